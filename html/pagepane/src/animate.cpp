@@ -1,5 +1,6 @@
 // Frame composition, the element bitmap caches and the animation thread.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "pagepane/htmanimate.h"
@@ -177,6 +178,54 @@ HBITMAP HtmComposeFrame(HDC dc, const RECT& dest, const RECT* clip, const HtmAni
   HtmSelectSharedPalette(dc);
   HtmBlitBitmap(dc, dest, clip, result);
   return result;
+}
+
+BOOL HtmTileBitmap(HDC dc, const RECT& origin, int originX, int originY, const RECT& rect, HBITMAP bitmap) {
+  BITMAP bm{};
+  if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return FALSE;
+  const int w = bm.bmWidth, h = bm.bmHeight;
+  auto phase = [](int64_t v, int n) { return static_cast<int>(((v % n) + n) % n); };
+  const int px = phase(int64_t(rect.left) - origin.left + originX, w);
+  const int py = phase(int64_t(rect.top) - origin.top + originY, h);
+  HDC mem = CreateCompatibleDC(dc);
+  if (!mem) return FALSE;
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  HtmSelectSharedPalette(dc);
+  for (int y = rect.top, sy = py; y < rect.bottom; y += h - sy, sy = 0) {
+    const int rows = std::min(h - sy, int(rect.bottom - y));
+    for (int x = rect.left, sx = px; x < rect.right; x += w - sx, sx = 0)
+      BitBlt(dc, x, y, std::min(w - sx, int(rect.right - x)), rows, mem, sx, sy, SRCCOPY);
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return TRUE;
+}
+
+HBITMAP HtmDrawTiled(CHtmImageData* image, HDC dc, const RECT& origin, int originX, int originY, const RECT& rect,
+                     HBITMAP cached) {
+  if (!image) return nullptr;
+  if (cached) {
+    HtmTileBitmap(dc, origin, originX, originY, rect, cached);
+    return nullptr;
+  }
+  const bool ready = image->IsReady();
+  EnterCriticalSection(&image->m_lock);
+  HBITMAP tile = nullptr;
+  int w = 0, h = 0;
+  if (!image->m_frames.empty()) {
+    LockedDib dib(image->m_frames[0].dib);
+    if (dib.info) {
+      tile = HtmCreateDIBSection(dc, dib.info, dib.bits);
+      w = dib.info->bmiHeader.biWidth;
+      h = std::abs(dib.info->bmiHeader.biHeight);
+    }
+  }
+  LeaveCriticalSection(&image->m_lock);
+  if (!tile) return nullptr;
+  HtmTileBitmap(dc, origin, originX, originY, rect, tile);
+  if (HtmKeepsTile(ready ? 1u : 0u, w, h)) return tile;
+  DeleteObject(tile);
+  return nullptr;
 }
 
 // ---- caches

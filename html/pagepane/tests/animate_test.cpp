@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pagepane/htmanimate.h"
+#include "pagepane/htmimage.h"
 #include "pel/canvas.h"
 #include "pel/testing.h"
 #include "user/user.h"
@@ -229,6 +230,42 @@ TEST(Animator, ShortDelaysShowFor200MsAndWaitForTheWindow) {
   EXPECT_EQ(FrameMessages(window, 200), std::vector<WPARAM>{0});  // wraps after the last
   animator.RemoveUser();
   DestroyWindow(window);
+}
+
+// A background image of one size: red with a blue top-left pixel, as frame 0 of an image.
+void FillImage(CHtmImageData* image, int side) {
+  const int stride = (side * 3 + 3) & ~3;
+  std::vector<uint8_t> rows(size_t(stride) * side, 0);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      uint8_t* p = &rows[size_t(side - 1 - y) * stride + 3 * x];
+      if (x == 0 && y == 0) p[0] = 255;
+      else p[2] = 255;
+    }
+  image->GetFrame(0)->dib = PackedDib(side, side, 24, rows);
+}
+
+TEST(ImagePlacing, BackgroundTilesKeptFrom100Pixels) {
+  Canvas c(300, 300);
+  for (int side : {80, 120}) {
+    CHtmImageData image("http://h/back.bmp");
+    FillImage(&image, side);
+    const RECT origin{0, 0, 300, 300}, rect{10, 10, 290, 290};
+    HBITMAP kept = HtmDrawTiled(&image, c.dc, origin, 0, 0, rect, nullptr);
+    EXPECT_EQ(kept != nullptr, side == 120) << side;
+    // The tile phase follows the origin: every side-th pixel from the origin is the blue one.
+    EXPECT_EQ(GetPixel(c.dc, side, side), RGB(0, 0, 255)) << side;
+    EXPECT_EQ(GetPixel(c.dc, side + 1, side), RGB(255, 0, 0)) << side;
+    EXPECT_EQ(GetPixel(c.dc, 5, 5), RGB(255, 255, 255)) << side;  // outside the rectangle
+    if (kept) {
+      // A kept tile draws again without converting, here with the scroll offsets.
+      EXPECT_EQ(HtmDrawTiled(&image, c.dc, origin, 7, 0, rect, kept), nullptr);
+      EXPECT_EQ(GetPixel(c.dc, side - 7, side), RGB(0, 0, 255));
+      DeleteObject(kept);
+    }
+    GlobalFree(image.GetFrame(0)->dib);
+    image.GetFrame(0)->dib = nullptr;
+  }
 }
 
 TEST(ImagePlacing, BlitAndIcon) {

@@ -48,6 +48,14 @@ PAGEPANE_API BOOL HtmBlitBitmap(HDC dc, const RECT& dest, const RECT* clip, HBIT
 // pixels wider and higher than it.
 PAGEPANE_API bool HtmPlaceIcon(const RECT& rect, SIZE icon, RECT* out);
 
+// Tiles the bitmap over rect, one blit per tile; the phase is rect's place from origin's
+// top-left plus the offsets (the scroll position).
+PAGEPANE_API BOOL HtmTileBitmap(HDC dc, const RECT& origin, int originX, int originY, const RECT& rect, HBITMAP bitmap);
+// Tiles frame 0 of the image over rect: with `cached` that tile, else frame 0 converted. Returns
+// the converted tile when it may be kept (the caller's then), else null (it was deleted).
+PAGEPANE_API HBITMAP HtmDrawTiled(CHtmImageData* image, HDC dc, const RECT& origin, int originX, int originY,
+                                  const RECT& rect, HBITMAP cached);
+
 // The process-wide count of cached converted bitmaps and its limit (50 at start, 0..1000).
 PAGEPANE_API void HtmSetBitmapLimit(int limit);
 PAGEPANE_API int HtmBitmapLimit();
