@@ -1,8 +1,11 @@
 // The control table, the machine-wide counters and the shared list of browser windows.
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <mutex>
+#include <vector>
 
+#include "pagekit/genfunc.h"
 #include "pagekit/genshared.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmframe.h"
@@ -108,6 +111,54 @@ void HtmAddBrowserWindow(int delta) {
       return (v & ~static_cast<unsigned long>(kCountBits)) | (n ? n - 1 : 0);
     });
 }
+
+// ---- the shared palette
+
+namespace {
+
+struct SharedPalette {
+  std::once_flag decided;
+  HPALETTE palette = nullptr;
+  int mode = -1;
+  std::atomic<UINT> changed{0};
+};
+SharedPalette& Palette() {
+  static SharedPalette p;
+  std::call_once(p.decided, [] {
+    HDC screen = GetDC(nullptr);
+    // Bits per pixel times planes; the layer's surfaces have one plane.
+    const int depth = screen ? GetDeviceCaps(screen, BITSPIXEL) : 24;
+    if (screen) ReleaseDC(nullptr, screen);
+    if (depth >= 15) {
+      p.mode = 0;
+      return;
+    }
+    p.mode = depth == 1 ? 8 : 256;
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 256;
+    GENGetPaletteEntry(lp->palPalEntry);
+    p.palette = CreatePalette(lp);
+  });
+  return p;
+}
+
+}  // namespace
+
+HPALETTE HtmGetSharedPalette() { return Palette().palette; }
+int HtmPaletteMode() { return Palette().mode; }
+
+UINT HtmRealizeSharedPalette(HDC dc, BOOL background) {
+  SharedPalette& p = Palette();
+  if (!p.palette || !dc) return 0;
+  SelectPalette(dc, p.palette, background);
+  const UINT n = RealizePalette(dc);
+  p.changed |= n;
+  return p.changed.load();
+}
+
+void HtmResetPaletteFlag() { Palette().changed = 0; }
 
 // ---- the window list
 

@@ -202,6 +202,15 @@ TEST(ControlTable, FullTableLeavesTheControlWorkingButUnregistered) {
   EXPECT_EQ(HtmControlCount(), 1);
 }
 
+TEST(ControlTable, TrueColourDisplaysNeedNoPalette) {
+  EXPECT_EQ(HtmPaletteMode(), 0);
+  EXPECT_EQ(HtmGetSharedPalette(), nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(HtmRealizeSharedPalette(dc, TRUE), 0u);
+  HtmResetPaletteFlag();
+  DeleteDC(dc);
+}
+
 // ---- the window list
 
 struct ParseCase {

@@ -34,6 +34,15 @@ PAGEPANE_API LONG HtmMakeCommandId();
 PAGEPANE_API DWORD HtmBrowserWindowCount();
 PAGEPANE_API void HtmAddBrowserWindow(int delta);
 
+// The shared palette: decided once from the screen's depth (none from 15 bits per pixel on, a
+// 256-entry one of pagekit's colours below), null when the display needs none.
+PAGEPANE_API HPALETTE HtmGetSharedPalette();
+// Selects and realises it (background or foreground); the palette-changed flag, 0 without one.
+PAGEPANE_API UINT HtmRealizeSharedPalette(HDC dc, BOOL background);
+PAGEPANE_API void HtmResetPaletteFlag();
+// The colour mode decided: 0 no palette, 8 or 256 entries; decides it on first use.
+PAGEPANE_API int HtmPaletteMode();
+
 // One entry of the shared window array: six 32-bit fields, 24 bytes.
 struct HtmWindowEntry {
   uint32_t window;
