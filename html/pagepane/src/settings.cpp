@@ -288,6 +288,13 @@ void CRURUrizareCtrl::StepFontSize(bool larger) {
   if (next != size) SetFontSettings(next, wabun.c_str(), oubun.c_str(), fixed.c_str());
 }
 
+void CRURUrizareCtrl::OnDraw(HDC dc, const RECT& invalid) const {
+  HBRUSH brush = CreateSolidBrush(HtmBackColourOf(m_settings.color) & 0x00FFFFFF);
+  if (!brush) return;
+  FillRect(dc, &invalid, brush);
+  DeleteObject(brush);
+}
+
 // ---- the pages' apply
 
 template <typename F>

@@ -171,6 +171,29 @@ TEST(Settings, PagesApplyToEveryLiveControl) {
   EXPECT_EQ(ife, 1);
 }
 
+TEST(Settings, DesignModeDrawingUsesTheBackgroundSwitch) {
+  HtmWriteSettingInt("COLOR", "Back", 0x00123456);
+  QuietHost host;
+  CRURUrizareCtrl control(&host);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP b = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, b);
+  control.OnDraw(dc, {0, 0, 8, 8});
+  EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 255, 255));  // "B_Back" off: white
+  HtmColorSettings c;
+  control.GetColorSettings(&c);
+  c.bBack = 1;
+  control.SetColorSettings(c);
+  control.OnDraw(dc, {0, 0, 8, 8});
+  EXPECT_EQ(GetPixel(dc, 3, 3), 0x00123456u);
+  SelectObject(dc, old);
+  DeleteObject(b);
+  DeleteDC(dc);
+}
+
 TEST(Settings, FontSettingsNeedADocument) {
   QuietHost host;
   CRURUrizareCtrl control(&host);  // never created: no document
@@ -449,18 +472,25 @@ TEST_F(ScriptLock, FailingOpenLeavesNoEngine) {
 TEST_F(ScriptLock, WorkerRegistrationRunsOnTheWindowThread) {
   CHtmScriptHost host(nullptr);
   const DWORD owner = GetCurrentThreadId();
-  std::atomic<int> result{-1};
-  std::thread worker([&] { result = host.EntryWindow(7, -1, nullptr); });
-  // The worker waits until the window thread has run the registration.
+  std::atomic<int> result{-1}, entriesAtReturn{-1};
+  std::thread worker([&] {
+    const int r = host.EntryWindow(7, -1, nullptr);
+    entriesAtReturn = FakeEngine::entries.load();
+    result = r;
+  });
+  // Without the window thread's messages the worker keeps waiting.
+  Sleep(100);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(FakeEngine::entries, 0);
   const DWORD start = GetTickCount();
   while (result == -1 && GetTickCount() - start < 10000) {
-    EXPECT_EQ(FakeEngine::entries, 0);
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     else Sleep(1);
   }
   worker.join();
   EXPECT_EQ(result, 1);
+  EXPECT_EQ(entriesAtReturn, 1);  // it returned after the registration ran
   EXPECT_EQ(FakeEngine::entries, 1);
   EXPECT_EQ(FakeEngine::entryThread, owner);
 }

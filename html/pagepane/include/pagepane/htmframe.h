@@ -269,6 +269,9 @@ class PAGEPANE_API CRURUrizareCtrl {
   void SetImageSettings(LONG delay, LONG aync);
   void SetSwitchSettings(LONG plugin, LONG java, LONG javaScript, LONG interFrameExchange);
   void StepFontSize(bool larger);
+  // The host draws the control itself (design mode): the configured background while "B_Back"
+  // is on, else white.
+  void OnDraw(HDC dc, const RECT& invalid) const;
   const HtmControlSettings& Settings() const { return m_settings; }
 
   CHtmWindowList m_windowList;
