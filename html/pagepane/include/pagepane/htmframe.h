@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "pagepane/htmblock.h"
+#include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmload.h"
 #include "pagepane/htmparser.h"
+#include "pagepane/htmscript.h"
+#include "pagepane/htmsettings.h"
 
 class CHtmImageElement;
 struct CHtmImageReference;
@@ -266,11 +269,41 @@ class PAGEPANE_API CRURUrizareCtrl {
   LONG m_nPageReceived = 0;
   std::string m_strFirstURL;
 
+  // ---- settings (read at construction; the property pages and hot keys change them)
+  void GetColorSettings(HtmColorSettings* out) const { *out = m_settings.color; }
+  void SetColorSettings(const HtmColorSettings& record);
+  // The outputs stay as they are while the control has no document.
+  void GetFontSettings(LONG* size, std::string* wabun, std::string* oubun, std::string* fixed);
+  // Ignored (false) while the root document or its layout is missing.
+  bool SetFontSettings(LONG size, const char* wabun, const char* oubun, const char* fixed);
+  LONG GetImageSettings(LONG* aync) const;
+  void SetImageSettings(LONG delay, LONG aync);
+  void SetSwitchSettings(LONG plugin, LONG java, LONG javaScript, LONG interFrameExchange);
+  void StepFontSize(bool larger);
+  // The host draws the control itself (design mode): the configured background while "B_Back"
+  // is on, else white.
+  void OnDraw(HDC dc, const RECT& invalid) const;
+  const HtmControlSettings& Settings() const { return m_settings; }
+
+  CHtmWindowList m_windowList;
+  CHtmScriptHost m_scriptHost{&m_windowList};
+
  private:
+  // Registers the control and reads its settings when the control is built; unregisters it
+  // first thing at destruction.
+  struct PAGEPANE_API Registration {
+    explicit Registration(CRURUrizareCtrl* control);
+    ~Registration();
+    CRURUrizareCtrl* control;
+  };
+  void Relayout();
+
   IHtmControlEvents* m_pHost;
   std::unique_ptr<CHtmFrameWnd> m_pTop;
   CMarkRecordList* m_pFrameRecords = nullptr;
   std::recursive_mutex m_eventLock;
+  HtmControlSettings m_settings;
+  Registration m_registration{this};
 };
 
 // Frame records: which record holds a frame id, and whether two record lists have the same

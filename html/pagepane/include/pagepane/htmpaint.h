@@ -1,0 +1,71 @@
+// The painter: draws the laid-out blocks of a block store into a device context: text lines run
+// by run in their link and text colours with decorations and blinking, and tables with their
+// backgrounds and 3D borders in the control's edge colours. Layout coordinates are HIMETRIC;
+// the painter converts them to device pixels.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "gdi/gdi.h"
+#include "pagepane/api.h"
+#include "pagepane/htmblock.h"
+#include "pagepane/htmsettings.h"
+
+class CHtmNode;
+
+class PAGEPANE_API CHtmPainter {
+ public:
+  explicit CHtmPainter(CHtmBlockStore& store);
+  ~CHtmPainter();
+  CHtmPainter(const CHtmPainter&) = delete;
+  CHtmPainter& operator=(const CHtmPainter&) = delete;
+
+  // A normal paint (blinkTick 0) of the blocks that meet the clip box, or one blink tick.
+  void Paint(HDC dc, int blinkTick = 0);
+
+  // Device pixels of a HIMETRIC value (the scroll position not taken off).
+  int32_t ToDevice(int32_t v) const;
+  RECT BlockRectToClient(const HtmRect& r) const;
+  // The colour of a run: links by state, other text by its own colour or the text setting.
+  COLORREF RunColour(const HtmCharAttr& a) const;
+  // The 3D edges of a table or cell over `background` (ownBackground: the node has its own).
+  void GetEdgeColours(HDC dc, bool ownBackground, COLORREF background, COLORREF borderLight, COLORREF borderDark,
+                      COLORREF* light, COLORREF* dark) const;
+  // A font for the attribute through the three-entry cache: 3 a hit on the front entry, 2 on
+  // another, 1 a new font (the oldest released when all three are used); 0 when none was made.
+  int GetFontObject(const HtmCharAttr& a, int mode, HFONT* out);
+  // Raised 3D band of `width` pixels: light top and left, dark right and bottom.
+  static void DrawBorder3D(HDC dc, const RECT& r, int width, COLORREF light, COLORREF dark);
+
+  // What the painter reads of its control and view; the tests set them.
+  const HtmColorSettings* m_pSettings = nullptr;  // null: the built-in colours
+  std::function<bool(CHtmNode* link)> m_isVisited;
+  CHtmNode* m_pActiveLink = nullptr;
+  COLORREF m_pageBackground = 0xFFFFFF;  // the document's own background colour
+  POINT m_scroll{0, 0};                  // HIMETRIC
+  int32_t m_nHimetric100 = 2646;         // HIMETRIC of 100 pixels on the DC
+  bool m_bPrinting = false;
+
+  // The blink state, and what the last pass drew (for the view and the tests).
+  int m_nBlinkPhase = 0;
+  bool m_bPageBlinks = false;
+  bool m_bBlinkInvalidate = false;
+  int m_nRunsDrawn = 0;
+  HWND m_hView = nullptr;
+
+ private:
+  struct FontEntry {
+    HtmCharAttr attr;
+    int mode;
+    HFONT font;
+  };
+  bool Ignored() const { return m_pSettings && m_pSettings->nonDocColor; }
+  void PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint);
+  int32_t PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineItem* items, int first, int count, int32_t x,
+                   int32_t baseline, const HtmCharAttr& attr);
+  void DrawTableBackground(HDC dc, int32_t tableBlock, const HtmBlockEntry& table);
+
+  CHtmBlockStore& store_;
+  std::vector<FontEntry> fonts_;  // most recently used first
+};

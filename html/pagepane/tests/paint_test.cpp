@@ -1,0 +1,349 @@
+// The painter over a synthetic document built straight into the block store: link colours by
+// state and setting, runs split by attribute, the font cache, and a bordered table's 3D edges.
+// With PAGEPANE_PAINT_DUMP set to a folder, each canvas is also left there as a PNG.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pagepane/htmpaint.h"
+#include "pagepane/htmtable.h"
+#include "pel/canvas.h"
+
+namespace {
+
+using pel::testing::Canvas;
+
+void DumpPng(const Canvas& c, const char* name) {
+  const char* dir = std::getenv("PAGEPANE_PAINT_DUMP");
+  if (!dir) return;
+  const std::string ppm = std::string(dir) + "/" + name + ".ppm";
+  FILE* f = std::fopen(ppm.c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n%d %d\n255\n", c.w, c.h);
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x) {
+      const COLORREF v = GetPixel(c.dc, x, y);
+      const unsigned char rgb[3] = {GetRValue(v), GetGValue(v), GetBValue(v)};
+      std::fwrite(rgb, 1, 3, f);
+    }
+  std::fclose(f);
+  const std::string command = "convert " + ppm + " " + std::string(dir) + "/" + name + ".png && rm " + ppm;
+  if (std::system(command.c_str()) != 0) ADD_FAILURE() << "convert failed";
+}
+
+struct LinkNode : CHtmNode {
+  LinkNode() { m_nKind = 0x8001; }
+  BOOL IsKindOf(DWORD kind) override { return kind == 0x8001; }
+};
+
+// Counts pixels of a colour in a region.
+int Count(const Canvas& c, COLORREF colour, const RECT& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += GetPixel(c.dc, x, y) == colour;
+  return n;
+}
+
+class Painting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(store.Open());
+    ASSERT_TRUE(store.SelectBlock(store.Root()));
+    HtmBlockEntry e;
+    store.ReadBlockEntry(store.Root(), &e);
+    ASSERT_TRUE(store.UpdateBlockRect(store.Root(), {0, 0, 14000, kHtmNone}, e.margins));
+  }
+  HtmCharAttr Attr(COLORREF colour, CHtmNode* link, int32_t size = 0) {
+    HtmCharAttr a;
+    HtmRunAttrInit(&a);
+    a.size = size ? size : store.BaseFontHeight() * 2;
+    a.color = colour;
+    a.link = link;
+    return a;
+  }
+  void Text(const std::u16string& text, const HtmCharAttr& a, int32_t block = kHtmNone) {
+    const int32_t id = block == kHtmNone ? store.Root() : block;
+    ASSERT_TRUE(store.SelectBlock(id));
+    std::vector<HtmCharAttr> attrs(text.size(), a);
+    ASSERT_TRUE(store.StoreRunText(DWORD(store.CurrentState().textLength), DWORD(text.size()),
+                                   reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(), true));
+  }
+  void Code(int code, int32_t value) {
+    HtmCharAttr a;
+    HtmRunAttrInit(&a);
+    a.size = value;
+    Text(std::u16string(1, char16_t(code)), a);
+  }
+  void Layout() {
+    ASSERT_TRUE(store.SelectAndLayout(store.Root(), false));
+    HtmBlockEntry root;
+    store.ReadBlockEntry(store.Root(), &root);
+    for (auto& t : tables) store.RepositionSubtree(t->Block(), store.Root(), root);
+  }
+  // One row of bordered cells after the text.
+  void Table(const std::vector<std::u16string>& cells) {
+    auto t = std::make_unique<CHtmTable>(store);
+    t->borderPixels = 2;
+    t->spacingPixels = 4;
+    t->paddingPixels = 3;
+    store.SelectBlock(store.Root());
+    ASSERT_NE(t->CreateBlock(store.Root(), store.CurrentState().textLength), kHtmNone);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      CHtmTableCell* cell = t->AddCell(0, int(i), 1, 1);
+      ASSERT_NE(cell, nullptr);
+      Text(cells[i], Attr(0, nullptr), cell->block);
+    }
+    store.SelectBlock(store.Root());
+    int32_t width = 0;
+    ASSERT_TRUE(t->Layout({14000, 0}, 14000, &width));
+    Code(7, t->Block());
+    tables.push_back(std::move(t));
+  }
+
+  CHtmBlockStore store;
+  std::vector<std::unique_ptr<CHtmTable>> tables;
+  LinkNode plain, visited, active, coloured;
+};
+
+TEST_F(Painting, LinksTakeTheirStateColours) {
+  const COLORREF unset = 0xFFFFFFFF;
+  Text(u"Text ", Attr(unset, nullptr));
+  Text(u"link ", Attr(unset, &plain));
+  Text(u"seen ", Attr(unset, &visited));
+  Text(u"here ", Attr(unset, &active));
+  Text(u"own", Attr(0x00008000, &coloured));
+  Layout();
+  CHtmPainter painter(store);
+  painter.m_isVisited = [&](CHtmNode* n) { return n == &visited; };
+  painter.m_pActiveLink = &active;
+  Canvas c(560, 60);
+  painter.Paint(c.dc);
+  DumpPng(c, "links");
+  EXPECT_EQ(painter.m_nRunsDrawn, 5);
+  const RECT all{0, 0, 560, 60};
+  EXPECT_GT(Count(c, RGB(0, 0, 0), all), 20);
+  EXPECT_GT(Count(c, RGB(0, 0, 255), all), 20);    // COLORREF 0xFF0000
+  EXPECT_GT(Count(c, RGB(128, 0, 128), all), 20);  // visited 0x800080
+  EXPECT_GT(Count(c, RGB(255, 0, 0), all), 20);    // active 0x0000FF
+  EXPECT_GT(Count(c, RGB(0, 128, 0), all), 20);    // the link's own colour
+
+  // Ignoring the document's colours: the own colour gives way to the link setting.
+  HtmColorSettings settings;
+  settings.nonDocColor = 1;
+  settings.bAncer1 = 1;
+  settings.anchor1 = 0x00808000;
+  painter.m_pSettings = &settings;
+  Canvas ignored(560, 60);
+  painter.Paint(ignored.dc);
+  DumpPng(ignored, "links-nondoc");
+  EXPECT_EQ(Count(ignored, RGB(0, 128, 0), all), 0);
+  EXPECT_GT(Count(ignored, RGB(0, 128, 128), all), 40);  // both unvisited links
+  HtmCharAttr own = Attr(0x00008000, &coloured);
+  EXPECT_EQ(painter.RunColour(own), 0x00808000u);
+  settings.nonDocColor = 0;
+  EXPECT_EQ(painter.RunColour(own), 0x00008000u);
+  // A switch turned on without a chosen colour gives the registry's red.
+  HtmColorSettings fresh;
+  fresh.bAncer1 = 1;
+  painter.m_pSettings = &fresh;
+  EXPECT_EQ(painter.RunColour(Attr(0xFFFFFFFF, &plain)), 0x000000FFu);
+}
+
+TEST_F(Painting, RunsSplitByAttributeAndFontsAreCached) {
+  Text(u"AAAA", Attr(0, nullptr));
+  Text(u"BBBB", Attr(0x0000FF, nullptr));  // only the colour differs
+  Layout();
+  CHtmPainter painter(store);
+  Canvas c(300, 60);
+  painter.Paint(c.dc);
+  EXPECT_EQ(painter.m_nRunsDrawn, 2);
+  HtmCharAttr a = Attr(0, nullptr), b = Attr(0, nullptr, 300), d = Attr(0, nullptr, 400), e = Attr(0, nullptr, 500);
+  HFONT fa = nullptr, f = nullptr;
+  // The two runs painted used two fonts (colour is part of the record).
+  EXPECT_EQ(painter.GetFontObject(a, 1, &fa), 2);
+  EXPECT_EQ(painter.GetFontObject(a, 1, &f), 3);
+  EXPECT_EQ(painter.GetFontObject(b, 1, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(a, 2, &f), 1);  // another mode is another font
+  // A further distinct attribute evicts the oldest (the colour-only run's font).
+  EXPECT_EQ(painter.GetFontObject(d, 1, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(Attr(0x0000FF, nullptr), 1, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(d, 1, &f), 2);
+  EXPECT_EQ(painter.GetFontObject(e, 1, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(b, 1, &f), 1);
+}
+
+TEST_F(Painting, BorderedCellsOnADarkPage) {
+  Text(u"Table:", Attr(0xFFFFFF, nullptr));
+  Code(10, 0);
+  Table({u"one", u"two"});
+  Layout();
+  CHtmPainter painter(store);
+  painter.m_pageBackground = 0x404040;
+  auto paint = [&](const HtmColorSettings* settings, const char* name, COLORREF* cellLight) {
+    painter.m_pSettings = settings;
+    Canvas c(560, 120);
+    const RECT all{0, 0, 560, 120};
+    HBRUSH page = CreateSolidBrush(0x404040);
+    FillRect(c.dc, &all, page);
+    DeleteObject(page);
+    painter.Paint(c.dc);
+    DumpPng(c, name);
+    // The first cell's right edge is its light side.
+    HtmBlockEntry cell;
+    int32_t cellBlock = kHtmNone;
+    for (int32_t id = 0; id < store.Table().Count(); ++id)
+      if (store.ReadBlockEntry(id, &cell) && cell.parent == tables[0]->Block()) {
+        cellBlock = id;
+        break;
+      }
+    ASSERT_NE(cellBlock, kHtmNone);
+    const RECT r = painter.BlockRectToClient(cell.placed);
+    *cellLight = GetPixel(c.dc, r.right - 1, (r.top + r.bottom) / 2);
+    EXPECT_EQ(GetPixel(c.dc, r.left, (r.top + r.bottom) / 2), RGB(0x60, 0x60, 0x60));  // dark side
+  };
+  COLORREF light = 0;
+  paint(nullptr, "table-default", &light);
+  EXPECT_EQ(light, RGB(0xDD, 0xDD, 0xDD));
+  HtmColorSettings dark;
+  dark.bTableLight = 1;
+  dark.tableLight = 0x202020;
+  paint(&dark, "table-light-202020", &light);
+  EXPECT_EQ(light, RGB(0xFF, 0xFF, 0xFF));
+  // On a white page the configured colour stays.
+  painter.m_pageBackground = 0xFFFFFF;
+  paint(&dark, "table-white", &light);
+  EXPECT_EQ(light, RGB(0x20, 0x20, 0x20));
+}
+
+TEST_F(Painting, BlinkingAndPrinting) {
+  HtmCharAttr blink = Attr(0, nullptr);
+  blink.flags |= 0x80;
+  Text(u"blink", blink);
+  Text(u" still", Attr(0, nullptr));
+  Layout();
+  CHtmPainter painter(store);
+  Canvas c(300, 60);
+  painter.Paint(c.dc);
+  EXPECT_TRUE(painter.m_bPageBlinks);
+  EXPECT_EQ(painter.m_nRunsDrawn, 2);
+  painter.Paint(c.dc, 1);  // a tick draws nothing and moves to phase 1
+  EXPECT_EQ(painter.m_nRunsDrawn, 0);
+  EXPECT_EQ(painter.m_nBlinkPhase, 1);
+  painter.Paint(c.dc);
+  EXPECT_EQ(painter.m_nRunsDrawn, 1);  // hidden in phase 1
+  painter.Paint(c.dc, 1);
+  painter.Paint(c.dc);
+  EXPECT_EQ(painter.m_nBlinkPhase, 2);
+  EXPECT_EQ(painter.m_nRunsDrawn, 2);
+  painter.m_bPrinting = true;
+  painter.Paint(c.dc);
+  EXPECT_EQ(painter.m_nRunsDrawn, 2);  // untouched: nothing painted while printing
+}
+
+}  // namespace
+
+// ---- a real page: loaded from a file by the control, laid out by its frame, painted
+
+#include "pagepane/htmframe.h"
+
+namespace {
+
+class FinishHost : public IHtmControlEvents {
+ public:
+  void ExecContainerCmd(LONG, LONG, LONG, LONG* answer) override { *answer = 0; }
+  void ViewChanged() override {}
+  void DrawFinish(LONG) override { ++finishes; }
+  void ProcessStatus(LONG, LONG, LONG, LONG, LONG, LONG) override {}
+  void DrawRefuse(INT_PTR) override {}
+  std::atomic<int> finishes{0};
+};
+
+TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
+  FinishHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
+  // A page the control produces itself goes the same road as a loaded one: parser, nodes,
+  // the frame's layout.
+  CHtmPageStream* stream = control.GetTopFrame()->LoadFrameSet("text/html");
+  ASSERT_NE(stream, nullptr);
+  const std::string html =
+      "<html><body>\r\n<h1>Painter</h1>\r\n<p>Plain text, then <a href=\"http://127.0.0.1:1/a\">a link"
+      "</a> and <b>bold words</b> and <u>underlined</u> ones.\r\n"
+      "<p>A second paragraph long enough to wrap onto a further line of the page when the view is "
+      "narrow, which it is here.\r\n</body></html>\r\n";
+  ASSERT_GT(stream->Write(html.data(), int(html.size())), 0);
+  stream->SetEOF();
+  const DWORD start = GetTickCount();
+  MSG m;
+  while (!control.GetTopFrame()->m_bLayoutDone && GetTickCount() - start < 15000) {
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    else Sleep(1);
+  }
+  for (int i = 0; i < 200; ++i) {  // the last layout steps
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(1);
+  }
+  CHtmPainter painter(control.GetTopFrame()->m_document.m_store);
+  Canvas c(400, 300);
+  painter.Paint(c.dc);
+  DumpPng(c, "page");
+  // Runs: the heading, plain, bold, underlined and the wrapped paragraph's lines.
+  EXPECT_GE(painter.m_nRunsDrawn, 7);
+  const RECT all{0, 0, 400, 300};
+  EXPECT_GT(Count(c, RGB(0, 0, 0), all), 500);
+  // The <u> run's line: a row of black as wide as the word.
+  int longest = 0;
+  for (int y = 0; y < 300; ++y) {
+    int run = 0;
+    for (int x = 0; x < 400; ++x) {
+      run = GetPixel(c.dc, x, y) == RGB(0, 0, 0) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  EXPECT_GT(longest, 40);
+}
+
+}  // namespace
+
+// ---- the probe: a description in, a PNG out
+
+#include "pel/pngread.h"
+#include "pel/testing.h"
+
+namespace {
+
+TEST(PaintProbe, PaintsADescriptionToAPng) {
+  pel::testing::ScratchDir dir("probe");
+  const std::string description = dir / "page.txt", out = dir / "page.png";
+  pel::testing::WriteFile(description,
+                          "root 14000\ntext Plain\ntext link=a  link\ntext link=b  seen\ntext link=c  active\nvisited b\n"
+                          "active c\nbr\ntable border=2\ncell one\ncell two\nend\npage 0x404040\n"
+                          "set B_TableLight=1 TableLight=0x202020\npaint " + out + " 400 100\n");
+  const std::string command = std::string(PEL_BIN_DIR) + "/paint-probe " + description + " > " + (dir / "out.txt");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  pel::testing::Picture p;
+  ASSERT_TRUE(pel::testing::ReadPng(out, &p));
+  ASSERT_EQ(p.width, 400);
+  int blue = 0, purple = 0, red = 0, white = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const COLORREF c = p.At(x, y);
+      blue += c == RGB(0, 0, 255), purple += c == RGB(128, 0, 128), red += c == RGB(255, 0, 0);
+      white += c == RGB(255, 255, 255);
+    }
+  EXPECT_GT(blue, 20);
+  EXPECT_GT(purple, 20);
+  EXPECT_GT(red, 20);
+  EXPECT_GT(white, 20);  // the cells' light edges
+  EXPECT_EQ(p.At(399, 99), RGB(0x40, 0x40, 0x40));
+  // A bad description is refused with the line named.
+  pel::testing::WriteFile(description, "root 14000\nbogus\n");
+  EXPECT_NE(std::system((std::string(PEL_BIN_DIR) + "/paint-probe " + description + " 2>/dev/null").c_str()), 0);
+}
+
+}  // namespace
