@@ -302,6 +302,14 @@ BOOL CWebSearchDialog::PreTranslateMessage(MSG* msg) {
     }
     return TRUE;
   }
+  // The hosted list keeps its moves and Space rather than the dialog's arrow navigation.
+  if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->hwnd) {
+    HWND list = ::GetDlgItem(m_hWnd, id::kResults);
+    WPARAM key = msg->wParam;
+    if (list && (msg->hwnd == list || ::IsChild(list, msg->hwnd)) &&
+        ((key >= VK_PRIOR && key <= VK_DOWN) || key == VK_SPACE))
+      return FALSE;
+  }
   return CQvDialog::PreTranslateMessage(msg);
 }
 
@@ -369,6 +377,21 @@ LRESULT CWebSearchDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (item && (item->CtlID == static_cast<UINT>(id::kUp) || item->CtlID == static_cast<UINT>(id::kDown))) {
         (item->CtlID == static_cast<UINT>(id::kUp) ? upButton : downButton).DrawItem(*item);
+        return TRUE;
+      }
+      if (item && item->CtlType == ODT_STATIC) {
+        // The counts (right-aligned) and the summary line.
+        char text[1024] = "";
+        ::GetWindowTextA(item->hwndItem, text, sizeof text);
+        RECT r = item->rcItem;
+        FillRect(item->hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
+        SetBkMode(item->hDC, TRANSPARENT);
+        bool enabled = ::IsWindowEnabled(item->hwndItem);
+        SetTextColor(item->hDC, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        HGDIOBJ old = SelectObject(item->hDC, reinterpret_cast<HGDIOBJ>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+        UINT align = item->CtlID == static_cast<UINT>(id::kSummary) ? DT_LEFT : DT_RIGHT;
+        DrawTextA(item->hDC, text, -1, &r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        SelectObject(item->hDC, old);
         return TRUE;
       }
       break;
