@@ -120,6 +120,15 @@ void CWebSearchDialog::SetCountLabels(int total, int chosen, const char* format)
   SetItemText(id::kChosen, buf);
 }
 
+void CWebSearchDialog::KitMessage(DWORD id) {
+  QvCatalogMessage m;
+  if (QvLoadCatalogMessage(id, &m)) {
+    QvMessageBox(id, nullptr, 1, 1);
+    return;
+  }
+  ::MessageBoxA(m_hWnd, OwnText(id), caption.c_str(), MB_OK | (id == kNoHit ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+}
+
 // ---- start
 
 BOOL CWebSearchDialog::OnInitDialog() {
@@ -562,11 +571,7 @@ void CWebSearchDialog::OnSearch() {
   std::string query = Words();
   if (query.empty()) {
     RestoreCursor();
-    QvCatalogMessage m;
-    if (QvLoadCatalogMessage(kEmptyQuery, &m))
-      QvMessageBox(kEmptyQuery, nullptr, 1, 1);
-    else
-      ::MessageBoxA(m_hWnd, OwnText(kEmptyQuery), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    KitMessage(kEmptyQuery);
     return;
   }
   UpdateHistory(query);
@@ -676,11 +681,7 @@ void CWebSearchDialog::OnSearchFinished() {
   if (hits.Count() == 0) {
     keepOrDelete();
     ::SetCursor(previous);
-    QvCatalogMessage m;
-    if (QvLoadCatalogMessage(kNoHit, &m))
-      QvMessageBox(kNoHit, nullptr, 1, 1);
-    else
-      ::MessageBoxA(m_hWnd, OwnText(kNoHit), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    KitMessage(kNoHit);
     return;
   }
   if (!resultsShown) OpenResultsArea();

@@ -120,6 +120,8 @@ class CWebSearchDialog : public CQvDialog {
   void OnDestroyWindow();
   bool BindAccessDesk();
   void ChosenCountToLabel();
+  // A kit message by number, or the dialog's own text for it when no catalog holds it.
+  void KitMessage(DWORD id);
 
   CPLLWListViewCtrl results;
   CPLVIEW viewer;

@@ -119,12 +119,10 @@ Step Answer(bool* seen = nullptr) {
     return false;
   };
 }
-Step Pause(DWORD ms) {
-  auto until = std::make_shared<DWORD>(0);
-  return [until, ms] {
-    if (!*until) *until = GetTickCount() + ms;
-    return GetTickCount() >= *until;
-  };
+// Waits that many ticks of the script's 20 ms timer.
+Step Ticks(int n) {
+  auto left = std::make_shared<int>(n);
+  return [left] { return --*left <= 0; };
 }
 void Png(const char* name) { pel::gdi::SaveWindowPng(g_dialog, BinPath(std::string("../") + name)); }
 
@@ -412,7 +410,7 @@ TEST_F(WebSearchDialog, StopEndsMetaseekAndReturnsToIdleWithoutTheNoHitMessage) 
         }))
         .Then(Click(1053))
         .Then(TextIs(1053, "検索(&S)"))
-        .Then(Pause(1500))
+        .Then(Ticks(75))
         .Then(Do([&] {
           for (HWND w = FindWindowA(nullptr, nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
             char title[256] = "";
@@ -455,14 +453,14 @@ TEST_F(WebSearchDialog, OnlyHttpPagesReachTheOpenerAsOneArgument) {
       .Then(TextIs(1066, "  3"))
       .Then(Do([] { SetFocus(ListWindow()); }))
       .Then(enter())
-      .Then(Pause(200))
+      .Then(Ticks(10))
       .Then(Do([] { Key(VK_DOWN); }))
       .Then(enter())
-      .Then(Pause(200))
+      .Then(Ticks(10))
       .Then(Do([] { Key(VK_DOWN); }))
       .Then(enter())
       .Then([this] { return access((opener_ / "opened").c_str(), F_OK) == 0; })
-      .Then(Pause(500))
+      .Then(Ticks(25))
       .Then(Click(2));
   EXPECT_EQ(ws.DoModal(u"pages"), 2);
   EXPECT_TRUE(s.Done());
