@@ -234,17 +234,27 @@ void CWebSearchDialog::OnResultEvent(DISPID event, std::span<VARIANT> args) {
 // ---- the browser
 
 int CWebSearchDialog::FindBrowser(std::string& out) {
-  // The desktop's opener takes the place of the registered browser command.
-  char path[4096] = "";
-  GetEnvironmentVariableA("PATH", path, sizeof path);
+  // The desktop's opener along PATH takes the place of the registered browser command.
+  char path[8192] = "";
+  DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
+  if (n == 0 || n >= sizeof path) return 0;
   std::string folders = path;
-  for (char& c : folders)
-    if (c == ':') c = ';';
-  char found[MAX_PATH] = "";
-  DWORD n = SearchPathA(folders.c_str(), "xdg-open", nullptr, sizeof found, found, nullptr);
-  if (n == 0 || n >= sizeof found) return 0;
-  out = found;
-  return -1;
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string candidate = folders.substr(start, end - start);
+    if (!candidate.empty() && candidate[0] == '/') {
+      candidate.append("/xdg-open");
+      DWORD attributes = GetFileAttributesA(candidate.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        out = candidate;
+        return -1;
+      }
+    }
+    start = end + 1;
+  }
+  return 0;
 }
 
 void CWebSearchDialog::OpenPage(const std::string& url) {

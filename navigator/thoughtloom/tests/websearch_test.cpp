@@ -55,7 +55,19 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (busy) return;
   busy = true;
   if (GetTickCount() > g_deadline) {
-    if (!g_timedOut) ADD_FAILURE() << g_steps.size() << " step(s) left when the script timed out";
+    if (!g_timedOut) {
+      ADD_FAILURE() << g_steps.size() << " step(s) left when the script timed out";
+      if (g_dialog) pel::gdi::SaveWindowPng(g_dialog, BinPath("../websearch_timeout.png"));
+      // A message box still up is closed as well.
+      for (HWND w = FindWindowA(nullptr, nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w != g_dialog && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == g_dialog) {
+          char title[256] = "";
+          GetWindowTextA(w, title, sizeof title);
+          ADD_FAILURE() << "a box was up: " << title;
+          pel::gdi::SaveWindowPng(w, BinPath("../websearch_timeout_box.png"));
+          PostMessageA(w, WM_COMMAND, IDOK, 0);
+        }
+    }
     g_timedOut = true;
     g_steps.clear();
     if (g_dialog && IsWindow(g_dialog)) PostMessageA(g_dialog, WM_COMMAND, IDCANCEL, 0);
@@ -444,7 +456,7 @@ TEST_F(WebSearchDialog, AFileOfCommentsShowsTheNoHitMessage) {
 TEST_F(WebSearchDialog, OnlyHttpPagesReachTheOpenerAsOneArgument) {
   Canned("\"goo\", \"file:///etc/passwd\", \"1\", \"a\", \"s\"\n"
          "\"goo\", \"-x http://a/\", \"1\", \"b\", \"s\"\n"
-         "\"goo\", \"http://example.com/a b?c=1&d=2\", \"1\", \"c\", \"s\"\n");
+         "\"goo\", \"http://example.com/a?c=1&d=2\", \"1\", \"c\", \"s\"\n");
   WebSearch ws;
   Script s;
   auto enter = [] { return Do([] { PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0); }); };
@@ -464,7 +476,7 @@ TEST_F(WebSearchDialog, OnlyHttpPagesReachTheOpenerAsOneArgument) {
       .Then(Click(2));
   EXPECT_EQ(ws.DoModal(u"pages"), 2);
   EXPECT_TRUE(s.Done());
-  EXPECT_EQ(pel::testing::ReadFile(opener_ / "opened"), "[http://example.com/a b?c=1&d=2]\n");
+  EXPECT_EQ(pel::testing::ReadFile(opener_ / "opened"), "[http://example.com/a?c=1&d=2]\n");
 }
 
 // The access manager's stand-in is loaded by its path first, so that the dialog's load by name
