@@ -50,30 +50,31 @@ DWORD g_deadline = 0;
 HWND g_dialog = nullptr;
 bool g_timedOut = false;
 
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  static bool busy = false;
-  if (busy) return;
-  busy = true;
-  if (GetTickCount() > g_deadline) {
-    if (!g_timedOut) {
-      ADD_FAILURE() << g_steps.size() << " step(s) left when the script timed out";
-      if (g_dialog) pel::gdi::SaveWindowPng(g_dialog, BinPath("../websearch_timeout.png"));
-      // A message box still up is closed as well.
-      for (HWND w = FindWindowA(nullptr, nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (w != g_dialog && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == g_dialog) {
-          char title[256] = "";
-          GetWindowTextA(w, title, sizeof title);
-          ADD_FAILURE() << "a box was up: " << title;
-          pel::gdi::SaveWindowPng(w, BinPath("../websearch_timeout_box.png"));
-          PostMessageA(w, WM_COMMAND, IDOK, 0);
-        }
-    }
-    g_timedOut = true;
-    g_steps.clear();
-    if (g_dialog && IsWindow(g_dialog)) PostMessageA(g_dialog, WM_COMMAND, IDCANCEL, 0);
+// What is left at the time-out: the dialog dumped, a box still up closed, the dialog cancelled.
+void TimedOut() {
+  ADD_FAILURE() << g_steps.size() << " step(s) left when the script timed out";
+  if (g_dialog) pel::gdi::SaveWindowPng(g_dialog, BinPath("../websearch_timeout.png"));
+  for (HWND w = FindWindowA(nullptr, nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == g_dialog || !IsWindowVisible(w) || GetWindow(w, GW_OWNER) != g_dialog) continue;
+    char title[256] = "";
+    GetWindowTextA(w, title, sizeof title);
+    ADD_FAILURE() << "a box was up: " << title;
+    pel::gdi::SaveWindowPng(w, BinPath("../websearch_timeout_box.png"));
+    PostMessageA(w, WM_COMMAND, IDOK, 0);
   }
+  g_timedOut = true;
+  g_steps.clear();
+  if (g_dialog && IsWindow(g_dialog)) PostMessageA(g_dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// Runs the steps; a step's own message loop (a box) must not run the next ones.
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  static int depth = 0;
+  if (depth > 0) return;
+  ++depth;
+  if (!g_timedOut && GetTickCount() > g_deadline) TimedOut();
   while (!g_steps.empty() && g_steps.front()()) g_steps.pop_front();
-  busy = false;
+  --depth;
 }
 
 struct Script {
