@@ -2,6 +2,7 @@
 // start and end.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <new>
 #include <span>
 
@@ -12,6 +13,7 @@
 #include "querydialog.h"
 #include "summarizer.h"
 #include "qvkit/qvmsgbox.h"
+#include "websearch.h"
 #include "qvkit/qvregistry.h"
 #include "thoughtloom/thoughtloom.h"
 #include "win32/codepage.h"
@@ -91,9 +93,89 @@ class CqvTlCmdTarget : public pel::com::DispatchObject<CqvTlCmdTarget> {
   CQueryDialog dialog_;
 };
 
-HRESULT CreateQueryObject(IUnknown* outer, REFIID riid, void** ppv) {
+
+// The web search object's read positions belong to the library, not to an object.
+size_t g_urlPosition = 0, g_url2Position = 0;
+
+// {7E006375-9CCC-11D2-A725-0000F824226E}
+constexpr GUID kWebSearchClsid = {0x7E006375, 0x9CCC, 0x11D2, {0xA7, 0x25, 0x00, 0x00, 0xF8, 0x24, 0x22, 0x6E}};
+// {7E006374-9CCC-11D2-A725-0000F824226E}
+constexpr GUID kWebSearchDispatchIid = {0x7E006374, 0x9CCC, 0x11D2, {0xA7, 0x25, 0x00, 0x00, 0xF8, 0x24, 0x22, 0x6E}};
+
+// A string handed back in an out argument: into the caller's VARIANT when passed by reference.
+void PutString(VARIANT* arg, const std::string& text) {
+  if (!arg) return;
+  VARIANT* target = arg->vt == (VT_BYREF | VT_VARIANT) && arg->pvarVal ? arg->pvarVal : arg;
+  VariantClear(target);
+  std::u16string wide = pel::cp932::ToUtf16(text).value_or(u"");
+  target->vt = VT_BSTR;
+  target->bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wide.size()));
+}
+
+// The automation object of the web search dialog: DoModal 1, GetURL 2, GetURL2 3.
+class CqvWSCmdTarget : public pel::com::DispatchObject<CqvWSCmdTarget> {
+ public:
+  CqvWSCmdTarget() : DispatchObject(g_module) { g_module.Lock(true); }
+  ~CqvWSCmdTarget() override { g_module.Lock(false); }
+
+  int32_t DoModal(std::u16string query, std::string caption, int32_t /*reserved*/, int32_t dialup, int32_t loginGiven,
+                  int32_t disconnect, std::string user, std::string password, std::string entry) {
+    OwnResources own;
+    dialog_.initialQuery = std::move(query);
+    dialog_.caption = std::move(caption);
+    dialog_.dialupEnabled = dialup != 0;
+    dialog_.loginGiven = loginGiven != 0;
+    dialog_.disconnectOnClose = disconnect != 0;
+    dialog_.user = std::move(user);
+    dialog_.password = std::move(password);
+    dialog_.entry = std::move(entry);
+    int32_t result = static_cast<int32_t>(dialog_.DoModal());
+    dialog_.ClearLogin();
+    return result;
+  }
+  int32_t GetURL(VARIANT* url, VARIANT* title, int32_t restart) {
+    if (restart) g_urlPosition = 0;
+    if (!Valid(g_urlPosition)) return FALSE;
+    PutString(url, dialog_.chosenUrls[g_urlPosition]);
+    PutString(title, dialog_.chosenTitles[g_urlPosition]);
+    ++g_urlPosition;
+    return Valid(g_urlPosition) ? TRUE : FALSE;
+  }
+  int32_t GetURL2(VARIANT* url, VARIANT* title, VARIANT* summary, int32_t restart) {
+    if (restart) g_url2Position = 0;
+    if (!Valid(g_url2Position)) return FALSE;
+    PutString(url, dialog_.chosenUrls[g_url2Position]);
+    PutString(title, dialog_.chosenTitles[g_url2Position]);
+    PutString(summary, dialog_.chosenSummaries[g_url2Position]);
+    ++g_url2Position;
+    return Valid(g_url2Position) ? TRUE : FALSE;
+  }
+
+  static std::span<const pel::com::DispatchEntry> DispatchEntries() {
+    static const pel::com::DispatchEntry table[] = {
+        pel::com::DispMethod<&CqvWSCmdTarget::DoModal>(u"DoModal"),
+        pel::com::DispMethod<&CqvWSCmdTarget::GetURL>(u"GetURL"),
+        pel::com::DispMethod<&CqvWSCmdTarget::GetURL2>(u"GetURL2"),
+    };
+    return table;
+  }
+
+ protected:
+  bool AnswersIid(REFIID riid) override { return riid == kWebSearchDispatchIid; }
+
+ private:
+  // The shared position is checked against this object's pages before any is read.
+  bool Valid(size_t position) const {
+    return position < static_cast<size_t>(std::max(dialog_.chosenCount, 0)) && position < dialog_.chosenUrls.size() &&
+           position < dialog_.chosenTitles.size() && position < dialog_.chosenSummaries.size();
+  }
+  CWebSearchDialog dialog_;
+};
+
+template <class T>
+HRESULT CreateObject(IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
-  CqvTlCmdTarget* object = new (std::nothrow) CqvTlCmdTarget();
+  T* object = new (std::nothrow) T();
   if (!object) return E_OUTOFMEMORY;
   HRESULT hr = object->QueryInterface(riid, ppv);
   object->Release();
@@ -177,22 +259,15 @@ class CQvLWSumCmdTarget : public pel::com::DispatchObject<CQvLWSumCmdTarget> {
   int capacity_ = thlm::kSummaryCapacity;
 };
 
-HRESULT CreateSummarizerObject(IUnknown* outer, REFIID riid, void** ppv) {
-  if (outer) return CLASS_E_NOAGGREGATION;
-  CQvLWSumCmdTarget* object = new (std::nothrow) CQvLWSumCmdTarget();
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(riid, ppv);
-  object->Release();
-  return hr;
-}
-
 // {FA2DAD24-8864-11D2-A71B-0000F824226E}
 constexpr GUID kSummarizerClsid = {0xFA2DAD24, 0x8864, 0x11D2, {0xA7, 0x1B, 0x00, 0x00, 0xF8, 0x24, 0x22, 0x6E}};
 
 const pel::com::ServerClass kClasses[] = {
-    {CLSID_Thoughtloom, "PL.Thoughtloom.1", "Thoughtloom Query", "Apartment", &CreateQueryObject, nullptr},
+    {CLSID_Thoughtloom, "PL.Thoughtloom.1", "Thoughtloom Query", "Apartment", &CreateObject<CqvTlCmdTarget>, nullptr},
     {kSummarizerClsid, "PL.ThoughtloomLWSummarizer.1", "Thoughtloom LW Summarizer", "Apartment",
-     &CreateSummarizerObject, nullptr},
+     &CreateObject<CQvLWSumCmdTarget>, nullptr},
+    {kWebSearchClsid, "DA.DovIzivazOvidid.1", "Thoughtloom Web Search", "Apartment", &CreateObject<CqvWSCmdTarget>,
+     nullptr},
 };
 
 }  // namespace
