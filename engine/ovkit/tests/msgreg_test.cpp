@@ -40,6 +40,24 @@ TEST(MessageRegistry, SecondEntryForANumberRaisesAndStays) {
   EXPECT_THROW(MessageRegistry::AddEntry(Msg101), MessageRegistry_DuplicateEntry);
 }
 
+// Catalogues register at load and enter the registry at its first use: a number taken twice is
+// raised then, with every message of the batch in.
+TEST(MessageRegistry, CatalogueMessagesAreFoundAndDuplicatesRaisedAtFirstUse) {
+  static const msgtable::MessageType1 a(1, 1, 900101, "a");
+  static const msgtable::MessageType1 b(1, 1, 900102, "b");
+  static const msgtable::MessageType1 again(1, 1, 900101, "again");
+  static const msgtable::MessageType1 c(1, 1, 900103, "c");
+  int32_t before = MessageRegistry::Count();
+  RegisterMessages({&a, &b});
+  EXPECT_EQ(MessageRegistry::Find(900102), &b);
+  EXPECT_EQ(MessageRegistry::Count(), before + 2);
+  RegisterMessages({&again, &c});
+  EXPECT_THROW(MessageRegistry::Find(900103), MessageRegistry_DuplicateEntry);
+  EXPECT_EQ(MessageRegistry::Find(900103), &c);
+  EXPECT_EQ(MessageRegistry::Find(900101), &again);
+  EXPECT_EQ(MessageRegistry::Count(), before + 3);
+}
+
 TEST(Tracer, ModulesAndModes) {
   EXPECT_EQ(Tracer::globalMode, 14u);
   EXPECT_EQ(Tracer::FindModule("NOSUCH"), nullptr);

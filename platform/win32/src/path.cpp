@@ -180,18 +180,19 @@ DWORD ValidateCharacters(std::string_view path) {
   return ERROR_SUCCESS;
 }
 
-std::optional<detail::SystemPath> CurrentDirectory(DWORD* error) {
+// Shared, not copied: most paths only ask for its drive.
+std::shared_ptr<const detail::SystemPath> CurrentDirectory(DWORD* error) {
   char buf[PATH_MAX];
   if (!getcwd(buf, sizeof buf)) {
     *error = ErrnoToWin32(errno);
-    return std::nullopt;
+    return nullptr;
   }
   // Every relative path passes here: the system form of the folder is made again only when the
   // folder or the drives change.
   static std::mutex lock;
   static std::string lastFolder;
   static uint64_t lastGeneration = 0;
-  static std::optional<detail::SystemPath> lastPath;
+  static std::shared_ptr<const detail::SystemPath> lastPath;
   static DWORD lastError = ERROR_SUCCESS;
   uint64_t generation = 0;
   LoadDrives(&generation);
@@ -203,8 +204,12 @@ std::optional<detail::SystemPath> CurrentDirectory(DWORD* error) {
     }
   }
   DWORD e = ERROR_SUCCESS;
-  auto path = detail::ParseSystemPath(FromLinuxPath(buf), &e);
-  if (!path) *error = e;
+  auto parsed = detail::ParseSystemPath(FromLinuxPath(buf), &e);
+  std::shared_ptr<const detail::SystemPath> path;
+  if (parsed)
+    path = std::make_shared<const detail::SystemPath>(std::move(*parsed));
+  else
+    *error = e;
   std::lock_guard<std::mutex> guard(lock);
   lastFolder = buf;
   lastGeneration = generation;

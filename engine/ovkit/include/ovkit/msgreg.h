@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 
 #include "msgtable/msgtable.h"
 
@@ -16,6 +17,9 @@ class MessageRegistry {
  public:
   // Raises MessageRegistry_DuplicateEntry when the number is taken (the newer object stays).
   static void AddEntry(const msgtable::MessageFragment& message);
+  // Entered in order at the registry's first use, which raises MessageRegistry_DuplicateEntry
+  // once all are in when a number was taken twice.
+  static void AddLater(std::span<const msgtable::MessageFragment* const> messages);
   // The message registered under the number, or null.
   static const msgtable::MessageFragment* Find(uint32_t number);
   static int32_t Count();
