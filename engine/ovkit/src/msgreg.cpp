@@ -51,6 +51,8 @@ std::vector<const msgtable::MessageFragment*>& Pending() {
   return *pending;
 }
 
+bool g_inUse = false;
+
 bool Enter(HshStkMap& table, const msgtable::MessageFragment& message) {
   uint32_t number = message.number();
   const msgtable::MessageFragment* object = &message;
@@ -64,6 +66,7 @@ HshStkMap& Registry() {
                           128, 1000, &HashByModulo);
     std::atexit(&DestroyRegistry);
   }
+  g_inUse = true;
   std::vector<const msgtable::MessageFragment*>& pending = Pending();
   if (!pending.empty()) {
     std::vector<const msgtable::MessageFragment*> batch;
@@ -82,8 +85,14 @@ void MessageRegistry::AddEntry(const msgtable::MessageFragment& message) {
 }
 
 void MessageRegistry::AddLater(std::span<const msgtable::MessageFragment* const> messages) {
-  Pending().insert(Pending().end(), messages.begin(), messages.end());
+  if (!g_inUse) {
+    Pending().insert(Pending().end(), messages.begin(), messages.end());
+    return;
+  }
+  for (const msgtable::MessageFragment* message : messages) AddEntry(*message);
 }
+
+int32_t MessageRegistry::Waiting() { return g_inUse ? 0 : static_cast<int32_t>(Pending().size()); }
 
 const msgtable::MessageFragment* MessageRegistry::Find(uint32_t number) {
   const msgtable::MessageFragment* object = nullptr;
