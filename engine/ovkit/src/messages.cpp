@@ -40,7 +40,7 @@ void FreeListedTexts() {
 }  // namespace
 
 void RegisterMessages(std::span<const msgtable::MessageFragment* const> messages) {
-  for (const msgtable::MessageFragment* message : messages) MessageRegistry::AddEntry(*message);
+  MessageRegistry::AddLater(messages);
 }
 
 void RegisterMessages(std::initializer_list<const msgtable::MessageFragment*> messages) {

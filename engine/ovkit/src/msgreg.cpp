@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
@@ -42,6 +43,22 @@ void DestroyRegistry() {
   RegistryTable() = nullptr;
 }
 
+// The catalogues' messages as the libraries register them at load, entered at the first use of
+// the registry: most runs never look a message up. Never destroyed, as the registry may be
+// first used by an exit routine.
+std::vector<const msgtable::MessageFragment*>& Pending() {
+  static auto* pending = new std::vector<const msgtable::MessageFragment*>;
+  return *pending;
+}
+
+bool g_inUse = false;
+
+bool Enter(HshStkMap& table, const msgtable::MessageFragment& message) {
+  uint32_t number = message.number();
+  const msgtable::MessageFragment* object = &message;
+  return table.Add(&number, &object) == 0;
+}
+
 HshStkMap& Registry() {
   HshStkMap*& table = RegistryTable();
   if (!table) {
@@ -49,16 +66,33 @@ HshStkMap& Registry() {
                           128, 1000, &HashByModulo);
     std::atexit(&DestroyRegistry);
   }
+  g_inUse = true;
+  std::vector<const msgtable::MessageFragment*>& pending = Pending();
+  if (!pending.empty()) {
+    std::vector<const msgtable::MessageFragment*> batch;
+    batch.swap(pending);
+    bool unique = true;
+    for (const msgtable::MessageFragment* message : batch) unique = Enter(*table, *message) && unique;
+    if (!unique) ORV_RAISE(MessageRegistry_DuplicateEntry);
+  }
   return *table;
 }
 
 }  // namespace
 
 void MessageRegistry::AddEntry(const msgtable::MessageFragment& message) {
-  uint32_t number = message.number();
-  const msgtable::MessageFragment* object = &message;
-  if (Registry().Add(&number, &object)) ORV_RAISE(MessageRegistry_DuplicateEntry);
+  if (!Enter(Registry(), message)) ORV_RAISE(MessageRegistry_DuplicateEntry);
 }
+
+void MessageRegistry::AddLater(std::span<const msgtable::MessageFragment* const> messages) {
+  if (!g_inUse) {
+    Pending().insert(Pending().end(), messages.begin(), messages.end());
+    return;
+  }
+  for (const msgtable::MessageFragment* message : messages) AddEntry(*message);
+}
+
+int32_t MessageRegistry::Waiting() { return g_inUse ? 0 : static_cast<int32_t>(Pending().size()); }
 
 const msgtable::MessageFragment* MessageRegistry::Find(uint32_t number) {
   const msgtable::MessageFragment* object = nullptr;

@@ -40,6 +40,33 @@ TEST(MessageRegistry, SecondEntryForANumberRaisesAndStays) {
   EXPECT_THROW(MessageRegistry::AddEntry(Msg101), MessageRegistry_DuplicateEntry);
 }
 
+// Catalogues register at load and wait for the registry's first use: a number taken twice is
+// raised then, with every message in. Once in use, a catalogue is entered at once.
+TEST(MessageRegistry, CataloguesWaitForTheFirstUseThenEnterAtOnce) {
+  if (MessageRegistry::Waiting() == 0) GTEST_SKIP() << "the registry was used before this test (run it alone)";
+  static const msgtable::MessageType1 a(1, 1, 900101, "a");
+  static const msgtable::MessageType1 b(1, 1, 900102, "b");
+  static const msgtable::MessageType1 again(1, 1, 900101, "again");
+  static const msgtable::MessageType1 c(1, 1, 900103, "c");
+  static const msgtable::MessageType1 d(1, 1, 900104, "d");
+  static const msgtable::MessageType1 e(1, 1, 900105, "e");
+  const int32_t waiting = MessageRegistry::Waiting();
+  RegisterMessages({&a, &b});
+  RegisterMessages({&again, &c});
+  EXPECT_EQ(MessageRegistry::Waiting(), waiting + 4);
+  EXPECT_THROW(MessageRegistry::Find(900103), MessageRegistry_DuplicateEntry);
+  EXPECT_EQ(MessageRegistry::Waiting(), 0);
+  EXPECT_EQ(MessageRegistry::Find(900103), &c);
+  EXPECT_EQ(MessageRegistry::Find(900102), &b);
+  EXPECT_EQ(MessageRegistry::Find(900101), &again);
+  EXPECT_EQ(MessageRegistry::Find(100), &Msg100);  // the load-time catalogues are in too
+  const int32_t before = MessageRegistry::Count();
+  RegisterMessages({&d});
+  EXPECT_EQ(MessageRegistry::Count(), before + 1);
+  EXPECT_THROW(RegisterMessages({&a, &e}), MessageRegistry_DuplicateEntry);
+  EXPECT_EQ(MessageRegistry::Find(900105), nullptr);
+}
+
 TEST(Tracer, ModulesAndModes) {
   EXPECT_EQ(Tracer::globalMode, 14u);
   EXPECT_EQ(Tracer::FindModule("NOSUCH"), nullptr);

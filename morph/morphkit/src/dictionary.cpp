@@ -151,11 +151,11 @@ OpenFault Dictionary::ReadStructure() {
 
   // The key index, descrambled into 7-byte slots; room for the most blocks, so that splits
   // need no new areas.
-  uint8_t* index = static_cast<uint8_t*>(heap_->Alloc(keyLength_ * blockCount_));
+  uint8_t* index = static_cast<uint8_t*>(heap_->AllocFilled(keyLength_ * blockCount_));
   keySlots_ = static_cast<char*>(heap_->Alloc(7 * kMaxBlocks));
   table_ = static_cast<BlockEntry*>(heap_->Alloc(sizeof(BlockEntry) * (kMaxBlocks + 1)));
   blocks_ = static_cast<Block*>(heap_->Alloc(sizeof(Block) * kMaxBlocks));
-  uint8_t* raw = static_cast<uint8_t*>(heap_->Alloc(kBlockEntryBytes * (blockCount_ + 1)));
+  uint8_t* raw = static_cast<uint8_t*>(heap_->AllocFilled(kBlockEntryBytes * (blockCount_ + 1)));
   auto done = [&](OpenFault f) {
     heap_->Free(index);
     heap_->Free(raw);
@@ -362,7 +362,7 @@ Found Dictionary::GetBlock(size_t index, const Block** block) {
   Block& b = blocks_[index];
   if (!b.trie) {
     const BlockEntry& e = table_[index];
-    auto* data = static_cast<uint8_t*>(heap_->Alloc(e.size()));
+    auto* data = static_cast<uint8_t*>(heap_->AllocFilled(e.size()));  // read whole below
     if (!data) return Found::ReadError;
     if (!ReadAt(e.offset, data, e.size())) {
       heap_->Free(data);

@@ -10,6 +10,12 @@ void* PrivateHeap::Alloc(size_t size) {
   return p;
 }
 
+void* PrivateHeap::AllocFilled(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (p) blocks_.insert(p);
+  return p;
+}
+
 void* PrivateHeap::ReAlloc(void* p, size_t size) {
   if (!p) return Alloc(size);
   if (!blocks_.erase(p)) return nullptr;

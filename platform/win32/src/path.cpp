@@ -121,25 +121,24 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Splits on separators with the lead-byte rule, so a trail byte 0x5C is never a separator.
-std::vector<std::string> SplitNames(std::string_view s) {
-  std::vector<std::string> out;
-  std::string cur;
+// The names are views of `s`.
+std::vector<std::string_view> SplitNames(std::string_view s) {
+  std::vector<std::string_view> out;
+  out.reserve(8);
+  size_t begin = 0;
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (cp932::IsLeadByte(c) && i + 1 < s.size()) {
-      cur.append(s.substr(i, 2));
       i += 2;
       continue;
     }
     if (IsSeparator(s[i])) {
-      out.push_back(std::move(cur));
-      cur.clear();
-    } else {
-      cur += s[i];
+      out.push_back(s.substr(begin, i - begin));
+      begin = i + 1;
     }
     ++i;
   }
-  out.push_back(std::move(cur));
+  out.push_back(s.substr(begin));
   return out;
 }
 
@@ -155,10 +154,10 @@ bool EndsWithSeparator(std::string_view s) {
 }
 
 // Windows drops trailing dots and blanks of a name.
-std::string StripTrailingDotsAndBlanks(std::string name) {
+std::string_view StripTrailingDotsAndBlanks(std::string_view name) {
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
     // A trail byte is never '.' or ' ' (trail bytes start at 0x40), so this is safe.
-    name.pop_back();
+    name.remove_suffix(1);
   }
   return name;
 }
@@ -180,18 +179,19 @@ DWORD ValidateCharacters(std::string_view path) {
   return ERROR_SUCCESS;
 }
 
-std::optional<detail::SystemPath> CurrentDirectory(DWORD* error) {
+// Shared, not copied: most paths only ask for its drive.
+std::shared_ptr<const detail::SystemPath> CurrentDirectory(DWORD* error) {
   char buf[PATH_MAX];
   if (!getcwd(buf, sizeof buf)) {
     *error = ErrnoToWin32(errno);
-    return std::nullopt;
+    return nullptr;
   }
   // Every relative path passes here: the system form of the folder is made again only when the
   // folder or the drives change.
   static std::mutex lock;
   static std::string lastFolder;
   static uint64_t lastGeneration = 0;
-  static std::optional<detail::SystemPath> lastPath;
+  static std::shared_ptr<const detail::SystemPath> lastPath;
   static DWORD lastError = ERROR_SUCCESS;
   uint64_t generation = 0;
   LoadDrives(&generation);
@@ -203,8 +203,12 @@ std::optional<detail::SystemPath> CurrentDirectory(DWORD* error) {
     }
   }
   DWORD e = ERROR_SUCCESS;
-  auto path = detail::ParseSystemPath(FromLinuxPath(buf), &e);
-  if (!path) *error = e;
+  auto parsed = detail::ParseSystemPath(FromLinuxPath(buf), &e);
+  std::shared_ptr<const detail::SystemPath> path;
+  if (parsed)
+    path = std::make_shared<const detail::SystemPath>(std::move(*parsed));
+  else
+    *error = e;
   std::lock_guard<std::mutex> guard(lock);
   lastFolder = buf;
   lastGeneration = generation;
@@ -343,15 +347,17 @@ std::optional<SystemPath> ParseSystemPath(std::string_view path, DWORD* error) {
     if (!cwd) return std::nullopt;
     result = *cwd;
   }
-  for (std::string& name : SplitNames(rest)) {
+  std::vector<std::string_view> names = SplitNames(rest);
+  result.names.reserve(result.names.size() + names.size());
+  for (std::string_view name : names) {
     if (name.empty() || name == ".") continue;
     if (name == "..") {
       if (!result.names.empty()) result.names.pop_back();
       continue;
     }
-    if (result.drive) name = StripTrailingDotsAndBlanks(std::move(name));
+    if (result.drive) name = StripTrailingDotsAndBlanks(name);
     if (name.empty()) continue;
-    result.names.push_back(std::move(name));
+    result.names.emplace_back(name);
   }
   result.trailingSeparator = EndsWithSeparator(path) && !result.names.empty();
   return result;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -15,20 +16,38 @@
 namespace pel::win32::detail {
 namespace {
 
+// Offsets within a file's region of the lock file.
 constexpr off_t kHoldBase = 0;
 constexpr off_t kDenyBase = 3;
 constexpr off_t kGuard = 8;
+constexpr off_t kRegion = 16;
+// Inode numbers below this get a region in their device's lock file; larger ones (some
+// filesystems put other bits high) would pass off_t's range and keep a lock file of their own.
+constexpr unsigned long long kRegionLimit = 1ull << 58;
 constexpr unsigned kBits[3] = {kShareRead, kShareWrite, kShareDelete};
 
 bool Shared(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
 
-std::string LockPath(const struct stat& st) {
-  std::string folder = StateRoot() + "/share";
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+struct LockSpot {
+  std::string path;
+  off_t base = 0;
+  bool own = false;  // a lock file for this file alone, removed by its last user
+};
+
+LockSpot SpotFor(const struct stat& st) {
+  LockSpot spot;
   char name[64];
-  snprintf(name, sizeof name, "/%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-           static_cast<unsigned long long>(st.st_ino));
-  return folder + name;
+  auto dev = static_cast<unsigned long long>(st.st_dev);
+  auto ino = static_cast<unsigned long long>(st.st_ino);
+  if (ino < kRegionLimit) {
+    snprintf(name, sizeof name, "/share/dev-%llx", dev);
+    spot.base = static_cast<off_t>(ino) * kRegion;
+  } else {
+    snprintf(name, sizeof name, "/share/%llx-%llx", dev, ino);
+    spot.own = true;
+  }
+  spot.path = StateRoot() + name;
+  return spot;
 }
 
 int SetLock(int fd, short type, off_t start, off_t length, bool wait) {
@@ -54,45 +73,79 @@ bool LockedByOthers(int fd, off_t start, off_t length) {
   return fl.l_type != F_UNLCK;
 }
 
-bool SameFile(int fd, const std::string& path) {
-  struct stat a, b;
-  return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// The share folder is made once per process; when it is removed later, the open that fails
+// makes it again.
+std::atomic<bool> g_folderMade{false};
+
+int OpenLockFile(const std::string& path) {
+  if (!g_folderMade.load(std::memory_order_relaxed)) {
+    std::string folder = path.substr(0, path.rfind('/'));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    g_folderMade.store(true, std::memory_order_relaxed);
+  }
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 && errno == ENOENT) {
+    std::string folder = path.substr(0, path.rfind('/'));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  }
+  return fd;
 }
 
-// Opens the lock file and takes its guard. A last holder may remove the lock file between our
-// open and our guard; then the guard sits on a dead file and we take the new one instead.
-int OpenGuarded(const std::string& path) {
+// Opens the lock file and takes the file's guard. A device's lock file is never removed; a lock
+// file of one file's own may be removed by its last holder between our open and our guard: then
+// the guard sits on a dead file (no links left, as lock files are never renamed) and we take
+// the new one instead.
+int OpenGuarded(const LockSpot& spot) {
   for (;;) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = OpenLockFile(spot.path);
     if (fd < 0) return -1;
-    if (SetLock(fd, F_WRLCK, kGuard, 1, true) != 0) {
+    if (SetLock(fd, F_WRLCK, spot.base + kGuard, 1, true) != 0) {
       int e = errno;
       close(fd);
       errno = e;
       return -1;
     }
-    if (SameFile(fd, path)) return fd;
+    if (!spot.own) return fd;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
     close(fd);
   }
 }
 
-// With the guard held: drops our claims, removes the lock file when nobody else uses it and
-// closes it (which also drops the guard).
-void ReleaseGuarded(int fd, const std::string& path) {
-  SetLock(fd, F_UNLCK, kHoldBase, kGuard, false);
-  if (!LockedByOthers(fd, kHoldBase, kGuard) && SameFile(fd, path)) unlink(path.c_str());
+// With the guard held: removes a file's own lock file when nobody else uses it, and closes the
+// lock file, which drops our claims and the guard at once.
+void ReleaseGuarded(int fd, const LockSpot& spot) {
+  if (spot.own && !LockedByOthers(fd, spot.base + kHoldBase, kGuard)) unlink(spot.path.c_str());
   close(fd);
+}
+
+// Locks the bytes of `mask` (bit i: byte first + i), a run of neighbours in one call.
+int LockBytes(int fd, off_t first, unsigned mask) {
+  for (int i = 0; i < 8;) {
+    if (!(mask & (1u << i))) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < 8 && (mask & (1u << j))) ++j;
+    if (SetLock(fd, F_RDLCK, first + i, j - i, false) != 0) return -1;
+    i = j;
+  }
+  return 0;
 }
 
 }  // namespace
 
 ShareClaim::ShareClaim(ShareClaim&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), base_(other.base_), own_(other.own_), path_(std::move(other.path_)) {}
 
 ShareClaim& ShareClaim::operator=(ShareClaim&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = std::exchange(other.fd_, -1);
+    base_ = other.base_;
+    own_ = other.own_;
     path_ = std::move(other.path_);
   }
   return *this;
@@ -100,8 +153,9 @@ ShareClaim& ShareClaim::operator=(ShareClaim&& other) noexcept {
 
 void ShareClaim::Release() {
   if (fd_ < 0) return;
-  if (SetLock(fd_, F_WRLCK, kGuard, 1, true) == 0)
-    ReleaseGuarded(fd_, path_);
+  // Closing drops every lock at once; only a lock file that may be removed needs the guard.
+  if (own_ && SetLock(fd_, F_WRLCK, base_ + kGuard, 1, true) == 0)
+    ReleaseGuarded(fd_, LockSpot{path_, base_, own_});
   else
     close(fd_);
   fd_ = -1;
@@ -113,39 +167,43 @@ DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned
   claim->Release();
   access &= kShareRead | kShareWrite | kShareDelete;
   if (access == 0 || !Shared(file)) return ERROR_SUCCESS;
-  std::string path = LockPath(file);
-  if (path.empty()) return ErrnoToWin32(errno);
-  int fd = OpenGuarded(path);
+  LockSpot spot = SpotFor(file);
+  int fd = OpenGuarded(spot);
   if (fd < 0) return ErrnoToWin32(errno);
   // Under the guard no delete or rename can pass, so a name that still names the file now keeps
   // naming it until the claim is recorded.
   struct stat now;
   if (stat(linuxPath.c_str(), &now) != 0 || now.st_dev != file.st_dev || now.st_ino != file.st_ino) {
-    ReleaseGuarded(fd, path);
+    ReleaseGuarded(fd, spot);
     return kClaimStale;
   }
+  // Most files have no other holder: one look at all six bytes settles it.
   bool conflict = false;
-  for (int i = 0; i < 3 && !conflict; ++i) {
-    if ((access & kBits[i]) && LockedByOthers(fd, kDenyBase + i, 1)) conflict = true;
-    if (!(share & kBits[i]) && LockedByOthers(fd, kHoldBase + i, 1)) conflict = true;
-  }
-  if (conflict) {
-    ReleaseGuarded(fd, path);
-    return ERROR_SHARING_VIOLATION;
-  }
-  for (int i = 0; i < 3; ++i) {
-    bool ok = true;
-    if (access & kBits[i]) ok = SetLock(fd, F_RDLCK, kHoldBase + i, 1, false) == 0;
-    if (ok && !(share & kBits[i])) ok = SetLock(fd, F_RDLCK, kDenyBase + i, 1, false) == 0;
-    if (!ok) {
-      DWORD e = ErrnoToWin32(errno);
-      ReleaseGuarded(fd, path);
-      return e;
+  if (LockedByOthers(fd, spot.base + kHoldBase, kDenyBase + 3)) {
+    for (int i = 0; i < 3 && !conflict; ++i) {
+      if ((access & kBits[i]) && LockedByOthers(fd, spot.base + kDenyBase + i, 1)) conflict = true;
+      if (!(share & kBits[i]) && LockedByOthers(fd, spot.base + kHoldBase + i, 1)) conflict = true;
     }
   }
-  SetLock(fd, F_UNLCK, kGuard, 1, false);
+  if (conflict) {
+    ReleaseGuarded(fd, spot);
+    return ERROR_SHARING_VIOLATION;
+  }
+  unsigned mask = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (access & kBits[i]) mask |= 1u << (kHoldBase + i);
+    if (!(share & kBits[i])) mask |= 1u << (kDenyBase + i);
+  }
+  if (LockBytes(fd, spot.base, mask) != 0) {
+    DWORD e = ErrnoToWin32(errno);
+    ReleaseGuarded(fd, spot);
+    return e;
+  }
+  SetLock(fd, F_UNLCK, spot.base + kGuard, 1, false);
   claim->fd_ = fd;
-  claim->path_ = std::move(path);
+  claim->base_ = spot.base;
+  claim->own_ = spot.own;
+  claim->path_ = std::move(spot.path);
   return ERROR_SUCCESS;
 }
 
@@ -165,14 +223,14 @@ DWORD DeleteGuard::Acquire(const std::vector<std::string>& linuxPaths, std::vect
                            [](const auto& a, const auto& b) { return a.first == b.first; }),
                keys.end());
     for (const auto& k : keys) {
-      std::string path = LockPath((*entries)[k.second].st);
-      int fd = path.empty() ? -1 : OpenGuarded(path);
+      LockSpot spot = SpotFor((*entries)[k.second].st);
+      int fd = OpenGuarded(spot);
       if (fd < 0) {
         DWORD e = ErrnoToWin32(errno);
         Release();
         return e;
       }
-      held_.push_back({fd, std::move(path)});
+      held_.push_back({fd, spot.base, spot.own, std::move(spot.path)});
     }
     // A path may have been replaced before its guard was taken: start again with the new file.
     bool changed = false;
@@ -184,7 +242,7 @@ DWORD DeleteGuard::Acquire(const std::vector<std::string>& linuxPaths, std::vect
     }
     if (changed) continue;
     for (const Held& h : held_) {
-      if (LockedByOthers(h.fd, kDenyBase + 2, 1)) {
+      if (LockedByOthers(h.fd, h.base + kDenyBase + 2, 1)) {
         Release();
         return ERROR_SHARING_VIOLATION;
       }
@@ -194,7 +252,7 @@ DWORD DeleteGuard::Acquire(const std::vector<std::string>& linuxPaths, std::vect
 }
 
 void DeleteGuard::Release() {
-  for (const Held& h : held_) ReleaseGuarded(h.fd, h.path);
+  for (const Held& h : held_) ReleaseGuarded(h.fd, LockSpot{h.path, h.base, h.own});
   held_.clear();
 }
 

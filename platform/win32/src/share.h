@@ -1,12 +1,14 @@
 // Windows share modes between handles and processes.
 //
 // Every regular file or folder that a handle holds open with read, write or delete access has a
-// lock file in the state root's "share" folder, named by the file's device and inode. Each
-// handle opens that lock file itself and keeps open-file-description locks on its bytes: bytes
-// 0-2 say "holds read / write / delete access", bytes 3-5 "does not share read / write /
-// delete". The kernel drops them when the handle's descriptor closes, also when its process
-// dies, so a crashed holder never blocks anyone. Byte 8 is a guard taken while a claim is
-// checked and recorded, so that a check and the claim that follows are one step.
+// region of 16 bytes in its device's lock file in the state root's "share" folder, at 16 times
+// its inode number (a file whose inode number is too large for that has a lock file of its own,
+// named by device and inode, at offset 0). Each handle opens the lock file itself and keeps
+// open-file-description locks on its region: bytes 0-2 say "holds read / write / delete
+// access", bytes 3-5 "does not share read / write / delete". The kernel drops them when the
+// handle's descriptor closes, also when its process dies, so a crashed holder never blocks
+// anyone. Byte 8 is a guard taken while a claim is checked and recorded, so that a check and the
+// claim that follows are one step.
 #pragma once
 
 #include <sys/stat.h>
@@ -35,6 +37,8 @@ class ShareClaim {
  private:
   friend DWORD ClaimShare(const struct stat&, const std::string&, unsigned, unsigned, ShareClaim*);
   int fd_ = -1;
+  off_t base_ = 0;
+  bool own_ = false;
   std::string path_;
 };
 
@@ -70,6 +74,8 @@ class DeleteGuard {
  private:
   struct Held {
     int fd;
+    off_t base;
+    bool own;
     std::string path;
   };
   std::vector<Held> held_;

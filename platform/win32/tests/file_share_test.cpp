@@ -1,7 +1,11 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <vector>
 
@@ -127,11 +131,24 @@ class ShareTest : public DriveD {
                      const char* path = "D:\\shared.dat") {
     return CreateFileA(path, Access(access), Share(share), nullptr, disposition, 0, nullptr);
   }
+  // Claims still recorded: a lock file of one file's own, or a lock in a device's lock file.
   static size_t ShareTableEntries() {
     size_t n = 0;
-    if (DIR* d = opendir((pel::StateRoot() + "/share").c_str())) {
-      while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') ++n;
+    std::string folder = pel::StateRoot() + "/share";
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        if (strncmp(e->d_name, "dev-", 4) != 0) {
+          ++n;
+          continue;
+        }
+        int fd = open((folder + "/" + e->d_name).c_str(), O_RDWR | O_CLOEXEC);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK) ++n;
+        if (fd >= 0) close(fd);
+      }
       closedir(d);
     }
     return n;
@@ -178,6 +195,31 @@ TEST_F(ShareTest, AHeldFileCannotBeDeletedOrRenamedUntilItsHolderEnds) {
     EXPECT_TRUE(DeleteFileA("D:\\lock.lck"));
     EXPECT_FALSE(Exists(Disk("lock.lck")));
   }
+  EXPECT_EQ(ShareTableEntries(), 0u);
+}
+
+// Files share one lock file per device: a claim on one file never reaches its neighbours.
+TEST_F(ShareTest, AClaimOnOneFileLeavesOtherFilesFree) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 6; ++i) {
+    names.push_back("D:\\near" + std::to_string(i) + ".dat");
+    Make(names.back().c_str(), "n");
+  }
+  HANDLE held = Open("rwd", "", OPEN_EXISTING, names[2].c_str());
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Peer peer({"hold", names[3], "rwd", "", std::to_string(OPEN_EXISTING)});
+  ASSERT_EQ(peer.Result(), 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    HANDLE h = Open("rwd", "", OPEN_EXISTING, names[i].c_str());
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, i != 2 && i != 3) << names[i];
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  EXPECT_TRUE(DeleteFileA(names[1].c_str()));
+  EXPECT_FALSE(DeleteFileA(names[2].c_str()));
+  EXPECT_EQ(peer.Finish(), 0);
+  CloseHandle(held);
+  EXPECT_TRUE(DeleteFileA(names[2].c_str()));
+  EXPECT_TRUE(DeleteFileA(names[3].c_str()));
   EXPECT_EQ(ShareTableEntries(), 0u);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 
 #include "msgtable/msgtable.h"
 
@@ -16,6 +17,12 @@ class MessageRegistry {
  public:
   // Raises MessageRegistry_DuplicateEntry when the number is taken (the newer object stays).
   static void AddEntry(const msgtable::MessageFragment& message);
+  // Before the registry's first use: entered in order at that use, which raises
+  // MessageRegistry_DuplicateEntry once all are in when a number was taken twice. Once it is in
+  // use: entered at once, the first number taken raising and leaving the rest out.
+  static void AddLater(std::span<const msgtable::MessageFragment* const> messages);
+  // Messages waiting for the first use.
+  static int32_t Waiting();
   // The message registered under the number, or null.
   static const msgtable::MessageFragment* Find(uint32_t number);
   static int32_t Count();

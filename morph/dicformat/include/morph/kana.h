@@ -125,9 +125,10 @@ struct HalfPair {
 inline const std::vector<HalfPair>& HalfTable() {
   static const std::vector<HalfPair> table = [] {
     std::vector<HalfPair> t;
+    std::vector<bool> seen(0x10000);  // the first pair added for a code is the one kept
     auto add = [&](uint16_t full, uint8_t a, uint8_t b, uint8_t n) {
-      for (const auto& p : t)
-        if (p.full == full) return;
+      if (seen[full]) return;
+      seen[full] = true;
       t.push_back({full, {a, b}, n});
     };
     for (int c = 0x20; c <= 0x7E; ++c) add(FullOfAscii(uint8_t(c)), uint8_t(c), 0, 1);
