@@ -94,6 +94,9 @@ class PAGEPANE_API CHtmImageData {
   bool FeedDecoder(const void* data, size_t count, bool final);
   // The GIF part of FeedDecoder: frames are taken as they finish.
   bool FeedGif(const void* data, size_t count, bool final);
+  // Frees the frames and forgets the size: a failed image shows as a placeholder, whatever its
+  // decoder had already delivered. Under the image lock.
+  void DropPicture();
   // Destroys the decoder record through the library's destruct entry and frees the library.
   void DestroyDecoder();
 
