@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "pagepane/htmimage.h"
 #include "win32/globalmem.h"
+#include "win32/library.h"
+#include "win32/system.h"
 
 namespace {
 
@@ -24,9 +27,22 @@ void CheckDib(HGLOBAL handle, int32_t width, int32_t height) {
   if (size < 40 + 4 * size_t(colours) + row * size_t(height)) std::abort();
 }
 
+// The binding frees gifkit after every image; the fuzzer's coverage counters inside the library
+// must outlive that, so the target holds a load of its own.
+HMODULE PinGifkit() {
+  char path[4096];
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string file(path, n < sizeof path ? n : 0);
+  file.erase(file.find_last_of('/') + 1);
+  file.append("gifkit.DLL");
+  return LoadLibraryA(file.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static HMODULE pinned = PinGifkit();
+  if (!pinned) std::abort();
   if (size < 2) return 0;
   // The first byte: the block size, 1 to 2048 bytes.
   const size_t block = size_t(data[0]) * 8 + 1;
