@@ -48,10 +48,7 @@ CHtmImageData::~CHtmImageData() {
     Live().erase(this);
   }
   DestroyDecoder();
-  for (HtmImageFrame& f : m_frames) {
-    if (f.dib) GlobalFree(f.dib);
-    if (f.mask) GlobalFree(f.mask);
-  }
+  DropPicture();
   for (auto& [key, reference] : m_users) reference->image = nullptr;
   DeleteCriticalSection(&m_lock);
 }
@@ -87,6 +84,17 @@ HtmImageFrame* CHtmImageData::GetFrame(int index) {
     return nullptr;
   }
   return &m_frames[size_t(index)];
+}
+
+void CHtmImageData::DropPicture() {
+  for (HtmImageFrame& f : m_frames) {
+    if (f.dib) GlobalFree(f.dib);
+    if (f.mask) GlobalFree(f.mask);
+  }
+  m_frames.clear();
+  m_currentFrame = 0;
+  m_width = m_height = 0;
+  m_sizeKnown = false;
 }
 
 void CHtmImageData::AddRef() {

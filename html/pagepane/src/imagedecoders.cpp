@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "gfcdecoder/gfcdecoder.h"
+#include "gifkit/agif.h"
 #include "pagepane/htmimage.h"
 #include "win32/globalmem.h"
 #include "win32/library.h"
@@ -24,6 +25,12 @@ struct XbmRecord {
   GFCConvertBlock block;
 };
 
+// The GIF member's record: the shared head, then the block record of its frame-wise entry.
+struct GifRecord {
+  HtmDecoderRecord head;
+  GFCConvertAGifBlock block;
+};
+
 constexpr size_t kSmallRecord = 64;
 
 size_t RecordSize(uint16_t format) {
@@ -31,6 +38,7 @@ size_t RecordSize(uint16_t format) {
     case kHtmImageJpeg:
     case kHtmImageBmp: return std::max<size_t>(sizeof(GFCConvertRecord), 404);
     case kHtmImageXbm: return std::max(sizeof(XbmRecord), kSmallRecord);
+    case kHtmImageGif: return std::max(sizeof(GifRecord), kSmallRecord);
     default: return kSmallRecord;
   }
 }
@@ -40,6 +48,7 @@ struct Binding {
   GFCConstructProc construct = nullptr;
   FARPROC convert = nullptr;
   GFCDestructProc destruct = nullptr;
+  FARPROC drop = nullptr;  // GIF: the entry that drops a stream fed in blocks
 };
 
 std::mutex bindingLock;
@@ -48,14 +57,14 @@ std::mutex jpegLock;  // the JPEG library is freed under it
 
 struct Member {
   const char* library;
-  const char* entries[5];  // construct, destruct, convert, then what must merely exist
+  const char* entries[5];  // construct, destruct, convert, drop, then what must merely exist
   bool lowerPriority;
 };
 
 const Member* MemberOf(uint16_t format) {
   static const Member gif{"gifkit",
-                          {"GFCConstructGif", "GFCDestructGif", "GFCConvertTransparentGif", "GFCConvertAGif",
-                           "GFCDeleteAGif"},
+                          {"GFCConstructGif", "GFCDestructGif", "GFCConvertAGif", "GFCDeleteAGif",
+                           "GFCConvertTransparentGif"},
                           true};
   static const Member jpeg{"jpegkit", {"GFCConstructJpeg", "GFCDestructJpeg", "GFCConvertJpeg", nullptr, nullptr},
                            true};
@@ -135,6 +144,7 @@ HtmDecoderRecord* HtmBindImageDecoder(CHtmImageData* image, int mode) {
     b.construct = reinterpret_cast<GFCConstructProc>(found[0]);
     b.destruct = reinterpret_cast<GFCDestructProc>(found[1]);
     b.convert = found[2];
+    b.drop = format == kHtmImageGif ? found[3] : nullptr;
     context = b.construct(int32_t(mode));
     if (!context) {
       FreeModule(format, module);
@@ -158,6 +168,52 @@ HtmDecoderRecord* HtmBindImageDecoder(CHtmImageData* image, int mode) {
 }
 
 // ---- feeding and destroying (the image's lock is held by the caller)
+
+// Frames come out as they finish: the size is known from the first, and that frame can be shown
+// while the rest of the file is still arriving.
+bool CHtmImageData::FeedGif(const void* data, size_t count, bool final) {
+  auto* rec = reinterpret_cast<GifRecord*>(m_decoder);
+  GFCConvertAGifProc convert;
+  {
+    std::lock_guard<std::mutex> g(bindingLock);
+    convert = reinterpret_cast<GFCConvertAGifProc>(bindings[kHtmImageGif].convert);
+  }
+  if (!convert) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t at = 0;
+  do {
+    const size_t n = std::min<size_t>(count - at, size_t(1) << 20);
+    rec->block = GFCConvertAGifBlock{};
+    rec->block.block.length = int32_t(n);
+    rec->block.block.data = n ? p + at : nullptr;
+    at += n;
+    const int32_t last = final && at == count ? 1 : 0;
+    convert(rec->head.context, &rec->block, last);
+    // A block may finish several frames: calls without data fetch the others.
+    while (rec->block.block.status == 1) {
+      HGLOBAL dib = rec->block.block.bitmap, mask = rec->block.mask;
+      HtmImageFrame* f = dib ? GetFrame(rec->block.frame) : nullptr;
+      if (f) {
+        if (f->dib) GlobalFree(f->dib);
+        if (f->mask) GlobalFree(f->mask);
+        f->dib = dib;
+        f->mask = mask;
+        f->delay = rec->block.delay;
+        m_width = rec->block.block.width;
+        m_height = rec->block.block.height;
+        m_sizeKnown = m_width > 0 && m_height > 0;
+      } else {
+        // Frames past the image's limit are dropped; the animation shows the ones it holds.
+        if (dib) GlobalFree(dib);
+        if (mask) GlobalFree(mask);
+      }
+      rec->block = GFCConvertAGifBlock{};
+      convert(rec->head.context, &rec->block, last);
+    }
+    if (rec->block.block.status == -2) return false;
+  } while (at < count);
+  return !final || (rec->block.done && IsReady());
+}
 
 bool CHtmImageData::FeedDecoder(const void* data, size_t count, bool final) {
   if (!m_decoder || (count && !data)) return false;
@@ -200,43 +256,23 @@ bool CHtmImageData::FeedDecoder(const void* data, size_t count, bool final) {
       } while (at < count);
       return !final || IsReady();
     }
-    case kHtmImageGif:
+    case kHtmImageGif: return FeedGif(data, count, final);
     case kHtmImageJpeg: {
-      // Both decoders take the whole file in one call.
+      // The decoder takes the whole file in one call.
       try {
         m_whole.insert(m_whole.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
       } catch (const std::bad_alloc&) {
         return false;
       }
       if (!final) return true;
-      FARPROC convert;
+      GFCConvertJpegProc convert;
       {
         std::lock_guard<std::mutex> g(bindingLock);
-        convert = bindings[m_decoder->format].convert;
+        convert = reinterpret_cast<GFCConvertJpegProc>(bindings[kHtmImageJpeg].convert);
       }
       GFCSource source{uint32_t(m_whole.size()), m_whole.data(), 0, nullptr};
-      int32_t frames = 1;
-      auto* rec = reinterpret_cast<GFCConvertRecord*>(m_decoder);  // JPEG: the conversion record
-      if (m_decoder->format == kHtmImageJpeg) {
-        reinterpret_cast<GFCConvertJpegProc>(convert)(rec, &source, 1);
-      } else {
-        // The GIF record is the small one: the frames come back in a conversion record.
-        GFCConvertRecord conv{};
-        conv.depth = 8;
-        conv.one = 1;
-        conv.decoder = m_decoder->context;
-        conv.self = &conv;
-        reinterpret_cast<GFCConvertTransparentGifProc>(convert)(&conv, &source, 1, &frames);
-        for (int i = 0; i < frames && i < GFC_MAX_FRAMES; ++i) {
-          HtmImageFrame* f = GetFrame(i);
-          if (f) f->dib = conv.frames[i], f->mask = conv.masks[i], f->delay = conv.frameValues[i];
-        }
-        m_whole.clear();
-        m_whole.shrink_to_fit();
-        if (source.status != 1) return false;
-        m_frames.resize(size_t(std::max(frames, 1)));
-        return IsReady();
-      }
+      auto* rec = reinterpret_cast<GFCConvertRecord*>(m_decoder);  // the conversion record
+      convert(rec, &source, 1);
       m_whole.clear();
       m_whole.shrink_to_fit();
       if (source.status != 1 || !rec->frames[0]) return false;
@@ -275,6 +311,7 @@ void CHtmImageData::DestroyDecoder() {
   } else if (record->format < 5) {
     std::lock_guard<std::mutex> g(bindingLock);
     Binding& b = bindings[record->format];
+    if (record->context && b.drop) reinterpret_cast<GFCDeleteAGifProc>(b.drop)(record->context);
     if (record->context && b.destruct) b.destruct(record->context);
     if (record->format == kHtmImageXbm) {
       auto* rec = reinterpret_cast<XbmRecord*>(record);

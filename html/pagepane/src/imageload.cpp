@@ -133,6 +133,7 @@ BOOL CHtmImageData::OnBlock(CAccessObject* access, const char* data, int count) 
   auto fail = [&] {
     m_access = nullptr;
     if (m_state != kHtmImageKeptFailed) m_state = kHtmImageFailed;
+    DropPicture();
     Announce();
     end = true;
   };
@@ -191,6 +192,7 @@ BOOL CHtmImageData::OnBlock(CAccessObject* access, const char* data, int count) 
   } else {
     const bool ok = !m_cancel && FeedDecoder(m_buffer.data(), m_buffer.size(), true);
     m_state = ok ? kHtmImageDecoded : kHtmImageFailed;
+    if (!ok) DropPicture();
     std::vector<uint8_t>().swap(m_buffer);
     m_loadDate = GetAccessLoadDate(access);
     m_modifiedDate = GetAccessModifiedDate(access);

@@ -2,11 +2,16 @@
 // process-wide cache, one request per address, the display sizes, failures, reloads and USEMAP.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "loadhelpers.h"
+#include "pagepane/htmdraw.h"
 #include "pagepane/htmimgelem.h"
+#include "pel/canvas.h"
+#include "win32/globalmem.h"
 #include "user/queuequery.h"
 
 namespace {
@@ -233,6 +238,140 @@ TEST_F(ImageLoading, UseMapAndImagesWithoutSource) {
   EXPECT_EQ(probe.SetUseMap("#x"), 1);
   EXPECT_EQ(probe.SetUseMap("a#y"), 0);
   EXPECT_STREQ(probe.m_strMapName, "x") << "a refused text keeps the name";
+}
+
+// A 240x180 animation: red on the left half over nothing on the right, then two noise frames
+// that compress badly, so the file spans many blocks (delays 20, 35, 50).
+std::string MakeAnimation(const std::string& dir) {
+  const std::string path = dir + "/anim.gif";
+  const std::string command = "convert -dispose none -delay 20 -size 240x180 xc:none -fill red -draw 'rectangle 0,0 119,179' "
+                              "-delay 35 \\( -size 240x180 xc:gray +noise Random \\) "
+                              "-delay 50 \\( -size 240x180 xc:gray +noise Random \\) " + path + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return "";
+  return pel::testing::ReadFile(path);
+}
+
+// Stripes as the page background.
+COLORREF Ground(int x, int y) { return (x / 4 + y / 4) % 2 ? RGB(0, 0, 200) : RGB(250, 250, 0); }
+
+const uint8_t* DibBits(const uint8_t* dib) {
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib, sizeof h);
+  const uint32_t colours = h.biClrUsed ? h.biClrUsed : (h.biBitCount <= 8 ? 1u << h.biBitCount : 0u);
+  return dib + h.biSize + 4 * colours;
+}
+
+// Frames come out as they finish: the first (and the size) is there while later blocks are
+// still on their way; in the end every frame has its delay, and a transparent frame drawn over
+// the page leaves the page where nothing shows.
+TEST_F(ImageLoading, AnimatedGifShowsFramesAsTheyArrive) {
+  if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";
+  if (!Binds(kHtmImageGif)) GTEST_SKIP() << "gifkit lacks an entry the binding needs";
+  NEED_NGINX();
+  const std::string gif = MakeAnimation(Scratch());
+  ASSERT_GT(gif.size(), 60000u);
+  ASSERT_TRUE(server.Serve({{"page.html", "<img src=anim.gif>"}, {"anim.gif", gif}}));
+  const int before = host.finishes.load();
+  HtmNavigation nav;
+  nav.url = server.Url("/page.html");
+  control.DrawData(nav);
+  CHtmImageData* image = nullptr;
+  bool early = false;
+  int32_t earlyW = 0, earlyH = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        std::vector<CHtmImageElement*> e = Elements();
+        if (e.size() != 1 || !e[0]->GetImage()) return false;
+        image = e[0]->GetImage();
+        EnterCriticalSection(&image->m_lock);
+        const bool ready = !image->m_frames.empty() && image->m_frames[0].dib;
+        const int32_t state = image->m_state;
+        if (ready && !(state & 2) && image->m_received < gif.size() && !early) {
+          early = true;
+          earlyW = image->m_width;
+          earlyH = image->m_height;
+        }
+        LeaveCriticalSection(&image->m_lock);
+        return (state & 2) != 0;
+      },
+      30000));
+  ASSERT_TRUE(PumpUntil([&] { return host.finishes.load() > before; }));
+  EXPECT_TRUE(early) << "the first frame waited for the whole file";
+  EXPECT_EQ(earlyW, 240);
+  EXPECT_EQ(earlyH, 180);
+  std::vector<CHtmImageElement*> e = Elements();
+  ASSERT_EQ(e.size(), 1u);
+  ASSERT_EQ(e[0]->GetImage(), image);
+  EXPECT_EQ(StateOf(image), kHtmImageDecoded);
+  e[0]->UpdateSize();
+  EXPECT_EQ(SizeOf(e[0]), (Size{240, 180, kHtmSizeNatural, kHtmSizeNatural}));
+  ASSERT_EQ(image->m_frames.size(), 3u);
+  std::vector<int> delays;
+  for (const HtmImageFrame& f : image->m_frames) {
+    EXPECT_NE(f.dib, nullptr);
+    delays.push_back(f.delay);
+  }
+  EXPECT_EQ(delays, (std::vector<int>{20, 35, 50}));
+
+  const HtmImageFrame& first = image->m_frames[0];
+  ASSERT_NE(first.mask, nullptr) << "the right half of the first frame is transparent";
+  pel::testing::Canvas canvas(260, 200);
+  for (int y = 0; y < canvas.h; ++y)
+    for (int x = 0; x < canvas.w; ++x) SetPixel(canvas.dc, x, y, Ground(x, y));
+  auto* dib = static_cast<const uint8_t*>(GlobalLock(first.dib));
+  auto* mask = static_cast<const uint8_t*>(GlobalLock(first.mask));
+  ASSERT_TRUE(dib && mask);
+  RECT at{10, 10, 250, 190};
+  HBITMAP work = HtmDrawImage(canvas.dc, &at, reinterpret_cast<const BITMAPINFO*>(dib), DibBits(dib),
+                              reinterpret_cast<const BITMAPINFO*>(mask), DibBits(mask), nullptr, nullptr);
+  GlobalUnlock(first.mask);
+  GlobalUnlock(first.dib);
+  ASSERT_NE(work, nullptr);
+  DeleteObject(work);
+  if (const char* dir = std::getenv("PAGEPANE_DRAW_DUMP")) {
+    FILE* f = std::fopen((std::string(dir) + "/anim-frame0.ppm").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "P6\n%d %d\n255\n", canvas.w, canvas.h);
+    for (int y = 0; y < canvas.h; ++y)
+      for (int x = 0; x < canvas.w; ++x) {
+        const COLORREF c = GetPixel(canvas.dc, x, y);
+        const uint8_t rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+        std::fwrite(rgb, 1, 3, f);
+      }
+    std::fclose(f);
+  }
+  int wrong = 0;
+  for (int y = 0; y < canvas.h; ++y)
+    for (int x = 0; x < canvas.w; ++x) {
+      const bool red = x >= 10 && x < 130 && y >= 10 && y < 190;
+      wrong += GetPixel(canvas.dc, x, y) != (red ? RGB(255, 0, 0) : Ground(x, y));
+    }
+  EXPECT_EQ(wrong, 0) << "red on the left, the page everywhere else";
+  EXPECT_TRUE(WaitCleanupAccess());
+}
+
+// A GIF that nginx serves cut short ends as a failed image with the placeholder size, whether
+// the cut falls before the first frame or after frames were already shown.
+TEST_F(ImageLoading, TruncatedGifsFail) {
+  if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";
+  if (!Binds(kHtmImageGif)) GTEST_SKIP() << "gifkit lacks an entry the binding needs";
+  NEED_NGINX();
+  const std::string gif = MakeAnimation(Scratch());
+  ASSERT_GT(gif.size(), 60000u);
+  ASSERT_TRUE(server.Serve({{"page.html", "<img src=head.gif><img src=half.gif><img src=last.gif>"},
+                            {"head.gif", gif.substr(0, 40)},
+                            {"half.gif", gif.substr(0, gif.size() / 2)},
+                            {"last.gif", gif.substr(0, gif.size() - 1)}}));
+  ASSERT_TRUE(Load(server.Url("/page.html")));
+  std::vector<CHtmImageElement*> e = Elements();
+  ASSERT_EQ(e.size(), 3u);
+  ASSERT_TRUE(Settle(e));
+  for (CHtmImageElement* i : e) {
+    const char* url = i->GetSourceLink()->GetURL();
+    EXPECT_EQ(StateOf(i->GetImage()), kHtmImageFailed) << url;
+    EXPECT_EQ(SizeOf(i), (Size{64, 32, kHtmSizePlaceholder, kHtmSizePlaceholder})) << url;
+  }
+  EXPECT_TRUE(WaitCleanupAccess());
 }
 
 }  // namespace

@@ -435,6 +435,35 @@ TEST(Images, DecoderLibrariesAreBoundByName) {
   EXPECT_EQ(HtmBindImageDecoder(&unknown, 8), nullptr);
 }
 
+// An animation longer than the image holds keeps its first frames and still decodes; a file
+// that stops inside its frames fails, whatever it delivered before.
+TEST(Images, GifFramesBeyondTheLimitAreDropped) {
+  if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";
+  TempDir tmp;
+  std::string command = "convert -delay 7 -size 6x4";
+  for (int i = 0; i < 23; ++i) command += i % 2 ? " xc:red" : " xc:blue";
+  ASSERT_TRUE(Shell(command + " " + tmp.path + "/long.gif"));
+  const std::vector<uint8_t> bytes = ReadBytes(tmp.path + "/long.gif");
+  for (const bool whole : {true, false}) {
+    CHtmImageData image("http://h/long.gif");
+    image.m_format = kHtmImageGif;
+    image.m_decoder = HtmBindImageDecoder(&image, 24);
+    ASSERT_NE(image.m_decoder, nullptr);
+    const size_t end = whole ? bytes.size() : bytes.size() - 1;
+    bool ok = true;
+    for (size_t at = 0; ok && at < end; at += 64)
+      ok = image.FeedDecoder(bytes.data() + at, std::min<size_t>(64, end - at), at + 64 >= end);
+    EXPECT_EQ(ok, whole);
+    EXPECT_EQ(image.m_frames.size(), 20u);
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(image.GetSize(&w, &h));
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 4);
+    image.DestroyDecoder();
+  }
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+}
+
 TEST(Images, TheCacheSharesUsableImagesByUrl) {
   CHtmImageCache cache;
   CHtmImageReference a, b, c, d;

@@ -92,6 +92,11 @@ class PAGEPANE_API CHtmImageData {
 
   // Passes bytes to the bound decoder; final: the last of the data. False when decoding failed.
   bool FeedDecoder(const void* data, size_t count, bool final);
+  // The GIF part of FeedDecoder: frames are taken as they finish.
+  bool FeedGif(const void* data, size_t count, bool final);
+  // Frees the frames and forgets the size: a failed image shows as a placeholder, whatever its
+  // decoder had already delivered. Under the image lock.
+  void DropPicture();
   // Destroys the decoder record through the library's destruct entry and frees the library.
   void DestroyDecoder();
 
@@ -135,7 +140,7 @@ class PAGEPANE_API CHtmImageData {
   int32_t m_state = kHtmImageLoading;
   uint32_t m_flags = 0;
   size_t m_counted = 0;  // memory counted in the cache
-  std::vector<uint8_t> m_whole;  // GIF and JPEG: their decoders take the whole file at the end
+  std::vector<uint8_t> m_whole;  // JPEG: its decoder takes the whole file at the end
   std::vector<uint8_t> m_buffer;  // blocks not yet passed to the decoder
   DWORD m_startTick = 0;
   INT_PTR m_loadDate = -1, m_modifiedDate = -1;
