@@ -49,6 +49,7 @@ struct App {
   HANDLE map = nullptr;
   bool automatic = false;
   std::string commandLine;
+  std::string flyBy;  // the status text of the command under the mouse
   // The indicator.
   CIndicatorBitmap bitmap;
   int frames = 32, interval = 400, startFrame = 11, current = 0, frameW = 0, frameH = 0;
@@ -165,9 +166,12 @@ LRESULT CALLBACK UrlBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The status bar: the message pane, the four key indicators, the date and the time; the view's
-// panes 0 to 2 are its first three.
+// The view's status bar takes the view's three texts; the frame's status bar shows the message
+// pane (the highlighted command's text), the four key indicators, the date and the time.
 void RefreshStatus(App& app) {
+  std::string texts[3];
+  for (int pane = 0; pane < 3; ++pane) texts[pane] = app.view.StatusText(pane);
+  app.panes.ShowStatus(texts);
   if (!app.statusBar) return;
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -188,11 +192,11 @@ void RefreshStatus(App& app) {
   parts[6] = -1;
   SendMessageA(app.statusBar, SB_SETPARTS, 7, reinterpret_cast<LPARAM>(parts));
   static const char* const kKeys[] = {"ｶﾅ", "CAP", "NUM", "SCRL"};
-  for (int pane = 0; pane < 5; ++pane) {
-    std::string text = pane < 3 ? app.view.StatusText(pane) : std::string();
-    if (pane > 0 && text.empty()) text = kKeys[pane - 1];
-    SendMessageA(app.statusBar, SB_SETTEXTA, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(text.c_str()));
-  }
+  static const int kToggles[] = {VK_KANA, VK_CAPITAL, 0x90, 0x91};  // Kana, Caps, Num and Scroll Lock
+  SendMessageA(app.statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(app.flyBy.c_str()));
+  for (int key = 0; key < 4; ++key)
+    SendMessageA(app.statusBar, SB_SETTEXTA, static_cast<WPARAM>(key + 1),
+                 reinterpret_cast<LPARAM>(GetKeyState(kToggles[key]) & 1 ? kKeys[key] : ""));
   SendMessageA(app.statusBar, SB_SETTEXTA, 5, reinterpret_cast<LPARAM>(date));
   SendMessageA(app.statusBar, SB_SETTEXTA, 6, reinterpret_cast<LPARAM>(clock));
 }
@@ -203,7 +207,11 @@ void LayoutFrame(App& app) {
   MoveWindow(app.urlBar, 0, -2, r.right, app.frameH + 12 + 2, TRUE);
   if (app.viewWnd) {
     RECT bar{};
-    if (app.statusBar && IsWindowVisible(app.statusBar)) GetWindowRect(app.statusBar, &bar);
+    // The bar's own style, not IsWindowVisible: the first layout runs before the frame is shown.
+    if (app.statusBar && (GetWindowLongA(app.statusBar, GWL_STYLE) & WS_VISIBLE)) {
+      SendMessageA(app.statusBar, WM_SIZE, 0, 0);
+      GetWindowRect(app.statusBar, &bar);
+    }
     const int top = app.frameH + 12, statusH = bar.bottom - bar.top;
     MoveWindow(app.viewWnd, 0, top, r.right, r.bottom - top - statusH > 0 ? r.bottom - top - statusH : 0, TRUE);
   }
@@ -321,8 +329,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         UpdateMainMenu(bar, app.panes, GetFocus(), app.view.Crawling(), app.panes.TreeMode());
       return 0;
     case WM_MENUSELECT: {
-      const std::string text = CommandStatusText(LOWORD(wParam));
-      if (!text.empty()) app.view.ShowStatus(0, text);
+      app.flyBy = HIWORD(wParam) == 0xFFFF && !lParam ? std::string() : CommandStatusText(LOWORD(wParam));
+      RefreshStatus(app);
       return 0;
     }
     case WM_GETMINMAXINFO: {
@@ -339,6 +347,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       else {
         app.view.OnTimer(wParam);
         app.panes.ReceivedTree().Sync(app.view.Engine());
+        RefreshStatus(app);
       }
       return 0;
     case WM_CLOSE: {
@@ -416,6 +425,7 @@ std::string ChooseListFile(App& app, bool save) {
 
 void Tell(App& app, const char* status, const char* box) {
   if (status) app.view.ShowStatus(0, status);
+  RefreshStatus(app);
   MessageBoxA(app.frame, box, kCaption, MB_OK | MB_ICONINFORMATION);
 }
 
@@ -798,7 +808,6 @@ int main(int argc, char** argv) {
                                   app.frame, nullptr, nullptr, nullptr);
   app.viewWnd = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, 300, app.frame,
                                 nullptr, nullptr, nullptr);
-  app.panes.SetBottomMargin(0);  // the frame's status bar lies below the view
   if (!app.viewWnd || !app.panes.Create(app.viewWnd, app.urlBox)) return 1;
   app.view.result = [&app](const CrawlResultRecord& r) {
     if (r.type == 1026) app.panes.Received().AppendNotice(r);

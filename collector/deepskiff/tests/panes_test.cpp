@@ -41,6 +41,23 @@ TEST_F(Panes, LayoutAndTabOrderFollowTheShownPane) {
   EXPECT_EQ(tree.right - tree.left, 297);
   EXPECT_EQ(tree.bottom - tree.top, 376);
   EXPECT_EQ(list.right - list.left, 297);
+  // The view's status bar: 24 pixels along the bottom, 100 wider than the view, parts to 270,
+  // 610 and the edge; texts reach it only when they change.
+  RECT bar = Place(panes.StatusBar()), view_r;
+  GetClientRect(view, &view_r);
+  EXPECT_EQ(bar.bottom - bar.top, 24);
+  EXPECT_EQ(bar.right - bar.left, view_r.right + 100);
+  EXPECT_EQ(bar.top, tree.bottom);
+  int parts[4] = {};
+  ASSERT_EQ(SendMessageA(panes.StatusBar(), SB_GETPARTS, 4, reinterpret_cast<LPARAM>(parts)), 4);
+  EXPECT_EQ(parts[0], 270);
+  EXPECT_EQ(parts[1], 610);
+  EXPECT_EQ(parts[2], -1);
+  const std::string texts[3] = {"巡回中です...", "", "12,345 Bytes"};
+  panes.ShowStatus(texts);
+  char got[64] = {};
+  SendMessageA(panes.StatusBar(), SB_GETTEXTA, 2, reinterpret_cast<LPARAM>(got));
+  EXPECT_STREQ(got, "12,345 Bytes");
   panes.SetSplit(1000);
   EXPECT_EQ(panes.Split(), 597);
 
