@@ -601,7 +601,7 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-      if (item->CtlID == kReceivedListId) app.panes.Received().DrawRow(*item, nullptr);
+      if (item->CtlID == kReceivedListId) app.panes.Received().DrawRow(*item, app.panes.ReceivedListImages());
       return TRUE;
     }
     case WM_NOTIFY: {

@@ -6,6 +6,7 @@
 #include "user/clipboard.h"
 #include "user/controls.h"
 #include "user/messages.h"
+#include "icons.h"
 #include "settings.h"
 #include "view.h"
 #include "accessdesk/accessdesk.h"
@@ -45,9 +46,20 @@ bool CCollectorPanes::Create(HWND view, HWND urlBox) {
   SendMessageA(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
   list_.Attach(list);
   tree_.Attach(receivedTree_);
+  siteImages_ = MakeSiteTreeImages();
+  listImages_ = MakeReceivedListImages();
+  treeImages_ = MakeReceivedTreeImages();
+  SendMessageA(siteTree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(siteImages_));
+  SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(listImages_));
+  SendMessageA(receivedTree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(treeImages_));
   DragAcceptFiles(view, TRUE);
   Layout();
   return true;
+}
+
+CCollectorPanes::~CCollectorPanes() {
+  for (HIMAGELIST images : {siteImages_, listImages_, treeImages_})
+    if (images) ImageList_Destroy(images);
 }
 
 void CCollectorPanes::SetSplit(int x) {

@@ -37,6 +37,10 @@ enum CollectorCommand {
 
 class CCollectorPanes {
  public:
+  CCollectorPanes() = default;
+  CCollectorPanes(const CCollectorPanes&) = delete;
+  CCollectorPanes& operator=(const CCollectorPanes&) = delete;
+  ~CCollectorPanes();
   // The panes as children of `view`; `urlBox` is the URL bar's combo box.
   bool Create(HWND view, HWND urlBox);
   HWND SiteTree() const { return siteTree_; }
@@ -46,6 +50,8 @@ class CCollectorPanes {
   HWND ReceivedPane() const { return treeMode_ ? receivedTree_ : list_.Window(); }
   // The view's own status bar: message and progress, the timer schedule, the data received.
   HWND StatusBar() const { return status_; }
+  // The received list's pictures, for its owner drawing.
+  HIMAGELIST ReceivedListImages() const { return listImages_; }
   // Puts the three texts into its panes where they changed.
   void ShowStatus(const std::string texts[3]);
 
@@ -92,6 +98,7 @@ class CCollectorPanes {
   HWND view_ = nullptr, urlBox_ = nullptr;
   HWND siteTree_ = nullptr, receivedTree_ = nullptr, status_ = nullptr;
   std::string shown_[3];
+  HIMAGELIST siteImages_ = nullptr, listImages_ = nullptr, treeImages_ = nullptr;
   CReceivedList list_;
   CReceivedTree tree_;
   int split_ = -1;
