@@ -14,6 +14,7 @@
 #include "menus.h"
 #include "panes.h"
 #include "settings.h"
+#include "toolbar.h"
 #include "urltools.h"
 #include "user/commctrl.h"
 #include "user/commdlg.h"
@@ -42,7 +43,8 @@ constexpr UINT_PTR kClockTimer = 4096;
 
 struct App {
   CVornKeelView view;
-  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr, viewWnd = nullptr;
+  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr, viewWnd = nullptr, toolBar = nullptr;
+  HIMAGELIST toolImages = nullptr;  // the bar does not own the list it was given
   CCollectorPanes panes;
   bool splitDrag = false;
   HTREEITEM treeDrag = nullptr;  // the site tree item being dragged
@@ -204,7 +206,10 @@ void RefreshStatus(App& app) {
 void LayoutFrame(App& app) {
   RECT r;
   GetClientRect(app.frame, &r);
-  MoveWindow(app.urlBar, 0, -2, r.right, app.frameH + 12 + 2, TRUE);
+  // The URL bar stands below the toolbar, moved 2 pixels up and 2 taller.
+  if (app.toolBar) SendMessageA(app.toolBar, TB_AUTOSIZE, 0, 0);
+  const int tools = ToolbarHeight(app.toolBar);
+  MoveWindow(app.urlBar, 0, tools - 2, r.right, app.frameH + 12 + 2, TRUE);
   if (app.viewWnd) {
     RECT bar{};
     // The bar's own style, not IsWindowVisible: the first layout runs before the frame is shown.
@@ -212,7 +217,7 @@ void LayoutFrame(App& app) {
       SendMessageA(app.statusBar, WM_SIZE, 0, 0);
       GetWindowRect(app.statusBar, &bar);
     }
-    const int top = app.frameH + 12, statusH = bar.bottom - bar.top;
+    const int top = tools + app.frameH + 12, statusH = bar.bottom - bar.top;
     MoveWindow(app.viewWnd, 0, top, r.right, r.bottom - top - statusH > 0 ? r.bottom - top - statusH : 0, TRUE);
   }
   if (app.statusBar) {
@@ -278,8 +283,14 @@ void ShowFinishNotice(App& app, bool cancelled) {
 
 // Closing with a dial-up line up while the access manager dials by itself: hang up first?
 // False keeps the program running (Cancel).
+bool AskHangUp(HWND hwnd, bool closing);
 bool AskDialupHangUp(HWND hwnd) {
   if (RegLoadDialupConnect() != 0 || !IsDialupConnecting()) return true;
+  return AskHangUp(hwnd, true);
+}
+
+// Hangs up after the question; closing also offers Cancel, which answers false.
+bool AskHangUp(HWND hwnd, bool closing) {
   CAccString entry;
   GetDialupEntryName(entry);
   if (!IsDialupConnecting()) {
@@ -288,7 +299,7 @@ bool AskDialupHangUp(HWND hwnd) {
   }
   std::string question = static_cast<const char*>(entry);
   question += "を切断してもいいですか？";
-  int answer = MessageBoxA(hwnd, question.c_str(), kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+  int answer = MessageBoxA(hwnd, question.c_str(), kCaption, (closing ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION);
   if (answer == IDCANCEL) return false;
   if (answer != IDYES) return true;
   const char* text = nullptr;
@@ -305,6 +316,30 @@ bool AskDialupHangUp(HWND hwnd) {
 
 void OnCommand(App& app, int id);
 
+// Whether a command can run now: the panes' rules, the dial-up switch, and the commands whose
+// targets (the options sheet, the timer schedule, the browser exchange) are not built yet.
+bool CommandEnabled(App& app, int id) {
+  switch (id) {
+    case kCmdOptions:
+    case kCmdTimer:
+    case kCmdBrowserUrls:
+    case kCmdStartViewer:
+    case kCmdStartVisitList:
+    case 32901:  // saving the whole cache as files
+      return false;
+    case kCmdDialConnect:
+      return RegLoadDialupConnect() == 0;
+    case kCmdDialDisconnect:
+      return RegLoadDialupConnect() == 0 && IsDialupConnecting();
+    default:
+      return app.panes.Enabled(id, GetFocus(), app.view.Crawling());
+  }
+}
+
+void RefreshToolbar(App& app) {
+  if (app.toolBar) UpdateToolbar(app.toolBar, [&app](int id) { return CommandEnabled(app, id); }, app.panes.TreeMode());
+}
+
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   App& app = *g_app;
   switch (msg) {
@@ -319,15 +354,26 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_COMMAND:
-      if (lParam == 0) {
+      // The menu's, the keys' and the toolbar's commands.
+      if (lParam == 0 || reinterpret_cast<HWND>(lParam) == app.toolBar) {
         OnCommand(app, LOWORD(wParam));
+        RefreshToolbar(app);
         return 0;
       }
       break;
     case WM_INITMENUPOPUP:
-      if (HMENU bar = GetMenu(hwnd))
+      if (HMENU bar = GetMenu(hwnd)) {
         UpdateMainMenu(bar, app.panes, GetFocus(), app.view.Crawling(), app.panes.TreeMode());
+        for (int id : {static_cast<int>(kCmdOptions), 32901, static_cast<int>(kCmdDialConnect),
+                       static_cast<int>(kCmdDialDisconnect)})
+          EnableMenuItem(bar, id, MF_BYCOMMAND | (CommandEnabled(app, id) ? MF_ENABLED : MF_GRAYED));
+        CheckMenuItem(bar, kCmdToolBar, MF_BYCOMMAND | (ToolbarHeight(app.toolBar) ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItem(bar, kCmdStatusBar, MF_BYCOMMAND | (GetWindowLongA(app.statusBar, GWL_STYLE) & WS_VISIBLE ? MF_CHECKED : MF_UNCHECKED));
+      }
       return 0;
+    case WM_NOTIFY:
+      if (AnswerToolTip(lParam)) return 0;
+      break;
     case WM_MENUSELECT: {
       app.flyBy = HIWORD(wParam) == 0xFFFF && !lParam ? std::string() : CommandStatusText(LOWORD(wParam));
       RefreshStatus(app);
@@ -343,8 +389,10 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) != WA_INACTIVE) app.view.OnActivateView();
       return 0;
     case WM_TIMER:
-      if (wParam == kClockTimer) RefreshStatus(app);
-      else {
+      if (wParam == kClockTimer) {
+        RefreshStatus(app);
+        RefreshToolbar(app);
+      } else {
         app.view.OnTimer(wParam);
         app.panes.ReceivedTree().Sync(app.view.Engine());
         RefreshStatus(app);
@@ -353,7 +401,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: {
       if (!app.view.CanClose()) return 0;  // a crawl or a job is running
       if (!app.automatic && !AskDialupHangUp(hwnd)) return 0;
-      RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", 0);  // no toolbar is built yet
+      RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", ToolbarHeight(app.toolBar) ? 1 : 0);
       RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", app.statusBar && IsWindowVisible(app.statusBar) ? 1 : 0);
       if (!app.automatic && !IsIconic(hwnd) && !IsZoomed(hwnd)) {
         RECT w;
@@ -423,6 +471,21 @@ std::string ChooseListFile(App& app, bool save) {
   return file;
 }
 
+constexpr UINT kHelpCommand = 0x0102, kHelpPartialKey = 0x0105;
+
+// The dial-up library's dialog result as the user is told it.
+void ReportLogin(App& app, int result) {
+  const char* text = nullptr;
+  if (result == -6) text = "ダイヤルアップモジュール（phoneline.DLL）の初期化エラーです。";
+  else if (result == -5) text = "既に起動中です。";
+  else if (result == -1) text = "パラメータエラー";
+  else if (result < -6) text = "リモートアクセスサービスのエラーです。";
+  else if (result == 3) text = "ダイヤルアップモジュール（phoneline.DLL）を読み込めませんでした。";
+  else if (result == 8) text = "メモリを取得できませんでした。";
+  else if (result > 2) text = "リモートアクセスサービスのエラーです。";
+  if (text) MessageBoxA(app.frame, text, kCaption, MB_OK | MB_ICONWARNING);
+}
+
 void Tell(App& app, const char* status, const char* box) {
   if (status) app.view.ShowStatus(0, status);
   RefreshStatus(app);
@@ -469,6 +532,33 @@ void OnCommand(App& app, int id) {
     }
     case 57665:
       PostMessageA(app.frame, WM_CLOSE, 0, 0);
+      break;
+    case kCmdToolBar:
+    case kCmdStatusBar: {
+      HWND bar = id == kCmdToolBar ? app.toolBar : app.statusBar;
+      if (bar) ShowWindow(bar, GetWindowLongA(bar, GWL_STYLE) & WS_VISIBLE ? SW_HIDE : SW_SHOW);
+      LayoutFrame(app);
+      break;
+    }
+    case kCmdDialConnect:
+      if (CommandEnabled(app, id)) ReportLogin(app, SetLogin());
+      break;
+    case kCmdDialDisconnect:
+      if (RegLoadDialupConnect() == 0) AskHangUp(app.frame, false);
+      break;
+    // Help goes through the layer's help call; its file is found on the search path.
+    case kCmdHelpContents:
+      WinHelpA(app.frame, "deepskiff.HLP", kHelpCommand, reinterpret_cast<ULONG_PTR>("NS()"));
+      WinHelpA(app.frame, "deepskiff.HLP", HELP_CONTEXT, 1519);
+      break;
+    case kCmdHelpKeyword:
+      WinHelpA(app.frame, "deepskiff.HLP", kHelpPartialKey, reinterpret_cast<ULONG_PTR>(""));
+      break;
+    case kCmdHelpCommands:
+      WinHelpA(app.frame, "deepskiff.HLP>proc1", HELP_CONTEXT, 1007);
+      break;
+    case kCmdAbout:
+      MessageBoxA(app.frame, "Deepskiff Version 1.0", "バージョン情報", MB_OK | MB_ICONINFORMATION);
       break;
     case kCmdCut:
       if (app.panes.Enabled(id, focus, crawling)) SendMessageA(UrlBoxEdit(app), WM_CUT, 0, 0);
@@ -798,6 +888,13 @@ int main(int argc, char** argv) {
   if (!app.frame) return 1;
   SetMenu(app.frame, BuildMainMenu());
   SetupIndicator(app);
+  DWORD iconSize = 1, showTools = 1;
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "IconSize", &iconSize);
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", &showTools);
+  app.toolBar = CreateCollectorToolbar(app.frame, iconSize != 0);
+  if (!app.toolBar) return 1;
+  app.toolImages = reinterpret_cast<HIMAGELIST>(SendMessageA(app.toolBar, TB_GETIMAGELIST, 0, 0));
+  if (showTools) ShowWindow(app.toolBar, SW_SHOW);
   app.urlBar = CreateWindowExA(0, kUrlBarClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, app.frameH + 14,
                                app.frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBarId)), nullptr, nullptr);
   app.urlBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL, 40, 4, 400, 200,
@@ -856,9 +953,12 @@ int main(int argc, char** argv) {
     UpdateWindow(app.frame);
     Indicate(true);
     app.current = 5;
+    RefreshToolbar(app);
+    UpdateWindow(app.frame);
     bool saved = pel::gdi::SaveWindowPng(app.frame, png);
     app.viewWnd = nullptr;  // a picture run leaves the stored list alone
     DestroyWindow(app.frame);
+    if (app.toolImages) ImageList_Destroy(app.toolImages);
     return saved ? 0 : 1;
   }
   app.view.InitialUpdate(commandLine);
@@ -906,6 +1006,7 @@ int main(int argc, char** argv) {
     DispatchMessageA(&msg);
   }
   if (app.map) CloseHandle(app.map);
+  if (app.toolImages) ImageList_Destroy(app.toolImages);
   TerminateCacheData();
   g_app = nullptr;
   return 0;
