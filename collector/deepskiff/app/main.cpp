@@ -371,9 +371,17 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         CheckMenuItem(bar, kCmdStatusBar, MF_BYCOMMAND | (GetWindowLongA(app.statusBar, GWL_STYLE) & WS_VISIBLE ? MF_CHECKED : MF_UNCHECKED));
       }
       return 0;
-    case WM_NOTIFY:
+    case WM_NOTIFY: {
       if (AnswerToolTip(lParam)) return 0;
+      // A button's tip shown or gone: the message pane shows its command's status text meanwhile.
+      const auto* h = reinterpret_cast<const NMHDR*>(lParam);
+      if (h && (h->code == TTN_SHOW || h->code == TTN_POP)) {
+        app.flyBy = h->code == TTN_SHOW ? CommandStatusText(static_cast<int>(h->idFrom)) : std::string();
+        RefreshStatus(app);
+        return 0;
+      }
       break;
+    }
     case WM_MENUSELECT: {
       app.flyBy = HIWORD(wParam) == 0xFFFF && !lParam ? std::string() : CommandStatusText(LOWORD(wParam));
       RefreshStatus(app);
