@@ -836,9 +836,12 @@ int main(int argc, char** argv) {
       return 0;
     }
   // --png FILE: the main frame drawn once with its indicator running, for review (tests, gallery).
-  std::string png;
-  for (int i = 1; i + 1 < argc; ++i)
+  // With --crawl URL the picture is taken after a crawl of that URL has ended.
+  std::string png, crawl;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--png")) png = argv[i + 1];
+    if (!std::strcmp(argv[i], "--crawl")) crawl = argv[i + 1];
+  }
   pel::RequireStateRoot("deepskiff");
   const std::string commandLine = GetCommandLineA();
 
@@ -936,6 +939,15 @@ int main(int argc, char** argv) {
   if (GetFileAttributesA(UrlListPath().c_str()) != INVALID_FILE_ATTRIBUTES) LoadUrlList(app.panes.SiteTree(), UrlListPath());
   if (!png.empty()) {
     SetWindowTextA(app.urlBox, "http://127.0.0.1/");
+    bool crawled = false;
+    if (!crawl.empty()) {
+      app.view.InitialUpdate("deepskiff");
+      InsertTreeItem(app.panes.SiteTree(), nullptr, crawl, 0);
+      app.view.finishNotice = [&crawled](bool) { crawled = true; };
+      StartFromSiteTree(app);
+      for (int i = 0; i < 120 && !crawled; ++i) app.view.PumpMessagesFor(1);
+      RefreshStatus(app);
+    }
     if (!TreeNext(app.panes.SiteTree(), TVGN_ROOT, nullptr)) {
       HTREEITEM news = InsertTreeItem(app.panes.SiteTree(), nullptr, "news", kImageFolder);
       InsertTreeItem(app.panes.SiteTree(), news, "http://127.0.0.1/news/", 0);
