@@ -15,39 +15,30 @@ struct Pen {
   int x0, y0, w, h;
   int X(int u) const { return x0 + u * w / 16; }
   int Y(int u) const { return y0 + u * h / 16; }
-  void Box(int l, int t, int r, int b, COLORREF fill, COLORREF line) const {
+  // Runs `draw` with a brush of `fill` and a pen of `line` selected.
+  template <typename Draw>
+  void With(COLORREF fill, COLORREF line, Draw draw) const {
     HBRUSH brush = CreateSolidBrush(fill);
     HPEN pen = CreatePen(PS_SOLID, 1, line);
     HGDIOBJ oldB = SelectObject(dc, brush), oldP = SelectObject(dc, pen);
-    Rectangle(dc, X(l), Y(t), X(r), Y(b));
+    draw();
     SelectObject(dc, oldB);
     SelectObject(dc, oldP);
     DeleteObject(brush);
     DeleteObject(pen);
   }
+  void Box(int l, int t, int r, int b, COLORREF fill, COLORREF line) const {
+    With(fill, line, [&] { Rectangle(dc, X(l), Y(t), X(r), Y(b)); });
+  }
   void Round(int l, int t, int r, int b, COLORREF fill, COLORREF line) const {
-    HBRUSH brush = CreateSolidBrush(fill);
-    HPEN pen = CreatePen(PS_SOLID, 1, line);
-    HGDIOBJ oldB = SelectObject(dc, brush), oldP = SelectObject(dc, pen);
-    Ellipse(dc, X(l), Y(t), X(r), Y(b));
-    SelectObject(dc, oldB);
-    SelectObject(dc, oldP);
-    DeleteObject(brush);
-    DeleteObject(pen);
+    With(fill, line, [&] { Ellipse(dc, X(l), Y(t), X(r), Y(b)); });
   }
   void Shape(std::initializer_list<POINT> units, COLORREF fill, COLORREF line) const {
     POINT pts[12];
     int n = 0;
     for (POINT p : units)
       if (n < 12) pts[n++] = POINT{X(p.x), Y(p.y)};
-    HBRUSH brush = CreateSolidBrush(fill);
-    HPEN pen = CreatePen(PS_SOLID, 1, line);
-    HGDIOBJ oldB = SelectObject(dc, brush), oldP = SelectObject(dc, pen);
-    Polygon(dc, pts, n);
-    SelectObject(dc, oldB);
-    SelectObject(dc, oldP);
-    DeleteObject(brush);
-    DeleteObject(pen);
+    With(fill, line, [&] { Polygon(dc, pts, n); });
   }
   void Line(int ax, int ay, int bx, int by, COLORREF colour, int width = 1) const {
     HPEN pen = CreatePen(PS_SOLID, width, colour);
