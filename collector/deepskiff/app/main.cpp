@@ -14,6 +14,7 @@
 #include "menus.h"
 #include "panes.h"
 #include "settings.h"
+#include "toolbar.h"
 #include "urltools.h"
 #include "user/commctrl.h"
 #include "user/commdlg.h"
@@ -42,13 +43,15 @@ constexpr UINT_PTR kClockTimer = 4096;
 
 struct App {
   CVornKeelView view;
-  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr, viewWnd = nullptr;
+  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr, viewWnd = nullptr, toolBar = nullptr;
+  HIMAGELIST toolImages = nullptr;  // the bar does not own the list it was given
   CCollectorPanes panes;
   bool splitDrag = false;
   HTREEITEM treeDrag = nullptr;  // the site tree item being dragged
   HANDLE map = nullptr;
   bool automatic = false;
   std::string commandLine;
+  std::string flyBy;  // the status text of the command under the mouse
   // The indicator.
   CIndicatorBitmap bitmap;
   int frames = 32, interval = 400, startFrame = 11, current = 0, frameW = 0, frameH = 0;
@@ -165,9 +168,12 @@ LRESULT CALLBACK UrlBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The status bar: the message pane, the four key indicators, the date and the time; the view's
-// panes 0 to 2 are its first three.
+// The view's status bar takes the view's three texts; the frame's status bar shows the message
+// pane (the highlighted command's text), the four key indicators, the date and the time.
 void RefreshStatus(App& app) {
+  std::string texts[3];
+  for (int pane = 0; pane < 3; ++pane) texts[pane] = app.view.StatusText(pane);
+  app.panes.ShowStatus(texts);
   if (!app.statusBar) return;
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -188,11 +194,11 @@ void RefreshStatus(App& app) {
   parts[6] = -1;
   SendMessageA(app.statusBar, SB_SETPARTS, 7, reinterpret_cast<LPARAM>(parts));
   static const char* const kKeys[] = {"ｶﾅ", "CAP", "NUM", "SCRL"};
-  for (int pane = 0; pane < 5; ++pane) {
-    std::string text = pane < 3 ? app.view.StatusText(pane) : std::string();
-    if (pane > 0 && text.empty()) text = kKeys[pane - 1];
-    SendMessageA(app.statusBar, SB_SETTEXTA, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(text.c_str()));
-  }
+  static const int kToggles[] = {VK_KANA, VK_CAPITAL, 0x90, 0x91};  // Kana, Caps, Num and Scroll Lock
+  SendMessageA(app.statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(app.flyBy.c_str()));
+  for (int key = 0; key < 4; ++key)
+    SendMessageA(app.statusBar, SB_SETTEXTA, static_cast<WPARAM>(key + 1),
+                 reinterpret_cast<LPARAM>(GetKeyState(kToggles[key]) & 1 ? kKeys[key] : ""));
   SendMessageA(app.statusBar, SB_SETTEXTA, 5, reinterpret_cast<LPARAM>(date));
   SendMessageA(app.statusBar, SB_SETTEXTA, 6, reinterpret_cast<LPARAM>(clock));
 }
@@ -200,11 +206,18 @@ void RefreshStatus(App& app) {
 void LayoutFrame(App& app) {
   RECT r;
   GetClientRect(app.frame, &r);
-  MoveWindow(app.urlBar, 0, -2, r.right, app.frameH + 12 + 2, TRUE);
+  // The URL bar stands below the toolbar, moved 2 pixels up and 2 taller.
+  if (app.toolBar) SendMessageA(app.toolBar, TB_AUTOSIZE, 0, 0);
+  const int tools = ToolbarHeight(app.toolBar);
+  MoveWindow(app.urlBar, 0, tools - 2, r.right, app.frameH + 12 + 2, TRUE);
   if (app.viewWnd) {
     RECT bar{};
-    if (app.statusBar && IsWindowVisible(app.statusBar)) GetWindowRect(app.statusBar, &bar);
-    const int top = app.frameH + 12, statusH = bar.bottom - bar.top;
+    // The bar's own style, not IsWindowVisible: the first layout runs before the frame is shown.
+    if (app.statusBar && (GetWindowLongA(app.statusBar, GWL_STYLE) & WS_VISIBLE)) {
+      SendMessageA(app.statusBar, WM_SIZE, 0, 0);
+      GetWindowRect(app.statusBar, &bar);
+    }
+    const int top = tools + app.frameH + 12, statusH = bar.bottom - bar.top;
     MoveWindow(app.viewWnd, 0, top, r.right, r.bottom - top - statusH > 0 ? r.bottom - top - statusH : 0, TRUE);
   }
   if (app.statusBar) {
@@ -270,8 +283,14 @@ void ShowFinishNotice(App& app, bool cancelled) {
 
 // Closing with a dial-up line up while the access manager dials by itself: hang up first?
 // False keeps the program running (Cancel).
+bool AskHangUp(HWND hwnd, bool closing);
 bool AskDialupHangUp(HWND hwnd) {
   if (RegLoadDialupConnect() != 0 || !IsDialupConnecting()) return true;
+  return AskHangUp(hwnd, true);
+}
+
+// Hangs up after the question; closing also offers Cancel, which answers false.
+bool AskHangUp(HWND hwnd, bool closing) {
   CAccString entry;
   GetDialupEntryName(entry);
   if (!IsDialupConnecting()) {
@@ -280,7 +299,7 @@ bool AskDialupHangUp(HWND hwnd) {
   }
   std::string question = static_cast<const char*>(entry);
   question += "を切断してもいいですか？";
-  int answer = MessageBoxA(hwnd, question.c_str(), kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+  int answer = MessageBoxA(hwnd, question.c_str(), kCaption, (closing ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION);
   if (answer == IDCANCEL) return false;
   if (answer != IDYES) return true;
   const char* text = nullptr;
@@ -297,6 +316,30 @@ bool AskDialupHangUp(HWND hwnd) {
 
 void OnCommand(App& app, int id);
 
+// Whether a command can run now: the panes' rules, the dial-up switch, and the commands whose
+// targets (the options sheet, the timer schedule, the browser exchange) are not built yet.
+bool CommandEnabled(App& app, int id) {
+  switch (id) {
+    case kCmdOptions:
+    case kCmdTimer:
+    case kCmdBrowserUrls:
+    case kCmdStartViewer:
+    case kCmdStartVisitList:
+    case 32901:  // saving the whole cache as files
+      return false;
+    case kCmdDialConnect:
+      return RegLoadDialupConnect() == 0;
+    case kCmdDialDisconnect:
+      return RegLoadDialupConnect() == 0 && IsDialupConnecting();
+    default:
+      return app.panes.Enabled(id, GetFocus(), app.view.Crawling());
+  }
+}
+
+void RefreshToolbar(App& app) {
+  if (app.toolBar) UpdateToolbar(app.toolBar, [&app](int id) { return CommandEnabled(app, id); }, app.panes.TreeMode());
+}
+
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   App& app = *g_app;
   switch (msg) {
@@ -311,18 +354,37 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_COMMAND:
-      if (lParam == 0) {
+      // The menu's, the keys' and the toolbar's commands.
+      if (lParam == 0 || reinterpret_cast<HWND>(lParam) == app.toolBar) {
         OnCommand(app, LOWORD(wParam));
+        RefreshToolbar(app);
         return 0;
       }
       break;
     case WM_INITMENUPOPUP:
-      if (HMENU bar = GetMenu(hwnd))
+      if (HMENU bar = GetMenu(hwnd)) {
         UpdateMainMenu(bar, app.panes, GetFocus(), app.view.Crawling(), app.panes.TreeMode());
+        for (int id : {static_cast<int>(kCmdOptions), 32901, static_cast<int>(kCmdDialConnect),
+                       static_cast<int>(kCmdDialDisconnect)})
+          EnableMenuItem(bar, id, MF_BYCOMMAND | (CommandEnabled(app, id) ? MF_ENABLED : MF_GRAYED));
+        CheckMenuItem(bar, kCmdToolBar, MF_BYCOMMAND | (ToolbarHeight(app.toolBar) ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItem(bar, kCmdStatusBar, MF_BYCOMMAND | (GetWindowLongA(app.statusBar, GWL_STYLE) & WS_VISIBLE ? MF_CHECKED : MF_UNCHECKED));
+      }
       return 0;
+    case WM_NOTIFY: {
+      if (AnswerToolTip(lParam)) return 0;
+      // A button's tip shown or gone: the message pane shows its command's status text meanwhile.
+      const auto* h = reinterpret_cast<const NMHDR*>(lParam);
+      if (h && (h->code == TTN_SHOW || h->code == TTN_POP)) {
+        app.flyBy = h->code == TTN_SHOW ? CommandStatusText(static_cast<int>(h->idFrom)) : std::string();
+        RefreshStatus(app);
+        return 0;
+      }
+      break;
+    }
     case WM_MENUSELECT: {
-      const std::string text = CommandStatusText(LOWORD(wParam));
-      if (!text.empty()) app.view.ShowStatus(0, text);
+      app.flyBy = HIWORD(wParam) == 0xFFFF && !lParam ? std::string() : CommandStatusText(LOWORD(wParam));
+      RefreshStatus(app);
       return 0;
     }
     case WM_GETMINMAXINFO: {
@@ -335,16 +397,19 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) != WA_INACTIVE) app.view.OnActivateView();
       return 0;
     case WM_TIMER:
-      if (wParam == kClockTimer) RefreshStatus(app);
-      else {
+      if (wParam == kClockTimer) {
+        RefreshStatus(app);
+        RefreshToolbar(app);
+      } else {
         app.view.OnTimer(wParam);
         app.panes.ReceivedTree().Sync(app.view.Engine());
+        RefreshStatus(app);
       }
       return 0;
     case WM_CLOSE: {
       if (!app.view.CanClose()) return 0;  // a crawl or a job is running
       if (!app.automatic && !AskDialupHangUp(hwnd)) return 0;
-      RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", 0);  // no toolbar is built yet
+      RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", ToolbarHeight(app.toolBar) ? 1 : 0);
       RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", app.statusBar && IsWindowVisible(app.statusBar) ? 1 : 0);
       if (!app.automatic && !IsIconic(hwnd) && !IsZoomed(hwnd)) {
         RECT w;
@@ -414,8 +479,24 @@ std::string ChooseListFile(App& app, bool save) {
   return file;
 }
 
+constexpr UINT kHelpCommand = 0x0102, kHelpPartialKey = 0x0105;
+
+// The dial-up library's dialog result as the user is told it.
+void ReportLogin(App& app, int result) {
+  const char* text = nullptr;
+  if (result == -6) text = "ダイヤルアップモジュール（phoneline.DLL）の初期化エラーです。";
+  else if (result == -5) text = "既に起動中です。";
+  else if (result == -1) text = "パラメータエラー";
+  else if (result < -6) text = "リモートアクセスサービスのエラーです。";
+  else if (result == 3) text = "ダイヤルアップモジュール（phoneline.DLL）を読み込めませんでした。";
+  else if (result == 8) text = "メモリを取得できませんでした。";
+  else if (result > 2) text = "リモートアクセスサービスのエラーです。";
+  if (text) MessageBoxA(app.frame, text, kCaption, MB_OK | MB_ICONWARNING);
+}
+
 void Tell(App& app, const char* status, const char* box) {
   if (status) app.view.ShowStatus(0, status);
+  RefreshStatus(app);
   MessageBoxA(app.frame, box, kCaption, MB_OK | MB_ICONINFORMATION);
 }
 
@@ -459,6 +540,33 @@ void OnCommand(App& app, int id) {
     }
     case 57665:
       PostMessageA(app.frame, WM_CLOSE, 0, 0);
+      break;
+    case kCmdToolBar:
+    case kCmdStatusBar: {
+      HWND bar = id == kCmdToolBar ? app.toolBar : app.statusBar;
+      if (bar) ShowWindow(bar, GetWindowLongA(bar, GWL_STYLE) & WS_VISIBLE ? SW_HIDE : SW_SHOW);
+      LayoutFrame(app);
+      break;
+    }
+    case kCmdDialConnect:
+      if (CommandEnabled(app, id)) ReportLogin(app, SetLogin());
+      break;
+    case kCmdDialDisconnect:
+      if (RegLoadDialupConnect() == 0) AskHangUp(app.frame, false);
+      break;
+    // Help goes through the layer's help call; its file is found on the search path.
+    case kCmdHelpContents:
+      WinHelpA(app.frame, "deepskiff.HLP", kHelpCommand, reinterpret_cast<ULONG_PTR>("NS()"));
+      WinHelpA(app.frame, "deepskiff.HLP", HELP_CONTEXT, 1519);
+      break;
+    case kCmdHelpKeyword:
+      WinHelpA(app.frame, "deepskiff.HLP", kHelpPartialKey, reinterpret_cast<ULONG_PTR>(""));
+      break;
+    case kCmdHelpCommands:
+      WinHelpA(app.frame, "deepskiff.HLP>proc1", HELP_CONTEXT, 1007);
+      break;
+    case kCmdAbout:
+      MessageBoxA(app.frame, "Deepskiff Version 1.0", "バージョン情報", MB_OK | MB_ICONINFORMATION);
       break;
     case kCmdCut:
       if (app.panes.Enabled(id, focus, crawling)) SendMessageA(UrlBoxEdit(app), WM_CUT, 0, 0);
@@ -591,7 +699,7 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-      if (item->CtlID == kReceivedListId) app.panes.Received().DrawRow(*item, nullptr);
+      if (item->CtlID == kReceivedListId) app.panes.Received().DrawRow(*item, app.panes.ReceivedListImages());
       return TRUE;
     }
     case WM_NOTIFY: {
@@ -728,9 +836,12 @@ int main(int argc, char** argv) {
       return 0;
     }
   // --png FILE: the main frame drawn once with its indicator running, for review (tests, gallery).
-  std::string png;
-  for (int i = 1; i + 1 < argc; ++i)
+  // With --crawl URL the picture is taken after a crawl of that URL has ended.
+  std::string png, crawl;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--png")) png = argv[i + 1];
+    if (!std::strcmp(argv[i], "--crawl")) crawl = argv[i + 1];
+  }
   pel::RequireStateRoot("deepskiff");
   const std::string commandLine = GetCommandLineA();
 
@@ -788,6 +899,13 @@ int main(int argc, char** argv) {
   if (!app.frame) return 1;
   SetMenu(app.frame, BuildMainMenu());
   SetupIndicator(app);
+  DWORD iconSize = 1, showTools = 1;
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "IconSize", &iconSize);
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", &showTools);
+  app.toolBar = CreateCollectorToolbar(app.frame, iconSize != 0);
+  if (!app.toolBar) return 1;
+  app.toolImages = reinterpret_cast<HIMAGELIST>(SendMessageA(app.toolBar, TB_GETIMAGELIST, 0, 0));
+  if (showTools) ShowWindow(app.toolBar, SW_SHOW);
   app.urlBar = CreateWindowExA(0, kUrlBarClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, app.frameH + 14,
                                app.frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBarId)), nullptr, nullptr);
   app.urlBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL, 40, 4, 400, 200,
@@ -798,7 +916,6 @@ int main(int argc, char** argv) {
                                   app.frame, nullptr, nullptr, nullptr);
   app.viewWnd = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, 300, app.frame,
                                 nullptr, nullptr, nullptr);
-  app.panes.SetBottomMargin(0);  // the frame's status bar lies below the view
   if (!app.viewWnd || !app.panes.Create(app.viewWnd, app.urlBox)) return 1;
   app.view.result = [&app](const CrawlResultRecord& r) {
     if (r.type == 1026) app.panes.Received().AppendNotice(r);
@@ -822,6 +939,15 @@ int main(int argc, char** argv) {
   if (GetFileAttributesA(UrlListPath().c_str()) != INVALID_FILE_ATTRIBUTES) LoadUrlList(app.panes.SiteTree(), UrlListPath());
   if (!png.empty()) {
     SetWindowTextA(app.urlBox, "http://127.0.0.1/");
+    bool crawled = false;
+    if (!crawl.empty()) {
+      app.view.InitialUpdate("deepskiff");
+      InsertTreeItem(app.panes.SiteTree(), nullptr, crawl, 0);
+      app.view.finishNotice = [&crawled](bool) { crawled = true; };
+      StartFromSiteTree(app);
+      for (int i = 0; i < 120 && !crawled; ++i) app.view.PumpMessagesFor(1);
+      RefreshStatus(app);
+    }
     if (!TreeNext(app.panes.SiteTree(), TVGN_ROOT, nullptr)) {
       HTREEITEM news = InsertTreeItem(app.panes.SiteTree(), nullptr, "news", kImageFolder);
       InsertTreeItem(app.panes.SiteTree(), news, "http://127.0.0.1/news/", 0);
@@ -847,9 +973,12 @@ int main(int argc, char** argv) {
     UpdateWindow(app.frame);
     Indicate(true);
     app.current = 5;
+    RefreshToolbar(app);
+    UpdateWindow(app.frame);
     bool saved = pel::gdi::SaveWindowPng(app.frame, png);
     app.viewWnd = nullptr;  // a picture run leaves the stored list alone
     DestroyWindow(app.frame);
+    if (app.toolImages) ImageList_Destroy(app.toolImages);
     return saved ? 0 : 1;
   }
   app.view.InitialUpdate(commandLine);
@@ -897,6 +1026,7 @@ int main(int argc, char** argv) {
     DispatchMessageA(&msg);
   }
   if (app.map) CloseHandle(app.map);
+  if (app.toolImages) ImageList_Destroy(app.toolImages);
   TerminateCacheData();
   g_app = nullptr;
   return 0;

@@ -6,6 +6,7 @@
 #include "user/clipboard.h"
 #include "user/controls.h"
 #include "user/messages.h"
+#include "icons.h"
 #include "settings.h"
 #include "view.h"
 #include "accessdesk/accessdesk.h"
@@ -36,12 +37,29 @@ bool CCollectorPanes::Create(HWND view, HWND urlBox) {
   siteTree_ = Child(view, WC_TREEVIEWA, treeStyle, kSiteTreeId);
   HWND list = Child(view, WC_LISTVIEWA, LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS, kReceivedListId);
   receivedTree_ = Child(view, WC_TREEVIEWA, treeStyle, kReceivedTreeId);
-  if (!siteTree_ || !list || !receivedTree_) return false;
+  // Not resized by the view: it stands 24 pixels high along the bottom, wider than the view so
+  // that its grip lies outside; the parts end at 270, 610 and the edge.
+  status_ = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE, 0, 0, 0,
+                            0, view, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kViewStatusId)), nullptr, nullptr);
+  if (!siteTree_ || !list || !receivedTree_ || !status_) return false;
+  const int parts[4] = {270, 610, -1, -1};
+  SendMessageA(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
   list_.Attach(list);
   tree_.Attach(receivedTree_);
+  siteImages_ = MakeSiteTreeImages();
+  listImages_ = MakeReceivedListImages();
+  treeImages_ = MakeReceivedTreeImages();
+  SendMessageA(siteTree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(siteImages_));
+  SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(listImages_));
+  SendMessageA(receivedTree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(treeImages_));
   DragAcceptFiles(view, TRUE);
   Layout();
   return true;
+}
+
+CCollectorPanes::~CCollectorPanes() {
+  for (HIMAGELIST images : {siteImages_, listImages_, treeImages_})
+    if (images) ImageList_Destroy(images);
 }
 
 void CCollectorPanes::SetSplit(int x) {
@@ -68,6 +86,15 @@ void CCollectorPanes::Layout() {
   MoveWindow(hidden, 0, 0, 0, 0, TRUE);
   ShowWindow(shown, SW_SHOW);
   ShowWindow(hidden, SW_HIDE);
+  if (status_) MoveWindow(status_, 0, r.bottom - 24, r.right + 100, 24, TRUE);
+}
+
+void CCollectorPanes::ShowStatus(const std::string texts[3]) {
+  for (int pane = 0; pane < 3; ++pane) {
+    if (texts[pane] == shown_[pane]) continue;
+    shown_[pane] = texts[pane];
+    SendMessageA(status_, SB_SETTEXTA, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(texts[pane].c_str()));
+  }
 }
 
 namespace {

@@ -10,7 +10,7 @@
 
 namespace deepskiff {
 
-constexpr int kSiteTreeId = 123, kReceivedListId = 121, kReceivedTreeId = 2011;
+constexpr int kSiteTreeId = 123, kReceivedListId = 121, kReceivedTreeId = 2011, kViewStatusId = 2009;
 
 // Command ids of menu 115 and the key table.
 enum CollectorCommand {
@@ -37,6 +37,10 @@ enum CollectorCommand {
 
 class CCollectorPanes {
  public:
+  CCollectorPanes() = default;
+  CCollectorPanes(const CCollectorPanes&) = delete;
+  CCollectorPanes& operator=(const CCollectorPanes&) = delete;
+  ~CCollectorPanes();
   // The panes as children of `view`; `urlBox` is the URL bar's combo box.
   bool Create(HWND view, HWND urlBox);
   HWND SiteTree() const { return siteTree_; }
@@ -44,6 +48,12 @@ class CCollectorPanes {
   CReceivedTree& ReceivedTree() { return tree_; }
   CReceivedList& Received() { return list_; }
   HWND ReceivedPane() const { return treeMode_ ? receivedTree_ : list_.Window(); }
+  // The view's own status bar: message and progress, the timer schedule, the data received.
+  HWND StatusBar() const { return status_; }
+  // The received list's pictures, for its owner drawing.
+  HIMAGELIST ReceivedListImages() const { return listImages_; }
+  // Puts the three texts into its panes where they changed.
+  void ShowStatus(const std::string texts[3]);
 
   // The panes over the view's client area; `split` kept 3 pixels inside it.
   void Layout();
@@ -86,7 +96,9 @@ class CCollectorPanes {
  private:
   bool IsUrlBox(HWND focus) const;
   HWND view_ = nullptr, urlBox_ = nullptr;
-  HWND siteTree_ = nullptr, receivedTree_ = nullptr;
+  HWND siteTree_ = nullptr, receivedTree_ = nullptr, status_ = nullptr;
+  std::string shown_[3];
+  HIMAGELIST siteImages_ = nullptr, listImages_ = nullptr, treeImages_ = nullptr;
   CReceivedList list_;
   CReceivedTree tree_;
   int split_ = -1;

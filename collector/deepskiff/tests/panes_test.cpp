@@ -41,6 +41,23 @@ TEST_F(Panes, LayoutAndTabOrderFollowTheShownPane) {
   EXPECT_EQ(tree.right - tree.left, 297);
   EXPECT_EQ(tree.bottom - tree.top, 376);
   EXPECT_EQ(list.right - list.left, 297);
+  // The view's status bar: 24 pixels along the bottom, 100 wider than the view, parts to 270,
+  // 610 and the edge; texts reach it only when they change.
+  RECT bar = Place(panes.StatusBar()), view_r;
+  GetClientRect(view, &view_r);
+  EXPECT_EQ(bar.bottom - bar.top, 24);
+  EXPECT_EQ(bar.right - bar.left, view_r.right + 100);
+  EXPECT_EQ(bar.top, tree.bottom);
+  int parts[4] = {};
+  ASSERT_EQ(SendMessageA(panes.StatusBar(), SB_GETPARTS, 4, reinterpret_cast<LPARAM>(parts)), 4);
+  EXPECT_EQ(parts[0], 270);
+  EXPECT_EQ(parts[1], 610);
+  EXPECT_EQ(parts[2], -1);
+  const std::string texts[3] = {"巡回中です...", "", "12,345 Bytes"};
+  panes.ShowStatus(texts);
+  char got[64] = {};
+  SendMessageA(panes.StatusBar(), SB_GETTEXTA, 2, reinterpret_cast<LPARAM>(got));
+  EXPECT_STREQ(got, "12,345 Bytes");
   panes.SetSplit(1000);
   EXPECT_EQ(panes.Split(), 597);
 
@@ -60,6 +77,49 @@ TEST_F(Panes, LayoutAndTabOrderFollowTheShownPane) {
   }
   EXPECT_TRUE(IsWindowVisible(rtree));
   EXPECT_FALSE(IsWindowVisible(rlist));
+}
+
+// Each pane draws its icons from its own list: the count and the sides its image numbers need,
+// and the states of one item kind drawn apart.
+TEST_F(Panes, ImageListsCoverEveryImageNumber) {
+  struct Case {
+    HWND pane;
+    UINT message;
+    WPARAM which;
+    int count, w, h;
+  } cases[] = {{panes.SiteTree(), TVM_GETIMAGELIST, TVSIL_NORMAL, 8, 16, 16},
+               {panes.Received().Window(), LVM_GETIMAGELIST, LVSIL_SMALL, 7, 24, 16},
+               {panes.ReceivedTreeWindow(), TVM_GETIMAGELIST, TVSIL_NORMAL, 8, 16, 16}};
+  for (const Case& c : cases) {
+    auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(c.pane, c.message, c.which, 0));
+    ASSERT_TRUE(images);
+    EXPECT_EQ(ImageList_GetImageCount(images), c.count);
+    int w = 0, h = 0;
+    ImageList_GetIconSize(images, &w, &h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+  }
+  EXPECT_EQ(panes.ReceivedListImages(), reinterpret_cast<HIMAGELIST>(SendMessageA(panes.Received().Window(), LVM_GETIMAGELIST, LVSIL_SMALL, 0)));
+  // A URL on, off and under a switched-off folder look different.
+  auto site = reinterpret_cast<HIMAGELIST>(SendMessageA(panes.SiteTree(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+  HDC screen = GetDC(nullptr), dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 16 * 8, 16);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT all{0, 0, 16 * 8, 16};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  for (int i = 0; i < 8; ++i) ImageList_Draw(site, i, dc, 16 * i, 0, ILD_TRANSPARENT);
+  auto picture = [&](int i) {
+    std::string px;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) px += std::to_string(GetPixel(dc, 16 * i + x, y)) + ",";
+    return px;
+  };
+  for (int a = 0; a < 8; ++a)
+    for (int b = a + 1; b < 8; ++b) EXPECT_NE(picture(a), picture(b)) << a << " " << b;
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(Panes, EnablingCopyAndPasteFollowTheFocus) {

@@ -162,6 +162,9 @@ TEST(Startup, AnIdleFrameClosesAndKeepsItsPlace) {
   DWORD status = 0;
   EXPECT_EQ(RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", &status), 0);
   EXPECT_EQ(status, 1u);
+  DWORD tools = 0;
+  EXPECT_EQ(RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", &tools), 0);
+  EXPECT_EQ(tools, 1u);
   // The frame took its stored place and wrote back where it stood.
   RECT back = {};
   EXPECT_EQ(LoadWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", &back), 0);
