@@ -102,6 +102,11 @@ CQvDlgItem* CQvDialog::ItemFromWindow(HWND hwnd) {
   return i && i->dialog_ == this && hwnd && reinterpret_cast<intptr_t>(hwnd) > 1 ? i : nullptr;
 }
 
+bool CQvDialog::HoldsWindowlessFocus() {
+  CQvDlgItem* focus = QvGetFocusItem();
+  return focus && focus->dialog_ == this && !focus->GetSafeHwnd();
+}
+
 CQvDlgItem* CQvDialog::HitTestItem(int x, int y, UINT filter) {
   for (CQvDlgItem* i = first_; i; i = i->next_) {
     LONG s = i->GetWindowLong(GWL_STYLE);
@@ -606,6 +611,16 @@ LRESULT CQvDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (CQvDlgItem* r = rememberedFocus_) {
         rememberedFocus_ = nullptr;
         r->SetFocus();
+        return 0;
+      }
+      // A windowless item holds the focus through the dialog window: the layer's own restore
+      // would hand it to the last focused child window instead.
+      if (HoldsWindowlessFocus()) return 0;
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && (HoldsWindowlessFocus() || (rememberedFocus_ && !rememberedFocus_->GetSafeHwnd()))) {
+        if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
+        else if (CQvDlgItem* r = rememberedFocus_) rememberedFocus_ = nullptr, r->SetFocus();
         return 0;
       }
       break;

@@ -122,6 +122,26 @@ void PLGradationBar10::DrawGradient(PKCTX ctx) {
   Lines(ctx, kWhite, {{f.left + 3, f.bottom - 3}, {f.right - 3, f.bottom - 3}, {f.right - 3, f.top + 2}});
 }
 
+namespace {
+
+// Width of the label as the paint library draws it (its font of that size on the attached DC).
+int LabelWidth(PKCTX ctx, const char* text, int size) {
+  HDC dc = PK_GetAttached(ctx);
+  if (!dc) return 0;
+  LOGFONTA lf{};
+  lf.lfHeight = -std::max(1, size);
+  lf.lfCharSet = SHIFTJIS_CHARSET;
+  HFONT font = ::CreateFontIndirectA(&lf);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  SIZE extent{};
+  ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &extent);
+  ::SelectObject(dc, old);
+  ::DeleteObject(font);
+  return extent.cx;
+}
+
+}  // namespace
+
 void PLGradationBar10::DrawMarker(PKCTX ctx, int position, bool highlighted) {
   if (!highlight_ && !dragging_) highlighted = false;
   int x = MarkerX(position), d = Band().bottom - 1;
@@ -145,7 +165,11 @@ void PLGradationBar10::DrawMarker(PKCTX ctx, int position, bool highlighted) {
   COLORREF text = PK_SetTextColor(ctx, 0);
   int mode = PK_SetBackgroundMode(ctx, 1);
   RECT band = Band();
-  PK_DrawText(ctx, digits.c_str(), static_cast<int>(digits.size()), x, d - 20, &band);
+  // The end labels would overhang the 8-pixel inset with the layer's wider digits: the label
+  // slides inwards just enough to stay whole, the marker stays where it is.
+  int half = LabelWidth(ctx, number, font[2]) / 2;
+  int labelX = std::max(std::min(x, static_cast<int>(band.right) - 1 - half), static_cast<int>(band.left) + half);
+  PK_DrawText(ctx, digits.c_str(), static_cast<int>(digits.size()), labelX, d - 20, &band);
   PK_SetBackgroundMode(ctx, mode);
   PK_SetTextColor(ctx, text);
   PK_SetTextFormat(ctx, oldFormat);

@@ -756,3 +756,47 @@ TEST(QvDialogModal, TabGoesThroughAPageAndBackToItsParent) {
   EXPECT_EQ(dlg.DoModal(), 1);
   EXPECT_EQ(order, (std::vector<int>{1001, 2001, 2002, 1001}));
 }
+
+// A windowless push button keeps the focus it is given however it comes (the dialog's first
+// step, QvGotoDlgCtrl after the dialog had lost and regained activation, Tab, reactivation):
+// the real focus stays on the dialog, Enter and Space press the button, the combo is left alone.
+TEST(QvDialogModal, AWindowlessButtonKeepsTheFocusBesideACombo) {
+  ScriptedDialog dlg(7304);
+  HWND other = nullptr;
+  std::vector<std::pair<int, bool>> seen;  // focus item, real focus on the dialog
+  std::vector<std::pair<int, int>> pressed;
+  auto look = [&](ScriptedDialog& d) { seen.push_back({d.FocusId(), ::GetFocus() == d.m_hWnd}); };
+  auto away = [&](ScriptedDialog& d) {
+    other = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ::SetActiveWindow(other);
+    ::SetActiveWindow(d.m_hWnd);
+    ::DestroyWindow(other);
+  };
+  auto& s = dlg.steps;
+  s.push_back(look);
+  s.push_back([&](ScriptedDialog& d) {
+    QvGotoDlgCtrl(d.FindItem(1011));
+    away(d);
+    QvGotoDlgCtrl(d.FindItem(1010));
+    look(d);
+    d.Key(VK_TAB);
+  });
+  s.push_back([&](ScriptedDialog& d) { look(d); d.Key(VK_TAB); });
+  s.push_back([&](ScriptedDialog& d) { look(d); d.Key(VK_TAB); });
+  s.push_back([&](ScriptedDialog& d) {
+    look(d);
+    d.commands.clear();
+    d.Key(VK_RETURN);
+  });
+  s.push_back([&](ScriptedDialog& d) { d.Key(VK_SPACE); });
+  s.push_back([&](ScriptedDialog& d) {
+    pressed = d.commands;
+    away(d);
+    look(d);
+    d.EndDialog(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{
+                      {1010, true}, {1010, true}, {1011, false}, {1, true}, {1010, true}, {1010, true}}));
+  EXPECT_EQ(pressed, (std::vector<std::pair<int, int>>{{1010, 0}, {1010, BN_CLICKED}}));
+}

@@ -195,6 +195,29 @@ TEST_F(Bar, PictureOfStops) {
   qvtest::Dump(host.m_hWnd, "qvgradbar_stops.png");
 }
 
+// The end labels stand whole inside the bar: "0" and "100" leave the bar's outer columns
+// free of ink while their digits lie near the ends.
+TEST_F(Bar, EndLabelsAreNotCut) {
+  UpdateWindow(bar->m_hWnd);
+  HDC dc = GetDC(bar->m_hWnd);
+  RECT c;
+  GetClientRect(bar->m_hWnd, &c);
+  auto inked = [&](int x) {
+    int n = 0;
+    for (int y = 0; y < 23 - 9; ++y) n += GetPixel(dc, x, y) == RGB(0, 0, 0);
+    return n;
+  };
+  EXPECT_EQ(inked(c.left), 0);
+  EXPECT_EQ(inked(c.right - 1), 0);
+  int nearRight = 0, nearLeft = 0;
+  for (int x = c.right - 14; x < c.right - 1; ++x) nearRight += inked(x);
+  for (int x = c.left + 1; x < c.left + 14; ++x) nearLeft += inked(x);
+  EXPECT_GT(nearRight, 0);
+  EXPECT_GT(nearLeft, 0);
+  ReleaseDC(bar->m_hWnd, dc);
+  qvtest::Dump(host.m_hWnd, "qvgradbar_labels.png");
+}
+
 // ---- gradation editor
 
 struct Editor : ::testing::Test {

@@ -7,6 +7,7 @@
 
 #include "gdi/gdi.h"
 #include "pel/testing.h"
+#include "qvkit/qvdialog.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qvmsgbox.h"
 #include "qvkit/qvpaldlg.h"
@@ -96,6 +97,13 @@ bool ColorButtons(HWND dialog) {
 }
 bool NoColorButtons(HWND dialog) {
   return !ItemEnabled(dialog, 1201) && !ItemEnabled(dialog, 1205) && !ItemEnabled(dialog, 1207);
+}
+
+// The kit's focus item; 0 when the real focus went to the combo behind its back.
+int FocusId(HWND dialog) {
+  CQvDlgItem* focus = QvGetFocusItem();
+  if (!focus || (!focus->GetSafeHwnd() && ::GetFocus() != dialog)) return 0;
+  return focus->GetDlgCtrlID();
 }
 
 void Dump(HWND dialog, const char* name) {
@@ -292,7 +300,7 @@ TEST_F(PaletteDialogs, ASinglePaletteCannotBeDeletedUntilAnotherIsRegistered) {
 TEST_F(PaletteDialogs, DeletingAPaletteAsksWithItsNameAndShowsTheOneInItsPlace) {
   std::string line, choice;
   std::vector<std::string> names;
-  int shown = -1, boxes = 0;
+  int shown = -1, boxes = 0, focus = 0;
   bool kept = false;
   host.steps = {
       [&](HWND w) {
@@ -309,11 +317,13 @@ TEST_F(PaletteDialogs, DeletingAPaletteAsksWithItsNameAndShowsTheOneInItsPlace) 
         names = ComboNames(w);
         choice = ComboChoice(w);
         shown = Colors(w)->GetCellCount();
+        focus = FocusId(w);
         Press(w, 2);
       },
   };
   EXPECT_EQ(Run(), IDCANCEL);
   EXPECT_TRUE(kept);
+  EXPECT_EQ(focus, 1202);
   EXPECT_EQ(boxes, 2);
   EXPECT_EQ(line, "ﾊﾟﾚｯﾄ「ﾊﾟｽﾃﾙ」を削除しますか？");
   EXPECT_EQ(names, (std::vector<std::string>{"ﾃﾞﾌｫﾙﾄﾊﾟﾚｯﾄ", "ｸﾞﾚｰｽｹｰﾙ", "ｸﾚﾖﾝ", "ｽﾀﾝﾀﾞｰﾄﾞ"}));
@@ -331,6 +341,7 @@ TEST_F(PaletteDialogs, DeletingColoursKeepsThePositionAndTheLastColourDisablesTh
     int count;
   };
   std::vector<Seen> seen;
+  std::vector<int> focus;
   bool noneLeftDisabled = false, addEnabled = false, keptOnNo = false;
   auto look = [&](HWND w) {
     PLColorSelect10* c = Colors(w);
@@ -345,6 +356,7 @@ TEST_F(PaletteDialogs, DeletingColoursKeepsThePositionAndTheLastColourDisablesTh
         keptOnNo = c->GetCellCount() == 5 && StoredColors(6) == 5;
         TheBoxes().button = 1008;
         Click(w, 1207);  // the third of five
+        focus.push_back(FocusId(w));
         look(w);
         c->SetCurCell(4);
         Click(w, 1207);  // the last
@@ -364,6 +376,7 @@ TEST_F(PaletteDialogs, DeletingColoursKeepsThePositionAndTheLastColourDisablesTh
       },
       [&](HWND w) {
         look(w);
+        focus.push_back(FocusId(w));
         EXPECT_TRUE(ColorButtons(w));
         Dump(w, "added");
         Press(w, 2);
@@ -371,6 +384,7 @@ TEST_F(PaletteDialogs, DeletingColoursKeepsThePositionAndTheLastColourDisablesTh
   };
   EXPECT_EQ(Run(), IDCANCEL);
   EXPECT_TRUE(keptOnNo);
+  EXPECT_EQ(focus, (std::vector<int>{1207, 1206}));
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].current, 2);
   EXPECT_EQ(seen[0].color, 4u);  // the former fourth
@@ -388,7 +402,7 @@ TEST_F(PaletteDialogs, DeletingColoursKeepsThePositionAndTheLastColourDisablesTh
 
 TEST_F(PaletteDialogs, EditingAColourReplacesItAndKeepsTheCell) {
   FiveColours();
-  int current = -1, editorRed = -1;
+  int current = -1, editorRed = -1, focus = 0;
   host.steps = {
       [&](HWND w) {
         Colors(w)->SetCurCell(2);
@@ -401,12 +415,14 @@ TEST_F(PaletteDialogs, EditingAColourReplacesItAndKeepsTheCell) {
       },
       [&](HWND w) {
         current = Colors(w)->Current();
+        focus = FocusId(w);
         Press(w, 2);
       },
   };
   EXPECT_EQ(Run(), IDCANCEL);
   EXPECT_EQ(editorRed, 2);  // it opened on the selected colour, 2
   EXPECT_EQ(current, 1);
+  EXPECT_EQ(focus, 1205);
   CQvColorPalette stored;
   ASSERT_TRUE(stored.Load(QvPaletteKey(6)));
   ASSERT_EQ(stored.GetCount(), 5);

@@ -228,8 +228,56 @@ uint32_t BrushPixel(const DC& dc, const Brush& brush, int x, int y) {
   return ToPixel(brush.color);
 }
 
+// The surface columns [from, to) of row y (logical coordinates) that drawing may touch: the
+// clip rectangles' union cut to the surface bounds, each visible pixel exactly once, as Visible
+// decides for each pixel alone.
+void VisibleSpans(const DC& dc, int y, int left, int right, std::vector<std::pair<int, int>>& spans) {
+  spans.clear();
+  int vy = y + dc.s.viewport.y, vl = left + dc.s.viewport.x, vr = right + dc.s.viewport.x;
+  int sy = vy + dc.origin.y;
+  if (!dc.bitmap || sy < dc.bounds.top || sy >= dc.bounds.bottom) return;
+  auto add = [&](int a, int b) {
+    a = std::max(a + dc.origin.x, static_cast<int>(dc.bounds.left));
+    b = std::min(b + dc.origin.x, static_cast<int>(dc.bounds.right));
+    if (a < b) spans.push_back({a, b});
+  };
+  if (!dc.s.clip) {
+    add(vl, vr);
+    return;
+  }
+  std::vector<std::pair<int, int>> parts;
+  for (auto& c : *dc.s.clip)
+    if (vy >= c.top && vy < c.bottom && c.left < c.right) {
+      int a = std::max(vl, static_cast<int>(c.left)), b = std::min(vr, static_cast<int>(c.right));
+      if (a < b) parts.push_back({a, b});
+    }
+  std::sort(parts.begin(), parts.end());
+  for (size_t i = 0; i < parts.size();) {
+    int a = parts[i].first, b = parts[i].second;
+    for (++i; i < parts.size() && parts[i].first <= b; ++i) b = std::max(b, parts[i].second);
+    add(a, b);
+  }
+}
+
+// A brush whose every pixel is its colour (what BrushPixel answers wherever it is asked).
+bool SolidBrush(const Brush& brush) {
+  bool pattern = brush.style == BS_PATTERN && brush.pattern && brush.pattern->width > 0 && brush.pattern->height > 0;
+  return !brush.halftone && !pattern && brush.style != BS_HATCHED && brush.style != BS_NULL;
+}
+
 void FillDeviceRect(DC& dc, const RECT& r, const Brush& brush) {
   if (brush.style == BS_NULL || !dc.bitmap) return;
+  if (SolidBrush(brush) && dc.bitmap->bpp == 32) {
+    // One colour: whole spans at a time.
+    uint32_t v = ToPixel(brush.color);
+    std::vector<std::pair<int, int>> spans;
+    for (int y = r.top; y < r.bottom; ++y) {
+      VisibleSpans(dc, y, r.left, r.right, spans);
+      uint32_t* row = dc.bitmap->pixels + size_t(y + dc.s.viewport.y + dc.origin.y) * dc.bitmap->width;
+      for (auto [a, b] : spans) std::fill(row + a, row + b, v);
+    }
+    return;
+  }
   bool transparentHatch = brush.style == BS_HATCHED && dc.s.bkMode == TRANSPARENT;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
@@ -963,6 +1011,39 @@ BOOL Transfer(DC& dest, int x, int y, int w, int h, const DC* src, const Bitmap*
   return TRUE;
 }
 
+// BitBlt's plain case, row by row: 32-bit to 32-bit, no stretch, a code that reads only the
+// source and the destination. Answers false when the case is not plain (the general path runs).
+// The source rectangle is read whole first, so a transfer within one surface sees the pixels
+// as they were; source pixels off the surface read as white, as in the general path.
+bool PlainTransfer(DC& dest, int x, int y, int w, int h, const DC& src, int sx, int sy, DWORD rop) {
+  const Bitmap* sb = src.bitmap.get();
+  Bitmap* db = dest.bitmap.get();
+  if (w <= 0 || h <= 0 || !sb || !db || sb->bpp != 32 || db->bpp != 32 || !sb->pixels || !db->pixels) return false;
+  if (rop != SRCCOPY && rop != SRCPAINT && rop != SRCAND && rop != SRCINVERT) return false;
+  sx += src.origin.x + src.s.viewport.x;
+  sy += src.origin.y + src.s.viewport.y;
+  std::vector<uint32_t> from(size_t(w) * h, 0xFFFFFF);
+  for (int j = 0; j < h; ++j) {
+    int yy = sy + j;
+    if (yy < 0 || yy >= sb->height) continue;
+    int a = std::max(0, -sx), b = std::min(w, sb->width - sx);
+    if (a < b) memcpy(from.data() + size_t(j) * w + a, sb->pixels + size_t(yy) * sb->width + sx + a, size_t(b - a) * 4);
+  }
+  std::vector<std::pair<int, int>> spans;
+  const int shift = dest.origin.x + dest.s.viewport.x + x;
+  for (int j = 0; j < h; ++j) {
+    VisibleSpans(dest, y + j, x, x + w, spans);
+    uint32_t* row = db->pixels + size_t(y + j + dest.s.viewport.y + dest.origin.y) * db->width;
+    const uint32_t* in = from.data() + size_t(j) * w - shift;
+    for (auto [a, b] : spans)
+      for (int i = a; i < b; ++i) {
+        uint32_t v = in[i], d = row[i];
+        row[i] = (rop == SRCCOPY ? v : rop == SRCPAINT ? (v | d) : rop == SRCAND ? (v & d) : (v ^ d)) & 0xFFFFFF;
+      }
+  }
+  return true;
+}
+
 }  // namespace
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
@@ -981,6 +1062,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy
   if (!UsesSource(rop)) return Transfer(*d, x, y, w, h, nullptr, nullptr, 0, 0, sw, sh, rop);
   auto s = FindDC(source);
   if (!s || !s->bitmap || w == 0 || h == 0 || sw == 0 || sh == 0) return FALSE;
+  if (sw == w && sh == h && PlainTransfer(*d, x, y, w, h, *s, sx, sy, rop)) return TRUE;
   // A copy, so that a transfer within one surface reads the pixels as they were.
   Bitmap copy = *s->bitmap;
   if (copy.bpp == 32) copy.own.assign(s->bitmap->pixels, s->bitmap->pixels + size_t(copy.width) * copy.height),

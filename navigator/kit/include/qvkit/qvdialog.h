@@ -238,6 +238,8 @@ class CQvDialog : public CDialog {
   CQvDlgItem* HitTestItem(int x, int y, UINT filter);
   CQvDlgItem* FindItem(int id);
   CQvDlgItem* ItemFromWindow(HWND hwnd);
+  // True while the process-wide focus item is a windowless item of this dialog.
+  bool HoldsWindowlessFocus();
   CQvDlgItem* SetCaptureItem(CQvDlgItem* item);
   CQvDlgItem* GetCaptureItem();
   int MoveItemAfter(CQvDlgItem* item, CQvDlgItem* after);
