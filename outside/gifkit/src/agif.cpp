@@ -232,7 +232,8 @@ Step ComposeFrame(AGifStream& s, GifFileType* gif, const GraphicsControlBlock& g
   r.bottom = int(std::min<int64_t>(int64_t(d.Top) + d.Height, s.height));
   if (gcb.DisposalMode == DISPOSE_PREVIOUS) s.saved = s.screen;
   else s.saved.clear();
-  for (int y = r.top; y < r.bottom; ++y) {
+  // A frame wholly right of the screen leaves an empty row span: no row pointer is formed for it.
+  for (int y = r.top; r.left < r.right && y < r.bottom; ++y) {
     const GifPixelType* in = raster.data() + size_t(y - d.Top) * size_t(d.Width) + size_t(r.left - d.Left);
     uint8_t* out = s.screen.data() + (size_t(y) * s.width + size_t(r.left)) * 4;
     for (int x = r.left; x < r.right; ++x, ++in, out += 4) {
