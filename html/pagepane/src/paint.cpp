@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pagepane/htmbreak.h"
+#include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
 #include "win32/windows.h"
@@ -18,6 +19,15 @@ bool SameAttr(const HtmCharAttr& a, const HtmCharAttr& b) {
   return a.size == b.size && a.spacing == b.spacing && a.rotation == b.rotation && a.style == b.style &&
          a.sizeNumber == b.sizeNumber && a.reserved == b.reserved && a.scaleX == b.scaleX && a.scaleY == b.scaleY &&
          a.flags == b.flags && a.color == b.color && a.decoColor == b.decoColor && a.link == b.link;
+}
+
+// Text nodes of one anchor are one link: they share its address object.
+bool SameLink(CHtmNode* a, CHtmNode* b) {
+  if (!a || !b) return false;
+  if (a == b) return true;
+  auto* ea = dynamic_cast<CHtmElement*>(a);
+  auto* eb = dynamic_cast<CHtmElement*>(b);
+  return ea && eb && ea->GetLink() && ea->GetLink() == eb->GetLink();
 }
 
 int ColourSum(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
@@ -58,7 +68,7 @@ COLORREF CHtmPainter::RunColour(const HtmCharAttr& a) const {
   }();
   const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
   if (a.link) {
-    if (a.link == m_pActiveLink) return HtmLinkColourOf(c, 2);
+    if (SameLink(a.link, m_pActiveLink)) return HtmLinkColourOf(c, 2);
     if (a.color != kUnset && !Ignored()) return a.color;
     return HtmLinkColourOf(c, m_isVisited && m_isVisited(a.link) ? 1 : 0);
   }
@@ -229,16 +239,15 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
     return width;
   }
   const COLORREF colour = RunColour(a) & 0x00FFFFFF;
-  // Decorations: underline, strike-through, overline.
+  // Decorations, in device rows whatever the block's text reference: flag 1 over the line's
+  // top, flag 2 through the middle of the letters, flag 4 (underline) on the baseline row, just
+  // under the glyphs. Taken literally, the baseline mode would put the underline on top.
   const int32_t yBase = ToDevice(start.y) - sy;
   const int32_t size = ToDevice(a.size);
-  // Where the lines go depends on the block's text reference: top, the ascent's end, the
-  // baseline.
-  const bool baselineMode = store_.CurrentState().textRef == 1;
   const int32_t t = box.top, ta = ToDevice(topLeft.y + line.ascent) - sy;
-  if (a.flags & 1) Line(dc, box.left, baselineMode ? ta : t, box.right, colour);
-  if (a.flags & 2) Line(dc, box.left, baselineMode ? yBase + size * 124 / 1024 : yBase - size * 388 / 1024, box.right, colour);
-  if (a.flags & 4) Line(dc, box.left, baselineMode ? t : std::min(ta, box.bottom - 1), box.right, colour);
+  if (a.flags & 1) Line(dc, box.left, t, box.right, colour);
+  if (a.flags & 2) Line(dc, box.left, yBase - size * 388 / 1024, box.right, colour);
+  if (a.flags & 4) Line(dc, box.left, std::max<int32_t>(t, std::min(ta, box.bottom - 1)), box.right, colour);
   HFONT font = nullptr;
   if (GetFontObject(a, 1, &font) == 0) return width;
   HGDIOBJ old = SelectObject(dc, font);

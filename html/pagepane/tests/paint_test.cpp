@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
 #include "pel/canvas.h"
@@ -177,6 +178,22 @@ TEST_F(Painting, RunsSplitByAttributeAndFontsAreCached) {
   EXPECT_EQ(painter.GetFontObject(b, 1, &f), 1);
 }
 
+// Text nodes of one anchor share its address object: the active link is all of them.
+TEST_F(Painting, AnAnchorsTextNodesAreOneActiveLink) {
+  CHtmLink* link = new CHtmLink("http://127.0.0.1/a");
+  CHtmLink* same = new CHtmLink("http://127.0.0.1/a");
+  CHtmElement first, second, other;
+  first.SetAnchorLink(link);
+  second.SetAnchorLink(link);
+  other.SetAnchorLink(same);
+  link->Release();  // the nodes hold them
+  same->Release();
+  CHtmPainter painter(store);
+  painter.m_pActiveLink = &first;
+  EXPECT_EQ(painter.RunColour(Attr(0xFFFFFFFF, &second)), 0x0000FFu);
+  EXPECT_EQ(painter.RunColour(Attr(0xFFFFFFFF, &other)), 0xFF0000u);
+}
+
 TEST_F(Painting, BorderedCellsOnADarkPage) {
   Text(u"Table:", Attr(0xFFFFFF, nullptr));
   Code(10, 0);
@@ -273,7 +290,8 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
   ASSERT_NE(stream, nullptr);
   const std::string html =
       "<html><body>\r\n<h1>Painter</h1>\r\n<p>Plain text, then <a href=\"http://127.0.0.1:1/a\">a link"
-      "</a> and <b>bold words</b> and <u>underlined</u> ones.\r\n"
+      "</a> and <b>bold words</b> and <u>underlined</u> ones, <a href=\"http://127.0.0.1:1/seen\">a "
+      "<b>seen</b> link</a> and <font color=\"#ff0000\">red words</font>.\r\n"
       "<p>A second paragraph long enough to wrap onto a further line of the page when the view is "
       "narrow, which it is here.\r\n</body></html>\r\n";
   ASSERT_GT(stream->Write(html.data(), int(html.size())), 0);
@@ -289,6 +307,12 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
     Sleep(1);
   }
   CHtmPainter painter(control.GetTopFrame()->m_document.m_store);
+  // The visit list's stand-in: the address ending in "seen" was visited.
+  painter.m_isVisited = [](CHtmNode* n) {
+    auto* e = dynamic_cast<CHtmElement*>(n);
+    const char* url = e && e->GetLink() ? e->GetLink()->GetURL() : nullptr;
+    return url && std::string(url).ends_with("/seen");
+  };
   Canvas c(400, 300);
   painter.Paint(c.dc);
   DumpPng(c, "page");
@@ -306,6 +330,21 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
     }
   }
   EXPECT_GT(longest, 40);
+  // Node placement hands the painter the links and the font colour: both words of the
+  // visited anchor purple, the other link blue, FONT COLOR red.
+  EXPECT_GT(Count(c, RGB(0, 0, 255), all), 30);
+  EXPECT_GT(Count(c, RGB(128, 0, 128), all), 60);
+  EXPECT_GT(Count(c, RGB(255, 0, 0), all), 30);
+  // The underline lies under its word: the rows above the line hold the word's ink.
+  int row = -1, left = 0, widest = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0, run = 0; x < 400; ++x) {
+      run = GetPixel(c.dc, x, y) == RGB(0, 0, 0) ? run + 1 : 0;
+      if (run > widest) widest = run, row = y, left = x + 1 - run;
+    }
+  const int inkAbove = Count(c, RGB(0, 0, 0), {left, std::max(0, row - 20), left + widest, row});
+  const int inkBelow = Count(c, RGB(0, 0, 0), {left, row + 1, left + widest, std::min(300, row + 20)});
+  EXPECT_GT(inkAbove, 4 * std::max(1, inkBelow)) << "underline row " << row;
 }
 
 }  // namespace
