@@ -222,12 +222,19 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
                               int32_t x, int32_t baseline, const HtmCharAttr& a) {
   int32_t width = 0;
   for (int i = first; i < first + count; ++i) width += items[i].width + items[i].extra;
-  if (items[first].code < 32) return width;  // control items: rules and objects come later
   const POINT start = store_.PointToView(x, baseline);
   const POINT topLeft = store_.PointToView(x, line.top);
   const int32_t sx = ToDevice(m_scroll.x), sy = ToDevice(m_scroll.y);
   const RECT box{ToDevice(topLeft.x) - sx, ToDevice(topLeft.y) - sy, ToDevice(topLeft.x + width) - sx,
                  ToDevice(topLeft.y + line.ascent + line.descent) - sy};
+  if (items[first].code < 32) {
+    // Control items: a rule is drawn, and a selected rule or object is inverted whole.
+    const int code = items[first].code;
+    if (code == 12 && !m_bBlinkInvalidate) DrawRule(dc, box, a);
+    if ((code == 12 || code == 7) && !m_bBlinkInvalidate && m_selection.Covers(store_.Current(), items[first].pos))
+      InvertRect(dc, &box);
+    return width;
+  }
   if (a.flags & 0x80) {
     if (m_bBlinkInvalidate) {
       if (m_hView) InvalidateRect(m_hView, &box, TRUE);
@@ -249,7 +256,10 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
   if (a.flags & 2) Line(dc, box.left, yBase - size * 388 / 1024, box.right, colour);
   if (a.flags & 4) Line(dc, box.left, std::max<int32_t>(t, std::min(ta, box.bottom - 1)), box.right, colour);
   HFONT font = nullptr;
-  if (GetFontObject(a, 1, &font) == 0) return width;
+  if (GetFontObject(a, 1, &font) == 0) {
+    InvertSelection(dc, items, first, count, x, box);
+    return width;
+  }
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
@@ -267,5 +277,32 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
   SetTextAlign(dc, align);
   SelectObject(dc, old);
   ++m_nRunsDrawn;
+  InvertSelection(dc, items, first, count, x, box);
   return width;
+}
+
+void CHtmPainter::InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box) {
+  if (!m_selection.active || m_selection.block != store_.Current()) return;
+  const int32_t sx = ToDevice(m_scroll.x);
+  int32_t at = x;
+  for (int i = first; i < first + count; ++i) {
+    const int32_t advance = items[i].width + items[i].extra;
+    if (m_selection.Covers(store_.Current(), items[i].pos)) {
+      const int32_t left = store_.PointToView(at, 0).x, right = store_.PointToView(at + advance, 0).x;
+      const RECT r{ToDevice(left) - sx, box.top, ToDevice(right) - sx, box.bottom};
+      InvertRect(dc, &r);
+    }
+    at += advance;
+  }
+}
+
+void CHtmPainter::DrawRule(HDC dc, const RECT& box, const HtmCharAttr& a) {
+  // A sunken band of the rule's height, centred in its line.
+  static const HtmColorSettings builtIn;
+  const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
+  COLORREF light, dark;
+  GetEdgeColours(dc, false, Ignored() ? HtmBackColourOf(c) : m_pageBackground, kUnset, kUnset, &light, &dark);
+  const int32_t h = std::max(2, ToDevice(a.spacing));
+  const int32_t top = box.top + std::max<int32_t>(0, (box.bottom - box.top - h) / 2);
+  DrawBorder3D(dc, {box.left, top, box.right, top + h}, 1, dark, light);
 }

@@ -194,6 +194,59 @@ TEST_F(Painting, AnAnchorsTextNodesAreOneActiveLink) {
   EXPECT_EQ(painter.RunColour(Attr(0xFFFFFFFF, &other)), 0xFF0000u);
 }
 
+// The selection inverts its characters only; a rule is a sunken band, inverted whole when
+// selected.
+TEST_F(Painting, SelectionInvertsAndRulesAreSunken) {
+  store.SelectBlock(store.Root());
+  const int32_t start = store.CurrentState().textLength;
+  Text(u"AAAABBBB", Attr(0, nullptr));
+  Code(10, 0);
+  HtmCharAttr rule;
+  HtmRunAttrInit(&rule);
+  rule.size = 5000;
+  rule.spacing = store.OnePixelX() * 4;
+  std::u16string code(1, char16_t(12));
+  store.SelectBlock(store.Root());
+  const int32_t rulePos = store.CurrentState().textLength;
+  Text(code, rule);
+  Code(10, 0);
+  Text(u"after", Attr(0, nullptr));
+  Layout();
+  CHtmPainter painter(store);
+  Canvas plain(400, 120);
+  painter.Paint(plain.dc);
+  DumpPng(plain, "rule");
+  const RECT all{0, 0, 400, 120};
+  EXPECT_GT(Count(plain, RGB(0x60, 0x60, 0x60), all), 20);  // the rule's dark edge
+  EXPECT_GT(Count(plain, RGB(0xDD, 0xDD, 0xDD), all), 20);  // and its light one
+  painter.m_selection = {true, store.Root(), start + 4, start + 7};  // "BBBB"
+  Canvas sel(400, 120);
+  painter.Paint(sel.dc);
+  DumpPng(sel, "selection");
+  // The first four letters are as before; the next four are inverted (black ground).
+  int same = 0, inverted = 0, other = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const COLORREF a = GetPixel(plain.dc, x, y), b = GetPixel(sel.dc, x, y);
+      if (a == b) ++same;
+      else if (b == (~a & 0xFFFFFF)) ++inverted;
+      else ++other;
+    }
+  EXPECT_GT(inverted, 100);
+  EXPECT_EQ(other, 0);
+  const int blackAlone = Count(sel, RGB(0, 0, 0), all);
+  painter.m_selection = {true, store.Root(), rulePos, rulePos};
+  Canvas ruleSel(400, 120);
+  painter.Paint(ruleSel.dc);
+  EXPECT_GT(Count(ruleSel, RGB(0x9F, 0x9F, 0x9F), all), 20);  // the dark edge inverted
+  EXPECT_LT(Count(ruleSel, RGB(0, 0, 0), all), blackAlone);
+  // Another block's selection inverts nothing here.
+  painter.m_selection = {true, store.Root() + 100, start, start + 7};
+  Canvas none(400, 120);
+  painter.Paint(none.dc);
+  EXPECT_EQ(Count(none, RGB(0, 0, 0), all), Count(plain, RGB(0, 0, 0), all));
+}
+
 TEST_F(Painting, BorderedCellsOnADarkPage) {
   Text(u"Table:", Attr(0xFFFFFF, nullptr));
   Code(10, 0);

@@ -14,6 +14,16 @@
 
 class CHtmNode;
 
+// The view's selection as the painter reads it: text positions first..last of one block.
+struct CHtmSelection {
+  bool active = false;
+  int32_t block = kHtmNone;
+  int32_t first = 0, last = -1;
+  bool Covers(int32_t inBlock, int32_t pos) const {
+    return active && inBlock == block && pos >= first && pos <= last;
+  }
+};
+
 class PAGEPANE_API CHtmPainter {
  public:
   explicit CHtmPainter(CHtmBlockStore& store);
@@ -46,6 +56,7 @@ class PAGEPANE_API CHtmPainter {
   POINT m_scroll{0, 0};                  // HIMETRIC
   int32_t m_nHimetric100 = 2646;         // HIMETRIC of 100 pixels on the DC
   bool m_bPrinting = false;
+  CHtmSelection m_selection;
 
   // The blink state, and what the last pass drew (for the view and the tests).
   int m_nBlinkPhase = 0;
@@ -64,6 +75,8 @@ class PAGEPANE_API CHtmPainter {
   void PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint);
   int32_t PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineItem* items, int first, int count, int32_t x,
                    int32_t baseline, const HtmCharAttr& attr);
+  void DrawRule(HDC dc, const RECT& box, const HtmCharAttr& a);
+  void InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box);
   void DrawTableBackground(HDC dc, int32_t tableBlock, const HtmBlockEntry& table);
 
   CHtmBlockStore& store_;
