@@ -92,6 +92,18 @@ void CHtmPainter::GetEdgeColours(HDC, bool ownBackground, COLORREF background, C
   *dark = borderDark != kUnset && !Ignored() ? borderDark : HtmDarkEdgeOf(c);
 }
 
+void CHtmPainter::GetBackgroundColour(CHtmNode*, COLORREF* colour, bool* image) const {
+  if (image) *image = false;
+  if (!colour) return;
+  if (!m_pSettings) {
+    *colour = 0xFFFFFF | kPaletteBit;
+    return;
+  }
+  if (image) *image = m_bBackgroundImageReady && !Ignored();
+  const COLORREF own = m_pageBackground == kUnset || Ignored() ? HtmBackColourOf(*m_pSettings) : m_pageBackground;
+  *colour = (own & 0x00FFFFFF) | kPaletteBit;
+}
+
 int CHtmPainter::GetFontObject(const HtmCharAttr& a, int mode, HFONT* out) {
   for (size_t i = 0; i < fonts_.size(); ++i)
     if (fonts_[i].mode == mode && SameAttr(fonts_[i].attr, a)) {

@@ -247,6 +247,39 @@ TEST_F(Painting, SelectionInvertsAndRulesAreSunken) {
   EXPECT_EQ(Count(none, RGB(0, 0, 0), all), Count(plain, RGB(0, 0, 0), all));
 }
 
+// The ground under a node: the page's colour, the setting when unset or ignored.
+TEST_F(Painting, BackgroundColourUnderANode) {
+  CHtmPainter painter(store);
+  COLORREF colour = 0;
+  bool image = true;
+  painter.m_pageBackground = 0x123456;
+  painter.m_bBackgroundImageReady = true;
+  painter.GetBackgroundColour(nullptr, &colour, &image);
+  EXPECT_EQ(colour, 0x02FFFFFFu);  // no settings: white
+  EXPECT_FALSE(image);
+  HtmColorSettings settings;
+  settings.bBack = 1;
+  settings.back = 0x00C0C0C0;
+  painter.m_pSettings = &settings;
+  const struct {
+    COLORREF page;
+    int nonDoc;
+    COLORREF want;
+    bool image;
+  } cases[] = {
+      {0x123456, 0, 0x02123456, true},
+      {0xFFFFFFFF, 0, 0x02C0C0C0, true},
+      {0x123456, 1, 0x02C0C0C0, false},
+  };
+  for (const auto& c : cases) {
+    painter.m_pageBackground = c.page;
+    settings.nonDocColor = c.nonDoc;
+    painter.GetBackgroundColour(nullptr, &colour, &image);
+    EXPECT_EQ(colour, c.want) << std::hex << c.page;
+    EXPECT_EQ(image, c.image);
+  }
+}
+
 TEST_F(Painting, BorderedCellsOnADarkPage) {
   Text(u"Table:", Attr(0xFFFFFF, nullptr));
   Code(10, 0);

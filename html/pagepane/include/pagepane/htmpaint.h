@@ -39,6 +39,10 @@ class PAGEPANE_API CHtmPainter {
   RECT BlockRectToClient(const HtmRect& r) const;
   // The colour of a run: links by state, other text by its own colour or the text setting.
   COLORREF RunColour(const HtmCharAttr& a) const;
+  // The ground under a node: the page's colour (an unset one, or any while the document's
+  // colours are ignored, gives the background setting) with the palette bit; *image when the
+  // page's background picture is to be drawn. White and no picture without settings.
+  void GetBackgroundColour(CHtmNode* node, COLORREF* colour, bool* image) const;
   // The 3D edges of a table or cell over `background` (ownBackground: the node has its own).
   void GetEdgeColours(HDC dc, bool ownBackground, COLORREF background, COLORREF borderLight, COLORREF borderDark,
                       COLORREF* light, COLORREF* dark) const;
@@ -53,6 +57,7 @@ class PAGEPANE_API CHtmPainter {
   std::function<bool(CHtmNode* link)> m_isVisited;
   CHtmNode* m_pActiveLink = nullptr;
   COLORREF m_pageBackground = 0xFFFFFF;  // the document's own background colour
+  bool m_bBackgroundImageReady = false;   // the document's background picture has arrived
   POINT m_scroll{0, 0};                  // HIMETRIC
   int32_t m_nHimetric100 = 2646;         // HIMETRIC of 100 pixels on the DC
   bool m_bPrinting = false;
