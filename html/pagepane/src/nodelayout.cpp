@@ -287,6 +287,14 @@ bool CHtmLayout::AddTextCells(CHtmNode* node, int32_t block, int) {
   if (length > size_t(INT32_MAX / 2)) return false;
   HtmCharAttr attr;
   HtmRunAttrFromStyle(node->GetCharWord(), &attr);
+  // The painter colours by these: the text node stands for its link, and a font colour is the
+  // text's own.
+  if (auto* element = dynamic_cast<CHtmElement*>(node)) {
+    if (element->GetLink()) attr.link = node;
+    const HtmSharedString* font = element->GetFontRecord();
+    if (font && font->color != 0xFFFFFFFF)
+      attr.color = attr.decoColor = font->color;
+  }
   std::unique_ptr<HtmTextUnit[]> heapUnits;
   std::unique_ptr<HtmCharAttr[]> heapAttrs;
   HtmTextUnit* u = units_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pagepane/htmbreak.h"
+#include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
 #include "win32/windows.h"
@@ -18,6 +19,15 @@ bool SameAttr(const HtmCharAttr& a, const HtmCharAttr& b) {
   return a.size == b.size && a.spacing == b.spacing && a.rotation == b.rotation && a.style == b.style &&
          a.sizeNumber == b.sizeNumber && a.reserved == b.reserved && a.scaleX == b.scaleX && a.scaleY == b.scaleY &&
          a.flags == b.flags && a.color == b.color && a.decoColor == b.decoColor && a.link == b.link;
+}
+
+// Text nodes of one anchor are one link: they share its address object.
+bool SameLink(CHtmNode* a, CHtmNode* b) {
+  if (!a || !b) return false;
+  if (a == b) return true;
+  auto* ea = dynamic_cast<CHtmElement*>(a);
+  auto* eb = dynamic_cast<CHtmElement*>(b);
+  return ea && eb && ea->GetLink() && ea->GetLink() == eb->GetLink();
 }
 
 int ColourSum(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
@@ -58,7 +68,7 @@ COLORREF CHtmPainter::RunColour(const HtmCharAttr& a) const {
   }();
   const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
   if (a.link) {
-    if (a.link == m_pActiveLink) return HtmLinkColourOf(c, 2);
+    if (SameLink(a.link, m_pActiveLink)) return HtmLinkColourOf(c, 2);
     if (a.color != kUnset && !Ignored()) return a.color;
     return HtmLinkColourOf(c, m_isVisited && m_isVisited(a.link) ? 1 : 0);
   }
@@ -80,6 +90,18 @@ void CHtmPainter::GetEdgeColours(HDC, bool ownBackground, COLORREF background, C
       *light = 0xFFFFFF | kPaletteBit;
   }
   *dark = borderDark != kUnset && !Ignored() ? borderDark : HtmDarkEdgeOf(c);
+}
+
+void CHtmPainter::GetBackgroundColour(CHtmNode*, COLORREF* colour, bool* image) const {
+  if (image) *image = false;
+  if (!colour) return;
+  if (!m_pSettings) {
+    *colour = 0xFFFFFF | kPaletteBit;
+    return;
+  }
+  if (image) *image = m_bBackgroundImageReady && !Ignored();
+  const COLORREF own = m_pageBackground == kUnset || Ignored() ? HtmBackColourOf(*m_pSettings) : m_pageBackground;
+  *colour = (own & 0x00FFFFFF) | kPaletteBit;
 }
 
 int CHtmPainter::GetFontObject(const HtmCharAttr& a, int mode, HFONT* out) {
@@ -212,12 +234,19 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
                               int32_t x, int32_t baseline, const HtmCharAttr& a) {
   int32_t width = 0;
   for (int i = first; i < first + count; ++i) width += items[i].width + items[i].extra;
-  if (items[first].code < 32) return width;  // control items: rules and objects come later
   const POINT start = store_.PointToView(x, baseline);
   const POINT topLeft = store_.PointToView(x, line.top);
   const int32_t sx = ToDevice(m_scroll.x), sy = ToDevice(m_scroll.y);
   const RECT box{ToDevice(topLeft.x) - sx, ToDevice(topLeft.y) - sy, ToDevice(topLeft.x + width) - sx,
                  ToDevice(topLeft.y + line.ascent + line.descent) - sy};
+  if (items[first].code < 32) {
+    // Control items: a rule is drawn, and a selected rule or object is inverted whole.
+    const int code = items[first].code;
+    if (code == 12 && !m_bBlinkInvalidate) DrawRule(dc, box, a);
+    if ((code == 12 || code == 7) && !m_bBlinkInvalidate && m_selection.Covers(store_.Current(), items[first].pos))
+      InvertRect(dc, &box);
+    return width;
+  }
   if (a.flags & 0x80) {
     if (m_bBlinkInvalidate) {
       if (m_hView) InvalidateRect(m_hView, &box, TRUE);
@@ -229,18 +258,20 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
     return width;
   }
   const COLORREF colour = RunColour(a) & 0x00FFFFFF;
-  // Decorations: underline, strike-through, overline.
+  // Decorations, in device rows whatever the block's text reference: flag 1 over the line's
+  // top, flag 2 through the middle of the letters, flag 4 (underline) on the baseline row, just
+  // under the glyphs. Taken literally, the baseline mode would put the underline on top.
   const int32_t yBase = ToDevice(start.y) - sy;
   const int32_t size = ToDevice(a.size);
-  // Where the lines go depends on the block's text reference: top, the ascent's end, the
-  // baseline.
-  const bool baselineMode = store_.CurrentState().textRef == 1;
   const int32_t t = box.top, ta = ToDevice(topLeft.y + line.ascent) - sy;
-  if (a.flags & 1) Line(dc, box.left, baselineMode ? ta : t, box.right, colour);
-  if (a.flags & 2) Line(dc, box.left, baselineMode ? yBase + size * 124 / 1024 : yBase - size * 388 / 1024, box.right, colour);
-  if (a.flags & 4) Line(dc, box.left, baselineMode ? t : std::min(ta, box.bottom - 1), box.right, colour);
+  if (a.flags & 1) Line(dc, box.left, t, box.right, colour);
+  if (a.flags & 2) Line(dc, box.left, yBase - size * 388 / 1024, box.right, colour);
+  if (a.flags & 4) Line(dc, box.left, std::max<int32_t>(t, std::min(ta, box.bottom - 1)), box.right, colour);
   HFONT font = nullptr;
-  if (GetFontObject(a, 1, &font) == 0) return width;
+  if (GetFontObject(a, 1, &font) == 0) {
+    InvertSelection(dc, items, first, count, x, box);
+    return width;
+  }
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
@@ -258,5 +289,32 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
   SetTextAlign(dc, align);
   SelectObject(dc, old);
   ++m_nRunsDrawn;
+  InvertSelection(dc, items, first, count, x, box);
   return width;
+}
+
+void CHtmPainter::InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box) {
+  if (!m_selection.active || m_selection.block != store_.Current()) return;
+  const int32_t sx = ToDevice(m_scroll.x);
+  int32_t at = x;
+  for (int i = first; i < first + count; ++i) {
+    const int32_t advance = items[i].width + items[i].extra;
+    if (m_selection.Covers(store_.Current(), items[i].pos)) {
+      const int32_t left = store_.PointToView(at, 0).x, right = store_.PointToView(at + advance, 0).x;
+      const RECT r{ToDevice(left) - sx, box.top, ToDevice(right) - sx, box.bottom};
+      InvertRect(dc, &r);
+    }
+    at += advance;
+  }
+}
+
+void CHtmPainter::DrawRule(HDC dc, const RECT& box, const HtmCharAttr& a) {
+  // A sunken band of the rule's height, centred in its line.
+  static const HtmColorSettings builtIn;
+  const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
+  COLORREF light, dark;
+  GetEdgeColours(dc, false, Ignored() ? HtmBackColourOf(c) : m_pageBackground, kUnset, kUnset, &light, &dark);
+  const int32_t h = std::max(2, ToDevice(a.spacing));
+  const int32_t top = box.top + std::max<int32_t>(0, (box.bottom - box.top - h) / 2);
+  DrawBorder3D(dc, {box.left, top, box.right, top + h}, 1, dark, light);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
 #include "pel/canvas.h"
@@ -177,6 +178,108 @@ TEST_F(Painting, RunsSplitByAttributeAndFontsAreCached) {
   EXPECT_EQ(painter.GetFontObject(b, 1, &f), 1);
 }
 
+// Text nodes of one anchor share its address object: the active link is all of them.
+TEST_F(Painting, AnAnchorsTextNodesAreOneActiveLink) {
+  CHtmLink* link = new CHtmLink("http://127.0.0.1/a");
+  CHtmLink* same = new CHtmLink("http://127.0.0.1/a");
+  CHtmElement first, second, other;
+  first.SetAnchorLink(link);
+  second.SetAnchorLink(link);
+  other.SetAnchorLink(same);
+  link->Release();  // the nodes hold them
+  same->Release();
+  CHtmPainter painter(store);
+  painter.m_pActiveLink = &first;
+  EXPECT_EQ(painter.RunColour(Attr(0xFFFFFFFF, &second)), 0x0000FFu);
+  EXPECT_EQ(painter.RunColour(Attr(0xFFFFFFFF, &other)), 0xFF0000u);
+}
+
+// The selection inverts its characters only; a rule is a sunken band, inverted whole when
+// selected.
+TEST_F(Painting, SelectionInvertsAndRulesAreSunken) {
+  store.SelectBlock(store.Root());
+  const int32_t start = store.CurrentState().textLength;
+  Text(u"AAAABBBB", Attr(0, nullptr));
+  Code(10, 0);
+  HtmCharAttr rule;
+  HtmRunAttrInit(&rule);
+  rule.size = 5000;
+  rule.spacing = store.OnePixelX() * 4;
+  std::u16string code(1, char16_t(12));
+  store.SelectBlock(store.Root());
+  const int32_t rulePos = store.CurrentState().textLength;
+  Text(code, rule);
+  Code(10, 0);
+  Text(u"after", Attr(0, nullptr));
+  Layout();
+  CHtmPainter painter(store);
+  Canvas plain(400, 120);
+  painter.Paint(plain.dc);
+  DumpPng(plain, "rule");
+  const RECT all{0, 0, 400, 120};
+  EXPECT_GT(Count(plain, RGB(0x60, 0x60, 0x60), all), 20);  // the rule's dark edge
+  EXPECT_GT(Count(plain, RGB(0xDD, 0xDD, 0xDD), all), 20);  // and its light one
+  painter.m_selection = {true, store.Root(), start + 4, start + 7};  // "BBBB"
+  Canvas sel(400, 120);
+  painter.Paint(sel.dc);
+  DumpPng(sel, "selection");
+  // The first four letters are as before; the next four are inverted (black ground).
+  int same = 0, inverted = 0, other = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const COLORREF a = GetPixel(plain.dc, x, y), b = GetPixel(sel.dc, x, y);
+      if (a == b) ++same;
+      else if (b == (~a & 0xFFFFFF)) ++inverted;
+      else ++other;
+    }
+  EXPECT_GT(inverted, 100);
+  EXPECT_EQ(other, 0);
+  const int blackAlone = Count(sel, RGB(0, 0, 0), all);
+  painter.m_selection = {true, store.Root(), rulePos, rulePos};
+  Canvas ruleSel(400, 120);
+  painter.Paint(ruleSel.dc);
+  EXPECT_GT(Count(ruleSel, RGB(0x9F, 0x9F, 0x9F), all), 20);  // the dark edge inverted
+  EXPECT_LT(Count(ruleSel, RGB(0, 0, 0), all), blackAlone);
+  // Another block's selection inverts nothing here.
+  painter.m_selection = {true, store.Root() + 100, start, start + 7};
+  Canvas none(400, 120);
+  painter.Paint(none.dc);
+  EXPECT_EQ(Count(none, RGB(0, 0, 0), all), Count(plain, RGB(0, 0, 0), all));
+}
+
+// The ground under a node: the page's colour, the setting when unset or ignored.
+TEST_F(Painting, BackgroundColourUnderANode) {
+  CHtmPainter painter(store);
+  COLORREF colour = 0;
+  bool image = true;
+  painter.m_pageBackground = 0x123456;
+  painter.m_bBackgroundImageReady = true;
+  painter.GetBackgroundColour(nullptr, &colour, &image);
+  EXPECT_EQ(colour, 0x02FFFFFFu);  // no settings: white
+  EXPECT_FALSE(image);
+  HtmColorSettings settings;
+  settings.bBack = 1;
+  settings.back = 0x00C0C0C0;
+  painter.m_pSettings = &settings;
+  const struct {
+    COLORREF page;
+    int nonDoc;
+    COLORREF want;
+    bool image;
+  } cases[] = {
+      {0x123456, 0, 0x02123456, true},
+      {0xFFFFFFFF, 0, 0x02C0C0C0, true},
+      {0x123456, 1, 0x02C0C0C0, false},
+  };
+  for (const auto& c : cases) {
+    painter.m_pageBackground = c.page;
+    settings.nonDocColor = c.nonDoc;
+    painter.GetBackgroundColour(nullptr, &colour, &image);
+    EXPECT_EQ(colour, c.want) << std::hex << c.page;
+    EXPECT_EQ(image, c.image);
+  }
+}
+
 TEST_F(Painting, BorderedCellsOnADarkPage) {
   Text(u"Table:", Attr(0xFFFFFF, nullptr));
   Code(10, 0);
@@ -273,7 +376,8 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
   ASSERT_NE(stream, nullptr);
   const std::string html =
       "<html><body>\r\n<h1>Painter</h1>\r\n<p>Plain text, then <a href=\"http://127.0.0.1:1/a\">a link"
-      "</a> and <b>bold words</b> and <u>underlined</u> ones.\r\n"
+      "</a> and <b>bold words</b> and <u>underlined</u> ones, <a href=\"http://127.0.0.1:1/seen\">a "
+      "<b>seen</b> link</a> and <font color=\"#ff0000\">red words</font>.\r\n"
       "<p>A second paragraph long enough to wrap onto a further line of the page when the view is "
       "narrow, which it is here.\r\n</body></html>\r\n";
   ASSERT_GT(stream->Write(html.data(), int(html.size())), 0);
@@ -289,6 +393,12 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
     Sleep(1);
   }
   CHtmPainter painter(control.GetTopFrame()->m_document.m_store);
+  // The visit list's stand-in: the address ending in "seen" was visited.
+  painter.m_isVisited = [](CHtmNode* n) {
+    auto* e = dynamic_cast<CHtmElement*>(n);
+    const char* url = e && e->GetLink() ? e->GetLink()->GetURL() : nullptr;
+    return url && std::string(url).ends_with("/seen");
+  };
   Canvas c(400, 300);
   painter.Paint(c.dc);
   DumpPng(c, "page");
@@ -306,6 +416,21 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
     }
   }
   EXPECT_GT(longest, 40);
+  // Node placement hands the painter the links and the font colour: both words of the
+  // visited anchor purple, the other link blue, FONT COLOR red.
+  EXPECT_GT(Count(c, RGB(0, 0, 255), all), 30);
+  EXPECT_GT(Count(c, RGB(128, 0, 128), all), 60);
+  EXPECT_GT(Count(c, RGB(255, 0, 0), all), 30);
+  // The underline lies under its word: the rows above the line hold the word's ink.
+  int row = -1, left = 0, widest = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0, run = 0; x < 400; ++x) {
+      run = GetPixel(c.dc, x, y) == RGB(0, 0, 0) ? run + 1 : 0;
+      if (run > widest) widest = run, row = y, left = x + 1 - run;
+    }
+  const int inkAbove = Count(c, RGB(0, 0, 0), {left, std::max(0, row - 20), left + widest, row});
+  const int inkBelow = Count(c, RGB(0, 0, 0), {left, row + 1, left + widest, std::min(300, row + 20)});
+  EXPECT_GT(inkAbove, 4 * std::max(1, inkBelow)) << "underline row " << row;
 }
 
 }  // namespace

@@ -1052,6 +1052,12 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   return Transfer(*dc, x, y, w, h, nullptr, nullptr, 0, 0, w, h, rop);
 }
 
+BOOL InvertRect(HDC hdc, const RECT* r) {
+  if (!r) return FALSE;
+  if (IsRectEmpty(r)) return TRUE;
+  return PatBlt(hdc, r->left, r->top, r->right - r->left, r->bottom - r->top, DSTINVERT);
+}
+
 BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, DWORD rop) {
   return StretchBlt(dest, x, y, w, h, source, sx, sy, w, h, rop);
 }
@@ -1234,6 +1240,15 @@ BOOL PtInRegion(HRGN region, int x, int y) {
   for (auto& rc : r->rects)
     if (PtInRect(&rc, p)) return TRUE;
   return FALSE;
+}
+
+BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush) {
+  auto r = FindAs<Region>(region, Kind::Region);
+  auto dc = FindDC(hdc);
+  auto b = BrushOf(brush);
+  if (!r || !dc || !b) return FALSE;
+  for (const RECT& rc : r->rects) FillDeviceRect(*dc, rc, *b);
+  return TRUE;
 }
 
 int GetRgnBox(HRGN region, LPRECT rect) {

@@ -189,6 +189,30 @@ TEST(Gdi, ClippingRegions) {
   DeleteObject(other);
 }
 
+// Inversion is its own undo; a filled region paints its pieces only.
+TEST(Gdi, InvertRectAndFillRgn) {
+  Canvas c(8, 1);
+  RECT left{0, 0, 3, 1};
+  FillRect(c.dc, &left, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  RECT mid{2, 0, 6, 1};
+  EXPECT_TRUE(InvertRect(c.dc, &mid));
+  EXPECT_EQ(c.Row(0, 0, 8), "##.###..");
+  RECT empty{4, 0, 4, 1};
+  EXPECT_TRUE(InvertRect(c.dc, &empty));
+  EXPECT_FALSE(InvertRect(c.dc, nullptr));
+  EXPECT_TRUE(InvertRect(c.dc, &mid));
+  EXPECT_EQ(c.Row(0, 0, 8), "###.....");
+  HRGN a = CreateRectRgn(4, 0, 5, 1), b = CreateRectRgn(6, 0, 8, 1);
+  CombineRgn(a, a, b, RGN_OR);
+  HBRUSH red = CreateSolidBrush(kRed);
+  EXPECT_TRUE(FillRgn(c.dc, a, red));
+  EXPECT_EQ(c.Row(0, 0, 8), "###.r.rr");
+  EXPECT_FALSE(FillRgn(c.dc, nullptr, red));
+  DeleteObject(red);
+  DeleteObject(a);
+  DeleteObject(b);
+}
+
 TEST(Gdi, FiguresAndBitmapsFromDIBs) {
   Canvas c(12, 12);
   SelectObject(c.dc, GetStockObject(BLACK_BRUSH));

@@ -14,6 +14,16 @@
 
 class CHtmNode;
 
+// The view's selection as the painter reads it: text positions first..last of one block.
+struct CHtmSelection {
+  bool active = false;
+  int32_t block = kHtmNone;
+  int32_t first = 0, last = -1;
+  bool Covers(int32_t inBlock, int32_t pos) const {
+    return active && inBlock == block && pos >= first && pos <= last;
+  }
+};
+
 class PAGEPANE_API CHtmPainter {
  public:
   explicit CHtmPainter(CHtmBlockStore& store);
@@ -29,6 +39,10 @@ class PAGEPANE_API CHtmPainter {
   RECT BlockRectToClient(const HtmRect& r) const;
   // The colour of a run: links by state, other text by its own colour or the text setting.
   COLORREF RunColour(const HtmCharAttr& a) const;
+  // The ground under a node: the page's colour (an unset one, or any while the document's
+  // colours are ignored, gives the background setting) with the palette bit; *image when the
+  // page's background picture is to be drawn. White and no picture without settings.
+  void GetBackgroundColour(CHtmNode* node, COLORREF* colour, bool* image) const;
   // The 3D edges of a table or cell over `background` (ownBackground: the node has its own).
   void GetEdgeColours(HDC dc, bool ownBackground, COLORREF background, COLORREF borderLight, COLORREF borderDark,
                       COLORREF* light, COLORREF* dark) const;
@@ -43,9 +57,11 @@ class PAGEPANE_API CHtmPainter {
   std::function<bool(CHtmNode* link)> m_isVisited;
   CHtmNode* m_pActiveLink = nullptr;
   COLORREF m_pageBackground = 0xFFFFFF;  // the document's own background colour
+  bool m_bBackgroundImageReady = false;   // the document's background picture has arrived
   POINT m_scroll{0, 0};                  // HIMETRIC
   int32_t m_nHimetric100 = 2646;         // HIMETRIC of 100 pixels on the DC
   bool m_bPrinting = false;
+  CHtmSelection m_selection;
 
   // The blink state, and what the last pass drew (for the view and the tests).
   int m_nBlinkPhase = 0;
@@ -64,6 +80,8 @@ class PAGEPANE_API CHtmPainter {
   void PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint);
   int32_t PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineItem* items, int first, int count, int32_t x,
                    int32_t baseline, const HtmCharAttr& attr);
+  void DrawRule(HDC dc, const RECT& box, const HtmCharAttr& a);
+  void InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box);
   void DrawTableBackground(HDC dc, int32_t tableBlock, const HtmBlockEntry& table);
 
   CHtmBlockStore& store_;

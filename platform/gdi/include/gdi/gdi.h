@@ -373,6 +373,8 @@ BOOL Polygon(HDC dc, const POINT* points, int count);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
+// Inverts the pixels of a rectangle (logical coordinates).
+BOOL InvertRect(HDC dc, const RECT* rect);
 BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, DWORD rop);
 // Moves the pixels of `scroll` (null: the clip box) by dx, dy; only pixels landing inside `clip`
 // (null: the clip box) change. The part of scroll within clip that nothing moved into is what
@@ -394,6 +396,8 @@ HRGN CreateRectRgnIndirect(const RECT* rect);
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
 BOOL PtInRegion(HRGN region, int x, int y);
 int GetRgnBox(HRGN region, LPRECT rect);
+// Fills a region (its rectangles in logical coordinates) with a brush.
+BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
 int SelectClipRgn(HDC dc, HRGN region);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);

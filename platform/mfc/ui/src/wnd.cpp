@@ -87,6 +87,20 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
   DeleteObject(b);
 }
 
+void CDC::Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight) {
+  if (rect) Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
+  if (cx <= 0 || cy <= 0) return;
+  const RECT top{x, y, x + cx - 1, y + 1}, left{x, y, x + 1, y + cy - 1};
+  const RECT right{x + cx - 1, y, x + cx, y + cy}, bottom{x, y + cy - 1, x + cx, y + cy};
+  FillSolidRect(&top, topLeft);
+  FillSolidRect(&left, topLeft);
+  FillSolidRect(&right, bottomRight);
+  FillSolidRect(&bottom, bottomRight);
+}
+
 CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd) { m_hDC = BeginPaint(m_hWnd, &m_ps); }
 CPaintDC::~CPaintDC() {
   EndPaint(m_hWnd, &m_ps);

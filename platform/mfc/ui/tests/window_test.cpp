@@ -174,3 +174,24 @@ TEST(MessageMapTest, TemporaryWrappersAndHandlerExceptions) {
 }
 
 }  // namespace
+
+#include "mfc/afxgdi.h"
+#include "pel/canvas.h"
+
+// The frame's corners: top right and bottom left belong to the dark side.
+TEST(CDCTest, Draw3dRectEdges) {
+  pel::testing::Canvas c(6, 5);
+  CDC dc;
+  dc.m_hDC = c.dc;
+  const COLORREF light = RGB(255, 0, 0), dark = RGB(0, 0, 255), white = RGB(255, 255, 255);
+  RECT r{1, 1, 5, 5};
+  dc.Draw3dRect(&r, light, dark);
+  dc.Draw3dRect(0, 0, 0, 3, light, dark);  // empty: nothing
+  dc.m_hDC = nullptr;
+  const COLORREF expect[5][6] = {
+      {white, white, white, white, white, white}, {white, light, light, light, dark, white},
+      {white, light, white, white, dark, white},  {white, light, white, white, dark, white},
+      {white, dark, dark, dark, dark, white}};
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(GetPixel(c.dc, x, y), expect[y][x]) << x << "," << y;
+}

@@ -82,6 +82,9 @@ class PEL_EXPORT CDC : public CObject {
   }
   void FillRect(LPCRECT rect, HBRUSH brush) { ::FillRect(m_hDC, rect, brush); }
   void FillSolidRect(LPCRECT rect, COLORREF color);
+  // A one-pixel frame: top and left edges in one colour, right and bottom in the other.
+  void Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight);
+  void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
   BOOL Rectangle(int l, int t, int r, int b) { return ::Rectangle(m_hDC, l, t, r, b); }
   CPoint MoveTo(int x, int y) {
     POINT old{0, 0};
