@@ -719,7 +719,8 @@ TEST_F(Views, TreeAgreesWithASimpleModelThroughMixedInsertsAndDeletes) {
       in.item.lParam = id;
       auto& sib = m.items[parent].kids;
       size_t at = sib.size();
-      switch (rnd(5)) {
+      // Some parents get only sorted inserts, so their children stay in order until a text changes.
+      switch (parent % 3 == 0 ? 2 : rnd(5)) {
         case 0: in.hInsertAfter = TVI_LAST; break;
         case 1: in.hInsertAfter = TVI_FIRST, at = 0; break;
         case 2:
