@@ -358,12 +358,18 @@ Node* Next(Tree* t, Node* n, UINT code) {
       return n->parent == &t->root ? nullptr : n->parent;
     case TVGN_CHILD:
       return n->first;
+    // Walked through the links rather than the rows, so stepping through every row stays linear.
     case TVGN_NEXTVISIBLE:
-    case TVGN_PREVIOUSVISIBLE: {
-      auto rows = Rows(t);
-      int r = RowOf(t, n) + (code == TVGN_NEXTVISIBLE ? 1 : -1);
-      return r >= 0 && r < static_cast<int>(rows.size()) && RowOf(t, n) >= 0 ? rows[r] : nullptr;
-    }
+      if (!Reachable(t, n)) return nullptr;
+      if (Expanded(n) && n->first) return n->first;
+      for (; n != &t->root; n = n->parent)
+        if (n->next) return n->next;
+      return nullptr;
+    case TVGN_PREVIOUSVISIBLE:
+      if (!Reachable(t, n)) return nullptr;
+      if (!n->prev) return n->parent == &t->root ? nullptr : n->parent;
+      for (n = n->prev; Expanded(n) && n->last;) n = n->last;
+      return n;
   }
   return nullptr;
 }

@@ -677,12 +677,20 @@ void ExpectSameTree(HWND tree, const Model& m, bool walkRows) {
     EXPECT_EQ(buf, m.Shown(id));
     EXPECT_EQ(it.lParam, id);
   }
-  HTREEITEM r = Step(tree, nullptr, TVGN_ROOT);
+  HTREEITEM r = Step(tree, nullptr, TVGN_ROOT), before = nullptr;
   for (int id : rows) {
     ASSERT_EQ(r, m.items[id].h);
+    EXPECT_EQ(Step(tree, r, TVGN_PREVIOUSVISIBLE), before);
+    before = r;
     r = Step(tree, r, TVGN_NEXTVISIBLE);
   }
   EXPECT_EQ(r, nullptr);
+  // Items under a collapsed parent have no row to step from.
+  for (int id : live)
+    if (std::find(rows.begin(), rows.end(), id) == rows.end()) {
+      EXPECT_EQ(Step(tree, m.items[id].h, TVGN_NEXTVISIBLE), nullptr);
+      EXPECT_EQ(Step(tree, m.items[id].h, TVGN_PREVIOUSVISIBLE), nullptr);
+    }
 }
 
 TEST_F(Views, TreeAgreesWithASimpleModelThroughMixedInsertsAndDeletes) {
