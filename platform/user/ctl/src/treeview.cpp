@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,22 @@ namespace {
 
 constexpr int kBarWidth = 16;
 
+struct Node;
+struct ByText {
+  bool operator()(const Node* a, const Node* b) const;
+};
+using Index = std::multiset<Node*, ByText>;
+
+// Siblings are a doubly linked list, so inserting anywhere and deleting cost the same for the
+// ten-thousandth child as for the first.
 struct Node {
   Node* parent = nullptr;
-  std::vector<Node*> children;
+  Node *first = nullptr, *last = nullptr, *prev = nullptr, *next = nullptr;
+  // Children nondecreasing by their stored texts with none asked of the parent: a sorted insert
+  // may then search `index` instead of walking, with the same answer and no notification lost.
+  bool ordered = true;
+  std::unique_ptr<Index> index;
+  Index::iterator inIndex;
   bool textCallback = false;
   std::string text;
   int image = 0, selImage = 0, cChildren = 0;
@@ -28,9 +42,50 @@ struct Node {
   UINT state = 0;
 };
 
+bool ByText::operator()(const Node* a, const Node* b) const { return lstrcmpiA(a->text.c_str(), b->text.c_str()) < 0; }
+
+std::vector<Node*> Children(const Node* n) {
+  std::vector<Node*> out;
+  for (Node* c = n->first; c; c = c->next) out.push_back(c);
+  return out;
+}
+
+void Link(Node* parent, Node* n, Node* after) {
+  n->parent = parent;
+  n->prev = after;
+  n->next = after ? after->next : parent->first;
+  (n->prev ? n->prev->next : parent->first) = n;
+  (n->next ? n->next->prev : parent->last) = n;
+}
+
+void Unlink(Node* n) {
+  Node* p = n->parent;
+  (n->prev ? n->prev->next : p->first) = n->next;
+  (n->next ? n->next->prev : p->last) = n->prev;
+  n->prev = n->next = nullptr;
+  if (p->index) p->index->erase(n->inIndex);
+  if (!p->first) p->ordered = true, p->index.reset();
+}
+
+bool InOrder(const Node* a, const Node* b) { return !a || !b || lstrcmpiA(a->text.c_str(), b->text.c_str()) <= 0; }
+
+// After `n` took its place among its siblings (or changed its text).
+void KeepOrder(Node* n) {
+  Node* p = n->parent;
+  if (!p->ordered) return;
+  if (n->textCallback || !InOrder(n->prev, n) || !InOrder(n, n->next)) {
+    p->ordered = false;
+    p->index.reset();
+  } else if (p->index) {
+    n->inIndex = p->index->insert(n);
+  }
+}
+
 struct Tree {
   Node root;
-  std::set<Node*> live;
+  std::unordered_set<Node*> live;
+  // Rows shown (items whose ancestors are all expanded), kept as items come and go.
+  int rows = 0;
   Node* caret = nullptr;
   Node* drop = nullptr;
   int top = 0;  // first visible row
@@ -52,7 +107,7 @@ Node* Of(Tree* t, HTREEITEM h) {
   return t->live.count(n) ? n : nullptr;
 }
 
-bool HasChildren(const Node* n) { return n->childrenSet ? n->cChildren != 0 : !n->children.empty(); }
+bool HasChildren(const Node* n) { return n->childrenSet ? n->cChildren != 0 : n->first != nullptr; }
 bool Expanded(const Node* n) { return n->state & TVIS_EXPANDED; }
 
 int Level(const Node* n) {
@@ -63,10 +118,31 @@ int Level(const Node* n) {
 
 // Rows in display order: items whose ancestors are all expanded.
 void Flatten(const Node* n, std::vector<Node*>* out) {
-  for (Node* c : n->children) {
+  for (Node* c = n->first; c; c = c->next) {
     out->push_back(c);
     if (Expanded(c)) Flatten(c, out);
   }
+}
+
+// Rows under `n` while it is expanded.
+int RowsUnder(const Node* n) {
+  int rows = 0;
+  for (const Node* c = n->first; c; c = c->next) rows += 1 + (Expanded(c) ? RowsUnder(c) : 0);
+  return rows;
+}
+
+// Whether `n` has a row: every ancestor is expanded.
+bool Reachable(const Tree* t, const Node* n) {
+  for (const Node* p = n->parent; p && p != &t->root; p = p->parent)
+    if (!Expanded(p)) return false;
+  return true;
+}
+
+void SetExpanded(Tree* t, Node* n, bool open) {
+  if (open == Expanded(n)) return;
+  if (Reachable(t, n)) t->rows += open ? RowsUnder(n) : -RowsUnder(n);
+  if (open) n->state |= TVIS_EXPANDED;
+  else n->state &= ~TVIS_EXPANDED;
 }
 
 std::vector<Node*> Rows(Tree* t) {
@@ -96,7 +172,7 @@ int PerPage(HWND hwnd, Tree* t) {
 
 void UpdateBar(HWND hwnd, Tree* t) {
   if (!t->bar) return;
-  int rows = static_cast<int>(Rows(t).size()), page = PerPage(hwnd, t);
+  int rows = t->rows, page = PerPage(hwnd, t);
   t->top = std::clamp(t->top, 0, std::max(0, rows - page));
   bool need = rows > page;
   RECT r;
@@ -149,7 +225,7 @@ std::string TextOf(HWND hwnd, Node* n) {
 void EnsureVisible(HWND hwnd, Tree* t, Node* n) {
   bool changed = false;
   for (Node* p = n->parent; p && p != &t->root; p = p->parent)
-    if (!Expanded(p)) p->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE, changed = true;
+    if (!Expanded(p)) SetExpanded(t, p, true), p->state |= TVIS_EXPANDEDONCE, changed = true;
   int row = RowOf(t, n), page = PerPage(hwnd, t);
   if (row >= 0 && row < t->top) t->top = row, changed = true;
   else if (row >= t->top + page) t->top = row - page + 1, changed = true;
@@ -177,11 +253,11 @@ bool Expand(HWND hwnd, Tree* t, Node* n, UINT code, bool ask) {
   if (open && !HasChildren(n)) return false;  // nothing to show
   if (ask && TreeNote(hwnd, TVN_ITEMEXPANDINGA, how, nullptr, n)) return false;
   if (!t->live.count(n)) return false;
-  if (open) n->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
-  else n->state &= ~TVIS_EXPANDED;
+  SetExpanded(t, n, open);
+  if (open) n->state |= TVIS_EXPANDEDONCE;
   if (!open && (code & TVE_COLLAPSERESET)) {
     n->state &= ~TVIS_EXPANDEDONCE;
-    std::vector<Node*> kids = n->children;
+    std::vector<Node*> kids = Children(n);
     for (Node* c : kids) SendMessageA(hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(H(c)));
   }
   // A caret hidden under a collapsed item moves up to it.
@@ -197,17 +273,33 @@ bool Expand(HWND hwnd, Tree* t, Node* n, UINT code, bool ask) {
 }
 
 void Remove(HWND hwnd, Tree* t, Node* n) {
-  std::vector<Node*> kids = n->children;
+  std::vector<Node*> kids = Children(n);
   for (Node* c : kids) Remove(hwnd, t, c);
   if (n == &t->root) return;
   TreeNote(hwnd, TVN_DELETEITEMA, 0, n, nullptr);
-  auto& sib = n->parent->children;
-  sib.erase(std::remove(sib.begin(), sib.end(), n), sib.end());
+  if (Reachable(t, n)) t->rows -= 1 + (Expanded(n) ? RowsUnder(n) : 0);
+  Unlink(n);
   if (t->caret == n) t->caret = nullptr;
   if (t->drop == n) t->drop = nullptr;
   if (t->downNode == n) t->downNode = nullptr, t->dragArmed = false;
   t->live.erase(n);
   delete n;
+}
+
+// The sibling a sorted insert goes after: past every sibling whose text is not greater.
+Node* SortedPlace(HWND hwnd, Node* parent, Node* n) {
+  if (parent->ordered) {
+    if (InOrder(parent->last, n)) return parent->last;  // the common case: added in order
+    if (!parent->index) {
+      parent->index = std::make_unique<Index>();
+      for (Node* c = parent->first; c; c = c->next) c->inIndex = parent->index->insert(parent->index->end(), c);
+    }
+    auto above = parent->index->upper_bound(n);
+    return above == parent->index->end() ? parent->last : (*above)->prev;
+  }
+  Node* after = nullptr;
+  for (Node* c = parent->first; c && lstrcmpiA(TextOf(hwnd, c).c_str(), n->text.c_str()) <= 0; c = c->next) after = c;
+  return after;
 }
 
 Node* Insert(HWND hwnd, Tree* t, const TVINSERTSTRUCTA* in) {
@@ -226,19 +318,19 @@ Node* Insert(HWND hwnd, Tree* t, const TVINSERTSTRUCTA* in) {
   if (it.mask & TVIF_PARAM) n->lParam = it.lParam;
   if (it.mask & TVIF_STATE) n->state = it.state & it.stateMask & ~TVIS_SELECTED;
   if (it.mask & TVIF_CHILDREN) n->cChildren = it.cChildren, n->childrenSet = true;
-  auto& sib = parent->children;
-  size_t at = sib.size();
+  Node* after = parent->last;
   if (in->hInsertAfter == TVI_FIRST) {
-    at = 0;
+    after = nullptr;
   } else if (in->hInsertAfter == TVI_SORT) {
-    at = 0;
-    while (at < sib.size() && lstrcmpiA(TextOf(hwnd, sib[at]).c_str(), n->text.c_str()) <= 0) ++at;
+    after = SortedPlace(hwnd, parent, n);
   } else if (in->hInsertAfter && in->hInsertAfter != TVI_LAST) {
-    auto it2 = std::find(sib.begin(), sib.end(), reinterpret_cast<Node*>(in->hInsertAfter));
-    if (it2 != sib.end()) at = static_cast<size_t>(it2 - sib.begin()) + 1;
+    Node* given = Of(t, in->hInsertAfter);
+    if (given && given->parent == parent) after = given;
   }
-  sib.insert(sib.begin() + static_cast<long>(at), n);
+  Link(parent, n, after);
+  KeepOrder(n);
   t->live.insert(n);
+  if (Reachable(t, n)) ++t->rows;
   Redraw(hwnd, t);
   return n;
 }
@@ -246,7 +338,7 @@ Node* Insert(HWND hwnd, Tree* t, const TVINSERTSTRUCTA* in) {
 Node* Next(Tree* t, Node* n, UINT code) {
   switch (code) {
     case TVGN_ROOT:
-      return t->root.children.empty() ? nullptr : t->root.children.front();
+      return t->root.first;
     case TVGN_CARET:
       return t->caret;
     case TVGN_DROPHILITE:
@@ -257,23 +349,27 @@ Node* Next(Tree* t, Node* n, UINT code) {
     }
   }
   if (!n) return nullptr;
-  auto& sib = n->parent->children;
-  auto at = std::find(sib.begin(), sib.end(), n);
   switch (code) {
     case TVGN_NEXT:
-      return at != sib.end() && at + 1 != sib.end() ? *(at + 1) : nullptr;
+      return n->next;
     case TVGN_PREVIOUS:
-      return at != sib.begin() && at != sib.end() ? *(at - 1) : nullptr;
+      return n->prev;
     case TVGN_PARENT:
       return n->parent == &t->root ? nullptr : n->parent;
     case TVGN_CHILD:
-      return n->children.empty() ? nullptr : n->children.front();
+      return n->first;
+    // Walked through the links rather than the rows, so stepping through every row stays linear.
     case TVGN_NEXTVISIBLE:
-    case TVGN_PREVIOUSVISIBLE: {
-      auto rows = Rows(t);
-      int r = RowOf(t, n) + (code == TVGN_NEXTVISIBLE ? 1 : -1);
-      return r >= 0 && r < static_cast<int>(rows.size()) && RowOf(t, n) >= 0 ? rows[r] : nullptr;
-    }
+      if (!Reachable(t, n)) return nullptr;
+      if (Expanded(n) && n->first) return n->first;
+      for (; n != &t->root; n = n->parent)
+        if (n->next) return n->next;
+      return nullptr;
+    case TVGN_PREVIOUSVISIBLE:
+      if (!Reachable(t, n)) return nullptr;
+      if (!n->prev) return n->parent == &t->root ? nullptr : n->parent;
+      for (n = n->prev; Expanded(n) && n->last;) n = n->last;
+      return n;
   }
   return nullptr;
 }
@@ -368,7 +464,7 @@ Node* HitTest(HWND hwnd, Tree* t, POINT pt, UINT* flags) {
 
 void Scroll(HWND hwnd, Tree* t, int code, int track) {
   if (code == SB_ENDSCROLL) return;
-  int top = pel::ctl::ScrolledTop(code, track, t->top, static_cast<int>(Rows(t).size()), PerPage(hwnd, t));
+  int top = pel::ctl::ScrolledTop(code, track, t->top, t->rows, PerPage(hwnd, t));
   if (top == t->top) return;
   t->top = top;
   Redraw(hwnd, t);
@@ -396,7 +492,7 @@ LRESULT Keys(HWND hwnd, Tree* t, WPARAM key) {
       break;
     case VK_RIGHT:
       if (!Expanded(n) && HasChildren(n)) return Expand(hwnd, t, n, TVE_EXPAND, true), 0;
-      if (!n->children.empty()) to = n->children.front();
+      if (n->first) to = n->first;
       break;
     case 0x6B:  // VK_ADD
       Expand(hwnd, t, n, TVE_EXPAND, true);
@@ -579,8 +675,10 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Node* n = it ? Of(t, it->hItem) : nullptr;
       if (!n) return FALSE;
       if (it->mask & TVIF_TEXT) {
+        if (n->parent->index && n->parent->ordered) n->parent->index->erase(n->inIndex);
         n->textCallback = it->pszText == LPSTR_TEXTCALLBACKA;
         n->text = !n->textCallback && it->pszText ? it->pszText : "";
+        KeepOrder(n);
       }
       if (it->mask & TVIF_IMAGE) n->image = it->iImage;
       if (it->mask & TVIF_SELECTEDIMAGE) n->selImage = it->iSelectedImage;
@@ -589,6 +687,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (it->mask & TVIF_STATE) {
         UINT keep = TVIS_SELECTED;  // selection goes through TVM_SELECTITEM
         UINT mask = it->stateMask & ~keep;
+        if (mask & TVIS_EXPANDED) SetExpanded(t, n, it->state & TVIS_EXPANDED);
         n->state = (n->state & ~mask) | (it->state & mask);
       }
       Redraw(hwnd, t);
@@ -617,9 +716,14 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TVM_SORTCHILDREN: {
       Node* n = (!lParam || reinterpret_cast<HTREEITEM>(lParam) == TVI_ROOT) ? &t->root : Of(t, reinterpret_cast<HTREEITEM>(lParam));
       if (!n) return FALSE;
-      std::stable_sort(n->children.begin(), n->children.end(), [&](Node* a, Node* b) {
+      std::vector<Node*> kids = Children(n);
+      std::stable_sort(kids.begin(), kids.end(), [&](Node* a, Node* b) {
         return lstrcmpiA(TextOf(hwnd, a).c_str(), TextOf(hwnd, b).c_str()) < 0;
       });
+      n->first = n->last = nullptr;
+      n->index.reset();
+      for (Node* c : kids) Link(n, c, n->last);
+      n->ordered = std::none_of(kids.begin(), kids.end(), [](const Node* c) { return c->textCallback; });
       Redraw(hwnd, t);
       return TRUE;
     }

@@ -10,6 +10,7 @@
 
 #include "pel/pixels.h"
 #include "user/commctrl.h"
+#include "win32/strings.h"
 
 namespace {
 
@@ -67,8 +68,17 @@ HTREEITEM AddNode(HWND tree, HTREEITEM parent, const char* text) {
   return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&in)));
 }
 
+std::vector<std::string> g_treeLog;  // deletions and text requests, by the items' lParam
+
 LRESULT OnTree(HWND tree, NMHDR* h) {
   auto* tv = reinterpret_cast<NMTREEVIEWA*>(h);
+  if (h->code == TVN_GETDISPINFOA) {
+    auto* d = reinterpret_cast<NMTVDISPINFOA*>(h);
+    g_treeLog.push_back("ask " + std::to_string(d->item.lParam));
+    if (d->item.mask & TVIF_TEXT) snprintf(d->item.pszText, d->item.cchTextMax, "~%d", static_cast<int>(d->item.lParam));
+    return 0;
+  }
+  if (h->code == TVN_DELETEITEMA) g_treeLog.push_back("del " + std::to_string(tv->itemOld.lParam));
   std::string line = Name(h->code);
   if (h->code == TVN_ITEMEXPANDINGA || h->code == TVN_ITEMEXPANDEDA) {
     line += (tv->action == TVE_EXPAND ? " open " : " close ") + TreeText(tree, tv->itemNew.hItem);
@@ -165,6 +175,7 @@ struct Views : ::testing::Test {
     g_drawn = 0;
     g_refuseExpand = false;
     g_fillCount = 2;
+    g_treeLog.clear();
     WNDCLASSA wc{};
     wc.lpfnWndProc = ParentProc;
     wc.lpszClassName = "ViewsParent";
@@ -589,6 +600,197 @@ TEST_F(Views, TreeFillsPlaceholdersOnDemandAndTellsOfEveryChange) {
   EXPECT_EQ(std::count(g_notes.begin(), g_notes.end(), "deleted"), 6);
   EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
+}
+
+// A tree as simple as it can be: children in vectors, a sorted insert walking every sibling
+// and asking for each callback text it passes. The control must agree with it after every step
+// of a long mixed run: order, parents, texts, count, shown rows, the scroll range, and which
+// texts were asked and which items told of their deletion, in what order.
+struct ModelItem {
+  int parent = 0;  // 0 is the root
+  std::string text;
+  bool asks = false, open = false;
+  std::vector<int> kids;
+  HTREEITEM h = nullptr;
+};
+
+struct Model {
+  std::vector<ModelItem> items{1};  // by id; a deleted one keeps its slot with no handle
+  std::string Shown(int id) const { return items[id].asks ? "~" + std::to_string(id) : items[id].text; }
+  void Rows(int id, std::vector<int>* out) const {
+    for (int k : items[id].kids) {
+      out->push_back(k);
+      if (items[k].open) Rows(k, out);
+    }
+  }
+  void Delete(int id, std::vector<std::string>* log) {
+    for (int k : std::vector<int>(items[id].kids)) Delete(k, log);
+    log->push_back("del " + std::to_string(id));
+    auto& sib = items[items[id].parent].kids;
+    sib.erase(std::find(sib.begin(), sib.end(), id));
+    items[id].h = nullptr;
+  }
+  std::vector<int> Live() const {
+    std::vector<int> out;
+    for (size_t i = 1; i < items.size(); ++i)
+      if (items[i].h) out.push_back(static_cast<int>(i));
+    return out;
+  }
+};
+
+HTREEITEM Step(HWND tree, HTREEITEM from, UINT code) {
+  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(from)));
+}
+
+void ExpectSameTree(HWND tree, const Model& m, bool walkRows) {
+  std::vector<int> live = m.Live();
+  ASSERT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), static_cast<LRESULT>(live.size()));
+  for (size_t id = 0; id < m.items.size(); ++id) {
+    if (id && !m.items[id].h) continue;
+    const auto& kids = m.items[id].kids;
+    HTREEITEM c = id ? Step(tree, m.items[id].h, TVGN_CHILD) : Step(tree, nullptr, TVGN_ROOT);
+    HTREEITEM before = nullptr;
+    for (int k : kids) {
+      ASSERT_EQ(c, m.items[k].h) << "child of " << id;
+      EXPECT_EQ(Step(tree, c, TVGN_PREVIOUS), before);
+      EXPECT_EQ(Step(tree, c, TVGN_PARENT), id ? m.items[id].h : nullptr);
+      before = c;
+      c = Step(tree, c, TVGN_NEXT);
+    }
+    ASSERT_EQ(c, nullptr) << "children of " << id;
+  }
+  std::vector<int> rows;
+  m.Rows(0, &rows);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(tree, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, std::max(0, static_cast<int>(rows.size()) - 1));
+  if (!walkRows) return;
+  g_treeLog.clear();
+  for (int id : live) {
+    TVITEMA it{};
+    char buf[64] = {};
+    it.mask = TVIF_TEXT | TVIF_PARAM;
+    it.hItem = m.items[id].h;
+    it.pszText = buf;
+    it.cchTextMax = sizeof buf;
+    ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it)));
+    EXPECT_EQ(buf, m.Shown(id));
+    EXPECT_EQ(it.lParam, id);
+  }
+  HTREEITEM r = Step(tree, nullptr, TVGN_ROOT), before = nullptr;
+  for (int id : rows) {
+    ASSERT_EQ(r, m.items[id].h);
+    EXPECT_EQ(Step(tree, r, TVGN_PREVIOUSVISIBLE), before);
+    before = r;
+    r = Step(tree, r, TVGN_NEXTVISIBLE);
+  }
+  EXPECT_EQ(r, nullptr);
+  // Items under a collapsed parent have no row to step from.
+  for (int id : live)
+    if (std::find(rows.begin(), rows.end(), id) == rows.end()) {
+      EXPECT_EQ(Step(tree, m.items[id].h, TVGN_NEXTVISIBLE), nullptr);
+      EXPECT_EQ(Step(tree, m.items[id].h, TVGN_PREVIOUSVISIBLE), nullptr);
+    }
+}
+
+TEST_F(Views, TreeAgreesWithASimpleModelThroughMixedInsertsAndDeletes) {
+  HWND tree = Make(WC_TREEVIEWA, TVS_HASBUTTONS, 998, {0, 0, 200, 150});
+  Model m;
+  // Few distinct texts and both cases, so sorted inserts meet equal and case-blind-equal texts.
+  const char* texts[] = {"a", "B", "b", "c", "A", "d", "bb", "Ab"};
+  uint32_t seed = 7;
+  auto rnd = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto anyLive = [&](bool orRoot) {
+    std::vector<int> live = m.Live();
+    if (orRoot) live.push_back(0);
+    return live.empty() ? 0 : live[rnd(static_cast<uint32_t>(live.size()))];
+  };
+  for (int round = 0; round < 1500; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    uint32_t op = rnd(100);
+    std::vector<std::string> expected;
+    g_treeLog.clear();
+    if (op < 60 || m.Live().size() < 3) {
+      int parent = rnd(3) ? anyLive(true) : 0;
+      int id = static_cast<int>(m.items.size());
+      ModelItem item;
+      item.parent = parent;
+      item.asks = rnd(10) == 0;
+      item.text = item.asks ? "" : texts[rnd(8)];
+      TVINSERTSTRUCTA in{};
+      in.hParent = parent ? m.items[parent].h : TVI_ROOT;
+      in.item.mask = TVIF_TEXT | TVIF_PARAM;
+      in.item.pszText = item.asks ? LPSTR_TEXTCALLBACKA : const_cast<char*>(item.text.c_str());
+      in.item.lParam = id;
+      auto& sib = m.items[parent].kids;
+      size_t at = sib.size();
+      // Some parents get only sorted inserts, so their children stay in order until a text changes.
+      switch (parent % 3 == 0 ? 2 : rnd(5)) {
+        case 0: in.hInsertAfter = TVI_LAST; break;
+        case 1: in.hInsertAfter = TVI_FIRST, at = 0; break;
+        case 2:
+        case 3:
+          in.hInsertAfter = TVI_SORT;
+          for (at = 0; at < sib.size(); ++at) {
+            if (m.items[sib[at]].asks) expected.push_back("ask " + std::to_string(sib[at]));
+            if (lstrcmpiA(m.Shown(sib[at]).c_str(), item.text.c_str()) > 0) break;
+          }
+          break;
+        default: {
+          // After a sibling, or after an item elsewhere, which puts it last.
+          int after = anyLive(false);
+          in.hInsertAfter = m.items[after].h;
+          auto found = std::find(sib.begin(), sib.end(), after);
+          if (found != sib.end()) at = static_cast<size_t>(found - sib.begin()) + 1;
+        }
+      }
+      item.h = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&in)));
+      ASSERT_TRUE(item.h);
+      sib.insert(sib.begin() + static_cast<long>(at), id);
+      m.items.push_back(item);
+    } else if (op < 75) {
+      int id = anyLive(false);
+      HTREEITEM h = m.items[id].h;
+      m.Delete(id, &expected);
+      EXPECT_TRUE(SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(h)));
+    } else if (op < 88) {
+      int id = anyLive(false);
+      auto& item = m.items[id];
+      bool open = rnd(2);
+      SendMessageA(tree, TVM_EXPAND, open ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item.h));
+      if (!open || !item.kids.empty()) item.open = open;
+      g_treeLog.clear();  // the parent names the item in its expansion notices
+    } else if (op < 97) {
+      int id = anyLive(false);
+      auto& item = m.items[id];
+      item.asks = rnd(6) == 0;
+      item.text = item.asks ? "" : texts[rnd(8)];
+      TVITEMA it{};
+      it.mask = TVIF_TEXT;
+      it.hItem = item.h;
+      it.pszText = item.asks ? LPSTR_TEXTCALLBACKA : const_cast<char*>(item.text.c_str());
+      ASSERT_TRUE(SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it)));
+    } else {
+      int id = anyLive(true);
+      auto& kids = m.items[id].kids;
+      std::stable_sort(kids.begin(), kids.end(), [&](int a, int b) { return lstrcmpiA(m.Shown(a).c_str(), m.Shown(b).c_str()) < 0; });
+      SendMessageA(tree, TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(id ? m.items[id].h : TVI_ROOT));
+      g_treeLog.clear();  // a sort asks as often as it compares
+    }
+    ASSERT_EQ(g_treeLog, expected);
+    ExpectSameTree(tree, m, round % 50 == 49);
+    if (HasFatalFailure()) return;
+  }
+  // Deleting everything tells of every item left, children before their parents.
+  std::vector<std::string> expected;
+  for (int k : std::vector<int>(m.items[0].kids)) m.Delete(k, &expected);
+  g_treeLog.clear();
+  SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  EXPECT_EQ(g_treeLog, expected);
+  ExpectSameTree(tree, m, true);
 }
 
 }  // namespace
