@@ -23,7 +23,7 @@ constexpr int kImageFolder = 4;
 constexpr size_t kMaxItemText = 2048;
 constexpr size_t kMaxListLine = 65536;
 constexpr size_t kMaxListFile = 8u << 20;
-constexpr size_t kMaxListItems = 10000;
+constexpr size_t kMaxListItems = 50000;
 constexpr int kMaxListDepth = 64;
 
 constexpr char kUrlListName[] = "KeelMark.htm";
