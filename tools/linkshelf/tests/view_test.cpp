@@ -1,0 +1,153 @@
+// The view's file commands on a real collection file, with message boxes answered by script.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "linkshelf.h"
+#include "pel/dialogscript.h"
+#include "pel/regfixture.h"
+#include "pel/testing.h"
+#include "win32/sync.h"
+
+namespace {
+
+using pel::testing::DialogScript;
+using pel::testing::DialogStep;
+
+// A message box of any caption, answered with `button`.
+DialogStep Answer(int button) {
+  return {"*", [button](HWND box) {
+            PostMessageA(box, WM_COMMAND, button, 0);
+            return true;
+          }};
+}
+
+// A folder of the test's own, removed at the end.
+struct Scratch {
+  std::string dir = pel::testing::TempFolder() + "/case";
+  Scratch() { mkdir(dir.c_str(), 0700); }
+  ~Scratch() { pel::testing::RemoveTree(dir); }
+};
+
+struct Host : Scratch {
+  std::string path = dir + "/links.htm";
+  CWnd frame;
+  CLinkshelfView* view = nullptr;
+  explicit Host(const std::string& collection = "") {
+    if (!collection.empty()) path = collection;
+    pel::testing::SetRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", "Path", path);
+    frame.CreateEx(0, AfxRegisterWndClass(0), "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr);
+    view = static_cast<CLinkshelfView*>(RUNTIME_CLASS(CLinkshelfView)->CreateObject());
+    view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &frame, AFX_IDW_PANE_FIRST, nullptr);
+  }
+  ~Host() { frame.DestroyWindow(); }
+  CLinkCollection& Tree() { return view->Tree(); }
+  void AddFolderAndSite() {
+    HTREEITEM a = Tree().AddFolder(Tree().GetRootItem(), "A");
+    CSiteInfo info;
+    info.url = "http://x/";
+    Tree().AddSite(a, "t", info);
+    view->SetModified(TRUE);
+  }
+};
+
+TEST(View, SavingTheDefaultCollectionWritesItAndSetsTheChangeEvent) {
+  HANDLE change = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent);
+  ASSERT_NE(change, nullptr);
+  Host host;
+  ASSERT_STREQ(static_cast<LPCSTR>(host.view->CurrentPath()), host.path.c_str());
+  EXPECT_FALSE(host.view->ReadFailed());
+  host.AddFolderAndSite();
+  EXPECT_EQ(host.view->SaveCollection(host.path.c_str()), SaveResult::kSaved);
+  EXPECT_FALSE(host.view->IsModified());
+  EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(pel::testing::ReadFile(host.path),
+            "<!DOCTYPE Vorn HFDBManager-HTMLoutput-file>\r\n<HTML>\r\n<H1>HFDBManager URL List</H1>\r\n<DL>\r\n"
+            "<DT><H3 FOLDER=\"A\">A</H3>\r\n<DL>\r\n"
+            "<DT><A HREF=\"http://x/\">t</A><PLSKIFF_LAYER=\"1\" PLSKIFF_SAMESITE=\"1\" PLSKIFF_PARENT=\"0\">\r\n"
+            "</DL>\r\n</DL>\r\n</HTML>\r\n");
+
+  // Another file is no change of the default collection.
+  ResetEvent(change);
+  const std::string other = host.dir + "/other.htm";
+  EXPECT_EQ(host.view->SaveCollection(other.c_str()), SaveResult::kSaved);
+  EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  CloseHandle(change);
+}
+
+TEST(View, AFailedSaveKeepsTheChangesMarked) {
+  Host host;
+  host.AddFolderAndSite();
+  const std::string nowhere = host.dir + "/missing/folder/links.htm";
+  SaveResult result = SaveResult::kSaved;
+  EXPECT_TRUE(DialogScript::Run({Answer(IDOK)}, [&] { result = host.view->SaveCollection(nowhere.c_str()); }));
+  EXPECT_EQ(result, SaveResult::kFailed);
+  EXPECT_TRUE(host.view->IsModified());
+  // Closing then asks again, and a failing save keeps the window open.
+  host.view->SetModified(TRUE);
+}
+
+TEST(View, AnUnreadableCollectionIsNeverSavedOver) {
+  Scratch scratch;
+  const std::string& dir = scratch.dir;
+  // A folder in place of the file: it exists but cannot be read as a collection.
+  const std::string path = dir + "/links.htm";
+  ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+  Host host(path);
+  EXPECT_TRUE(host.view->ReadFailed());
+  host.AddFolderAndSite();
+  SaveResult result = SaveResult::kSaved;
+  EXPECT_TRUE(DialogScript::Run({Answer(IDOK)}, [&] { result = host.view->SaveCollection(path.c_str()); }));
+  EXPECT_EQ(result, SaveResult::kRefused);
+  EXPECT_TRUE(host.view->IsModified());
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  // Saving elsewhere is allowed.
+  const std::string other = dir + "/copy.htm";
+  EXPECT_EQ(host.view->SaveCollection(other.c_str()), SaveResult::kSaved);
+}
+
+TEST(View, SavingAFolderToTheDefaultPathAsksFirst) {
+  Host host;
+  host.AddFolderAndSite();
+  ASSERT_EQ(host.view->SaveCollection(host.path.c_str()), SaveResult::kSaved);
+  const std::string before = pel::testing::ReadFile(host.path);
+  HTREEITEM a = host.Tree().GetChildItem(host.Tree().GetRootItem());
+  SaveResult result = SaveResult::kSaved;
+  EXPECT_TRUE(DialogScript::Run({Answer(IDNO)}, [&] { result = host.view->SaveCollection(host.path.c_str(), a); }));
+  EXPECT_EQ(result, SaveResult::kRefused);
+  EXPECT_EQ(pel::testing::ReadFile(host.path), before);
+  EXPECT_TRUE(DialogScript::Run({Answer(IDYES)}, [&] { result = host.view->SaveCollection(host.path.c_str(), a); }));
+  EXPECT_EQ(result, SaveResult::kSaved);
+}
+
+TEST(View, CommandRulesFollowTheSelection) {
+  Host host;
+  host.AddFolderAndSite();
+  CLinkCollection& tree = host.Tree();
+  HTREEITEM root = tree.GetRootItem();
+  HTREEITEM a = tree.GetChildItem(root);
+  tree.Expand(a, TVE_EXPAND);
+  HTREEITEM site = tree.GetChildItem(a);
+  struct Case {
+    HTREEITEM item;
+    UINT command;
+    BOOL enabled;
+  } cases[] = {{root, 32774, FALSE}, {root, 32772, TRUE}, {root, 32775, TRUE}, {root, 32796, FALSE},
+               {a, 32774, TRUE},     {a, 32796, TRUE},    {a, 32775, TRUE},    {site, 32775, FALSE},
+               {site, 32796, FALSE}, {site, 32771, TRUE}};
+  for (const Case& c : cases) {
+    tree.SelectItem(c.item);
+    EXPECT_EQ(host.view->CanCommand(c.command), c.enabled) << c.command;
+  }
+  tree.SelectItem(site);
+  EXPECT_STREQ(static_cast<LPCSTR>(host.view->CurrentUrl()), "http://x/");
+  char text[64] = {};
+  GetWindowTextA(host.view->UrlPane(), text, sizeof text);
+  EXPECT_STREQ(text, "http://x/");
+  EXPECT_EQ(GetDlgCtrlID(host.view->UrlPane()), static_cast<int>(kUrlPaneId));
+  EXPECT_EQ(tree.GetDlgCtrlID(), 990);
+}
+
+}  // namespace
