@@ -22,6 +22,8 @@ LPCSTR ProgramName() {
   return app && app->m_pszAppName && *app->m_pszAppName ? app->m_pszAppName : "linkshelf";
 }
 
+DWORD BarShown(CWnd& bar) { return bar.m_hWnd && (GetWindowLongA(bar.m_hWnd, GWL_STYLE) & WS_VISIBLE) ? 1 : 0; }
+
 bool SamePath(LPCSTR a, LPCSTR b) { return a && b && _stricmp(a, b) == 0; }
 
 }  // namespace
@@ -340,9 +342,10 @@ void CMainFrame::OnDestroy() {
       reg.WriteDword("y", key, static_cast<DWORD>(r.top));
       reg.WriteDword("Width", key, static_cast<DWORD>(r.right - r.left));
       reg.WriteDword("Height", key, static_cast<DWORD>(r.bottom - r.top));
-      reg.WriteDword("Maximized", key, wp.showCmd != SW_SHOWNORMAL ? 1 : 0);
-      reg.WriteDword("Toolbar", key, toolbar_.m_hWnd && toolbar_.IsWindowVisible() ? 1 : 0);
-      reg.WriteDword("Statusbar", key, status_.m_hWnd && status_.IsWindowVisible() ? 1 : 0);
+      // By the window's own state: the frame may already be hidden while it is destroyed.
+      reg.WriteDword("Maximized", key, ::IsIconic(m_hWnd) || ::IsZoomed(m_hWnd) ? 1 : 0);
+      reg.WriteDword("Toolbar", key, BarShown(toolbar_));
+      reg.WriteDword("Statusbar", key, BarShown(status_));
       RegCloseKey(key);
     }
   }
@@ -353,6 +356,9 @@ void CMainFrame::OnClose() {
   if (CLinkshelfView* view = LinkView(); view && !view->SaveModified()) return;
   CFrameWnd::OnClose();
 }
+
+// The application sets the caption from the collection path; the document has no title.
+void CMainFrame::OnUpdateFrameTitle(BOOL) {}
 
 void CMainFrame::OnExit() { SendMessage(WM_CLOSE); }
 

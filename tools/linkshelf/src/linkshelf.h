@@ -98,6 +98,7 @@ class CMainFrame : public CFrameWnd {
  public:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void ActivateFrame(int cmdShow = -1) override;
+  void OnUpdateFrameTitle(BOOL addToTitle) override;
   CLinkshelfView* LinkView();
   CToolBar& ToolBar() { return toolbar_; }
   CStatusBar& StatusBar() { return status_; }
