@@ -115,9 +115,17 @@ int CLinkshelfView::OnCreate(LPCREATESTRUCT cs) {
   if (!tree_.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
                     CRect(0, 0, 0, 0), this, CLinkCollection::kControlId))
     return -1;
-  if (!pane_.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0, 0, m_hWnd,
-                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kUrlPaneId))))
+  // The strip: the launch button at (2, 2), the URL beside it.
+  HBRUSH face = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  if (!pane_.CreateEx(0, AfxRegisterWndClass(0, nullptr, face), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                      m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kUrlPaneId))) ||
+      !launch_.Create("ﾌﾞﾗｳｻﾞ起動", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_DISABLED, CRect(2, 2, 82, 22), &pane_, 0) ||
+      !urlText_.Create("", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, CRect(88, 5, 88, 21), &pane_, 1))
     return -1;
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  if (!font) font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  launch_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  urlText_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   if (auto* doc = dynamic_cast<CLinkshelfDoc*>(GetDocument())) doc->view = this;
   OpenCollection(tree_.GetCollectionPath());
   return 0;
@@ -128,6 +136,7 @@ void CLinkshelfView::OnSize(UINT type, int cx, int cy) {
   constexpr int kStrip = 24;
   if (tree_.m_hWnd) tree_.MoveWindow(0, 0, cx, cy > kStrip ? cy - kStrip : 0);
   if (pane_.m_hWnd) pane_.MoveWindow(0, cy > kStrip ? cy - kStrip : 0, cx, kStrip);
+  if (urlText_.m_hWnd) urlText_.MoveWindow(88, 5, cx > 92 ? cx - 92 : 0, 16);
 }
 
 void CLinkshelfView::OnSetFocus(CWnd*) {
@@ -198,6 +207,7 @@ void CLinkshelfView::UpdateUrl() {
   HTREEITEM item = tree_.m_hWnd ? tree_.GetSelectedItem() : nullptr;
   if (const CSiteInfo* site = item ? tree_.SiteRecord(item) : nullptr) url_ = site->url;
   if (pane_.m_hWnd) pane_.SetWindowText(url_);
+  if (urlText_.m_hWnd) urlText_.SetWindowText(url_);
 }
 
 BOOL CLinkshelfView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -82,6 +82,8 @@ class CLinkshelfView : public CView {
   HTREEITEM TargetFolder();
   CLinkCollection tree_;
   CWnd pane_;
+  CButton launch_;
+  CStatic urlText_;
   CString url_, path_;
   BOOL untitled_ = FALSE, modified_ = FALSE, readFailed_ = FALSE;
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "linkshelf.h"
+#include "gdi/gdi.h"
 #include "pel/dialogscript.h"
 #include "pel/regfixture.h"
 #include "pel/testing.h"
@@ -38,7 +39,9 @@ struct Host : Scratch {
     pel::testing::SetRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", "Path", path);
     frame.CreateEx(0, AfxRegisterWndClass(0), "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr);
     view = static_cast<CLinkshelfView*>(RUNTIME_CLASS(CLinkshelfView)->CreateObject());
-    view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &frame, AFX_IDW_PANE_FIRST, nullptr);
+    RECT client{};
+    frame.GetClientRect(&client);
+    view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, client, &frame, AFX_IDW_PANE_FIRST, nullptr);
   }
   ~Host() { frame.DestroyWindow(); }
   CLinkCollection& Tree() { return view->Tree(); }
@@ -148,6 +151,29 @@ TEST(View, CommandRulesFollowTheSelection) {
   EXPECT_STREQ(text, "http://x/");
   EXPECT_EQ(GetDlgCtrlID(host.view->UrlPane()), static_cast<int>(kUrlPaneId));
   EXPECT_EQ(tree.GetDlgCtrlID(), 990);
+}
+
+}  // namespace
+
+namespace {
+
+// The view as drawn: the tree above, the URL strip below it.
+TEST(View, DrawsTheTreeAndTheUrlStrip) {
+  Host host;
+  host.AddFolderAndSite();
+  CLinkCollection& tree = host.Tree();
+  HTREEITEM a = tree.GetChildItem(tree.GetRootItem());
+  tree.Expand(a, TVE_EXPAND);
+  tree.SelectItem(tree.GetChildItem(a));
+  host.frame.ShowWindow(SW_SHOW);
+  const std::string png = host.dir + "/view.png";
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(host.frame.m_hWnd, png));
+  if (const char* keep = getenv("LINKSHELF_KEEP_PNG")) CopyFileA(png.c_str(), keep, FALSE);
+  RECT strip{}, view{};
+  GetWindowRect(host.view->UrlPane(), &strip);
+  host.view->GetWindowRect(&view);
+  EXPECT_EQ(strip.bottom, view.bottom);
+  EXPECT_GT(strip.bottom - strip.top, 0);
 }
 
 }  // namespace
