@@ -4,6 +4,7 @@
 
 #include "rules.h"
 #include "user/placement.h"
+#include "user/resources.h"
 #include "win32/file.h"
 #include "win32/mapping.h"
 #include "win32/registry.h"
@@ -127,6 +128,13 @@ int CLinkshelfView::OnCreate(LPCREATESTRUCT cs) {
   launch_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   urlText_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   if (auto* doc = dynamic_cast<CLinkshelfDoc*>(GetDocument())) doc->view = this;
+  images_.Create(16, 16, ILC_COLOR4 | ILC_MASK, 0, 1);
+  HBITMAP image = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(138));
+  HBITMAP mask = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(137));
+  if (image && mask) images_.Add(image, mask);
+  if (image) DeleteObject(image);
+  if (mask) DeleteObject(mask);
+  tree_.SetImageList(&images_, TVSIL_NORMAL);
   OpenCollection(tree_.GetCollectionPath());
   return 0;
 }
@@ -309,11 +317,10 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (CFrameWnd::OnCreate(cs) == -1) return -1;
-  static const UINT kButtons[] = {57600, 57601, 32798, 57604, 32783, ID_SEPARATOR, 57635, 57634, 57637, ID_SEPARATOR,
-                                  32771, 32772, 32773, 32774, ID_SEPARATOR, 32776};
   if (!toolbar_.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC, 59392) ||
-      !toolbar_.SetButtons(kButtons, sizeof kButtons / sizeof kButtons[0]))
+      !toolbar_.LoadToolBar(128))
     return -1;
+  toolbar_.ModifyStyle(0, TBSTYLE_FLAT);
   toolbar_.SetWindowText("ﾘﾝｸ集ﾂｰﾙﾎﾞｯｸｽ");
   static const UINT kPanes[] = {ID_SEPARATOR};
   if (!status_.Create(this) || !status_.SetIndicators(kPanes, 1)) return -1;
@@ -374,7 +381,11 @@ void CMainFrame::OnExit() { SendMessage(WM_CLOSE); }
 
 // ---- application
 
+const PelResourceTable* LinkshelfResources();
+
 BOOL CLinkshelfApp::InitApplication() {
+  static const PelResourceTable* table = LinkshelfResources();  // keeps the program's tables linked in
+  (void)table;
   WNDCLASSA wc = {};
   wc.lpfnWndProc = AfxWndProc;
   wc.hInstance = AfxGetInstanceHandle();

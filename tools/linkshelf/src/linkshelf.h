@@ -80,6 +80,7 @@ class CLinkshelfView : public CView {
 
  private:
   HTREEITEM TargetFolder();
+  CImageList images_;
   CLinkCollection tree_;
   CWnd pane_;
   CButton launch_;
