@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "dialogs.h"
 #include "rules.h"
 #include "user/placement.h"
 #include "user/resources.h"
@@ -260,20 +261,25 @@ void CLinkshelfView::OnNew() {
 void CLinkshelfView::OnSave() { SaveCollection(path_); }
 
 void CLinkshelfView::OnAddFolder() {
-  // Until the dialogs come, the folder takes a numbered default name.
-  CString name("新しいフォルダ");
-  if (!ValidateFolderName(name)) return;
+  CFolderDlg dlg(1, this);
+  if (dlg.DoModal() != IDOK || !ValidateFolderName(dlg.name)) return;
   HTREEITEM folder = TargetFolder();
-  if (tree_.HasFolderNamed(folder, name)) return;
-  if (tree_.AddFolder(folder, name)) modified_ = TRUE;
+  if (tree_.HasFolderNamed(folder, dlg.name)) return;
+  if (tree_.AddFolder(folder, dlg.name)) modified_ = TRUE;
 }
 
 void CLinkshelfView::OnAddSite() {
-  CString title("新しいサイト");
+  CSiteDlg dlg(1, this);
+  if (dlg.DoModal() != IDOK || !ValidateSite(dlg.title, dlg.url)) return;
   CSiteInfo info;
-  info.url = "http://";
-  if (!ValidateSite(title, info.url)) return;
-  if (tree_.AddSite(TargetFolder(), title, info)) modified_ = TRUE;
+  info.url = dlg.url;
+  info.summary = dlg.summary;
+  info.level = dlg.level;
+  info.sameSite = dlg.sameSite ? 1 : 0;
+  if (tree_.AddSite(TargetFolder(), dlg.title, info)) {
+    modified_ = TRUE;
+    UpdateUrl();
+  }
 }
 
 void CLinkshelfView::OnDelete() {

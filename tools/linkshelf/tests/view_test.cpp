@@ -15,9 +15,11 @@ namespace {
 using pel::testing::DialogScript;
 using pel::testing::DialogStep;
 
-// A message box of any caption, answered with `button`.
+// A message box of any caption (not the editor's dialogs, which hold edit 1027), answered
+// with `button`.
 DialogStep Answer(int button) {
   return {"*", [button](HWND box) {
+            if (GetDlgItem(box, 1027)) return false;
             PostMessageA(box, WM_COMMAND, button, 0);
             return true;
           }};
@@ -174,6 +176,80 @@ TEST(View, DrawsTheTreeAndTheUrlStrip) {
   host.view->GetWindowRect(&view);
   EXPECT_EQ(strip.bottom, view.bottom);
   EXPECT_GT(strip.bottom - strip.top, 0);
+}
+
+}  // namespace
+
+namespace {
+
+bool OkEnabled(HWND dlg) { return IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALSE; }
+
+// The commands as a user runs them: folder "A" and site ("t", "http://x/") through the
+// dialogs, then the save command.
+TEST(View, FolderAndSiteThroughTheDialogsThenSave) {
+  HANDLE change = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent);
+  Host host;
+  bool folderOkWasOff = false, siteOkOffWithSummary = false, siteOkOn = false;
+  EXPECT_TRUE(DialogScript::Run({{"ﾌｫﾙﾀﾞの作成", [&](HWND d) {
+                                    folderOkWasOff = !OkEnabled(d);
+                                    SetDlgItemTextA(d, 1027, "A");
+                                    if (!OkEnabled(d)) return false;
+                                    PostMessageA(d, WM_COMMAND, IDOK, 0);
+                                    return true;
+                                  }}},
+                                [&] { host.view->SendMessage(WM_COMMAND, 32772, 0); }));
+  CLinkCollection& tree = host.Tree();
+  HTREEITEM a = tree.GetChildItem(tree.GetRootItem());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(tree.GetItemText(a), "A");
+  EXPECT_TRUE(folderOkWasOff);
+  tree.SelectItem(a);
+  EXPECT_TRUE(DialogScript::Run({{"ｻｲﾄの追加", [&](HWND d) {
+                                    SetDlgItemTextA(d, 1039, "summary only");
+                                    siteOkOffWithSummary = !OkEnabled(d);
+                                    SetDlgItemTextA(d, 1027, " t ");
+                                    SetDlgItemTextA(d, 1036, "http://x/");
+                                    siteOkOn = OkEnabled(d);
+                                    SetDlgItemTextA(d, 1039, "");
+                                    PostMessageA(d, WM_COMMAND, IDOK, 0);
+                                    return true;
+                                  }}},
+                                [&] { host.view->SendMessage(WM_COMMAND, 32771, 0); }));
+  EXPECT_TRUE(siteOkOffWithSummary);
+  EXPECT_TRUE(siteOkOn);
+  tree.Expand(a, TVE_EXPAND);
+  HTREEITEM site = tree.GetChildItem(a);
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(tree.GetItemText(site), "t");  // trimmed
+  EXPECT_TRUE(host.view->IsModified());
+  host.view->SendMessage(WM_COMMAND, 32798, 0);
+  EXPECT_FALSE(host.view->IsModified());
+  EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(pel::testing::ReadFile(host.path),
+            "<!DOCTYPE Vorn HFDBManager-HTMLoutput-file>\r\n<HTML>\r\n<H1>HFDBManager URL List</H1>\r\n<DL>\r\n"
+            "<DT><H3 FOLDER=\"A\">A</H3>\r\n<DL>\r\n"
+            "<DT><A HREF=\"http://x/\">t</A><PLSKIFF_LAYER=\"1\" PLSKIFF_SAMESITE=\"1\" PLSKIFF_PARENT=\"0\">\r\n"
+            "</DL>\r\n</DL>\r\n</HTML>\r\n");
+  CloseHandle(change);
+}
+
+// A refusal ends the command without a change.
+TEST(View, SiteRefusalsChangeNothing) {
+  Host host;
+  auto fill = [](const char* url, const char* level) {
+    return DialogStep{"ｻｲﾄの追加", [url, level](HWND d) {
+                        SetDlgItemTextA(d, 1027, "t");
+                        SetDlgItemTextA(d, 1036, url);
+                        SetDlgItemTextA(d, 1037, level);
+                        PostMessageA(d, WM_COMMAND, IDOK, 0);
+                        return true;
+                      }};
+  };
+  host.Tree().SelectItem(host.Tree().AddFolder(host.Tree().GetRootItem(), "A"));
+  EXPECT_TRUE(DialogScript::Run({fill("http://x/?q", "1"), Answer(IDOK)},
+                                [&] { host.view->SendMessage(WM_COMMAND, 32771, 0); }));
+  HTREEITEM a = host.Tree().GetSelectedItem();
+  EXPECT_EQ(host.Tree().GetChildItem(a), nullptr);
 }
 
 }  // namespace
