@@ -18,9 +18,20 @@ using pel::testing::DialogStep;
 // A message box of any caption (not the editor's dialogs, which hold edit 1027), answered
 // with `button`.
 DialogStep Answer(int button) {
-  return {"*", [button](HWND box) {
-            if (GetDlgItem(box, 1027)) return false;
-            PostMessageA(box, WM_COMMAND, button, 0);
+  return {"*", [button](HWND) {
+            struct Seek {
+              HWND found = nullptr;
+            } seek;
+            EnumThreadWindows(
+                GetCurrentThreadId(),
+                [](HWND h, LPARAM p) -> BOOL {
+                  if (IsWindowVisible(h) && !GetDlgItem(h, 1027) && !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD))
+                    reinterpret_cast<Seek*>(p)->found = h;
+                  return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&seek));
+            if (!seek.found) return false;
+            PostMessageA(seek.found, WM_COMMAND, button, 0);
             return true;
           }};
 }
@@ -233,7 +244,8 @@ TEST(View, FolderAndSiteThroughTheDialogsThenSave) {
   CloseHandle(change);
 }
 
-// A refusal ends the command without a change.
+// Refusals end the command without a change: a URL with "?"; an emptied level field keeps the
+// dialog open until Cancel.
 TEST(View, SiteRefusalsChangeNothing) {
   Host host;
   auto fill = [](const char* url, const char* level) {
@@ -247,6 +259,12 @@ TEST(View, SiteRefusalsChangeNothing) {
   };
   host.Tree().SelectItem(host.Tree().AddFolder(host.Tree().GetRootItem(), "A"));
   EXPECT_TRUE(DialogScript::Run({fill("http://x/?q", "1"), Answer(IDOK)},
+                                [&] { host.view->SendMessage(WM_COMMAND, 32771, 0); }));
+  EXPECT_TRUE(DialogScript::Run({fill("http://x/", ""), Answer(IDOK),
+                                 {"ｻｲﾄの追加", [](HWND d) {
+                                    PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+                                    return true;
+                                  }}},
                                 [&] { host.view->SendMessage(WM_COMMAND, 32771, 0); }));
   HTREEITEM a = host.Tree().GetSelectedItem();
   EXPECT_EQ(host.Tree().GetChildItem(a), nullptr);
