@@ -6,6 +6,7 @@
 #include "linkshelf.h"
 #include "gdi/gdi.h"
 #include "pel/dialogscript.h"
+#include "user/imm.h"
 #include "pel/regfixture.h"
 #include "pel/testing.h"
 #include "win32/sync.h"
@@ -200,9 +201,17 @@ bool OkEnabled(HWND dlg) { return IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALS
 TEST(View, FolderAndSiteThroughTheDialogsThenSave) {
   HANDLE change = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent);
   Host host;
-  bool folderOkWasOff = false, siteOkOffWithSummary = false, siteOkOn = false;
+  bool folderOkWasOff = false, siteOkOffWithSummary = false, siteOkOn = false, imeOpenInName = false,
+       imeClosedAfter = false;
   EXPECT_TRUE(DialogScript::Run({{"ﾌｫﾙﾀﾞの作成", [&](HWND d) {
                                     folderOkWasOff = !OkEnabled(d);
+                                    HWND edit = GetDlgItem(d, 1027);
+                                    SetFocus(edit);
+                                    HIMC context = ImmGetContext(edit);
+                                    imeOpenInName = ImmGetOpenStatus(context) != FALSE;
+                                    SetFocus(GetDlgItem(d, IDCANCEL));
+                                    imeClosedAfter = ImmGetOpenStatus(context) == FALSE;
+                                    ImmReleaseContext(edit, context);
                                     SetDlgItemTextA(d, 1027, "A");
                                     if (!OkEnabled(d)) return false;
                                     PostMessageA(d, WM_COMMAND, IDOK, 0);
@@ -214,6 +223,8 @@ TEST(View, FolderAndSiteThroughTheDialogsThenSave) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(tree.GetItemText(a), "A");
   EXPECT_TRUE(folderOkWasOff);
+  EXPECT_TRUE(imeOpenInName);
+  EXPECT_TRUE(imeClosedAfter);
   tree.SelectItem(a);
   EXPECT_TRUE(DialogScript::Run({{"ｻｲﾄの追加", [&](HWND d) {
                                     SetDlgItemTextA(d, 1039, "summary only");
