@@ -138,35 +138,23 @@ void StorePlacement(DWORD x, DWORD y, DWORD w, DWORD h, DWORD max, DWORD tool, D
 // Closing stores the placement; the next start takes it (and stores it unchanged again).
 TEST(Program, ThePlacementStoredAtCloseIsRestoredOnTheNextStart) {
   Manager manager;
-  {
+  // A start closed at once: the first stores 768 by 576 with both bars; a stored placement
+  // comes back unchanged (a hidden tool bar stays hidden).
+  struct Run {
+    bool store;
+    DWORD expected[7];
+  } runs[] = {{false, {128, 96, 768, 576, 0, 1, 1}}, {true, {30, 40, 500, 350, 0, 0, 1}}};
+  const char* const names[] = {"x", "y", "Width", "Height", "Maximized", "Toolbar", "Statusbar"};
+  for (const Run& run : runs) {
+    if (run.store) StorePlacement(30, 40, 500, 350, 0, 0, 1);
     Started editor;
     ASSERT_TRUE(editor.ok);
     HWND frame = WaitForEditor();
     ASSERT_NE(frame, nullptr);
     PostMessageA(frame, WM_CLOSE, 0, 0);
     ASSERT_EQ(editor.Wait(), 0);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(StoredDword(names[i]), run.expected[i]) << names[i];
   }
-  // The first start: 768 by 576, both bars.
-  EXPECT_EQ(StoredDword("Width"), 768u);
-  EXPECT_EQ(StoredDword("Height"), 576u);
-  EXPECT_EQ(StoredDword("Maximized"), 0u);
-  EXPECT_EQ(StoredDword("Toolbar"), 1u);
-  EXPECT_EQ(StoredDword("Statusbar"), 1u);
-
-  StorePlacement(30, 40, 500, 350, 0, 0, 1);
-  Started again;
-  ASSERT_TRUE(again.ok);
-  HWND frame = WaitForEditor();
-  ASSERT_NE(frame, nullptr);
-  PostMessageA(frame, WM_CLOSE, 0, 0);
-  EXPECT_EQ(again.Wait(), 0);
-  EXPECT_EQ(StoredDword("x"), 30u);
-  EXPECT_EQ(StoredDword("y"), 40u);
-  EXPECT_EQ(StoredDword("Width"), 500u);
-  EXPECT_EQ(StoredDword("Height"), 350u);
-  EXPECT_EQ(StoredDword("Maximized"), 0u);
-  EXPECT_EQ(StoredDword("Toolbar"), 0u);  // hidden at start, so hidden at close
-  EXPECT_EQ(StoredDword("Statusbar"), 1u);
 }
 
 TEST(Placement, DefaultsAndValidity) {
@@ -181,18 +169,10 @@ TEST(Placement, DefaultsAndValidity) {
   EXPECT_EQ(r.right, 640);
   EXPECT_EQ(r.bottom, 480);
   // A stored width of 0 makes the whole placement invalid.
-  CHFRegistry reg;
-  HKEY key = nullptr;
-  ASSERT_EQ(reg.OpenKey(kPlacementKey, KEY_WRITE, &key, TRUE), ERROR_SUCCESS);
-  const struct {
-    const char* name;
-    DWORD value;
-  } values[] = {{"x", 5}, {"y", 6}, {"Width", 0}, {"Height", 100}, {"Maximized", 1}, {"Toolbar", 0}, {"Statusbar", 0}};
-  for (const auto& v : values) reg.WriteDword(v.name, key, v.value);
+  StorePlacement(5, 6, 0, 100, 1, 0, 0);
   EXPECT_FALSE(ReadPlacement(&p, screen));
   EXPECT_EQ(p.toolbar, 1u);
-  reg.WriteDword("Width", key, 200);
-  RegCloseKey(key);
+  StorePlacement(5, 6, 200, 100, 1, 0, 0);
   EXPECT_TRUE(ReadPlacement(&p, screen));
   EXPECT_EQ(p.rect.right, 205);
   EXPECT_TRUE(p.maximized);

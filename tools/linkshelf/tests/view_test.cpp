@@ -37,6 +37,13 @@ DialogStep Answer(int button) {
           }};
 }
 
+// The collection file of folder "A" holding site ("t", "http://x/").
+constexpr char kFolderAndSite[] =
+    "<!DOCTYPE Vorn HFDBManager-HTMLoutput-file>\r\n<HTML>\r\n<H1>HFDBManager URL List</H1>\r\n<DL>\r\n"
+    "<DT><H3 FOLDER=\"A\">A</H3>\r\n<DL>\r\n"
+    "<DT><A HREF=\"http://x/\">t</A><PLSKIFF_LAYER=\"1\" PLSKIFF_SAMESITE=\"1\" PLSKIFF_PARENT=\"0\">\r\n"
+    "</DL>\r\n</DL>\r\n</HTML>\r\n";
+
 // A folder of the test's own, removed at the end.
 struct Scratch {
   std::string dir = pel::testing::TempFolder() + "/case";
@@ -78,11 +85,7 @@ TEST(View, SavingTheDefaultCollectionWritesItAndSetsTheChangeEvent) {
   EXPECT_EQ(host.view->SaveCollection(host.path.c_str()), SaveResult::kSaved);
   EXPECT_FALSE(host.view->IsModified());
   EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(pel::testing::ReadFile(host.path),
-            "<!DOCTYPE Vorn HFDBManager-HTMLoutput-file>\r\n<HTML>\r\n<H1>HFDBManager URL List</H1>\r\n<DL>\r\n"
-            "<DT><H3 FOLDER=\"A\">A</H3>\r\n<DL>\r\n"
-            "<DT><A HREF=\"http://x/\">t</A><PLSKIFF_LAYER=\"1\" PLSKIFF_SAMESITE=\"1\" PLSKIFF_PARENT=\"0\">\r\n"
-            "</DL>\r\n</DL>\r\n</HTML>\r\n");
+  EXPECT_EQ(pel::testing::ReadFile(host.path), kFolderAndSite);
 
   // Another file is no change of the default collection.
   ResetEvent(change);
@@ -247,11 +250,7 @@ TEST(View, FolderAndSiteThroughTheDialogsThenSave) {
   host.view->SendMessage(WM_COMMAND, 32798, 0);
   EXPECT_FALSE(host.view->IsModified());
   EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(pel::testing::ReadFile(host.path),
-            "<!DOCTYPE Vorn HFDBManager-HTMLoutput-file>\r\n<HTML>\r\n<H1>HFDBManager URL List</H1>\r\n<DL>\r\n"
-            "<DT><H3 FOLDER=\"A\">A</H3>\r\n<DL>\r\n"
-            "<DT><A HREF=\"http://x/\">t</A><PLSKIFF_LAYER=\"1\" PLSKIFF_SAMESITE=\"1\" PLSKIFF_PARENT=\"0\">\r\n"
-            "</DL>\r\n</DL>\r\n</HTML>\r\n");
+  EXPECT_EQ(pel::testing::ReadFile(host.path), kFolderAndSite);
   CloseHandle(change);
 }
 
