@@ -264,8 +264,12 @@ void CLinkshelfView::OnAddFolder() {
   CFolderDlg dlg(1, this);
   if (dlg.DoModal() != IDOK || !ValidateFolderName(dlg.name)) return;
   HTREEITEM folder = TargetFolder();
-  if (tree_.HasFolderNamed(folder, dlg.name)) return;
-  if (tree_.AddFolder(folder, dlg.name)) modified_ = TRUE;
+  if (tree_.HasFolderNamed(folder, dlg.name)) {
+    AfxMessageBox("すでに同名のフォルダが登録されています。", MB_ICONEXCLAMATION);
+  } else if (tree_.AddFolder(folder, dlg.name)) {
+    modified_ = TRUE;
+  }
+  tree_.SetFocus();
 }
 
 void CLinkshelfView::OnAddSite() {
@@ -274,12 +278,14 @@ void CLinkshelfView::OnAddSite() {
   CSiteInfo info;
   info.url = dlg.url;
   info.summary = dlg.summary;
-  info.level = dlg.level;
+  info.level = LevelInRange(dlg.level) ? dlg.level : 1;
   info.sameSite = dlg.sameSite ? 1 : 0;
+  info.parent = dlg.sameSite ? 0 : 1;
   if (tree_.AddSite(TargetFolder(), dlg.title, info)) {
     modified_ = TRUE;
     UpdateUrl();
   }
+  tree_.SetFocus();
 }
 
 void CLinkshelfView::OnDelete() {

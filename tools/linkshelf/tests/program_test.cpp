@@ -123,6 +123,25 @@ TEST(Program, StartPublishesTheEditorAndASecondStartEnds) {
   EXPECT_EQ(WaitForSingleObject(manager.exit, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
+// The save command of the running editor sets the change event that this process, the
+// manager, created. (Another process's text does not reach the editor's dialogs through the
+// layer yet, so the folder and the site are added by the view's tests.)
+TEST(Program, SavingThroughTheEditorSetsTheChangeEventForTheManager) {
+  Manager manager;
+  Started editor;
+  ASSERT_TRUE(editor.ok);
+  HWND frame = WaitForEditor();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(WaitForSingleObject(manager.change, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  PostMessageA(frame, WM_COMMAND, 32798, 0);
+  EXPECT_EQ(WaitForSingleObject(manager.change, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(pel::testing::ReadFile(manager.path),
+            "<!DOCTYPE Vorn HFDBManager-HTMLoutput-file>\r\n<HTML>\r\n<H1>HFDBManager URL List</H1>\r\n<DL>\r\n"
+            "</DL>\r\n</HTML>\r\n");
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(editor.Wait(), 0);
+}
+
 void StorePlacement(DWORD x, DWORD y, DWORD w, DWORD h, DWORD max, DWORD tool, DWORD status) {
   CHFRegistry reg;
   HKEY key = nullptr;
