@@ -103,8 +103,6 @@ TEST(View, AFailedSaveKeepsTheChangesMarked) {
   EXPECT_TRUE(DialogScript::Run({Answer(IDOK)}, [&] { result = host.view->SaveCollection(nowhere.c_str()); }));
   EXPECT_EQ(result, SaveResult::kFailed);
   EXPECT_TRUE(host.view->IsModified());
-  // Closing then asks again, and a failing save keeps the window open.
-  host.view->SetModified(TRUE);
 }
 
 TEST(View, AnUnreadableCollectionIsNeverSavedOver) {
@@ -278,6 +276,39 @@ TEST(View, SiteRefusalsChangeNothing) {
                                 [&] { host.view->SendMessage(WM_COMMAND, 32771, 0); }));
   HTREEITEM a = host.Tree().GetSelectedItem();
   EXPECT_EQ(host.Tree().GetChildItem(a), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Closing asks about unsaved changes: Cancel keeps the editor open, No closes without saving,
+// Yes closes only when the save succeeds.
+TEST(View, SaveModifiedAnswers) {
+  Host host;
+  EXPECT_TRUE(host.view->SaveModified());  // nothing changed: no question
+  host.AddFolderAndSite();
+  BOOL closes = TRUE;
+  EXPECT_TRUE(DialogScript::Run({Answer(IDCANCEL)}, [&] { closes = host.view->SaveModified(); }));
+  EXPECT_FALSE(closes);
+  EXPECT_TRUE(DialogScript::Run({Answer(IDNO)}, [&] { closes = host.view->SaveModified(); }));
+  EXPECT_TRUE(closes);
+  EXPECT_TRUE(host.view->IsModified());
+  EXPECT_TRUE(DialogScript::Run({Answer(IDYES)}, [&] { closes = host.view->SaveModified(); }));
+  EXPECT_TRUE(closes);
+  EXPECT_EQ(pel::testing::ReadFile(host.path), kFolderAndSite);
+}
+
+TEST(View, SaveModifiedWithAFailingSaveKeepsTheEditorOpen) {
+  Scratch scratch;
+  const std::string path = scratch.dir + "/links.htm";
+  ASSERT_EQ(mkdir(path.c_str(), 0700), 0);  // unreadable, so never saved over
+  Host host(path);
+  host.AddFolderAndSite();
+  BOOL closes = TRUE;
+  EXPECT_TRUE(DialogScript::Run({Answer(IDYES), Answer(IDOK)}, [&] { closes = host.view->SaveModified(); }));
+  EXPECT_FALSE(closes);
+  EXPECT_TRUE(host.view->IsModified());
 }
 
 }  // namespace
