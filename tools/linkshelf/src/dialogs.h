@@ -1,0 +1,42 @@
+// The site and folder dialogs: the caller fills the members before DoModal and reads them
+// after OK.
+#pragma once
+
+#include "mfc/afxdlg.h"
+
+class CSiteDlg : public CDialog {
+ public:
+  enum { IDD = 127 };
+  static constexpr UINT kTitle = 1027, kUrl = 1036, kLevel = 1037, kSpin = 1038, kSummary = 1039, kSameSite = 1040;
+  // mode 1 adds, 2 changes.
+  CSiteDlg(int mode, CWnd* parent);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override;
+
+  CString title, url, summary;
+  int level = 1;
+  BOOL sameSite = TRUE;
+
+ private:
+  void TakeValues();
+  int mode_;
+};
+
+class CFolderDlg : public CDialog {
+ public:
+  enum { IDD = 31026 };
+  static constexpr UINT kName = 1027;
+  CFolderDlg(int mode, CWnd* parent);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override;
+
+  CString name;
+
+ private:
+  int mode_;
+};
+
+// Opens edit 1027's input method while it has the focus and closes it after.
+void SetNameInputMethod(HWND dialog, UINT notification, HWND edit);

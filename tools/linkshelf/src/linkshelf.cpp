@@ -1,0 +1,490 @@
+#include "linkshelf.h"
+
+#include <unistd.h>
+
+#include "dialogs.h"
+#include "rules.h"
+#include "user/placement.h"
+#include "user/resources.h"
+#include "win32/file.h"
+#include "win32/mapping.h"
+#include "win32/registry.h"
+#include "win32/sync.h"
+
+namespace {
+
+constexpr DWORD kMissing = 0x80000000;
+constexpr UINT kSave = 32798, kNew = 57600, kAddSite = 32771, kAddFolder = 32772, kDelete = 32774, kSort = 32775,
+               kUndo = 32807, kExit = 32799, kCut = 57635, kCopy = 57634, kPaste = 57637, kChange = 32773,
+               kSaveFolder = 32796, kWebSearch = 32776, kBrowser = 32777, kFindNext = 32805, kFindPrevious = 32804;
+
+// The programs' name, which the mutex and the window property carry.
+LPCSTR ProgramName() {
+  CWinApp* app = AfxGetApp();
+  return app && app->m_pszAppName && *app->m_pszAppName ? app->m_pszAppName : "linkshelf";
+}
+
+DWORD BarShown(CWnd& bar) { return bar.m_hWnd && (GetWindowLongA(bar.m_hWnd, GWL_STYLE) & WS_VISIBLE) ? 1 : 0; }
+
+bool SamePath(LPCSTR a, LPCSTR b) { return a && b && _stricmp(a, b) == 0; }
+
+}  // namespace
+
+// ---- registry
+
+LONG CHFRegistry::OpenKey(LPCSTR subKey, REGSAM access, HKEY* key, BOOL create) {
+  LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, access, key);
+  if (rc != ERROR_SUCCESS && create)
+    rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, key, nullptr);
+  return rc;
+}
+
+LONG CHFRegistry::ReadDword(LPCSTR name, HKEY key, DWORD* value) {
+  DWORD size = sizeof(DWORD);
+  return RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size);
+}
+
+LONG CHFRegistry::WriteDword(LPCSTR name, HKEY key, DWORD value) {
+  return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+RECT DefaultPlacement(const RECT& work) {
+  RECT r{0, 0, 768, 576};
+  auto inside = [&](LONG x, LONG y) { return x >= work.left && x <= work.right && y >= work.top && y <= work.bottom; };
+  if (!inside(r.left, r.top) || !inside(r.right, r.bottom)) return work;
+  const LONG dx = (work.left + work.right) / 2 - (r.left + r.right) / 2;
+  const LONG dy = (work.top + work.bottom) / 2 - (r.top + r.bottom) / 2;
+  OffsetRect(&r, dx, dy);
+  return r;
+}
+
+BOOL ReadPlacement(FramePlacement* out, const RECT& workArea) {
+  DWORD x = kMissing, y = kMissing, w = static_cast<DWORD>(-1), h = static_cast<DWORD>(-1), max = kMissing,
+        tool = kMissing, status = kMissing;
+  CHFRegistry reg;
+  HKEY key = nullptr;
+  if (reg.OpenKey(kPlacementKey, KEY_READ, &key, TRUE) == ERROR_SUCCESS) {
+    reg.ReadDword("x", key, &x);
+    reg.ReadDword("y", key, &y);
+    reg.ReadDword("Width", key, &w);
+    reg.ReadDword("Height", key, &h);
+    reg.ReadDword("Maximized", key, &max);
+    reg.ReadDword("Toolbar", key, &tool);
+    reg.ReadDword("Statusbar", key, &status);
+    RegCloseKey(key);
+  }
+  if (x != kMissing && y != kMissing && max != kMissing && tool != kMissing && status != kMissing &&
+      static_cast<LONG>(w) > 0 && static_cast<LONG>(h) > 0) {
+    out->rect = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + w), static_cast<LONG>(y + h)};
+    out->maximized = max != 0;
+    out->toolbar = tool;
+    out->statusbar = status;
+    return TRUE;
+  }
+  out->rect = DefaultPlacement(workArea);
+  out->maximized = FALSE;
+  out->toolbar = out->statusbar = 1;
+  return FALSE;
+}
+
+void NotifyCollectionChange() {
+  if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kChangeEvent)) {
+    SetEvent(event);
+    CloseHandle(event);
+  }
+}
+
+// ---- view
+
+IMPLEMENT_DYNCREATE(CLinkshelfView, CView)
+BEGIN_MESSAGE_MAP(CLinkshelfView, CView)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_SETFOCUS()
+  ON_COMMAND(kNew, OnNew)
+  ON_COMMAND(kSave, OnSave)
+  ON_COMMAND(kAddFolder, OnAddFolder)
+  ON_COMMAND(kAddSite, OnAddSite)
+  ON_COMMAND(kDelete, OnDelete)
+  ON_COMMAND(kUndo, OnUndo)
+  ON_COMMAND(kSort, OnSort)
+  ON_UPDATE_COMMAND_UI_RANGE(32771, 32810, OnUpdateCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(57634, 57637, OnUpdateCommand)
+END_MESSAGE_MAP()
+
+int CLinkshelfView::OnCreate(LPCREATESTRUCT cs) {
+  if (CView::OnCreate(cs) == -1) return -1;
+  if (!tree_.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                    CRect(0, 0, 0, 0), this, CLinkCollection::kControlId))
+    return -1;
+  // The strip: the launch button at (2, 2), the URL beside it.
+  HBRUSH face = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  if (!pane_.CreateEx(0, AfxRegisterWndClass(0, nullptr, face), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                      m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kUrlPaneId))) ||
+      !launch_.Create("ﾌﾞﾗｳｻﾞ起動", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_DISABLED, CRect(2, 2, 82, 22), &pane_, 0) ||
+      !urlText_.Create("", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, CRect(88, 5, 88, 21), &pane_, 1))
+    return -1;
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  if (!font) font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  launch_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  urlText_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  if (auto* doc = dynamic_cast<CLinkshelfDoc*>(GetDocument())) doc->view = this;
+  images_.Create(16, 16, ILC_COLOR4 | ILC_MASK, 0, 1);
+  HBITMAP image = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(138));
+  HBITMAP mask = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(137));
+  if (image && mask) images_.Add(image, mask);
+  if (image) DeleteObject(image);
+  if (mask) DeleteObject(mask);
+  tree_.SetImageList(&images_, TVSIL_NORMAL);
+  OpenCollection(tree_.GetCollectionPath());
+  return 0;
+}
+
+void CLinkshelfView::OnSize(UINT type, int cx, int cy) {
+  CView::OnSize(type, cx, cy);
+  constexpr int kStrip = 24;
+  if (tree_.m_hWnd) tree_.MoveWindow(0, 0, cx, cy > kStrip ? cy - kStrip : 0);
+  if (pane_.m_hWnd) pane_.MoveWindow(0, cy > kStrip ? cy - kStrip : 0, cx, kStrip);
+  if (urlText_.m_hWnd) urlText_.MoveWindow(88, 5, cx > 92 ? cx - 92 : 0, 16);
+}
+
+void CLinkshelfView::OnSetFocus(CWnd*) {
+  if (tree_.m_hWnd) tree_.SetFocus();
+}
+
+BOOL CLinkshelfView::OpenCollection(LPCSTR path) {
+  tree_.NewCollection();
+  tree_.ClearHistory();
+  path_ = path;
+  modified_ = FALSE;
+  readFailed_ = FALSE;
+  const bool existed = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+  BOOL ok = tree_.LoadFile(path, FALSE, TRUE);
+  // A missing file is a new collection; one that exists but does not read must stay as it is.
+  if (!ok && existed) readFailed_ = TRUE;
+  if (HTREEITEM root = tree_.GetRootItem()) {
+    tree_.Expand(root, TVE_EXPAND);
+    tree_.SelectItem(root);
+  }
+  UpdateUrl();
+  return ok;
+}
+
+SaveResult CLinkshelfView::SaveCollection(LPCSTR path, HTREEITEM folder) {
+  if (readFailed_ && SamePath(path, path_)) {
+    AfxMessageBox("リンク集を読み込めなかったため、上書保存できません。", MB_ICONEXCLAMATION);
+    return SaveResult::kRefused;
+  }
+  const bool toDefault = SamePath(path, tree_.GetCollectionPath());
+  if (folder && toDefault &&
+      AfxMessageBox("デフォルトリンク集がこのフォルダ以下だけになります。保存しますか？", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return SaveResult::kRefused;
+  BOOL ok = FALSE;
+  if (folder) {
+    // The writer saves the selected item's subtree.
+    HTREEITEM selected = tree_.GetSelectedItem();
+    tree_.SelectItem(folder);
+    ok = tree_.SaveFile(path, FALSE);
+    tree_.SelectItem(selected);
+  } else {
+    ok = tree_.SaveFile(path, TRUE);
+  }
+  if (!ok) {
+    AfxMessageBox("リンク集を保存できませんでした。", MB_ICONEXCLAMATION);
+    return SaveResult::kFailed;  // the changes stay marked as unsaved
+  }
+  if (!folder) {
+    modified_ = FALSE;
+    untitled_ = FALSE;
+    if (SamePath(path, path_)) readFailed_ = FALSE;
+  }
+  if (toDefault) NotifyCollectionChange();
+  return SaveResult::kSaved;
+}
+
+BOOL CLinkshelfView::SaveModified() {
+  if (!modified_) return TRUE;
+  switch (AfxMessageBox("リンク集が変更されています。保存しますか？", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveCollection(path_) == SaveResult::kSaved;
+    case IDNO: return TRUE;
+    default: return FALSE;
+  }
+}
+
+void CLinkshelfView::UpdateUrl() {
+  url_.Empty();
+  HTREEITEM item = tree_.m_hWnd ? tree_.GetSelectedItem() : nullptr;
+  if (const CSiteInfo* site = item ? tree_.SiteRecord(item) : nullptr) url_ = site->url;
+  if (pane_.m_hWnd) pane_.SetWindowText(url_);
+  if (urlText_.m_hWnd) urlText_.SetWindowText(url_);
+}
+
+BOOL CLinkshelfView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+  if (hdr && hdr->hwndFrom == tree_.m_hWnd && hdr->code == TVN_SELCHANGEDA) UpdateUrl();
+  return CView::OnNotify(wParam, lParam, result);
+}
+
+HTREEITEM CLinkshelfView::TargetFolder() {
+  HTREEITEM item = tree_.GetSelectedItem();
+  if (!item) return tree_.GetRootItem();
+  return tree_.IsFolder(item) ? item : tree_.GetParentItem(item);
+}
+
+BOOL CLinkshelfView::CanCommand(UINT id) {
+  HTREEITEM item = tree_.GetSelectedItem();
+  HTREEITEM root = tree_.GetRootItem();
+  const bool notRoot = item && item != root;
+  switch (id) {
+    case kUndo: return tree_.CanUndo();
+    case kCut: case kCopy: case kAddSite: case kChange: case kDelete: case kWebSearch: return notRoot;
+    case kPaste: return tree_.CanPaste();
+    case kSaveFolder: return notRoot && tree_.IsFolder(item);
+    case kSort: return item && tree_.IsFolder(item);
+    case kBrowser: return FALSE;  // no browser yet
+    default: return TRUE;
+  }
+}
+
+void CLinkshelfView::OnUpdateCommand(CCmdUI* ui) { ui->Enable(CanCommand(ui->m_nID)); }
+
+void CLinkshelfView::OnNew() {
+  if (!SaveModified()) return;
+  tree_.NewCollection();
+  tree_.ClearHistory();
+  untitled_ = TRUE;
+  modified_ = FALSE;
+  readFailed_ = FALSE;
+  UpdateUrl();
+}
+
+void CLinkshelfView::OnSave() { SaveCollection(path_); }
+
+void CLinkshelfView::OnAddFolder() {
+  CFolderDlg dlg(1, this);
+  if (dlg.DoModal() != IDOK || !ValidateFolderName(dlg.name)) return;
+  HTREEITEM folder = TargetFolder();
+  if (tree_.HasFolderNamed(folder, dlg.name)) {
+    AfxMessageBox("すでに同名のフォルダが登録されています。", MB_ICONEXCLAMATION);
+  } else if (tree_.AddFolder(folder, dlg.name)) {
+    modified_ = TRUE;
+  }
+  tree_.SetFocus();
+}
+
+void CLinkshelfView::OnAddSite() {
+  CSiteDlg dlg(1, this);
+  if (dlg.DoModal() != IDOK || !ValidateSite(dlg.title, dlg.url)) return;
+  CSiteInfo info;
+  info.url = dlg.url;
+  info.summary = dlg.summary;
+  info.level = LevelInRange(dlg.level) ? dlg.level : 1;
+  info.sameSite = dlg.sameSite ? 1 : 0;
+  info.parent = dlg.sameSite ? 0 : 1;
+  if (tree_.AddSite(TargetFolder(), dlg.title, info)) {
+    modified_ = TRUE;
+    UpdateUrl();
+  }
+  tree_.SetFocus();
+}
+
+void CLinkshelfView::OnDelete() {
+  HTREEITEM item = tree_.GetSelectedItem();
+  if (!item || item == tree_.GetRootItem()) return;
+  tree_.DeleteLinkItem(item);
+  modified_ = TRUE;
+  UpdateUrl();
+}
+
+void CLinkshelfView::OnUndo() {
+  if (!tree_.CanUndo()) return;
+  tree_.Undo();
+  modified_ = TRUE;
+  UpdateUrl();
+}
+
+void CLinkshelfView::OnSort() {
+  HTREEITEM item = tree_.GetSelectedItem();
+  if (!item || !tree_.IsFolder(item)) return;
+  tree_.SortChildren(item);
+  modified_ = TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CLinkshelfDoc, CDocument)
+
+// ---- frame
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_CLOSE()
+  ON_COMMAND(kExit, OnExit)
+END_MESSAGE_MAP()
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.lpszClass = kFrameClass;
+  return CFrameWnd::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
+  if (CFrameWnd::OnCreate(cs) == -1) return -1;
+  if (!toolbar_.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC, 59392) ||
+      !toolbar_.LoadToolBar(128))
+    return -1;
+  toolbar_.ModifyStyle(0, TBSTYLE_FLAT);
+  toolbar_.SetWindowText("ﾘﾝｸ集ﾂｰﾙﾎﾞｯｸｽ");
+  static const UINT kPanes[] = {ID_SEPARATOR};
+  if (!status_.Create(this) || !status_.SetIndicators(kPanes, 1)) return -1;
+  RecalcLayout();
+  return 0;
+}
+
+CLinkshelfView* CMainFrame::LinkView() { return dynamic_cast<CLinkshelfView*>(GetActiveView()); }
+
+void CMainFrame::ActivateFrame(int) {
+  // The layer has no work area yet: the whole screen stands for it.
+  const RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  FramePlacement p;
+  const BOOL stored = ReadPlacement(&p, work);
+  ShowControlBar(&toolbar_, !stored || p.toolbar == 1, FALSE);
+  ShowControlBar(&status_, !stored || p.statusbar == 1, FALSE);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  wp.rcNormalPosition = p.rect;
+  wp.ptMaxPosition = POINT{-GetSystemMetrics(SM_CXFRAME), -GetSystemMetrics(SM_CYFRAME)};
+  wp.showCmd = p.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  SetWindowPlacement(m_hWnd, &wp);
+  CFrameWnd::ActivateFrame(p.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+}
+
+void CMainFrame::OnDestroy() {
+  RemovePropA(m_hWnd, ProgramName());
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (GetWindowPlacement(m_hWnd, &wp)) {
+    CHFRegistry reg;
+    HKEY key = nullptr;
+    if (reg.OpenKey(kPlacementKey, KEY_WRITE, &key, TRUE) == ERROR_SUCCESS) {
+      const RECT& r = wp.rcNormalPosition;
+      reg.WriteDword("x", key, static_cast<DWORD>(r.left));
+      reg.WriteDword("y", key, static_cast<DWORD>(r.top));
+      reg.WriteDword("Width", key, static_cast<DWORD>(r.right - r.left));
+      reg.WriteDword("Height", key, static_cast<DWORD>(r.bottom - r.top));
+      // By the window's own state: the frame may already be hidden while it is destroyed.
+      reg.WriteDword("Maximized", key, ::IsIconic(m_hWnd) || ::IsZoomed(m_hWnd) ? 1 : 0);
+      reg.WriteDword("Toolbar", key, BarShown(toolbar_));
+      reg.WriteDword("Statusbar", key, BarShown(status_));
+      RegCloseKey(key);
+    }
+  }
+  CFrameWnd::OnDestroy();
+}
+
+void CMainFrame::OnClose() {
+  if (CLinkshelfView* view = LinkView(); view && !view->SaveModified()) return;
+  CFrameWnd::OnClose();
+}
+
+// The application sets the caption from the collection path; the document has no title.
+void CMainFrame::OnUpdateFrameTitle(BOOL) {}
+
+void CMainFrame::OnExit() { SendMessage(WM_CLOSE); }
+
+// ---- application
+
+const PelResourceTable* LinkshelfResources();
+
+BOOL CLinkshelfApp::InitApplication() {
+  static const PelResourceTable* table = LinkshelfResources();  // keeps the program's tables linked in
+  (void)table;
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = AfxWndProc;
+  wc.hInstance = AfxGetInstanceHandle();
+  wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(128));
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+  wc.lpszClassName = kFrameClass;
+  RegisterClassA(&wc);
+  return CWinApp::InitApplication();
+}
+
+namespace {
+
+// The running editor's frame: the top-level window that carries the program's property, else
+// (when properties of other processes cannot be read) the one of the editor's class.
+HWND RunningEditor() {
+  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (GetPropA(w, ProgramName())) return w;
+  return FindWindowA(kFrameClass, nullptr);
+}
+
+}  // namespace
+
+BOOL CLinkshelfApp::InitInstance() {
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, ProgramName());
+  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (HWND other = RunningEditor()) {
+      if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+      SetForegroundWindow(other);
+    }
+    second_ = TRUE;
+    return FALSE;
+  }
+  // The mutex stays owned until the process ends.
+  AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(CLinkshelfDoc), RUNTIME_CLASS(CMainFrame),
+                                        RUNTIME_CLASS(CLinkshelfView)));
+  CCommandLineInfo line;
+  ParseCommandLine(line);
+  if (!ProcessShellCommand(line) || !m_pMainWnd) return FALSE;
+  if (CLinkshelfView* view = GetLinkView()) SetMainTitle(view->Tree().GetCollectionPath());
+  else SetMainTitle(nullptr);
+  SetPropA(m_pMainWnd->m_hWnd, ProgramName(), reinterpret_cast<HANDLE>(1));
+  procId_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, kProcIdName);
+  if (procId_) {
+    if (void* view = MapViewOfFile(procId_, FILE_MAP_WRITE, 0, 0, 0)) {
+      *static_cast<DWORD*>(view) = GetCurrentProcessId();
+      UnmapViewOfFile(view);
+    }
+  }
+  help_.Empty();
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupFolderKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    char buf[261] = {};
+    DWORD size = 260;
+    if (RegQueryValueExA(key, "Lwhf", nullptr, nullptr, reinterpret_cast<LPBYTE>(buf), &size) == ERROR_SUCCESS) help_ = buf;
+    RegCloseKey(key);
+  } else {
+    AfxMessageBox("dizurizirazが正常にインストールされていません。", MB_OK);
+  }
+  help_ += "\\boxkeeper.hlp";
+  return TRUE;
+}
+
+int CLinkshelfApp::ExitInstance() {
+  if (!second_) {
+    if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kExitEvent)) {
+      SetEvent(event);
+      CloseHandle(event);
+    }
+    if (procId_) CloseHandle(procId_);
+    procId_ = nullptr;
+  }
+  UnregisterClassA(kFrameClass, AfxGetInstanceHandle());
+  return CWinApp::ExitInstance();
+}
+
+void CLinkshelfApp::SetMainTitle(LPCSTR text) {
+  if (!m_pMainWnd) return;
+  CString caption(kTitle);
+  if (text) {
+    caption += " - ";
+    caption += text;
+  }
+  m_pMainWnd->SetWindowText(caption);
+}
+
+CLinkshelfView* CLinkshelfApp::GetLinkView() {
+  auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+  return frame ? frame->LinkView() : nullptr;
+}

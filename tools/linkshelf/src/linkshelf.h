@@ -1,0 +1,135 @@
+// The link editor: the application object, the frame of class "LINKSHELF" with its bars and
+// stored placement, the empty document and the view over the link-collection tree.
+#pragma once
+
+#include "linkcollection/linkcollection.h"
+#include "mfc/afxwin.h"
+
+inline constexpr char kFrameClass[] = "LINKSHELF";
+inline constexpr char kProcIdName[] = "linkshelf ProcID";
+inline constexpr char kChangeEvent[] = "HFDB Event Change";
+inline constexpr char kExitEvent[] = "HFDB Event Exit";
+inline constexpr char kPlacementKey[] = "SOFTWARE\\Pellucrane\\boxkeeper\\LinkFrame";
+inline constexpr char kSetupFolderKey[] = "SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder";
+inline constexpr char kTitle[] = "リンク集作成";
+// The URL strip's child id: the tree keeps 990.
+inline constexpr UINT kUrlPaneId = 991;
+
+// DWORD values under HKEY_LOCAL_MACHINE.
+class CHFRegistry : public CCmdTarget {
+ public:
+  LONG OpenKey(LPCSTR subKey, REGSAM access, HKEY* key, BOOL create);
+  LONG ReadDword(LPCSTR name, HKEY key, DWORD* value);
+  LONG WriteDword(LPCSTR name, HKEY key, DWORD value);
+};
+
+struct FramePlacement {
+  RECT rect{};
+  BOOL maximized = FALSE;
+  DWORD toolbar = 1, statusbar = 1;
+};
+// The stored placement (TRUE) or the default one fitted to `workArea` (FALSE).
+BOOL ReadPlacement(FramePlacement* out, const RECT& workArea);
+// The default 768 by 576 rectangle centred in the work area, or the work area when it is smaller.
+RECT DefaultPlacement(const RECT& workArea);
+
+// Sets "HFDB Event Change" when the manager runs (it creates the event).
+void NotifyCollectionChange();
+
+// What a save decided: written, refused before writing, or failed while writing.
+enum class SaveResult { kSaved, kRefused, kFailed };
+
+class CLinkshelfView : public CView {
+  DECLARE_DYNCREATE(CLinkshelfView)
+
+ public:
+  void OnDraw(CDC*) override {}
+  CLinkCollection& Tree() { return tree_; }
+  const CString& CurrentPath() const { return path_; }
+  BOOL IsModified() const { return modified_; }
+  void SetModified(BOOL on) { modified_ = on; }
+  // Whether the collection at the current path failed to read: it is never saved over.
+  BOOL ReadFailed() const { return readFailed_; }
+
+  // Reads `path` into an emptied tree; a file that exists but cannot be read marks the view.
+  BOOL OpenCollection(LPCSTR path);
+  // Writes the tree (or the folder `item`, when not null) to `path`; the change event is set
+  // whenever the file written is the default collection.
+  SaveResult SaveCollection(LPCSTR path, HTREEITEM folder = nullptr);
+  // Asks to save changes: FALSE keeps the window open.
+  BOOL SaveModified();
+  void UpdateUrl();
+  const CString& CurrentUrl() const { return url_; }
+  HWND UrlPane() const { return pane_.GetSafeHwnd(); }
+  BOOL CanCommand(UINT id);
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnSetFocus(CWnd* old);
+  afx_msg void OnNew();
+  afx_msg void OnSave();
+  afx_msg void OnAddFolder();
+  afx_msg void OnAddSite();
+  afx_msg void OnDelete();
+  afx_msg void OnUndo();
+  afx_msg void OnSort();
+  afx_msg void OnUpdateCommand(CCmdUI* ui);
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  HTREEITEM TargetFolder();
+  CImageList images_;
+  CLinkCollection tree_;
+  CWnd pane_;
+  CButton launch_;
+  CStatic urlText_;
+  CString url_, path_;
+  BOOL untitled_ = FALSE, modified_ = FALSE, readFailed_ = FALSE;
+};
+
+class CLinkshelfDoc : public CDocument {
+  DECLARE_DYNCREATE(CLinkshelfDoc)
+ public:
+  CLinkshelfView* view = nullptr;
+};
+
+class CMainFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CMainFrame)
+
+ public:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  void ActivateFrame(int cmdShow = -1) override;
+  void OnUpdateFrameTitle(BOOL addToTitle) override;
+  CLinkshelfView* LinkView();
+  CToolBar& ToolBar() { return toolbar_; }
+  CStatusBar& StatusBar() { return status_; }
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnDestroy();
+  afx_msg void OnClose();
+  afx_msg void OnExit();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CToolBar toolbar_;
+  CStatusBar status_;
+};
+
+class CLinkshelfApp : public CWinApp {
+ public:
+  BOOL InitApplication() override;
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  void SetMainTitle(LPCSTR text);
+  CLinkshelfView* GetLinkView();
+  BOOL IsSecondInstance() const { return second_; }
+  const CString& HelpPath() const { return help_; }
+
+ private:
+  BOOL second_ = FALSE;
+  HANDLE procId_ = nullptr;
+  CString help_;
+};

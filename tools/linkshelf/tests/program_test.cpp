@@ -1,0 +1,201 @@
+// The editor as started: one instance, its published names, its events and its placement.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+
+#include "linkshelf.h"
+#include "pel/regfixture.h"
+#include "pel/testing.h"
+#include "user/user.h"
+#include "win32/mapping.h"
+#include "win32/process.h"
+#include "win32/registry.h"
+#include "win32/sync.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (done()) return true;
+    Sleep(50);
+  }
+  return done();
+}
+
+struct Started {
+  PROCESS_INFORMATION pi = {};
+  bool ok = false;
+  Started() {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    std::string exe = pel::testing::BinPath("linkshelf");
+    std::string line = exe;
+    ok = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  }
+  int Wait(DWORD ms = 20000) {
+    if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return static_cast<int>(code);
+  }
+  ~Started() {
+    if (!ok) return;
+    if (Wait(0) == -1) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+};
+
+// The manager's side: the setup folder, the collection path and the two events it creates.
+struct Manager {
+  std::string dir = pel::testing::TempFolder() + "/case";
+  std::string path = dir + "/LWHFMark.htm";
+  HANDLE change = nullptr, exit = nullptr;
+  Manager() {
+    mkdir(dir.c_str(), 0700);
+    pel::testing::SetRegString(HKEY_LOCAL_MACHINE, kSetupFolderKey, "Lwhf", dir);
+    pel::testing::SetRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", "Path", path);
+    change = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent);
+    exit = CreateEventA(nullptr, FALSE, FALSE, kExitEvent);
+  }
+  ~Manager() {
+    CloseHandle(change);
+    CloseHandle(exit);
+    pel::testing::RemoveTree(dir);
+  }
+};
+
+HWND WaitForEditor() {
+  HWND frame = nullptr;
+  // The class compares without case.
+  WaitFor([&] { return (frame = FindWindowA("linkshelf", nullptr)) != nullptr; });
+  return frame;
+}
+
+DWORD PublishedPid() {
+  HANDLE m = OpenFileMappingA(FILE_MAP_READ, FALSE, kProcIdName);
+  if (!m) return 0;
+  DWORD pid = 0;
+  if (const void* v = MapViewOfFile(m, FILE_MAP_READ, 0, 0, 4)) {
+    pid = *static_cast<const DWORD*>(v);
+    UnmapViewOfFile(v);
+  }
+  CloseHandle(m);
+  return pid;
+}
+
+DWORD StoredDword(const char* name) {
+  HKEY key = nullptr;
+  DWORD value = 0xFFFFFFFF, size = sizeof value;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPlacementKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+  RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size);
+  RegCloseKey(key);
+  return value;
+}
+
+TEST(Program, StartPublishesTheEditorAndASecondStartEnds) {
+  Manager manager;
+  Started first;
+  ASSERT_TRUE(first.ok);
+  HWND frame = WaitForEditor();
+  ASSERT_NE(frame, nullptr);
+  const std::string expected = std::string("リンク集作成 - ") + manager.path;
+  char caption[512] = {};
+  EXPECT_TRUE(WaitFor([&] {
+    GetWindowTextA(frame, caption, sizeof caption);
+    return expected == caption;
+  })) << caption;
+  EXPECT_TRUE(WaitFor([&] { return PublishedPid() == first.pi.dwProcessId; }));
+
+  Started second;
+  ASSERT_TRUE(second.ok);
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(WaitForSingleObject(manager.exit, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(first.Wait(300), -1);
+
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(WaitForSingleObject(manager.exit, 0), WAIT_OBJECT_0);
+  // Set once: the auto-reset event is not set again.
+  EXPECT_EQ(WaitForSingleObject(manager.exit, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+// The save command of the running editor sets the change event that this process, the
+// manager, created. (Another process's text does not reach the editor's dialogs through the
+// layer yet, so the folder and the site are added by the view's tests.)
+TEST(Program, SavingThroughTheEditorSetsTheChangeEventForTheManager) {
+  Manager manager;
+  Started editor;
+  ASSERT_TRUE(editor.ok);
+  HWND frame = WaitForEditor();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(WaitForSingleObject(manager.change, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  PostMessageA(frame, WM_COMMAND, 32798, 0);
+  EXPECT_EQ(WaitForSingleObject(manager.change, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(pel::testing::ReadFile(manager.path),
+            "<!DOCTYPE Vorn HFDBManager-HTMLoutput-file>\r\n<HTML>\r\n<H1>HFDBManager URL List</H1>\r\n<DL>\r\n"
+            "</DL>\r\n</HTML>\r\n");
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(editor.Wait(), 0);
+}
+
+void StorePlacement(DWORD x, DWORD y, DWORD w, DWORD h, DWORD max, DWORD tool, DWORD status) {
+  CHFRegistry reg;
+  HKEY key = nullptr;
+  ASSERT_EQ(reg.OpenKey(kPlacementKey, KEY_WRITE, &key, TRUE), ERROR_SUCCESS);
+  const struct {
+    const char* name;
+    DWORD value;
+  } values[] = {{"x", x}, {"y", y}, {"Width", w}, {"Height", h}, {"Maximized", max}, {"Toolbar", tool}, {"Statusbar", status}};
+  for (const auto& v : values) reg.WriteDword(v.name, key, v.value);
+  RegCloseKey(key);
+}
+
+// Closing stores the placement; the next start takes it (and stores it unchanged again).
+TEST(Program, ThePlacementStoredAtCloseIsRestoredOnTheNextStart) {
+  Manager manager;
+  // A start closed at once: the first stores 768 by 576 with both bars; a stored placement
+  // comes back unchanged (a hidden tool bar stays hidden).
+  struct Run {
+    bool store;
+    DWORD expected[7];
+  } runs[] = {{false, {128, 96, 768, 576, 0, 1, 1}}, {true, {30, 40, 500, 350, 0, 0, 1}}};
+  const char* const names[] = {"x", "y", "Width", "Height", "Maximized", "Toolbar", "Statusbar"};
+  for (const Run& run : runs) {
+    if (run.store) StorePlacement(30, 40, 500, 350, 0, 0, 1);
+    Started editor;
+    ASSERT_TRUE(editor.ok);
+    HWND frame = WaitForEditor();
+    ASSERT_NE(frame, nullptr);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    ASSERT_EQ(editor.Wait(), 0);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(StoredDword(names[i]), run.expected[i]) << names[i];
+  }
+}
+
+TEST(Placement, DefaultsAndValidity) {
+  FramePlacement p;
+  const RECT screen{0, 0, 1024, 768};
+  EXPECT_FALSE(ReadPlacement(&p, screen));
+  EXPECT_EQ(p.rect.left, 128);
+  EXPECT_EQ(p.rect.top, 96);
+  EXPECT_EQ(p.rect.right, 896);
+  const RECT small{0, 0, 640, 480};
+  RECT r = DefaultPlacement(small);
+  EXPECT_EQ(r.right, 640);
+  EXPECT_EQ(r.bottom, 480);
+  // A stored width of 0 makes the whole placement invalid.
+  StorePlacement(5, 6, 0, 100, 1, 0, 0);
+  EXPECT_FALSE(ReadPlacement(&p, screen));
+  EXPECT_EQ(p.toolbar, 1u);
+  StorePlacement(5, 6, 200, 100, 1, 0, 0);
+  EXPECT_TRUE(ReadPlacement(&p, screen));
+  EXPECT_EQ(p.rect.right, 205);
+  EXPECT_TRUE(p.maximized);
+  EXPECT_EQ(p.toolbar, 0u);
+}
+
+}  // namespace
