@@ -128,7 +128,8 @@ bool CCachePageSaver::MakeUrlFolders(const std::string& url, std::string* folder
   for (const std::string& n : names)
     if (!pel::win32::fs::IsPlainName(n)) return false;
   if (!pel::win32::fs::MakeFoldersBelow(spool_, names)) return false;
-  folder->assign("/").append(path, 0, path.size() - 1);
+  folder->assign(1, '/');
+  folder->append(path, 0, path.size() - 1);
   *parts = names;
   return true;
 }

@@ -38,11 +38,11 @@ int Width(HDC dc, const std::string& text) {
 std::string ThousandsText(int64_t n, bool emptyForZero) {
   if (n == 0 && emptyForZero) return "";
   std::string digits = std::to_string(n < 0 ? -n : n), out;
+  if (n < 0) out.push_back('-');
   for (size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
     out.push_back(digits[i]);
   }
-  if (n < 0) out.insert(0, "-");
   return out;
 }
 

@@ -118,7 +118,9 @@ int CHtmPainter::GetFontObject(const HtmCharAttr& a, int mode, HFONT* out) {
   lf.lfWeight = (a.flags >> 24 & 15) ? LONG((a.flags >> 24 & 15) * 100) : FW_NORMAL;
   lf.lfItalic = (a.flags & 64) ? TRUE : FALSE;
   lf.lfCharSet = SHIFTJIS_CHARSET;
-  std::strncpy(lf.lfFaceName, store_.BaseFace(1), LF_FACESIZE - 1);
+  const char* face = store_.BaseFace(1);
+  const size_t faceLength = std::min(std::strlen(face), size_t(LF_FACESIZE - 1));
+  std::memcpy(lf.lfFaceName, face, faceLength);  // cut at the field; lf is zeroed, so it ends there
   HFONT font = CreateFontIndirectA(&lf);
   if (!font) return 0;
   if (static_cast<int>(fonts_.size()) == kFontEntries) {
