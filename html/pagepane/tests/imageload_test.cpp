@@ -21,11 +21,11 @@ bool Have(const char* program) {
 }
 
 // An image file made by ImageMagick (red with a blue corner), written as "format:name".
-std::string MakeImage(const std::string& dir, const std::string& spec, const std::string& format,
+std::string MakeImage(const std::string& dir, const std::string& geometry, const std::string& format,
                       const std::string& name) {
   const std::string path = dir + "/" + name;
   const std::string command =
-      "convert -size " + spec + " xc:red -fill blue -draw 'rectangle 0,0 9,9' " + format + ":" + path + " 2>/dev/null";
+      "convert -size " + geometry + " xc:red -fill blue -draw 'rectangle 0,0 9,9' " + format + ":" + path + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return "";
   return pel::testing::ReadFile(path);
 }

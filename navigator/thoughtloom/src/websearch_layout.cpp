@@ -93,9 +93,9 @@ void CWebSearchDialog::SaveColumns() {
     CQvDispatch column = results.GetColumn(static_cast<long>(p));
     std::string key = CPLLWListViewCtrl::GetColumnKey(column);
     int d = 0;
-    CQvColumnSpec spec;
+    CQvColumnSpec entry;
     for (int k = 1; k <= columnSet.Count() && !d; ++k)
-      if (columnSet.GetColumnSpec(k, &spec) && spec.key == key) d = k;
+      if (columnSet.GetColumnSpec(k, &entry) && entry.key == key) d = k;
     if (!d) continue;  // the hidden column has no definition
     profile.WriteInt(("Columns\\" + std::to_string(p)).c_str(), "Index", d);
     profile.WriteInt(("Columns\\" + std::to_string(d)).c_str(), "Width",

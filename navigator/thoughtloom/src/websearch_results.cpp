@@ -72,13 +72,13 @@ void CWebSearchDialog::SetupResultColumns() {
   for (int p = 1; p <= 5; ++p) {
     int d = p;
     profile.GetInt(("Columns\\" + std::to_string(p)).c_str(), "Index", &d, p);
-    CQvColumnSpec spec;
-    if (!columnSet.GetColumnSpec(d, &spec)) columnSet.GetColumnSpec(d = p, &spec);
-    int width = spec.width;
-    profile.GetInt(("Columns\\" + std::to_string(d)).c_str(), "Width", &width, spec.width);
+    CQvColumnSpec entry;
+    if (!columnSet.GetColumnSpec(d, &entry)) columnSet.GetColumnSpec(d = p, &entry);
+    int width = entry.width;
+    profile.GetInt(("Columns\\" + std::to_string(d)).c_str(), "Width", &width, entry.width);
     try {
-      CQvDispatch column = results.AddColumn(spec.key, spec.header, width, spec.alignment, spec.option);
-      if (spec.key == "Check") {
+      CQvDispatch column = results.AddColumn(entry.key, entry.header, width, entry.alignment, entry.option);
+      if (entry.key == "Check") {
         column.Put(9, CQvArg(short(1)));
         column.Put(10, CQvArg(short(0)));
         column.Put(11, CQvArg(short(0)));
