@@ -604,18 +604,6 @@ void CQueryDialog::BoxMenuChoice(int item) {
 
 // ---- message routing
 
-BOOL CQueryDialog::PreTranslateMessage(MSG* msg) {
-  // The hosted list does not claim its keys: its moves, space and Ctrl+C are its own rather
-  // than the dialog's arrow and mnemonic navigation.
-  if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->hwnd) {
-    HWND list = ::GetDlgItem(m_hWnd, id::kResults);
-    bool inList = list && (msg->hwnd == list || ::IsChild(list, msg->hwnd));
-    WPARAM key = msg->wParam;
-    if (inList && ((key >= VK_PRIOR && key <= VK_DOWN) || key == VK_SPACE || key == 'C')) return FALSE;
-  }
-  return CQvDialog::PreTranslateMessage(msg);
-}
-
 BOOL CQueryDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   int id = LOWORD(wParam);
   try {

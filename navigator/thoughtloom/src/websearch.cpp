@@ -311,14 +311,6 @@ BOOL CWebSearchDialog::PreTranslateMessage(MSG* msg) {
     }
     return TRUE;
   }
-  // The hosted list keeps its moves and Space rather than the dialog's arrow navigation.
-  if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->hwnd) {
-    HWND list = ::GetDlgItem(m_hWnd, id::kResults);
-    WPARAM key = msg->wParam;
-    if (list && (msg->hwnd == list || ::IsChild(list, msg->hwnd)) &&
-        ((key >= VK_PRIOR && key <= VK_DOWN) || key == VK_SPACE))
-      return FALSE;
-  }
   return CQvDialog::PreTranslateMessage(msg);
 }
 

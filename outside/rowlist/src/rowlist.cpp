@@ -521,6 +521,8 @@ class RowList final : public pel::com::ControlObject<RowList> {
   LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override {
     model_->window = hwnd;
     switch (msg) {
+      case WM_GETDLGCODE:  // moves, Space and Ctrl+C are the list's, not a dialog's navigation
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
       case WM_KEYDOWN:
         if (enabled_) Key(int16_t(wp));
         return 0;
