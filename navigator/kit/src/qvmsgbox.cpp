@@ -48,9 +48,11 @@ struct CatalogState {
   HMODULE currentModule = nullptr;
 };
 
+// Never destroyed: the kit's terminate frees the modules from a static destructor of its host,
+// which may run after this state would have been destroyed.
 CatalogState& S() {
-  static CatalogState s;
-  return s;
+  static CatalogState* s = new CatalogState;
+  return *s;
 }
 
 bool g_busy = false;

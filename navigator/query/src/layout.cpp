@@ -186,6 +186,16 @@ void CQuerySession::SetupListColumns(int dialogId, const CPLLWListViewCtrl& list
     widths.push_back(w);
   }
   profile.Close();
+  // The set editor keeps its widths where it saves them; until it has, it opens with the
+  // box choice dialog's.
+  if (dialogId == kQvSetEditDialog) {
+    profile.Open(DialogKey("TL_CHOICE").c_str());
+    for (int i = 0; i < count; ++i) {
+      int& w = widths[static_cast<size_t>(i)];
+      profile.GetInt(ColumnSection(i + 1).c_str(), "Width", &w, w);
+    }
+    profile.Close();
+  }
   for (int i = 0; i < count; ++i) {
     CQvDispatch column = list.AddColumn(table[i].key, table[i].caption, widths[static_cast<size_t>(i)], 0, 0);
     std::string key = table[i].key;

@@ -206,16 +206,17 @@ int CQuerySession::MakeSummaryRecord(long number, SummaryDocRecord* record, int3
   ds.Put(ds::kCurrent, CQvArg(number));
   std::string file = ds.CallText(ds::kFieldText, {CQvArg("file")});
   std::string path;
+  std::memset(record, 0, sizeof *record);
+  *flag = 0;
   if (IsDirectlyReadable(file)) {
     if (file.size() > 258) return -1;
     path = file;
-    *flag = 0;
   } else {
     std::string text = ds.GetText(ds::kText);
     if (!WriteTemporaryText(text, path)) return -1;
     *flag = 1;
   }
-  std::memset(record, 0, sizeof *record);
+  // The path first: a caller deletes a temporary file by it even when a later field fails.
   PutWide(record->path, std::size(record->path), path, std::size(record->path) - 1, "");
   PutWide(record->title, std::size(record->title), ds.CallText(ds::kFieldText, {CQvArg("title")}), 62, "NO_TITLE");
   PutWide(record->author, std::size(record->author), ds.CallText(ds::kFieldText, {CQvArg("author")}), 30,

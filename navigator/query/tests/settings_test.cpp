@@ -195,21 +195,33 @@ TEST_F(Settings, FirstStartDefaultsAndSavedLayout) {
   EXPECT_EQ(s.LoadWindowPlacement(kQvBoxChoiceDialog, &q), 0);
 }
 
-TEST_F(Settings, BoxListWidthsOfTheSetEditorDoNotComeBack) {
+TEST_F(Settings, TheSetEditorAndTheBoxChoiceListKeepTheirOwnWidthsAcrossAReopen) {
   RecordingSession s;
-  ListHost editor;
-  s.SetupListColumns(kQvSetEditDialog, editor.list);
-  EXPECT_EQ(CPLLWListViewCtrl::GetColumnWidth(editor.list.GetColumn(2L)), 150);
-  editor.list.GetColumn(2L).Put(4, CQvArg(77L));
-  s.SaveListColumnWidths(kQvSetEditDialog, editor.list);
   ListHost choice;
   s.SetupListColumns(kQvBoxChoiceDialog, choice.list);
   EXPECT_EQ(CPLLWListViewCtrl::GetColumnWidth(choice.list.GetColumn(2L)), 150);
   choice.list.GetColumn(3L).Put(4, CQvArg(99L));
   s.SaveListColumnWidths(kQvBoxChoiceDialog, choice.list);
-  ListHost next;
-  s.SetupListColumns(kQvSetEditDialog, next.list);
-  EXPECT_EQ(CPLLWListViewCtrl::GetColumnWidth(next.list.GetColumn(3L)), 99) << "the editor reads the box lists' widths";
+  ListHost editor;
+  s.SetupListColumns(kQvSetEditDialog, editor.list);
+  EXPECT_EQ(CPLLWListViewCtrl::GetColumnWidth(editor.list.GetColumn(3L)), 99)
+      << "before it saved any, the editor opens with the box choice widths";
+  editor.list.GetColumn(2L).Put(4, CQvArg(77L));
+  editor.list.GetColumn(3L).Put(4, CQvArg(66L));
+  s.SaveListColumnWidths(kQvSetEditDialog, editor.list);
+
+  RecordingSession reopened;
+  ListHost editorAgain, choiceAgain;
+  reopened.SetupListColumns(kQvSetEditDialog, editorAgain.list);
+  reopened.SetupListColumns(kQvBoxChoiceDialog, choiceAgain.list);
+  struct Case {
+    const CPLLWListViewCtrl& list;
+    long column;
+    long width;
+  } cases[] = {{editorAgain.list, 2, 77}, {editorAgain.list, 3, 66}, {editorAgain.list, 1, 28},
+               {choiceAgain.list, 2, 150}, {choiceAgain.list, 3, 99}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CPLLWListViewCtrl::GetColumnWidth(c.list.GetColumn(c.column)), c.width) << c.column;
   ListHost sets;
   s.SetupListColumns(kQvSetListDialog, sets.list);
   EXPECT_EQ(CPLLWListViewCtrl::GetColumnWidth(sets.list.GetColumn(std::string("contents"))), 290);

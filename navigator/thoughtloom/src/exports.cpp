@@ -43,8 +43,6 @@ class OwnResources {
 struct Library {
   bool com = false;
   Library() {
-    // The kit's message catalog outlives the library's end, which frees its modules.
-    QvCatalogModuleCount();
     com = SUCCEEDED(CoInitialize(nullptr));
     QvKitInitialize(thlm::Module());
     QvSetDialogDefaults(0x30);

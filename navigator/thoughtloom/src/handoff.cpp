@@ -134,15 +134,27 @@ void CQueryDialog::SummarizeSelection() {
   }
   auto records = std::make_unique<SummaryDocRecord[]>(docs.size());
   auto flags = std::make_unique<int32_t[]>(docs.size());
-  for (size_t i = 0; i < docs.size(); ++i)
+  // Until the summarizer has them, the temporary documents made so far are ours to delete,
+  // whichever way this ends.
+  struct Made {
+    const SummaryDocRecord* records;
+    const int32_t* flags;
+    int count = 0;
+    ~Made() { DeleteTemporaryDocuments(records, flags, count); }
+  } made{records.get(), flags.get()};
+  for (size_t i = 0; i < docs.size(); ++i) {
+    made.count = static_cast<int>(i + 1);  // a record that fails halfway may hold its file
     if (session.MakeSummaryRecord(docs[i], &records[i], &flags[i]) < 0) return;
+  }
   // The dialog deletes the temporary documents once the summarizer has read them.
   {
     CQvLWSumDialog summary;
     summary.settings = &session;
     summary.ratioText = "10 20 50";
     summary.ratioCount = 3;
-    if (summary.Summarize(records.get(), flags.get(), static_cast<int>(docs.size()))) summary.DoModal();
+    BOOL summarized = summary.Summarize(records.get(), flags.get(), static_cast<int>(docs.size()));
+    made.count = 0;
+    if (summarized) summary.DoModal();
   }
   QvSetAppTitle(hostName.c_str());
 }

@@ -86,6 +86,11 @@ RECT WindowRectOf(HWND w) {
 
 }  // namespace
 
+void thlm::DeleteTemporaryDocuments(const SummaryDocRecord* records, const int32_t* flags, int n) {
+  for (int i = 0; i < n; ++i)
+    if (flags[i]) DeleteFileA(Narrow(records[i].path, std::size(records[i].path)).c_str());
+}
+
 CQvLWSumDialog::CQvLWSumDialog() : CQvDialog(thlm::kSummarizerTemplate) {
   OSVERSIONINFOA version{};
   version.dwOSVersionInfoSize = sizeof version;
@@ -102,8 +107,7 @@ BOOL CQvLWSumDialog::Summarize(SummaryDocRecord* records, const int32_t* flags, 
   before_ = FilesOf(folder_);
   int code = Digest().summarize ? Digest().summarize(n, records, ratioText.c_str(), SUMCALL_NO_OPTIONS | SUMCALL_NO_BROWSE)
                                 : 6;
-  for (int i = 0; i < n; ++i)
-    if (flags[i]) DeleteFileA(Narrow(records[i].path, std::size(records[i].path)).c_str());
+  thlm::DeleteTemporaryDocuments(records, flags, n);
   if (code != 0) {
     if (code == 6) QvMessageBox(0x040105BB, nullptr, 1, 1);
     resultFiles.clear();

@@ -13,6 +13,8 @@
 
 namespace thlm {
 inline constexpr UINT kSummarizerTemplate = 138;
+// Deletes the documents of the first n records that the session wrote as temporary files.
+void DeleteTemporaryDocuments(const SummaryDocRecord* records, const int32_t* flags, int n);
 // The most documents one automation object collects unless SetCount says otherwise.
 inline constexpr int kSummaryCapacity = 1000;
 }  // namespace thlm

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -1289,6 +1290,66 @@ TEST_F(Host, RelatedWordsTickedInTheDialogAreAppendedToTheQuery) {
     return w;
   };
   EXPECT_EQ(query, "weather\r\n\r\n" + joined(words[0]) + " " + joined(words[1]));
+}
+
+// With boxes registered and none open, the related-words command says so from the catalog and
+// opens nothing; the button it comes from is greyed.
+class NoBoxOpen : public Host {
+ protected:
+  void SetUp() override {
+    Host::SetUp();
+    const std::string folder = dir_.path() + "/JDATA/notes";
+    ASSERT_EQ(0, pel::testing::RunProgram({"/bin/mkdir", "-p", folder}));
+    pel::testing::WriteFile(folder + "/note.txt", "weather forecast\n");
+    ASSERT_EQ(0, pel::testing::RunProgram({BinPath("query_manager"), "register", dir_.path() + "\\JDATA\\notes", "1"}));
+  }
+  // Runs the dialog through the related-words command; the catalogued boxes it answered.
+  int RelatedWithoutABox(bool* greyed = nullptr, std::string* query = nullptr) {
+    int boxes = 0;
+    Script s;
+    s.Then(WaitForDialog())
+        .Then(Do([this] { lib_.setQueryText(CString("weather")); }))
+        .Then(Answer(IDOK))  // the query finds nothing without a box
+        .Then(Do([&] {
+          if (greyed) *greyed = !IsWindowEnabled(GetDlgItem(g_dialog, 1006));
+          PostMessageA(g_dialog, WM_COMMAND, 1006, 0);
+        }))
+        .Then(AnswerKit(1, &boxes))
+        .Then(Do([&] {
+          if (query) *query = Text(g_dialog, 1000);
+          EXPECT_EQ(FindWindowA(nullptr, "関連語"), nullptr) << "no word list without a box";
+        }))
+        .Then(Command(IDCANCEL));
+    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+    EXPECT_TRUE(s.Finished());
+    return boxes;
+  }
+};
+
+TEST_F(NoBoxOpen, TheRelatedWordsCommandSaysNoWordsWereFoundAndLeavesTheQuery) {
+  ASSERT_TRUE(lib_.Complete());
+  bool greyed = false;
+  std::string query;
+  EXPECT_EQ(RelatedWithoutABox(&greyed, &query), 1);
+  EXPECT_TRUE(greyed) << "the button is greyed while no box is open";
+  EXPECT_EQ(query, "weather");
+}
+
+// A catalogued box shown once, the library freed and the process ended: the kit's end at exit
+// finds its catalog still there (a fresh process, so that the box is the catalog's first use).
+TEST_F(NoBoxOpen, AfterACataloguedBoxTheProcessEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(lib_.Complete());
+  EXPECT_EXIT(
+      {
+        bool shown = RelatedWithoutABox() == 1;
+        FreeLibrary(lib_.module);
+        lib_.module = nullptr;
+        CoUninitialize();
+        pel::testing::RunProgram({"/bin/rm", "-rf", dir_.path()});
+        std::exit(shown ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
