@@ -30,6 +30,13 @@
 #include "win32/library.h"
 #include "win32/path.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The viewer's libraries keep thread-locals and are unloaded by the library's end during exit;
+// the leak checker then walks their stale dynamic TLS slots and crashes. Without tracking
+// dynamic TLS it can only report more leaks, never fewer.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace {
 
 using pel::testing::BinPath;
