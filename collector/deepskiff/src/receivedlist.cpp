@@ -37,7 +37,9 @@ int Width(HDC dc, const std::string& text) {
 
 std::string ThousandsText(int64_t n, bool emptyForZero) {
   if (n == 0 && emptyForZero) return "";
-  std::string digits = std::to_string(n < 0 ? -n : n), out;
+  // Unsigned, so the most negative value has a magnitude too.
+  const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  std::string digits = std::to_string(magnitude), out;
   if (n < 0) out.push_back('-');
   for (size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');

@@ -65,6 +65,7 @@ TEST(ReceivedTexts, SizesAndDates) {
   EXPECT_EQ(ThousandsText(999, true), "999");
   EXPECT_EQ(ThousandsText(1000, true), "1,000");
   EXPECT_EQ(ThousandsText(1234567, true), "1,234,567");
+  EXPECT_EQ(ThousandsText(INT64_MIN, true), "-9,223,372,036,854,775,808");
   EXPECT_EQ(ResultSizeText(kArriving, 1234567, 2000000), "1,234,567 / 2,000,000");
   EXPECT_EQ(ResultSizeText(kFromNetwork, 10, 0), "10");
   EXPECT_EQ(ResultSizeText(kFromCache, 10, 20), "10");
