@@ -20,6 +20,15 @@ namespace {
 
 thread_local DWORD t_error = 0;
 
+}  // namespace
+
+// The colour dialog reports through the same error word.
+namespace pel::ctl {
+void SetCommonDialogError(DWORD error) { t_error = error; }
+}  // namespace pel::ctl
+
+namespace {
+
 bool IsAbsolute(const std::string& p) {
   return !p.empty() && (p[0] == '\\' || p[0] == '/' || (p.size() >= 2 && p[1] == ':'));
 }
