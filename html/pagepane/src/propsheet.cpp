@@ -1,8 +1,6 @@
 // The four property pages of the control (general, font, colour, extension) and the frame that
 // shows them. Each page reads the last live control when it is first shown and, on apply,
 // hands its values to every live control.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -17,20 +15,12 @@
 #include "user/resources.h"
 #include "win32/codepage.h"
 
-const PelResourceTable* PagepaneResources();
-
 namespace {
 
 constexpr char kHelpFile[] = "pagepane.hlp";
 constexpr int kSheetHelp = 9, kSheetCancel = 2;
 
-HMODULE OwnModule() {
-  static const PelResourceTable* table = PagepaneResources();  // keeps the table linked in
-  (void)table;
-  Dl_info info;
-  if (!dladdr(reinterpret_cast<void*>(&OwnModule), &info)) return nullptr;
-  return static_cast<HMODULE>(info.dli_fbase);
-}
+HMODULE OwnModule() { return CRURUrizareCtrl::ResourceModule(); }
 
 std::string LoadOwnString(UINT id) {
   char buf[256] = {};
