@@ -9,25 +9,15 @@
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmsettings.h"
+#include "quiethost.h"
 #include "user/dialogs.h"
 #include "user/menus.h"
 #include "user/user.h"
 
 namespace {
 
-class QuietHost : public IHtmControlEvents {
- public:
-  void ExecContainerCmd(LONG, LONG, LONG, LONG* answer) override {
-    if (answer) *answer = 0;
-  }
-  void ViewChanged() override {}
-  void DrawFinish(LONG) override {}
-  void ProcessStatus(LONG, LONG, LONG, LONG, LONG, LONG) override {}
-  void DrawRefuse(INT_PTR) override {}
-};
-
 struct ControlWindow : ::testing::Test {
-  QuietHost events;
+  QuietControlHost events;
   HWND host = nullptr;
   void SetUp() override {
     WNDCLASSA wc{};

@@ -11,21 +11,11 @@
 #include "mfc/afxwnd.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmsettings.h"
+#include "quiethost.h"
 #include "user/colordlg.h"
 #include "user/resources.h"
 
 namespace {
-
-class QuietHost : public IHtmControlEvents {
- public:
-  void ExecContainerCmd(LONG, LONG, LONG, LONG* answer) override {
-    if (answer) *answer = 0;
-  }
-  void ViewChanged() override {}
-  void DrawFinish(LONG) override {}
-  void ProcessStatus(LONG, LONG, LONG, LONG, LONG, LONG) override {}
-  void DrawRefuse(INT_PTR) override {}
-};
 
 // A step run from inside whatever modal loop is running (a message box) by a posted message.
 std::function<void()> g_step;
@@ -76,7 +66,7 @@ bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHE
 bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
 
 struct Pages : ::testing::Test {
-  QuietHost host;
+  QuietControlHost host;
   std::unique_ptr<CRURUrizareCtrl> a, b;
   HWND frame = nullptr, stepper = nullptr;
 

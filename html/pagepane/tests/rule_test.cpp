@@ -1,6 +1,6 @@
 // Rules as the painter draws them: a sunken band, a solid one without shading, a solid one in
 // the rule's own colour (unless the page's colours are ignored), read back by pixel. With
-// PAGEPANE_PAINT_DUMP set to a folder, each canvas is left there as a PNG.
+// PAGEPANE_PAINT_DUMP set to a folder, each picture is left there as a PNG.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,34 +12,54 @@
 #include "gdi/gdi.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmsettings.h"
-#include "pel/canvas.h"
 
 namespace {
 
-using pel::testing::Canvas;
-
 constexpr uint32_t kNoShade = 0x4000;  // the rule attribute's no-shading flag
 
-void DumpPng(const Canvas& c, const std::string& name) {
-  const char* dir = std::getenv("PAGEPANE_PAINT_DUMP");
-  if (!dir) return;
-  const std::string ppm = std::string(dir) + "/" + name + ".ppm";
-  FILE* f = std::fopen(ppm.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", c.w, c.h);
-  for (int y = 0; y < c.h; ++y)
-    for (int x = 0; x < c.w; ++x) {
-      const COLORREF v = GetPixel(c.dc, x, y);
-      const unsigned char rgb[3] = {GetRValue(v), GetGValue(v), GetBValue(v)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-  std::fclose(f);
-  const std::string command = "convert " + ppm + " " + std::string(dir) + "/" + name + ".png && rm " + ppm;
-  if (std::system(command.c_str()) != 0) ADD_FAILURE() << "convert failed";
+// A window the painter draws into; its pixels are read back after a PNG dump (the dump
+// repaints it whole). With PAGEPANE_PAINT_DUMP set the PNG stays, named after the case.
+CHtmPainter* g_painter = nullptr;
+LRESULT CALLBACK PaintedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT all;
+    GetClientRect(hwnd, &all);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (dc && g_painter) g_painter->Paint(dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+struct Painted {
+  HWND hwnd;
+  HDC dc = nullptr;
+  int w, h;
+  Painted(CHtmPainter& painter, int width, int height, const std::string& name) : w(width), h(height) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PaintedProc;
+    wc.lpszClassName = "RulePainted";
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(0, "RulePainted", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+    g_painter = &painter;
+    const char* dir = std::getenv("PAGEPANE_PAINT_DUMP");
+    const std::string png = dir ? std::string(dir) + "/" + name + ".png" : testing::TempDir() + "rule-shot.png";
+    pel::gdi::SaveWindowPng(hwnd, png);
+    if (!dir) remove(png.c_str());
+    g_painter = nullptr;
+    dc = GetWindowDC(hwnd);
+  }
+  ~Painted() {
+    ReleaseDC(hwnd, dc);
+    DestroyWindow(hwnd);
+  }
+};
+
 // The colours down the rule's middle column, top to bottom, without repeats.
-std::vector<COLORREF> Column(const Canvas& c, int x) {
+std::vector<COLORREF> Column(const Painted& c, int x) {
   std::vector<COLORREF> out;
   for (int y = 0; y < c.h; ++y) {
     const COLORREF v = GetPixel(c.dc, x, y);
@@ -96,9 +116,7 @@ TEST(Rules, ShadedPlainAndColouredByPixel) {
     ASSERT_TRUE(store);
     CHtmPainter painter(*store);
     painter.m_pSettings = c.settings;
-    Canvas canvas(300, 60);
-    painter.Paint(canvas.dc);
-    DumpPng(canvas, c.name);
+    Painted canvas(painter, 300, 60, c.name);
     EXPECT_EQ(Column(canvas, 150), c.column);
     // The solid band is the rule's six pixels.
     if (c.column.size() == 3) {

@@ -11,7 +11,9 @@
 #include "user/colordlg.h"
 
 namespace pel::ctl {
+// Kept with the file dialogs.
 void SetCommonDialogError(DWORD error);
+HWND CommonDialogChild(HWND dlg, const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h);
 }
 
 namespace {
@@ -116,10 +118,7 @@ struct ColorDialog {
 ColorDialog* DialogOf(HWND dlg) { return reinterpret_cast<ColorDialog*>(GetWindowLongPtrA(dlg, DWLP_USER)); }
 
 HWND Child(HWND dlg, const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
-  HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, dlg,
-                           reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
-  SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
-  return c;
+  return pel::ctl::CommonDialogChild(dlg, cls, text, style, id, x, y, w, h);
 }
 
 // A field's value: its digits, at most 255; anything else counts as 0.
