@@ -77,6 +77,7 @@ LRESULT CALLBACK GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       });
     case WM_LBUTTONDOWN: {
+      SetFocus(hwnd);
       if (!g || !g->colours) return 0;
       const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
       for (int i = 0; i < static_cast<int>(g->colours->size()); ++i) {
@@ -89,6 +90,25 @@ LRESULT CALLBACK GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           break;
         }
       }
+      return 0;
+    }
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
+    case WM_KEYDOWN: {
+      // The arrows move the selection a cell at a time, as a click on that cell would.
+      if (!g || !g->colours || g->colours->empty()) return 0;
+      const int n = static_cast<int>(g->colours->size());
+      int at = g->sel < 0 ? 0 : g->sel;
+      switch (wParam) {
+        case VK_LEFT: at = at > 0 ? at - 1 : at; break;
+        case VK_RIGHT: at = at + 1 < n ? at + 1 : at; break;
+        case VK_UP: at = at >= 8 ? at - 8 : at; break;
+        case VK_DOWN: at = at + 8 < n ? at + 8 : at; break;
+        default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+      }
+      g->sel = at;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      SendMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), CGN_SELECT), reinterpret_cast<LPARAM>(hwnd));
       return 0;
     }
     case CGM_SETSEL:
@@ -287,7 +307,7 @@ BOOL ChooseColorA(LPCHOOSECOLORA cc) {
   t_script = nullptr;
   const int gridW = 8 * (kCellW + kGap), w = 16 + gridW + 8 + 150;
   HWND dlg = pel::ctl::MakeDialogWindow(cc->hwndOwner, "色の設定", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, w,
-                                        236, &ColorProc, nullptr, true);
+                                        240, &ColorProc, nullptr, true);
   if (!dlg) {
     pel::ctl::SetCommonDialogError(CDERR_DIALOGFAILURE);
     return FALSE;
@@ -310,10 +330,10 @@ BOOL ChooseColorA(LPCHOOSECOLORA cc) {
     SendMessageA(e, EM_LIMITTEXT, 3, 0);
     y += 26;
   }
-  Child(dlg, WC_BUTTONA, "色の追加(&A)", BS_PUSHBUTTON | WS_TABSTOP, COLOR_ADD, fx, 164, 140, 23);
-  Child(dlg, WC_BUTTONA, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, fx, 204, 66, 23);
-  Child(dlg, WC_BUTTONA, "キャンセル", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, fx + 74, 204, 66, 23);
-  if (cc->Flags & CC_SHOWHELP) Child(dlg, WC_BUTTONA, "ヘルプ(&H)", BS_PUSHBUTTON | WS_TABSTOP, pshHelp, fx, 136, 140, 23);
+  Child(dlg, WC_BUTTONA, "色の追加(&A)", BS_PUSHBUTTON | WS_TABSTOP, COLOR_ADD, fx, 158, 140, 23);
+  if (cc->Flags & CC_SHOWHELP) Child(dlg, WC_BUTTONA, "ヘルプ(&H)", BS_PUSHBUTTON | WS_TABSTOP, pshHelp, fx, 184, 140, 23);
+  Child(dlg, WC_BUTTONA, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, fx, 210, 66, 23);
+  Child(dlg, WC_BUTTONA, "キャンセル", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, fx + 74, 210, 66, 23);
   pel::ctl::SetDefaultId(dlg, IDOK);
   ShowColour(dlg, &d, (cc->Flags & CC_RGBINIT) ? cc->rgbResult : 0);
   SelectMatching(dlg, &d);

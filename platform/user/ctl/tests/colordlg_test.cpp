@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gdi/gdi.h"
+#include "user/dialogs.h"
 #include "user/colordlg.h"
 
 namespace {
@@ -28,7 +29,7 @@ CHOOSECOLORA Record(COLORREF* custom, COLORREF initial) {
   cc.lStructSize = sizeof cc;
   cc.rgbResult = initial;
   cc.lpCustColors = custom;
-  cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+  cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_SHOWHELP;
   return cc;
 }
 
@@ -36,12 +37,16 @@ TEST(ColorDialog, ShowsTheInitialColourAndReturnsTheChosenOneWithItsCustomColour
   COLORREF custom[16] = {};
   for (int i = 0; i < 16; ++i) custom[i] = RGB(255, 255, 255);
   CHOOSECOLORA cc = Record(custom, RGB(0x60, 0x40, 0x20));
-  std::string first[3], picked[3];
+  std::string first[3], picked[3], below;
   COLORREF swatch = 0;
   pel::ctl::SetColorDialogScript([&](HWND dlg) {
     first[0] = Field(dlg, COLOR_RED), first[1] = Field(dlg, COLOR_GREEN), first[2] = Field(dlg, COLOR_BLUE);
     ClickCell(dlg, COLOR_BASIC_GRID, 8);  // pure red
     picked[0] = Field(dlg, COLOR_RED), picked[1] = Field(dlg, COLOR_GREEN), picked[2] = Field(dlg, COLOR_BLUE);
+    // The arrows move through the grid: one row down from red.
+    SendDlgItemMessageA(dlg, COLOR_BASIC_GRID, WM_KEYDOWN, VK_DOWN, 0);
+    below = Field(dlg, COLOR_RED) + "," + Field(dlg, COLOR_GREEN) + "," + Field(dlg, COLOR_BLUE);
+    SendDlgItemMessageA(dlg, COLOR_BASIC_GRID, WM_KEYDOWN, VK_UP, 0);
     SetDlgItemTextA(dlg, COLOR_GREEN, "128");
     Press(dlg, COLOR_ADD);
     if (const char* dir = std::getenv("PEL_DIALOG_DUMP")) pel::gdi::SaveWindowPng(dlg, std::string(dir) + "/choosecolor.png");
@@ -58,6 +63,7 @@ TEST(ColorDialog, ShowsTheInitialColourAndReturnsTheChosenOneWithItsCustomColour
   ASSERT_TRUE(ChooseColorA(&cc));
   EXPECT_EQ(first[0] + "," + first[1] + "," + first[2], "96,64,32");
   EXPECT_EQ(picked[0] + "," + picked[1] + "," + picked[2], "255,0,0");
+  EXPECT_EQ(below, "128,64,64");
   EXPECT_EQ(swatch, RGB(255, 128, 0));
   EXPECT_EQ(cc.rgbResult, RGB(255, 128, 0));
   EXPECT_EQ(custom[0], RGB(255, 128, 0));
