@@ -339,3 +339,42 @@ TEST_F(Pages, WithoutALiveControlThePagesStayEmptyAndApplyNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pages, TheModalFrameShowsThePagesInTheControlsOrderAndLeavesTheResourceModuleAsItWas) {
+  MakeControls();
+  const HINSTANCE before = AfxGetResourceHandle();
+  std::vector<std::string> tabs;
+  g_step = [&] {
+    struct Find {
+      HWND found = nullptr;
+    } f;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM p) -> BOOL {
+          if (IsWindowVisible(h) && GetDlgItem(h, ID_APPLY_NOW)) reinterpret_cast<Find*>(p)->found = h;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    if (!f.found) return;
+    HWND tab = reinterpret_cast<HWND>(SendMessageA(f.found, PSM_GETTABCONTROL, 0, 0));
+    const int n = static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char text[64] = {};
+      TCITEMA item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      tabs.push_back(text);
+    }
+    SendDlgItemMessageA(f.found, IDCANCEL, BM_CLICK, 0, 0);
+  };
+  PostMessageA(stepper, WM_APP, 0, 0);
+  EXPECT_EQ(HtmShowPropertyFrame(stepper), IDCANCEL);
+  EXPECT_EQ(tabs, (std::vector<std::string>{"画像", "ﾌｫﾝﾄ", "色", "拡張機能"}));
+  EXPECT_EQ(AfxGetResourceHandle(), before);
+}
+
+}  // namespace
