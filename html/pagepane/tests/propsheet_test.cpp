@@ -29,15 +29,17 @@ LRESULT CALLBACK StepProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The message box of this thread (its text in control 0xFFFF).
-HWND MessageBoxShown() {
+// The visible window of this thread that holds control `id` (0xFFFF: a message box's text).
+HWND ShownWindowWith(int id) {
   struct Find {
+    int id;
     HWND found = nullptr;
-  } f;
+  } f{id};
   EnumThreadWindows(
       GetCurrentThreadId(),
       [](HWND h, LPARAM p) -> BOOL {
-        if (IsWindowVisible(h) && GetDlgItem(h, 0xFFFF)) reinterpret_cast<Find*>(p)->found = h;
+        auto* f = reinterpret_cast<Find*>(p);
+        if (IsWindowVisible(h) && GetDlgItem(h, f->id)) f->found = h;
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&f));
@@ -249,7 +251,7 @@ TEST_F(Pages, FontPageShowsTheFacesAndRefusesSizesOutOfRange) {
     SetDlgItemTextA(page, 220, c.step);
     std::string message = "none";
     g_step = [&] {
-      if (HWND box = MessageBoxShown()) {
+      if (HWND box = ShownWindowWith(0xFFFF)) {
         char text[256] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
         message = text;
@@ -347,18 +349,9 @@ TEST_F(Pages, TheModalFrameShowsThePagesInTheControlsOrderAndLeavesTheResourceMo
   const HINSTANCE before = AfxGetResourceHandle();
   std::vector<std::string> tabs;
   g_step = [&] {
-    struct Find {
-      HWND found = nullptr;
-    } f;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND h, LPARAM p) -> BOOL {
-          if (IsWindowVisible(h) && GetDlgItem(h, ID_APPLY_NOW)) reinterpret_cast<Find*>(p)->found = h;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    if (!f.found) return;
-    HWND tab = reinterpret_cast<HWND>(SendMessageA(f.found, PSM_GETTABCONTROL, 0, 0));
+    HWND sheet = ShownWindowWith(ID_APPLY_NOW);
+    if (!sheet) return;
+    HWND tab = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
     const int n = static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
       char text[64] = {};
@@ -369,7 +362,7 @@ TEST_F(Pages, TheModalFrameShowsThePagesInTheControlsOrderAndLeavesTheResourceMo
       SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
       tabs.push_back(text);
     }
-    SendDlgItemMessageA(f.found, IDCANCEL, BM_CLICK, 0, 0);
+    SendDlgItemMessageA(sheet, IDCANCEL, BM_CLICK, 0, 0);
   };
   PostMessageA(stepper, WM_APP, 0, 0);
   EXPECT_EQ(HtmShowPropertyFrame(stepper), IDCANCEL);
