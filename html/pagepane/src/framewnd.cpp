@@ -485,7 +485,7 @@ CRURUrizareCtrl::~CRURUrizareCtrl() {
 
 bool CRURUrizareCtrl::Create(HWND parent, const RECT& rect) {
   m_pTop = std::make_unique<CHtmFrameWnd>(this, nullptr);
-  return m_pTop->Create(parent, rect);
+  return CreateControlWindow(parent, rect);
 }
 
 void CRURUrizareCtrl::SetFrameRecords(CMarkRecordList* records) {

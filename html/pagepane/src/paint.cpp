@@ -14,6 +14,8 @@ namespace {
 constexpr COLORREF kUnset = 0xFFFFFFFF;
 constexpr COLORREF kPaletteBit = 0x02000000;
 constexpr int kFontEntries = 3;
+// A rule's attribute: its colour (unset: none) and this flag when it is drawn without shading.
+constexpr uint32_t kHtmRuleNoShade = 0x4000;
 
 bool SameAttr(const HtmCharAttr& a, const HtmCharAttr& b) {
   return a.size == b.size && a.spacing == b.spacing && a.rotation == b.rotation && a.style == b.style &&
@@ -311,12 +313,23 @@ void CHtmPainter::InvertSelection(HDC dc, const HtmLineItem* items, int first, i
 }
 
 void CHtmPainter::DrawRule(HDC dc, const RECT& box, const HtmCharAttr& a) {
-  // A sunken band of the rule's height, centred in its line.
+  // A band of the rule's height, centred in its line: sunken by default; solid in its own
+  // colour when the page gives one (unless the page's colours are ignored), else solid in the
+  // shaded edge colour when the rule is not to be shaded.
   static const HtmColorSettings builtIn;
   const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
   COLORREF light, dark;
   GetEdgeColours(dc, false, Ignored() ? HtmBackColourOf(c) : m_pageBackground, kUnset, kUnset, &light, &dark);
   const int32_t h = std::max(2, ToDevice(a.spacing));
   const int32_t top = box.top + std::max<int32_t>(0, (box.bottom - box.top - h) / 2);
-  DrawBorder3D(dc, {box.left, top, box.right, top + h}, 1, dark, light);
+  const RECT band{box.left, top, box.right, top + h};
+  const bool ownColour = a.color != kUnset && !Ignored();
+  if (!ownColour && !(a.flags & kHtmRuleNoShade)) {
+    DrawBorder3D(dc, band, 1, dark, light);
+    return;
+  }
+  HBRUSH fill = CreateSolidBrush((ownColour ? a.color : dark) & 0x00FFFFFF);
+  if (!fill) return;
+  FillRect(dc, &band, fill);
+  DeleteObject(fill);
 }

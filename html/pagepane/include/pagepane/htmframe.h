@@ -288,7 +288,46 @@ class PAGEPANE_API CRURUrizareCtrl {
   CHtmWindowList m_windowList;
   CHtmScriptHost m_scriptHost{&m_windowList};
 
+  // ---- the control's own window: the root frame lives inside it
+  HWND GetSafeHwnd() const { return m_window.hwnd; }
+  // The root frame window over the client area, and the hot keys; -1 when the frame cannot be
+  // made.
+  int OnCreate();
+  void OnSize(int cx, int cy);
+  void OnSetFocus();
+  // Key messages go through the hot keys (not consumed while none are loaded); others are not
+  // the control's.
+  BOOL PreTranslateMessage(MSG* msg);
+  // The commands of the hot keys this control carries out itself; FALSE for the others.
+  BOOL OnCommand(UINT id);
+  HMENU GetInPlaceMenu() const { return m_inPlaceMenu.menu; }
+  HACCEL GetAccelerators() const { return m_hAccel; }
+  // The module's window class (every frame and view window) and the control's own; once.
+  static bool RegisterWindowClasses();
+  // The module holding pagepane's resources.
+  static HMODULE ResourceModule();
+
  private:
+  struct PAGEPANE_API InPlaceMenu {
+    InPlaceMenu();  // menu 208
+    ~InPlaceMenu();
+    InPlaceMenu(const InPlaceMenu&) = delete;
+    InPlaceMenu& operator=(const InPlaceMenu&) = delete;
+    HMENU menu = nullptr;
+  };
+  struct PAGEPANE_API OwnWindow {
+    OwnWindow() = default;
+    ~OwnWindow();  // the window goes with the control, told nothing more of it
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+    HWND hwnd = nullptr;
+  };
+  bool CreateControlWindow(HWND parent, const RECT& rect);
+  static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  InPlaceMenu m_inPlaceMenu;
+  OwnWindow m_window;
+  HACCEL m_hAccel = nullptr;
+
   // Registers the control and reads its settings when the control is built; unregisters it
   // first thing at destruction.
   struct PAGEPANE_API Registration {

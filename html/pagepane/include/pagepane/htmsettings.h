@@ -97,3 +97,9 @@ PAGEPANE_API void HtmApplyColorPage(const HtmColorSettings& record);
 PAGEPANE_API void HtmApplyFontPage(LONG size, const char* wabun, const char* oubun, const char* fixed);
 PAGEPANE_API void HtmApplyImagePage(LONG delay, LONG aync);
 PAGEPANE_API void HtmApplyExtensionPage(LONG plugin, LONG javaScript, LONG interFrameExchange);
+
+// The property frame: the general, font, colour and extension pages over the last live
+// control. Modal: IDOK, IDCANCEL, or -1 when it cannot be shown. Modeless: the frame's window
+// (it goes when the user closes it), or null.
+PAGEPANE_API INT_PTR HtmShowPropertyFrame(HWND owner);
+PAGEPANE_API HWND HtmCreatePropertyFrame(HWND owner);

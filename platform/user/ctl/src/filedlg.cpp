@@ -20,6 +20,16 @@ namespace {
 
 thread_local DWORD t_error = 0;
 
+}  // namespace
+
+// The colour dialog reports through the same error word.
+namespace pel::ctl {
+void SetCommonDialogError(DWORD error) { t_error = error; }
+HWND CommonDialogChild(HWND dlg, const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h);
+}  // namespace pel::ctl
+
+namespace {
+
 bool IsAbsolute(const std::string& p) {
   return !p.empty() && (p[0] == '\\' || p[0] == '/' || (p.size() >= 2 && p[1] == ':'));
 }
@@ -97,6 +107,15 @@ HWND Child(HWND dlg, const char* cls, const char* text, DWORD style, int id, int
   SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
   return c;
 }
+
+}  // namespace
+
+// The colour dialog builds its controls the same way.
+HWND pel::ctl::CommonDialogChild(HWND dlg, const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
+  return Child(dlg, cls, text, style, id, x, y, w, h);
+}
+
+namespace {
 
 INT_PTR Answer(HWND hwnd, LRESULT value) {
   SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, value);
