@@ -257,6 +257,8 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
         a.size = int32_t(std::clamp<int64_t>(int64_t(rule->m_nWidth) * px, 0, 1 << 24));
       }
       a.spacing = int32_t(std::clamp<int64_t>(int64_t(rule->m_nSize) * px, 0, 1 << 24));
+      a.color = rule->m_color;
+      if (rule->m_bNoShade) a.flags |= kHtmRuleNoShadeFlag;
       return Code(block, 12, &a);
     }
     case 0x8036:

@@ -15,8 +15,6 @@ constexpr COLORREF kUnset = 0xFFFFFFFF;
 constexpr COLORREF kPaletteBit = 0x02000000;
 constexpr int kFontEntries = 3;
 // A rule's attribute: its colour (unset: none) and this flag when it is drawn without shading.
-constexpr uint32_t kHtmRuleNoShade = 0x4000;
-
 bool SameAttr(const HtmCharAttr& a, const HtmCharAttr& b) {
   return a.size == b.size && a.spacing == b.spacing && a.rotation == b.rotation && a.style == b.style &&
          a.sizeNumber == b.sizeNumber && a.reserved == b.reserved && a.scaleX == b.scaleX && a.scaleY == b.scaleY &&
@@ -324,7 +322,7 @@ void CHtmPainter::DrawRule(HDC dc, const RECT& box, const HtmCharAttr& a) {
   const int32_t top = box.top + std::max<int32_t>(0, (box.bottom - box.top - h) / 2);
   const RECT band{box.left, top, box.right, top + h};
   const bool ownColour = a.color != kUnset && !Ignored();
-  if (!ownColour && !(a.flags & kHtmRuleNoShade)) {
+  if (!ownColour && !(a.flags & kHtmRuleNoShadeFlag)) {
     DrawBorder3D(dc, band, 1, dark, light);
     return;
   }

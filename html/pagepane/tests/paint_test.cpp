@@ -366,20 +366,11 @@ class FinishHost : public IHtmControlEvents {
   std::atomic<int> finishes{0};
 };
 
-TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
-  FinishHost host;
-  CRURUrizareCtrl control(&host);
-  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
-  // A page the control produces itself goes the same road as a loaded one: parser, nodes,
-  // the frame's layout.
+// A page the control produces itself goes the same road as a loaded one: parser, nodes, the
+// frame's layout.
+void ShowPage(CRURUrizareCtrl& control, const std::string& html) {
   CHtmPageStream* stream = control.GetTopFrame()->LoadFrameSet("text/html");
   ASSERT_NE(stream, nullptr);
-  const std::string html =
-      "<html><body>\r\n<h1>Painter</h1>\r\n<p>Plain text, then <a href=\"http://127.0.0.1:1/a\">a link"
-      "</a> and <b>bold words</b> and <u>underlined</u> ones, <a href=\"http://127.0.0.1:1/seen\">a "
-      "<b>seen</b> link</a> and <font color=\"#ff0000\">red words</font>.\r\n"
-      "<p>A second paragraph long enough to wrap onto a further line of the page when the view is "
-      "narrow, which it is here.\r\n</body></html>\r\n";
   ASSERT_GT(stream->Write(html.data(), int(html.size())), 0);
   stream->SetEOF();
   const DWORD start = GetTickCount();
@@ -392,6 +383,19 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     Sleep(1);
   }
+}
+
+TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
+  FinishHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
+  const std::string html =
+      "<html><body>\r\n<h1>Painter</h1>\r\n<p>Plain text, then <a href=\"http://127.0.0.1:1/a\">a link"
+      "</a> and <b>bold words</b> and <u>underlined</u> ones, <a href=\"http://127.0.0.1:1/seen\">a "
+      "<b>seen</b> link</a> and <font color=\"#ff0000\">red words</font>.\r\n"
+      "<p>A second paragraph long enough to wrap onto a further line of the page when the view is "
+      "narrow, which it is here.\r\n</body></html>\r\n";
+  ShowPage(control, html);
   CHtmPainter painter(control.GetTopFrame()->m_document.m_store);
   // The visit list's stand-in: the address ending in "seen" was visited.
   painter.m_isVisited = [](CHtmNode* n) {
@@ -431,6 +435,29 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
   const int inkAbove = Count(c, RGB(0, 0, 0), {left, std::max(0, row - 20), left + widest, row});
   const int inkBelow = Count(c, RGB(0, 0, 0), {left, row + 1, left + widest, std::min(300, row + 20)});
   EXPECT_GT(inkAbove, 4 * std::max(1, inkBelow)) << "underline row " << row;
+}
+
+// The page's NOSHADE and COLOR reach the painter through node placement: a rule in its own
+// colour and a flat grey one without the lit lower edge of the sunken default.
+TEST(PaintingPage, RulesTakeThePagesColourAndShading) {
+  FinishHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
+  ShowPage(control, "<html><body>a<hr size=6 color=\"#00ff00\">b<hr size=6 noshade>c<hr size=6>d</body></html>");
+  CHtmPainter painter(control.GetTopFrame()->m_document.m_store);
+  Canvas c(400, 300);
+  painter.Paint(c.dc);
+  DumpPng(c, "rules");
+  const RECT all{0, 0, 400, 300};
+  EXPECT_GT(Count(c, RGB(0, 255, 0), all), 300) << "the coloured rule";
+  // Down the middle: the no-shade rule is one grey band; the default one has a lit edge.
+  std::vector<COLORREF> column;
+  for (int y = 0; y < 300; ++y) {
+    const COLORREF v = GetPixel(c.dc, 200, y);
+    if (column.empty() || column.back() != v) column.push_back(v);
+  }
+  const long lit = std::count(column.begin(), column.end(), COLORREF(0xDDDDDD));
+  EXPECT_EQ(lit, 1) << "only the shaded rule has a lit edge";
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ enum : int32_t {
   kHtmBlockNarrowGap = 1024,
 };
 
+// Character attribute flag of a rule cell: drawn solid, without the sunken edges.
+constexpr uint32_t kHtmRuleNoShadeFlag = 0x4000;
+
 struct HtmBlockEntry {
   int32_t kind;
   int32_t value[2];
