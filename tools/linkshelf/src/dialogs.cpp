@@ -1,9 +1,13 @@
 #include "dialogs.h"
 
+#include "linkshelf.h"
 #include "mfc/afxwin.h"
 #include "rules.h"
 #include "user/commctrl.h"
+#include "user/commdlg.h"
 #include "user/imm.h"
+
+#include <cstring>
 
 namespace {
 
@@ -14,6 +18,19 @@ CString ItemText(HWND dialog, UINT id) {
 }
 
 void EnableOk(HWND dialog, bool on) { EnableWindow(GetDlgItem(dialog, IDOK), on ? TRUE : FALSE); }
+
+// Enter, or an OK sent while the button is greyed, must not close the dialog with an empty field.
+bool OkRefused(HWND dialog) {
+  HWND ok = GetDlgItem(dialog, IDOK);
+  return ok && !IsWindowEnabled(ok);
+}
+
+// The help button (9) asks for the dialog's topic.
+bool HelpAsked(UINT id, UINT code, UINT context) {
+  if (id != 9 || code != BN_CLICKED) return false;
+  LinkshelfHelp(context);
+  return true;
+}
 
 }  // namespace
 
@@ -50,6 +67,7 @@ void CSiteDlg::TakeValues() {
 BOOL CSiteDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam), code = HIWORD(wParam);
   if (id == kTitle) SetNameInputMethod(m_hWnd, code, reinterpret_cast<HWND>(lParam));
+  if (HelpAsked(id, code, mode_ == 1 ? kHelpSiteAdd : kHelpSiteChange)) return TRUE;
   if (code == EN_CHANGE && (id == kTitle || id == kUrl || id == kSummary)) {
     TakeValues();
     EnableOk(m_hWnd, SiteOkEnabled(title, url));
@@ -59,6 +77,7 @@ BOOL CSiteDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CSiteDlg::OnOK() {
+  if (OkRefused(m_hWnd)) return;
   TakeValues();
   int value = 0;
   if (!ParseLevel(ItemText(m_hWnd, kLevel), &value) || !LevelInRange(value)) {
@@ -84,6 +103,7 @@ BOOL CFolderDlg::OnInitDialog() {
 BOOL CFolderDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam), code = HIWORD(wParam);
   if (id == kName) SetNameInputMethod(m_hWnd, code, reinterpret_cast<HWND>(lParam));
+  if (HelpAsked(id, code, mode_ == 1 ? kHelpFolderAdd : kHelpFolderChange)) return TRUE;
   if (id == kName && code == EN_CHANGE) {
     name = ItemText(m_hWnd, kName);
     EnableOk(m_hWnd, !name.IsEmpty());
@@ -93,6 +113,54 @@ BOOL CFolderDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CFolderDlg::OnOK() {
+  if (OkRefused(m_hWnd)) return;
   name = ItemText(m_hWnd, kName);
   CDialog::OnOK();
+}
+
+CFindItemDlg::CFindItemDlg(CWnd* parent) : CDialog(IDD, parent) {}
+
+BOOL CFindItemDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  ::SetDlgItemTextA(m_hWnd, static_cast<int>(kText), text);
+  EnableOk(m_hWnd, false);
+  return TRUE;
+}
+
+BOOL CFindItemDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+  if (id == kText) SetNameInputMethod(m_hWnd, code, reinterpret_cast<HWND>(lParam));
+  if (HelpAsked(id, code, kHelpFind)) return TRUE;
+  if (id == kText && code == EN_CHANGE) {
+    text = ItemText(m_hWnd, kText);
+    EnableOk(m_hWnd, !text.IsEmpty());
+    return TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CFindItemDlg::OnOK() {
+  if (OkRefused(m_hWnd)) return;
+  text = ItemText(m_hWnd, kText);
+  CDialog::OnOK();
+}
+
+void CCustomFileDialog::OnInitDone() {
+  // The shown dialog: this thread's file dialog with this title.
+  struct Seek {
+    LPCSTR title;
+    HWND found;
+  } seek{m_ofn.lpstrTitle ? m_ofn.lpstrTitle : "", nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Seek*>(p);
+        char cls[16] = {}, title[256] = {};
+        GetClassNameA(h, cls, sizeof cls);
+        ::GetWindowTextA(h, title, sizeof title);
+        if (strcmp(cls, "#32770") == 0 && ::GetDlgItem(h, edt1) && strcmp(title, s->title) == 0) s->found = h;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seek));
+  if (seek.found) ::SetDlgItemTextA(seek.found, IDOK, "指定(&O)");
 }

@@ -133,6 +133,8 @@ TEST(Program, SavingThroughTheEditorSetsTheChangeEventForTheManager) {
   HWND frame = WaitForEditor();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(WaitForSingleObject(manager.change, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  // Sorting marks the collection changed (an unchanged one is not written).
+  PostMessageA(frame, WM_COMMAND, 32775, 0);
   PostMessageA(frame, WM_COMMAND, 32798, 0);
   EXPECT_EQ(WaitForSingleObject(manager.change, 20000), WAIT_OBJECT_0);
   EXPECT_EQ(pel::testing::ReadFile(manager.path),
