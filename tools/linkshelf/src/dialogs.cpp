@@ -46,9 +46,11 @@ CSiteDlg::CSiteDlg(int mode, CWnd* parent) : CDialog(IDD, parent), mode_(mode) {
 
 BOOL CSiteDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  ::SetDlgItemTextA(m_hWnd, static_cast<int>(kTitle), title);
-  ::SetDlgItemTextA(m_hWnd, static_cast<int>(kUrl), url);
-  ::SetDlgItemTextA(m_hWnd, static_cast<int>(kSummary), summary);
+  // Each text set reports a change that takes all three fields: set them from copies.
+  const CString givenTitle = title, givenUrl = url, givenSummary = summary;
+  ::SetDlgItemTextA(m_hWnd, static_cast<int>(kTitle), givenTitle);
+  ::SetDlgItemTextA(m_hWnd, static_cast<int>(kUrl), givenUrl);
+  ::SetDlgItemTextA(m_hWnd, static_cast<int>(kSummary), givenSummary);
   ::SendDlgItemMessageA(m_hWnd, static_cast<int>(kSpin), UDM_SETRANGE, 0, MAKELPARAM(99, 1));
   ::SendDlgItemMessageA(m_hWnd, static_cast<int>(kLevel), EM_LIMITTEXT, 2, 0);
   ::SetDlgItemInt(m_hWnd, static_cast<int>(kLevel), static_cast<UINT>(level), FALSE);
