@@ -270,7 +270,14 @@ void CLinkshelfView::UpdateUrl() {
 void CLinkshelfView::ShowUrl(LPCSTR url) {
   url_ = url ? url : "";
   if (pane_.m_hWnd) pane_.SetWindowText(url_);
-  if (urlText_.m_hWnd) urlText_.SetWindowText(url_);
+  if (urlText_.m_hWnd) {
+    CString shown;
+    if (!url_.IsEmpty()) {
+      shown = "URL： ";
+      shown += url_;
+    }
+    urlText_.SetWindowText(shown);
+  }
   // The button follows a site's URL only when there is a browser to open it in.
   if (launch_.m_hWnd) launch_.EnableWindow(url && browserFound_);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <sstream>
 
 #include "gdi/gdi.h"
@@ -421,6 +422,167 @@ TEST(HelpCommands, TheAboutBoxShows) {
                                   about.DoModal();
                                 }));
   EXPECT_TRUE(shown);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the desktop's opener on PATH, recording its arguments as "[word]" each.
+struct Opener : Scratch {
+  std::string bin = dir + "/bin", record = dir + "/opened", oldPath;
+  explicit Opener(bool present = true) {
+    mkdir(bin.c_str(), 0700);
+    if (present) {
+      pel::testing::WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"" + record +
+                                                     ".tmp\"\nmv \"" + record + ".tmp\" \"" + record + "\"\n");
+      chmod((bin + "/xdg-open").c_str(), 0700);
+    }
+    oldPath = getenv("PATH") ? getenv("PATH") : "";
+    SetPath(present ? bin + ":" + oldPath : bin);
+  }
+  ~Opener() { SetPath(oldPath); }
+  static void SetPath(const std::string& path) {
+    SetEnvironmentVariableA("PATH", path.c_str());
+    setenv("PATH", path.c_str(), 1);
+  }
+  // What the opener was given, once it has run (empty when it did not run within the wait).
+  std::string Opened(int waitMs) {
+    for (int waited = 0; access(record.c_str(), F_OK) != 0 && waited < waitMs; waited += 20) usleep(20000);
+    if (access(record.c_str(), F_OK) != 0) return "";
+    std::string words = pel::testing::ReadFile(record);
+    unlink(record.c_str());
+    return words;
+  }
+};
+
+HTREEITEM AddSite(CLinkCollection& tree, HTREEITEM parent, const char* title, const char* url) {
+  CSiteInfo info;
+  info.url = url;
+  return tree.AddSite(parent, title, info);
+}
+
+TEST(Browser, OpensHttpAndHttpsUrlsAsOneWordAndNothingElse) {
+  Opener opener;
+  Host host;
+  CLinkCollection& tree = host.Tree();
+  HTREEITEM a = tree.AddFolder(tree.GetRootItem(), "A");
+  tree.SelectItem(a);
+  EXPECT_FALSE(host.view->CanCommand(32777));
+  const struct {
+    const char* url;
+    bool opened;
+  } cases[] = {{"http://x/a&b=c;d$(id)", true}, {"HTTPS://x/", true},         {"javascript:alert(1)", false},
+               {"file:///etc/passwd", false},  {"ftp://x/file", false},     {"-h", false}};
+  for (const auto& c : cases) {
+    HTREEITEM site = AddSite(tree, a, c.url, c.url);
+    tree.SelectItem(site);
+    EXPECT_TRUE(host.view->CanCommand(32777)) << c.url;
+    std::string message;
+    ASSERT_TRUE(DialogScript::Run(c.opened ? std::vector<DialogStep>{} : std::vector<DialogStep>{Answer(IDOK, &message)},
+                                  [&] { Command(host, 32777); }))
+        << c.url;
+    EXPECT_EQ(opener.Opened(c.opened ? 10000 : 300), c.opened ? "[" + std::string(c.url) + "]" : "") << c.url;
+    EXPECT_EQ(message.empty(), c.opened) << c.url;
+  }
+  // The strip's button does the same.
+  tree.SelectItem(ItemNamed(tree, "HTTPS://x/"));
+  HWND button = GetDlgItem(host.view->UrlPane(), 0);
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(IsWindowEnabled(button));
+  SendMessageA(host.view->UrlPane(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  EXPECT_EQ(opener.Opened(10000), "[HTTPS://x/]");
+}
+
+TEST(Browser, WithoutAnOpenerTheCommandAndTheButtonAreGreyed) {
+  Opener none(false);
+  Host host;
+  host.AddFolderAndSite();
+  host.Tree().SelectItem(ItemNamed(host.Tree(), "t"));
+  EXPECT_FALSE(host.view->BrowserFound());
+  EXPECT_FALSE(host.view->CanCommand(32777));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(host.view->UrlPane(), 0)));
+  EXPECT_STREQ(static_cast<LPCSTR>(host.view->CurrentUrl()), "http://x/");
+}
+
+// ---- context menus
+
+// Opens the context menu with `open` and notes its commands and whether each is enabled; `key`
+// is then given to the menu (Esc closes it, a mnemonic chooses).
+std::vector<std::pair<UINT, bool>> MenuOf(Host& host, const std::function<void()>& open, WPARAM key = 0,
+                                          const char* png = nullptr) {
+  std::vector<std::pair<UINT, bool>> items;
+  EXPECT_TRUE(DialogScript::Run({{"*", [&](HWND popup) {
+                                    char cls[16] = {};
+                                    GetClassNameA(popup, cls, sizeof cls);
+                                    if (std::string(cls) != POPUPMENU_CLASS) return false;
+                                    for (const auto& item : host.frame->items)
+                                      if (item.first != 0) items.push_back(item);
+                                    if (png) Png(popup, png);
+                                    if (key)
+                                      PostMessageA(popup, WM_CHAR, key, 0);
+                                    else
+                                      PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+                                    return true;
+                                  }}},
+                                open));
+  Pump();
+  return items;
+}
+
+TEST(ContextMenus, EachKindOfItemGetsItsMenuWithTheCommandsGreyedByTheSelection) {
+  Opener opener;
+  Host host;
+  host.AddFolderAndSite();
+  CLinkCollection& tree = host.Tree();
+  tree.ClearHistory();
+  using Items = std::vector<std::pair<UINT, bool>>;
+  const struct {
+    const char* item;
+    Items expected;
+  } cases[] = {
+      {"リンク集", {{32807, false}, {57635, false}, {57634, false}, {57637, false}, {32772, true}, {32775, true}}},
+      {"A",
+       {{32807, false}, {57635, true}, {57634, true}, {57637, false}, {32771, true}, {32772, true}, {32773, true},
+        {32774, true}, {32775, true}, {32776, true}}},
+      {"t",
+       {{32807, false}, {57635, true}, {57634, true}, {57637, false}, {32771, true}, {32772, true}, {32773, true},
+        {32774, true}, {32776, true}, {32777, true}}},
+  };
+  for (const auto& c : cases) {
+    tree.SelectItem(ItemNamed(tree, c.item));
+    EXPECT_EQ(MenuOf(host, [&] { Command(host, 32810); }, 0, c.item[0] == 't' ? "menu_site" : nullptr), c.expected)
+        << c.item;
+  }
+  // After a copy, paste is offered for a folder; after an edit, undo.
+  tree.SelectItem(ItemNamed(tree, "t"));
+  Command(host, 57634);
+  tree.SelectItem(ItemNamed(tree, "A"));
+  Items folder = MenuOf(host, [&] { Command(host, 32810); });
+  ASSERT_EQ(folder.size(), 10u);
+  EXPECT_TRUE(folder[3].second);
+  // A right click on an item selects it and shows its menu; a choice reaches the view.
+  RECT rect{};
+  HTREEITEM root = tree.GetRootItem();
+  ASSERT_TRUE(tree.GetItemRect(root, &rect, TRUE));
+  host.view->SetModified(FALSE);
+  Items rootMenu = MenuOf(
+      host, [&] { tree.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2)); },
+      'o');
+  EXPECT_EQ(rootMenu.size(), 6u);
+  EXPECT_EQ(Selected(host), "リンク集");
+  EXPECT_TRUE(host.view->IsModified());  // sorted through the menu
+}
+
+// The editor as drawn: the tree with a selected site and the strip with its URL and button.
+TEST(ContextMenus, TheWindowAsDrawn) {
+  Opener opener;
+  Host host;
+  host.AddFolderAndSite();
+  host.Tree().SelectItem(ItemNamed(host.Tree(), "t"));
+  host.frame->ShowWindow(SW_SHOW);
+  Pump();
+  Png(host.frame->m_hWnd, "window");
 }
 
 }  // namespace
