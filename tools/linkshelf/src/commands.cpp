@@ -211,11 +211,10 @@ void CLinkshelfView::OnChangeDefault() {
 
 // ---- editing
 
-BOOL CLinkshelfView::OnCommand(WPARAM wParam, LPARAM lParam) {
-  // A key or a stale tool bar must not run a command that is greyed now.
-  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-  if ((code == 0 || code == 1) && lParam == 0 && !CanCommand(id)) return TRUE;
-  return CView::OnCommand(wParam, lParam);
+BOOL CLinkshelfView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+  // A key, a menu or the frame must not run a command that is greyed now.
+  if (code == CN_COMMAND && !handlerInfo && !CanCommand(id)) return TRUE;
+  return CView::OnCmdMsg(id, code, extra, handlerInfo);
 }
 
 void CLinkshelfView::OnCut() {

@@ -94,6 +94,7 @@ class CLinkshelfView : public CView {
   void LaunchBrowser();
   // Shows the context menu of the selected item (32810).
   void ShowItemMenu();
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -123,7 +124,6 @@ class CLinkshelfView : public CView {
   afx_msg void OnBrowser();
   afx_msg void OnWebSearch();
   afx_msg void OnUpdateCommand(CCmdUI* ui);
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   DECLARE_MESSAGE_MAP()
 

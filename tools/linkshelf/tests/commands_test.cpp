@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "gdi/gdi.h"
+#include "credcipher/credcipher.h"
 #include "dialogs.h"
 #include "host.h"
 #include "pel/regfixture.h"
@@ -225,8 +226,12 @@ TEST(EditCommands, CutAndPasteMoveAnItemAndOnlyASaveTellsTheManager) {
   EXPECT_FALSE(host.view->CanCommand(57637));
   EXPECT_FALSE(host.view->CanCommand(57635));
   EXPECT_FALSE(host.view->CanCommand(57634));
-  // A greyed command sent anyway does nothing.
+  // A greyed command sent anyway does nothing, from the view or through the frame (a key).
   Command(host, 57637);
+  ASSERT_TRUE(DialogScript::Run({}, [&] {
+    host.frame->SendMessage(WM_COMMAND, 32771, 0);
+    host.frame->SendMessage(WM_COMMAND, 32773, 0);
+  }));
   EXPECT_EQ(Outline(tree), (std::vector<std::string>{"リンク集", " A", " B", "  t"}));
 }
 
@@ -583,6 +588,113 @@ TEST(ContextMenus, TheWindowAsDrawn) {
   host.frame->ShowWindow(SW_SHOW);
   Pump();
   Png(host.frame->m_hWnd, "window");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- web search
+
+// The stand-in web search object registered, its folder named to it; the access manager beside
+// the program answers whether it dials by itself.
+struct WebSearch : Scratch {
+  std::string pages = dir + "/pages", answer = dir + "/answer", record = dir + "/domodal";
+  explicit WebSearch(bool registered = true) {
+    setenv("LINKSHELF_FAKE_WS", dir.c_str(), 1);
+    if (registered) {
+      EXPECT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", PEL_FAKE_WEBSEARCH}));
+    }
+  }
+  ~WebSearch() { unsetenv("LINKSHELF_FAKE_WS"); }
+  std::vector<std::string> Given() {
+    return access(record.c_str(), F_OK) == 0 ? Lines2(pel::testing::ReadFile(record)) : std::vector<std::string>{};
+  }
+  static std::vector<std::string> Lines2(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+void SetDword(HKEY root, const char* path, const char* name, DWORD value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+constexpr char kAccessKey[] = "Software\\Pellucrane\\Common\\ZadezaVoriviz";
+constexpr char kCollectorKey[] = "SOFTWARE\\Pellucrane\\Deepskiff";
+
+TEST(WebSearchCommand, AddsTheChosenPagesInOrderToTheFolderAndRefusesABadUrl) {
+  WebSearch ws;
+  SetDword(HKEY_LOCAL_MACHINE, kAccessKey, "DialupConnect", 2);  // the access manager dials by itself
+  pel::testing::WriteFile(ws.pages, "http://a/\tA page\tsum a\nhttp://b/ c\tbad\t\nhttp://c/\t\tsum c\n");
+  Host host;
+  host.AddFolderAndSite();
+  CLinkCollection& tree = host.Tree();
+  tree.SelectItem(ItemNamed(tree, "t"));
+  host.view->SetModified(FALSE);
+  std::string message;
+  ASSERT_TRUE(DialogScript::Run({Answer(IDOK, &message)}, [&] { Command(host, 32776); }));
+  EXPECT_EQ(message, "サイト\"bad\"は、URLに使用できない文字を使用しました。");
+  EXPECT_EQ(ws.Given(), (std::vector<std::string>{"A", "Web検索", "0 0 0 0", "", "", ""}));
+  EXPECT_EQ(Outline(tree), (std::vector<std::string>{"リンク集", " A", "  A page", "  http://c/", "  t"}));
+  const CSiteInfo* a = tree.SiteRecord(ItemNamed(tree, "A page"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(std::string(a->url) + "|" + static_cast<LPCSTR>(a->summary) + "|" + std::to_string(a->level) +
+                std::to_string(a->sameSite) + std::to_string(a->parent),
+            "http://a/|sum a|110");
+  EXPECT_TRUE(host.view->IsModified());
+  EXPECT_STREQ(static_cast<LPCSTR>(host.view->CurrentUrl()), "http://c/");
+  // Each page is its own step of the history: undo takes the last away.
+  Command(host, 32807);
+  EXPECT_EQ(Outline(tree), (std::vector<std::string>{"リンク集", " A", "  A page", "  t"}));
+
+  // Cancelled: nothing is added. The root offers no web search.
+  pel::testing::WriteFile(ws.answer, "2");
+  tree.SelectItem(ItemNamed(tree, "A"));
+  Command(host, 32776);
+  EXPECT_EQ(Outline(tree).size(), 4u);
+  tree.SelectItem(tree.GetRootItem());
+  EXPECT_FALSE(host.view->CanCommand(32776));
+}
+
+// The collector's dial-up settings and the stored login reach the web search.
+TEST(WebSearchCommand, HandsOverTheCollectorsDialupSettings) {
+  WebSearch ws;
+  SetDword(HKEY_LOCAL_MACHINE, kAccessKey, "DialupConnect", 0);
+  SetDword(HKEY_CURRENT_USER, kCollectorKey, "TimerDialup", 1);
+  SetDword(HKEY_CURRENT_USER, kCollectorKey, "TimerDisconnect", 0);
+  pel::testing::SetRegString(HKEY_CURRENT_USER, kCollectorKey, "DialEntry", "work");
+  uint8_t id[credcipher::kUserBlobSize], pw[credcipher::kPasswordBlobSize];
+  ASSERT_TRUE(credcipher::SealCredentialPair("taro", "secret", 77, id, pw));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Pellucrane\\Deepskiff\\work", 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, "ID", 0, REG_BINARY, id, sizeof id);
+  RegSetValueExA(key, "PW", 0, REG_BINARY, pw, sizeof pw);
+  RegCloseKey(key);
+  pel::testing::WriteFile(ws.answer, "2");
+  Host host;
+  host.AddFolderAndSite();
+  host.Tree().SelectItem(ItemNamed(host.Tree(), "A"));
+  Command(host, 32776);
+  EXPECT_EQ(ws.Given(), (std::vector<std::string>{"A", "Web検索", "0 1 1 0", "taro", "secret", "work"}));
+}
+
+TEST(WebSearchCommand, WithoutTheObjectNothingHappens) {
+  WebSearch ws(false);
+  Host host;
+  host.AddFolderAndSite();
+  host.Tree().SelectItem(ItemNamed(host.Tree(), "A"));
+  host.view->SetModified(FALSE);
+  Command(host, 32776);
+  EXPECT_FALSE(host.view->IsModified());
+  EXPECT_TRUE(ws.Given().empty());
 }
 
 }  // namespace
