@@ -290,6 +290,26 @@ TEST(EditCommands, ChangeRenamesFoldersAndChangesSitesThroughTheDialogs) {
   EXPECT_STREQ(static_cast<LPCSTR>(host.view->CurrentUrl()), "http://y/#top");
 }
 
+TEST(EditCommands, DeleteAsksFirst) {
+  Host host;
+  host.AddFolderAndSite();
+  const struct {
+    const char* item;
+    int answer;
+    const char* question;
+    size_t left;
+  } cases[] = {{"A", IDNO, "フォルダ\"A\"を削除します。よろしいですか？", 3},
+               {"t", IDYES, "\"t\"を削除します。よろしいですか？", 2},
+               {"A", IDYES, "フォルダ\"A\"を削除します。よろしいですか？", 1}};
+  for (const auto& c : cases) {
+    host.Tree().SelectItem(ItemNamed(host.Tree(), c.item));
+    std::string question;
+    ASSERT_TRUE(DialogScript::Run({Answer(c.answer, &question)}, [&] { Command(host, 32774); }));
+    EXPECT_EQ(question, c.question);
+    EXPECT_EQ(Outline(host.Tree()).size(), c.left) << c.item;
+  }
+}
+
 // OK sent while it is greyed (Enter on an empty field) leaves each dialog open.
 TEST(EditCommands, AGreyedOkClosesNoDialog) {
   Host host;

@@ -144,6 +144,28 @@ TEST(Program, SavingThroughTheEditorSetsTheChangeEventForTheManager) {
   EXPECT_EQ(editor.Wait(), 0);
 }
 
+// Commands through the running editor's frame: the about box opens and closes, and the
+// context key's menu shows for the selected root.
+TEST(Program, TheAboutBoxAndTheContextMenuOpenFromTheFrame) {
+  Manager manager;
+  Started editor;
+  ASSERT_TRUE(editor.ok);
+  HWND frame = WaitForEditor();
+  ASSERT_NE(frame, nullptr);
+  PostMessageA(frame, WM_COMMAND, 57664, 0);
+  HWND about = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (about = FindWindowA(nullptr, "ﾊﾞｰｼﾞｮﾝ情報")) != nullptr; }));
+  if (about) PostMessageA(about, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitFor([&] { return FindWindowA(nullptr, "ﾊﾞｰｼﾞｮﾝ情報") == nullptr; }));
+  PostMessageA(frame, WM_COMMAND, 32810, 0);
+  HWND menu = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (menu = FindWindowA("#32768", nullptr)) != nullptr; }));
+  if (menu) PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(WaitFor([&] { return FindWindowA("#32768", nullptr) == nullptr; }));
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(editor.Wait(), 0);
+}
+
 void StorePlacement(DWORD x, DWORD y, DWORD w, DWORD h, DWORD max, DWORD tool, DWORD status) {
   CHFRegistry reg;
   HKEY key = nullptr;
