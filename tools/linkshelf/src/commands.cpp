@@ -268,12 +268,7 @@ void CLinkshelfView::OnChange() {
     dlg.level = old.level;
     dlg.sameSite = old.sameSite != 0;
     if (dlg.DoModal() == IDOK && ValidateSite(dlg.title, dlg.url)) {
-      CSiteInfo info;
-      info.url = dlg.url;
-      info.summary = dlg.summary;
-      info.level = LevelInRange(dlg.level) ? dlg.level : 1;
-      info.sameSite = dlg.sameSite ? 1 : 0;
-      info.parent = dlg.sameSite ? 0 : 1;
+      const CSiteInfo info = dlg.Record();
       tree_.ChangeSite(item, dlg.title, info, old);
       ShowUrl(info.url);
       modified_ = TRUE;

@@ -92,6 +92,16 @@ void CSiteDlg::OnOK() {
   CDialog::OnOK();
 }
 
+CSiteInfo CSiteDlg::Record() const {
+  CSiteInfo info;
+  info.url = url;
+  info.summary = summary;
+  info.level = LevelInRange(level) ? level : 1;
+  info.sameSite = sameSite ? 1 : 0;
+  info.parent = sameSite ? 0 : 1;
+  return info;
+}
+
 CFolderDlg::CFolderDlg(int mode, CWnd* parent) : CDialog(IDD, parent), mode_(mode) {}
 
 BOOL CFolderDlg::OnInitDialog() {

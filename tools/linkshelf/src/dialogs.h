@@ -2,6 +2,7 @@
 // after OK.
 #pragma once
 
+#include "linkcollection/linkcollection.h"
 #include "mfc/afxdlg.h"
 #include "mfc/afxfdlg.h"
 
@@ -14,6 +15,9 @@ class CSiteDlg : public CDialog {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnOK() override;
+  // The record the values give: a level outside 1 to 99 becomes 1, the parent flag is the
+  // opposite of the same-site flag.
+  CSiteInfo Record() const;
 
   CString title, url, summary;
   int level = 1;

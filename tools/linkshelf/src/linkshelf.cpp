@@ -348,13 +348,7 @@ void CLinkshelfView::OnAddFolder() {
 void CLinkshelfView::OnAddSite() {
   CSiteDlg dlg(1, this);
   if (dlg.DoModal() != IDOK || !ValidateSite(dlg.title, dlg.url)) return;
-  CSiteInfo info;
-  info.url = dlg.url;
-  info.summary = dlg.summary;
-  info.level = LevelInRange(dlg.level) ? dlg.level : 1;
-  info.sameSite = dlg.sameSite ? 1 : 0;
-  info.parent = dlg.sameSite ? 0 : 1;
-  if (tree_.AddSite(TargetFolder(), dlg.title, info)) {
+  if (tree_.AddSite(TargetFolder(), dlg.title, dlg.Record())) {
     modified_ = TRUE;
     UpdateUrl();
   }
