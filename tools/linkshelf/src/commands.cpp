@@ -342,6 +342,17 @@ BOOL CUrlPane::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CWnd::OnCommand(wParam, lParam);
 }
 
+BOOL CLaunchButton::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  constexpr WPARAM kReturn = 0x0D, kExecute = 0x2B;
+  if (message == WM_KEYDOWN && (wParam == kReturn || wParam == kExecute) && IsWindowEnabled()) {
+    if (CWnd* pane = GetParent())
+      pane->SendMessage(WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
+    *result = 0;
+    return TRUE;
+  }
+  return CButton::OnWndMsg(message, wParam, lParam, result);
+}
+
 void CLinkshelfView::LaunchBrowser() {
   // Only web pages: a file: or javascript: address in a collection must not be opened.
   if (!BrowsableUrl(url_)) {

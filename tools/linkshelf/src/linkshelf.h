@@ -60,6 +60,12 @@ class CUrlPane : public CWnd {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 
+// The strip's button: Return and Execute click it as well.
+class CLaunchButton : public CButton {
+ protected:
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
 // What a save decided: written, refused before writing, or failed while writing.
 enum class SaveResult { kSaved, kRefused, kFailed };
 
@@ -140,7 +146,7 @@ class CLinkshelfView : public CView {
   CImageList images_;
   CLinkCollection tree_;
   CUrlPane pane_;
-  CButton launch_;
+  CLaunchButton launch_;
   CStatic urlText_;
   CString url_, path_;
   BOOL untitled_ = FALSE, modified_ = FALSE, readFailed_ = FALSE;

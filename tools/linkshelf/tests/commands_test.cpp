@@ -517,6 +517,9 @@ TEST(Browser, OpensHttpAndHttpsUrlsAsOneWordAndNothingElse) {
   EXPECT_TRUE(IsWindowEnabled(button));
   SendMessageA(host.view->UrlPane(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(button));
   EXPECT_EQ(opener.Opened(10000), "[HTTPS://x/]");
+  // Return on the button.
+  SendMessageA(button, WM_KEYDOWN, 0x0D, 0);
+  EXPECT_EQ(opener.Opened(10000), "[HTTPS://x/]");
 }
 
 TEST(Browser, WithoutAnOpenerTheCommandAndTheButtonAreGreyed) {
