@@ -288,6 +288,8 @@ void CLinkshelfView::OnFind() {
     search_ = dlg.text;
     results_.clear();
     tree_.FindItems(root, search_, results_);
+    resultTexts_.clear();
+    for (HTREEITEM item : results_) resultTexts_.push_back(tree_.GetItemText(item));
     resultIndex_ = 0;
     if (results_.empty()) {
       AfxMessageBox(kNotFound, MB_ICONEXCLAMATION);
@@ -303,7 +305,11 @@ void CLinkshelfView::FindStep(int direction) {
     const int count = static_cast<int>(results_.size());
     int at = resultIndex_ + direction;
     // Results deleted since the search are passed over.
-    while (at >= 0 && at < count && !InTree(tree_, tree_.GetRootItem(), results_[static_cast<size_t>(at)])) at += direction;
+    auto gone = [&](int i) {
+      const size_t n = static_cast<size_t>(i);
+      return !InTree(tree_, tree_.GetRootItem(), results_[n]) || tree_.GetItemText(results_[n]).Compare(resultTexts_[n]) != 0;
+    };
+    while (at >= 0 && at < count && gone(at)) at += direction;
     if (at >= 0 && at < count) {
       resultIndex_ = at;
       tree_.SelectItem(results_[static_cast<size_t>(at)]);

@@ -154,6 +154,7 @@ class CLinkshelfView : public CView {
   BOOL browserFound_ = TRUE;
   DialupSettings dialup_;
   std::vector<HTREEITEM> results_;
+  std::vector<CString> resultTexts_;  // a handle of a deleted result may come back for another item
   CString search_;
   int resultIndex_ = 0;
 };
