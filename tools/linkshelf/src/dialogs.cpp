@@ -32,6 +32,18 @@ bool HelpAsked(UINT id, UINT code, UINT context) {
   return true;
 }
 
+
+// The folder and find dialogs' edit 1027: its input method, help and OK following its text.
+bool NameCommand(HWND dialog, WPARAM wParam, LPARAM lParam, UINT helpContext, CString& name) {
+  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+  if (id == 1027) SetNameInputMethod(dialog, code, reinterpret_cast<HWND>(lParam));
+  if (HelpAsked(id, code, helpContext)) return true;
+  if (id != 1027 || code != EN_CHANGE) return false;
+  name = ItemText(dialog, 1027);
+  EnableOk(dialog, !name.IsEmpty());
+  return true;
+}
+
 }  // namespace
 
 void SetNameInputMethod(HWND, UINT notification, HWND edit) {
@@ -113,15 +125,8 @@ BOOL CFolderDlg::OnInitDialog() {
 }
 
 BOOL CFolderDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-  if (id == kName) SetNameInputMethod(m_hWnd, code, reinterpret_cast<HWND>(lParam));
-  if (HelpAsked(id, code, mode_ == 1 ? kHelpFolderAdd : kHelpFolderChange)) return TRUE;
-  if (id == kName && code == EN_CHANGE) {
-    name = ItemText(m_hWnd, kName);
-    EnableOk(m_hWnd, !name.IsEmpty());
-    return TRUE;
-  }
-  return CDialog::OnCommand(wParam, lParam);
+  return NameCommand(m_hWnd, wParam, lParam, mode_ == 1 ? kHelpFolderAdd : kHelpFolderChange, name) ||
+         CDialog::OnCommand(wParam, lParam);
 }
 
 void CFolderDlg::OnOK() {
@@ -140,15 +145,7 @@ BOOL CFindItemDlg::OnInitDialog() {
 }
 
 BOOL CFindItemDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-  if (id == kText) SetNameInputMethod(m_hWnd, code, reinterpret_cast<HWND>(lParam));
-  if (HelpAsked(id, code, kHelpFind)) return TRUE;
-  if (id == kText && code == EN_CHANGE) {
-    text = ItemText(m_hWnd, kText);
-    EnableOk(m_hWnd, !text.IsEmpty());
-    return TRUE;
-  }
-  return CDialog::OnCommand(wParam, lParam);
+  return NameCommand(m_hWnd, wParam, lParam, kHelpFind, text) || CDialog::OnCommand(wParam, lParam);
 }
 
 void CFindItemDlg::OnOK() {
