@@ -80,6 +80,18 @@ CString TextOf(const VARIANT& v) {
   return v.vt == VT_BSTR ? CString(pel::com::Cp932FromBstr(v.bstrVal).c_str()) : CString();
 }
 
+// Summaries keep their line breaks as CR LF, as the site dialog gives them and the file writer
+// expects (it drops the character before each LF).
+CString WithCrLf(const CString& text) {
+  std::string out;
+  const std::string& in = text.str();
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) out += '\r';
+    out += in[i];
+  }
+  return CString(out.c_str());
+}
+
 bool Truth(const VARIANT& v) {
   if (v.vt == VT_BOOL) return v.boolVal != VARIANT_FALSE;
   if (v.vt == VT_I4) return v.lVal != 0;
@@ -451,7 +463,7 @@ void CLinkshelfView::OnWebSearch() {
             if (ValidateSite(pageTitle, pageUrl)) {
               CSiteInfo info;
               info.url = pageUrl;
-              info.summary = TextOf(summary);
+              info.summary = WithCrLf(TextOf(summary));
               info.level = 1;
               info.sameSite = 1;
               info.parent = 0;

@@ -654,7 +654,7 @@ constexpr char kCollectorKey[] = "SOFTWARE\\Pellucrane\\Deepskiff";
 TEST(WebSearchCommand, AddsTheChosenPagesInOrderToTheFolderAndRefusesABadUrl) {
   WebSearch ws;
   SetDword(HKEY_LOCAL_MACHINE, kAccessKey, "DialupConnect", 2);  // the access manager dials by itself
-  pel::testing::WriteFile(ws.pages, "http://a/\tA page\tsum a\nhttp://b/ c\tbad\t\nhttp://c/\t\tsum c\n");
+  pel::testing::WriteFile(ws.pages, "http://a/\tA page\tsum a\nhttp://b/ c\tbad\t\nhttp://c/\t\tsum\\nc\n");
   Host host;
   host.AddFolderAndSite();
   CLinkCollection& tree = host.Tree();
@@ -670,6 +670,8 @@ TEST(WebSearchCommand, AddsTheChosenPagesInOrderToTheFolderAndRefusesABadUrl) {
   EXPECT_EQ(std::string(a->url) + "|" + static_cast<LPCSTR>(a->summary) + "|" + std::to_string(a->level) +
                 std::to_string(a->sameSite) + std::to_string(a->parent),
             "http://a/|sum a|110");
+  // A line break of a summary is stored as CR LF.
+  EXPECT_STREQ(static_cast<LPCSTR>(tree.SiteRecord(ItemNamed(tree, "http://c/"))->summary), "sum\r\nc");
   EXPECT_TRUE(host.view->IsModified());
   EXPECT_STREQ(static_cast<LPCSTR>(host.view->CurrentUrl()), "http://c/");
   // Each page is its own step of the history: undo takes the last away.

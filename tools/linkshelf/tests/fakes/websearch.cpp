@@ -1,7 +1,7 @@
 // A stand-in for the web search object "DA.DovIzivazOvidid.1": DoModal writes what it was given
 // to "domodal" in the folder $LINKSHELF_FAKE_WS and answers the number in "answer" there (1 when
 // missing); GetURL2 hands out the lines of "pages" there (URL, title and summary, TAB-separated)
-// in order.
+// in order ("\\n" in a summary for a line break).
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -48,6 +48,8 @@ class FakeWebSearch : public pel::com::DispatchObject<FakeWebSearch> {
       std::stringstream split(line);
       for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
       fields.resize(3);
+      // "\\n" in a summary stands for a line break.
+      for (size_t at; (at = fields[2].find("\\n")) != std::string::npos;) fields[2].replace(at, 2, "\n");
       pages_.push_back(fields);
     }
     return result;
