@@ -2,7 +2,9 @@
 // after OK.
 #pragma once
 
+#include "linkcollection/linkcollection.h"
 #include "mfc/afxdlg.h"
+#include "mfc/afxfdlg.h"
 
 class CSiteDlg : public CDialog {
  public:
@@ -13,6 +15,9 @@ class CSiteDlg : public CDialog {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnOK() override;
+  // The record the values give: a level outside 1 to 99 becomes 1, the parent flag is the
+  // opposite of the same-site flag.
+  CSiteInfo Record() const;
 
   CString title, url, summary;
   int level = 1;
@@ -37,6 +42,38 @@ class CFolderDlg : public CDialog {
  private:
   int mode_;
 };
+
+class CFindItemDlg : public CDialog {
+ public:
+  enum { IDD = 135 };
+  static constexpr UINT kText = 1027;
+  explicit CFindItemDlg(CWnd* parent);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override;
+
+  CString text;
+};
+
+// The about box (dialog 100).
+class CAboutDlg : public CDialog {
+ public:
+  enum { IDD = 100 };
+  explicit CAboutDlg(CWnd* parent) : CDialog(IDD, parent) {}
+};
+
+// The file dialog that chooses the default collection: its OK button reads "指定(&O)".
+class CCustomFileDialog : public CFileDialog {
+ public:
+  using CFileDialog::CFileDialog;
+
+ protected:
+  void OnInitDone() override;
+};
+
+// The help topics of the dialogs.
+inline constexpr UINT kHelpMain = 3017, kHelpSiteAdd = 3018, kHelpFolderAdd = 3019, kHelpSiteChange = 3020,
+                      kHelpFolderChange = 3021, kHelpFind = 3069;
 
 // Opens edit 1027's input method while it has the focus and closes it after.
 void SetNameInputMethod(HWND dialog, UINT notification, HWND edit);

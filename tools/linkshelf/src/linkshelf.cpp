@@ -16,7 +16,10 @@ namespace {
 constexpr DWORD kMissing = 0x80000000;
 constexpr UINT kSave = 32798, kNew = 57600, kAddSite = 32771, kAddFolder = 32772, kDelete = 32774, kSort = 32775,
                kUndo = 32807, kExit = 32799, kCut = 57635, kCopy = 57634, kPaste = 57637, kChange = 32773,
-               kSaveFolder = 32796, kWebSearch = 32776, kBrowser = 32777, kFindNext = 32805, kFindPrevious = 32804;
+               kSaveFolder = 32796, kWebSearch = 32776, kBrowser = 32777, kFindNext = 32805, kFindPrevious = 32804,
+               kOpen = 57601, kSaveAs = 57604, kAddFile = 32783, kChangeDefault = 32800, kFind = 32802,
+               kContextKey = 32810, kHelp = 57670, kAbout = 57664;
+constexpr char kUntitledName[] = "新規リンク集";
 
 // The programs' name, which the mutex and the window property carry.
 LPCSTR ProgramName() {
@@ -27,6 +30,21 @@ LPCSTR ProgramName() {
 DWORD BarShown(CWnd& bar) { return bar.m_hWnd && (GetWindowLongA(bar.m_hWnd, GWL_STYLE) & WS_VISIBLE) ? 1 : 0; }
 
 bool SamePath(LPCSTR a, LPCSTR b) { return a && b && _stricmp(a, b) == 0; }
+
+// "boxkeeper.hlp" in the folder "Lwhf" of the setup key names; `installed` tells whether the key opened.
+CString HelpFile(bool* installed) {
+  CString file;
+  HKEY key = nullptr;
+  *installed = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupFolderKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+  if (*installed) {
+    char buf[261] = {};
+    DWORD size = 260;
+    if (RegQueryValueExA(key, "Lwhf", nullptr, nullptr, reinterpret_cast<LPBYTE>(buf), &size) == ERROR_SUCCESS) file = buf;
+    RegCloseKey(key);
+  }
+  file += "\\boxkeeper.hlp";
+  return file;
+}
 
 }  // namespace
 
@@ -108,8 +126,26 @@ BEGIN_MESSAGE_MAP(CLinkshelfView, CView)
   ON_COMMAND(kDelete, OnDelete)
   ON_COMMAND(kUndo, OnUndo)
   ON_COMMAND(kSort, OnSort)
+  ON_COMMAND(kOpen, OnOpen)
+  ON_COMMAND(kSaveAs, OnSaveAs)
+  ON_COMMAND(kAddFile, OnAddFile)
+  ON_COMMAND(kSaveFolder, OnSaveFolder)
+  ON_COMMAND(kChangeDefault, OnChangeDefault)
+  ON_COMMAND(kCut, OnCut)
+  ON_COMMAND(kCopy, OnCopy)
+  ON_COMMAND(kPaste, OnPaste)
+  ON_COMMAND(kChange, OnChange)
+  ON_COMMAND(kFind, OnFind)
+  ON_COMMAND(kFindNext, OnFindNext)
+  ON_COMMAND(kFindPrevious, OnFindPrevious)
+  ON_COMMAND(kContextKey, OnContextKey)
+  ON_COMMAND(kHelp, OnHelp)
+  ON_COMMAND(kBrowser, OnBrowser)
+  ON_COMMAND(kWebSearch, OnWebSearch)
   ON_UPDATE_COMMAND_UI_RANGE(32771, 32810, OnUpdateCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(57600, 57604, OnUpdateCommand)
   ON_UPDATE_COMMAND_UI_RANGE(57634, 57637, OnUpdateCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(57664, 57670, OnUpdateCommand)
 END_MESSAGE_MAP()
 
 int CLinkshelfView::OnCreate(LPCREATESTRUCT cs) {
@@ -136,7 +172,10 @@ int CLinkshelfView::OnCreate(LPCREATESTRUCT cs) {
   if (image) DeleteObject(image);
   if (mask) DeleteObject(mask);
   tree_.SetImageList(&images_, TVSIL_NORMAL);
+  ReadBrowser();
+  dialup_ = ReadDialupSettings();
   OpenCollection(tree_.GetCollectionPath());
+  tree_.SendMessage(WM_VSCROLL, SB_TOP, 0);
   return 0;
 }
 
@@ -204,19 +243,43 @@ SaveResult CLinkshelfView::SaveCollection(LPCSTR path, HTREEITEM folder) {
 
 BOOL CLinkshelfView::SaveModified() {
   if (!modified_) return TRUE;
-  switch (AfxMessageBox("リンク集が変更されています。保存しますか？", MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDYES: return SaveCollection(path_) == SaveResult::kSaved;
-    case IDNO: return TRUE;
-    default: return FALSE;
+  CString question("リンク集 \"");
+  if (untitled_) {
+    question += kUntitledName;
+    question += "\"は変更されています。保存しますか？";
+  } else {
+    question += path_;
+    question += "\"は変更されています。更新しますか？";
   }
+  BOOL agreed = FALSE;
+  switch (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES: agreed = untitled_ ? SaveAs() : SaveCollection(path_) == SaveResult::kSaved; break;
+    case IDNO: agreed = TRUE; break;
+    default: break;
+  }
+  if (tree_.m_hWnd) tree_.SetFocus();
+  return agreed;
 }
 
 void CLinkshelfView::UpdateUrl() {
-  url_.Empty();
   HTREEITEM item = tree_.m_hWnd ? tree_.GetSelectedItem() : nullptr;
-  if (const CSiteInfo* site = item ? tree_.SiteRecord(item) : nullptr) url_ = site->url;
+  const CSiteInfo* site = item ? tree_.SiteRecord(item) : nullptr;
+  ShowUrl(site ? static_cast<LPCSTR>(site->url) : nullptr);
+}
+
+void CLinkshelfView::ShowUrl(LPCSTR url) {
+  url_ = url ? url : "";
   if (pane_.m_hWnd) pane_.SetWindowText(url_);
-  if (urlText_.m_hWnd) urlText_.SetWindowText(url_);
+  if (urlText_.m_hWnd) {
+    CString shown;
+    if (!url_.IsEmpty()) {
+      shown = "URL： ";
+      shown += url_;
+    }
+    urlText_.SetWindowText(shown);
+  }
+  // The button follows a site's URL only when there is a browser to open it in.
+  if (launch_.m_hWnd) launch_.EnableWindow(url && browserFound_);
 }
 
 BOOL CLinkshelfView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -241,7 +304,8 @@ BOOL CLinkshelfView::CanCommand(UINT id) {
     case kPaste: return tree_.CanPaste();
     case kSaveFolder: return notRoot && tree_.IsFolder(item);
     case kSort: return item && tree_.IsFolder(item);
-    case kBrowser: return FALSE;  // no browser yet
+    case kBrowser: return item && !tree_.IsFolder(item) && browserFound_;
+    case kFindNext: case kFindPrevious: return !search_.IsEmpty();
     default: return TRUE;
   }
 }
@@ -252,13 +316,22 @@ void CLinkshelfView::OnNew() {
   if (!SaveModified()) return;
   tree_.NewCollection();
   tree_.ClearHistory();
+  path_.Empty();
+  SetCaption(kUntitledName);
   untitled_ = TRUE;
   modified_ = FALSE;
   readFailed_ = FALSE;
   UpdateUrl();
 }
 
-void CLinkshelfView::OnSave() { SaveCollection(path_); }
+void CLinkshelfView::OnSave() {
+  if (untitled_) {
+    SaveAs();
+  } else if (modified_) {
+    SaveCollection(path_);
+  }
+  tree_.SetFocus();
+}
 
 void CLinkshelfView::OnAddFolder() {
   CFolderDlg dlg(1, this);
@@ -275,13 +348,7 @@ void CLinkshelfView::OnAddFolder() {
 void CLinkshelfView::OnAddSite() {
   CSiteDlg dlg(1, this);
   if (dlg.DoModal() != IDOK || !ValidateSite(dlg.title, dlg.url)) return;
-  CSiteInfo info;
-  info.url = dlg.url;
-  info.summary = dlg.summary;
-  info.level = LevelInRange(dlg.level) ? dlg.level : 1;
-  info.sameSite = dlg.sameSite ? 1 : 0;
-  info.parent = dlg.sameSite ? 0 : 1;
-  if (tree_.AddSite(TargetFolder(), dlg.title, info)) {
+  if (tree_.AddSite(TargetFolder(), dlg.title, dlg.Record())) {
     modified_ = TRUE;
     UpdateUrl();
   }
@@ -291,9 +358,15 @@ void CLinkshelfView::OnAddSite() {
 void CLinkshelfView::OnDelete() {
   HTREEITEM item = tree_.GetSelectedItem();
   if (!item || item == tree_.GetRootItem()) return;
-  tree_.DeleteLinkItem(item);
-  modified_ = TRUE;
-  UpdateUrl();
+  CString question(tree_.IsFolder(item) ? "フォルダ\"" : "\"");
+  question += tree_.GetItemText(item);
+  question += "\"を削除します。よろしいですか？";
+  if (AfxMessageBox(question, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) {
+    tree_.DeleteLinkItem(item);
+    modified_ = TRUE;
+    UpdateUrl();
+  }
+  tree_.SetFocus();
 }
 
 void CLinkshelfView::OnUndo() {
@@ -320,6 +393,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_DESTROY()
   ON_WM_CLOSE()
   ON_COMMAND(kExit, OnExit)
+  ON_COMMAND(kAbout, OnAbout)
 END_MESSAGE_MAP()
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
@@ -391,6 +465,12 @@ void CMainFrame::OnUpdateFrameTitle(BOOL) {}
 
 void CMainFrame::OnExit() { SendMessage(WM_CLOSE); }
 
+void CMainFrame::OnAbout() {
+  CAboutDlg about(this);
+  about.DoModal();
+  if (CLinkshelfView* view = LinkView()) view->Tree().SetFocus();
+}
+
 // ---- application
 
 const PelResourceTable* LinkshelfResources();
@@ -447,17 +527,9 @@ BOOL CLinkshelfApp::InitInstance() {
       UnmapViewOfFile(view);
     }
   }
-  help_.Empty();
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupFolderKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    char buf[261] = {};
-    DWORD size = 260;
-    if (RegQueryValueExA(key, "Lwhf", nullptr, nullptr, reinterpret_cast<LPBYTE>(buf), &size) == ERROR_SUCCESS) help_ = buf;
-    RegCloseKey(key);
-  } else {
-    AfxMessageBox("dizurizirazが正常にインストールされていません。", MB_OK);
-  }
-  help_ += "\\boxkeeper.hlp";
+  bool installed = false;
+  help_ = HelpFile(&installed);
+  if (!installed) AfxMessageBox("dizurizirazが正常にインストールされていません。", MB_OK);
   return TRUE;
 }
 
@@ -474,14 +546,32 @@ int CLinkshelfApp::ExitInstance() {
   return CWinApp::ExitInstance();
 }
 
-void CLinkshelfApp::SetMainTitle(LPCSTR text) {
-  if (!m_pMainWnd) return;
+CString EditorCaption(LPCSTR text) {
   CString caption(kTitle);
   if (text) {
     caption += " - ";
     caption += text;
   }
-  m_pMainWnd->SetWindowText(caption);
+  return caption;
+}
+
+void CLinkshelfApp::SetMainTitle(LPCSTR text) {
+  if (m_pMainWnd) m_pMainWnd->SetWindowText(EditorCaption(text));
+}
+
+void CLinkshelfApp::ShowHelp(UINT context) {
+  CString file(help_);
+  file += ">Proc1";
+  WinHelpA(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, file, HELP_CONTEXT, context);
+}
+
+void LinkshelfHelp(UINT context) {
+  if (auto* app = dynamic_cast<CLinkshelfApp*>(AfxGetApp())) return app->ShowHelp(context);
+  // Without the running editor's application object: the help file the setup folder names.
+  bool installed = false;
+  CString file = HelpFile(&installed);
+  file += ">Proc1";
+  WinHelpA(nullptr, file, HELP_CONTEXT, context);
 }
 
 CLinkshelfView* CLinkshelfApp::GetLinkView() {

@@ -2,6 +2,8 @@
 // stored placement, the empty document and the view over the link-collection tree.
 #pragma once
 
+#include <vector>
+
 #include "linkcollection/linkcollection.h"
 #include "mfc/afxwin.h"
 
@@ -36,6 +38,34 @@ RECT DefaultPlacement(const RECT& workArea);
 // Sets "HFDB Event Change" when the manager runs (it creates the event).
 void NotifyCollectionChange();
 
+// "リンク集作成", and " - " with the text when one is given.
+CString EditorCaption(LPCSTR text);
+// Asks for a help topic of the editor's help file (the running editor's, else the one the setup
+// folder names).
+void LinkshelfHelp(UINT context);
+
+// The dial-up settings handed to the web search; the password lives in memory only.
+struct DialupSettings {
+  BOOL collector = FALSE, dial = FALSE, disconnect = FALSE;
+  CString user, password, entry;
+  void Clear();
+};
+// Reads them as the view does at creation: nothing when the access manager dials by itself or
+// cannot be asked.
+DialupSettings ReadDialupSettings();
+
+// The URL strip: the launch button (id 0) inside it opens the URL through the view.
+class CUrlPane : public CWnd {
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
+
+// The strip's button: Return and Execute click it as well.
+class CLaunchButton : public CButton {
+ protected:
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
 // What a save decided: written, refused before writing, or failed while writing.
 enum class SaveResult { kSaved, kRefused, kFailed };
 
@@ -62,6 +92,15 @@ class CLinkshelfView : public CView {
   const CString& CurrentUrl() const { return url_; }
   HWND UrlPane() const { return pane_.GetSafeHwnd(); }
   BOOL CanCommand(UINT id);
+  BOOL IsUntitled() const { return untitled_; }
+  BOOL BrowserFound() const { return browserFound_; }
+  const CString& BrowserCommand() const { return browser_; }
+  const CString& SearchText() const { return search_; }
+  // Opens the current URL in the browser (the strip's button and 32777).
+  void LaunchBrowser();
+  // Shows the context menu of the selected item (32810).
+  void ShowItemMenu();
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -74,19 +113,50 @@ class CLinkshelfView : public CView {
   afx_msg void OnDelete();
   afx_msg void OnUndo();
   afx_msg void OnSort();
+  afx_msg void OnOpen();
+  afx_msg void OnSaveAs();
+  afx_msg void OnAddFile();
+  afx_msg void OnSaveFolder();
+  afx_msg void OnChangeDefault();
+  afx_msg void OnCut();
+  afx_msg void OnCopy();
+  afx_msg void OnPaste();
+  afx_msg void OnChange();
+  afx_msg void OnFind();
+  afx_msg void OnFindNext();
+  afx_msg void OnFindPrevious();
+  afx_msg void OnContextKey();
+  afx_msg void OnHelp();
+  afx_msg void OnBrowser();
+  afx_msg void OnWebSearch();
   afx_msg void OnUpdateCommand(CCmdUI* ui);
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   DECLARE_MESSAGE_MAP()
 
  private:
   HTREEITEM TargetFolder();
+  // A chosen path from an open-type (open TRUE) or save-type dialog; empty on Cancel.
+  CString PickFile(BOOL open, LPCSTR title, LPCSTR name, BOOL startInDefaultFolder);
+  // Saves under a new name and reads the written file back; FALSE when nothing was saved.
+  BOOL SaveAs();
+  void SetCaption(LPCSTR text);
+  void ShowUrl(LPCSTR url);
+  void FindStep(int direction);
+  void ReadBrowser();
   CImageList images_;
   CLinkCollection tree_;
-  CWnd pane_;
-  CButton launch_;
+  CUrlPane pane_;
+  CLaunchButton launch_;
   CStatic urlText_;
   CString url_, path_;
   BOOL untitled_ = FALSE, modified_ = FALSE, readFailed_ = FALSE;
+  CString browser_;
+  BOOL browserFound_ = TRUE;
+  DialupSettings dialup_;
+  std::vector<HTREEITEM> results_;
+  std::vector<CString> resultTexts_;  // a handle of a deleted result may come back for another item
+  CString search_;
+  int resultIndex_ = 0;
 };
 
 class CLinkshelfDoc : public CDocument {
@@ -111,6 +181,7 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnDestroy();
   afx_msg void OnClose();
   afx_msg void OnExit();
+  afx_msg void OnAbout();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -126,6 +197,7 @@ class CLinkshelfApp : public CWinApp {
   void SetMainTitle(LPCSTR text);
   CLinkshelfView* GetLinkView();
   BOOL IsSecondInstance() const { return second_; }
+  void ShowHelp(UINT context);
   const CString& HelpPath() const { return help_; }
 
  private:

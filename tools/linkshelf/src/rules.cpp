@@ -84,3 +84,33 @@ BOOL ValidateSite(CString& title, LPCSTR url) {
   AfxMessageBox(refusal, MB_ICONEXCLAMATION);
   return FALSE;
 }
+
+CString BrowserCommandFrom(LPCSTR value) {
+  std::string text = value ? value : "";
+  if (!text.empty() && text[0] == '"') text.erase(0, 1);
+  // Lower case byte by byte, the trail bytes of double-byte characters left alone.
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (IsDBCSLeadByte(c) && i + 1 < text.size()) {
+      ++i;
+      continue;
+    }
+    if (c >= 'A' && c <= 'Z') text[i] = static_cast<char>(c - 'A' + 'a');
+  }
+  const size_t exe = text.find(".exe");
+  if (exe != std::string::npos) text.resize(exe + 4);
+  return CString(text.c_str());
+}
+
+bool BrowsableUrl(LPCSTR url) {
+  if (!url) return false;
+  for (const char* p = url; *p; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return false;
+  return _strnicmp(url, "http://", 7) == 0 || _strnicmp(url, "https://", 8) == 0;
+}
+
+CString CollectionFolder(LPCSTR path) {
+  std::string text = path ? path : "";
+  const size_t at = text.find_last_of("\\/");
+  return CString(at == std::string::npos ? "" : text.substr(0, at).c_str());
+}

@@ -133,11 +133,35 @@ TEST(Program, SavingThroughTheEditorSetsTheChangeEventForTheManager) {
   HWND frame = WaitForEditor();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(WaitForSingleObject(manager.change, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  // Sorting marks the collection changed (an unchanged one is not written).
+  PostMessageA(frame, WM_COMMAND, 32775, 0);
   PostMessageA(frame, WM_COMMAND, 32798, 0);
   EXPECT_EQ(WaitForSingleObject(manager.change, 20000), WAIT_OBJECT_0);
   EXPECT_EQ(pel::testing::ReadFile(manager.path),
             "<!DOCTYPE Vorn HFDBManager-HTMLoutput-file>\r\n<HTML>\r\n<H1>HFDBManager URL List</H1>\r\n<DL>\r\n"
             "</DL>\r\n</HTML>\r\n");
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(editor.Wait(), 0);
+}
+
+// Commands through the running editor's frame: the about box opens and closes, and the
+// context key's menu shows for the selected root.
+TEST(Program, TheAboutBoxAndTheContextMenuOpenFromTheFrame) {
+  Manager manager;
+  Started editor;
+  ASSERT_TRUE(editor.ok);
+  HWND frame = WaitForEditor();
+  ASSERT_NE(frame, nullptr);
+  PostMessageA(frame, WM_COMMAND, 57664, 0);
+  HWND about = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (about = FindWindowA(nullptr, "ﾊﾞｰｼﾞｮﾝ情報")) != nullptr; }));
+  if (about) PostMessageA(about, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitFor([&] { return FindWindowA(nullptr, "ﾊﾞｰｼﾞｮﾝ情報") == nullptr; }));
+  PostMessageA(frame, WM_COMMAND, 32810, 0);
+  HWND menu = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (menu = FindWindowA("#32768", nullptr)) != nullptr; }));
+  if (menu) PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(WaitFor([&] { return FindWindowA("#32768", nullptr) == nullptr; }));
   PostMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(editor.Wait(), 0);
 }

@@ -69,4 +69,29 @@ TEST(Rules, FolderNameOkAndLevel) {
   }
 }
 
+// The browser command as read from HKCR "http\shell\open\command", and the URLs it may open.
+TEST(Rules, BrowserCommandAndBrowsableUrls) {
+  const struct {
+    const char* value;
+    const char* command;
+  } commands[] = {
+      {"\"C:\\Program Files\\Web\\BROWSE.EXE\" -nohome \"%1\"", "c:\\program files\\web\\browse.exe"},
+      {"C:\\WEB\\Open.Exe %1", "c:\\web\\open.exe"},
+      {"/usr/bin/Opener %1", "/usr/bin/opener %1"},  // no ".exe": whole, in lower case
+      {"\"C:\\\x83\x41" "BC\\b.exe\"", "c:\\\x83\x41" "bc\\b.exe"},  // a trail byte is no letter
+      {"", ""},
+  };
+  for (const auto& c : commands) EXPECT_STREQ(static_cast<LPCSTR>(BrowserCommandFrom(c.value)), c.command) << c.value;
+  const struct {
+    const char* url;
+    bool browsable;
+  } urls[] = {{"http://x/", true},          {"HTTPS://x/a?b", true},   {"https:x", false},
+              {"javascript:alert(1)", false}, {"file:///etc/passwd", false}, {"ftp://x/", false},
+              {"http://x/\n-h", false},      {"", false},               {" http://x/", false}};
+  for (const auto& u : urls) EXPECT_EQ(BrowsableUrl(u.url), u.browsable) << u.url;
+  EXPECT_STREQ(static_cast<LPCSTR>(CollectionFolder("C:\\Lwhf\\LWHFMark.htm")), "C:\\Lwhf");
+  EXPECT_STREQ(static_cast<LPCSTR>(CollectionFolder("/home/u/links.htm")), "/home/u");
+  EXPECT_STREQ(static_cast<LPCSTR>(CollectionFolder("links.htm")), "");
+}
+
 }  // namespace

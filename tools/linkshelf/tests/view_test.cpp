@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "host.h"
 #include "linkshelf.h"
 #include "gdi/gdi.h"
 #include "pel/dialogscript.h"
@@ -15,65 +16,7 @@ namespace {
 
 using pel::testing::DialogScript;
 using pel::testing::DialogStep;
-
-// A message box of any caption (not the editor's dialogs, which hold edit 1027), answered
-// with `button`.
-DialogStep Answer(int button) {
-  return {"*", [button](HWND) {
-            struct Seek {
-              HWND found = nullptr;
-            } seek;
-            EnumThreadWindows(
-                GetCurrentThreadId(),
-                [](HWND h, LPARAM p) -> BOOL {
-                  if (IsWindowVisible(h) && !GetDlgItem(h, 1027) && !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD))
-                    reinterpret_cast<Seek*>(p)->found = h;
-                  return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&seek));
-            if (!seek.found) return false;
-            PostMessageA(seek.found, WM_COMMAND, button, 0);
-            return true;
-          }};
-}
-
-// The collection file of folder "A" holding site ("t", "http://x/").
-constexpr char kFolderAndSite[] =
-    "<!DOCTYPE Vorn HFDBManager-HTMLoutput-file>\r\n<HTML>\r\n<H1>HFDBManager URL List</H1>\r\n<DL>\r\n"
-    "<DT><H3 FOLDER=\"A\">A</H3>\r\n<DL>\r\n"
-    "<DT><A HREF=\"http://x/\">t</A><PLSKIFF_LAYER=\"1\" PLSKIFF_SAMESITE=\"1\" PLSKIFF_PARENT=\"0\">\r\n"
-    "</DL>\r\n</DL>\r\n</HTML>\r\n";
-
-// A folder of the test's own, removed at the end.
-struct Scratch {
-  std::string dir = pel::testing::TempFolder() + "/case";
-  Scratch() { mkdir(dir.c_str(), 0700); }
-  ~Scratch() { pel::testing::RemoveTree(dir); }
-};
-
-struct Host : Scratch {
-  std::string path = dir + "/links.htm";
-  CWnd frame;
-  CLinkshelfView* view = nullptr;
-  explicit Host(const std::string& collection = "") {
-    if (!collection.empty()) path = collection;
-    pel::testing::SetRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", "Path", path);
-    frame.CreateEx(0, AfxRegisterWndClass(0), "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr);
-    view = static_cast<CLinkshelfView*>(RUNTIME_CLASS(CLinkshelfView)->CreateObject());
-    RECT client{};
-    frame.GetClientRect(&client);
-    view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, client, &frame, AFX_IDW_PANE_FIRST, nullptr);
-  }
-  ~Host() { frame.DestroyWindow(); }
-  CLinkCollection& Tree() { return view->Tree(); }
-  void AddFolderAndSite() {
-    HTREEITEM a = Tree().AddFolder(Tree().GetRootItem(), "A");
-    CSiteInfo info;
-    info.url = "http://x/";
-    Tree().AddSite(a, "t", info);
-    view->SetModified(TRUE);
-  }
-};
+using namespace linkshelf_test;
 
 TEST(View, SavingTheDefaultCollectionWritesItAndSetsTheChangeEvent) {
   HANDLE change = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent);
@@ -180,9 +123,9 @@ TEST(View, DrawsTheTreeAndTheUrlStrip) {
   HTREEITEM a = tree.GetChildItem(tree.GetRootItem());
   tree.Expand(a, TVE_EXPAND);
   tree.SelectItem(tree.GetChildItem(a));
-  host.frame.ShowWindow(SW_SHOW);
+  host.frame->ShowWindow(SW_SHOW);
   const std::string png = host.dir + "/view.png";
-  ASSERT_TRUE(pel::gdi::SaveWindowPng(host.frame.m_hWnd, png));
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(host.frame->m_hWnd, png));
   if (const char* keep = getenv("LINKSHELF_KEEP_PNG")) CopyFileA(png.c_str(), keep, FALSE);
   RECT strip{}, view{};
   GetWindowRect(host.view->UrlPane(), &strip);
