@@ -17,6 +17,8 @@ namespace deepskiff {
 constexpr char kMapName[] = "keelbymap";
 constexpr DWORD kMapSize = 512;
 constexpr UINT_PTR kCrawlTimer = 1;
+// Times the dial-up library's own dialog is shown while it answers "no usable login".
+constexpr int kDialDialogTries = 3;
 
 // Words of a command line: separated by blanks or tabs outside double quotes, a leading '/'
 // removed from each.
