@@ -48,6 +48,12 @@ CVornKeelView::CVornKeelView() : engine_(this) {}
 
 CVornKeelView::~CVornKeelView() { proxy_.StopProxy(); }
 
+bool CVornKeelView::ApplyProxyPort(DWORD port) {
+  if (proxy_.Port() == static_cast<int>(port & 0xFFFF) && proxy_.Port() != 0) return true;
+  proxy_.StopProxy();
+  return proxy_.StartProxy(port);
+}
+
 void CVornKeelView::ShowStatus(int pane, const std::string& text) {
   std::lock_guard<std::mutex> hold(statusLock_);
   if (pane >= 0 && pane < 3) status_[pane] = text;

@@ -59,6 +59,11 @@ class CVornKeelView : public CrawlHost {
   // One second of message dispatching (false on WM_QUIT); seconds × 1000 ms in all.
   bool PumpMessagesFor(int seconds);
 
+  // The local proxy's listener moved to `port` when it listens elsewhere (the options sheet
+  // closed); false when the new listener could not be set up.
+  bool ApplyProxyPort(DWORD port);
+  int ProxyPort() const { return proxy_.Port(); }
+
   CCrawlEngine& Engine() { return engine_; }
   const std::vector<std::string>& Urls() const { return urls_; }
   // The text of a status pane (0 to 2) as the engine and the view last set it.
