@@ -16,6 +16,7 @@
 namespace deepskiff {
 
 constexpr int kProgressDialogId = 167, kProgressBarId = 1042;
+constexpr int kCmdSaveAllCache = 32901;
 
 // A name the cache holds: "QCH" (any case) and letters, digits, '.', '_' or '-', at most 64
 // characters, no "..".
