@@ -13,6 +13,7 @@
 #include "jobfile.h"
 #include "askdialog.h"
 #include "browser.h"
+#include "cachecommands.h"
 #include "cacheconv.h"
 #include "menus.h"
 #include "optionsheet.h"
@@ -536,55 +537,14 @@ void ShowPane(App& app, int pane, const std::string& text) {
   RefreshStatus(app);
 }
 
-enum class CacheJob { All, ListRows, TreeItem, DeleteRows };
-
-// Converts (or deletes the cache files of) all of the cache or the chosen URLs, asking first.
 void RunCacheJob(App& app, CacheJob job) {
-  std::vector<std::string> urls;
-  if (job == CacheJob::ListRows || job == CacheJob::DeleteRows) urls = app.panes.Received().SelectedUrls();
-  if (job == CacheJob::TreeItem) {
-    HWND rtree = app.panes.ReceivedTreeWindow();
-    if (HTREEITEM r = TreeNext(rtree, TVGN_CARET, nullptr)) urls.push_back(TreeItemText(rtree, r));
-  }
-  if (job != CacheJob::All && urls.empty()) {
-    const bool del = job == CacheJob::DeleteRows;
-    ShowPane(app, 0, del ? "URL が選択されていません。" : "ｷｬｯｼｭした URL が選択されていません。");
-    Prompt(app.frame, del ? "キャッシュ削除する URL が選択されていません。" : "ファイルに保存する URL が選択されていません。",
-           MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  const char* question = job == CacheJob::All ? "すべてのキャッシュをファイルに保存します。よろしいですか？"
-                         : job == CacheJob::DeleteRows ? "選択された URL のキャッシュを削除します。よろしいですか？"
-                                                       : "選択された URL のキャッシュをファイルに保存します。よろしいですか？";
-  if (!AskYesNo(app.frame, question)) return;
-  CollectorSettings s;
-  LoadSettings(s);
-  app.view.Engine().ApplySettings(s, app.frame);
-  ConvertOutput out;
-  out.owner = app.frame;
-  out.status = [&app](int pane, const std::string& text) { ShowPane(app, pane, text); };
-  if (job == CacheJob::DeleteRows) {
-    DeleteSelectedCache(urls, out);
-    ShowPane(app, 0, "ｷｬｯｼｭ削除が終了しました");
-    Prompt(app.frame, "キャッシュ削除が終了しました。", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  ShowPane(app, 0, job == CacheJob::TreeItem ? "選択された URL のｷｬｯｼｭをﾌｧｲﾙ化中..." : "ｷｬｯｼｭをﾌｧｲﾙ化中...");
-  CCachePageSaver saver;
-  saver.InitPageSaver(s.SpoolDir, app.viewWnd, static_cast<int>(s.WriteMode), s.MakeDir != 0, s.SyncDate != 0);
-  CConvertProgress progress;
-  progress.Open(app.frame, app.frame);
-  const int done = job == CacheJob::All ? ConvertAllCache(saver, s.SpoolDir, progress, out)
-                                        : ConvertSelectedUrls(saver, s.SpoolDir, urls, progress, out);
-  progress.Close();
-  if (!done) {
-    ShowPane(app, 0, "");
-    ShowPane(app, 1, "");
-    return;
-  }
-  const bool tree = job == CacheJob::TreeItem;
-  ShowPane(app, 0, tree ? "ファイル化が終わりました" : "ﾌｧｲﾙ化が終了しました");
-  Prompt(app.frame, tree ? "ファイル化が終わりました。" : "ファイル化が終了しました。", MB_OK | MB_ICONINFORMATION);
+  CacheCommandContext c;
+  c.owner = app.frame;
+  c.view = app.viewWnd;
+  c.panes = &app.panes;
+  c.engine = &app.view.Engine();
+  c.status = [&app](int pane, const std::string& text) { ShowPane(app, pane, text); };
+  RunCacheCommand(c, job);
 }
 
 void RebuildToolbar(App& app, bool large) {
