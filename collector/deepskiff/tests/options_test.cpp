@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "cacheconv.h"
 #include "gdi/gdi.h"
 #include "optionsheet.h"
 #include "prompts.h"
@@ -360,4 +361,28 @@ TEST_F(Pages, PicturesOfEveryPage) {
   EXPECT_EQ(sheet.DoModal(top_), IDCANCEL);
   EXPECT_EQ(captions, (std::vector<std::string>{"方法", "ﾌｧｲﾙ保存", "ｷｬｯｼｭ", "ﾌﾟﾛｸｼ", "接続", "ﾀｲﾏｰ", "その他",
                                                 "ﾃﾞﾊﾞｯｸﾞ（消滅ﾍﾟｰｼﾞ）"}));
+}
+
+TEST_F(Pages, PicturesOfTheChooserAndTheProgressWindow) {
+  const char* dumps = std::getenv("DEEPSKIFF_PAGE_PNG");
+  pel::testing::ScratchDir dir;
+  const std::string folder = dumps ? std::string(dumps) : dir.path();
+  for (const char* d : {"/docs", "/Music", "/pages"}) mkdir((dir.path() + d).c_str(), 0700);
+  COpenDirDlg chooser(dir.path(), top_);
+  chooser.shown = [&](HWND h) {
+    UpdateWindow(h);
+    EXPECT_TRUE(pel::gdi::SaveWindowPng(h, folder + "/chooser.png"));
+    SendMessageA(h, WM_COMMAND, IDCANCEL, 0);
+  };
+  EXPECT_EQ(chooser.DoModal(), IDCANCEL);
+  CConvertProgress progress;
+  ASSERT_TRUE(progress.Open(top_, top_));
+  progress.Range(10);
+  progress.Position(4);
+  UpdateWindow(progress.Window());
+  EXPECT_TRUE(pel::gdi::SaveWindowPng(progress.Window(), folder + "/progress.png"));
+  // Its button cancels and closes the window.
+  SendMessageA(progress.Window(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(progress.Cancelled());
+  EXPECT_EQ(progress.Window(), nullptr);
 }
