@@ -75,6 +75,13 @@ int SpinPos(HWND page, int spin, BOOL* bad = nullptr) {
   if (bad) *bad = error;
   return pos;
 }
+std::string ListRow(HWND page, int id, int i) {
+  const LRESULT len = SendDlgItemMessageA(page, id, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+  std::string row(len > 0 ? static_cast<size_t>(len) + 1 : 1, '\0');
+  SendDlgItemMessageA(page, id, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row.data()));
+  row.resize(std::strlen(row.c_str()));
+  return row;
+}
 void ComboRows(HWND page, int id, const std::vector<std::string>& rows) {
   SendDlgItemMessageA(page, id, CB_RESETCONTENT, 0, 0);
   for (const std::string& r : rows) SendDlgItemMessageA(page, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r.c_str()));
@@ -669,12 +676,8 @@ INT_PTR CALLBACK ExcludedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 bool CPropPageEtc::AddExcluded(const std::string& url) {
   if (url.empty()) return false;
   const int n = static_cast<int>(SendDlgItemMessageA(hwnd_, 1024, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    const LRESULT len = SendDlgItemMessageA(hwnd_, 1024, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    std::string row(len > 0 ? static_cast<size_t>(len) + 1 : 1, '\0');
-    SendDlgItemMessageA(hwnd_, 1024, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row.data()));
-    if (std::strcmp(row.c_str(), url.c_str()) == 0) return false;
-  }
+  for (int i = 0; i < n; ++i)
+    if (ListRow(hwnd_, 1024, i) == url) return false;
   SendDlgItemMessageA(hwnd_, 1024, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
   return true;
 }
@@ -753,12 +756,7 @@ void CPropPageEtc::Write() {
   Save("TreeOpen", Checked(p, 1002));
   std::string unload;
   const int n = static_cast<int>(SendDlgItemMessageA(p, 1024, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    const LRESULT len = SendDlgItemMessageA(p, 1024, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    std::string row(len > 0 ? static_cast<size_t>(len) + 1 : 1, '\0');
-    SendDlgItemMessageA(p, 1024, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row.data()));
-    unload.append(row.c_str()).append(",");
-  }
+  for (int i = 0; i < n; ++i) unload.append(ListRow(p, 1024, i)).append(",");
   SaveStr("UnLoad", unload);
   Save("UserIndicator", Checked(p, 1003));
   const std::string bmp = ItemText(p, 1012);

@@ -386,3 +386,33 @@ TEST_F(Pages, PicturesOfTheChooserAndTheProgressWindow) {
   EXPECT_TRUE(progress.Cancelled());
   EXPECT_EQ(progress.Window(), nullptr);
 }
+
+TEST_F(Pages, CachePageFolderAndHistory) {
+  pel::testing::ScratchDir dir;
+  RegSaveCacheDir((dir / "cache").c_str());
+  RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "CacheDir", "/first");
+  CPropPageCache page;
+  HWND p = Open(page);
+  char text[512] = {};
+  GetDlgItemTextA(p, 1020, text, sizeof text);
+  EXPECT_EQ(std::string(text), dir / "cache");
+  // A folder that cannot be made is told and not stored; the history takes it all the same.
+  pel::testing::WriteFile(dir / "file", "x");
+  SetDlgItemTextA(p, 1020, (dir / "file/cache").c_str());
+  page.Write();
+  EXPECT_EQ(prompts_, (std::vector<std::string>{"キャッシュの保存先が設定されていません。"}));
+  CAccString now;
+  RegLoadCacheDir(now);
+  EXPECT_EQ(std::string(static_cast<const char*>(now)), dir / "cache");
+  EXPECT_EQ(StoredText("CacheDir"), dir / "file/cache");
+  EXPECT_EQ(StoredText("CacheDir2"), "/first");
+  SetDlgItemTextA(p, 1020, (dir / "new/cache").c_str());
+  page.Write();
+  RegLoadCacheDir(now);
+  EXPECT_EQ(std::string(static_cast<const char*>(now)), dir / "new/cache");
+  EXPECT_TRUE(Exists(dir / "new/cache"));
+  // The maintenance buttons ask first; No does nothing.
+  prompts_.clear();
+  Click(p, 1017);
+  EXPECT_EQ(prompts_, (std::vector<std::string>{dir / "new/cache" + "のキャッシュを全て削除してもいいですか？"}));
+}
