@@ -7,7 +7,6 @@
 #include "accessdesk/accessdesk.h"
 #include "schedule.h"
 #include "support.h"
-#include "win32/process.h"
 
 using namespace deepskiff;
 
@@ -66,45 +65,32 @@ void Drive(CTimerSchedule& schedule, std::time_t from, std::time_t to, int step 
 
 }  // namespace
 
-// Run by the case below under faketime: 2026-01-03 (a Saturday) at 08:15:42.
-TEST(ScheduleUnderFaketime, Child) {
-  if (!std::getenv("DEEPSKIFF_SCHEDULE_CHILD")) GTEST_SKIP() << "run by LoadedAt081542StartsAt090042";
-  RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "ConnectTime", " 9: 0");
-  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "SetConnect", 1);
-  CollectorSettings s;
-  ASSERT_TRUE(LoadSchedule(s));
-  std::tm start{};
-  localtime_r(&s.StartTime, &start);
-  EXPECT_EQ(start.tm_hour, 9);
-  EXPECT_EQ(start.tm_min, 0);
-  EXPECT_EQ(start.tm_sec, 42);
-  Recorder r;
-  CTimerSchedule schedule(r.Host());
-  schedule.Toggle(s, At(2026, 1, 3, 8, 15, 42));
-  Drive(schedule, At(2026, 1, 3, 8, 15, 43), At(2026, 1, 3, 9, 0, 41));
-  EXPECT_EQ(r.starts, 0);
-  schedule.StartCheck(At(2026, 1, 3, 9, 0, 42));
-  EXPECT_EQ(r.starts, 1);
-}
-
+// The schedule loaded by a program under faketime at 2026-01-03 (a Saturday) 08:15:42, then
+// driven over that day: the start second is the second of loading.
 TEST(Schedule, LoadedAt081542StartsAt090042) {
   if (access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "faketime is not installed (scripts/packages/scheduler.txt)";
+  RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "ConnectTime", " 9: 0");
+  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "SetConnect", 1);
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("DEEPSKIFF_SCHEDULE_CHILD=1");
   env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
   env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
   pel::testing::ScratchDir dir;
   pel::testing::RunOptions options;
   options.environment = &env;
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  auto run = pel::testing::RunCaptured({"/usr/bin/faketime", "-f", "@2026-01-03 08:15:42", self,
-                                        "--gtest_filter=ScheduleUnderFaketime.Child"},
-                                       dir.path(), options);
-  EXPECT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("SKIPPED"), std::string::npos) << run.out;
+  auto run = pel::testing::RunCaptured(
+      {"/usr/bin/faketime", "-f", "@2026-01-03 08:15:42", pel::testing::BinPath("deepskiff_scheduleload")}, dir.path(),
+      options);
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const std::time_t start = static_cast<std::time_t>(std::atoll(run.out.c_str()));
+  EXPECT_EQ(start, At(2026, 1, 3, 9, 0, 42)) << run.out;
+  Recorder r;
+  CTimerSchedule schedule(r.Host());
+  schedule.Toggle(Schedule(start, 0), At(2026, 1, 3, 8, 15, 42));
+  Drive(schedule, At(2026, 1, 3, 8, 15, 43), At(2026, 1, 3, 9, 0, 41));
+  EXPECT_EQ(r.starts, 0);
+  schedule.StartCheck(At(2026, 1, 3, 9, 0, 42));
+  EXPECT_EQ(r.starts, 1);
 }
 
 TEST(Schedule, ASkippedTickStillStartsOnceADay) {
