@@ -135,6 +135,11 @@ bool UsableFolder(HWND owner, const std::string& folder) {
     Prompt(owner, folder + " フォルダは存在しません", MB_OK | MB_ICONWARNING);
     return false;
   }
+  // The root and the home folder are never walked, whatever the setting says.
+  if (IsRefusedSpoolTop(folder)) {
+    Prompt(owner, folder + " フォルダは保存先にできません。", MB_OK | MB_ICONWARNING);
+    return false;
+  }
   return true;
 }
 
@@ -293,10 +298,6 @@ void CPropPageSpool::Command(int id, int code) {
   } else if (id == 1017) {
     const std::string folder = Trim(ItemText(p, 1020));
     if (!UsableFolder(p, folder)) return;
-    if (IsRefusedSpoolTop(folder)) {
-      Prompt(p, folder + " フォルダは保存先にできません。", MB_OK | MB_ICONWARNING);
-      return;
-    }
     if (!AskYesNo(p, folder + " フォルダのファイルを全て削除してもいいですか？")) return;
     Prompt(p, DeleteAllFiles(folder) ? "削除しました。" : "すべてのファイルを削除できませんでした。", MB_OK | MB_ICONINFORMATION);
   }

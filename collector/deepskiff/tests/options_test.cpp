@@ -117,6 +117,17 @@ TEST_F(Pages, DebugConnectLoadsAsTenUnlessUnlocked) {
   SendDlgItemMessageA(p, 1013, UDM_SETPOS32, 0, 50);
   page.Write();
   EXPECT_EQ(Stored("Connect"), 50u);
+  // Its maintenance buttons take the stored spool folder; the home folder is refused.
+  const std::string home = getenv("HOME") ? getenv("HOME") : "/root";
+  RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "SpoolDir", home.c_str());
+  SetDlgItemTextA(p, 1026, "txt");
+  answer_ = IDYES;
+  Click(p, 1017);
+  EXPECT_EQ(prompts_, (std::vector<std::string>{home + " フォルダは保存先にできません。"}));
+  prompts_.clear();
+  RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "SpoolDir", "");
+  Click(p, 1016);
+  EXPECT_EQ(prompts_, (std::vector<std::string>{"ファイルの保存先が設定されていません。"}));
   CollectorSettings s;
   LoadSettings(s);
   EXPECT_EQ(s.Connect, 10u);
