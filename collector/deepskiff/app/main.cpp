@@ -5,13 +5,20 @@
 #include <cstdio>
 #include <ctime>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "gdi/gdi.h"
 #include "indicator.h"
 #include "jobfile.h"
 #include "askdialog.h"
+#include "browser.h"
+#include "cachecommands.h"
+#include "cacheconv.h"
 #include "menus.h"
+#include "optionsheet.h"
+#include "prompts.h"
+#include "schedule.h"
 #include "panes.h"
 #include "settings.h"
 #include "toolbar.h"
@@ -56,6 +63,7 @@ struct App {
   CIndicatorBitmap bitmap;
   int frames = 32, interval = 400, startFrame = 11, current = 0, frameW = 0, frameH = 0;
   std::mutex indicatorLock;
+  std::unique_ptr<CTimerSchedule> schedule;
 };
 App* g_app = nullptr;
 
@@ -316,17 +324,15 @@ bool AskHangUp(HWND hwnd, bool closing) {
 
 void OnCommand(App& app, int id);
 
-// Whether a command can run now: the panes' rules, the dial-up switch, and the commands whose
-// targets (the options sheet, the timer schedule, the browser exchange) are not built yet.
+// Whether a command can run now: the panes' rules and the dial-up switch.
 bool CommandEnabled(App& app, int id) {
   switch (id) {
-    case kCmdOptions:
-    case kCmdTimer:
     case kCmdBrowserUrls:
     case kCmdStartViewer:
     case kCmdStartVisitList:
-    case 32901:  // saving the whole cache as files
-      return false;
+      return true;
+    case kCmdSaveAllCache:
+      return !app.view.Crawling();
     case kCmdDialConnect:
       return RegLoadDialupConnect() == 0;
     case kCmdDialDisconnect:
@@ -337,7 +343,10 @@ bool CommandEnabled(App& app, int id) {
 }
 
 void RefreshToolbar(App& app) {
-  if (app.toolBar) UpdateToolbar(app.toolBar, [&app](int id) { return CommandEnabled(app, id); }, app.panes.TreeMode());
+  if (!app.toolBar) return;
+  UpdateToolbar(app.toolBar, [&app](int id) { return CommandEnabled(app, id); }, app.panes.TreeMode());
+  const bool armed = app.schedule && app.schedule->Armed();
+  SendMessageA(app.toolBar, TB_CHECKBUTTON, kCmdTimer, MAKELONG(armed ? TRUE : FALSE, 0));
 }
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -364,7 +373,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENUPOPUP:
       if (HMENU bar = GetMenu(hwnd)) {
         UpdateMainMenu(bar, app.panes, GetFocus(), app.view.Crawling(), app.panes.TreeMode());
-        for (int id : {static_cast<int>(kCmdOptions), 32901, static_cast<int>(kCmdDialConnect),
+        for (int id : {static_cast<int>(kCmdOptions), static_cast<int>(kCmdSaveAllCache), static_cast<int>(kCmdDialConnect),
                        static_cast<int>(kCmdDialDisconnect)})
           EnableMenuItem(bar, id, MF_BYCOMMAND | (CommandEnabled(app, id) ? MF_ENABLED : MF_GRAYED));
         CheckMenuItem(bar, kCmdToolBar, MF_BYCOMMAND | (ToolbarHeight(app.toolBar) ? MF_CHECKED : MF_UNCHECKED));
@@ -398,6 +407,11 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_TIMER:
       if (wParam == kClockTimer) {
+        RefreshStatus(app);
+        RefreshToolbar(app);
+      } else if (wParam == kStartCheckTimer || wParam == kEndCheckTimer) {
+        if (wParam == kStartCheckTimer) app.schedule->StartCheck(std::time(nullptr));
+        else app.schedule->EndCheck(std::time(nullptr));
         RefreshStatus(app);
         RefreshToolbar(app);
       } else {
@@ -514,6 +528,94 @@ void PasteIntoSiteTree(App& app) {
 HWND UrlBoxEdit(App& app) {
   HWND edit = GetWindow(app.urlBox, GW_CHILD);
   return edit ? edit : app.urlBox;
+}
+
+// ---- the cache and file commands, the options sheet and the timer
+
+void ShowPane(App& app, int pane, const std::string& text) {
+  app.view.ShowStatus(pane, text);
+  RefreshStatus(app);
+}
+
+void RunCacheJob(App& app, CacheJob job) {
+  CacheCommandContext c;
+  c.owner = app.frame;
+  c.view = app.viewWnd;
+  c.panes = &app.panes;
+  c.engine = &app.view.Engine();
+  c.status = [&app](int pane, const std::string& text) { ShowPane(app, pane, text); };
+  RunCacheCommand(c, job);
+}
+
+void RebuildToolbar(App& app, bool large) {
+  if (app.toolBar) DestroyWindow(app.toolBar);
+  if (app.toolImages) ImageList_Destroy(app.toolImages);
+  app.toolBar = CreateCollectorToolbar(app.frame, large);
+  app.toolImages = app.toolBar ? reinterpret_cast<HIMAGELIST>(SendMessageA(app.toolBar, TB_GETIMAGELIST, 0, 0)) : nullptr;
+  if (app.toolBar) ShowWindow(app.toolBar, SW_SHOW);
+  LayoutFrame(app);
+}
+
+void RunOptions(App& app) {
+  DWORD large = 1;
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "IconSize", &large);
+  DWORD port = 8000;
+  if (RunOptionsSheet(nullptr, static_cast<DWORD>(app.view.ProxyPort()), &port)) app.view.ApplyProxyPort(port);
+  CollectorSettings s;
+  LoadSettings(s);
+  if ((s.IconSize != 0) != (large != 0)) RebuildToolbar(app, s.IconSize != 0);
+  SetupIndicator(app);
+  LayoutUrlBar(app);
+  app.schedule->Reload(s, std::time(nullptr));
+  RefreshStatus(app);
+}
+
+void HangUpEntry(const std::string& entry) {
+  using HangUp = int (*)(const char*);
+  HMODULE lib = LoadLibraryA("phoneline.dll");
+  if (auto fn = lib ? reinterpret_cast<HangUp>(GetProcAddress(lib, "DMustDisConnect")) : nullptr) fn(entry.c_str());
+}
+
+void StartFromSiteTree(App& app);
+
+ScheduleHost MakeScheduleHost(App& app) {
+  ScheduleHost h;
+  h.crawling = [&app] { return app.view.Crawling(); };
+  h.siteUrls = [&app] {
+    HWND tree = app.panes.SiteTree();
+    if (!TreeNext(tree, TVGN_ROOT, nullptr)) return 0;
+    std::vector<std::string> urls;
+    CollectCheckedUrls(tree, &urls);
+    return urls.empty() ? 1 : 2;
+  };
+  h.resetForCrawl = [&app] {
+    app.panes.Received().Clear();
+    app.panes.ReceivedTree().Clear();
+    return true;
+  };
+  h.startCrawl = [&app] { StartFromSiteTree(app); };
+  h.stopCrawl = [&app] {
+    app.view.ShowStatus(0, "中止処理中...");
+    app.view.StopCrawl();
+  };
+  h.endCrawl = [&app] { app.view.StopCrawl(); };
+  h.button = [&app](bool) {
+    RefreshToolbar(app);
+    LayoutFrame(app);
+  };
+  h.timer = [&app](UINT_PTR id, bool run) {
+    if (run) SetTimer(app.frame, id, 1000, nullptr);
+    else KillTimer(app.frame, id);
+  };
+  h.status = [&app](int pane, const std::string& text) { ShowPane(app, pane, text); };
+  h.message = [&app](const std::string& text) { Prompt(app.frame, text, MB_OK | MB_ICONINFORMATION); };
+  h.hangUp = [] {
+    CollectorSettings s;
+    LoadSettings(s);
+    HangUpEntry(s.DialEntry);
+  };
+  h.connectionUp = [] { return IsDialupConnecting() != FALSE; };
+  return h;
 }
 
 void OnCommand(App& app, int id) {
@@ -666,6 +768,42 @@ void OnCommand(App& app, int id) {
     case kCmdRTreeCopy:
       CopyToClipboard(app, app.panes.CopyText(app.panes.ReceivedTreeWindow()));
       break;
+    case kCmdSaveAllCache:
+      if (!crawling) RunCacheJob(app, CacheJob::All);
+      break;
+    case kCmdSaveSelected:
+      RunCacheJob(app, focus == app.panes.ReceivedTreeWindow() ? CacheJob::TreeItem : CacheJob::ListRows);
+      break;
+    case kCmdListSave:
+      RunCacheJob(app, CacheJob::ListRows);
+      break;
+    case kCmdRTreeSave:
+      RunCacheJob(app, CacheJob::TreeItem);
+      break;
+    case kCmdListDeleteCache:
+      RunCacheJob(app, CacheJob::DeleteRows);
+      break;
+    case kCmdOptions:
+      RunOptions(app);
+      break;
+    case kCmdTimer: {
+      CollectorSettings s;
+      LoadSettings(s);
+      app.schedule->Toggle(s, std::time(nullptr));
+      break;
+    }
+    case kCmdStartViewer:
+      StartViewer(app.frame);
+      break;
+    case kCmdStartVisitList:
+      StartVisitList(app.frame);
+      break;
+    case kCmdBrowserUrls: {
+      // The viewer's channel and the other browsers: none answers here yet.
+      std::vector<int32_t> ids;
+      for (const char* service : {"Lookwell", "NETSCAPE", "IEXPLORE"}) ListBrowserWindows(service, &ids);
+      break;
+    }
   }
 }
 
@@ -931,7 +1069,14 @@ int main(int argc, char** argv) {
 
   app.view.SetWindow(app.frame);
   app.view.indicator = Indicate;
-  app.view.finishNotice = [&app](bool cancelled) { ShowFinishNotice(app, cancelled); };
+  app.schedule = std::make_unique<CTimerSchedule>(MakeScheduleHost(app));
+  app.view.finishNotice = [&app](bool cancelled) {
+    CollectorSettings s;
+    LoadSettings(s);
+    app.schedule->CrawlEnded(s);
+    RefreshToolbar(app);
+    ShowFinishNotice(app, cancelled);
+  };
   app.view.addUrl = [&app](const std::string& url) {
     SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
     SetWindowTextA(app.urlBox, url.c_str());

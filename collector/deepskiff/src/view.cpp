@@ -48,6 +48,12 @@ CVornKeelView::CVornKeelView() : engine_(this) {}
 
 CVornKeelView::~CVornKeelView() { proxy_.StopProxy(); }
 
+bool CVornKeelView::ApplyProxyPort(DWORD port) {
+  if (proxy_.Port() == static_cast<int>(port & 0xFFFF) && proxy_.Port() != 0) return true;
+  proxy_.StopProxy();
+  return proxy_.StartProxy(port);
+}
+
 void CVornKeelView::ShowStatus(int pane, const std::string& text) {
   std::lock_guard<std::mutex> hold(statusLock_);
   if (pane >= 0 && pane < 3) status_[pane] = text;
@@ -202,8 +208,9 @@ bool CVornKeelView::ConnectDialupForCrawl() {
     strncpy(password, settings_.DialPassword.c_str(), sizeof password - 1);
     strncpy(entry, settings_.DialEntry.c_str(), sizeof entry - 1);
     r = login(user, password, entry, 2);
-    // No usable login for silent dialing: the library's own dialog, unless unattended.
-    while (r == -3 && !jobRun_) r = login(user, password, entry, 1);
+    // No usable login for silent dialing: the library's own dialog, unless unattended; a few
+    // times only, so a dialog that keeps answering so cannot hold the crawl start for ever.
+    for (int tries = 0; r == -3 && !jobRun_ && tries < kDialDialogTries; ++tries) r = login(user, password, entry, 1);
     std::memset(password, 0, sizeof password);
   }
   if (r == 0 || r == -2) return true;

@@ -17,6 +17,8 @@ namespace deepskiff {
 constexpr char kMapName[] = "keelbymap";
 constexpr DWORD kMapSize = 512;
 constexpr UINT_PTR kCrawlTimer = 1;
+// Times the dial-up library's own dialog is shown while it answers "no usable login".
+constexpr int kDialDialogTries = 3;
 
 // Words of a command line: separated by blanks or tabs outside double quotes, a leading '/'
 // removed from each.
@@ -56,6 +58,11 @@ class CVornKeelView : public CrawlHost {
 
   // One second of message dispatching (false on WM_QUIT); seconds × 1000 ms in all.
   bool PumpMessagesFor(int seconds);
+
+  // The local proxy's listener moved to `port` when it listens elsewhere (the options sheet
+  // closed); false when the new listener could not be set up.
+  bool ApplyProxyPort(DWORD port);
+  int ProxyPort() const { return proxy_.Port(); }
 
   CCrawlEngine& Engine() { return engine_; }
   const std::vector<std::string>& Urls() const { return urls_; }
