@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
 #include "user/dialogs.h"
 #include "user/messages.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -337,6 +340,67 @@ TEST(DragData, DroppedFileNamesReadInBothWidths) {
   EXPECT_EQ(DragQueryFileW(drop, 5, wide, 32), 0u);
   ReleaseStgMedium(&m);
   data->Release();
+}
+
+// ---- on an X display (the test "ole_tests.display" under xvfb-run; skipped without one)
+
+HRESULT g_displayResult = S_OK;
+DWORD g_displayEffect = 0;
+
+// A source window that starts a drag of its text when the left button goes down on it.
+LRESULT CALLBACK SourceProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) {
+    IDataObject* data = nullptr;
+    pel::ole::CreateTextDataObject("http://display.example.jp/", true, &data);
+    IDropSource* source = nullptr;
+    pel::ole::CreateDropSource(&source);
+    g_displayResult = DoDragDrop(data, source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &g_displayEffect);
+    source->Release();
+    data->Release();
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void PumpDisplay(int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    pel::user::DisplaySync();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(10);
+  }
+}
+
+TEST(DragDisplay, ThePointerOfTheDisplayDragsFromOneWindowToAnother) {
+  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = SourceProc;
+  wc.lpszClassName = "DragDisplaySource";
+  wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+  RegisterClassA(&wc);
+  HWND from = CreateWindowExA(0, "DragDisplaySource", "", WS_POPUP | WS_VISIBLE, 50, 50, 120, 120, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND to = Window(300, 50);
+  auto* target = new Target("T", DROPEFFECT_COPY);
+  ASSERT_EQ(RegisterDragDrop(to, target), S_OK);
+  PumpDisplay(300);
+  ASSERT_NE(pel::user::DisplayWindowOf(from), 0u);
+  g_log.clear();
+  g_displayResult = S_OK;
+  ASSERT_EQ(std::system("xdotool mousemove 100 100 mousedown 1 sleep 0.1 mousemove 150 110 sleep 0.1 "
+                        "mousemove 340 90 sleep 0.1 mousemove 350 100 sleep 0.1 mouseup 1 >/dev/null 2>&1"),
+            0);
+  for (int waited = 0; waited < 5000 && g_displayResult == S_OK; waited += 50) PumpDisplay(50);
+  EXPECT_EQ(g_displayResult, DRAGDROP_S_DROP);
+  EXPECT_EQ(g_displayEffect, static_cast<DWORD>(DROPEFFECT_COPY));
+  ASSERT_FALSE(g_log.empty());
+  EXPECT_EQ(g_log.front().rfind("T enter L ", 0), 0u) << g_log.front();
+  EXPECT_EQ(g_log.back(), "T drop - 350,100 http://display.example.jp/");
+  RevokeDragDrop(to);
+  target->Release();
+  DestroyWindow(from);
+  DestroyWindow(to);
 }
 
 }  // namespace
