@@ -4,6 +4,8 @@
 // view and the URL box (one URL only).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -59,7 +61,7 @@ struct Drag : ::testing::Test {
   HWND view = nullptr, box = nullptr, foreign = nullptr;
   CCollectorPanes panes;
   Recorder* recorder = nullptr;
-  const POINT kForeign{750, 150};
+  const POINT kForeign{450, 445};  // all inside the virtual X server's 640 by 480
   void SetUp() override {
     InitCommonControls();
     WNDCLASSA wc{};
@@ -71,7 +73,7 @@ struct Drag : ::testing::Test {
                           nullptr, nullptr);
     foreign = deepskiff_test::TopWindow("DragForeign", 100, 100);
     ASSERT_TRUE(view && box && foreign);
-    MoveWindow(foreign, 700, 100, 100, 100, FALSE);
+    MoveWindow(foreign, 400, 420, 100, 50, FALSE);
     ShowWindow(foreign, SW_SHOW);
     ASSERT_TRUE(panes.Create(view, box));
     g_panes = &panes;
@@ -254,6 +256,44 @@ TEST_F(Drag, TheReceivedListDragsItsFirstSelectedUrlOutButNotOntoItsOwnView) {
   Pump();
   EXPECT_EQ(recorder->dropped.size(), 1u);
   EXPECT_NE(GetCapture(), list);
+}
+
+// On an X display (the test "deepskiff_tests.display" under xvfb-run), the pointer moved by
+// xdotool as a person's would be.
+TEST_F(Drag, OnTheDisplayARowsUrlIsDraggedOutOfTheList) {
+  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+  CrawlResultRecord r;
+  r.type = 1026;
+  r.text = "title";
+  r.url = "http://shown.example.jp/";
+  panes.Received().AppendNotice(r);
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageA(panes.Received().Window(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)));
+  POINT at{row.left + 40, (row.top + row.bottom) / 2};
+  ClientToScreen(panes.Received().Window(), &at);
+  const auto pump = [](int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+      pel::user::DisplaySync();
+      Pump();
+      Sleep(10);
+    }
+  };
+  SetForegroundWindow(view);  // the window a person works in: the display's pointer follows its capture
+  pump(300);
+  ASSERT_NE(pel::user::DisplayWindowOf(view), 0u);
+  const auto xy = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+  const std::string moves = "sleep 0.2; xdotool mousemove " + xy(at.x, at.y) + " mousedown 1 sleep 0.1 mousemove " +
+                            xy(at.x + 12, at.y) + " sleep 0.1 mousemove " + xy(at.x + 30, at.y) +
+                            " sleep 0.1 mousemove " + xy(kForeign.x, kForeign.y) + " sleep 0.1 mousemove " +
+                            xy(kForeign.x + 5, kForeign.y + 2) + " sleep 0.1 mouseup 1 >/dev/null 2>&1 &";
+  // In the background: the display's input thread places each event by the capture as it comes,
+  // so this thread must keep serving its messages meanwhile, as a program does.
+  ASSERT_EQ(std::system(moves.c_str()), 0);
+  for (int waited = 0; waited < 5000 && recorder->dropped.empty(); waited += 50) pump(50);
+  EXPECT_EQ(recorder->dropped, (std::vector<std::string>{"http://shown.example.jp/"}));
+  EXPECT_NE(GetCapture(), panes.Received().Window());
 }
 
 }  // namespace
