@@ -258,6 +258,19 @@ TEST_F(Drag, TheReceivedListDragsItsFirstSelectedUrlOutButNotOntoItsOwnView) {
   EXPECT_NE(GetCapture(), list);
 }
 
+TEST_F(Drag, TheReceivedTreeDragsItsItemsUrlOutButNotOntoItsOwnView) {
+  panes.SetTreeMode(true);
+  HWND received = panes.ReceivedTreeWindow();
+  HTREEITEM page = InsertTreeItem(received, nullptr, "http://page.example.jp/", 3);
+  HTREEITEM found = InsertTreeItem(received, page, "http://found.example.jp/a.htm", 7);
+  SendMessageA(received, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(page));
+  TreeDrag(OnItem(received, found), kForeign);
+  EXPECT_EQ(recorder->dropped, (std::vector<std::string>{"http://found.example.jp/a.htm"}));
+  TreeDrag(OnItem(received, found), POINT{100, 100});  // onto the site tree: refused
+  EXPECT_TRUE(RootTexts().empty());
+  EXPECT_FALSE(panes.DraggingOut());
+}
+
 // On an X display (the test "deepskiff_tests.display" under xvfb-run), the pointer moved by
 // xdotool as a person's would be.
 TEST_F(Drag, OnTheDisplayARowsUrlIsDraggedOutOfTheList) {
