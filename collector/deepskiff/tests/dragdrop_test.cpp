@@ -162,7 +162,8 @@ TEST_F(Drag, AUrlDraggedOutOfTheSiteTreeReachesAForeignTargetAndTheTreeKeepsIt) 
   TreeDrag(OnItem(tree, a), kForeign);
   // A folder gives its URLs, one a line.
   TreeDrag(OnItem(tree, folder), kForeign);
-  EXPECT_EQ(recorder->dropped, (std::vector<std::string>{"http://a.example.jp/", "http://a.example.jp/\r\nhttp://b.example.jp/\r\n"}));
+  EXPECT_EQ(recorder->dropped,
+            (std::vector<std::string>{"http://a.example.jp/", "http://a.example.jp/\r\nhttp://b.example.jp/\r\n"}));
   EXPECT_EQ(TreeItemText(tree, TreeNext(tree, TVGN_CHILD, folder)), "http://a.example.jp/");
   EXPECT_FALSE(panes.DraggingOut());
   EXPECT_EQ(TreeNext(tree, TVGN_DROPHILITE, nullptr), nullptr);
@@ -193,6 +194,21 @@ TEST_F(Drag, WithinTheSiteTreeAUrlMovesOrWithCtrlCopies) {
   TreeDrag(OnItem(tree, first), POINT{450, 100});
   EXPECT_EQ(RootTexts(), before);
   EXPECT_EQ(TreeNext(tree, TVGN_CHILD, one), first);
+  // Ctrl onto a URL of its own folder moves it: no duplicate there.
+  TreeDrag(OnItem(tree, first), OnItem(tree, TreeNext(tree, TVGN_NEXT, first)), MK_CONTROL);
+  const auto inOne = [&] {
+    std::vector<std::string> texts;
+    for (HTREEITEM i = TreeNext(tree, TVGN_CHILD, one); i; i = TreeNext(tree, TVGN_NEXT, i))
+      texts.push_back(TreeItemText(tree, i));
+    return texts;
+  };
+  EXPECT_EQ(inOne(), (std::vector<std::string>{"http://b.example.jp/", "http://a.example.jp/"}));
+  // A folder onto its own sub-folder: nothing.
+  HTREEITEM sub = InsertTreeItem(tree, one, "Sub", kImageFolder);
+  TreeDrag(OnItem(tree, one), OnItem(tree, sub));
+  EXPECT_EQ(RootTexts(), before);
+  EXPECT_EQ(inOne(), (std::vector<std::string>{"http://b.example.jp/", "http://a.example.jp/", "Sub"}));
+  EXPECT_EQ(TreeNext(tree, TVGN_CHILD, sub), nullptr);
 }
 
 TEST_F(Drag, TextDroppedOnTheViewAddsOneUrlAndRefusesTheRest) {

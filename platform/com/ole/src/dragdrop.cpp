@@ -311,7 +311,8 @@ class DragLoop {
       POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
       if (client && !(IsWindow(m.hwnd) && ClientToScreen(m.hwnd, &p))) GetCursorPos(&p);
       *at = p;
-      if (client) keys_ = (keys_ & MK_ALT) | (static_cast<DWORD>(m.wParam) & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL));
+      const DWORD mouseKeys = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL;
+      if (client) keys_ = (keys_ & MK_ALT) | (static_cast<DWORD>(m.wParam) & mouseKeys);
       if (DWORD b = ButtonOf(m.message)) keys_ = IsUp(m.message) ? keys_ & ~b : keys_ | b;
       return true;
     }
