@@ -10,13 +10,14 @@
 
 #include "constraint/cnstrenv.h"
 #include "constraint/constraint.h"
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 
 namespace orvane {
 
 class MemoryStack;
 
-class ConstraintParseError : public Exception {
+class ORV_API ConstraintParseError : public Exception {
  public:
   // message: the specific error, kept in the class-name field; text: the constraint, for the
   // log line.
@@ -83,7 +84,7 @@ class ConstraintLexer {
   size_t pos_ = 0;
 };
 
-class BuildConstraint {
+class ORV_API BuildConstraint {
  public:
   // fieldPlan must not be null; the string stack is accepted for callers that keep one
   // (matchers keep copies of their values themselves); relationContext is set only for the
@@ -117,15 +118,15 @@ class BuildConstraint {
 
 // A new constraint the caller owns, or null for a null or empty text. Only the first
 // constraint of the text is read.
-Constraint* CompileConstraintString(const char* text, ConstraintCorpus* corpus, FieldPlan* fieldPlan,
+ORV_API Constraint* CompileConstraintString(const char* text, ConstraintCorpus* corpus, FieldPlan* fieldPlan,
                                     MemoryStack* stringStack, const char* relationContext);
-Constraint* CompileConstraintString(const std::string& text, ConstraintCorpus* corpus, FieldPlan* fieldPlan,
+ORV_API Constraint* CompileConstraintString(const std::string& text, ConstraintCorpus* corpus, FieldPlan* fieldPlan,
                                     MemoryStack* stringStack, const char* relationContext, int depth = 0);
 
 // A text in the constraint language: the value literal of the bytes.
-std::string ConstraintLiteral(const std::string& value);
+ORV_API std::string ConstraintLiteral(const std::string& value);
 // The constraint that the term occurs in the named field (the whole document for an empty
 // name), whatever bytes the two hold.
-std::string HasTermConstraint(const std::string& field, const std::string& term);
+ORV_API std::string HasTermConstraint(const std::string& field, const std::string& term);
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 
 namespace orvane {
@@ -28,16 +29,16 @@ struct BoolKeyword {
 };
 
 // The 63 keywords in search order.
-const BoolKeyword* BoolKeywords(int32_t* count);
+ORV_API const BoolKeyword* BoolKeywords(int32_t* count);
 // The first keyword whose name equals the word without regard to the case of ASCII letters.
-const BoolKeyword* FindBoolKeyword(const std::string& word);
+ORV_API const BoolKeyword* FindBoolKeyword(const std::string& word);
 
 // How deep the predicates of one query may nest.
 constexpr int kMaxQueryDepth = 1000;
 
 // 1 with the constraint text of the query's one complete predicate in out (emptied first);
 // 0, out untouched, when the query held no complete predicate. Raises BoolParseError.
-int EvaluateBooleanQuery(const char* query, std::string* out);
-int EvaluateBooleanQuery(const char* query, TxBuffer* out);
+ORV_API int EvaluateBooleanQuery(const char* query, std::string* out);
+ORV_API int EvaluateBooleanQuery(const char* query, TxBuffer* out);
 
 }  // namespace orvane

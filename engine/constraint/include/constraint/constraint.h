@@ -9,13 +9,14 @@
 #include "constraint/cnstrenv.h"
 #include "constraint/pooled.h"
 #include "constraint/fldmatch.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
 constexpr uint32_t kNoTerm = 0xFFFFFFFFu;
 constexpr uint32_t kTermIdentifierMask = 0x1FFFFFFFu;
 
-class Constraint {
+class ORV_API Constraint {
  public:
   Constraint() = default;
   Constraint(const Constraint&) = delete;
@@ -34,7 +35,7 @@ class Constraint {
   double estimate_ = 0.0;
 };
 
-class CompositeConstraint : public Constraint {
+class ORV_API CompositeConstraint : public Constraint {
  public:
   ORV_POOLED_CLASS;
   // Takes the members.
@@ -56,7 +57,7 @@ class CompositeConstraint : public Constraint {
 // Whether a document's value or one of its field texts of the tag satisfies the matcher.
 int MatchFieldValues(const DocumentContext& context, int32_t field, FieldMatcher* matcher);
 
-class FieldConstraint : public Constraint {
+class ORV_API FieldConstraint : public Constraint {
  public:
   ORV_POOLED_CLASS;
   // Takes the matcher.
@@ -74,7 +75,7 @@ class FieldConstraint : public Constraint {
   FieldMatcher* matcher_;
 };
 
-class TermConstraint : public Constraint {
+class ORV_API TermConstraint : public Constraint {
  public:
   ORV_POOLED_CLASS;
   // The term is looked up once, here; an empty or unknown text leaves kNoTerm.
@@ -124,7 +125,7 @@ class FieldValueTermConstraint : public TermConstraint {
   int32_t value_;
 };
 
-class RoleTermConstraint : public TermConstraint {
+class ORV_API RoleTermConstraint : public TermConstraint {
  public:
   ORV_POOLED_CLASS;
   RoleTermConstraint(ConstraintCorpus* corpus, int32_t field, const char* text, int anyValue);
@@ -136,7 +137,7 @@ class RoleTermConstraint : public TermConstraint {
   int anyValue_;
 };
 
-class EntityConstraint : public TermConstraint {
+class ORV_API EntityConstraint : public TermConstraint {
  public:
   ORV_POOLED_CLASS;
   EntityConstraint(ConstraintCorpus* corpus, int32_t field, const char* text)
@@ -147,7 +148,7 @@ class EntityConstraint : public TermConstraint {
   ElementSet* ComputeSet(const SetContext& context, int negate) override;
 };
 
-class TypeConstraint : public Constraint {
+class ORV_API TypeConstraint : public Constraint {
  public:
   ORV_POOLED_CLASS;
   TypeConstraint(ConstraintCorpus* corpus, int32_t field, int32_t type, int relationType)
@@ -166,7 +167,7 @@ class TypeConstraint : public Constraint {
   int relationType_;
 };
 
-class RelationConstraint : public Constraint {
+class ORV_API RelationConstraint : public Constraint {
  public:
   ORV_POOLED_CLASS;
   // Takes the nested constraint.

@@ -9,6 +9,7 @@
 
 #include "constraint/cnstrenv.h"
 #include "constraint/pooled.h"
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 
 namespace orvane {
@@ -40,7 +41,7 @@ class UnsupportedRange : public Exception {
   UnsupportedRange(const UnsupportedRange&) = default;
 };
 
-class FieldMatcher {
+class ORV_API FieldMatcher {
  public:
   FieldMatcher(int32_t firstCode, int32_t secondCode) : firstCode_(firstCode), secondCode_(secondCode) {}
   FieldMatcher(const FieldMatcher&) = delete;
@@ -59,7 +60,7 @@ class FieldMatcher {
   int32_t secondCode_;
 };
 
-class IntegerMatcher : public FieldMatcher {
+class ORV_API IntegerMatcher : public FieldMatcher {
  public:
   ORV_POOLED_CLASS;
   IntegerMatcher(int32_t code, int32_t value) : FieldMatcher(code, cmpcode::kNone), first_(value) {}
@@ -80,7 +81,7 @@ class IntegerMatcher : public FieldMatcher {
 
 // Values are date values (year * 10000 + month * 100 + day). A text or a stored value that is
 // no date satisfies no comparison, and a bound that is no date lets nothing through.
-class DateMatcher : public IntegerMatcher {
+class ORV_API DateMatcher : public IntegerMatcher {
  public:
   ORV_POOLED_CLASS;
   DateMatcher(int32_t code, const char* text);
@@ -91,7 +92,7 @@ class DateMatcher : public IntegerMatcher {
   ElementSet* ComputeFieldSet(const SetContext& context, int32_t field, int negate) override;
 };
 
-class RealMatcher : public FieldMatcher {
+class ORV_API RealMatcher : public FieldMatcher {
  public:
   ORV_POOLED_CLASS;
   RealMatcher(int32_t code, double value) : FieldMatcher(code, cmpcode::kNone), first_(value) {}
@@ -102,7 +103,7 @@ class RealMatcher : public FieldMatcher {
   double second_ = 0.0;
 };
 
-class TextMatcher : public FieldMatcher {
+class ORV_API TextMatcher : public FieldMatcher {
  public:
   ORV_POOLED_CLASS;
   // length below 1: the text runs to its NUL.
@@ -121,7 +122,7 @@ class TextMatcher : public FieldMatcher {
   bool english_ = false;
 };
 
-class SoundsLikeMatcher : public FieldMatcher {
+class ORV_API SoundsLikeMatcher : public FieldMatcher {
  public:
   ORV_POOLED_CLASS;
   explicit SoundsLikeMatcher(const char* text);
@@ -142,15 +143,15 @@ struct Limits {
 
 // The interval that a first and a second comparison describe; raises FieldNotRange for a pair
 // that is no interval.
-Limits CheckLimits(int32_t firstCode, int32_t firstValue, int32_t secondCode, int32_t secondValue);
+ORV_API Limits CheckLimits(int32_t firstCode, int32_t firstValue, int32_t secondCode, int32_t secondValue);
 
 // 2 when the texts are equal (ASCII letters without case), 1 when they are within the given
 // substitutions and insertions or deletions of each other, else 0.
-int ApproximateMatch(const char* a, const char* b, int substitutions, int insertions);
+ORV_API int ApproximateMatch(const char* a, const char* b, int substitutions, int insertions);
 
 // The four-character sound key of a word and a NUL into output (size at least 5).
-void SoundKey(const char* word, size_t length, char* output);
+ORV_API void SoundKey(const char* word, size_t length, char* output);
 // The keys of every blank-separated word of the text, one after another.
-std::string EncodeSoundKeys(const char* text);
+ORV_API std::string EncodeSoundKeys(const char* text);
 
 }  // namespace orvane

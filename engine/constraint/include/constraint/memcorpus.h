@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "constraint/cnstrenv.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
-class BitElementSet : public ElementSet {
+class ORV_API BitElementSet : public ElementSet {
  public:
   BitElementSet(int32_t universe, int complemented)
       : bits_(static_cast<size_t>(universe > 0 ? universe : 0), 0), complemented_(complemented ? 1 : 0) {}
@@ -29,7 +30,7 @@ class BitElementSet : public ElementSet {
   size_t cursor_ = 0;
 };
 
-class BitSetFactory : public SetFactory {
+class ORV_API BitSetFactory : public SetFactory {
  public:
   ElementSet* NewSet(int32_t universe, int complemented) override { return new BitElementSet(universe, complemented); }
   ElementSet* ConstantSet(int32_t universe, int complemented) override;
@@ -37,9 +38,9 @@ class BitSetFactory : public SetFactory {
 };
 
 // Whether an element set holds the element, read through its ranges.
-bool SetContains(ElementSet* set, int32_t element);
+ORV_API bool SetContains(ElementSet* set, int32_t element);
 
-class MemoryCorpus : public ConstraintCorpus,
+class ORV_API MemoryCorpus : public ConstraintCorpus,
                      public FieldPlan,
                      public ConstraintFieldPostings,
                      public ValueTable,
@@ -147,6 +148,6 @@ constexpr int32_t kSampleKind = 13;
 // 19980101, 2 "kyoto" of 2005 whose date text was no date (-1 stored); the type "place" on
 // the title word tokyo of document 0, the entity smith of the type person in its body; the text
 // field kind with the categories memo and letter.
-void BuildSampleCorpus(MemoryCorpus* corpus);
+ORV_API void BuildSampleCorpus(MemoryCorpus* corpus);
 
 }  // namespace orvane

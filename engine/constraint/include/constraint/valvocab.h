@@ -6,10 +6,11 @@
 #include <string>
 
 #include "constraint/cnstrenv.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
-class ValueVocabulary {
+class ORV_API ValueVocabulary {
  public:
   static constexpr int32_t kDefineFlags = 0x300;
   static constexpr int32_t kRefused = 256;

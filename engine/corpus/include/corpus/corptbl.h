@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/atoms.h"
 #include "ovkit/exception.h"
 
@@ -14,7 +15,7 @@ class CorpusInterface;
 
 // Raised for a name in a corpus list that resolves to no database; the reason is the name
 // (kept as a copy of its own).
-class CorpusTable_InvalidDatabase : public Exception {
+class ORV_API CorpusTable_InvalidDatabase : public Exception {
  public:
   explicit CorpusTable_InvalidDatabase(const char* name);
   CorpusTable_InvalidDatabase(const CorpusTable_InvalidDatabase& other);
@@ -26,10 +27,10 @@ class CorpusTable_InvalidDatabase : public Exception {
 
 // The entry initialiser of the builder's name tables, whose entries carry three further
 // words after the key reference: they become -1, 1 and 0.
-void InitNameEntry(char* slot);
+ORV_API void InitNameEntry(char* slot);
 
 // Iteration over the databases of a table: the name and the open corpus of each.
-class CorpusNameIterator {
+class ORV_API CorpusNameIterator {
  public:
   virtual ~CorpusNameIterator() = default;
   virtual bool Next(const char** name, CorpusInterface** corpus);
@@ -38,7 +39,7 @@ class CorpusNameIterator {
 
 // An entry of the table: the canonical name's key reference, the open count and the open
 // corpus (the pointer is read and written by copy, since entries are not aligned for it).
-class CorpusTableEntry {
+class ORV_API CorpusTableEntry {
  public:
   static constexpr int32_t kCountOffset = 4;
   static constexpr int32_t kCorpusOffset = 8;
@@ -65,7 +66,7 @@ class SimpleCorpusTable : public AtomStack {
   virtual CorpusNameIterator* StartNameIteration();
 };
 
-class CorpusTable : public SimpleCorpusTable {
+class ORV_API CorpusTable : public SimpleCorpusTable {
  public:
   // A new entry starts with open count 0 and no corpus.
   static void InitCorpusEntry(char* slot);

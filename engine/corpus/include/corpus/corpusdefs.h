@@ -7,6 +7,7 @@
 
 #include "corpus/corpusif.h"
 #include "corpus/document.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -15,7 +16,7 @@ class SubdocRegion;
 class Term;
 
 // floor(256.5), fixed at program start.
-extern const int32_t StatisticsLimit;
+extern ORV_API const int32_t StatisticsLimit;
 
 // What a corpus answers for its settings: the field map's parse settings and the corpus's
 // own settings word last.
@@ -31,7 +32,7 @@ struct CorpusTermRecord {
   uint32_t second;
 };
 
-class Corpus : public CorpusInterface {
+class ORV_API Corpus : public CorpusInterface {
  public:
   // The query parsed and scored against results; the query's scored flag set. Relies on
   // ParseQueryString.

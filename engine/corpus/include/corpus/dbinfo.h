@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nlp/fieldmap.h"
+#include "ovkit/api.h"
 #include "ovkit/creationstamp.h"
 #include "ovkit/eltrange.h"
 #include "ovkit/freelist.h"
@@ -48,7 +49,7 @@ struct ValuePosting {
 constexpr int32_t kValuePostingSize = 28;
 static_assert(sizeof(ValuePosting) == kValuePostingSize);
 
-class DBInfo : public FieldMap, public EltRangeSupport {
+class ORV_API DBInfo : public FieldMap, public EltRangeSupport {
  public:
   static constexpr const char* kTag = "DBI";
   static constexpr int kVersion = 1;
@@ -174,11 +175,11 @@ class DocumentInfoSource {
 };
 
 // Writes the header, the field names, every live record with its postings and the holes.
-void DumpDBInfo(DBInfo& info, std::ostream& out);
+ORV_API void DumpDBInfo(DBInfo& info, std::ostream& out);
 
 // A ".dbi" file of its own, as the tools make and read one (a database keeps its DBInfo in
 // its object file table instead). The file is closed with the object.
-class DBInfoFile {
+class ORV_API DBInfoFile {
  public:
   // A new file (an existing one is replaced); it keeps value postings unless told otherwise.
   static std::unique_ptr<DBInfoFile> Create(const char* path, int storeValues = 1);

@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "corpus/tsspt.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
-class DatabasePolicy : public SimpleDatabasePolicy::Capability {
+class ORV_API DatabasePolicy : public SimpleDatabasePolicy::Capability {
  public:
   // A null class record is DatabasePolicy's own.
   DatabasePolicy(AVObj* source, int32_t setting, const CapabilityClass* classRecord = nullptr);
@@ -28,7 +29,7 @@ class DatabasePolicy : public SimpleDatabasePolicy::Capability {
   int32_t setting_;
 };
 
-class BuildDBPolicy : public DatabasePolicy {
+class ORV_API BuildDBPolicy : public DatabasePolicy {
  public:
   BuildDBPolicy(AVObj* source, int32_t setting, const CapabilityClass* classRecord = nullptr);
 

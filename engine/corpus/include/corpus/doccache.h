@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "corpus/summaries.h"
+#include "ovkit/api.h"
 #include "ovkit/storecache.h"
 
 namespace orvane {
@@ -14,7 +15,7 @@ namespace orvane {
 class LRUCache;
 class OSFile;
 
-class DocumentCache : public SubdocSummaries {
+class ORV_API DocumentCache : public SubdocSummaries {
  public:
   static constexpr const char* kTag = "DCC";
   static constexpr int kVersion = 2;

@@ -8,6 +8,7 @@
 
 #include "corpus/dbinfo.h"
 #include "nlp/fields.h"
+#include "ovkit/api.h"
 #include "ovkit/mapping.h"
 #include "ovkit/memory.h"
 #include "ovkit/pool.h"
@@ -15,7 +16,7 @@
 namespace orvane {
 
 // One document's record, loaded with or without its value postings.
-class DocumentValues {
+class ORV_API DocumentValues {
  public:
   explicit DocumentValues(DBInfo* dbinfo);
   DocumentValues(DBInfo* dbinfo, int32_t document, int withPostings);
@@ -43,7 +44,7 @@ class DocumentValues {
 };
 
 // A document's postings in stored order, only those of one field unless the field is 0.
-class FieldPostings_ValueIterator : public ValueIterator {
+class ORV_API FieldPostings_ValueIterator : public ValueIterator {
  public:
   FieldPostings_ValueIterator(DocumentValues* holder, int32_t field);
   int NextValue(const ValuePosting** posting) override;
@@ -57,7 +58,7 @@ class FieldPostings_ValueIterator : public ValueIterator {
 };
 
 // Filled per document while a database is built; offers its postings as one block.
-class DocumentInfoBuilder : public DocumentInfoSource {
+class ORV_API DocumentInfoBuilder : public DocumentInfoSource {
  public:
   explicit DocumentInfoBuilder(DBInfo* dbInfo);
 
@@ -84,7 +85,7 @@ class DocumentInfoBuilder : public DocumentInfoSource {
 };
 
 // The live documents of a DBInfo in index order.
-class DBInfoDocumentIterator {
+class ORV_API DBInfoDocumentIterator {
  public:
   DBInfoDocumentIterator(DBInfo* dbInfo, int loadValues);
   // 1 with the next live document loaded.
@@ -111,7 +112,7 @@ class MergeAtomTable {
 
 // The documents of a source database as the merge transaction adds them to a target: term
 // values moved up by the term offset, field codes and region tags mapped to the target's.
-class MergeDocument : public DocumentInfoSource {
+class ORV_API MergeDocument : public DocumentInfoSource {
  public:
   // fieldCodes[c] is the target field of source field c, for c below fieldCount.
   MergeDocument(DBInfo* source, int32_t termOffset, MergeAtomTable* sourceAtoms, MergeAtomTable* targetAtoms,

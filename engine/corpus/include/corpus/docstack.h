@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "corpus/summaries.h"
+#include "ovkit/api.h"
 #include "ovkit/memory.h"
 #include "ovkit/pool.h"
 #include "ovkit/storecache.h"
 
 namespace orvane {
 
-class DocumentStack : public SubdocSummaries {
+class ORV_API DocumentStack : public SubdocSummaries {
  public:
   // The top four bits of a number are not part of it.
   static constexpr uint32_t kNumberMask = 0x0FFFFFFFu;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "nlp/fields.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 
 namespace orvane {
@@ -29,17 +30,17 @@ struct TextFragment {
 };
 
 // One empty extent for the whole program, handed out by address.
-extern const Extent kEmptyExtent;
+extern ORV_API const Extent kEmptyExtent;
 
 // Summary kinds form chains; a kind counts as every kind on its chain.
-struct SubdocChain {
+struct ORV_API SubdocChain {
   const SubdocChain* parent;
   // Called on the kind to be tested: true when the given kind is this one or a parent.
   bool Contains(const SubdocChain* kind) const;
 };
-extern const SubdocChain NoSummaryKind;
-extern const SubdocChain DocNumberSummaryKind;
-extern const SubdocChain ExtentSummaryKind;  // its parent is DocNumberSummaryKind
+extern ORV_API const SubdocChain NoSummaryKind;
+extern ORV_API const SubdocChain DocNumberSummaryKind;
+extern ORV_API const SubdocChain ExtentSummaryKind;  // its parent is DocNumberSummaryKind
 
 // The summary record of a stored subdocument. Stores may keep shorter records (the size goes
 // with the record).
@@ -55,13 +56,13 @@ static_assert(sizeof(SubdocSummary) == kSubdocSummarySize);
 
 // Iterations: the asking operation makes the iterator, the caller destroys it and every
 // item it hands out. The bases are empty iterations.
-class FieldIterator {
+class ORV_API FieldIterator {
  public:
   virtual ~FieldIterator() = default;
   virtual bool Next(FieldRegion** field);
 };
 
-class SubdocIterator {
+class ORV_API SubdocIterator {
  public:
   virtual ~SubdocIterator() = default;
   virtual bool Next(SubdocRegion** subdoc);
@@ -69,7 +70,7 @@ class SubdocIterator {
   virtual void Restart() {}
 };
 
-class TermIterator {
+class ORV_API TermIterator {
  public:
   virtual ~TermIterator() = default;
   virtual bool Next(Term** term);
@@ -89,13 +90,13 @@ class EmptySubdocIterator : public SubdocIterator {
   static BlockPool& Pool();
 };
 
-class EmptyTermIterator : public TermIterator {
+class ORV_API EmptyTermIterator : public TermIterator {
  public:
   ORV_POOLED(Pool())
   static BlockPool& Pool();
 };
 
-class DocumentRegion {
+class ORV_API DocumentRegion {
  public:
   DocumentRegion() = default;
   DocumentRegion(const DocumentRegion&) = delete;
@@ -114,7 +115,7 @@ class DocumentRegion {
   virtual int32_t GetRegionKind();
 };
 
-class Document : public DocumentRegion {
+class ORV_API Document : public DocumentRegion {
  public:
   Document(CorpusInterface* corpus, uint32_t number);
 
@@ -150,7 +151,7 @@ class Document : public DocumentRegion {
   uint32_t numberCopy_;
 };
 
-class FieldRegion : public DocumentRegion {
+class ORV_API FieldRegion : public DocumentRegion {
  public:
   // With ownsDocument set, destroying the field destroys the document.
   FieldRegion(Document* document, int ownsDocument);
@@ -177,7 +178,7 @@ class FieldRegion : public DocumentRegion {
   int32_t extra_ = 0;
 };
 
-class SubdocRegion : public DocumentRegion {
+class ORV_API SubdocRegion : public DocumentRegion {
  public:
   // The extent inside the summary record when the summary carries one.
   const Extent* GetExtent() override;

@@ -12,6 +12,7 @@
 #include "corpus/corpusif.h"
 #include "corpus/document.h"
 #include "morpher/codecounter.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 
 namespace orvane {
@@ -30,7 +31,7 @@ class CompiledDocumentIterator {
   virtual bool Next(Document** document) = 0;
 };
 
-class DocSetCompiler : public CorpusInterface {
+class ORV_API DocSetCompiler : public CorpusInterface {
  public:
   // Owns the manager. With a field index, the regions of the fields a document has passed are
   // kept by tag for GetFieldText.
@@ -127,7 +128,7 @@ class CompiledField : public FieldRegion {
   Extent current_ = {-1, 0, -1};
 };
 
-class CompiledSubdoc : public SubdocRegion {
+class ORV_API CompiledSubdoc : public SubdocRegion {
  public:
   CompiledSubdoc(uint32_t number, DocSetCompiler* set, int32_t tag);
 

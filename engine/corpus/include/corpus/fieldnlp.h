@@ -10,6 +10,7 @@
 #include "corpus/dbinfo.h"
 #include "corpus/docinfo.h"
 #include "morpher/nlpmanager.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 
 namespace orvane {
@@ -17,7 +18,7 @@ namespace orvane {
 class FieldPostings;
 class Lexicon;
 
-class FieldNLP : public NLPManager {
+class ORV_API FieldNLP : public NLPManager {
  public:
   static constexpr int32_t kLexiconCount = 7;
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 class ElementRangeSet;
@@ -20,7 +22,7 @@ constexpr int32_t kWideDocumentBound = 0x7FFFFFFE;
 
 // Walks (field, value, document set) triples; each set is a new range source owned by the
 // caller.
-class FieldPostings_Iterator {
+class ORV_API FieldPostings_Iterator {
  public:
   virtual ~FieldPostings_Iterator() = default;
   // 1 with the next triple, 0 at the end.
@@ -44,7 +46,7 @@ class FieldValueWords {
   virtual bool NumberOf(const std::string& text, int32_t* number) = 0;
 };
 
-class FieldPostings {
+class ORV_API FieldPostings {
  public:
   explicit FieldPostings(LRUCache* pageCache) : pageCache_(pageCache) {}
   FieldPostings(const FieldPostings&) = delete;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/mapping.h"
 #include "ovkit/pool.h"
 
@@ -20,7 +21,7 @@ class DocumentCollection {
   virtual bool NextDocument(Document** document) = 0;
 };
 
-class HighlightCodeIterator {
+class ORV_API HighlightCodeIterator {
  public:
   explicit HighlightCodeIterator(LinStkMap* set) : cursor_(set->NewCursor(nullptr, nullptr, nullptr)) {}
   ~HighlightCodeIterator() { delete cursor_; }
@@ -37,7 +38,7 @@ class HighlightCodeIterator {
 
 // Codes are one key whatever their top three bits; bit 29 of a stored code marks a term to
 // highlight.
-class HighlightTermSet : public LinStkMap {
+class ORV_API HighlightTermSet : public LinStkMap {
  public:
   static constexpr uint32_t kHighlightBit = 0x20000000u;
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 // What a statistics accumulator may keep its entries in.
@@ -14,19 +16,19 @@ class TermStatisticsStore {
   virtual void Clear() = 0;
 };
 
-class StatisticsRecordIterator {
+class ORV_API StatisticsRecordIterator {
  public:
   virtual ~StatisticsRecordIterator() = default;
   virtual bool Next(uint32_t* key, void** record);
 };
 
-class StatisticsCodeIterator {
+class ORV_API StatisticsCodeIterator {
  public:
   virtual ~StatisticsCodeIterator() = default;
   virtual bool Next(uint32_t* code);
 };
 
-class TermStatistics {
+class ORV_API TermStatistics {
  public:
   explicit TermStatistics(TermStatisticsStore* store = nullptr) : store_(store) {}
   TermStatistics(const TermStatistics&) = delete;

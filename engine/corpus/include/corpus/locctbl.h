@@ -8,26 +8,27 @@
 
 #include "corpus/corptbl.h"
 #include "msgtable/msgtable.h"
+#include "ovkit/api.h"
 #include "ovkit/messages.h"
 #include "ovkit/msgarg.h"
 
 namespace orvane {
 
-extern const msgtable::MessageType1 Msg4000;  // "Compiling internal corpus list"
-extern const msgtable::MessageType1 Msg4001;  // "Opening corpus from corpus table"
-extern const msgtable::MessageType1 Msg4002;  // "Closing corpus from corpus table"
-extern const msgtable::MessageType1 Msg4003;  // "Finding corpus in corpus table"
-extern LocString Msg4004;                     // "term universe"
-extern const msgtable::MessageType3 Msg4005;  // "Error parsing constraint %1 at offset %2"
+extern ORV_API const msgtable::MessageType1 Msg4000;  // "Compiling internal corpus list"
+extern ORV_API const msgtable::MessageType1 Msg4001;  // "Opening corpus from corpus table"
+extern ORV_API const msgtable::MessageType1 Msg4002;  // "Closing corpus from corpus table"
+extern ORV_API const msgtable::MessageType1 Msg4003;  // "Finding corpus in corpus table"
+extern ORV_API LocString Msg4004;                     // "term universe"
+extern ORV_API const msgtable::MessageType3 Msg4005;  // "Error parsing constraint %1 at offset %2"
 
 // Registers the six messages, in number order (done once at start-up).
 void RegisterCorpusTableMessages();
 
 // What message 4005 names as the constraint: the constraint text in double quotes, then in
 // parentheses the reason and the specific error ("Constraint parse error: missing comma").
-std::string ConstraintErrorSubject(const char* constraint, const char* reason, const char* error);
+ORV_API std::string ConstraintErrorSubject(const char* constraint, const char* reason, const char* error);
 // Sends message 4005 for a constraint that failed to compile at the offset.
-void LogConstraintParseError(const char* constraint, const char* reason, const char* error, int32_t offset,
+ORV_API void LogConstraintParseError(const char* constraint, const char* reason, const char* error, int32_t offset,
                              const GoalLocation* location);
 
 // The object that owns a local corpus table: the local database interface.
@@ -43,7 +44,7 @@ class LocalCorpusTableOwner {
   virtual intptr_t HandleRequest(void* request) = 0;
 };
 
-class LocalCorpusTable : public CorpusTable {
+class ORV_API LocalCorpusTable : public CorpusTable {
  public:
   // Builds the table, then compiles the corpus list (null-terminated; may be null) into it.
   LocalCorpusTable(LocalCorpusTableOwner* owner, const char* const* corpusList, int32_t step = 16,

@@ -12,6 +12,7 @@
 #include "morpher/nlpmanager.h"
 #include "morpher/nlpres.h"
 #include "nlp/preproc.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 #include "ovpol/policy.h"
 
@@ -27,7 +28,7 @@ class TermLexicon;
 // Nested, as the index side keeps an interface of its own under the plain name.
 namespace corpus {
 
-class NLPPolicy : public OrvaneCapability {
+class ORV_API NLPPolicy : public OrvaneCapability {
  public:
   // A null class record is the NLP policy's own.
   explicit NLPPolicy(AVObj* source, const CapabilityClass* classRecord = nullptr);
@@ -47,7 +48,7 @@ class NLPPolicy : public OrvaneCapability {
 }  // namespace corpus
 
 // The policy of the document-set compiler; every operation is its subclass's.
-class DocSetNLPPolicy : public corpus::NLPPolicy {
+class ORV_API DocSetNLPPolicy : public corpus::NLPPolicy {
  public:
   explicit DocSetNLPPolicy(AVObj* source, const CapabilityClass* classRecord = nullptr);
   static CapabilityClass* classVariable;
@@ -64,7 +65,7 @@ class CompilerPP : public Preprocessor {
 
 // A manager that owns its preprocessor. Without a field plan it takes the environment's
 // default field map, so its fields always follow a plan.
-class SimpleNLP : public NLPManager {
+class ORV_API SimpleNLP : public NLPManager {
  public:
   // -1 for a limit: its default when splitting.
   SimpleNLP(Preprocessor* preprocessor, int acceptAllFields, Morpher* morpher, FieldMap* fieldPlan, int split,
@@ -79,7 +80,7 @@ class SimpleNLP : public NLPManager {
 };
 
 // The field-wise manager that owns its preprocessor; the database information is its plan.
-class IndexNLP : public FieldNLP {
+class ORV_API IndexNLP : public FieldNLP {
  public:
   IndexNLP(Preprocessor* preprocessor, Morpher* morpher, DBInfo* dbInfo, int split, int32_t min = -1,
            int32_t max = -1, int32_t target = -1);
@@ -92,7 +93,7 @@ class IndexNLP : public FieldNLP {
   Preprocessor* owned_;
 };
 
-class PrivateNLPPolicy : public corpus::NLPPolicy {
+class ORV_API PrivateNLPPolicy : public corpus::NLPPolicy {
  public:
   // The resources' owner is the policy's environment component.
   explicit PrivateNLPPolicy(AVObj* source, void* owner = nullptr, const CapabilityClass* classRecord = nullptr);

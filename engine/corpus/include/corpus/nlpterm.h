@@ -11,6 +11,7 @@
 #include "corpus/term.h"
 #include "morpher/nlpmanager.h"
 #include "nlp/wordrecord.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -35,7 +36,7 @@ class TermValueSource {
   virtual int GetTermValue(uint32_t code, uint32_t* value) = 0;
 };
 
-class NLPTerm : public Term {
+class ORV_API NLPTerm : public Term {
  public:
   // The text the records' offsets refer to is given as its base or as a scanner that copies
   // spans of it; nothing is owned. location: the sentence's {start, length}, or null.
@@ -108,7 +109,7 @@ SentenceTermSource* NewManagerSentenceTerms(FieldScan* scan, Preprocessor* strea
 
 // The terms of one plain text analysed with the store's morpher. The text is not owned. A
 // term's components live until the iterator moves to the next sentence: ask for its code first.
-class Text_TermIterator : public TermIterator {
+class ORV_API Text_TermIterator : public TermIterator {
  public:
   // Option bit 31 keeps numbers as words; bits 1 to 7 are the term types the NLP manager
   // collects, bit 0 joins connected words.
@@ -132,6 +133,6 @@ class Text_TermIterator : public TermIterator {
   int hasSentence_ = 0;
 };
 
-TermIterator* StartTextTermIteration(const char* text, TermStore* store, uint32_t options);
+ORV_API TermIterator* StartTextTermIteration(const char* text, TermStore* store, uint32_t options);
 
 }  // namespace orvane

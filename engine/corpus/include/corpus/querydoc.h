@@ -8,6 +8,7 @@
 
 #include "corpus/queryterm.h"
 #include "corpus/textdoc.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -38,7 +39,7 @@ class TermTextMapping {
   virtual const char* TextOf(int32_t number) = 0;
 };
 
-class QueryDocument : public TextDocument, public QueryTermDocument {
+class ORV_API QueryDocument : public TextDocument, public QueryTermDocument {
  public:
   // The constraint strings are copied (letters A to Z made small) when copyConstraints is
   // set, else kept as given; the text part is the TextDocument's (text, length, copyText).

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "corpus/term.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -35,7 +36,7 @@ class QueryTermDocument {
   virtual void* GetAuxiliaryData() = 0;
 };
 
-class QueryTerm : public Term {
+class ORV_API QueryTerm : public Term {
  public:
   // Neither the document nor the entries are owned.
   QueryTerm(QueryTermDocument* document, QueryTermEntry* entry);

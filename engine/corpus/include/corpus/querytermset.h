@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "corpus/querydoc.h"
+#include "ovkit/api.h"
 #include "ovkit/mapping.h"
 #include "ovkit/memory.h"
 #include "ovkit/pool.h"
@@ -48,7 +49,7 @@ class QueryTermKeySource {
   virtual bool GetQueryTermKey(Term* term, int32_t* frequency, uint32_t* code) = 0;
 };
 
-class QueryTermSet : public QueryDocument {
+class ORV_API QueryTermSet : public QueryDocument {
  public:
   // The query document's arguments as in QueryDocument, its number from the setup.
   QueryTermSet(const QueryTermSetSetup& setup, const char* text, TermTextMapping* mapping, int32_t length,

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "corpus/document.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
 class IndexedCorpus;
 
-class ScoredDocument : public Document {
+class ORV_API ScoredDocument : public Document {
  public:
   ScoredDocument(IndexedCorpus* corpus, uint32_t number);
   ~ScoredDocument() override;

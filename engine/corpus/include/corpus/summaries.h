@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "corpus/document.h"
+#include "ovkit/api.h"
 #include "ovkit/creationstamp.h"
 
 namespace orvane {
 
 class ElementIterator;
 
-class ElementSpace {
+class ORV_API ElementSpace {
  public:
   static constexpr uint32_t kInvalidNumber = 0xFFFFFFFFu;
 
@@ -33,7 +34,7 @@ class ElementSpace {
   virtual double NumberAsReal(uint32_t number) { return static_cast<double>(number); }
 };
 
-class SubdocSummaries : public ElementSpace {
+class ORV_API SubdocSummaries : public ElementSpace {
  public:
   SubdocSummaries();
 

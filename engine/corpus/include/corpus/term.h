@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 class ComponentIterator;
@@ -38,20 +40,20 @@ static_assert(sizeof(TermRecord) == 12);
 constexpr TermRecord kNoTermRecord = {kNoTermCode, kNoTermCode, kNoTermCode};
 
 // Iterations made for the caller, who destroys them. The bases are empty iterations.
-class TermCodeIterator {
+class ORV_API TermCodeIterator {
  public:
   virtual ~TermCodeIterator() = default;
   virtual bool Next(uint32_t* code);
 };
 
 // The components of a term: word records of the morpher, in text order.
-class ComponentIterator {
+class ORV_API ComponentIterator {
  public:
   virtual ~ComponentIterator() = default;
   virtual bool Next(WordRecord** component);
 };
 
-class Term {
+class ORV_API Term {
  public:
   Term() = default;
   Term(const Term&) = delete;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "corpus/termstore.h"
+#include "ovkit/api.h"
 #include "ovkit/intseqcache.h"
 #include "ovkit/lrucache.h"
 
@@ -26,7 +27,7 @@ struct OwnPageCache {
 };
 }  // namespace detail
 
-class TermSpace : private detail::OwnPageCache, public TermStore, public FastIntSeqCache {
+class ORV_API TermSpace : private detail::OwnPageCache, public TermStore, public FastIntSeqCache {
  public:
   static constexpr const char* kTag = "TSQ";
   static constexpr int kVersion = 0;
@@ -71,7 +72,7 @@ class TermSpace : private detail::OwnPageCache, public TermStore, public FastInt
   int32_t modifiable_;
 };
 
-class OldTermSpace : private detail::OwnPageCache, public TermStore, public IntSeqCache {
+class ORV_API OldTermSpace : private detail::OwnPageCache, public TermStore, public IntSeqCache {
  public:
   static constexpr const char* kTag = "TSP";
   static constexpr int kVersion = 0;

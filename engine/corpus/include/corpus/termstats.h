@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "corpus/term.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -62,16 +63,16 @@ struct TermStatisticsHook {
   void* argument = nullptr;
   int32_t interval = 100;
 };
-extern TermStatisticsHook gTermStatisticsHook;
+extern ORV_API TermStatisticsHook gTermStatisticsHook;
 
 constexpr uint32_t kInvalidPostingCode = 0x1FFFFFFFu;
 
 // Walks the terms (each destroyed after use); accumulator and store may each be null. A
 // term that is not an IndexTerm raises InvalidArgument.
-void CollectTermStatistics(TermIterator* terms, void* unused, TermStatsAccumulator* accumulator,
+ORV_API void CollectTermStatistics(TermIterator* terms, void* unused, TermStatsAccumulator* accumulator,
                            TermStatsStore* store, int32_t postingSelector);
 // The same over every term of the corpus.
-void CollectCorpusTermStatistics(IndexedCorpus* corpus, void* unused, TermStatsAccumulator* accumulator,
+ORV_API void CollectCorpusTermStatistics(IndexedCorpus* corpus, void* unused, TermStatsAccumulator* accumulator,
                                  TermStatsStore* store, int32_t postingSelector);
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 
 #include "corpus/document.h"
 #include "corpus/term.h"
+#include "ovkit/api.h"
 #include "ovkit/creationstamp.h"
 #include "ovkit/intseqcache.h"
 
@@ -35,7 +36,7 @@ class LexemeResolver {
   virtual const LexemeEntry* Lookup(const uint32_t* code, int32_t flags) = 0;
 };
 
-class TermStore {
+class ORV_API TermStore {
  public:
   // Phrases are kept, and looked up, as at most this many lexemes.
   static constexpr int32_t kMaxPhraseLength = 16;
@@ -76,7 +77,7 @@ class TermStore {
 // The sub-terms of a stored term record: mode 1 its lexemes; 2 the known phrases inside it,
 // longest ending at the last lexeme first; 3 as 2 with each lexeme after the phrases that end
 // at it. The term itself is never given.
-class TermStore_SubtermIterator : public TermCodeIterator {
+class ORV_API TermStore_SubtermIterator : public TermCodeIterator {
  public:
   TermStore_SubtermIterator(TermStore* store, const TermRecord& record, int32_t mode);
   bool Next(uint32_t* code) override;

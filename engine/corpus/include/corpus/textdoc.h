@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "corpus/document.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
-class SimpleDocument : public Document {
+class ORV_API SimpleDocument : public Document {
  public:
   using Document::Document;
 
@@ -76,7 +77,7 @@ class WholeTextSubdocIterator : public SubdocIterator {
   WholeTextField* field_;
 };
 
-class TextDocument : public SimpleDocument {
+class ORV_API TextDocument : public SimpleDocument {
  public:
   // Length 0: the text runs to its NUL. With copy the document keeps a copy of its own;
   // otherwise it uses the caller's bytes, and writes a NUL at the length when none is there

@@ -7,6 +7,7 @@
 
 #include "corpus/term.h"
 #include "corpus/termspace.h"
+#include "ovkit/api.h"
 #include "ovkit/storecache.h"
 
 namespace orvane {
@@ -20,10 +21,10 @@ struct TermCacheElement {
 static_assert(sizeof(TermCacheElement) == 20);
 
 // Weight times 256, rounded; beyond the range the largest or smallest value.
-int32_t FixedWeight(double weight);
+ORV_API int32_t FixedWeight(double weight);
 
 // Elements in order; placeholders are entries whose code is unknown.
-class TermCache_Iterator {
+class ORV_API TermCache_Iterator {
  public:
   TermCache_Iterator(ElementIterator* elements, int32_t argument) : elements_(elements), argument_(argument) {}
   TermCache_Iterator(const TermCache_Iterator&) = delete;
@@ -39,7 +40,7 @@ class TermCache_Iterator {
   int32_t argument_;
 };
 
-class TermCache : private detail::OwnPageCache, public ElementCache {
+class ORV_API TermCache : private detail::OwnPageCache, public ElementCache {
  public:
   static constexpr const char* kTag = "TMC";
   static constexpr int kVersion = 0;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "corpus/termstore.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -20,8 +21,8 @@ struct TermMergeHook {
   int (*function)(const void* item, void* data) = nullptr;
   void* data = nullptr;
 };
-extern TermMergeHook gTermMergeHooks[3];
-extern int32_t gTermMergeHookInterval;
+extern ORV_API TermMergeHook gTermMergeHooks[3];
+extern ORV_API int32_t gTermMergeHookInterval;
 
 // Phrase records grow upward from the block's start: {component count n, source code, n
 // translated codes}; a heap of their 4-byte offsets grows downward from the block's end.
@@ -81,7 +82,7 @@ struct TermMergeCounts {
   bool stopped = false;      // a hook ended the merge
 };
 
-class TermMerge {
+class ORV_API TermMerge {
  public:
   // Neither store is owned; the block holds the phrases on their way to the destination.
   TermMerge(TermStore* source, TermStore* destination, void* block, int32_t blockSize);
@@ -114,7 +115,7 @@ class TermMerge {
 };
 
 // A merge whose translations are kept in memory, by the low 29 bits of the source code.
-class MapTermMerge : public TermMerge {
+class ORV_API MapTermMerge : public TermMerge {
  public:
   using TermMerge::TermMerge;
   int Translate(uint32_t* out, uint32_t sourceCode) override;

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 
+#include "ovkit/api.h"
 #include "ovpol/objectft.h"
 #include "ovpol/policy.h"
 
@@ -25,7 +26,7 @@ class TermStore;
 
 // Objects it hands out are TermStore pointers; the morpher's support must hand out Morpher
 // pointers.
-class TermStoreObjectPolicy : public ObjectFileSupport {
+class ORV_API TermStoreObjectPolicy : public ObjectFileSupport {
  public:
   // The support of the morpher role (3); not owned.
   explicit TermStoreObjectPolicy(ObjectFileSupport* morpherSupport) : morpherSupport_(morpherSupport) {}
@@ -49,10 +50,10 @@ class TermStoreObjectPolicy : public ObjectFileSupport {
 };
 
 // True when the key kept for a term store names the older format.
-bool IsOldTermStoreKey(uint32_t versionKey);
+ORV_API bool IsOldTermStoreKey(uint32_t versionKey);
 
 // The supports of the term roles: the morpher's (given) and the term store's (owned).
-class TermStoreRoles {
+class ORV_API TermStoreRoles {
  public:
   explicit TermStoreRoles(ObjectFileSupport* morpherSupport);
   virtual ~TermStoreRoles();
@@ -66,7 +67,7 @@ class TermStoreRoles {
 };
 
 // The creation operations of the document-set policy that concern terms.
-struct DocSetTermCreation {
+struct ORV_API DocSetTermCreation {
   // A new term space with the engine's shared page cache and page size.
   static TermSpace* CreateTermStore(OSFile* file, Morpher* morpher);
   // A document set over the input whose manager the NLP part builds with the store's morpher:
@@ -82,7 +83,7 @@ struct DocSetTermCreation {
 };
 
 namespace SimpleDatabasePolicy {
-class Capability : public OrvaneCapability {
+class ORV_API Capability : public OrvaneCapability {
  public:
   // A null class record is the class's own.
   Capability(AVObj* source, const CapabilityClass* classRecord);

@@ -11,6 +11,7 @@
 
 #include "index/dbaux.h"
 #include "index/idf.h"
+#include "ovkit/api.h"
 #include "ovkit/transact.h"
 
 namespace orvane {
@@ -61,7 +62,7 @@ struct BuildOptions {
   // rather than one subdocument each, so that a long document is ranked by its best passage.
   int32_t splitSubdocuments = 0;
 };
-BuildOptions& GetBuildOptions();
+ORV_API BuildOptions& GetBuildOptions();
 
 // Seven words, as the compile step fills and reads them.
 struct BuildSettings {
@@ -108,7 +109,7 @@ IndexSubterms* NewStoreSubterms(TermStore* store, const TermCacheItem& item, int
 
 class ParsedDocumentSet;
 
-class PrivateBuildDBPolicy {
+class ORV_API PrivateBuildDBPolicy {
  public:
   // The capability is kept for the database policy; the corpus table is not owned. Corpora
   // built or opened through the policy are deleted before it.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "index/ixfldpst.h"
+#include "ovkit/api.h"
 #include "ovkit/exthsort.h"
 #include "ovkit/osfile.h"
 #include "ovkit/ranges.h"
@@ -30,7 +31,7 @@ class FieldSortPosting : private FieldSortFile, public ExternalHeapSort {
 
 // Another set's runs with every document number moved up by an offset: the documents of a
 // merged database placed after the target's first offset documents.
-class ResetRangeSet : public BuildRange {
+class ORV_API ResetRangeSet : public BuildRange {
  public:
   // The inner set stays the caller's; the bound is the inner bound plus the offset.
   ResetRangeSet(ElementRangeSet* inner, SetSupport* factory, int32_t offset);
@@ -50,7 +51,7 @@ class ResetRangeSet : public BuildRange {
   int32_t pendingEnd_ = 0;
 };
 
-class BuildFieldPostings : public IndexedFieldPostings {
+class ORV_API BuildFieldPostings : public IndexedFieldPostings {
  public:
   static constexpr int32_t kSortPageSize = 8192;
 

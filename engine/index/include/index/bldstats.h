@@ -6,10 +6,11 @@
 #include <memory>
 
 #include "index/btrstats.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
-class BuildBTreeStatistics : public BTreeStatistics {
+class ORV_API BuildBTreeStatistics : public BTreeStatistics {
  public:
   // file: the temporary file of the B-tree (null: one of its own, deleted with the object).
   BuildBTreeStatistics(LRUCache* lru, int32_t pageSize, IDFStatistics* database, OSFile* file = nullptr);

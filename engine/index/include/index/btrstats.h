@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "index/idfstats.h"
+#include "ovkit/api.h"
 #include "ovkit/btreemap.h"
 
 namespace orvane {
@@ -11,7 +12,7 @@ namespace orvane {
 class BackingStore;
 class OSFile;
 
-class BTreeStatistics : public IDFStatistics {
+class ORV_API BTreeStatistics : public IDFStatistics {
  public:
   static constexpr const char* kTag = "ISB";
   static constexpr int kVersion = 0;

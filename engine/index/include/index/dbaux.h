@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "index/ixcorpus.h"
+#include "ovkit/api.h"
 #include "ovpol/objectft.h"
 
 namespace orvane {
@@ -23,7 +24,7 @@ class Path;
 
 // The maker of one kind of stored object: makes a new one on an empty file, opens a stored
 // one by the version key in its symbol, saves it into its file and deletes it.
-class RoleMaker : public ObjectFileSupport {
+class ORV_API RoleMaker : public ObjectFileSupport {
  public:
   explicit RoleMaker(DatabaseRolePolicy* policy) : policy_(policy) {}
 
@@ -56,7 +57,7 @@ class RoleMaker : public ObjectFileSupport {
 };
 
 // The role policy: one maker per kind of stored object of a database.
-class DatabaseRolePolicy {
+class ORV_API DatabaseRolePolicy {
  public:
   // The term store maker stays the caller's; without one the policy keeps a term store
   // support of its own (term stores without a morpher).
@@ -106,7 +107,7 @@ class DatabaseRolePolicy {
 };
 
 // A database's indexed corpus over the objects of its corpus file table.
-class LocalIndexedCorpus : public DatabaseCorpus {
+class ORV_API LocalIndexedCorpus : public DatabaseCorpus {
  public:
   // The term universe and the statistics must be there; the other objects may be missing.
   LocalIndexedCorpus(DatabaseRolePolicy* policy, const char* name, CorpusFileTable* table, int update,
@@ -124,7 +125,7 @@ class LocalIndexedCorpus : public DatabaseCorpus {
 };
 
 // The database policy of locally opened databases.
-class PrivateDBPolicy {
+class ORV_API PrivateDBPolicy {
  public:
   // The term store maker stays the caller's.
   PrivateDBPolicy(void* capability, CorpusTable* corpusTable, ObjectFileSupport* termStoreMaker = nullptr);

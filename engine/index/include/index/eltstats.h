@@ -4,12 +4,13 @@
 #include <memory>
 
 #include "index/idfstats.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
 class OSFile;
 
-class EltStatistics : public IDFStatistics {
+class ORV_API EltStatistics : public IDFStatistics {
  public:
   static constexpr const char* kTag = "IST";
   static constexpr int kVersion = 0;

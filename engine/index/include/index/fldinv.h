@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/btreemap.h"
 #include "ovkit/rle.h"
 
@@ -30,7 +31,7 @@ class FieldInversion_Iterator {
   MapCursor* cursor_;
 };
 
-class FieldInversion : public BTreeMap {
+class ORV_API FieldInversion : public BTreeMap {
  public:
   static constexpr const char* kTag = "BFI";
   static constexpr int kVersion = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "index/termfreq.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -118,7 +119,7 @@ struct SubdocHook {
   void* argument = nullptr;
   int32_t interval = 100;
 };
-extern SubdocHook gSubdocProgress;
+extern ORV_API SubdocHook gSubdocProgress;
 
 // Index options of a build.
 struct IndexOptions {
@@ -131,7 +132,7 @@ struct IndexOptions {
   int32_t firstDocument = 0;
 };
 
-class IDF {
+class ORV_API IDF {
  public:
   static constexpr int32_t kSubtermKind5 = 5, kSubtermKind6 = 6;
   static constexpr int32_t kAdmitKind5 = 0x20, kAdmitKind6 = 0x40;

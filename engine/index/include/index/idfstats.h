@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 #include "morpher/codecounter.h"
+#include "ovkit/api.h"
 #include "ovkit/creationstamp.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/storecache.h"
@@ -42,14 +43,14 @@ inline bool SameDocument(uint32_t a, uint32_t b) { return ((a ^ b) & kDocumentMa
 // -1 and its 29-bit form (as it is kept in files) are the null element.
 inline bool IsNullElement(uint32_t e) { return (e & kElementMask) == kElementMask; }
 // The weight of a term in n documents out of total: ln(total / n) + 1, 0 for n <= 0.
-double IdfWeight(double total, double n);
+ORV_API double IdfWeight(double total, double n);
 
 // The unit posting weight handed on by the unweighted frequency sorters and incremental builds.
 extern int32_t gDefaultPostingWeight;
 
 // The store of postings lists that the postings pass fills; a list is a position (-1 for none)
 // and a count of postings held by its element's statistics record.
-class PostingsStore {
+class ORV_API PostingsStore {
  public:
   PostingsStore() = default;
   PostingsStore(const PostingsStore&) = delete;
@@ -81,7 +82,7 @@ class DocumentSource {
   virtual void ClearDocuments() {}
 };
 
-class IDFStatistics {
+class ORV_API IDFStatistics {
  public:
   // Any argument may be null; a null statistics source means the statistics themselves.
   IDFStatistics(void* owner, DocumentSource* documents, PostingsStore* postings, IDFStatistics* source);

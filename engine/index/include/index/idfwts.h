@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "index/idfstats.h"
+#include "ovkit/api.h"
 #include "ovkit/seqcache.h"
 
 namespace orvane {
 
 class OSFile;
 
-class IDFWeights : public PostingsStore, public SequenceCache {
+class ORV_API IDFWeights : public PostingsStore, public SequenceCache {
  public:
   static constexpr const char* kTag = "IWT";
   static constexpr int kVersion = 0;
@@ -51,7 +52,7 @@ class IDFWeights : public PostingsStore, public SequenceCache {
   int32_t PostingCount() const { return Count(); }
 };
 
-class IDFProfileWeights : public IDFWeights {
+class ORV_API IDFProfileWeights : public IDFWeights {
  public:
   static constexpr const char* kTag = "PWT";
   static constexpr int kVersion = 0;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 // The length handed to the sink when the single posting of a one-posting term moves into a
@@ -53,7 +55,7 @@ class PostingSink {
   virtual void Inline(int32_t* handle, const void* data, int32_t length, double weight) = 0;
 };
 
-class IndexCompiler {
+class ORV_API IndexCompiler {
  public:
   static constexpr uint32_t kPending = 0x80000000u;
 

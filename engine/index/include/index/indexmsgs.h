@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "msgtable/msgtable.h"
+#include "ovkit/api.h"
 #include "ovkit/messages.h"
 
 namespace orvane {
@@ -12,7 +13,7 @@ namespace orvane {
 constexpr uint32_t kIndexModule = 1;
 
 // Message types take their placeholders' arguments and then the goal location.
-extern const msgtable::MessageType1 Msg8000;  // "Finding and registering language"
+extern ORV_API const msgtable::MessageType1 Msg8000;  // "Finding and registering language"
 extern const msgtable::MessageType1 Msg8001;  // "Creating and registering local lexicon"
 extern const msgtable::MessageType1 Msg8002;  // "Creating and registering morpher"
 extern const msgtable::MessageType1 Msg8003;  // "Creating and registering term space"
@@ -57,7 +58,7 @@ extern const msgtable::MessageType1 Msg8041;  // "Getting document from indexed 
 extern const msgtable::MessageType1 Msg8042;  // "Getting document from constrained set"
 extern const msgtable::MessageType1 Msg8043;  // "Getting term from indexed corpus"
 extern const msgtable::MessageType1 Msg8044;  // "Getting subdocument from indexed corpus"
-extern const msgtable::MessageType2 Msg8045;  // "Getting text for field with tag %1 from indexed corpus"
+extern ORV_API const msgtable::MessageType2 Msg8045;  // "Getting text for field with tag %1 from indexed corpus"
 extern const msgtable::MessageType2 Msg8046;  // "Deleting result of constraint %1"
 extern const msgtable::MessageType2 Msg8047;  // "Computing result of constraint %1"
 extern const msgtable::MessageType1 Msg8048;  // "Deleting document postings"
@@ -109,8 +110,8 @@ extern LocString Msg8093;  // "merge postings"
 extern const msgtable::MessageType1 Msg8094;  // "Finding and registering JMorphDic"
 
 // The 95 messages in registration order.
-extern const msgtable::MessageFragment* const kIndexMessages[95];
+extern ORV_API const msgtable::MessageFragment* const kIndexMessages[95];
 // Enters them into the message registry (run once at start-up).
-void RegisterIndexMessages();
+ORV_API void RegisterIndexMessages();
 
 }  // namespace orvane

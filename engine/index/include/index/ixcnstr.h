@@ -10,6 +10,7 @@
 #include "constraint/cnstrenv.h"
 #include "constraint/memcorpus.h"
 #include "index/ixcorpus.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -44,7 +45,7 @@ class StoredElementSet : public ElementSet {
 };
 
 // Sets in the store the process-wide element-range context points at; raises without one.
-class StoredSetFactory : public SetFactory {
+class ORV_API StoredSetFactory : public SetFactory {
  public:
   ElementSet* NewSet(int32_t universe, int complemented) override;
   ElementSet* ConstantSet(int32_t universe, int complemented) override;
@@ -55,7 +56,7 @@ class StoredSetFactory : public SetFactory {
 };
 
 // Locations are subdocument numbers; the universe of sets is the documents up to the highest.
-class DatabaseConstraintCorpus : public ConstraintCorpus,
+class ORV_API DatabaseConstraintCorpus : public ConstraintCorpus,
                                  public FieldPlan,
                                  public ConstraintFieldPostings,
                                  public ValueTable {
@@ -108,13 +109,13 @@ class DatabaseConstraintCorpus : public ConstraintCorpus,
 
 // Compiles the text with the constraint language and computes its document set over the
 // whole database.
-class DatabaseConstraintEvaluator : public ConstraintEvaluator {
+class ORV_API DatabaseConstraintEvaluator : public ConstraintEvaluator {
  public:
   // Null for a null or empty text.
   ConstraintResult* Evaluate(const char* text, const ConstraintEvaluation& evaluation, MemoryStack* stack) override;
 };
 
 // The evaluator of the library, installed while no other one is.
-DatabaseConstraintEvaluator* DatabaseConstraints();
+ORV_API DatabaseConstraintEvaluator* DatabaseConstraints();
 
 }  // namespace orvane

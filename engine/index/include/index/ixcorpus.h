@@ -10,6 +10,7 @@
 #include "corpus/indexedcorpus.h"
 #include "corpus/textdoc.h"
 #include "nlp/fields.h"
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 #include "ovkit/pool.h"
 
@@ -71,8 +72,8 @@ class ConstraintEvaluator {
   virtual ConstraintResult* Evaluate(const char* text, const ConstraintEvaluation& evaluation, MemoryStack* stack) = 0;
 };
 // The previous one comes back; null leaves constraints unevaluable.
-ConstraintEvaluator* SetConstraintEvaluator(ConstraintEvaluator* evaluator);
-ConstraintEvaluator* GetConstraintEvaluator();
+ORV_API ConstraintEvaluator* SetConstraintEvaluator(ConstraintEvaluator* evaluator);
+ORV_API ConstraintEvaluator* GetConstraintEvaluator();
 
 // Raised when a constraint is evaluated while no evaluator is installed.
 class NoConstraintEvaluator : public Exception {
@@ -82,12 +83,12 @@ class NoConstraintEvaluator : public Exception {
 };
 
 // The terms of a text field's regions, as element words: the term layer installs this.
-class FieldElementCollector {
+class ORV_API FieldElementCollector {
  public:
   virtual ~FieldElementCollector() = default;
   virtual void Collect(FieldRegion* field, uint32_t lexiconSetting, HshStkMap* elements) = 0;
 };
-FieldElementCollector* SetFieldElementCollector(FieldElementCollector* collector);
+ORV_API FieldElementCollector* SetFieldElementCollector(FieldElementCollector* collector);
 
 class IndexedCorpus_ConstrainedSet;
 class QueryWeights;
@@ -109,7 +110,7 @@ class CorpusTextDocument : public TextDocument {
   TermStore* store_;
 };
 
-class DatabaseCorpus : public IndexedCorpus {
+class ORV_API DatabaseCorpus : public IndexedCorpus {
  public:
   // The term and subdocument stores given are used as they are: the statistics keep none.
   DatabaseCorpus(const char* name, DBInfo* dbinfo, CorpusFileTable* table, IDFStatistics* statistics, int update,
@@ -224,7 +225,7 @@ class IndexedCorpus_SubdocIterator : public SubdocIterator {
 };
 
 // The subdocuments of one element's postings.
-class IndexedCorpus_PostingIterator : public SubdocIterator {
+class ORV_API IndexedCorpus_PostingIterator : public SubdocIterator {
  public:
   IndexedCorpus_PostingIterator(DatabaseCorpus* corpus, ElementIterator* postings);
   ~IndexedCorpus_PostingIterator() override;
@@ -265,7 +266,7 @@ class IndexedCorpus_TermIterator : public TermIterator {
 class ConstrainedSet_DocIterator;
 
 // The documents that satisfy a constraint, counted from 0 in document order.
-class IndexedCorpus_ConstrainedSet {
+class ORV_API IndexedCorpus_ConstrainedSet {
  public:
   IndexedCorpus_ConstrainedSet(DatabaseCorpus* corpus, const char* constraint);
   IndexedCorpus_ConstrainedSet(const IndexedCorpus_ConstrainedSet&) = delete;
@@ -289,7 +290,7 @@ class IndexedCorpus_ConstrainedSet {
 };
 
 // The members in order, each handed out with its position (from 1).
-class ConstrainedSet_DocIterator {
+class ORV_API ConstrainedSet_DocIterator {
  public:
   explicit ConstrainedSet_DocIterator(IndexedCorpus_ConstrainedSet* set);
   virtual ~ConstrainedSet_DocIterator() = default;

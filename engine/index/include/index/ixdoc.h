@@ -7,6 +7,7 @@
 
 #include "corpus/docinfo.h"
 #include "corpus/document.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 
 namespace orvane {
@@ -69,7 +70,7 @@ class IndexedField_SubdocIterator : public SubdocIterator {
 };
 
 // A subdocument of a database; number may carry flag bits above the low 28.
-class IndexedSubdoc : public SubdocRegion {
+class ORV_API IndexedSubdoc : public SubdocRegion {
  public:
   IndexedSubdoc(uint32_t number, DatabaseCorpus* corpus) : number_(number), corpus_(corpus) {}
 
@@ -88,7 +89,7 @@ class IndexedSubdoc : public SubdocRegion {
   DatabaseCorpus* corpus_;
 };
 
-class IndexedDocument : public Document {
+class ORV_API IndexedDocument : public Document {
  public:
   IndexedDocument(uint32_t number, DatabaseCorpus* corpus);
   ~IndexedDocument() override;

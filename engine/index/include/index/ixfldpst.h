@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "corpus/fldpost.h"
+#include "ovkit/api.h"
 #include "ovkit/creationstamp.h"
 #include "ovkit/mapping.h"
 #include "ovkit/stackseq.h"
@@ -38,7 +39,7 @@ class IndexedFieldPostings_Iterator : public FieldPostings_Iterator {
   FieldInversion_Iterator* values_ = nullptr;
 };
 
-class IndexedFieldPostings : public FieldPostings {
+class ORV_API IndexedFieldPostings : public FieldPostings {
  public:
   static constexpr const char* kTag = "FVI";
   static constexpr int kVersion = 0;

@@ -9,6 +9,7 @@
 #include "corpus/document.h"
 #include "corpus/term.h"
 #include "corpus/termstats.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 
 namespace orvane {
@@ -16,7 +17,7 @@ namespace orvane {
 class DatabaseCorpus;
 class TermRecordIterator;
 
-class DatabaseTerm : public IndexTerm {
+class ORV_API DatabaseTerm : public IndexTerm {
  public:
   // text may be null: the store writes the term from its record.
   DatabaseTerm(DatabaseCorpus* corpus, const TermRecord& record, const char* text, double weight, int32_t count);

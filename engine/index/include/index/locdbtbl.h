@@ -7,6 +7,7 @@
 #include <string>
 
 #include "corpus/locctbl.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -15,7 +16,7 @@ class ObjectFileTableSet;
 class OSDirectory;
 class Path;
 
-class LocalDBI : public LocalCorpusTable, private LocalCorpusTableOwner {
+class ORV_API LocalDBI : public LocalCorpusTable, private LocalCorpusTableOwner {
  public:
   // Neither the role policy nor the table set is owned; the corpus list may be null.
   LocalDBI(DatabaseRolePolicy* rolePolicy, ObjectFileTableSet* tableSet, const char* const* corpusList);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "index/mrgxact.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -13,7 +14,7 @@ class DBInfo;
 
 // The destination field of every source field code: codes up to 256 are themselves until
 // mapped, names the destination lacks are declared with the source's description.
-std::vector<int32_t> MapFields(DBInfo* source, DBInfo* destination);
+ORV_API std::vector<int32_t> MapFields(DBInfo* source, DBInfo* destination);
 
 class StoreDocumentMerger : public DocumentMerger {
  public:

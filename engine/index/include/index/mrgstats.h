@@ -8,6 +8,7 @@
 
 #include "index/eltstats.h"
 #include "index/termfreq.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -17,7 +18,7 @@ class MergeStatistics;
 // of their offsets from its end. Each run is a 12-byte header (word 0 the count word, word 1 the
 // destination element, word 2 the first document) and further documents one word each; bit 27
 // tells a header from a document, so documents stay below 2^27.
-class PostingRunBuffer {
+class ORV_API PostingRunBuffer {
  public:
   static constexpr uint32_t kContinuation = 0x08000000u;
   static constexpr uint32_t kDocumentLimit = 0x08000000u;
@@ -67,7 +68,7 @@ class PostingRunBuffer {
 // The statistics of a database built to be merged: element statistics whose postings pass, during
 // a merge, turns the postings of the database's merge postings store into runs of destination
 // postings. Word 1 of a record then holds the destination element.
-class MergeStatistics : public EltStatistics {
+class ORV_API MergeStatistics : public EltStatistics {
  public:
   static constexpr const char* kTag = "MST";
   static constexpr int kVersion = 0;
@@ -113,7 +114,7 @@ class MergeStatistics : public EltStatistics {
 
 // Maps each source term to its destination term; the concrete merges decide what moves with it.
 // The pairs come from the term stores' own merge.
-class TermMerge {
+class ORV_API TermMerge {
  public:
   virtual ~TermMerge() = default;
   virtual void MapTerm(const int32_t* sourceElement, const int32_t* destinationElement) = 0;
@@ -121,7 +122,7 @@ class TermMerge {
 };
 
 // Terms with their document frequencies and the document count.
-class IDFMerge : public TermMerge {
+class ORV_API IDFMerge : public TermMerge {
  public:
   IDFMerge(IDFStatistics* source, IDFStatistics* destination);
   // pairs: source element, destination element, one pair after another.
@@ -138,7 +139,7 @@ class IDFMerge : public TermMerge {
 
 // Terms and postings: the source's merge postings pass through the run buffer into the
 // destination's postings store, its frequencies added once per element.
-class PostingsMerge : public IDFMerge {
+class ORV_API PostingsMerge : public IDFMerge {
  public:
   // firstNewDocument: the destination number of the source's document 0; subdocuments, when
   // not null, the destination number of each source number instead.

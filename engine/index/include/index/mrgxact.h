@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "index/termfreq.h"
+#include "ovkit/api.h"
 #include "ovkit/transact.h"
 
 namespace orvane {
@@ -28,7 +29,7 @@ class TermStoreMerger {
                                           int32_t bufferSize) = 0;
 };
 // The previous one comes back.
-TermStoreMerger* SetTermStoreMerger(TermStoreMerger* merger);
+ORV_API TermStoreMerger* SetTermStoreMerger(TermStoreMerger* merger);
 
 // Adds the source's fields, documents, subdocument records and field postings behind the
 // destination's documents (or in a hole freed by deletions, when asked to); answers the
@@ -44,7 +45,7 @@ class DocumentMerger {
 DocumentMerger* SetDocumentMerger(DocumentMerger* merger);
 
 // Adds one built database, the source, to another as one transaction of the destination.
-class MergeTransaction : public LockPolicyTransaction {
+class ORV_API MergeTransaction : public LockPolicyTransaction {
  public:
   enum Strategy { kNotRun = 0, kTermsOnly = 1, kFrequencies = 2, kFull = 3 };
 
@@ -101,23 +102,23 @@ struct MergeProgress {
   int64_t subdocs = 0;
   int64_t postings = 0;
 };
-MergeProgress& MergeCounters();
+ORV_API MergeProgress& MergeCounters();
 
 // The progress callbacks: each writes its line and answers 1, so tracing never stops a merge.
 int KnownCallback(int32_t item, void* argument);
 int UnknownCallback(int32_t item, void* argument);
 int PhraseCallback(int32_t item, void* argument);
-int FieldCallback(int32_t item, void* argument);
+ORV_API int FieldCallback(int32_t item, void* argument);
 int SubdocCallback(int32_t item, void* argument);
-int PostingCallback(int32_t item, void* argument);
+ORV_API int PostingCallback(int32_t item, void* argument);
 
 // The constraint that the identity field holds the value as one term, whatever bytes it holds.
-std::string IdentityConstraint(const char* field, const char* value);
+ORV_API std::string IdentityConstraint(const char* field, const char* value);
 // The destination documents whose field holds the value, or null when the constraint cannot
 // be evaluated (a warning line says why).
 IndexedCorpus_ConstrainedSet* ApplyConstraint(const char* field, const char* value, DatabaseCorpus* corpus);
 // Deletes from the destination every document whose identity value a source document has;
 // answers how many were deleted.
-int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, DatabaseCorpus* source);
+ORV_API int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, DatabaseCorpus* source);
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corpus/document.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 
 namespace orvane {
@@ -38,7 +39,7 @@ class QueryCallback {
 
 using ClockFunction = void (*)(uint32_t* seconds, int32_t* nanoseconds);
 
-class QueryTimerCallback : public QueryCallback {
+class ORV_API QueryTimerCallback : public QueryCallback {
  public:
   // A time-out of 0 leaves the deadline at 0. The clock is the system's unless one is given.
   explicit QueryTimerCallback(int32_t timeOutMilliseconds, ClockFunction clock = nullptr);
@@ -74,7 +75,7 @@ class SubdocumentSource {
 
 enum ResultOption : int32_t { RankedSubdocuments = 0, BestPerDocument = 1, UnsortedSubdocuments = 2 };
 
-class QueryResultList {
+class ORV_API QueryResultList {
  public:
   // The entry map starts with workingSetSize / 6 buckets, at least 1, and grows as a list
   // fills (about two entries a bucket).
@@ -132,7 +133,7 @@ class QueryResultList {
 
 // One hit of a result list: the document loads on first use and answers for the hit's
 // document; a hit whose document cannot be loaded answers as a plain document does.
-class QueryResultDocument : public Document {
+class ORV_API QueryResultDocument : public Document {
  public:
   QueryResultDocument(DatabaseCorpus* corpus, int32_t document, QueryResultList* list, int32_t position,
                       const QueryResultEntry& entry);
@@ -172,7 +173,7 @@ class QueryResultDocument : public Document {
 };
 
 // The documents of a result list in rank order: each once, or every hit.
-class QueryResultList_DocumentIterator {
+class ORV_API QueryResultList_DocumentIterator {
  public:
   QueryResultList_DocumentIterator(QueryResultList* list, int allHits);
   // The next valid hit's document and its position in the list.
@@ -189,7 +190,7 @@ class QueryResultList_DocumentIterator {
 
 // The subdocuments of a given document, or of the whole list: in list order, or, for a list
 // finished with the best per document, every subdocument of each listed document.
-class QueryResultList_SubdocIterator {
+class ORV_API QueryResultList_SubdocIterator {
  public:
   QueryResultList_SubdocIterator(QueryResultList* list, Document* document);
   ~QueryResultList_SubdocIterator();

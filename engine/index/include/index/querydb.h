@@ -8,11 +8,12 @@
 
 #include "index/qrytimer.h"
 #include "index/querywts.h"
+#include "ovkit/api.h"
 #include "ovkit/memory.h"
 
 namespace orvane {
 
-class CorpusQueryDatabase : public QueryDatabase, public SubdocumentSource {
+class ORV_API CorpusQueryDatabase : public QueryDatabase, public SubdocumentSource {
  public:
   // The corpus is not owned.
   explicit CorpusQueryDatabase(DatabaseCorpus* corpus);

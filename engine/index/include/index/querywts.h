@@ -13,6 +13,7 @@
 
 #include "corpus/term.h"
 #include "nlp/nlpenv.h"
+#include "ovkit/api.h"
 #include "ovkit/memory.h"
 #include "ovkit/pool.h"
 
@@ -46,7 +47,7 @@ struct CompiledConstraint {
 };
 
 // What a query needs of the database it runs against.
-class QueryDatabase {
+class ORV_API QueryDatabase {
  public:
   virtual ~QueryDatabase() = default;
   virtual IDFStatistics* Statistics() = 0;
@@ -69,7 +70,7 @@ class QueryDatabase {
 };
 
 // The part-of-speech filter: a term of count morphemes, first of code p, last of code q.
-bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q);
+ORV_API bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q);
 
 // A buffer that can mark characters from its cursor.
 class MarkingTxBuffer : public TxBuffer {
@@ -95,7 +96,7 @@ struct QueryWeightsEntry {
   std::string text;
 };
 
-class QueryWeights {
+class ORV_API QueryWeights {
  public:
   QueryWeights(const ParseSettings& settings, const char* text, QueryDatabase* database, int32_t length,
                const char* restriction, const char* filter);

@@ -7,6 +7,7 @@
 
 #include "corpus/document.h"
 #include "index/nlpmanager.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 
 namespace orvane {
@@ -31,7 +32,7 @@ class RegionIterator {
 };
 
 // The build's document set as its sentence regions see it.
-class SentenceDocumentSet {
+class ORV_API SentenceDocumentSet {
  public:
   virtual ~SentenceDocumentSet() = default;
   virtual RegionNLPManager* Manager() = 0;
@@ -46,7 +47,7 @@ class SentenceDocumentSet {
   RegionIterator* NewRegionIterator();
 };
 
-class SentenceRegion : public DocumentRegion {
+class ORV_API SentenceRegion : public DocumentRegion {
  public:
   static constexpr int32_t kDescriptorSize = 28;
 
@@ -85,7 +86,7 @@ class SentenceRegion : public DocumentRegion {
   bool ended_ = false;
 };
 
-class SentenceRegionIterator : public RegionIterator {
+class ORV_API SentenceRegionIterator : public RegionIterator {
  public:
   SentenceRegionIterator(SentenceDocumentSet* set, int hasDocument, int advance)
       : set_(set), hasDocument_(hasDocument), advance_(advance) {}

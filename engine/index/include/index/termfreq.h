@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ovkit/api.h"
 #include "ovkit/exthsort.h"
 #include "ovkit/mapping.h"
 #include "ovkit/osfile.h"
@@ -20,7 +21,7 @@ struct ProgressHook {
   void* argument = nullptr;
   int32_t interval = 1000;
 };
-extern ProgressHook gPostingsProgress;
+extern ORV_API ProgressHook gPostingsProgress;
 
 // A term of a document: its element, occurrences and weight.
 struct TermOccurrence {
@@ -36,7 +37,7 @@ struct ElementPosting {
   double weight;
 };
 
-class TermFrequencies {
+class ORV_API TermFrequencies {
  public:
   enum Variant : int32_t { kTFQ = 0, kOFQ = 1, kPFQ = 2, kOPQ = 3 };
   static constexpr int kVersion = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lexicon/lexicon.h"
+#include "ovkit/api.h"
 #include "ovkit/creationstamp.h"
 
 namespace orvane {
@@ -19,7 +20,7 @@ class LanguageSpec;
 class LRUCache;
 class OSFile;
 
-class CompiledLexicon : public Lexicon {
+class ORV_API CompiledLexicon : public Lexicon {
  public:
   static constexpr int32_t kBuckets = 256;
   // Entry words of version-1 buckets.
@@ -106,7 +107,7 @@ class CompiledLexicon : public Lexicon {
   [[noreturn]] void Damaged(const char* what) const;
 };
 
-class FastLexicon : public CompiledLexicon {
+class ORV_API FastLexicon : public CompiledLexicon {
  public:
   // Reads the whole data region; the store is closed before the constructor returns (the
   // file stays the caller's).
@@ -121,7 +122,7 @@ class FastLexicon : public CompiledLexicon {
   std::vector<unsigned char> data_;
 };
 
-class CachedLexicon : public CompiledLexicon {
+class ORV_API CachedLexicon : public CompiledLexicon {
  public:
   // Keeps a store on the file until destruction; its pages go through the shared cache
   // (or a small cache of its own when none is given or its pages are too small).

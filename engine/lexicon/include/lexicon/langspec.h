@@ -9,6 +9,7 @@
 
 #include "lexicon/normrule.h"
 #include "nlp/catset.h"
+#include "ovkit/api.h"
 #include "ovkit/creationstamp.h"
 
 namespace orvane {
@@ -17,7 +18,7 @@ class Lexicon;
 class OSFile;
 struct WordRecord;
 
-class JMorphDic {
+class ORV_API JMorphDic {
  public:
   // Reads and checks the dictionary header; keeps the path with "\" separators.
   explicit JMorphDic(OSFile* file);
@@ -37,7 +38,7 @@ struct GrammarEntry {
   int32_t programOffset;
 };
 
-class LanguageSpec : public CategorySet {
+class ORV_API LanguageSpec : public CategorySet {
  public:
   static constexpr int kVersion = 2;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nlp/wordrecord.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -22,7 +23,7 @@ class Preprocessor;
 class TxBuffer;
 struct CreationStamp;
 
-class Lexicon {
+class ORV_API Lexicon {
  public:
   static constexpr int32_t kHeaderRecordSize = 128;
 
@@ -68,7 +69,7 @@ class Lexicon {
 };
 
 // Layers are asked in the order they were added; the layers are not owned.
-class LayeredLexicon : public Lexicon {
+class ORV_API LayeredLexicon : public Lexicon {
  public:
   explicit LayeredLexicon(CategorySet* language);
   ~LayeredLexicon() override;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 class Lexicon;
@@ -33,7 +35,7 @@ struct ClassTable {
 
 // A pattern: K (signed byte, the stem bytes it works on), G (signed byte, how much longer
 // the output is than the stem), the operation codes, code 0.
-class RewritePattern {
+class ORV_API RewritePattern {
  public:
   explicit RewritePattern(const uint8_t* bytes) : bytes_(bytes) {}
   // The stem lies inside the word that starts at wordStart (the byte before a stem byte
@@ -52,7 +54,7 @@ class RewritePattern {
 // Affix: byte 0 its length A, byte 1 non-zero for a suffix, then A bytes. Categories: bit 31
 // asks the look-up to compare tags, bits 8-15 are the category written on success, the low
 // byte the category (or tag) the look-up asks for.
-struct NormalizationRule {
+struct ORV_API NormalizationRule {
   const uint8_t* affix = nullptr;
   std::vector<const uint8_t*> patterns;
   const uint32_t* categories = nullptr;

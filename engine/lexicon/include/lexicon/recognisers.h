@@ -6,12 +6,13 @@
 #include <iosfwd>
 
 #include "lexicon/lexicon.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
 // Calendar dates over one or more words, as the number YYYYMMDD (year, month or day 0 when
 // absent). Words match the date words only in lower case, as the scanner gives them.
-class DateLexicon : public Lexicon {
+class ORV_API DateLexicon : public Lexicon {
  public:
   // The tag is the language's tag of the category.
   DateLexicon(CategorySet* language, uint8_t category, int32_t rangeTakesEnd);
@@ -45,7 +46,7 @@ class DateLexicon : public Lexicon {
 };
 
 // Numbers in digits or in words, with ordinals (twenty first, 21st, xiv).
-class OrdinalLexicon : public Lexicon {
+class ORV_API OrdinalLexicon : public Lexicon {
  public:
   OrdinalLexicon(CategorySet* language, uint8_t ordinalCategory, uint8_t numberCategory);
 
@@ -71,7 +72,7 @@ class OrdinalLexicon : public Lexicon {
 };
 
 // A word of digits only.
-class IntegerLexicon : public Lexicon {
+class ORV_API IntegerLexicon : public Lexicon {
  public:
   IntegerLexicon(CategorySet* language, uint8_t numberCategory);
   int Lookup(Preprocessor* stream, WordRecord* record) override;
@@ -80,7 +81,7 @@ class IntegerLexicon : public Lexicon {
 };
 
 // A calibre such as 9mm: one to three digits and "mm".
-class CaliberLexicon : public Lexicon {
+class ORV_API CaliberLexicon : public Lexicon {
  public:
   CaliberLexicon(CategorySet* language, uint8_t caliberCategory);
   int Lookup(Preprocessor* stream, WordRecord* record) override;
@@ -89,7 +90,7 @@ class CaliberLexicon : public Lexicon {
 };
 
 // Any word with a digit in it, with value 0.
-class AlphaNumericLexicon : public Lexicon {
+class ORV_API AlphaNumericLexicon : public Lexicon {
  public:
   AlphaNumericLexicon(CategorySet* language, uint8_t category);
   int Lookup(Preprocessor* stream, WordRecord* record) override;
@@ -101,13 +102,13 @@ class AlphaNumericLexicon : public Lexicon {
 constexpr int32_t kNoDate = -1;
 
 // The date at the start of a text (blank-separated words) as YYYYMMDD, or kNoDate.
-int32_t DateValue(const char* text);
+ORV_API int32_t DateValue(const char* text);
 
 // Whether a date satisfies a comparison, or a pair of them for a range (second code 0: none).
 // Codes: 1 not equal, 2 equal, 3 below, 4 above, 5 at most, 6 at least; any other fails.
 // kNoDate never satisfies anything, neither as the date nor as a bound that takes part: as a
 // number it would be below every date.
-bool DateSatisfies(int32_t date, int32_t firstCode, int32_t firstValue, int32_t secondCode = 0,
+ORV_API bool DateSatisfies(int32_t date, int32_t firstCode, int32_t firstValue, int32_t secondCode = 0,
                    int32_t secondValue = 0);
 
 }  // namespace orvane

@@ -4,17 +4,19 @@
 // process ends with status 3.
 #pragma once
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 using ResourceStopHandler = void (*)(const char* reason);
 
 // Never returns: the handler in force runs, then the process ends.
-[[noreturn]] void StopOnResource(const char* reason);
+[[noreturn]] ORV_API void StopOnResource(const char* reason);
 
 // Replaces the handler (null: the default one) and gives the previous one. A handler may
 // raise instead of returning (the fuzz runs do, to go on with the next input); one that
 // returns is followed by the end of the process.
-ResourceStopHandler SetResourceStopHandler(ResourceStopHandler handler);
+ORV_API ResourceStopHandler SetResourceStopHandler(ResourceStopHandler handler);
 
 // The exit status of a stopped process.
 constexpr int kResourceStopStatus = 3;

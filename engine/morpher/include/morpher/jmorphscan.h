@@ -8,13 +8,14 @@
 
 #include "morphkit/morphkit.h"
 #include "nlp/strfscan.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
 class JMorphDic;
 struct MorphemeText;
 
-class JMorphStringFieldScan : public StringFieldScan {
+class ORV_API JMorphStringFieldScan : public StringFieldScan {
  public:
   static constexpr int32_t kFoldRoom = 257;
   static constexpr int32_t kJoinRoom = 259;

@@ -9,6 +9,7 @@
 
 #include "lexicon/lexicon.h"
 #include "morpher/codecounter.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -26,7 +27,7 @@ struct WordRecordArray {
   WordRecord* At(int32_t i) const { return WordRecordAt(base, recordSize, i); }
 };
 
-class Morpher {
+class ORV_API Morpher {
  public:
   static constexpr int32_t kTermBufferStep = 224;
 
@@ -70,7 +71,7 @@ class Morpher {
   std::unique_ptr<NormLexicon> normLexicon_;
 };
 
-class IndexMorpher : public Morpher {
+class ORV_API IndexMorpher : public Morpher {
  public:
   // Neither the language nor the counter is owned.
   IndexMorpher(LanguageSpec* language, CodeCounter* counter);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 class LanguageSpec;
@@ -39,7 +41,7 @@ enum GrammarOp : int32_t {
   kOpSkip = 15,         // N: skip N words
 };
 
-class NLParser {
+class ORV_API NLParser {
  public:
   // Grammar, end class and dictionary from the language; none of the three is owned. The
   // analyser's dictionary is opened here (the English edition has none).

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "morpher/nlpres.h"
+#include "ovkit/api.h"
 #include "ovpol/objectft.h"
 
 namespace orvane {
@@ -13,7 +14,7 @@ namespace orvane {
 class IndexMorpher;
 
 // Hands out the TermLexicon as a Lexicon.
-class TermLexiconLoader : public ObjectFileSupport {
+class ORV_API TermLexiconLoader : public ObjectFileSupport {
  public:
   explicit TermLexiconLoader(NLPResources& resources) : languages_(resources) {}
   void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable,
@@ -28,7 +29,7 @@ class TermLexiconLoader : public ObjectFileSupport {
 // Opens only the form that keeps its own counter ("STX"); any other stored key gives null,
 // for the index side's loader, which opens the other form with the database's counter.
 // Hands out the morpher as a Morpher.
-class TermMorpherLoader : public ObjectFileSupport {
+class ORV_API TermMorpherLoader : public ObjectFileSupport {
  public:
   explicit TermMorpherLoader(NLPResources& resources)
       : languages_(resources), lexicons_(resources), dictionaries_(resources), termLexicons_(resources) {}

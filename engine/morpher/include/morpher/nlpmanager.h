@@ -14,6 +14,7 @@
 #include "morpher/morpher.h"
 #include "morpher/nlparser.h"
 #include "nlp/fieldscan.h"
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
 
@@ -25,7 +26,7 @@ class LanguageSpec;
 class Preprocessor;
 
 // Subdocument limits out of order, said before any work starts, naming the options.
-class SubdocLimitsRefused : public Exception {
+class ORV_API SubdocLimitsRefused : public Exception {
  public:
   SubdocLimitsRefused(int32_t min, int32_t target, int32_t max);
   SubdocLimitsRefused(const SubdocLimitsRefused& other);
@@ -39,7 +40,7 @@ class SubdocLimitsRefused : public Exception {
 // NextSentence.
 using TermDescription = WordRecordArray;
 
-class NLPManager {
+class ORV_API NLPManager {
  public:
   static constexpr int32_t kTypeCount = 8;
   static constexpr uint32_t kJoinWordsBit = 1;

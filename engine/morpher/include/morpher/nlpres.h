@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ovkit/api.h"
 #include "ovpol/objectft.h"
 
 namespace orvane {
@@ -22,7 +23,7 @@ class OSFile;
 class TermLexicon;
 class TermMorpher;
 
-class NLPResources {
+class ORV_API NLPResources {
  public:
   explicit NLPResources(void* owner);
   NLPResources(const NLPResources&) = delete;
@@ -56,7 +57,7 @@ class NLPResources {
 // through the resources, so the table's entry shares the process's cached object (which the
 // table never deletes). The lexicon and dictionary loaders take the database's language
 // object from the same table.
-class LanguageLoader : public ObjectFileSupport {
+class ORV_API LanguageLoader : public ObjectFileSupport {
  public:
   explicit LanguageLoader(NLPResources& resources) : resources_(resources) {}
   void* FindOpenObject(ObjectFileTable* table, const char* fileName, const Path* objectPath, ObjectRecord* record,
@@ -67,7 +68,7 @@ class LanguageLoader : public ObjectFileSupport {
 };
 
 // The table keeps the loader of each object it loaded: loaders must outlive the tables.
-class LexiconLoader : public ObjectFileSupport {
+class ORV_API LexiconLoader : public ObjectFileSupport {
  public:
   explicit LexiconLoader(NLPResources& resources) : resources_(resources), languages_(resources) {}
   void* FindOpenObject(ObjectFileTable* table, const char* fileName, const Path* objectPath, ObjectRecord* record,
@@ -80,7 +81,7 @@ class LexiconLoader : public ObjectFileSupport {
 };
 
 // Attaches the dictionary to the database's language and hands back no object.
-class DictionaryLoader : public LexiconLoader {
+class ORV_API DictionaryLoader : public LexiconLoader {
  public:
   using LexiconLoader::LexiconLoader;
   void* FindOpenObject(ObjectFileTable* table, const char* fileName, const Path* objectPath, ObjectRecord* record,
@@ -92,7 +93,7 @@ class DictionaryLoader : public LexiconLoader {
 class IndexMorpher;
 
 // Walks a colon-separated list of lexicon names, giving each lexicon to the collector.
-class Lexicon_Iterator {
+class ORV_API Lexicon_Iterator {
  public:
   // Null list: the option Lexicons; null language: the default language. The list is copied.
   Lexicon_Iterator(NLPResources* resources, const char* list, Morpher* collector, TermLexicon* termLexicon,
@@ -114,7 +115,7 @@ class Lexicon_Iterator {
 };
 
 // Assembles the morpher of a database.
-class MorpherBuilder {
+class ORV_API MorpherBuilder {
  public:
   explicit MorpherBuilder(NLPResources& resources) : resources_(resources) {}
 

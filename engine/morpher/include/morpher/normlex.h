@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "lexicon/lexicon.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -16,7 +17,7 @@ class AtomCache;
 class LRUCache;
 class OSFile;
 
-class NormLexicon : public Lexicon {
+class ORV_API NormLexicon : public Lexicon {
  public:
   // Slot: key reference, layer, value, category, tag and two spare bytes.
   static constexpr int32_t kSlotSize = 16;
@@ -50,7 +51,7 @@ class MorphSymbolSource {
   virtual void RewindTo(int32_t mark) = 0;
 };
 
-class MorphIterator : public MorphSymbolSource {
+class ORV_API MorphIterator : public MorphSymbolSource {
  public:
   // Neither is owned.
   MorphIterator(Preprocessor* stream, Lexicon* lexicon) : stream_(stream), lexicon_(lexicon) {}
@@ -73,6 +74,6 @@ class MorphIterator : public MorphSymbolSource {
 };
 
 // Keys are the addresses of two string pointers; the strings compare as unsigned bytes.
-int CompareStringPointers(const void* a, const void* b);
+ORV_API int CompareStringPointers(const void* a, const void* b);
 
 }  // namespace orvane

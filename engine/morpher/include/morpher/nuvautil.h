@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "morphkit/morphkit.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -33,7 +34,7 @@ struct MorphemeText {
   uint16_t detailedCode;
 };
 
-class NuvaUtil {
+class ORV_API NuvaUtil {
  public:
   // Bytes of analysed text, without the NUL.
   static constexpr int32_t kTextRoom = 2048;

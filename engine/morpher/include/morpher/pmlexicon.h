@@ -12,6 +12,7 @@
 
 #include "lexicon/lexicon.h"
 #include "nlp/catset.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -28,7 +29,7 @@ struct PatternMatch {
   uint32_t value;
 };
 
-class PMRuleSet : public CategorySet {
+class ORV_API PMRuleSet : public CategorySet {
  public:
   static constexpr const char* kTag = "CPM";
   static constexpr int kVersion = 0;
@@ -48,7 +49,7 @@ class PMRuleSet : public CategorySet {
   std::unique_ptr<Regex> automaton_;
 };
 
-class PMLexicon : public Lexicon {
+class ORV_API PMLexicon : public Lexicon {
  public:
   // The rules store is read here and may be closed afterwards; the pattern-lexicon file and
   // the temporary file stay the caller's and must outlive the lexicon.

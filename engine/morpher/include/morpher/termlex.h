@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lexicon/lexicon.h"
+#include "ovkit/api.h"
 #include "ovkit/atomcache.h"
 #include "ovkit/creationstamp.h"
 
@@ -15,7 +16,7 @@ namespace orvane {
 
 class CodeCounter;
 
-class TermLexicon : public Lexicon, public AtomCache {
+class ORV_API TermLexicon : public Lexicon, public AtomCache {
  public:
   static constexpr const char* kTag = "TLX";
   static constexpr int kVersion = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morpher/morpher.h"
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 
 namespace orvane {
@@ -34,7 +35,7 @@ class LexiconListMismatch : public Exception {
   std::string text_;
 };
 
-class TermMorpher : public IndexMorpher {
+class ORV_API TermMorpher : public IndexMorpher {
  public:
   static constexpr const char* kTag = "TIX";
   static constexpr const char* kListTag = "TXL";
@@ -85,7 +86,7 @@ class TermMorpher : public IndexMorpher {
 };
 
 // The form with its own counter, saved after the morpher's key.
-class CountingTermMorpher : private detail::OwnCounter, public TermMorpher {
+class ORV_API CountingTermMorpher : private detail::OwnCounter, public TermMorpher {
  public:
   static constexpr const char* kOwnTag = "STX";
 

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/tagset.h"
 
 namespace orvane {
 
 class BackingStore;
 
-class CategorySet {
+class ORV_API CategorySet {
  public:
   static constexpr int32_t kCodeMapSize = 512;
 

@@ -7,17 +7,18 @@
 #include <cstdint>
 
 #include "nlp/strfscan.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
 // 1 when the length bytes are exactly one of the lower-case abbreviations ("etc", "mr",
 // "jan", single letters...); letter case counts.
-int IsWellKnownAbbreviation(const char* text, int32_t length);
+ORV_API int IsWellKnownAbbreviation(const char* text, int32_t length);
 // The list itself, in ascending byte order (80 entries).
-int32_t WellKnownAbbreviationCount();
+ORV_API int32_t WellKnownAbbreviationCount();
 const char* WellKnownAbbreviation(int32_t index);
 
-class EnglishStringFieldScan : public StringFieldScan {
+class ORV_API EnglishStringFieldScan : public StringFieldScan {
  public:
   EnglishStringFieldScan(const char* text, int ownsText, int32_t fieldCode, int skipNumbers, int32_t baseOffset)
       : StringFieldScan(text, ownsText, fieldCode, skipNumbers, baseOffset) {}
@@ -31,7 +32,7 @@ class EnglishStringFieldScan : public StringFieldScan {
 };
 
 // The plain string scanner of the running edition: the single-byte rules in English.
-StringFieldScan* NewPlainStringScan(const char* text, int ownsText, int32_t fieldCode, int skipNumbers,
+ORV_API StringFieldScan* NewPlainStringScan(const char* text, int ownsText, int32_t fieldCode, int skipNumbers,
                                     int32_t baseOffset);
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "nlp/fields.h"
+#include "ovkit/api.h"
 #include "ovkit/atoms.h"
 #include "ovkit/mapping.h"
 #include "ovkit/pool.h"
@@ -17,7 +18,7 @@ class BackingStore;
 class FieldMap;
 
 // Walks the names of a field map in table order, only those of one tag when a filter is given.
-class FieldMap_Iterator {
+class ORV_API FieldMap_Iterator {
  public:
   FieldMap_Iterator(FieldMap* map, int32_t tagFilter);
   virtual ~FieldMap_Iterator() = default;
@@ -37,7 +38,7 @@ class FieldMap_Iterator {
 };
 
 // Every declared tag once, in ascending tag order.
-class FieldMap_TagIterator {
+class ORV_API FieldMap_TagIterator {
  public:
   explicit FieldMap_TagIterator(FieldMap* map) : map_(map) {}
   virtual ~FieldMap_TagIterator() = default;
@@ -51,7 +52,7 @@ class FieldMap_TagIterator {
   int32_t index_ = 0;
 };
 
-class FieldMap : public AtomStack {
+class ORV_API FieldMap : public AtomStack {
  public:
   // The version key's tag bytes 0x46 0x44 0x4D.
   static constexpr const char* kTag = "FDM";

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "nlp/wordrecord.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 
 namespace orvane {
@@ -36,7 +37,7 @@ struct TextSpan {
 constexpr int32_t kSentenceBufferSize = 2002;
 
 // A piece of text given back to a scanner, to be read again.
-class ScanSegment {
+class ORV_API ScanSegment {
  public:
   // The scanner's current token and segment value; with copy the text is a copy of its own.
   ScanSegment(FieldScan& scanner, int copy);
@@ -55,7 +56,7 @@ class ScanSegment {
   ScanSegment* next = nullptr;  // the one below on the stack
 };
 
-class FieldScan {
+class ORV_API FieldScan {
  public:
   explicit FieldScan(int32_t wordRecordSize);
   FieldScan(const FieldScan&) = delete;

@@ -8,6 +8,7 @@
 #include <istream>
 
 #include "nlp/fieldscan.h"
+#include "ovkit/api.h"
 #include "ovkit/lexor.h"
 
 namespace orvane {
@@ -50,7 +51,7 @@ struct TypedScanTagEntry {
   uint32_t parseOptions;
 };
 
-class LexorFieldScan : public FieldScan {
+class ORV_API LexorFieldScan : public FieldScan {
  public:
   // The input is not owned. lexerConfiguration null: DefaultConfiguration. wordRecordSize 0:
   // 28 with positions, else 20.

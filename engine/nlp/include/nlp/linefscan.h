@@ -8,6 +8,7 @@
 #include <istream>
 
 #include "nlp/lexfscan.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 
 namespace orvane {
@@ -17,7 +18,7 @@ class FieldMap;
 // The backslash-marked format: "\*" lines bound documents, "\~" ends the input, "\#", "\^",
 // "\&", "\!", "\%" toggle the id, title, author, body and keyword fields, "\$" breaks a
 // sentence.
-class OVFieldScan : public LexorFieldScan {
+class ORV_API OVFieldScan : public LexorFieldScan {
  public:
   OVFieldScan(std::istream* input, const char* sourceName, int skipNumbers, int keepPositions);
   ~OVFieldScan() override;
@@ -32,7 +33,7 @@ class OVFieldScan : public LexorFieldScan {
 // Medline records: the backslash markers, "AB:" and "AU:" lines (consecutive author lines
 // stay one field), and the record tags, which arrive as words of the open field (a field of
 // each tag's name is made in the map all the same).
-class MedlineFieldScan : public LexorFieldScan {
+class ORV_API MedlineFieldScan : public LexorFieldScan {
  public:
   // The keyword code of a record tag: no markup code, so the tag is a word.
   static constexpr int32_t kRecordTag = 400;
@@ -58,7 +59,7 @@ class MedlineFieldScan : public LexorFieldScan {
 
 // BRS exports: "*** BRS DOCUMENT BOUNDARY ***" starts each document, "..NAME:" lines start
 // fields (listed names have fixed fields, others get a field named by the name).
-class BRSFieldScan : public LexorFieldScan {
+class ORV_API BRSFieldScan : public LexorFieldScan {
  public:
   static constexpr int32_t kKnownField = 502;  // argument: a field code
   static constexpr int32_t kOtherField = 313;  // "\n..": a field named by the line

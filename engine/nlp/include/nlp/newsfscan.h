@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nlp/lexfscan.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -18,7 +19,7 @@ constexpr int32_t kFieldTag = 313;           // "_#_": a free-form field tag fol
 constexpr int32_t kMarkupDeclaration = 400;  // "<!"
 }  // namespace lexcode
 
-class NewsFieldScan : public LexorFieldScan {
+class ORV_API NewsFieldScan : public LexorFieldScan {
  public:
   static constexpr const char* kDocumentType = "Orvane";
 
@@ -43,7 +44,7 @@ class NewsFieldScan : public LexorFieldScan {
   std::string documentTypeName_;
 };
 
-class CIAFieldScan : public NewsFieldScan {
+class ORV_API CIAFieldScan : public NewsFieldScan {
  public:
   static constexpr const char* kDocumentType = "ORVANECIA";
   // Longest field name of a "_#_" tag.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/environment.h"
 #include "ovpol/options.h"
 
@@ -63,35 +64,35 @@ struct QuerySettings {
 // Language options.
 namespace nlpenv {
 extern int32_t ExpectedTerms;
-extern const char* ParseType;
-extern int32_t ParseKind;
-extern int32_t SubtermCoefficient;
+extern ORV_API const char* ParseType;
+extern ORV_API int32_t ParseKind;
+extern ORV_API int32_t SubtermCoefficient;
 extern int32_t ParseSkipNumbers;
-extern const char* Language;
-extern const char* Lexicons;
-extern const char* KorimoDic;
-extern const char* JMorphDic;
-extern int32_t SpellVarInsensitive;
-extern int32_t EngCaseInsensitive;
-extern int32_t EngMBInsensitive;
-extern int32_t KanaMBInsensitive;
-extern int32_t ParseProperNouns;
-extern int32_t AvoidKatakanaSubterm;
-extern int32_t AvoidNumberSubterm;
-extern int32_t ConvertAdverbToNoun;
-extern int32_t IgnoreUnknownKanji;
-extern int32_t IgnoreUnknownHiragana;
-extern int32_t IgnoreUnknownKatakana;
-extern int32_t IgnoreUnknownAlphabet;
-extern int32_t IgnoreStopwords;
-extern int32_t UseFastLexicon;
-extern int32_t SubdocMin;
-extern int32_t SubdocMax;
-extern int32_t SubdocTarget;
-extern int32_t DefaultFieldPlan;
-extern int32_t IgnoreFieldsAltogether;
-extern int32_t IgnoreFieldsByDefault;
-extern const char* FormatDefFile;
+extern ORV_API const char* Language;
+extern ORV_API const char* Lexicons;
+extern ORV_API const char* KorimoDic;
+extern ORV_API const char* JMorphDic;
+extern ORV_API int32_t SpellVarInsensitive;
+extern ORV_API int32_t EngCaseInsensitive;
+extern ORV_API int32_t EngMBInsensitive;
+extern ORV_API int32_t KanaMBInsensitive;
+extern ORV_API int32_t ParseProperNouns;
+extern ORV_API int32_t AvoidKatakanaSubterm;
+extern ORV_API int32_t AvoidNumberSubterm;
+extern ORV_API int32_t ConvertAdverbToNoun;
+extern ORV_API int32_t IgnoreUnknownKanji;
+extern ORV_API int32_t IgnoreUnknownHiragana;
+extern ORV_API int32_t IgnoreUnknownKatakana;
+extern ORV_API int32_t IgnoreUnknownAlphabet;
+extern ORV_API int32_t IgnoreStopwords;
+extern ORV_API int32_t UseFastLexicon;
+extern ORV_API int32_t SubdocMin;
+extern ORV_API int32_t SubdocMax;
+extern ORV_API int32_t SubdocTarget;
+extern ORV_API int32_t DefaultFieldPlan;
+extern ORV_API int32_t IgnoreFieldsAltogether;
+extern ORV_API int32_t IgnoreFieldsByDefault;
+extern ORV_API const char* FormatDefFile;
 
 extern const EnvWord kParseKindWords[];
 extern const EnvWord kSubtermCoefficientWords[];
@@ -100,7 +101,7 @@ extern const EnvWord kParseTypeWords[];
 
 extern LongProgramOption ExpectedTermsOption;
 extern StringProgramOption ParseTypeOption;
-extern EnumProgramOption ParseKindOption;
+extern ORV_API EnumProgramOption ParseKindOption;
 extern EnumProgramOption SubtermCoefficientOption;
 extern FlagProgramOption ParseSkipNumbersOption;
 extern StringProgramOption LanguageOption;
@@ -119,7 +120,7 @@ extern FlagProgramOption IgnoreUnknownKanjiOption;
 extern FlagProgramOption IgnoreUnknownHiraganaOption;
 extern FlagProgramOption IgnoreUnknownKatakanaOption;
 extern FlagProgramOption IgnoreUnknownAlphabetOption;
-extern FlagProgramOption IgnoreStopwordsOption;
+extern ORV_API FlagProgramOption IgnoreStopwordsOption;
 extern FlagProgramOption UseFastLexiconOption;
 extern LongProgramOption SubdocMinOption;
 extern LongProgramOption SubdocMaxOption;
@@ -127,20 +128,20 @@ extern LongProgramOption SubdocTargetOption;
 extern EnumProgramOption DefaultFieldPlanOption;
 extern FlagProgramOption IgnoreFieldsAltogetherOption;
 extern FlagProgramOption IgnoreFieldsByDefaultOption;
-extern StringProgramOption FormatDefFileOption;
+extern ORV_API StringProgramOption FormatDefFileOption;
 
 // Every language option, in the order above, ended by null.
-extern ProgramOption* const kOptions[];
+extern ORV_API ProgramOption* const kOptions[];
 // The options that only the Japanese edition declares: its morphological analysis switches
 // and dictionaries, and the routing and feedback options. The English edition leaves them out.
-bool IsJapaneseOnlyOption(const char* name);
+ORV_API bool IsJapaneseOnlyOption(const char* name);
 }  // namespace nlpenv
 
 // Routing options.
 namespace profenv {
 extern const char* StatsRoot;
 extern int32_t RouteSkipNumbers;
-extern int32_t RouteScoringMode;
+extern ORV_API int32_t RouteScoringMode;
 extern int32_t RouteWorkingSetSize;
 extern int32_t RouteNormalizeOn;
 extern int32_t RouteAvoidDocIDF;
@@ -156,43 +157,43 @@ extern const EnvWord kScoringModeWords[];
 extern StringProgramOption StatsRootOption;
 extern FlagProgramOption RouteSkipNumbersOption;
 extern EnumProgramOption RouteScoringModeOption;
-extern LongProgramOption RouteWorkingSetSizeOption;
+extern ORV_API LongProgramOption RouteWorkingSetSizeOption;
 extern FlagProgramOption RouteNormalizeOnOption;
 extern FlagProgramOption RouteAvoidDocIDFOption;
 extern FlagProgramOption SortMatchesByScoreOption;
 extern FlagProgramOption IgnoreThesaurusRankingOption;
 extern LongProgramOption FeedbackSubdocCountOption;
-extern DoubleProgramOption FeedbackRankingThresholdOption;
+extern ORV_API DoubleProgramOption FeedbackRankingThresholdOption;
 extern DoubleProgramOption PositiveFeedbackDefaultCoefficientOption;
 extern DoubleProgramOption NegativeFeedbackDefaultCoefficientOption;
 
-extern ProgramOption* const kOptions[];
+extern ORV_API ProgramOption* const kOptions[];
 }  // namespace profenv
 
 // Database options.
 namespace dbenv {
 extern int32_t PostingAlignment;
 extern int32_t BuildMode;
-extern int32_t LazyRegisterFields;
-extern int32_t UniqueTermCount;
-extern int32_t AbsoluteTF;
-extern int32_t BuildSkipNumbers;
-extern int32_t TermRunSize;
+extern ORV_API int32_t LazyRegisterFields;
+extern ORV_API int32_t UniqueTermCount;
+extern ORV_API int32_t AbsoluteTF;
+extern ORV_API int32_t BuildSkipNumbers;
+extern ORV_API int32_t TermRunSize;
 extern int32_t FieldValueSortSize;
-extern int32_t FillDocSubdocHoles;
+extern ORV_API int32_t FillDocSubdocHoles;
 extern const char* MergeRoot;
 extern const char* MergeDir;
 extern int32_t MergePostingsCacheSize;
-extern const char* BaseTermsRoot;
+extern ORV_API const char* BaseTermsRoot;
 extern int32_t ProperSubset;
 extern int32_t ScoringMode;
 extern int32_t WorkingSetSize;
 extern int32_t ReturnSubdocs;
-extern int32_t NormalizeOff;
+extern ORV_API int32_t NormalizeOff;
 extern int32_t AvoidDocIDF;
 extern int32_t TimeOut;
 
-extern const EnvWord kBuildModeWords[];
+extern ORV_API const EnvWord kBuildModeWords[];
 
 extern LongProgramOption PostingAlignmentOption;
 extern EnumProgramOption BuildModeOption;
@@ -211,22 +212,22 @@ extern FlagProgramOption ProperSubsetOption;
 extern EnumProgramOption ScoringModeOption;
 extern LongProgramOption WorkingSetSizeOption;
 extern FlagProgramOption ReturnSubdocsOption;
-extern FlagProgramOption NormalizeOffOption;
+extern ORV_API FlagProgramOption NormalizeOffOption;
 extern FlagProgramOption AvoidDocIDFOption;
 extern LongProgramOption TimeOutOption;
 
-extern ProgramOption* const kOptions[];
+extern ORV_API ProgramOption* const kOptions[];
 }  // namespace dbenv
 
-void GetParseSettings(ParseSettings* settings);
-void GetQuerySettings(QuerySettings* settings);
+ORV_API void GetParseSettings(ParseSettings* settings);
+ORV_API void GetQuerySettings(QuerySettings* settings);
 // The bits of a parse-type text (words joined by ":"; null: the current ParseType).
-uint32_t ParseTypeBits(const char* text);
+ORV_API uint32_t ParseTypeBits(const char* text);
 // The value of the first pair whose word equals the word without regard to case; 0 when none.
-int32_t LookupWordValue(const char* word, const EnvWord* table);
+ORV_API int32_t LookupWordValue(const char* word, const EnvWord* table);
 // With enabled set, -1 in any of the three stands for the option's value (the target: the
 // environment's SubdocTarget, else maximum - minimum).
-void GetSubdocLimits(int enabled, int32_t* minimum, int32_t* maximum, int32_t* target);
+ORV_API void GetSubdocLimits(int enabled, int32_t* minimum, int32_t* maximum, int32_t* target);
 
 struct StandardField {
   int32_t tag;
@@ -239,11 +240,11 @@ struct StandardField {
 // The 48 rows of the standard field table, closed by a row with tag 256.
 extern const StandardField kStandardFields[];
 
-void DeclareStandardTag(FieldMap* map, int32_t tag);
-void DeclareStandardTags(FieldMap* map);
+ORV_API void DeclareStandardTag(FieldMap* map, int32_t tag);
+ORV_API void DeclareStandardTags(FieldMap* map);
 void ApplyParseOptions(FieldMap* map);
 // The process-wide field map, filled from the options and the standard table on first use.
-FieldMap* GetDefaultFieldMap();
+ORV_API FieldMap* GetDefaultFieldMap();
 
 // Low 16 bits of NormalizeWidthAndCase's answer when the source needs no change.
 constexpr uint32_t kTextUnchanged = 0xFFFF;
@@ -251,6 +252,6 @@ constexpr uint32_t kTextUnchanged = 0xFFFF;
 // EngMBInsensitive and KanaMBInsensitive say, and answers the bytes written; the destination
 // holds twice the length. A text that needs no change is not written: the answer then has
 // kTextUnchanged in its low 16 bits.
-uint32_t NormalizeWidthAndCase(const char* source, char* destination, uint32_t length);
+ORV_API uint32_t NormalizeWidthAndCase(const char* source, char* destination, uint32_t length);
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 #include "msgtable/msgtable.h"
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 #include "ovkit/messages.h"
 
@@ -28,7 +29,7 @@ extern const msgtable::MessageType1 Msg3007;  // "Making standard field scanner"
 extern const msgtable::MessageType1 Msg3008;  // "Making string scanner"
 extern const msgtable::MessageType1 Msg3009;  // "Deleting lexicon components"
 extern const msgtable::MessageType1 Msg3010;  // "Deleting language components"
-extern const msgtable::MessageType2 Msg3011;  // "Finding lexicon %1"
+extern ORV_API const msgtable::MessageType2 Msg3011;  // "Finding lexicon %1"
 extern const msgtable::MessageType2 Msg3012;  // "Finding language %1"
 extern const msgtable::MessageType2 Msg3013;  // "Creating new language specification at %1"
 extern const msgtable::MessageType1 Msg3014;  // "Instantiating new lexicon"
@@ -36,26 +37,26 @@ extern const msgtable::MessageType1 Msg3015;  // "Looking for language from reso
 extern const msgtable::MessageType2 Msg3016;  // "Looking for language associated with filename %1"
 extern const msgtable::MessageType1 Msg3017;  // "Adding lexicon from morpher"
 extern const msgtable::MessageType1 Msg3018;  // "Cleaning up after lexicon iterator"
-extern LocString Msg3019;  // "language"
-extern LocString Msg3020;  // "core lexicon"
-extern LocString Msg3021;  // "local lexicon"
-extern LocString Msg3022;  // "morpher"
-extern LocString Msg3023;  // "japanese dictionary for morphological analysis"
-extern const msgtable::MessageType1 Msg3024;  // "Checking JMorphDic option"
+extern ORV_API LocString Msg3019;  // "language"
+extern ORV_API LocString Msg3020;  // "core lexicon"
+extern ORV_API LocString Msg3021;  // "local lexicon"
+extern ORV_API LocString Msg3022;  // "morpher"
+extern ORV_API LocString Msg3023;  // "japanese dictionary for morphological analysis"
+extern ORV_API const msgtable::MessageType1 Msg3024;  // "Checking JMorphDic option"
 extern const msgtable::MessageType2 Msg3025;  // "Finding JMorphDic %1"
-extern const msgtable::MessageType1 Msg3026;  // "Initializing JMorph module"
-extern const msgtable::MessageType1 Msg3027;  // "Executing JMorph analysis"
+extern ORV_API const msgtable::MessageType1 Msg3026;  // "Initializing JMorph module"
+extern ORV_API const msgtable::MessageType1 Msg3027;  // "Executing JMorph analysis"
 extern const msgtable::MessageType2 Msg3028;  // "Creating new JMorphDic object at %1"
 
 // The 29 messages in registration order.
-extern const msgtable::MessageFragment* const kNlpMessages[29];
+extern ORV_API const msgtable::MessageFragment* const kNlpMessages[29];
 // Enters them into the message registry (run once at start-up).
-void RegisterNlpMessages();
+ORV_API void RegisterNlpMessages();
 
 // kind 1: no dictionary set; 2: opening failed (code: the analyser's open result); 3:
 // analysis without an open dictionary; 4: analysis failed (code: its result); 5: an invalid
 // dictionary.
-class JMorphException : public Exception {
+class ORV_API JMorphException : public Exception {
  public:
   JMorphException(int32_t kind, int16_t code);
   JMorphException(const JMorphException&) = default;
@@ -69,7 +70,7 @@ class JMorphException : public Exception {
 
 // A language resource that could not be found: what kind, its name and the search path,
 // each kept as a copy of its own (null stays null).
-class CouldNotFindJnlpResourceException : public CouldNotFindResourceException {
+class ORV_API CouldNotFindJnlpResourceException : public CouldNotFindResourceException {
  public:
   CouldNotFindJnlpResourceException(const char* kind, const char* name, const Path* searchPath);
   CouldNotFindJnlpResourceException(const CouldNotFindJnlpResourceException&) = default;

@@ -8,6 +8,7 @@
 
 #include "nlp/fields.h"
 #include "nlp/fieldscan.h"
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 #include "ovkit/pool.h"
 #include "ovkit/stackseq.h"
@@ -19,7 +20,7 @@ class Scanner;
 // A malformed input document: prints as
 //   Syntax error in "<stream>" at offset <n>:
 //       <reason>
-class Preproc_BadFormat : public Exception {
+class ORV_API Preproc_BadFormat : public Exception {
  public:
   Preproc_BadFormat(const char* streamName, int32_t offset, const char* reason);
   // Name and offset from the scanner's read position.
@@ -48,7 +49,7 @@ enum class PreprocessorState : int32_t {
   InSentence = 7,
 };
 
-class Preprocessor {
+class ORV_API Preprocessor {
  public:
   explicit Preprocessor(FieldScan* input);
   Preprocessor(const Preprocessor&) = delete;

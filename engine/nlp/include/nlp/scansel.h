@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <istream>
 
+#include "ovkit/api.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 
@@ -24,7 +25,7 @@ class ProgramOption;
 class EnumProgramOption;
 class StringProgramOption;
 
-class NLPUtil {
+class ORV_API NLPUtil {
  public:
   // Scanner kinds; kPick asks for deduction.
   enum FieldScanType : int32_t {
@@ -39,7 +40,7 @@ class NLPUtil {
     kSIF = 8,
   };
 
-  class BadDataFormatException : public Exception {
+  class ORV_API BadDataFormatException : public Exception {
    public:
     explicit BadDataFormatException(const char* fileName);
     BadDataFormatException(const BadDataFormatException& other);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "nlp/lexfscan.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -21,7 +22,7 @@ constexpr int32_t kLineSentence = 405;   // backslash at a line end
 constexpr int32_t kLineParagraph = 406;  // "<" at a line end
 }  // namespace lexcode
 
-class SIFFieldScan : public LexorFieldScan {
+class ORV_API SIFFieldScan : public LexorFieldScan {
  public:
   // Reads the transmission header; a malformed one raises Preproc_BadFormat. fieldMap (not
   // owned) receives the fields of the sections that have no standard field.

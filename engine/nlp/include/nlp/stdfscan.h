@@ -13,6 +13,7 @@
 
 #include "nlp/fields.h"
 #include "nlp/lexfscan.h"
+#include "ovkit/api.h"
 #include "ovkit/pool.h"
 
 namespace orvane {
@@ -44,7 +45,7 @@ struct StdTagEntry {
 
 // The entries of the definition that fitted, one per markup (a later entry for the same
 // markup replaces the earlier one).
-class StdTagTable {
+class ORV_API StdTagTable {
  public:
   StdTagTable() = default;
   StdTagTable(const StdTagTable&) = delete;
@@ -63,7 +64,7 @@ class StdTagTable {
   std::vector<std::unique_ptr<StdLazyField>> lazy_;
 };
 
-class StandardFieldScan : public LexorFieldScan {
+class ORV_API StandardFieldScan : public LexorFieldScan {
  public:
   // Definition strings longer than this never fit; the signature of an input is as long.
   static constexpr int32_t kSignatureLength = 32;

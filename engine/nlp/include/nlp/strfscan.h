@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "nlp/fieldscan.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
-class StringFieldScan : public FieldScan {
+class ORV_API StringFieldScan : public FieldScan {
  public:
   // baseOffset: the absolute offset of the string's first byte in the document or stream it
   // was taken from; every offset the scanner reports or is given is in those terms.

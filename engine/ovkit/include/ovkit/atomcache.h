@@ -4,13 +4,14 @@
 
 #include <memory>
 
+#include "ovkit/api.h"
 #include "ovkit/atoms.h"
 #include "ovkit/btreemap.h"
 #include "ovkit/storecache.h"
 
 namespace orvane {
 
-class BTreeMemory : public MemoryCache {
+class ORV_API BTreeMemory : public MemoryCache {
  public:
   static constexpr const char* kTag = "BTM";
   static constexpr int kVersion = 0;
@@ -41,7 +42,7 @@ class BTreeMemory : public MemoryCache {
 
 // Slot: key reference (the key text's address in the memory part; -1 in a search key), then
 // the value.
-class AtomCache : public AtomMapping, public BTreeMemory {
+class ORV_API AtomCache : public AtomMapping, public BTreeMemory {
  public:
   static constexpr const char* kTag = "ATM";
   static constexpr int kVersion = 0;

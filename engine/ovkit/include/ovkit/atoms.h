@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/hshstkmap.h"
 #include "ovkit/mapping.h"
 #include "ovkit/memory.h"
@@ -43,7 +44,7 @@ class AtomMapping {
   NewSlotCallback newSlot_;
 };
 
-class AtomStack : public AtomMapping {
+class ORV_API AtomStack : public AtomMapping {
  public:
   static constexpr const char* kTag = "ASK";
   static constexpr int kVersion = 0;
@@ -74,7 +75,7 @@ class AtomStack : public AtomMapping {
 
 // The process's interned texts: a hash stack map of text pointers (4096 buckets, 16384
 // expected entries) and a chunk allocator holding the copies.
-class AtomSet : public HshStkMap {
+class ORV_API AtomSet : public HshStkMap {
  public:
   AtomSet();
   ~AtomSet() override;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 class AVObj;
@@ -32,7 +34,7 @@ using AttrMethod = intptr_t (*)(AVObj* object, const AttrDesc* desc, uintptr_t* 
                                 int32_t operation, void* buffer);
 
 // Walks an object's attributes in table order. Cursors come from a free list of their class.
-class AttrCursor {
+class ORV_API AttrCursor {
  public:
   explicit AttrCursor(MapCursor* entries) : entries_(entries) {}
   AttrCursor(const AttrCursor&) = delete;
@@ -48,7 +50,7 @@ class AttrCursor {
   MapCursor* entries_;
 };
 
-class AVObj {
+class ORV_API AVObj {
  public:
   AVObj();
   AVObj(const AVObj&) = delete;

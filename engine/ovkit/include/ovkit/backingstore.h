@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ovkit/api.h"
 #include "ovkit/creationstamp.h"
 #include "ovkit/memory.h"
 
@@ -15,7 +16,7 @@ class LocString;
 class StringScrambler;
 class TransactionLog;
 
-class BackingStore {
+class ORV_API BackingStore {
  public:
   static constexpr uint32_t kOrderMarker = 0x01020304u;
   static constexpr uint32_t kHeaderSignature = 0x19890922u;

@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/mapping.h"
 #include "ovkit/storecache.h"
 
 namespace orvane {
 
-class BTreeMap : public StoreCache, public Mapping {
+class ORV_API BTreeMap : public StoreCache, public Mapping {
  public:
   static constexpr const char* kTag = "BTR";
   static constexpr int kVersion = 0;

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
-class OSClock {
+class ORV_API OSClock {
  public:
   OSClock() = default;
   static void Now(uint32_t* seconds, int32_t* nanoseconds);

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 
 namespace orvane {
 
 class BackingStore;
 
-struct CreationStamp {
+struct ORV_API CreationStamp {
   uint32_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
 
   void MakeUniqueId();
@@ -45,7 +46,7 @@ struct CreationStamp {
   static void ComputeDateFields(Record& record);
 };
 
-class CreationStamp_Mismatch : public Exception {
+class ORV_API CreationStamp_Mismatch : public Exception {
  public:
   CreationStamp_Mismatch(const char* foundFile, const char* requiredBy);
   CreationStamp_Mismatch(const CreationStamp_Mismatch& other);

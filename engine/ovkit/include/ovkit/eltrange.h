@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ovkit/api.h"
 #include "ovkit/exthsort.h"
 #include "ovkit/osfile.h"
 #include "ovkit/rle.h"
@@ -18,7 +19,7 @@ class EltSorter : public ExternalHeapSort {
   EltSorter(OSFile* file, int32_t pageSize, int32_t heapPages, char* heapBuffer);
 };
 
-class EltRangeBuilder : public BuildRange {
+class ORV_API EltRangeBuilder : public BuildRange {
  public:
   EltRangeBuilder(ExternalMemoryHeap* builderStore, int32_t lastElement, int32_t pageSize,
                   int32_t heapPages, int polarity, char* heapBuffer);
@@ -50,7 +51,7 @@ class EltRangeBuilder : public BuildRange {
 // The element-range store: an external memory heap whose byte ranges hold the tails of
 // run-length coded sets (pages 8192 bytes), and the set factory over it whose CreateSet makes
 // element-range builders (any element order).
-class EltRangeSupport : public ExternalMemoryHeap, public SetSupport {
+class ORV_API EltRangeSupport : public ExternalMemoryHeap, public SetSupport {
  public:
   // The settings of the builders' sorters: page size and heap pages.
   static constexpr int32_t kSortPageSize = 8192;
@@ -75,7 +76,7 @@ class EltRangeSetFactory : public RLESupport {
 // The process-wide element-range context of constraint evaluations: the element-range store
 // their sets are built in, the range word of the evaluation, and the context's two settings
 // (page size 8192 and 16). Built on first use; one evaluation at a time points it at a store.
-struct EltRangeContext {
+struct ORV_API EltRangeContext {
   EltRangeSupport* store = nullptr;
   int32_t rangeWord = 0;
   int32_t pageSize = EltRangeSupport::kSortPageSize;
@@ -91,7 +92,7 @@ struct EltRangeContext {
 // granularity 8), with the process-wide context pointed at it meanwhile. The file is deleted
 // when the scope ends, whether the evaluation returns or raises. Scopes of other threads wait;
 // a scope within another (same thread) gets a store of its own and gives the outer one back.
-class EltRangeScope {
+class ORV_API EltRangeScope {
  public:
   static constexpr int32_t kPageSize = 8192;
   static constexpr int32_t kGranularity = 8;

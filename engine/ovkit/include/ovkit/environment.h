@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/symbol.h"
 
 namespace orvane {
@@ -37,7 +38,7 @@ struct EnvWord {
 };
 
 // All operations are static. Lookups give 0 for success and 1 for failure.
-class Environment {
+class ORV_API Environment {
  public:
   static int Initialize();
   static void SetProgramName(const char* name);

@@ -8,13 +8,14 @@
 #include <new>
 #include <utility>
 
+#include "ovkit/api.h"
 #include "ovkit/msgarg.h"
 
 namespace orvane {
 
 class Path;
 
-class Exception {
+class ORV_API Exception {
  public:
   Exception(const char* reason = nullptr, const char* className = nullptr, int notify = 1);
   Exception(const Exception& other);
@@ -46,13 +47,13 @@ class Exception {
   GoalLocation location_{};
 };
 
-class FatalException : public Exception {
+class ORV_API FatalException : public Exception {
  public:
   FatalException(const char* reason = nullptr, const char* className = nullptr);
   FatalException(const FatalException&) = default;
 };
 
-class InvalidArgument : public FatalException {
+class ORV_API InvalidArgument : public FatalException {
  public:
   InvalidArgument(const char* condition, const char* function);
   InvalidArgument(const InvalidArgument&) = default;
@@ -66,7 +67,7 @@ class InvalidArgument : public FatalException {
 };
 
 // Raised by operations that a class does not support; prints "<class>::<operation>".
-class InvalidMethod : public FatalException {
+class ORV_API InvalidMethod : public FatalException {
  public:
   InvalidMethod(const char* className, const char* operation);
   InvalidMethod(const InvalidMethod&) = default;
@@ -77,7 +78,7 @@ class InvalidMethod : public FatalException {
   const char* methodClass_;
 };
 
-class SubclassResponsibility : public Exception {
+class ORV_API SubclassResponsibility : public Exception {
  public:
   SubclassResponsibility(const char* className, const char* method);
   SubclassResponsibility(const SubclassResponsibility&) = default;
@@ -87,7 +88,7 @@ class SubclassResponsibility : public Exception {
   const char* methodClass_;
 };
 
-class CouldNotFindResourceException : public Exception {
+class ORV_API CouldNotFindResourceException : public Exception {
  public:
   CouldNotFindResourceException(const char* kind, const char* name, const Path* searchPath);
   // The same with the search path's text.
@@ -108,20 +109,20 @@ class CouldNotFindResourceException : public Exception {
 
 // Also a std::bad_alloc, so that a host that embeds the engine sees a standard allocation
 // failure.
-class SysMem_MemoryExhausted : public Exception, public std::bad_alloc {
+class ORV_API SysMem_MemoryExhausted : public Exception, public std::bad_alloc {
  public:
   SysMem_MemoryExhausted();
   SysMem_MemoryExhausted(const SysMem_MemoryExhausted&) = default;
   const char* what() const noexcept override { return "SysMem_MemoryExhausted"; }
 };
 
-class MessageRegistry_DuplicateEntry : public Exception {
+class ORV_API MessageRegistry_DuplicateEntry : public Exception {
  public:
   MessageRegistry_DuplicateEntry();
   MessageRegistry_DuplicateEntry(const MessageRegistry_DuplicateEntry&) = default;
 };
 
-class VersionMismatch : public Exception {
+class ORV_API VersionMismatch : public Exception {
  public:
   VersionMismatch();
   VersionMismatch(const VersionMismatch&) = default;
@@ -130,7 +131,7 @@ class VersionMismatch : public Exception {
 // Reason: the reading operation with a leading blank (" in LinStkMap::ReadFrom"); class-name
 // text: the name of the file being read, kept as a copy of its own (the exception may outlive
 // the file object whose name it quotes).
-class UnhandledVersionNumber : public Exception {
+class ORV_API UnhandledVersionNumber : public Exception {
  public:
   UnhandledVersionNumber(const char* reason, const char* fileName);
   UnhandledVersionNumber(const UnhandledVersionNumber& other);
@@ -140,11 +141,11 @@ class UnhandledVersionNumber : public Exception {
   char* fileName_;
 };
 
-[[noreturn]] void FatalError(const char* reason);
-[[noreturn]] void InvalidArgumentError(const char* condition, const char* function);
+[[noreturn]] ORV_API void FatalError(const char* reason);
+[[noreturn]] ORV_API void InvalidArgumentError(const char* condition, const char* function);
 
 namespace Sysmem {
-[[noreturn]] void ThrowMemoryExhausted();
+[[noreturn]] ORV_API void ThrowMemoryExhausted();
 }
 
 // The raise steps: build the exception, record the raise site, notify, throw a copy.

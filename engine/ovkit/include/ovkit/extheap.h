@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/backingstore.h"
 #include "ovkit/base.h"
 #include "ovkit/rle.h"
@@ -14,7 +15,7 @@ class OSFile;
 
 // A heap of records at positions 1..n of an array (position 0 is scratch); the root compares
 // greatest.
-class Heap {
+class ORV_API Heap {
  public:
   Heap(char* base, int32_t recordSize, Comparison compare, KeyAccessor keyOf, int32_t capacity);
   Heap(const Heap&) = delete;
@@ -54,7 +55,7 @@ class Heap {
 };
 
 // A second heap in the same array, growing from its end towards the front.
-class TwinHeap : public Heap {
+class ORV_API TwinHeap : public Heap {
  public:
   using Heap::Heap;
   virtual int32_t InsertBack(const void* record, int32_t n);
@@ -69,7 +70,7 @@ class TwinHeap : public Heap {
   char* AtBack(int32_t j) const { return At(capacity_ - j); }
 };
 
-class ExternalHeapRuns : public BackingStore {
+class ORV_API ExternalHeapRuns : public BackingStore {
  public:
   static constexpr const char* kTag = "XHR";
   static constexpr int kVersion = 2;
@@ -132,7 +133,7 @@ class ExternalHeapRuns : public BackingStore {
 
 // Factories of sets: builders on one store, readers on another. The stores are element-range
 // stores (page size 8192); the three values go to the element-range builders' sorters.
-class SetSupport {
+class ORV_API SetSupport {
  public:
   SetSupport(ExternalMemoryHeap* readerStore, ExternalMemoryHeap* builderStore, int32_t pageSize,
              int32_t heapPages, char* heapBuffer)
@@ -165,7 +166,7 @@ class SetSupport {
 };
 
 // Creates run-length coded set builders.
-class RLESupport : public SetSupport {
+class ORV_API RLESupport : public SetSupport {
  public:
   using SetSupport::SetSupport;
   ElementRangeSet* CreateSet(int32_t lastElement, int polarity) override;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/extheap.h"
 #include "ovkit/mapping.h"
 
@@ -11,7 +12,7 @@ namespace orvane {
 
 class TxBuffer;
 
-class ExternalMemoryHeap : public BackingStore {
+class ORV_API ExternalMemoryHeap : public BackingStore {
  public:
   static constexpr const char* kTag = "XMH";
   static constexpr int kVersion = 1;
@@ -69,7 +70,7 @@ struct RunReader {
   char* current;
 };
 
-class ExternalHeapSort : public ExternalHeapRuns {
+class ORV_API ExternalHeapSort : public ExternalHeapRuns {
  public:
   ExternalHeapSort(OSFile* file, int32_t pageSize, int32_t pages, Comparison compare, KeyAccessor keyOf,
                    int32_t recordSize, char* buffer, int reserveHeader);

@@ -4,17 +4,19 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 class Path;
 
-struct FileNameParts {
+struct ORV_API FileNameParts {
   static void ParsePieces(const char* name, const char** directory, const char** base,
                           const char** extension, int32_t* length);
   static bool IsAbsoluteFileName(const char* name);
 };
 
-class FileNameBuffer {
+class ORV_API FileNameBuffer {
  public:
   static constexpr int32_t kCapacity = 1024;
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/atomcache.h"
 #include "ovkit/creationstamp.h"
 
@@ -26,7 +27,7 @@ struct FileSymbol {
   bool RecordsStamp() const { return stamp != kNoStamp; }
 };
 
-class FileTable : public AtomCache {
+class ORV_API FileTable : public AtomCache {
  public:
   static constexpr const char* kTag = "FIL";
   static constexpr int kVersion = 0;

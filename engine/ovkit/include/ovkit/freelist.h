@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
 
@@ -10,7 +11,7 @@ namespace orvane {
 
 class BackingStore;
 
-class DualHoleExternalFree {
+class ORV_API DualHoleExternalFree {
  public:
   static constexpr const char* kTag = "DHF";
   static constexpr int kVersion = 0;

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "msgtable/msgtable.h"
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 #include "ovkit/messages.h"
 #include "ovkit/msgarg.h"
 
 namespace orvane {
 
-class Goal {
+class ORV_API Goal {
  public:
   // Inline: a goal is made on every call of a traced operation.
   Goal(const GoalLocation* location, const msgtable::MessageType& message)
@@ -31,7 +32,7 @@ class Goal {
   msgtable::MessageType message_;
 };
 
-class Goal0 : public Goal {
+class ORV_API Goal0 : public Goal {
  public:
   Goal0(const GoalLocation* location, const msgtable::MessageType& message)
       : Goal(location, message) {}
@@ -39,7 +40,7 @@ class Goal0 : public Goal {
   void Report() const override;
 };
 
-class Goal1 : public Goal {
+class ORV_API Goal1 : public Goal {
  public:
   Goal1(const GoalLocation* location, const msgtable::MessageType& message,
         const AnyMessageArg* arg)

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
-class HoleList {
+class ORV_API HoleList {
  public:
   static constexpr int32_t kMinHole = static_cast<int32_t>(2 * sizeof(void*));
   static constexpr int32_t kMinUnit = static_cast<int32_t>(sizeof(void*));

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "ovkit/api.h"
 #include "ovkit/mapping.h"
 
 namespace orvane {
 
-class HshStkMap : public StackMap {
+class ORV_API HshStkMap : public StackMap {
  public:
   HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int sorted,
             int unique, SlotSearch search, int32_t buckets, int32_t expectedEntries,
@@ -74,7 +75,7 @@ class HshStkMapCursor : public MapCursor {
   bool keyOnly_;
 };
 
-struct Hashing {
+struct ORV_API Hashing {
   // ((k AND 0x3FFFFFFC) >> 2) * 17 modulo the bucket count, in unsigned 32-bit arithmetic.
   static uint32_t HashNumber(const void* key, int32_t buckets);
 };

@@ -1,6 +1,7 @@
 // Integer sequences interned persistently. Stored, the last element carries bit 31.
 #pragma once
 
+#include "ovkit/api.h"
 #include "ovkit/atomcache.h"
 
 namespace orvane {
@@ -22,7 +23,7 @@ class AbstractIntSeqCache {
   virtual IntSeqIterator* CreateIterator(const char* slot) = 0;
 };
 
-class IntSeqCache : public AtomCache, public AbstractIntSeqCache {
+class ORV_API IntSeqCache : public AtomCache, public AbstractIntSeqCache {
  public:
   static constexpr const char* kTag = "ISC";
   static constexpr int kVersion = 0;
@@ -42,7 +43,7 @@ class IntSeqCache : public AtomCache, public AbstractIntSeqCache {
   void ReadSequences();
 };
 
-class FastIntSeqCache : public AbstractIntSeqCache, public BTreeMemory {
+class ORV_API FastIntSeqCache : public AbstractIntSeqCache, public BTreeMemory {
  public:
   static constexpr const char* kTag = "FIS";
   static constexpr int kVersion = 1;
@@ -78,7 +79,7 @@ class FastIntSeqCache : public AbstractIntSeqCache, public BTreeMemory {
 };
 
 // Iterators and cursors hold a pin on the page they read; they come from class-wide pools.
-class IntSeq_Iterator : public IntSeqIterator {
+class ORV_API IntSeq_Iterator : public IntSeqIterator {
  public:
   IntSeq_Iterator(MemoryCache* memory, int32_t address);
   ~IntSeq_Iterator() override;

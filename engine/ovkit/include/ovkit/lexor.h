@@ -5,12 +5,13 @@
 #include <istream>
 #include <ostream>
 
+#include "ovkit/api.h"
 #include "ovkit/edition.h"
 #include "ovkit/exception.h"
 
 namespace orvane {
 
-class Scanner {
+class ORV_API Scanner {
  public:
   Scanner(std::istream* stream, const char* sourceName);
   // Takes ownership of the stream.
@@ -55,7 +56,7 @@ class Scanner {
   bool positioned_ = false;  // the stream told its position when the scanner was made
 };
 
-class GrowBuffer {
+class ORV_API GrowBuffer {
  public:
   explicit GrowBuffer(int32_t increment);
   GrowBuffer(const GrowBuffer&) = delete;
@@ -77,7 +78,7 @@ class Lexor;
 using TokenFilter = int32_t (*)(Lexor& lexor, int32_t token);
 using LexHandler = int32_t (*)(Lexor& lexor, int32_t token, intptr_t argument);
 
-struct LexicalClasses {
+struct ORV_API LexicalClasses {
   TokenFilter filter;
   int32_t wordToken;
   int32_t endToken;
@@ -103,7 +104,7 @@ struct PrefixTable {
   const PrefixEntry* entries;
 };
 
-class Lexor {
+class ORV_API Lexor {
  public:
   Lexor(Scanner* scanner, int ownsScanner, int32_t bufferSize, const LexicalClasses* classes,
         const PrefixTable* prefixes);
@@ -186,7 +187,7 @@ class Lexor {
   int32_t tokenStart_ = 0;
 };
 
-struct LexAux {
+struct ORV_API LexAux {
   // Leaves the token argument 1 when the closing quote was found, 0 when the line or the
   // input ended first.
   static int32_t LexCString(Lexor& lexor, int32_t token, intptr_t argument);
@@ -202,6 +203,6 @@ class LexAux_EndOfFileInComment : public Exception {
 };
 
 // 1 when the character is a digit of the base; letters count from 10.
-int DigitValue(int32_t c, int32_t base, int32_t* value);
+ORV_API int DigitValue(int32_t c, int32_t base, int32_t* value);
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 #include "ovkit/stackseq.h"
 
@@ -18,7 +19,7 @@ struct LRUEntry {
 class LRUCache;
 
 // Filled by a pinning call; the holder releases the pin through it.
-struct LRUPin {
+struct ORV_API LRUPin {
   LRUCache* cache = nullptr;
   LRUEntry* entry = nullptr;
   // A count of 1 goes back to the cache (toFront: to its most recent end); a larger one is
@@ -43,7 +44,7 @@ class EntryCache {
   virtual EntryIterator* CreateIterator() = 0;
 };
 
-class LRUCache : public EntryCache {
+class ORV_API LRUCache : public EntryCache {
  public:
   LRUCache(int32_t count, int32_t entrySize);
   ~LRUCache() override;

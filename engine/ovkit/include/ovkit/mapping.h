@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/base.h"
 #include "ovkit/memory.h"
 
@@ -20,7 +21,7 @@ class MapCursor {
   virtual int Next(char** entry) = 0;
 };
 
-class Mapping {
+class ORV_API Mapping {
  public:
   Mapping(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int sorted,
           int unique);
@@ -77,7 +78,7 @@ class Mapping {
 };
 
 // Iteration over the entries of a stack map that match a key or a predicate.
-struct MapSlot {
+struct ORV_API MapSlot {
   enum State : int32_t { kForward = 0, kBackward = 1, kPositioned = 2, kFinished = 3 };
 
   void Start(StackMap* map, MemoryStack* stack, const void* key, MatchPredicate predicate,
@@ -94,7 +95,7 @@ struct MapSlot {
   bool Matches(StackMap* map, char* entry) const;
 };
 
-class StackMap : public Mapping {
+class ORV_API StackMap : public Mapping {
  public:
   // A null search takes the binary search for a sorted map, the forward linear one otherwise.
   StackMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int sorted,
@@ -125,7 +126,7 @@ class StackMap : public Mapping {
 };
 
 // Entries back to back on one memory stack, sorted (binary search) or in insertion order.
-class LinStkMap : public StackMap {
+class ORV_API LinStkMap : public StackMap {
  public:
   static constexpr const char* kTag = "LSM";
   static constexpr int kVersion = 0;
@@ -185,7 +186,7 @@ class ChunkMap : public Mapping {
 };
 
 // Entries spread over hash buckets, each a chunk allocator of fixed units; entries never move.
-class HshChkMap : public ChunkMap {
+class ORV_API HshChkMap : public ChunkMap {
  public:
   HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int unique,
             int32_t buckets, HashFunction hash);

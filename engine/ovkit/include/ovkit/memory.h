@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "ovkit/api.h"
 #include "ovkit/avobj.h"
 #include "ovkit/base.h"
 #include "ovkit/exception.h"
@@ -27,7 +28,7 @@ class Allocator {
 };
 
 // malloc, realloc and free; an exhausted heap raises SysMem_MemoryExhausted.
-class SystemAllocator : public Allocator {
+class ORV_API SystemAllocator : public Allocator {
  public:
   void* Allocate(size_t size) override;
   void* Reallocate(void** block, size_t size) override;
@@ -35,7 +36,7 @@ class SystemAllocator : public Allocator {
   static SystemAllocator* Instance();
 };
 
-class MemoryStack {
+class ORV_API MemoryStack {
  public:
   class StackOverflow : public FatalException {
    public:
@@ -80,7 +81,7 @@ class MemoryStack {
 
 // A text buffer: the text before the gap lies at 0..cursor-1, the text after it from the gap
 // end to the top. It can carry attributes.
-class TxBuffer : public MemoryStack, public AVObj {
+class ORV_API TxBuffer : public MemoryStack, public AVObj {
  public:
   TxBuffer(int32_t increment, Allocator* allocator);
 
@@ -128,7 +129,7 @@ class MemChunkIterator {
   virtual int Next(char** unit) = 0;
 };
 
-class MemChunk {
+class ORV_API MemChunk {
  public:
   // With growing set, each new chunk doubles the last one's size (up to kMaxGrowth times the
   // first), so a long list of units spans few chunks; unit order is the same either way.

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "msgtable/msgtable.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
@@ -24,18 +25,18 @@ void FreeMessageText(LocString& fragment);
 
 // What every catalogue of the engine does once at start-up: its messages go into the registry
 // in the order given, and its fragments' texts are released at program exit, each once.
-void RegisterMessages(std::span<const msgtable::MessageFragment* const> messages);
-void RegisterMessages(std::initializer_list<const msgtable::MessageFragment*> messages);
-void FreeTextsAtExit(std::initializer_list<LocString*> fragments);
+ORV_API void RegisterMessages(std::span<const msgtable::MessageFragment* const> messages);
+ORV_API void RegisterMessages(std::initializer_list<const msgtable::MessageFragment*> messages);
+ORV_API void FreeTextsAtExit(std::initializer_list<LocString*> fragments);
 
 constexpr uint32_t kEngineModule = 1;
 
-extern const msgtable::MessageType2 Msg100;  // "Entering %1."
-extern const msgtable::MessageType3 Msg101;  // "Exception %1 raised: %2"
+extern ORV_API const msgtable::MessageType2 Msg100;  // "Entering %1."
+extern ORV_API const msgtable::MessageType3 Msg101;  // "Exception %1 raised: %2"
 extern const msgtable::MessageType2 Msg102;  // "%1"
 extern const msgtable::MessageType3 Msg103;  // "%1 <%2>"
 extern const msgtable::MessageType2 Msg104;  // "%1"
-extern LocString Msg105;                     // "\t["
+extern ORV_API LocString Msg105;                     // "\t["
 extern LocString Msg106;                     // "%1"
 extern LocString Msg107;                     // "]"
 

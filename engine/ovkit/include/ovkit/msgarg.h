@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "msgtable/msgtable.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
 // A static record naming an engine operation; any text may be null.
-struct GoalLocation {
+struct ORV_API GoalLocation {
   const char* module;
   const char* className;
   const char* method;
@@ -21,7 +22,7 @@ struct GoalLocation {
   int32_t WriteToBuff(char* buffer, int32_t bufLen) const;
 };
 
-class AnyMessageArg : public msgtable::MessageArg {
+class ORV_API AnyMessageArg : public msgtable::MessageArg {
  public:
   enum Type : int32_t { kNumber = 0, kText = 1, kLocation = 2, kReference = 3 };
 

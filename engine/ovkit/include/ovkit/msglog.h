@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "msgtable/msgtable.h"
+#include "ovkit/api.h"
 #include "ovkit/msgarg.h"
 
 namespace orvane {
@@ -23,7 +24,7 @@ class MessageStream {
 using MessageType = msgtable::MessageType;
 using Arg = AnyMessageArg;
 
-class MessageLogger {
+class ORV_API MessageLogger {
  public:
   virtual ~MessageLogger() = default;
   virtual void ExceptionRaised() = 0;
@@ -59,7 +60,7 @@ class NullMessageStream : public MessageStream {
   int Reserved5() override { return 1; }
 };
 
-class NullMessageLogger : public MessageLogger {
+class ORV_API NullMessageLogger : public MessageLogger {
  public:
   constexpr NullMessageLogger() = default;
   void ExceptionRaised() override {}
@@ -88,6 +89,6 @@ class NullMessageLogger : public MessageLogger {
 
 // An empty location and the argument that refers to it, for senders without a location.
 extern const GoalLocation kEmptyGoalLocation;
-extern const AnyMessageArg kEmptyLocationArg;
+extern ORV_API const AnyMessageArg kEmptyLocationArg;
 
 }  // namespace orvane

@@ -7,13 +7,14 @@
 #include <span>
 
 #include "msgtable/msgtable.h"
+#include "ovkit/api.h"
 
 namespace orvane {
 
 class HshStkMap;
 class LinStkMap;
 
-class MessageRegistry {
+class ORV_API MessageRegistry {
  public:
   // Raises MessageRegistry_DuplicateEntry when the number is taken (the newer object stays).
   static void AddEntry(const msgtable::MessageFragment& message);
@@ -54,7 +55,7 @@ enum TraceMode : uint32_t {
   AllModes = 0xFFFFFFFF,
 };
 
-class Tracer {
+class ORV_API Tracer {
  public:
   explicit Tracer(const char* moduleName);
   virtual ~Tracer();
@@ -85,7 +86,7 @@ class Tracer {
 };
 
 // A traced unit's module: found by name at start-up, or made and then owned by the unit.
-class TraceModule {
+class ORV_API TraceModule {
  public:
   explicit TraceModule(const char* name);
   ~TraceModule();

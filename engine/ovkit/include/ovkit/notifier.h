@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/mapping.h"
 
 namespace orvane {
@@ -26,7 +27,7 @@ class ChangeNotifier {
 };
 
 // One slot per page of the store, slot i for the page at i * P.
-class StackChangeNotifier : public ChangeNotifier {
+class ORV_API StackChangeNotifier : public ChangeNotifier {
  public:
   explicit StackChangeNotifier(BackingStore& store);
   void Forget(CacheEntry* entry) override;
@@ -40,7 +41,7 @@ class StackChangeNotifier : public ChangeNotifier {
 };
 
 // A sorted map of entry pointers keyed by their pages, for stores whose pages are scattered.
-class MapChangeNotifier : public ChangeNotifier {
+class ORV_API MapChangeNotifier : public ChangeNotifier {
  public:
   MapChangeNotifier();
   void Forget(CacheEntry* entry) override;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "ovkit/api.h"
 #include "ovkit/path.h"
 
 namespace orvane {
@@ -11,7 +12,7 @@ namespace orvane {
 class FileNameBuffer;
 class OSFile;
 
-class OSDirectory {
+class ORV_API OSDirectory {
  public:
   explicit OSDirectory(const char* name);
   OSDirectory(const char* name, EntryKind kind);
@@ -39,7 +40,7 @@ class OSDirectory {
   char nameBuffer_[1024];
 };
 
-struct FileUtil {
+struct ORV_API FileUtil {
   static OSFile* CreateFile(const char* directory, const char* fileName, const char* suffix,
                             FileNameBuffer* nameOut, const char* description, std::ostream& errors);
   static const char* FindFile(const Path& path, const char* fileName, const char* suffix,

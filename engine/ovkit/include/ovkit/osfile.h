@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 #include "ovkit/stackseq.h"
 
@@ -19,7 +20,7 @@ enum OSFileFlags : int32_t {
   kOpenExclusive = 0x400,  // with kOpenCreate: fail when the file exists
 };
 
-class OSFile {
+class ORV_API OSFile {
  public:
   OSFile(const char* name, int32_t accessMode, int32_t flags);
   // The name is root followed directly by extension (which carries its own dot).
@@ -68,10 +69,10 @@ int32_t RealOpenFile(const char* name, int32_t openFlags);
 
 // Raises FileException for a name that does not fit the fixed name buffer it is meant for (a
 // cut name could name another file).
-[[noreturn]] void RaiseNameTooLong(const char* name);
+[[noreturn]] ORV_API void RaiseNameTooLong(const char* name);
 
 // Released temporary files, kept open and empty for reuse; deleted at program exit.
-class TempFPList : public StackSeq {
+class ORV_API TempFPList : public StackSeq {
  public:
   TempFPList();
   ~TempFPList() override;
@@ -90,7 +91,7 @@ class TempFPList : public StackSeq {
   };
 };
 
-class OSException : public Exception {
+class ORV_API OSException : public Exception {
  public:
   OSException(const char* reason, const char* className);
   OSException(const OSException& other);
@@ -105,7 +106,7 @@ class OSException : public Exception {
   int32_t errorNumber_;
 };
 
-class FileException : public OSException {
+class ORV_API FileException : public OSException {
  public:
   FileException(const char* fileName, const char* className);
   FileException(const FileException& other);
@@ -124,7 +125,7 @@ class FileAlreadyExistsException : public FileException {
   FileAlreadyExistsException(const FileAlreadyExistsException&) = default;
 };
 
-class PathException : public FileException {
+class ORV_API PathException : public FileException {
  public:
   PathException(const char* fileName, const char* path, EntryKind kind);
   PathException(const PathException& other);

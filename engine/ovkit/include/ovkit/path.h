@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/stackseq.h"
 
 namespace orvane {
@@ -12,7 +13,7 @@ enum PathCheck : int32_t { NoCheck = 0, WarnMissing = 1, RequireDirs = 2 };
 
 class OSDirectory;
 
-class Path {
+class ORV_API Path {
  public:
   // Directories separated by ";".
   Path(const char* pathString, PathCheck mode);

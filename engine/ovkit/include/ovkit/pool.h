@@ -6,9 +6,11 @@
 
 #include <cstddef>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
-class BlockPool {
+class ORV_API BlockPool {
  public:
   explicit BlockPool(const char* name);
   void* Take(size_t size);
@@ -28,7 +30,7 @@ class BlockPool {
 };
 
 // Pools live for the whole program; each is emptied by an at-exit function.
-BlockPool& NewPool(const char* name);
+ORV_API BlockPool& NewPool(const char* name);
 
 }  // namespace orvane
 

@@ -2,11 +2,12 @@
 // membership.
 #pragma once
 
+#include "ovkit/api.h"
 #include "ovkit/storecache.h"
 
 namespace orvane {
 
-class RangeSetBTree : public MemoryCache {
+class ORV_API RangeSetBTree : public MemoryCache {
  public:
   RangeSetBTree(LRUCache* lru, int32_t nodeSize, BackingStore* store, ChangeNotifier* notifier);
   ~RangeSetBTree() override;

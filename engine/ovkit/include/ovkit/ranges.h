@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
-class ElementRangeSet {
+class ORV_API ElementRangeSet {
  public:
   ElementRangeSet(int32_t lastElement = -1, int32_t count = 0)
       : lastElement_(lastElement), count_(count) {}
@@ -38,7 +40,7 @@ class ElementRangeSet {
 
 // Builds a set from element numbers given in rising order: hands each run of members and each
 // gap to GenerateRange.
-class BuildRange : public ElementRangeSet {
+class ORV_API BuildRange : public ElementRangeSet {
  public:
   BuildRange(int32_t lastElement, int polarity);
 
@@ -59,7 +61,7 @@ class BuildRange : public ElementRangeSet {
 };
 
 // The set made of one interval low..high.
-class SingleRange : public ElementRangeSet {
+class ORV_API SingleRange : public ElementRangeSet {
  public:
   SingleRange(int32_t lastElement, int32_t low, int32_t high);
 

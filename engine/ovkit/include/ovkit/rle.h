@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/ranges.h"
 
 namespace orvane {
@@ -20,7 +21,7 @@ struct SetDescriptor {
 constexpr int32_t kRLEBufferBytes = 8192;
 constexpr int32_t kEveryElement = 0x7FFFFFFF;
 
-class RLEStorage {
+class ORV_API RLEStorage {
  public:
   virtual ~RLEStorage() = default;
   virtual uint32_t VersionKey() const;
@@ -42,7 +43,7 @@ class RLEStorage {
 };
 
 // Buffers in a store that is also an external memory heap (page size 8192).
-class RLEHeapStorage : public RLEStorage {
+class ORV_API RLEHeapStorage : public RLEStorage {
  public:
   explicit RLEHeapStorage(ExternalMemoryHeap* store) : store_(store) {}
   int32_t AllocateBuffer() override;
@@ -73,7 +74,7 @@ class RLEHeapStorage : public RLEStorage {
 uint32_t* TakeRLEBuffer();
 void GiveRLEBuffer(uint32_t* buffer);
 
-class RLESet : public ElementRangeSet {
+class ORV_API RLESet : public ElementRangeSet {
  public:
   RLESet(ExternalMemoryHeap* store, const SetDescriptor* descriptor, int32_t lastElement, int polarity,
          int mayFree);
@@ -140,14 +141,14 @@ class RLESet : public ElementRangeSet {
 };
 
 // A range builder with one more operation: the combination of two run streams.
-class RangeMinimizer : public BuildRange {
+class ORV_API RangeMinimizer : public BuildRange {
  public:
   using BuildRange::BuildRange;
   // Intersection (1) or union (0) of the two streams.
   virtual void Minimize(int32_t operation, ElementRangeSet* a, ElementRangeSet* b);
 };
 
-class BuildRLE : public RLESet, public RangeMinimizer {
+class ORV_API BuildRLE : public RLESet, public RangeMinimizer {
  public:
   BuildRLE(ExternalMemoryHeap* store, int32_t lastElement, int builder, int finalRun, int polarity);
 

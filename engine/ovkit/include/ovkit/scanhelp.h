@@ -6,6 +6,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "ovkit/api.h"
 #include "ovkit/creationstamp.h"
 
 namespace orvane {
@@ -15,7 +16,7 @@ class GrowBuffer;
 
 // On entry the buffer's first byte is the opening delimiter and the scanner stands on the
 // first character after it. 1 when the text was closed.
-int ScanQuoted(Scanner& scanner, GrowBuffer& token, int32_t* length, char escape);
+ORV_API int ScanQuoted(Scanner& scanner, GrowBuffer& token, int32_t* length, char escape);
 void DecodeEscape(Scanner& scanner, GrowBuffer& token);
 
 class NullStreamBuf : public std::streambuf {
@@ -32,9 +33,9 @@ class NullStreamBuf : public std::streambuf {
 };
 
 // An output stream that drops everything written to it.
-std::ostream& NullOutputStream();
+ORV_API std::ostream& NullOutputStream();
 
-class StringScrambler {
+class ORV_API StringScrambler {
  public:
   explicit StringScrambler(const CreationStamp& stamp);
   virtual ~StringScrambler() = default;

@@ -9,11 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "ovkit/api.h"
 #include "ovkit/storecache.h"
 
 namespace orvane {
 
-class SequenceCache : public ElementCache {
+class ORV_API SequenceCache : public ElementCache {
  public:
   static constexpr const char* kTag = "SEQ";
   static constexpr int kVersion = 0;

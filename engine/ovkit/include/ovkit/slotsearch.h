@@ -4,15 +4,16 @@
 // their first word) are skipped; arrays with a free list are always searched linearly.
 #pragma once
 
+#include "ovkit/api.h"
 #include "ovkit/base.h"
 
 namespace orvane {
 
-int FindSlotLinear(char* begin, char* end, Comparison compare, KeyAccessor keyOf, int32_t eltSize,
+ORV_API int FindSlotLinear(char* begin, char* end, Comparison compare, KeyAccessor keyOf, int32_t eltSize,
                    char* freeList, const void* key, int32_t mode, char** out);
-int FindSlotBackward(char* begin, char* end, Comparison compare, KeyAccessor keyOf,
+ORV_API int FindSlotBackward(char* begin, char* end, Comparison compare, KeyAccessor keyOf,
                      int32_t eltSize, char* freeList, const void* key, int32_t mode, char** out);
-int FindSlotBinary(char* begin, char* end, Comparison compare, KeyAccessor keyOf, int32_t eltSize,
+ORV_API int FindSlotBinary(char* begin, char* end, Comparison compare, KeyAccessor keyOf, int32_t eltSize,
                    char* freeList, const void* key, int32_t mode, char** out);
 
 }  // namespace orvane

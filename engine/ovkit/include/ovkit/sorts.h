@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/base.h"
 
 namespace orvane {
 
 class BackingStore;
 
-struct Sorts {
+struct ORV_API Sorts {
   // Sorts [first, end) in ascending order of compare(keyOf(a), keyOf(b)); not stable.
   static void QuickSort(char* first, char* end, Comparison compare, KeyAccessor keyOf,
                         int32_t eltSize);
@@ -36,7 +37,7 @@ struct RegexState {
   int Transition(int32_t symbol, int32_t* nextState) const;
 };
 
-class Regex {
+class ORV_API Regex {
  public:
   explicit Regex(BackingStore& store);
   Regex(const Regex&) = delete;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/memory.h"
 
 namespace orvane {
@@ -32,7 +33,7 @@ class Deque {
   virtual DequeIterator* CreateBackwardIterator() = 0;
 };
 
-class StackDeque : public Deque {
+class ORV_API StackDeque : public Deque {
  public:
   StackDeque(int32_t elementSize, int32_t initialCount, int32_t growthCount);
 

@@ -1,11 +1,12 @@
 // The stack sequence: a memory stack addressed in whole elements of a fixed size.
 #pragma once
 
+#include "ovkit/api.h"
 #include "ovkit/memory.h"
 
 namespace orvane {
 
-class StackSeq : public MemoryStack {
+class ORV_API StackSeq : public MemoryStack {
  public:
   StackSeq(int32_t initialCount, int32_t growthCount, int32_t elementSize,
            Allocator* allocator = SystemAllocator::Instance());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
 #include "ovkit/lrucache.h"
 
 namespace orvane {
@@ -22,7 +23,7 @@ struct CacheEntry {
   char* Data() { return reinterpret_cast<char*>(this + 1); }
 };
 
-class LRUClient {
+class ORV_API LRUClient {
  public:
   LRUClient(LRUCache* lru, int ownsLru) : lru_(lru), ownsLru_(ownsLru) {}
   LRUClient(const LRUClient&) = delete;
@@ -40,7 +41,7 @@ class LRUClient {
   CacheEntry* current_ = nullptr;
 };
 
-class StoreCache : public LRUClient {
+class ORV_API StoreCache : public LRUClient {
  public:
   StoreCache(LRUCache* lru, BackingStore* store, ChangeNotifier* notifier, int ownsLru,
              int ownsStore, int ownsNotifier, int32_t pageMode);
@@ -91,7 +92,7 @@ class PagedMemory {
   virtual int32_t Top() = 0;
 };
 
-class MemoryCache : public StoreCache, public PagedMemory {
+class ORV_API MemoryCache : public StoreCache, public PagedMemory {
  public:
   static constexpr const char* kTag = "MEM";
   static constexpr int kVersion = 1;
@@ -137,7 +138,7 @@ class ElementIterator {
   virtual bool Next(char** element) { (void)element; return false; }
 };
 
-class ElementCache : public MemoryCache {
+class ORV_API ElementCache : public MemoryCache {
  public:
   static constexpr const char* kTag = "ELT";
   static constexpr int kVersion = 0;

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
-class StrUtil {
+class ORV_API StrUtil {
  public:
   // Copy of the first n bytes (n 0: the whole text); a null text is an invalid argument.
   static char* Duplicate(const char* text, int32_t n = 0);

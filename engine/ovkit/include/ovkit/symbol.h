@@ -3,13 +3,15 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 // The text of the null symbol; the atom set registers this very array first, so the null
 // symbol is usable from any static initialiser.
-extern const char kNullSymbolText[];
+extern ORV_API const char kNullSymbolText[];
 
-class Symbol {
+class ORV_API Symbol {
  public:
   constexpr Symbol() : text_(kNullSymbolText) {}
   // isStatic: the caller's own text is registered when new and must live as long as the
@@ -33,7 +35,7 @@ class Symbol {
 };
 
 // A symbol whose text is always the upper-cased form (ASCII a to z, byte by byte).
-class CFSymbol : public Symbol {
+class ORV_API CFSymbol : public Symbol {
  public:
   constexpr CFSymbol() = default;
   CFSymbol(const char* text, int32_t length = 0);

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 class BackingStore;
 
-class TagSet {
+class ORV_API TagSet {
  public:
   enum Ownership : int32_t { kOwned = 1, kBorrowed = 2 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "ovkit/api.h"
 #include "ovkit/exception.h"
 
 namespace orvane {
@@ -20,7 +21,7 @@ class TransactionLockPolicy;
 // advances the number; a reader holds it shared while it opens or reads the files, and opens
 // them again when the number changed since it opened them. A reader never waits for a whole
 // merge: only for the copy of its pages.
-class CommitGate {
+class ORV_API CommitGate {
  public:
   // `base`: the transaction's name with its folder ("dir\\source"), system or Linux form.
   explicit CommitGate(const std::string& base);
@@ -62,7 +63,7 @@ class CommitGate {
   bool timedOut_ = false;
 };
 
-class OrvaneTransaction {
+class ORV_API OrvaneTransaction {
  public:
   // The transaction name and its extension fit this buffer, or the constructor raises.
   static constexpr int32_t kNameBufferSize = 1024;
@@ -111,7 +112,7 @@ class OrvaneTransaction {
 };
 
 // Built in the policy library (ovpol), beside the lock policies it calls.
-class LockPolicyTransaction : public OrvaneTransaction {
+class ORV_API LockPolicyTransaction : public OrvaneTransaction {
  public:
   LockPolicyTransaction(TransactionLockPolicy* policy, int32_t cachePages, int32_t pageSize,
                         const char* directory, const char* name, const Path* searchPath);
@@ -122,7 +123,7 @@ class LockPolicyTransaction : public OrvaneTransaction {
   TransactionLockPolicy* policy_;
 };
 
-class OrvaneTransaction_CannotAcquireLock : public Exception {
+class ORV_API OrvaneTransaction_CannotAcquireLock : public Exception {
  public:
   OrvaneTransaction_CannotAcquireLock(const char* directory, const char* name);
   OrvaneTransaction_CannotAcquireLock(const OrvaneTransaction_CannotAcquireLock& other);
@@ -136,7 +137,7 @@ class OrvaneTransaction_CannotAcquireLock : public Exception {
 };
 
 // The reason is a copy of the transaction name: the exception outlives the transaction.
-class OrvaneTransaction_NamedException : public Exception {
+class ORV_API OrvaneTransaction_NamedException : public Exception {
  public:
   OrvaneTransaction_NamedException(const char* transactionName, const char* className);
   OrvaneTransaction_NamedException(const OrvaneTransaction_NamedException& other);

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
-struct Version {
+struct ORV_API Version {
   static uint32_t TagBits(const char* tag);
   static uint32_t MakeKey(const char* tag, int version);
   static bool MatchesKey(uint32_t key, const char* tag);

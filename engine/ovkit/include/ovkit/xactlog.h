@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ovkit/api.h"
 #include "ovkit/btreemap.h"
 #include "ovkit/filetable.h"
 #include "ovkit/notifier.h"
@@ -26,7 +27,7 @@ struct LogSymbol {
   int32_t logIndex;
 };
 
-class TransactionLog : private TransactionLogResources, public FileTable {
+class ORV_API TransactionLog : private TransactionLogResources, public FileTable {
  public:
   static constexpr const char* kTag = "XLG";
   static constexpr int kVersion = 0;

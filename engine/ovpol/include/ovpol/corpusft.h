@@ -1,12 +1,13 @@
 // The corpus file table: the object file table of one database, opened along its path.
 #pragma once
 
+#include "ovkit/api.h"
 #include "ovkit/path.h"
 #include "ovpol/objectft.h"
 
 namespace orvane {
 
-class CorpusFileTable : public ObjectFileTable {
+class ORV_API CorpusFileTable : public ObjectFileTable {
  public:
   CorpusFileTable(const char* directory, LRUCache* lru, int32_t pageSize, OSFile* file, int ownsFile);
   CorpusFileTable(const char* directory, LRUCache* lru, OSFile* file, int ownsFile, int modifiable,

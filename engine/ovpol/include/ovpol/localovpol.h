@@ -1,6 +1,7 @@
 // Local program policies: the shared LRU cache and the shared set of object file tables.
 #pragma once
 
+#include "ovkit/api.h"
 #include "ovkit/atoms.h"
 #include "ovpol/policy.h"
 
@@ -10,7 +11,7 @@ class CorpusFileTable;
 class LRUCache;
 class ObjectFileTableSet;
 
-class LocalOVPOL : public OrvaneCapability {
+class ORV_API LocalOVPOL : public OrvaneCapability {
  public:
   LocalOVPOL(AVObj* source, int makeCache, const CapabilityClass* classRecord = nullptr);
   ~LocalOVPOL() override;
@@ -19,7 +20,7 @@ class LocalOVPOL : public OrvaneCapability {
   static CapabilityClass* classVariable;
 };
 
-class LocalOFTSetOVPOL : public LocalOVPOL {
+class ORV_API LocalOFTSetOVPOL : public LocalOVPOL {
  public:
   LocalOFTSetOVPOL(AVObj* source, int makeCache);
   ~LocalOFTSetOVPOL() override;
@@ -27,7 +28,7 @@ class LocalOFTSetOVPOL : public LocalOVPOL {
 };
 
 // Atoms: the resolved database directories; slot: key reference, open count, table.
-class ObjectFileTableSet : public AtomStack {
+class ORV_API ObjectFileTableSet : public AtomStack {
  public:
   ObjectFileTableSet(LRUCache* lru, const Path* dataPath);
   ~ObjectFileTableSet() override;

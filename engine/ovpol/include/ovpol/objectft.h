@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "msgtable/msgtable.h"
+#include "ovkit/api.h"
 #include "ovkit/filetable.h"
 #include "ovkit/mapping.h"
 #include "ovkit/stackseq.h"
@@ -19,21 +20,21 @@ struct ObjectRole {
   const msgtable::MessageFragment* name;
 };
 
-extern const ObjectRole LanguageRole;            // 0, 3019 "language"
-extern const ObjectRole CoreLexiconRole;         // 1, 3020 "core lexicon"
-extern const ObjectRole LocalLexiconRole;        // 2, 3021 "local lexicon"
-extern const ObjectRole MorpherRole;             // 3, 3022 "morpher"
-extern const ObjectRole TermUniverseRole;        // 4, 4004 "term universe"
-extern const ObjectRole StatisticsRole;          // 5, 8087 "statistics"
-extern const ObjectRole TrainingStatisticsRole;  // 6, 8088 "training statistics"
-extern const ObjectRole PostingsRole;            // 7, 8089 "postings"
-extern const ObjectRole SubdocsRole;             // 8, 8091 "subdocs"
-extern const ObjectRole DatabaseInfoRole;        // 9, 8092 "database info"
-extern const ObjectRole MergePostingsRole;       // 10, 8093 "merge postings"
-extern const ObjectRole FieldPostingsRole;       // 18, 8090 "field postings"
-extern const ObjectRole JapaneseDictionaryRole;  // 99, 3023
-extern const ObjectRole IllegalObjectRole;       // -1, 2015 "<illegal object>"
-extern const ObjectRole UnknownObjectRole;       // -2, 2016 "<unknown object>"
+extern ORV_API const ObjectRole LanguageRole;            // 0, 3019 "language"
+extern ORV_API const ObjectRole CoreLexiconRole;         // 1, 3020 "core lexicon"
+extern ORV_API const ObjectRole LocalLexiconRole;        // 2, 3021 "local lexicon"
+extern ORV_API const ObjectRole MorpherRole;             // 3, 3022 "morpher"
+extern ORV_API const ObjectRole TermUniverseRole;        // 4, 4004 "term universe"
+extern ORV_API const ObjectRole StatisticsRole;          // 5, 8087 "statistics"
+extern ORV_API const ObjectRole TrainingStatisticsRole;  // 6, 8088 "training statistics"
+extern ORV_API const ObjectRole PostingsRole;            // 7, 8089 "postings"
+extern ORV_API const ObjectRole SubdocsRole;             // 8, 8091 "subdocs"
+extern ORV_API const ObjectRole DatabaseInfoRole;        // 9, 8092 "database info"
+extern ORV_API const ObjectRole MergePostingsRole;       // 10, 8093 "merge postings"
+extern ORV_API const ObjectRole FieldPostingsRole;       // 18, 8090 "field postings"
+extern ORV_API const ObjectRole JapaneseDictionaryRole;  // 99, 3023
+extern ORV_API const ObjectRole IllegalObjectRole;       // -1, 2015 "<illegal object>"
+extern ORV_API const ObjectRole UnknownObjectRole;       // -2, 2016 "<unknown object>"
 
 // A symbol of an object file table: the file-table part and the index of its object record.
 struct ObjectSymbol {
@@ -47,7 +48,7 @@ struct ObjectRecord {
   ObjectFileSupport* support;
 };
 
-class ObjectFileSupport {
+class ORV_API ObjectFileSupport {
  public:
   virtual ~ObjectFileSupport() = default;
   virtual void* NewObject(ObjectFileTable* table, void* argument) { (void)table; (void)argument; return nullptr; }
@@ -62,7 +63,7 @@ class ObjectFileSupport {
   virtual void ReleaseObject(void* object) { (void)object; }
 };
 
-class ObjectRole_Iterator {
+class ORV_API ObjectRole_Iterator {
  public:
   ObjectRole_Iterator(ObjectFileTable* table, ObjectFileSupport* support, int modifiable, const ObjectRole& role);
   virtual ~ObjectRole_Iterator() = default;
@@ -78,7 +79,7 @@ class ObjectRole_Iterator {
   MapSlot slot_;
 };
 
-class ObjectFileTable : public FileTable {
+class ORV_API ObjectFileTable : public FileTable {
  public:
   static constexpr const char* kTag = "OFT";
   static constexpr int kVersion = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "ovkit/api.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 
@@ -40,7 +41,7 @@ class ProgramOption {
   ~ProgramOption() = default;
 };
 
-class StringProgramOption : public ProgramOption {
+class ORV_API StringProgramOption : public ProgramOption {
  public:
   StringProgramOption(char letter, const char* name, const char* defaultValue, const char** variable)
       : ProgramOption(letter, name, 0), defaultValue(defaultValue), variable(variable) {}
@@ -51,7 +52,7 @@ class StringProgramOption : public ProgramOption {
   const char** variable;
 };
 
-class LongProgramOption : public ProgramOption {
+class ORV_API LongProgramOption : public ProgramOption {
  public:
   LongProgramOption(char letter, const char* name, int32_t defaultValue, int32_t* variable)
       : ProgramOption(letter, name, 0), defaultValue(defaultValue), variable(variable) {}
@@ -62,7 +63,7 @@ class LongProgramOption : public ProgramOption {
   int32_t* variable;
 };
 
-class DoubleProgramOption : public ProgramOption {
+class ORV_API DoubleProgramOption : public ProgramOption {
  public:
   DoubleProgramOption(char letter, const char* name, double defaultValue, double* variable)
       : ProgramOption(letter, name, 0), defaultValue(defaultValue), variable(variable) {}
@@ -73,7 +74,7 @@ class DoubleProgramOption : public ProgramOption {
   double* variable;
 };
 
-class FlagProgramOption : public ProgramOption {
+class ORV_API FlagProgramOption : public ProgramOption {
  public:
   FlagProgramOption(char letter, const char* name, const char* description, const char* trueText,
                     const char* falseText, int32_t defaultValue, int32_t* variable)
@@ -90,7 +91,7 @@ class FlagProgramOption : public ProgramOption {
   int32_t* variable;
 };
 
-class EnumProgramOption : public ProgramOption {
+class ORV_API EnumProgramOption : public ProgramOption {
  public:
   EnumProgramOption(char letter, const char* name, int32_t defaultValue, int32_t* variable, const EnvWord* words)
       : ProgramOption(letter, name, 0), defaultValue(defaultValue), variable(variable), words(words) {}
@@ -105,7 +106,7 @@ class EnumProgramOption : public ProgramOption {
 };
 
 // Option lists are null-terminated arrays of pointers; a null list is empty.
-struct OrvaneSupport {
+struct ORV_API OrvaneSupport {
   // The engine's locale name, a fixed text of each edition: "ja_JP" unless the English
   // edition sets "en_us" before its policy is built.
   static const char* locale;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "ovkit/api.h"
 #include "ovkit/avobj.h"
 #include "ovkit/path.h"
 
@@ -17,7 +18,7 @@ struct CapabilityClass : AttrDesc {
   CapabilityClass* const* parent;
 };
 
-class OrvaneCapability {
+class ORV_API OrvaneCapability {
  public:
   // Registers the new object with the capability source under its class and every class
   // above it.
@@ -31,7 +32,7 @@ class OrvaneCapability {
   static CapabilityClass* classVariable;
 };
 
-class OrvanePolicy : public AVObj {
+class ORV_API OrvanePolicy : public AVObj {
  public:
   // The arguments of OrvaneSupport::SetupProgram, in the same order.
   OrvanePolicy(int* argc, char*** argv, const char* programName, ProgramOption* const* programOptions,

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 class ProgramOption;
 
-struct PolicyOptions {
+struct ORV_API PolicyOptions {
   // Caching options.
   static int32_t CachingPageSize;        // "CachingPageSize", 8192: page bytes of the shared cache and new files
   static int32_t CacheSize;              // "CacheSize", 512: entries of the shared page cache (at least 32)

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
-class PageFile {
+class ORV_API PageFile {
  public:
   PageFile(const char* fileName, const char* subdirectory, const char* root);
   PageFile(const PageFile&) = delete;
