@@ -366,6 +366,7 @@ int CHtmView::RelayoutImages(CHtmNode* element, BOOL complete, CHtmNode** top, B
     m_pFrame->UpdateScrollBars(FALSE);
   }
   ReleaseDC(m_hWnd, dc);
+  ++m_nShown;
   return 1;
 }
 

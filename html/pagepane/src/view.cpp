@@ -323,17 +323,27 @@ void CHtmView::OnMouseMove(UINT flags, POINT pt) {
 
 bool CHtmView::ApplyPendingJump() {
   if (!m_pFrame || !m_pDocument || m_pFrame->m_strAnchor.empty()) return false;
+  // The anchor's cell carries its id; without ids the root's anchors are matched in order.
   LONG id = HTM_NONE;
-  for (CHtmNode* n = m_pDocument->FirstNode(); n && id == HTM_NONE; n = n->m_pNext)
-    if (auto* a = dynamic_cast<CHtmNamedAnchor*>(n); a && a->m_strName == m_pFrame->m_strAnchor) id = a->GetAnchorId();
-  if (id == HTM_NONE) return false;
+  int ordinal = -1, seen = 0;
+  for (CHtmNode* n = m_pDocument->FirstNode(); n && ordinal < 0; n = n->m_pNext)
+    if (auto* a = dynamic_cast<CHtmNamedAnchor*>(n)) {
+      if (a->m_strName == m_pFrame->m_strAnchor) {
+        id = a->GetAnchorId();
+        ordinal = seen;
+      }
+      ++seen;
+    }
+  if (ordinal < 0) return false;
+  int anchors = 0;
   CHtmBlockStore& store = m_pDocument->m_store;
   KeepCurrent keep(store);
   const int32_t root = store.Root();
   if (root == kHtmNone || !store.SelectBlock(root)) return false;
   const int32_t length = store.CurrentState().textLength;
   for (int32_t pos = 0; pos < length; pos = int32_t(store.HtmNextTextPos(DWORD(pos)))) {
-    if (store.HtmTextCharAt(DWORD(pos)) == 16 && store.GetCharAttr(DWORD(pos)).size == id) {
+    if (store.HtmTextCharAt(DWORD(pos)) == 16 &&
+        (id != HTM_NONE ? store.GetCharAttr(DWORD(pos)).size == id : anchors++ == ordinal)) {
       const int32_t line = store.LineOfPosition(DWORD(pos));
       if (line == kHtmNone || line < 0) return false;
       CHtmPainter& p = Painter();

@@ -89,7 +89,7 @@ class PAGEPANE_API CHtmView {
   std::map<CHtmNode*, int> m_objectFrames;  // the frame argument each object last drew with
 
   // What happened (tests read it).
-  int m_nPaints = 0, m_nIgnoredPaints = 0, m_nImageStatus = 0, m_nDrags = 0;
+  int m_nPaints = 0, m_nIgnoredPaints = 0, m_nImageStatus = 0, m_nDrags = 0, m_nShown = 0;
   std::string m_strLastDrag;
   HCURSOR m_hLinkCursor = nullptr, m_hArrowCursor = nullptr, m_hTextCursor = nullptr, m_hCursor = nullptr;
 
