@@ -36,6 +36,11 @@ void ShowStatus(CHtmFrameWnd* frame, const char* text) {
 
 // ---- CHtmLayout: the driver's side
 
+unsigned CHtmLayout::NextSerial() {
+  static std::atomic<unsigned> serial{0};
+  return ++serial;
+}
+
 int32_t CHtmLayout::ToPixels(int32_t units) const {
   if (painter_) return painter_->ToDevice(units);
   return static_cast<int32_t>((int64_t(units) * 100 + 1323) / 2646);
@@ -305,6 +310,13 @@ void CHtmPainter::ViewResized(HDC dc, const RECT& client, CHtmLayout& layout, RE
 void CHtmView::LayoutStep() {
   if (!m_pDocument || !m_hWnd || !m_pDocument->m_pLayout) return;
   CHtmLayout& layout = *m_pDocument->m_pLayout;
+  if (layout.m_nSerial != m_nPage) {
+    // A new page: nothing of it is laid out or drawn yet.
+    m_nPage = layout.m_nSerial;
+    m_nLines = 0;
+    m_bBackgroundLoaded = 0;
+    m_objectFrames.clear();
+  }
   CHtmPainter& painter = Painter();
   layout.SetPainter(&painter);
   RECT client{};
@@ -386,9 +398,8 @@ void CHtmFrameWnd::FinishPage() {
   if (HasView()) View().LayoutStep();
   int seconds = -1;
   // Once a page: the timer's handler takes the link (mode 1) when it fires.
-  CHtmLink* refresh = m_document.GetRefresh(&seconds, 0);
-  if (refresh && HasView() && View().m_pArmedRefresh != refresh) {
-    View().m_pArmedRefresh = refresh;
+  if (m_document.GetRefresh(&seconds, 0) && HasView() && View().m_nRefreshPage != m_document.m_pLayout->m_nSerial) {
+    View().m_nRefreshPage = m_document.m_pLayout->m_nSerial;
     SetRefreshTimer(seconds);
   }
   // The saved form state goes to the forms; until forms exist it is only released.

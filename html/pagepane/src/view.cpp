@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pagepane/htmframe.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
 #include "user/dialogs.h"
 #include "user/dragfiles.h"
@@ -232,6 +233,17 @@ CHtmNode* CHtmView::ElementAt(POINT client, bool* text) {
   return a.link;
 }
 
+POINT CHtmView::PointInObject(CHtmNode* node, POINT client) {
+  // An image map answers for points in its own block.
+  if (node->m_nKind != HTM_KIND_MAP_IMAGE || !m_pDocument || !m_pDocument->m_pLayout) return client;
+  const int32_t block = m_pDocument->m_pLayout->NodeBlock(node);
+  HtmBlockEntry e;
+  if (block == kHtmNone || !m_pDocument->m_store.ReadBlockEntry(block, &e) || e.placed.left == kHtmNone) return client;
+  CHtmPainter& p = Painter();
+  return {client.x + p.ToDevice(p.m_scroll.x) - p.ToDevice(e.placed.left),
+          client.y + p.ToDevice(p.m_scroll.y) - p.ToDevice(e.placed.top)};
+}
+
 void CHtmView::FireMouseOnAnchor(const char* text) {
   if (m_pFrame && m_pFrame->m_pControl && m_pFrame->m_pControl->Host())
     m_pFrame->m_pControl->Host()->MouseOnAnchor(text ? text : "");
@@ -283,7 +295,7 @@ void CHtmView::OnMouseMove(UINT flags, POINT pt) {
   CHtmNode* node = ElementAt(pt, &text);
   auto* element = dynamic_cast<CHtmElement*>(node);
   CHtmLink* link = nullptr;
-  if (node) link = node->GetLinkAt(pt);
+  if (node) link = node->GetLinkAt(PointInObject(node, pt));
   if (!link && element) link = element->GetLink();
   if (m_pPressedLink) {
     if (link != m_pPressedLink) StartLinkDrag(pt);

@@ -65,7 +65,7 @@ class CHtmPainter;
 
 class PAGEPANE_API CHtmLayout {
  public:
-  explicit CHtmLayout(CHtmBlockStore& store) : store_(store) {}
+  explicit CHtmLayout(CHtmBlockStore& store) : m_nSerial(NextSerial()), store_(store) {}
   CHtmLayout(const CHtmLayout&) = delete;
   CHtmLayout& operator=(const CHtmLayout&) = delete;
 
@@ -119,6 +119,9 @@ class PAGEPANE_API CHtmLayout {
   int32_t ContentHeight() const { return contentHeight_; }
   bool FullRelayoutPending() const { return fullPending_; }
   int m_nRootLayouts = 0;  // whole-root layouts of the driver (tests read them)
+  // Tells one page's layout from the next (a document makes a new layout for each page).
+  const unsigned m_nSerial;
+  static unsigned NextSerial();
   friend class CHtmPainter;
 
   CHtmNode* PausedAt() const { return pause_; }

@@ -85,7 +85,8 @@ class PAGEPANE_API CHtmView {
   int m_nBlinkState = 0;       // 1 the page blinks, 2 the blink timer runs
   HWND m_hPlugin = nullptr;    // a full-window plug-in's window
   CHtmSelection m_selection;
-  CHtmLink* m_pArmedRefresh = nullptr;  // the refresh whose timer is set (compared only)
+  unsigned m_nPage = 0;         // the serial of the page's layout the view shows
+  unsigned m_nRefreshPage = 0;  // the page whose refresh timer is set
   std::map<CHtmNode*, int> m_objectFrames;  // the frame argument each object last drew with
 
   // What happened (tests read it).
@@ -105,6 +106,7 @@ class PAGEPANE_API CHtmView {
   void FireMouseOnAnchor(const char* text);
   bool RunLinkScript(CHtmLink* link, bool over);
   CHtmNode* ElementAt(POINT client, bool* text);
+  POINT PointInObject(CHtmNode* node, POINT client);
 
   CHtmFrameWnd* m_pFrame;
   CHtmDocument* m_pDocument = nullptr;
