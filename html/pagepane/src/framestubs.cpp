@@ -27,7 +27,7 @@ bool CHtmView::Create(HWND parent, const RECT& rect) {
 }
 
 void CHtmView::LayoutStep() {}
-int CHtmView::RelayoutImages(CHtmElement*, BOOL, CHtmNode** top, BOOL) {
+int CHtmView::RelayoutImages(CHtmNode*, BOOL, CHtmNode** top, BOOL) {
   if (top) *top = nullptr;
   return 0;
 }

@@ -33,7 +33,7 @@ class PAGEPANE_API CHtmView {
   void LayoutStep();
   // Re-places `element` (null: the root when a full relayout is pending) after its size
   // changed; 1 when it repainted a changed area. *top receives the container to re-place next.
-  int RelayoutImages(CHtmElement* element, BOOL complete, CHtmNode** top, BOOL first);
+  int RelayoutImages(CHtmNode* element, BOOL complete, CHtmNode** top, BOOL first);
   // Invalidates a rectangle in document pixels (the scroll origin is taken off).
   void InvalidateDocRect(const RECT& docRect);
 
