@@ -89,24 +89,24 @@ bool HtmSameFrameStructure(CMarkRecordList* a, CMarkRecordList* b) {
 // ---- frame window
 
 CHtmFrameWnd::CHtmFrameWnd(CRURUrizareCtrl* control, CHtmFrameWnd* parent)
-    : m_pControl(control), m_pParentFrame(parent), m_node(this), m_document(this) {
-  if (parent) {
-    m_node.m_pParent = &parent->m_node;
-    parent->m_node.m_children.push_back(&m_node);
-  }
-}
+    : m_pControl(control), m_pParentFrame(parent), m_node(this), m_document(this) {}
 
 CHtmFrameWnd::~CHtmFrameWnd() {
   m_node.NotifyTree(3);
   if (CHtmPageLoader* l = TakePageLoader()) l->Release();
   if (m_pPageStream) m_pPageStream->Close(2);
   m_pPageStream.reset();
-  if (m_pParentFrame) {
-    auto& c = m_pParentFrame->m_node.m_children;
-    c.erase(std::remove(c.begin(), c.end(), &m_node), c.end());
-  }
+  if (m_pControl && m_node.m_nFrameId) m_pControl->m_windowList.RemoveFrame(m_node.m_nFrameId);
+  GENFreeString(&m_pszFormState);
+  m_node.Unlink();
+  // The child frames go before this window, each taking its own children down first.
+  m_frameSet.Reset();
   m_pView.reset();
   if (m_hWnd) {
+    if (!m_bCleaned) {
+      m_bCleaned = true;
+      m_document.Cleanup(nullptr);
+    }
     SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
     ::DestroyWindow(m_hWnd);
   }
@@ -118,52 +118,44 @@ CHtmFrameWnd::~CHtmFrameWnd() {
 bool CHtmFrameWnd::Create(HWND parent, const RECT& rect) {
   static std::once_flag once;
   std::call_once(once, [] {
-    // The view only gives the page its width until it paints.
     WNDCLASSA wc{};
     wc.lpfnWndProc = WndProc;
     wc.lpszClassName = kFrameClass;
     RegisterClassA(&wc);
   });
-  m_hWnd = CreateWindowExA(0, kFrameClass, "", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE, rect.left,
-                           rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+  const DWORD style = parent ? WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN : WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+  m_hWnd = CreateWindowExA(0, kFrameClass, "viewFrame", style, rect.left, rect.top, rect.right - rect.left,
+                           rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
   if (!m_hWnd) return false;
   SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (!m_frameSet.Init(this)) return false;
+  if (!m_document.m_pPainter) m_document.m_pPainter = std::make_unique<CHtmPainter>(m_document.m_store);
+  if (m_pControl) m_document.m_pPainter->m_pSettings = &m_pControl->Settings().color;
+  RECT client{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &client);
   m_pView = std::make_unique<CHtmView>(this);
   m_pView->SetDocument(&m_document);
-  if (!m_pView->Create(m_hWnd, RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top})) {
+  if (!m_pView->Create(m_hWnd, client)) {
     m_pView.reset();
     return false;
   }
+  m_document.m_pPainter->m_hView = m_pView->GetSafeHwnd();
+  m_node.Init(this, m_pParentFrame, 0);
   ResetContent(nullptr);
+  OnSize(SIZE_RESTORED, client.right, client.bottom);
   return true;
 }
 
 LRESULT CALLBACK CHtmFrameWnd::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<CHtmFrameWnd*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (self) {
-    switch (msg) {
-      case HTM_WM_PRIVATE:
-        return self->OnPrivateMessage(wParam, lParam);
-      case HTM_WM_LAYOUT:
-        self->OnLayoutNodes();
-        return 0;
-      case HTM_WM_EMPTY_PAGE:
-        self->OnEmptyPage();
-        return 0;
-      default:
-        break;
-    }
-  }
+  if (self) return self->Handle(msg, wParam, lParam);
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 HWND CHtmFrameWnd::GetViewHwnd() const { return m_pView ? m_pView->GetSafeHwnd() : nullptr; }
 
 LONG CHtmFrameWnd::GetPageWidth() {
-  RECT r{0, 0, 0, 0};
-  if (GetViewHwnd()) GetClientRect(GetViewHwnd(), &r);
-  const LONG px = std::max<LONG>(r.right - r.left, 1);
-  return px * 2540 / 96;  // HIMETRIC at 96 pixels an inch
+  return LONG(LayoutWidth()) * 2540 / 96;  // HIMETRIC at 96 pixels an inch
 }
 
 void CHtmFrameWnd::SetPageLoader(CHtmPageLoader* loader) {
@@ -243,6 +235,9 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       // A new image of the page: the frame counts it as a load until it reached its end.
       if (auto* e = dynamic_cast<CHtmImageElement*>(take()))
         if (e->m_pReference) m_node.m_loadList.AddImageLoader(e->m_pReference);
+      break;
+    case 4:
+      OnFramesetReady();
       break;
     case 5:
     case 13:
@@ -338,6 +333,7 @@ void CHtmFrameWnd::OnLayoutNodes() {
     m_pControl->FireProcessStatus();
   }
   m_bLayoutDone = true;
+  RecalcLayout(TRUE);
   if (CHtmPageLoader* l = TakePageLoader()) {
     l->Abort(1);
     l->Release();
@@ -373,6 +369,8 @@ void CHtmFrameWnd::SetAnchor(const char* anchor) {
 }
 
 void CHtmFrameWnd::ResetContent(const char* address) {
+  DissolveFrameset();
+  GENFreeString(&m_node.m_pszFramesetUnload);
   if (IsTop())
     m_dwState = 0;
   else
@@ -565,6 +563,7 @@ int CRURUrizareCtrl::FinishLoading(LONG code) {
 }
 
 void CRURUrizareCtrl::FinishViewChange(CHtmFrameWnd* wnd) {
+  HtmRefreshWord() &= ~2u;
   {
     std::lock_guard<std::mutex> page(m_pageLock);
     if (m_strPageTitle.empty()) m_strPageTitle = m_strPageURL;

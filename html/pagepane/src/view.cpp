@@ -1,6 +1,7 @@
 // The view window: creation, sizing, painting and the mouse (panning, link drags, hovering).
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
@@ -338,7 +339,14 @@ bool CHtmView::ApplyPendingJump() {
   // The anchor's cell carries its id; without ids the root's anchors are matched in order.
   LONG id = HTM_NONE;
   int ordinal = -1, seen = 0;
-  for (CHtmNode* n = m_pDocument->FirstNode(); n && ordinal < 0; n = n->m_pNext)
+  // Document order: the containers' children come before the next sibling.
+  std::vector<CHtmNode*> stack;
+  for (CHtmNode* n = m_pDocument->FirstNode(); (n || !stack.empty()) && ordinal < 0 && seen < (1 << 20);) {
+    if (!n) {
+      n = stack.back()->m_pNext;
+      stack.pop_back();
+      continue;
+    }
     if (auto* a = dynamic_cast<CHtmNamedAnchor*>(n)) {
       if (a->m_strName == m_pFrame->m_strAnchor) {
         id = a->GetAnchorId();
@@ -346,6 +354,14 @@ bool CHtmView::ApplyPendingJump() {
       }
       ++seen;
     }
+    auto* c = dynamic_cast<CHtmContainer*>(n);
+    if (c && c->m_pFirstChild && stack.size() < 256) {
+      stack.push_back(n);
+      n = c->m_pFirstChild;
+    } else {
+      n = n->m_pNext;
+    }
+  }
   if (ordinal < 0) return false;
   int anchors = 0;
   CHtmBlockStore& store = m_pDocument->m_store;

@@ -12,6 +12,7 @@
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
 #include "pel/pngread.h"
+#include "user/controls.h"
 
 namespace {
 
@@ -158,18 +159,36 @@ TEST_F(ViewPage, ResizesUnderFiveUnitsLayNothingOut) {
   EXPECT_EQ(Top().View().Painter().ToDevice(root.outer.right - root.outer.left), 320);
 }
 
-// An untouched view jumps to the page's anchor at its end; one the user scrolled stays.
+// Pages from nginx named with an anchor: an untouched view jumps to it at the page's end; one
+// the user scrolled while the page loaded (slowly) stays where the user put it.
 TEST_F(ViewPage, PageEndKeepsTheUsersScrollPosition) {
-  const std::string page = Paragraphs(6000) + "<a name=\"end\">the end</a><p>after</p>";
-  Show(page, "end");
-  const int32_t jumped = View().Painter().m_scroll.y;
-  EXPECT_GT(jumped, 0);
+  NEED_NGINX();
+  std::string page = Paragraphs(40000);
+  page.insert(page.find("</body>"), "<a name=\"end\">the end</a><p>after</p>");
+  ASSERT_TRUE(server.Serve({{"page.html", page}, {"slow/page.html", page}}));
+  auto open = [&](const std::string& path) {
+    const int before = host.finishes.load();
+    HtmNavigation nav;
+    nav.url = server.Url(path);
+    nav.anchor = "end";
+    control.DrawData(nav);
+    return before;
+  };
+  const int first = open("/page.html");
+  ASSERT_TRUE(PumpUntil([&] { return host.finishes.load() > first; }));
+  const int32_t anchorTop = View().Painter().m_scroll.y;
+  EXPECT_GT(View().Painter().ToDevice(anchorTop), 2000);
 
-  Top().ResetContent("about:blank");
-  View().Painter().m_scroll = {0, 1234};
+  const int second = open("/slow/page.html");
+  CHtmPainter& painter = View().Painter();
+  ASSERT_TRUE(PumpUntil([&] { return painter.ToDevice(Top().m_document.m_store.GetContentSize().cy) > 2000; }));
+  ASSERT_EQ(host.finishes.load(), second) << "the slow page ended before the user could scroll";
+  // The user scrolls down 1000 pixels (the view's scroll handler stops the pending jump).
   View().m_bSuppressJump = 1;
-  Show(page, "end");
-  EXPECT_EQ(View().Painter().m_scroll.y, 1234);
+  const int32_t user = 1000 * painter.m_nHimetric100 / 100;
+  painter.m_scroll.y = user;
+  ASSERT_TRUE(PumpUntil([&] { return host.finishes.load() > second; }));
+  EXPECT_EQ(View().Painter().m_scroll.y, user);
   View().m_bSuppressJump = 0;
 }
 

@@ -279,8 +279,7 @@ class PAGEPANE_API CHtmFrameSet {
   CHtmFrameWnd* m_pOwner = nullptr;
   int32_t m_bActive = 0;
   int32_t m_nIter = 0;
-  HLOCAL m_hCellBlock = nullptr;
-  HtmFrameCell* m_pCells = nullptr;
+  HtmFrameCell* m_pCells = nullptr;  // zero-filled room for kMaxCells
   int32_t m_nCells = 0;
   CHtmFrameKnob m_knob;
   int32_t m_nSplitCell = 0, m_nFirstCell = 0, m_nSecondCell = 0;
@@ -288,7 +287,7 @@ class PAGEPANE_API CHtmFrameSet {
   int32_t m_bKnobShown = 0, m_bDragging = 0;
   int32_t m_nMaximum = 0, m_nMinimum = 0;
   int32_t m_nGripX = 0, m_nGripY = 0;
-  HCURSOR m_hLastCursor = nullptr;  // what the last move set (tests read it)
+  int32_t m_nCursor = 0;  // what the last move showed: a cursor resource, 0 the arrow
 
  private:
   void EdgeCells(int cell, int direction, bool farEdge, std::vector<int>& out);
