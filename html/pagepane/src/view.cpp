@@ -193,6 +193,16 @@ LRESULT CHtmView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       OnPaint();
       return 0;
+    case WM_DROPFILES: {
+      // Files the layer hands over without the drag loop: the first one opens.
+      auto drop = reinterpret_cast<HDROP>(wParam);
+      char path[261] = {0};
+      std::string url;
+      if (m_bOpenDropped && DragQueryFileA(drop, 0, path, sizeof path)) url = CorrectURL(path);
+      DragFinish(drop);
+      if (!url.empty() && strncasecmp(url.c_str(), "javascript:", 11) != 0) OpenURL(url.c_str());
+      return 0;
+    }
     case WM_MOUSEMOVE:
       OnMouseMove(static_cast<UINT>(wParam), POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
       return 0;
@@ -249,6 +259,10 @@ void CHtmView::OnPaint() {
   ++m_nPaints;
   RECT clip{};
   GetClipBox(dc, &clip);
+  if (HPALETTE palette = HtmGetSharedPalette()) {
+    SelectPalette(dc, palette, FALSE);
+    RealizePalette(dc);
+  }
   if (m_pDocument) {
     CHtmPainter& p = Painter();
     KeepCurrent keep(m_pDocument->m_store);

@@ -409,6 +409,22 @@ TEST_F(ViewPage, DroppedAddressesAreOpenedThroughTheHost) {
   source->Release();
   data->Release();
   target->Release();
+
+  // Files handed over as WM_DROPFILES: a page opens by its address, a shortcut by its target.
+  pel::testing::ScratchDir dir{"dropped"};
+  const std::string page = dir / "page.html", shortcut = dir / "link.url";
+  pel::testing::WriteFile(page, "<p>dropped</p>");
+  pel::testing::WriteFile(shortcut, "[InternetShortcut]\r\nURL=http://127.0.0.1/short.html\r\n");
+  for (const std::string& name : {page, shortcut}) {
+    opener.requests.clear();
+    const char* names[] = {name.c_str()};
+    ASSERT_TRUE(PelDropFiles(view, names, 1, POINT{5, 5}));
+    ASSERT_TRUE(PumpUntil([&] { return !opener.requests.empty(); }, 3000)) << name;
+    if (name == shortcut)
+      EXPECT_EQ(opener.requests[0], "http://127.0.0.1/short.html");
+    else
+      EXPECT_NE(opener.requests[0].find("page.html"), std::string::npos) << opener.requests[0];
+  }
 }
 
 }  // namespace
