@@ -99,6 +99,34 @@ TEST_F(ViewPage, FailedImageShowsTenElementsOnceAndNineEach) {
   }
 }
 
+// Ten queued elements whose image arrived (WM_USER+153) show nothing until one final root
+// layout; nine show each at once.
+TEST_F(ViewPage, QueuedImagesShowTenOnceAndNineEach) {
+  for (int count : {10, 9}) {
+    SCOPED_TRACE(count);
+    Show(kWords);
+    CHtmImageData* image = PlaceImages(count, ("http://127.0.0.1:9/queued" + std::to_string(count) + ".gif").c_str());
+    ASSERT_NE(image, nullptr);
+    SetState(image, kHtmImageDecoded, 40, 30);
+    EnterCriticalSection(&image->m_lock);
+    image->m_flags |= 4;  // data is there: queuing posts WM_USER+153
+    LeaveCriticalSection(&image->m_lock);
+    const int layouts = Layout().m_nRootLayouts, shown = View().m_nShown;
+    for (CHtmImageElement* e : images) e->QueuePendingImage(0);
+    ASSERT_TRUE(PumpUntil([&] { return images.back()->m_width.value == 40; }, 3000));
+    PumpFor(20);
+    EXPECT_EQ(View().m_nShown - shown, count >= 10 ? 1 : count);
+    EXPECT_EQ(Layout().m_nRootLayouts - layouts, count >= 10 ? 1 : 0);
+    for (CHtmImageElement* e : images) {
+      HtmBlockEntry b;
+      ASSERT_TRUE(Top().m_document.m_store.ReadBlockEntry(Layout().NodeBlock(e), &b));
+      EXPECT_EQ(b.outer.right - b.outer.left, 40 * Top().m_document.m_store.OnePixelX());
+    }
+    for (CHtmImageElement* e : images) delete e;
+    images.clear();
+  }
+}
+
 // "Aync" 1 (the default): the ready message re-places nothing; with it off the element takes
 // the image's size there.
 TEST_F(ViewPage, ReadyImageReplacesOnlyWhenSynchronous) {
