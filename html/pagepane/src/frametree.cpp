@@ -272,6 +272,8 @@ LRESULT CHtmFrameWnd::OnShowScrollBar(WPARAM vertical, LPARAM enableMode) {
   ++m_nShowBarMessages;
   WORD& state = vertical ? m_wVertBar : m_wHorzBar;
   const int bar = vertical ? SB_VERT : SB_HORZ;
+  RECT before{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &before);
   if (m_bFrameSet || ((state & 2) && !(state & 1))) {
     state = static_cast<WORD>(state & ~2u);
     ShowScrollBar(m_hWnd, bar, FALSE);
@@ -281,6 +283,11 @@ LRESULT CHtmFrameWnd::OnShowScrollBar(WPARAM vertical, LPARAM enableMode) {
     UpdateScrollBars(Painter() != nullptr);
   }
   if (enableMode && (state & 2)) EnableScrollBar(m_hWnd, static_cast<UINT>(bar), enableMode == 1 ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+  // The bar changed the client size: the size handling runs again (the window system reports
+  // a frame change without a size event).
+  RECT after{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &after);
+  if (after.right != before.right || after.bottom != before.bottom) OnSize(SIZE_RESTORED, after.right, after.bottom);
   return 0;
 }
 
