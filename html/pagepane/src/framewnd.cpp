@@ -306,16 +306,16 @@ void CHtmFrameWnd::OnLayoutNodes() {
     m_dwLastStatus = now;
     m_pControl->Host()->StatusText("画面レイアウト処理中");
   }
-  if (first) {
-    m_document.m_pLayout->LayoutRange(first, last, final);
-    ++m_document.m_nBatches;
-  } else if (final) {
-    m_document.m_pLayout->Resume(true);
-  }
+  // The view lays the nodes out and shows what changed; the page's end finishes it.
+  m_document.m_pLayout->SetPending(first, last, final);
+  if (first) ++m_document.m_nBatches;
+  if (final)
+    FinishPage();
+  else if (HasView())
+    View().LayoutStep();
   m_document.m_evLayout.SetEvent();
   const SIZE content = m_document.m_store.GetContentSize();
   m_nContentWidth = std::max<LONG>(m_nContentWidth, content.cx);
-  InvalidateRect(GetViewHwnd(), nullptr, FALSE);
   if (loader && loader->m_nExpected > 0) {
     const LONG consumed = m_document.m_nConsumed.load();
     const LONG percent = static_cast<LONG>(std::min<int64_t>(100, int64_t(consumed) * 100 / loader->m_nExpected));

@@ -39,6 +39,8 @@ class PAGEPANE_API IHtmControlEvents {
   // A node's request (link or area activation, form submission) the frame carries out.
   virtual void NodeRequest(CHtmNode*) {}
   virtual void StatusText(const char*) {}
+  // The mouse is over a link (its address) or left one (the page's status text).
+  virtual void MouseOnAnchor(const char*) {}
 };
 
 // Calls into parts of the control that come later answer through these; tests set them.
@@ -133,6 +135,9 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   void SetIdEntry(const std::string& id, void* object);
   void* FindIdEntry(const std::string& id);
 
+  // The page's refresh target (its seconds in *seconds, -1 none): mode 0 looks, mode 1 takes it
+  // (the caller then holds the link).
+  CHtmLink* GetRefresh(int* seconds, int mode);
   int Cleanup(const char* address);
   void ReleaseContent();
   std::string EvalScriptText(const char* text);

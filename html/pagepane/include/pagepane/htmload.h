@@ -268,6 +268,8 @@ class PAGEPANE_API CHtmFrameNode {
   void Init(CHtmFrameWnd* frame, CHtmFrameWnd* parentFrame, LONG frameId);
   // Takes the node out of its parent's children.
   void Unlink();
+  // The end of the pages of this frame and those below: parent first, children last first.
+  void FinishPages();
 
   CHtmFrameWnd* m_pWnd;
   LONG m_nFrameId = 0;
