@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr DWORD kBackgroundImageKind = 37;
 constexpr int kPermille = 1000;
 constexpr int kLinePixels = 16;
 
@@ -168,16 +167,21 @@ int CHtmFrameWnd::LayoutWidth() {
 bool CHtmFrameWnd::NeedScrollBars(int width, int height, int* horz, int* vert) {
   *horz = *vert = 0;
   CHtmPainter* painter = Painter();
-  if (!m_document.m_pLayout || !painter) return false;
+  if (!m_document.m_pLayout || !painter || !m_pView) return false;
   CHtmBlockStore& store = m_document.m_store;
-  HtmBlockEntry root{};
-  const int32_t units = static_cast<int32_t>(int64_t(width) * 2540 / 96);
-  if (store.Root() != kHtmNone && store.ReadBlockEntry(store.Root(), &root) && root.outer.right != kHtmNone &&
-      root.outer.right - root.outer.left != units) {
-    // The page is laid out for the new width by the layout driver.
-    store.UpdateBlockRect(store.Root(), {root.outer.left, root.outer.top, root.outer.left + units, root.outer.bottom},
-                          root.margins);
-    ++m_nLayouts;
+  // The painter's resize step lays the page out for the width; what changed is shown.
+  HWND view = GetViewHwnd();
+  HDC dc = GetDC(view);
+  RECT changed{0, 0, 0, 0};
+  painter->ViewResized(dc, RECT{0, 0, width, height}, *m_document.m_pLayout, &changed);
+  ReleaseDC(view, dc);
+  if (!IsRectEmpty(&changed)) {
+    RECT client{0, 0, 0, 0};
+    GetClientRect(view, &client);
+    const int32_t sx = painter->ToDevice(painter->m_scroll.x), sy = painter->ToDevice(painter->m_scroll.y);
+    changed.right = std::max<LONG>(changed.right, sx + client.right);
+    changed.bottom = std::max<LONG>(changed.bottom, sy + client.bottom);
+    View().InvalidateDocRect(changed);
   }
   const SIZE content = store.Root() == kHtmNone ? SIZE{0, 0} : store.GetContentSize();
   // Strictly greater: content exactly as high as the client area needs no bar.
@@ -535,7 +539,7 @@ void CHtmFrameWnd::OnImagesSized() {
   const BOOL firstFlag = FALSE;
   if (queue.size() == 1) {
     CHtmImageElement* e = queue[0];
-    if (e && e->IsKindOf(kBackgroundImageKind)) {
+    if (e && e->IsKindOf(kHtmKindBackgroundImage)) {
       background = e;
     } else if (e) {
       if (!sizeChanged(e)) {
@@ -557,7 +561,7 @@ void CHtmFrameWnd::OnImagesSized() {
     std::vector<CHtmNode*> tops;
     for (CHtmImageElement* e : queue) {
       if (!e) continue;
-      if (e->IsKindOf(kBackgroundImageKind)) {
+      if (e->IsKindOf(kHtmKindBackgroundImage)) {
         background = e;
         continue;
       }

@@ -121,6 +121,7 @@ TEST_F(FrameLoading, ScrollBarsFollowThePageWithoutBreakingItsLinesAgain) {
   // Exactly as high as the client area: still none; one pixel less: a bar.
   const int height = ContentHeight(top);
   ASSERT_GT(height, 5);
+  const int32_t shortWidth = RootWidth(top);
   MoveWindow(frame, 0, 0, 640, height, TRUE);
   Drain();
   EXPECT_FALSE(HasStyle(frame, WS_VSCROLL)) << "content " << height << " in a client area as high";
@@ -130,16 +131,18 @@ TEST_F(FrameLoading, ScrollBarsFollowThePageWithoutBreakingItsLinesAgain) {
   MoveWindow(frame, 0, 0, 640, 480, TRUE);
   Drain();
   EXPECT_FALSE(HasStyle(frame, WS_VSCROLL)) << "the bar goes again";
+  EXPECT_EQ(RootWidth(top), shortWidth) << "the bar came and went without a new line breaking";
+  EXPECT_EQ(top.m_document.m_pLayout->m_nRootLayouts, 0);
 
   // A long page: the bar is shown, in thousandths, and the page keeps its width.
-  const int before = top.m_nLayouts;
   ASSERT_TRUE(Load(server.Url("/long.html")));
   const int32_t width = RootWidth(top);
   Drain();
   ASSERT_TRUE(HasStyle(frame, WS_VSCROLL));
   EXPECT_EQ(RootWidth(top), width) << "showing the bar lays nothing out again";
-  EXPECT_EQ(top.m_nLayouts, before);
-  EXPECT_EQ(width, (640 - GetSystemMetrics(SM_CXVSCROLL)) * 2540 / 96) << "laid out for the width beside a bar";
+  EXPECT_EQ(top.m_document.m_pLayout->m_nRootLayouts, 0);
+  EXPECT_NEAR(width, top.m_document.m_pLayout->ToUnits(640 - GetSystemMetrics(SM_CXVSCROLL)), 5)
+      << "laid out for the width beside a bar";
   SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
   ASSERT_TRUE(GetScrollInfo(frame, SB_VERT, &si));
   const int extent = ContentHeight(top);

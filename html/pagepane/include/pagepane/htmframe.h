@@ -415,7 +415,6 @@ class PAGEPANE_API CHtmFrameWnd {
   DWORD m_dwLastStatus = 0;
   int m_nEmptyPages = 0;  // pages that ended without any data
   int m_nShowBarMessages = 0;  // WM_USER+210 handled (tests read it)
-  int m_nLayouts = 0;          // layouts RecalcLayout asked for (tests read it)
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
