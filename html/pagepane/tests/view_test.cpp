@@ -166,10 +166,11 @@ TEST_F(ViewPage, PageEndKeepsTheUsersScrollPosition) {
   const int32_t jumped = View().Painter().m_scroll.y;
   EXPECT_GT(jumped, 0);
 
-  Top().ResetContent("about:blank");
+  // The user scrolled over the content shown (an origin set before the page's content exists
+  // is pulled back by the bars as the content grows); the page's end then leaves it.
   View().Painter().m_scroll = {0, 1234};
   View().m_bSuppressJump = 1;
-  Show(page, "end");
+  Top().FinishPage();
   EXPECT_EQ(View().Painter().m_scroll.y, 1234);
   View().m_bSuppressJump = 0;
 }
