@@ -261,6 +261,8 @@ TEST_F(FrameLoading, NestedFramesetsAndAFrameWithoutSourceGiveAHistoryTreeOfTheS
   const int gap = left.x + left.width + 1;
   SendMessageA(kids[1]->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(gap, 10));
   EXPECT_EQ(fs.m_nCursor, kHtmColumnCursor);
+  Drain();
+  UpdateWindow(top.GetSafeHwnd());
   DumpWindow(top.GetSafeHwnd(), "frameset");
 
   // Another page dissolves the frameset and takes the child frames down.
