@@ -116,6 +116,13 @@ LRESULT CHtmFrameWnd::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case kHtmImageReadyMessage:
       OnImagesSized();
       return 0;
+    case HTM_WM_IMAGE:
+      // A page change finished: the view change is completed once a load.
+      if (m_pControl && !m_pControl->m_bViewChanged) m_pControl->FinishViewChange(this);
+      return 0;
+    case kHtmScrollToMessage:
+      ScrollToPoint(static_cast<LONG>(wParam), static_cast<LONG>(lParam));
+      return 0;
     case WM_USER + 200:
       return 0;
     case kHtmShowScrollBarMessage:
@@ -511,7 +518,7 @@ void CHtmFrameWnd::OnRefreshTimer() {
     } else {
       to = "_top";
     }
-    if (m_pControl->Host()) m_pControl->Host()->DrawRequest(address.c_str(), flags, to.c_str(), frameId);
+    if (m_pControl->Host()) m_pControl->Host()->DrawRequest(address.c_str(), flags, nullptr, 0, to.c_str(), frameId);
   }
   link->Release();
 }

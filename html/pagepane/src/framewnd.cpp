@@ -371,6 +371,7 @@ void CHtmFrameWnd::SetAnchor(const char* anchor) {
 void CHtmFrameWnd::ResetContent(const char* address) {
   DissolveFrameset();
   GENFreeString(&m_node.m_pszFramesetUnload);
+  m_document.m_bImmediate = 0;  // a page stream of the control's own sets it again
   if (IsTop())
     m_dwState = 0;
   else

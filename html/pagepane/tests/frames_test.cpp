@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "loadhelpers.h"
+#include "pagekit/genfunc.h"
 #include "pagepane/htmview.h"
 #include "pel/pixels.h"
 #include "trailbook/history.h"
@@ -13,16 +14,20 @@
 namespace {
 
 struct DrawRequestHost : RecordingHost {
-  void DrawRequest(const char* url, LONG flags, const char* target, LONG frameId) override {
-    requests.push_back({url ? url : "", flags, target ? target : "", frameId});
+  void DrawRequest(const char* url, LONG flags, const char* post, LONG postLength, const char* target,
+                   LONG frameId) override {
+    requests.push_back({url ? url : "", flags, target ? target : "", frameId, post ? std::string(post, postLength) : ""});
   }
   struct Request {
     std::string url;
     LONG flags;
     std::string target;
     LONG frameId;
+    std::string post;
   };
+  void Click() override { ++clicks; }
   std::vector<Request> requests;
+  int clicks = 0;
 };
 
 // Runs posted messages without waiting on the clock (the test clock may stand still).
@@ -466,6 +471,106 @@ TEST_F(FrameLoading, ARefreshFiresDrawRequestWhenItsTimeComesOnTheTestClock) {
     EXPECT_EQ(drawHost.requests.size(), 1u) << "the timer was killed";
     HtmRefreshWord() = 0;
   }
+}
+
+// ---- commands of scripts and other browser windows
+
+TEST(FrameCommands, RequestsHistoryStepsAndReloadsReachTheHost) {
+  DrawRequestHost host;
+  CRURUrizareCtrl ctl(&host);
+  ASSERT_TRUE(ctl.Create(nullptr, {0, 0, 300, 200}));
+  CHtmFrameWnd& top = *ctl.GetTopFrame();
+  EXPECT_EQ(top.RequestNavigation("http://x.test/a", "k=v&w", 3, 4), 1);
+  ASSERT_EQ(host.requests.size(), 1u);
+  EXPECT_EQ(host.requests[0].url, "http://x.test/a");
+  EXPECT_EQ(host.requests[0].flags, 4);
+  EXPECT_EQ(host.requests[0].post, "k=v") << "the post data as long as it was given";
+  EXPECT_EQ(host.requests[0].target, "_top");
+  EXPECT_EQ(host.requests[0].frameId, top.m_node.m_nFrameId);
+  top.m_document.m_strAddress = "http://x.test/page";
+  top.Reload(0);
+  ASSERT_EQ(host.requests.size(), 2u);
+  EXPECT_EQ(host.requests[1].url, "http://x.test/page");
+  top.Reload(1);
+  top.GoHistory(-2);
+  top.GoHistory(3);
+  top.GoHistory(0);
+  top.GetHistoryLength();
+  EXPECT_EQ(host.Events(), (std::vector<std::string>{"exec 303", "exec 350", "exec 351", "exec 352"}));
+}
+
+TEST_F(FrameLoading, APageWrittenFromAFileIsShown) {
+  pel::testing::ScratchDir dir("stream");
+  const std::string path = dir / "page.html";
+  std::string page = "<html><body>";
+  for (int i = 0; i < 100; ++i) page += "<p>written " + std::to_string(i);  // more than one block of 256
+  pel::testing::WriteFile(path, page + "</body></html>");
+  CHtmFrameWnd& top = Top();
+  EXPECT_EQ(top.EndPageStream(), 0) << "no stream yet";
+  EXPECT_EQ(top.LoadPageFromFile((dir / "missing.html").c_str()), 0);
+  ASSERT_EQ(top.LoadPageFromFile(path.c_str()), 1);
+  EXPECT_EQ(top.OpenPageStream(nullptr, FALSE), 1) << "an open stream stays";
+  EXPECT_EQ(top.EndPageStream(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return top.m_bLayoutDone; }));
+  EXPECT_NE(PageText().find("written 0"), std::string::npos);
+  EXPECT_NE(PageText().find("written 99"), std::string::npos);
+}
+
+TEST_F(FrameLoading, RestoringFromFrameRecordsLoadsOnlyTheFramesThatDiffer) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"two.html", "<frameset cols=\"*,*\"><frame src=\"a.html\"><frame src=\"b.html\"></frameset>"},
+                            {"a.html", "<p>a"},
+                            {"b.html", "<p>b"},
+                            {"c.html", "<p>c"}}));
+  CHtmFrameWnd& top = Top();
+  ASSERT_TRUE(LoadFrames(top, server.Url("/two.html")));
+  std::vector<CHtmFrameWnd*> kids = Children(top);
+  ASSERT_EQ(kids.size(), 2u);
+  CMarkRecordList* records = control.GetFrameRecords();
+  ASSERT_NE(records, nullptr);
+  CMarkRecord* first = FindFrameHistoryRecord(records, kids[0]->m_node.m_nFrameId);
+  ASSERT_NE(first, nullptr);
+  GENFreeString(&first->m_pszText[0]);
+  first->m_pszText[0] = GENAllocStrcpy(server.Url("/c.html").c_str());
+  EXPECT_EQ(top.RestoreHistory(records), 1);
+  ASSERT_TRUE(PumpUntil([&] { return kids[0]->m_bLayoutDone && server.Requests("/c.html") == 1; }));
+  EXPECT_EQ(kids[0]->m_document.m_strAddress, server.Url("/c.html"));
+  EXPECT_NE(kids[0]->m_dwFlags & 32u, 0u) << "marked as restored";
+  EXPECT_EQ(server.Requests("/b.html"), 1) << "the unchanged frame is not asked again";
+  EXPECT_EQ(top.RestoreHistory(records), 0) << "nothing differs now";
+}
+
+TEST_F(FrameLoading, ScrollingAnInactiveFrameMakesItsViewActiveWithOneClick) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"two.html", "<frameset rows=\"*,*\"><frame src=\"a.html\"><frame src=\"long.html\"></frameset>"},
+                            {"a.html", "<p>a"},
+                            {"long.html", Paragraphs(8000)}}));
+  DrawRequestHost clicks;
+  CRURUrizareCtrl ctl(&clicks);
+  ASSERT_TRUE(ctl.Create(nullptr, {0, 0, 400, 300}));
+  CHtmFrameWnd& top = *ctl.GetTopFrame();
+  HtmNavigation nav;
+  nav.url = server.Url("/two.html");
+  ctl.DrawData(nav);
+  ASSERT_TRUE(PumpUntil([&] { return top.m_bFrameSet && AllFramesDone(top); }));
+  Drain();
+  std::vector<CHtmFrameWnd*> kids = Children(top);
+  ASSERT_EQ(kids.size(), 2u);
+  CHtmFrameWnd& lower = *kids[1];
+  ASSERT_TRUE(HasStyle(lower.GetSafeHwnd(), WS_VSCROLL));
+  SetFocus(kids[0]->GetViewHwnd());
+  SendMessageA(lower.GetSafeHwnd(), WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(GetFocus(), lower.GetViewHwnd());
+  EXPECT_EQ(clicks.clicks, 1);
+  EXPECT_GT(lower.Painter()->m_scroll.y, 0);
+  SendMessageA(lower.GetSafeHwnd(), WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(clicks.clicks, 1) << "already the active view";
+  // WM_USER+203 places the origin; past the end it is pulled back to the last page.
+  SendMessageA(lower.GetSafeHwnd(), kHtmScrollToMessage, 0, 100000000);
+  const int extent = ContentHeight(lower);
+  RECT client;
+  GetClientRect(lower.GetSafeHwnd(), &client);
+  EXPECT_NEAR(lower.Painter()->ToDevice(lower.Painter()->m_scroll.y), extent - client.bottom, 1);
 }
 
 }  // namespace
