@@ -295,11 +295,10 @@ void CHtmFrameWnd::OnLayoutNodes() {
   bool final = m_document.TakeFlushRange(first, last);
   CHtmPageLoader* loader = GetPageLoader();
   if (!first && !final) {
-    if (loader) {
-      loader->Release();
-      return;
-    }
-    final = true;
+    // A step that finds nothing new (its range went with an earlier step) is not the page's
+    // end, also for a page of the control's own: the end comes with the document's final flag.
+    if (loader) loader->Release();
+    return;
   }
   const DWORD now = GetTickCount();
   if (now - m_dwLastStatus >= kStatusIntervalMs && m_pControl->Host()) {

@@ -513,7 +513,7 @@ TEST_F(FrameLoading, APageWrittenFromAFileIsShown) {
   EXPECT_EQ(top.EndPageStream(), 1);
   ASSERT_TRUE(PumpUntil([&] { return top.m_bLayoutDone; }));
   EXPECT_NE(PageText().find("written 0"), std::string::npos);
-  EXPECT_NE(PageText().find("written 99"), std::string::npos);
+  EXPECT_NE(PageText().find("written 99"), std::string::npos) << "the whole page, not the part laid out first";
 }
 
 TEST_F(FrameLoading, RestoringFromFrameRecordsLoadsOnlyTheFramesThatDiffer) {
