@@ -1,6 +1,7 @@
 // Frame windows: scroll bars of pages loaded through nginx, framesets built from real pages
 // with their history records, border dragging, the shared window list and the refresh timer.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 #include "loadhelpers.h"
@@ -571,6 +572,52 @@ TEST_F(FrameLoading, ScrollingAnInactiveFrameMakesItsViewActiveWithOneClick) {
   RECT client;
   GetClientRect(lower.GetSafeHwnd(), &client);
   EXPECT_NEAR(lower.Painter()->ToDevice(lower.Painter()->m_scroll.y), extent - client.bottom, 1);
+}
+
+// ---- script timers
+
+struct StandingLoader : CHtmLoader {
+  using CHtmLoader::CHtmLoader;
+  void Abort(int) override {}
+};
+
+TEST(FrameTimers, ScriptTimersRunOnlyWithScriptingAndNoOutstandingLoads) {
+  ASSERT_TRUE(pel::win32::StartTestClock(2000000));
+  RecordingHost host;
+  CRURUrizareCtrl ctl(&host);
+  ASSERT_TRUE(ctl.Create(nullptr, {0, 0, 200, 100}));
+  CHtmFrameWnd& top = *ctl.GetTopFrame();
+  std::vector<UINT_PTR> ran;
+  CHtmFrameWnd::ScriptTimerHook() = [&](CHtmFrameWnd* f, UINT_PTR id) {
+    EXPECT_EQ(f, &top);
+    ran.push_back(id);
+  };
+  HtmSetScripting(true);
+  SetTimer(top.GetSafeHwnd(), 4000, 100, nullptr);
+  SetTimer(top.GetSafeHwnd(), 8000, 100, nullptr);
+  SetTimer(top.GetSafeHwnd(), 8001, 100, nullptr);  // past the range: no script timer
+  auto tick = [] {
+    pel::win32::AdvanceTestClock(100);
+    Drain(20);
+  };
+  tick();
+  std::sort(ran.begin(), ran.end());
+  EXPECT_EQ(ran, (std::vector<UINT_PTR>{4000, 8000}));
+  ran.clear();
+  // An outstanding load of the frame skips the tick.
+  auto* loader = new StandingLoader(&top.m_node, &top.m_node.m_loadList);
+  top.m_node.m_loadList.Add(loader);
+  loader->Release();
+  tick();
+  EXPECT_TRUE(ran.empty());
+  top.m_node.m_loadList.Remove(loader);
+  HtmSetScripting(false);
+  tick();
+  EXPECT_TRUE(ran.empty()) << "scripting is off";
+  HtmSetScripting(true);
+  tick();
+  EXPECT_EQ(ran.size(), 2u);
+  CHtmFrameWnd::ScriptTimerHook() = nullptr;
 }
 
 }  // namespace
