@@ -533,7 +533,7 @@ void CHtmFrameWnd::OnImagesSized() {
     std::lock_guard<std::mutex> hold(m_document.m_pendingLock);
     queue.swap(m_document.m_pendingImages);
   }
-  auto redraw = [&](CHtmNode*) { InvalidateRect(GetViewHwnd(), nullptr, FALSE); };
+  auto redraw = [&](CHtmNode* n) { HtmDrawObjectBlock(view, n, kHtmCurrentFrame); };
   auto sizeChanged = [](CHtmImageElement* e) {
     const HtmImageSide w = e->m_width, h = e->m_height;
     e->UpdateSize();
