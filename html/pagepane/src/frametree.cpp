@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr DWORD kBackgroundImageKind = 37;
 constexpr int kPermille = 1000;
 constexpr int kLinePixels = 16;
 
@@ -117,6 +116,13 @@ LRESULT CHtmFrameWnd::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case kHtmImageReadyMessage:
       OnImagesSized();
       return 0;
+    case HTM_WM_IMAGE:
+      // A page change finished: the view change is completed once a load.
+      if (m_pControl && !m_pControl->m_bViewChanged) m_pControl->FinishViewChange(this);
+      return 0;
+    case kHtmScrollToMessage:
+      ScrollToPoint(static_cast<LONG>(wParam), static_cast<LONG>(lParam));
+      return 0;
     case WM_USER + 200:
       return 0;
     case kHtmShowScrollBarMessage:
@@ -168,16 +174,21 @@ int CHtmFrameWnd::LayoutWidth() {
 bool CHtmFrameWnd::NeedScrollBars(int width, int height, int* horz, int* vert) {
   *horz = *vert = 0;
   CHtmPainter* painter = Painter();
-  if (!m_document.m_pLayout || !painter) return false;
+  if (!m_document.m_pLayout || !painter || !m_pView) return false;
   CHtmBlockStore& store = m_document.m_store;
-  HtmBlockEntry root{};
-  const int32_t units = static_cast<int32_t>(int64_t(width) * 2540 / 96);
-  if (store.Root() != kHtmNone && store.ReadBlockEntry(store.Root(), &root) && root.outer.right != kHtmNone &&
-      root.outer.right - root.outer.left != units) {
-    // The page is laid out for the new width by the layout driver.
-    store.UpdateBlockRect(store.Root(), {root.outer.left, root.outer.top, root.outer.left + units, root.outer.bottom},
-                          root.margins);
-    ++m_nLayouts;
+  // The painter's resize step lays the page out for the width; what changed is shown.
+  HWND view = GetViewHwnd();
+  HDC dc = GetDC(view);
+  RECT changed{0, 0, 0, 0};
+  painter->ViewResized(dc, RECT{0, 0, width, height}, *m_document.m_pLayout, &changed);
+  ReleaseDC(view, dc);
+  if (!IsRectEmpty(&changed)) {
+    RECT client{0, 0, 0, 0};
+    GetClientRect(view, &client);
+    const int32_t sx = painter->ToDevice(painter->m_scroll.x), sy = painter->ToDevice(painter->m_scroll.y);
+    changed.right = std::max<LONG>(changed.right, sx + client.right);
+    changed.bottom = std::max<LONG>(changed.bottom, sy + client.bottom);
+    View().InvalidateDocRect(changed);
   }
   const SIZE content = store.Root() == kHtmNone ? SIZE{0, 0} : store.GetContentSize();
   // Strictly greater: content exactly as high as the client area needs no bar.
@@ -272,6 +283,8 @@ LRESULT CHtmFrameWnd::OnShowScrollBar(WPARAM vertical, LPARAM enableMode) {
   ++m_nShowBarMessages;
   WORD& state = vertical ? m_wVertBar : m_wHorzBar;
   const int bar = vertical ? SB_VERT : SB_HORZ;
+  RECT before{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &before);
   if (m_bFrameSet || ((state & 2) && !(state & 1))) {
     state = static_cast<WORD>(state & ~2u);
     ShowScrollBar(m_hWnd, bar, FALSE);
@@ -281,6 +294,11 @@ LRESULT CHtmFrameWnd::OnShowScrollBar(WPARAM vertical, LPARAM enableMode) {
     UpdateScrollBars(Painter() != nullptr);
   }
   if (enableMode && (state & 2)) EnableScrollBar(m_hWnd, static_cast<UINT>(bar), enableMode == 1 ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+  // The bar changed the client size: the size handling runs again (the window system reports
+  // a frame change without a size event).
+  RECT after{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &after);
+  if (after.right != before.right || after.bottom != before.bottom) OnSize(SIZE_RESTORED, after.right, after.bottom);
   return 0;
 }
 
@@ -500,7 +518,7 @@ void CHtmFrameWnd::OnRefreshTimer() {
     } else {
       to = "_top";
     }
-    if (m_pControl->Host()) m_pControl->Host()->DrawRequest(address.c_str(), flags, to.c_str(), frameId);
+    if (m_pControl->Host()) m_pControl->Host()->DrawRequest(address.c_str(), flags, nullptr, 0, to.c_str(), frameId);
   }
   link->Release();
 }
@@ -515,7 +533,7 @@ void CHtmFrameWnd::OnImagesSized() {
     std::lock_guard<std::mutex> hold(m_document.m_pendingLock);
     queue.swap(m_document.m_pendingImages);
   }
-  auto redraw = [&](CHtmNode*) { InvalidateRect(GetViewHwnd(), nullptr, FALSE); };
+  auto redraw = [&](CHtmNode* n) { HtmDrawObjectBlock(view, n, kHtmCurrentFrame); };
   auto sizeChanged = [](CHtmImageElement* e) {
     const HtmImageSide w = e->m_width, h = e->m_height;
     e->UpdateSize();
@@ -528,7 +546,7 @@ void CHtmFrameWnd::OnImagesSized() {
   const BOOL firstFlag = FALSE;
   if (queue.size() == 1) {
     CHtmImageElement* e = queue[0];
-    if (e && e->IsKindOf(kBackgroundImageKind)) {
+    if (e && e->IsKindOf(kHtmKindBackgroundImage)) {
       background = e;
     } else if (e) {
       if (!sizeChanged(e)) {
@@ -550,7 +568,7 @@ void CHtmFrameWnd::OnImagesSized() {
     std::vector<CHtmNode*> tops;
     for (CHtmImageElement* e : queue) {
       if (!e) continue;
-      if (e->IsKindOf(kBackgroundImageKind)) {
+      if (e->IsKindOf(kHtmKindBackgroundImage)) {
         background = e;
         continue;
       }

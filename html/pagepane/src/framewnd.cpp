@@ -295,11 +295,10 @@ void CHtmFrameWnd::OnLayoutNodes() {
   bool final = m_document.TakeFlushRange(first, last);
   CHtmPageLoader* loader = GetPageLoader();
   if (!first && !final) {
-    if (loader) {
-      loader->Release();
-      return;
-    }
-    final = true;
+    // A step that finds nothing new (its range went with an earlier step) is not the page's
+    // end, also for a page of the control's own: the end comes with the document's final flag.
+    if (loader) loader->Release();
+    return;
   }
   const DWORD now = GetTickCount();
   if (now - m_dwLastStatus >= kStatusIntervalMs && m_pControl->Host()) {
@@ -371,6 +370,7 @@ void CHtmFrameWnd::SetAnchor(const char* anchor) {
 void CHtmFrameWnd::ResetContent(const char* address) {
   DissolveFrameset();
   GENFreeString(&m_node.m_pszFramesetUnload);
+  m_document.m_bImmediate = 0;  // a page stream of the control's own sets it again
   if (IsTop())
     m_dwState = 0;
   else

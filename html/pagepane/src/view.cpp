@@ -132,7 +132,7 @@ CHtmView::~CHtmView() {
 
 void CHtmView::OpenURL(const char* url) {
   if (m_pFrame && m_pFrame->m_pControl && m_pFrame->m_pControl->Host())
-    m_pFrame->m_pControl->Host()->DrawRequest(url, 0, "", m_pFrame->m_node.m_nFrameId);
+    m_pFrame->m_pControl->Host()->DrawRequest(url, 0, "", 0, "", m_pFrame->m_node.m_nFrameId);
 }
 
 CHtmPainter& CHtmView::Painter() {
@@ -233,7 +233,9 @@ void CHtmView::OnSize(int width, int height) {
   KeepCurrent keep(m_pDocument->m_store);
   HDC dc = GetDC(m_hWnd);
   RECT changed{0, 0, 0, 0};
-  p.ViewResized(dc, RECT{0, 0, width, height}, *m_pDocument->m_pLayout, &changed);
+  // The frame's layout width: the same whether or not its vertical bar is shown.
+  const int layoutWidth = m_pFrame ? m_pFrame->LayoutWidth() : width;
+  p.ViewResized(dc, RECT{0, 0, layoutWidth, height}, *m_pDocument->m_pLayout, &changed);
   ReleaseDC(m_hWnd, dc);
   if (IsRectEmpty(&changed)) return;
   // To the visible area's right and bottom edges.

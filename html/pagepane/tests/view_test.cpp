@@ -178,11 +178,12 @@ TEST_F(ViewPage, ResizesUnderFiveUnitsLayNothingOut) {
     EXPECT_EQ(Layout().m_nRootLayouts - before, c.lays ? 1 : 0);
   }
   EXPECT_NE(width, 0);
-  // A real resize of the view through its window lays the root out for the new width.
+  // A real resize of the frame lays the root out for its new layout width (the client width
+  // beside a vertical bar, whether or not the bar is shown).
   const int before = Layout().m_nRootLayouts;
-  MoveWindow(View().GetSafeHwnd(), 0, 0, 320, 480, TRUE);
+  MoveWindow(Top().GetSafeHwnd(), 0, 0, 320 + GetSystemMetrics(SM_CXVSCROLL), 480, TRUE);
   EXPECT_EQ(Layout().m_nRootLayouts, before + 1);
-  EXPECT_EQ(View().m_nWidth, 320);
+  EXPECT_EQ(Top().LayoutWidth(), 320);
   ASSERT_TRUE(store.ReadBlockEntry(store.Root(), &root));
   EXPECT_EQ(Top().View().Painter().ToDevice(root.outer.right - root.outer.left), 320);
 }
@@ -391,7 +392,7 @@ TEST_F(ViewPage, HoverAndDragCarryTheAbsoluteAddress) {
 // What is dropped on the view is opened through the host, unless it is a script or no address.
 TEST_F(ViewPage, DroppedAddressesAreOpenedThroughTheHost) {
   struct Host : RecordingHost {
-    void DrawRequest(const char* url, LONG, const char*, LONG) override { requests.push_back(url); }
+    void DrawRequest(const char* url, LONG, const char*, LONG, const char*, LONG) override { requests.push_back(url); }
     std::vector<std::string> requests;
   };
   Host opener;

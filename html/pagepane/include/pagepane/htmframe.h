@@ -35,7 +35,8 @@ class PAGEPANE_API IHtmControlEvents {
   virtual void DrawRefuse(INT_PTR access) = 0;
   virtual void Click() {}
   // The host loads a page the control asks for (a refresh, a script's navigation).
-  virtual void DrawRequest(const char* /*url*/, LONG /*flags*/, const char* /*target*/, LONG /*frameId*/) {}
+  virtual void DrawRequest(const char* /*url*/, LONG /*flags*/, const char* /*post*/, LONG /*postLength*/,
+                           const char* /*target*/, LONG /*frameId*/) {}
   // A node's request (link or area activation, form submission) the frame carries out.
   virtual void NodeRequest(CHtmNode*) {}
   virtual void StatusText(const char*) {}
@@ -382,6 +383,22 @@ class PAGEPANE_API CHtmFrameWnd {
   LRESULT OnImageFrame(WPARAM wParam, LPARAM lParam);
   void FinishPage();
 
+  // ---- what scripts and other browser windows ask of a frame
+  // The host loads the address (DrawRequest); 1.
+  int RequestNavigation(const char* url, const char* post, LONG postLength, DWORD flags);
+  // Flag 0: the host asks for the page again; otherwise the host reloads it (command 303).
+  void Reload(int flag);
+  void GoHistory(int steps);
+  LONG GetHistoryLength();
+  // A page the control writes itself: 1 (also when one is open and not forced), 0 on failure.
+  int OpenPageStream(const char* address, BOOL force);
+  int LoadPageFromFile(const char* path);
+  int EndPageStream();
+  // Loads this frame and those below again from the host's frame records; 1 when any loaded.
+  int RestoreHistory(CMarkRecordList* history);
+  // WM_USER+203: the view's origin at a document position (units), kept inside the content.
+  void ScrollToPoint(LONG x, LONG y);
+
   // ---- framesets
   // WM_USER+100 code 4: the parser read the page's outermost frameset.
   void OnFramesetReady();
@@ -415,7 +432,6 @@ class PAGEPANE_API CHtmFrameWnd {
   DWORD m_dwLastStatus = 0;
   int m_nEmptyPages = 0;  // pages that ended without any data
   int m_nShowBarMessages = 0;  // WM_USER+210 handled (tests read it)
-  int m_nLayouts = 0;          // layouts RecalcLayout asked for (tests read it)
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
