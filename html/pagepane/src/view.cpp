@@ -423,7 +423,7 @@ void CHtmView::OnMouseMove(UINT flags, POINT pt) {
       m_pHoverLink = link;
       RunLinkScript(link, true);
     }
-    if (link->m_strMouseOver.empty() || GetKeyState(VK_SHIFT) < 0) {
+    if (link->m_strMouseOver.empty() || (flags & MK_SHIFT) || GetKeyState(VK_SHIFT) < 0) {
       const char* full = link->GetFullURL();
       FireMouseOnAnchor(full ? full : "");
     }

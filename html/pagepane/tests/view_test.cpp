@@ -346,6 +346,29 @@ TEST_F(ViewPage, HoverAndDragCarryTheAbsoluteAddress) {
   EXPECT_EQ(view.m_pHoverLink, nullptr);
   EXPECT_EQ(hover.anchors.back(), "");
 
+  // A link with a mouse-over script runs it on entry and its mouse-out script on leaving; the
+  // address is shown only while Shift is held.
+  std::vector<std::string> ran;
+  HtmStandIns::EvalScript() = [&](const char* e) {
+    ran.push_back(e);
+    return std::string();
+  };
+  HtmSetScripting(true);
+  link->m_strMouseOver = "over()";
+  link->m_strMouseOut = "out()";
+  const size_t shownBefore = hover.anchors.size();
+  move(on.x, on.y);
+  move(on.x + 1, on.y);
+  EXPECT_EQ(ran, (std::vector<std::string>{"over()"}));
+  EXPECT_EQ(hover.anchors.size(), shownBefore);
+  SendMessageA(hwnd, WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(on.x, on.y));
+  ASSERT_EQ(hover.anchors.size(), shownBefore + 1);
+  EXPECT_EQ(hover.anchors.back(), full);
+  move(600, 400);
+  EXPECT_EQ(ran, (std::vector<std::string>{"over()", "out()"}));
+  link->m_strMouseOver.clear();
+  link->m_strMouseOut.clear();
+
   // Pressed and moved off: the drag loop carries the address to the window it is dropped on.
   auto* target = new TextTarget;
   WNDCLASSA wc{};
