@@ -188,6 +188,45 @@ TEST_F(ViewPage, ResizesUnderFiveUnitsLayNothingOut) {
   EXPECT_EQ(Top().View().Painter().ToDevice(root.outer.right - root.outer.left), 320);
 }
 
+// The re-placement's status text shows at most once in 800 ms.
+TEST_F(ViewPage, ImageStatusTextIsThrottled) {
+  Show(kWords);
+  CHtmNode* top = nullptr;
+  View().RelayoutImages(nullptr, TRUE, &top, TRUE);
+  usleep(850 * 1000);
+  const int before = View().m_nImageStatus;
+  View().RelayoutImages(nullptr, TRUE, &top, TRUE);
+  View().RelayoutImages(nullptr, TRUE, &top, TRUE);
+  EXPECT_EQ(View().m_nImageStatus, before + 1);
+  usleep(850 * 1000);
+  View().RelayoutImages(nullptr, TRUE, &top, TRUE);
+  EXPECT_EQ(View().m_nImageStatus, before + 2);
+}
+
+// The pages of a frame tree end parent first, then the children last first; each load event
+// runs once.
+TEST_F(ViewPage, FinishPagesRunsParentFirstThenChildrenLastFirst) {
+  std::vector<std::string> ran;
+  HtmStandIns::EvalScript() = [&](const char* e) {
+    ran.push_back(e);
+    return std::string();
+  };
+  HtmSetScripting(true);
+  CHtmFrameWnd first(&control, &Top()), second(&control, &Top());
+  CHtmFrameWnd inner(&control, &first);
+  first.m_node.Init(&first, &Top(), 0);
+  second.m_node.Init(&second, &Top(), 0);
+  inner.m_node.Init(&inner, &first, 0);
+  Top().m_document.Colors().onLoad = "top()";
+  first.m_document.Colors().onLoad = "first()";
+  second.m_document.Colors().onLoad = "second()";
+  inner.m_document.Colors().onLoad = "inner()";
+  Top().m_node.FinishPages();
+  EXPECT_EQ(ran, (std::vector<std::string>{"top()", "second()", "first()", "inner()"}));
+  Top().m_node.FinishPages();
+  EXPECT_EQ(ran.size(), 4u);
+}
+
 // On a full-window plug-in page a resize moves the plug-in's window and lays nothing out.
 TEST_F(ViewPage, FullWindowPluginTakesTheResize) {
   Show(kWords);
