@@ -87,12 +87,20 @@ TEST_F(ViewPage, FailedImageShowsTenElementsOnceAndNineEach) {
     EXPECT_EQ(Layout().m_nRootLayouts - layouts, count >= 10 ? 1 : 0);
     EXPECT_FALSE(Layout().FullRelayoutPending());
     EXPECT_TRUE(HasUpdate());
-    // Every element took the placeholder's size and its block followed.
+    if (const char* keep = std::getenv("PAGEPANE_VIEW_DUMP"))
+      pel::gdi::SaveWindowPng(View().GetSafeHwnd(), std::string(keep) + "-failed" + std::to_string(count) + ".png");
+    // Every element took the placeholder's size, its block followed and the line was laid out
+    // again around it: no two objects overlap.
+    std::vector<HtmRect> placed;
     for (CHtmImageElement* e : images) {
       EXPECT_EQ(e->m_width.value, kHtmPlaceholderWidth);
       HtmBlockEntry b;
       ASSERT_TRUE(Top().m_document.m_store.ReadBlockEntry(Layout().NodeBlock(e), &b));
       EXPECT_EQ(b.outer.right - b.outer.left, kHtmPlaceholderWidth * Top().m_document.m_store.OnePixelX());
+      for (const HtmRect& o : placed)
+        EXPECT_FALSE(b.placed.left < o.right && o.left < b.placed.right && b.placed.top < o.bottom && o.top < b.placed.bottom)
+            << "objects overlap";
+      placed.push_back(b.placed);
     }
     for (CHtmImageElement* e : images) delete e;
     images.clear();
