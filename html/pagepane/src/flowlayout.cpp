@@ -822,6 +822,8 @@ void CHtmBlockStore::PlaceLineObjects(int32_t n, HtmLineRecord* line) {
           if (WriteBlockEntry(id, e)) RepositionSubtree(id, cur_, parent);
         }
       }
+    } else if (it.code == 16) {
+      PositionNamedAnchor(*line, DWORD(it.pos), HtmClamp32(x));
     } else if (it.code == 5) {
       const int32_t id = GetCharAttr(DWORD(it.pos)).size;
       HtmBlockEntry e;

@@ -6,6 +6,7 @@
 
 #include "pagepane/htmhelpers.h"
 #include "pagepane/htmlayout.h"
+#include "pagepane/htmobject.h"
 #include "pagepane/htmparser.h"
 #include "sundries32/sundries32.h"
 
@@ -264,7 +265,7 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
     case HTM_KIND_NAMED_ANCHOR: {
       HtmCharAttr a;
       HtmRunAttrInit(&a);
-      a.size = node->GetAnchorId();
+      a.size = HtmNamedAnchorIndex(store_, node);
       return Code(block, 16, &a);
     }
     case 0xC023: {
@@ -276,7 +277,8 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
       return store_.AddListMarker(*marker, a);
     }
     default:
-      return true;
+      // Kinds whose elements are not part of the control yet are left out of the page.
+      return CHtmObjectBlocks(store_).Place(node, block) != kHtmPlaceFailed;
   }
 }
 
