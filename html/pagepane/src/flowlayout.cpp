@@ -801,7 +801,7 @@ void CHtmBlockStore::PlaceLineObjects(int32_t n, HtmLineRecord* line) {
     const HtmLineItem& it = items[i];
     // Text stands on the baseline and takes its part of the line box.
     if (it.code != 7 && it.height > 0) PositionItemVertically(*line, em, i, it.height, 1);
-    if (it.code == 6 && it.pos > w.lastAnchored) {
+    if (it.code == 6 && (w.lastAnchored == kHtmNone || it.pos > w.lastAnchored)) {
       // A float met inside the line waits for the next one.
       HtmLineRecord below = *line;
       below.top = HtmClamp32(Bottom(*line));
