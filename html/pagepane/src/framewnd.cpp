@@ -12,6 +12,7 @@
 #include "pagekit/genfunc.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmview.h"
 #include "trailbook/history.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr DWORD kStatusIntervalMs = 800;
 const char kFrameClass[] = "PLHtmFrame";
-const char kViewClass[] = "PLHtmView";
 
 std::atomic<int> g_scripting{1};
 std::atomic<bool> g_scriptInit{false};
@@ -105,10 +105,10 @@ CHtmFrameWnd::~CHtmFrameWnd() {
     auto& c = m_pParentFrame->m_node.m_children;
     c.erase(std::remove(c.begin(), c.end(), &m_node), c.end());
   }
-  if (m_hView) DestroyWindow(m_hView);
+  m_pView.reset();
   if (m_hWnd) {
     SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-    DestroyWindow(m_hWnd);
+    ::DestroyWindow(m_hWnd);
   }
   MSG m;
   while (m_hWnd && PeekMessageA(&m, m_hWnd, 0, 0, PM_REMOVE)) {
@@ -119,21 +119,23 @@ bool CHtmFrameWnd::Create(HWND parent, const RECT& rect) {
   static std::once_flag once;
   std::call_once(once, [] {
     // The view only gives the page its width until it paints.
-    for (auto [name, proc] : {std::pair<const char*, WNDPROC>{kFrameClass, WndProc}, {kViewClass, DefWindowProcA}}) {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = proc;
-      wc.lpszClassName = name;
-      RegisterClassA(&wc);
-    }
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = WndProc;
+    wc.lpszClassName = kFrameClass;
+    RegisterClassA(&wc);
   });
   m_hWnd = CreateWindowExA(0, kFrameClass, "", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE, rect.left,
                            rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
   if (!m_hWnd) return false;
   SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  m_hView = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE, 0, 0, rect.right - rect.left,
-                            rect.bottom - rect.top, m_hWnd, nullptr, nullptr, nullptr);
+  m_pView = std::make_unique<CHtmView>(this);
+  m_pView->SetDocument(&m_document);
+  if (!m_pView->Create(m_hWnd, RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top})) {
+    m_pView.reset();
+    return false;
+  }
   ResetContent(nullptr);
-  return m_hView != nullptr;
+  return true;
 }
 
 LRESULT CALLBACK CHtmFrameWnd::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -155,9 +157,11 @@ LRESULT CALLBACK CHtmFrameWnd::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+HWND CHtmFrameWnd::GetViewHwnd() const { return m_pView ? m_pView->GetSafeHwnd() : nullptr; }
+
 LONG CHtmFrameWnd::GetPageWidth() {
   RECT r{0, 0, 0, 0};
-  if (m_hView) GetClientRect(m_hView, &r);
+  if (GetViewHwnd()) GetClientRect(GetViewHwnd(), &r);
   const LONG px = std::max<LONG>(r.right - r.left, 1);
   return px * 2540 / 96;  // HIMETRIC at 96 pixels an inch
 }
@@ -219,7 +223,7 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
   switch (code) {
     case 2:
     case 19:
-      if (CHtmNode* n = take()) n->CreateControl(m_hView);
+      if (CHtmNode* n = take()) n->CreateControl(GetViewHwnd());
       if (code == 19) m_pControl->FinishLoading(0);
       break;
     case 3:
@@ -307,16 +311,16 @@ void CHtmFrameWnd::OnLayoutNodes() {
     m_dwLastStatus = now;
     m_pControl->Host()->StatusText("画面レイアウト処理中");
   }
-  if (first) {
-    m_document.m_pLayout->LayoutRange(first, last, final);
-    ++m_document.m_nBatches;
-  } else if (final) {
-    m_document.m_pLayout->Resume(true);
-  }
+  // The view lays the nodes out and shows what changed; the page's end finishes it.
+  m_document.m_pLayout->SetPending(first, last, final);
+  if (first) ++m_document.m_nBatches;
+  if (final)
+    FinishPage();
+  else if (HasView())
+    View().LayoutStep();
   m_document.m_evLayout.SetEvent();
   const SIZE content = m_document.m_store.GetContentSize();
   m_nContentWidth = std::max<LONG>(m_nContentWidth, content.cx);
-  InvalidateRect(m_hView, nullptr, FALSE);
   if (loader && loader->m_nExpected > 0) {
     const LONG consumed = m_document.m_nConsumed.load();
     const LONG percent = static_cast<LONG>(std::min<int64_t>(100, int64_t(consumed) * 100 / loader->m_nExpected));
@@ -360,7 +364,7 @@ void CHtmFrameWnd::SetTargetName(const char* name) {
   for (const char* special : {"_top", "_parent", "_self", "_blank"})
     if (std::strcmp(name, special) == 0) return;
   m_strName = name;
-  if (m_hView) SetWindowTextA(m_hView, name);
+  if (GetViewHwnd()) SetWindowTextA(GetViewHwnd(), name);
 }
 
 void CHtmFrameWnd::SetAnchor(const char* anchor) {
@@ -384,9 +388,9 @@ void CHtmFrameWnd::ResetContent(const char* address) {
     store.UpdateBlockRect(store.Root(), {0, 0, static_cast<int32_t>(GetPageWidth()), kHtmNone}, root.margins);
     store.SelectBlock(store.Root());
   }
-  if (m_hView) {
-    InvalidateRect(m_hView, nullptr, TRUE);
-    UpdateWindow(m_hView);
+  if (GetViewHwnd()) {
+    InvalidateRect(GetViewHwnd(), nullptr, TRUE);
+    UpdateWindow(GetViewHwnd());
   }
   m_nContentWidth = 0;
   m_nPercent = 0;

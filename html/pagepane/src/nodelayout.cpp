@@ -124,14 +124,18 @@ bool CHtmLayout::AddSpacerBlock(CHtmSpacerElement* spacer, int32_t block) {
       HtmBlockAlignCodes(spacer->m_nAlign, &first, &second);
       break;
   }
+  return AddInlineObject(block, w, h, first, second) != kHtmNone;
+}
+
+int32_t CHtmLayout::AddInlineObject(int32_t block, int32_t w, int32_t h, int first, int second) {
   // The text waiting in the root's buffer comes first: the block anchors at the text's end.
-  if (!store_.FlushAppendBuffer()) return false;
+  if (!store_.FlushAppendBuffer()) return kHtmNone;
   const int32_t id = store_.NewInlineBlock(block, w, h, second);
-  if (id == kHtmNone || !store_.SelectBlock(block)) return false;
+  if (id == kHtmNone || !store_.SelectBlock(block)) return kHtmNone;
   HtmCharAttr a;
   HtmRunAttrInit(&a);
   a.size = id;
-  return Code(block, first == 1 ? 6 : 7, &a);
+  return Code(block, first == 1 ? 6 : 7, &a) ? id : kHtmNone;
 }
 
 bool CHtmLayout::PlaceSiblings(CHtmNode* first, CHtmNode* last, int32_t block, bool stopAtPause) {
