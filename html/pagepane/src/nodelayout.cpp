@@ -280,9 +280,14 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
       if (store_.Current() != block && !store_.SelectBlock(block)) return false;
       return store_.AddListMarker(*marker, a);
     }
-    default:
-      // Kinds whose elements are not part of the control yet are left out of the page.
-      return CHtmObjectBlocks(store_).Place(node, block) != kHtmPlaceFailed;
+    default: {
+      // Kinds whose elements are not part of the control yet are left out of the page; the
+      // driver re-measures the blocks of those that are placed.
+      CHtmObjectBlocks objects(store_);
+      const HtmPlacement placed = objects.Place(node, block);
+      if (placed == kHtmPlaced) SetNodeBlock(node, objects.LastBlock());
+      return placed != kHtmPlaceFailed;
+    }
   }
 }
 

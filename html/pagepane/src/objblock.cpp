@@ -153,6 +153,7 @@ HtmPlacement CHtmObjectBlocks::Anchor(HtmBlockEntry& e, CHtmNode* node, int32_t 
   e.node = node;
   e.anchorPos = store_.CurrentState().textLength;
   *id = store_.NewBlock(e, nullptr);
+  last_ = *id;
   if (*id == kHtmNone || !store_.SelectBlock(container)) return kHtmPlaceFailed;
   HtmCharAttr a;
   HtmRunAttrInit(&a);
@@ -161,6 +162,20 @@ HtmPlacement CHtmObjectBlocks::Anchor(HtmBlockEntry& e, CHtmNode* node, int32_t 
   if (element && element->GetLink()) a.link = node;
   const HtmTextUnit cell = e.kind == 1 ? 6 : 7;
   return store_.AddNodeToBlock(node, container, 1, &cell, &a) ? kHtmPlaced : kHtmPlaceFailed;
+}
+
+void CHtmObjectBlocks::ImageExtent(CHtmImageElement* image, int32_t container, HtmRect* outer, HtmRect* margins) {
+  int64_t mh = std::max<int64_t>(0, int64_t(image->m_nHSpace) + image->m_nBorder);
+  int64_t mv = std::max<int64_t>(0, int64_t(image->m_nVSpace) + image->m_nBorder);
+  if (mh || mv) {
+    mh = ToUnits(mh);
+    mv = ToUnits(mv);
+  }
+  SIZE size{0, 0};
+  image->ObjectSizeFromSpec(&size, Room(container));
+  const int64_t w = ToUnits(std::max<LONG>(0, size.cx)), h = ToUnits(std::max<LONG>(0, size.cy));
+  *outer = {0, 0, Clamp32(w + 2 * mh), Clamp32(h + 2 * mv)};
+  *margins = {int32_t(mh), int32_t(mv), int32_t(mh), int32_t(mv)};
 }
 
 HtmPlacement CHtmObjectBlocks::PositionImage(CHtmImageElement* image, int32_t container) {
@@ -172,17 +187,7 @@ HtmPlacement CHtmObjectBlocks::PositionImage(CHtmImageElement* image, int32_t co
   e.kind = first == 1 ? 1 : 2;
   e.value[0] = value;
   if (e.kind == 1 && value == 1) e.hanging = Clamp32(int64_t(image->GetBits0to7()) * 4);
-  int64_t mh = std::max<int64_t>(0, int64_t(image->m_nHSpace) + image->m_nBorder);
-  int64_t mv = std::max<int64_t>(0, int64_t(image->m_nVSpace) + image->m_nBorder);
-  if (mh || mv) {
-    mh = ToUnits(mh);
-    mv = ToUnits(mv);
-  }
-  SIZE size{0, 0};
-  image->ObjectSizeFromSpec(&size, Room(container));
-  const int64_t w = ToUnits(std::max<LONG>(0, size.cx)), h = ToUnits(std::max<LONG>(0, size.cy));
-  e.outer = {0, 0, Clamp32(w + 2 * mh), Clamp32(h + 2 * mv)};
-  e.margins = {int32_t(mh), int32_t(mv), int32_t(mh), int32_t(mv)};
+  ImageExtent(image, container, &e.outer, &e.margins);
   int32_t id = kHtmNone;
   const HtmPlacement r = Anchor(e, image, container, &id);
   if (id != kHtmNone) image->m_nBlock = id;
@@ -213,6 +218,7 @@ HtmPlacement CHtmObjectBlocks::PositionEmbed(CHtmEmbedElement* element, int32_t 
 }
 
 HtmPlacement CHtmObjectBlocks::Place(CHtmNode* node, int32_t container) {
+  last_ = kHtmNone;
   if (!node) return kHtmPlaceFailed;
   switch (node->m_nKind) {
     case HTM_KIND_IMAGE:

@@ -189,6 +189,29 @@ TEST_F(Objects, ImagesOfAPageBecomeObjectsAndFloatsByTheirAlignment) {
   EXPECT_EQ(right.outer.right, s.CurrentState().innerBlock.right);
 }
 
+// Through the layout driver: the placed image's block is the one the driver measures again once
+// the image's size changed.
+TEST_F(Objects, TheDriverResizesThePlacedImagesBlock) {
+  CObjectPageSink sink;
+  sink.Parse("ab<img width=40 height=20>cd");
+  CHtmLayout layout(s);
+  layout.SetPending(sink.First(), sink.Last(), true);
+  RECT changed{};
+  EXPECT_GT(layout.LayoutPending({0, 0, 400, 300}, &changed, nullptr), 0);
+  CHtmImageElement* image = nullptr;
+  for (CHtmNode* n = sink.First(); n && !image; n = n->m_pNext) image = dynamic_cast<CHtmImageElement*>(n);
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image->m_nBlock, kHtmNone);
+  EXPECT_EQ(layout.NodeBlock(image), image->m_nBlock);
+  EXPECT_EQ(Entry(image->m_nBlock).outer.right - Entry(image->m_nBlock).outer.left, 40 * px);
+  image->m_width.Set(80, kHtmSizeGiven);
+  layout.RelayoutNode(image, &changed, nullptr, TRUE, nullptr, TRUE);
+  const HtmBlockEntry e = Entry(image->m_nBlock);
+  EXPECT_EQ(e.outer.right - e.outer.left, 80 * px);
+  EXPECT_EQ(e.outer.bottom - e.outer.top, 20 * px);
+  EXPECT_NE(e.placed.left, kHtmNone);
+}
+
 TEST_F(Objects, PluginsTakeTheirOwnAlignmentKindsAndAtLeastOnePixel) {
   TestPlugin top({0, 0}), left({30, 0}), absbottom({5, 6}, HTM_KIND_OBJECT);
   top.m_nAlign = 2;

@@ -84,6 +84,11 @@ class PAGEPANE_API CHtmObjectBlocks {
   // The image's alternative text in its block beside the icon; 1 also without text, 0 when the
   // block cannot be read.
   int ShowAltText(CHtmImageElement* image, int32_t block);
+  // The outer rectangle (at 0, 0) and margins of an image's block in a container, in layout
+  // units: the size the image reports for the container's room with its spaces and border.
+  void ImageExtent(CHtmImageElement* image, int32_t container, HtmRect* outer, HtmRect* margins);
+  // The block the last placement made; kHtmNone when it made none.
+  int32_t LastBlock() const { return last_; }
 
   // The layout's current text colour: alternative texts are drawn in it.
   COLORREF m_textColor = 0;
@@ -93,4 +98,5 @@ class PAGEPANE_API CHtmObjectBlocks {
   int32_t ToUnits(int64_t pixels);
   HtmPlacement Anchor(HtmBlockEntry& entry, CHtmNode* node, int32_t container, int32_t* id);
   CHtmBlockStore& store_;
+  int32_t last_ = kHtmNone;
 };

@@ -1,5 +1,6 @@
-// Random pages laid out headless through the parser, the node layout and the object blocks
-// (images as objects and floats, alternative texts, named anchors), then laid out again at
+// Random pages laid out headless through the parser, the node layout (or the layout driver's
+// steps, image re-measuring and resize) and the object blocks (images as objects and floats,
+// alternative texts, named anchors), then laid out again at
 // another width, with paragraph records written into the blocks the page made: every call
 // returns, nothing is read or written outside its buffer, and each anchor is a bounded string.
 #include <cstdint>
@@ -36,7 +37,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sink.Parse(std::string(reinterpret_cast<const char*>(data + 3), size - 3));
   if (!sink.First()) return 0;
   CHtmLayout layout(store);
-  layout.LayoutRange(sink.First(), sink.Last(), true);
+  if (ops & 16) {
+    // Through the layout driver as a view's steps run it: the page in two steps, then the
+    // images re-measured after their size changed, one of them completing the page.
+    CHtmNode* middle = sink.First();
+    for (int i = 0; i < (second & 15) && middle->m_pNext && middle->m_pNext != sink.Last(); ++i) middle = middle->m_pNext;
+    RECT changed{};
+    const RECT view{0, 0, LONG(Width(first) / 26), 300};
+    layout.SetPending(sink.First(), middle, false);
+    layout.LayoutPending(view, &changed, nullptr);
+    if (middle != sink.Last()) layout.SetPending(middle->m_pNext, sink.Last(), true);
+    else layout.SetPending(nullptr, nullptr, true);
+    layout.LayoutPending(view, &changed, nullptr);
+    bool firstImage = true;
+    for (CHtmNode* n = sink.First(); n; n = n->m_pNext) {
+      auto* image = dynamic_cast<CHtmImageElement*>(n);
+      if (!image) continue;
+      HtmApplyNaturalSize(&image->m_width, &image->m_height, ops & 0x7f, second, false);
+      CHtmNode* top = nullptr;
+      layout.RelayoutNode(image, &changed, nullptr, (ops & 32) ? TRUE : FALSE, &top, firstImage);
+      firstImage = false;
+    }
+    layout.RelayoutNode(nullptr, &changed, nullptr, TRUE, nullptr, FALSE);
+    layout.ResizeRoot({0, 0, Width(second), kHtmNone});
+  } else {
+    layout.LayoutRange(sink.First(), sink.Last(), true);
+  }
 
   // Paragraph records in the root and in the blocks of the first images.
   int images = 0;
