@@ -11,6 +11,7 @@
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmobject.h"
+#include "pagepane/htmtable.h"
 #include "sundries32/sundries32.h"
 
 namespace {
@@ -217,6 +218,25 @@ HtmPlacement CHtmObjectBlocks::PositionEmbed(CHtmEmbedElement* element, int32_t 
   return r;
 }
 
+HtmPlacement CHtmObjectBlocks::PositionTable(CHtmTable* table, int32_t container) {
+  if (!table) return kHtmPlaceFailed;
+  // The table's element gives no display kind or alignment yet: no break before a caption, and
+  // the table stands in the line.
+  const int32_t id = table->HasCaption() ? table->Caption()->block : table->Block();
+  if (id == kHtmNone || id == container || !store_.SelectBlock(container) || !store_.FlushAppendBuffer())
+    return kHtmPlaceFailed;
+  HtmBlockEntry e;
+  if (!store_.ReadBlockEntry(id, &e) || e.parent != container) return kHtmPlaceFailed;
+  if (!store_.SelectBlock(container)) return kHtmPlaceFailed;
+  HtmCharAttr a;
+  HtmRunAttrInit(&a);
+  a.size = id;
+  const HtmTextUnit cell = 7;
+  if (!store_.AddNodeToBlock(table, container, 1, &cell, &a)) return kHtmPlaceFailed;
+  last_ = id;
+  return kHtmPlaced;
+}
+
 HtmPlacement CHtmObjectBlocks::Place(CHtmNode* node, int32_t container) {
   last_ = kHtmNone;
   if (!node) return kHtmPlaceFailed;
@@ -226,12 +246,15 @@ HtmPlacement CHtmObjectBlocks::Place(CHtmNode* node, int32_t container) {
     case HTM_KIND_MAP_IMAGE:
       if (auto* image = dynamic_cast<CHtmImageElement*>(node)) return PositionImage(image, container);
       return kHtmPlaceUnavailable;
+    case HTM_KIND_TABLE:
+      if (auto* table = dynamic_cast<CHtmTable*>(node)) return PositionTable(table, container);
+      return kHtmPlaceUnavailable;
     case HTM_KIND_PLUGIN:
     case HTM_KIND_OBJECT:
       if (auto* embed = dynamic_cast<CHtmEmbedElement*>(node)) return PositionEmbed(embed, container);
       return kHtmPlaceUnavailable;
     default:
-      // Tables, image form controls, marquees, text boxes and layers come with their elements.
+      // Image form controls, marquees, text boxes and layers come with their elements.
       return kHtmPlaceUnavailable;
   }
 }

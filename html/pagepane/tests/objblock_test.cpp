@@ -8,6 +8,7 @@
 #include "objectsink.h"
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmobject.h"
+#include "pagepane/htmtable.h"
 #include "textkit/fontlist.h"
 #include "win32/codepage.h"
 
@@ -259,6 +260,28 @@ TEST_F(Objects, KindsWithoutElementsAreReportedAndThePageGoesOn) {
   EXPECT_GE(layout.LayoutRange(&before, &after, true), 0);
   EXPECT_EQ(Cells(s.Root()), u"abcd");
   for (CHtmNode* n : std::initializer_list<CHtmNode*>{&before, &table, &marquee}) n->m_pNext = nullptr;
+}
+
+TEST_F(Objects, ATableIsAnchoredThroughItsCaptionContainerWhenItHasOne) {
+  Text(u"ab");
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  CHtmTable plain(s), captioned(s), elsewhere(s);
+  ASSERT_NE(plain.CreateBlock(s.Root(), s.CurrentState().textLength), kHtmNone);
+  ASSERT_NE(captioned.CreateBlock(s.Root(), s.CurrentState().textLength + 1), kHtmNone);
+  ASSERT_NE(captioned.OpenCaption(), nullptr);
+  captioned.EndCaption();
+  const int32_t other = s.NewInlineBlock(s.Root(), 100, 100, 1);
+  ASSERT_NE(elsewhere.CreateBlock(other, 1), kHtmNone);
+  CHtmObjectBlocks objects(s);
+  EXPECT_EQ(objects.Place(&plain, s.Root()), kHtmPlaced);
+  EXPECT_EQ(objects.LastBlock(), plain.Block());
+  EXPECT_EQ(objects.Place(&captioned, s.Root()), kHtmPlaced);
+  EXPECT_EQ(objects.LastBlock(), captioned.Caption()->block);
+  EXPECT_EQ(objects.Place(&elsewhere, s.Root()), kHtmPlaceFailed) << "its block stands in another container";
+  EXPECT_EQ(Cells(s.Root()), u"ab<7><7>");
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  EXPECT_EQ(s.GetCharAttr(3).size, plain.Block());
+  EXPECT_EQ(s.GetCharAttr(4).size, captioned.Caption()->block);
 }
 
 TEST_F(Objects, AlternativeTextStandsBesideTheIconInTheImagesBlock) {

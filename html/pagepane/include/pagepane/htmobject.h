@@ -12,6 +12,7 @@
 #include "pagepane/htmnode.h"
 
 class CHtmImageElement;
+class CHtmTable;
 
 enum : DWORD {
   HTM_KIND_IMAGE_INPUT = 0x800C,  // an image form control
@@ -76,9 +77,12 @@ class PAGEPANE_API CHtmObjectBlocks {
   explicit CHtmObjectBlocks(CHtmBlockStore& store) : store_(store) {}
 
   // Places any element that is not plain text; kHtmPlaceUnavailable for kinds without an
-  // element class yet (tables, form controls, marquees, text boxes, layers, or a plug-in that is
-  // no CHtmEmbedElement).
+  // element class yet (image form controls, marquees, text boxes, layers, or a table or plug-in
+  // that is no CHtmTable or CHtmEmbedElement).
   HtmPlacement Place(CHtmNode* node, int32_t container);
+  // A laid-out table whose block (and caption container's) exist: the caption container's block
+  // stands for it when it has one.
+  HtmPlacement PositionTable(CHtmTable* table, int32_t container);
   HtmPlacement PositionImage(CHtmImageElement* image, int32_t container);
   HtmPlacement PositionEmbed(CHtmEmbedElement* element, int32_t container);
   // The image's alternative text in its block beside the icon; 1 also without text, 0 when the
