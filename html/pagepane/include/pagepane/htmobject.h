@@ -40,7 +40,7 @@ PAGEPANE_API int HtmObjectSizeFromSpec(const HtmImageSide& width, const HtmImage
 class PAGEPANE_API CHtmEmbedElement : public CHtmElement {
  public:
   explicit CHtmEmbedElement(DWORD kind) : CHtmElement(kind) {}
-  BOOL IsKindOf(DWORD kind) override { return kind == m_nKind || kind == HTM_GROUP_INLINE || kind == HTM_GROUP_CONTROL; }
+  BOOL IsKindOf(DWORD kind) override { return kind == m_nKind || kind == HTM_GROUP_INLINE; }
   virtual int PreparePlugin() { return 1; }
   // The size in pixels for the room (pixels); 1 when both sides were given.
   virtual int ObjectSizeFromSpec(SIZE* out, SIZE reference) = 0;
