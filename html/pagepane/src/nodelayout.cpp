@@ -6,6 +6,7 @@
 
 #include "pagepane/htmhelpers.h"
 #include "pagepane/htmlayout.h"
+#include "pagepane/htmobject.h"
 #include "pagepane/htmparser.h"
 #include "sundries32/sundries32.h"
 
@@ -268,7 +269,7 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
     case HTM_KIND_NAMED_ANCHOR: {
       HtmCharAttr a;
       HtmRunAttrInit(&a);
-      a.size = node->GetAnchorId();
+      a.size = HtmNamedAnchorIndex(store_, node);
       return Code(block, 16, &a);
     }
     case 0xC023: {
@@ -279,8 +280,14 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
       if (store_.Current() != block && !store_.SelectBlock(block)) return false;
       return store_.AddListMarker(*marker, a);
     }
-    default:
-      return true;
+    default: {
+      // Kinds whose elements are not part of the control yet are left out of the page; the
+      // driver re-measures the blocks of those that are placed.
+      CHtmObjectBlocks objects(store_);
+      const HtmPlacement placed = objects.Place(node, block);
+      if (placed == kHtmPlaced) SetNodeBlock(node, objects.LastBlock());
+      return placed != kHtmPlaceFailed;
+    }
   }
 }
 
