@@ -428,18 +428,23 @@ void CHtmFrameNode::FinishPages() {
 
 namespace {
 
-// The elements of the image this frame shows, in the image's user order.
+// The elements of the image this frame shows: its image elements in document order, then the
+// image's other users that belong to this frame's page.
 std::vector<CHtmElement*> ElementsOfImage(CHtmImageData* image, CHtmFrameWnd* frame) {
   std::vector<CHtmElement*> out;
+  HtmWalkNodes(frame->m_document.FirstNode(), [&](CHtmNode* n) {
+    auto* e = dynamic_cast<CHtmImageElement*>(n);
+    if (e && e->GetImage() == image) out.push_back(e);
+    return true;
+  });
+  // The image's users: one reference a window, and elements the page has not handed over yet.
   CHtmLayout* layout = frame->m_document.m_pLayout.get();
   EnterCriticalSection(&image->m_lock);
   for (const auto& [key, reference] : image->m_users) {
     auto* e = reference ? static_cast<CHtmElement*>(reference->element) : nullptr;
-    if (!e) continue;
+    if (!e || std::find(out.begin(), out.end(), e) != out.end()) continue;
     auto* asImage = dynamic_cast<CHtmImageElement*>(e);
-    const bool mine = asImage ? asImage->m_pDocument == &frame->m_document
-                              : layout && layout->NodeBlock(e) != kHtmNone;
-    if (mine) out.push_back(e);
+    if (asImage ? asImage->m_pDocument == &frame->m_document : layout && layout->NodeBlock(e) != kHtmNone) out.push_back(e);
   }
   LeaveCriticalSection(&image->m_lock);
   return out;

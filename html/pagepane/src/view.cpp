@@ -443,29 +443,16 @@ bool CHtmView::ApplyPendingJump() {
   // The anchor's cell carries its id; without ids the root's anchors are matched in order.
   LONG id = HTM_NONE;
   int ordinal = -1, seen = 0;
-  // Document order: the containers' children come before the next sibling.
-  std::vector<CHtmNode*> stack;
-  for (CHtmNode* n = m_pDocument->FirstNode(); (n || !stack.empty()) && ordinal < 0 && seen < (1 << 20);) {
-    if (!n) {
-      n = stack.back()->m_pNext;
-      stack.pop_back();
-      continue;
+  HtmWalkNodes(m_pDocument->FirstNode(), [&](CHtmNode* n) {
+    auto* a = dynamic_cast<CHtmNamedAnchor*>(n);
+    if (!a) return true;
+    if (a->m_strName == m_pFrame->m_strAnchor) {
+      id = a->GetAnchorId();
+      ordinal = seen;
     }
-    if (auto* a = dynamic_cast<CHtmNamedAnchor*>(n)) {
-      if (a->m_strName == m_pFrame->m_strAnchor) {
-        id = a->GetAnchorId();
-        ordinal = seen;
-      }
-      ++seen;
-    }
-    auto* c = dynamic_cast<CHtmContainer*>(n);
-    if (c && c->m_pFirstChild && stack.size() < 256) {
-      stack.push_back(n);
-      n = c->m_pFirstChild;
-    } else {
-      n = n->m_pNext;
-    }
-  }
+    ++seen;
+    return ordinal < 0;
+  });
   if (ordinal < 0) return false;
   int anchors = 0;
   CHtmBlockStore& store = m_pDocument->m_store;
@@ -489,6 +476,27 @@ bool CHtmView::ApplyPendingJump() {
     if (store.HtmNextTextPos(DWORD(pos)) <= DWORD(pos)) break;
   }
   return false;
+}
+
+void HtmWalkNodes(CHtmNode* first, const std::function<bool(CHtmNode*)>& visit) {
+  // Document order: a container's children come before its next sibling.
+  std::vector<CHtmNode*> stack;
+  int count = 0;
+  for (CHtmNode* n = first; (n || !stack.empty()) && count < (1 << 22); ++count) {
+    if (!n) {
+      n = stack.back()->m_pNext;
+      stack.pop_back();
+      continue;
+    }
+    if (!visit(n)) return;
+    auto* c = dynamic_cast<CHtmContainer*>(n);
+    if (c && c->m_pFirstChild && stack.size() < 256) {
+      stack.push_back(n);
+      n = c->m_pFirstChild;
+    } else {
+      n = n->m_pNext;
+    }
+  }
 }
 
 void HtmDrawObjectBlock(CHtmView& view, CHtmNode* object, int frameArgument) {

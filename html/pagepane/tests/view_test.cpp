@@ -9,6 +9,7 @@
 
 #include "com/dragdrop.h"
 #include "loadhelpers.h"
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
@@ -82,7 +83,7 @@ TEST_F(ViewPage, FailedImageShowsTenElementsOnceAndNineEach) {
     SetState(image, kHtmImageFailed, 0, 0);
     const int layouts = Layout().m_nRootLayouts, shown = View().m_nShown;
     ValidateRect(View().GetSafeHwnd(), nullptr);
-    Top().OnImageNotify(4, reinterpret_cast<LPARAM>(image));
+    SendMessageA(Top().GetSafeHwnd(), kHtmImageStateMessage, 4, reinterpret_cast<LPARAM>(image));
     EXPECT_EQ(View().m_nShown - shown, count >= 10 ? 1 : count);
     EXPECT_EQ(Layout().m_nRootLayouts - layouts, count >= 10 ? 1 : 0);
     EXPECT_FALSE(Layout().FullRelayoutPending());
@@ -135,6 +136,49 @@ TEST_F(ViewPage, QueuedImagesShowTenOnceAndNineEach) {
   }
 }
 
+// Images of a page from nginx that do not exist: told of the failure, every element of the
+// page takes the placeholder's size, in a block of that size, and no two overlap.
+TEST_F(ViewPage, MissingImagesOfALoadedPageTakeThePlaceholder) {
+  NEED_NGINX();
+  std::string page = "<html><body><p>Pictures that never come:";
+  for (int i = 0; i < 12; ++i) page += " word <img src=\"missing.gif\">";
+  page += " and the end.</p></body></html>";
+  ASSERT_TRUE(server.Serve({{"index.html", page}}));
+  ASSERT_TRUE(Load(server.Url("/index.html")));
+  std::vector<CHtmImageElement*> found;
+  HtmWalkNodes(Top().m_document.FirstNode(), [&](CHtmNode* n) {
+    if (auto* e = dynamic_cast<CHtmImageElement*>(n)) found.push_back(e);
+    return true;
+  });
+  ASSERT_EQ(found.size(), 12u);
+  CHtmImageData* image = found[0]->GetImage();
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    EnterCriticalSection(&image->m_lock);
+    const bool failed = (image->m_state & 8) != 0;
+    LeaveCriticalSection(&image->m_lock);
+    return failed;
+  }));
+  // What the failed image tells the windows that show it.
+  SendMessageA(Top().GetSafeHwnd(), kHtmImageStateMessage, 4, reinterpret_cast<LPARAM>(image));
+  CHtmBlockStore& store = Top().m_document.m_store;
+  std::vector<HtmRect> placed;
+  for (CHtmImageElement* e : found) {
+    if (e->GetImage() != image) continue;  // a later element may have asked again after the failure
+    EXPECT_EQ(e->m_width.value, kHtmPlaceholderWidth);
+    const int32_t block = Layout().NodeBlock(e);
+    ASSERT_NE(block, kHtmNone);
+    HtmBlockEntry b;
+    ASSERT_TRUE(store.ReadBlockEntry(block, &b));
+    EXPECT_EQ(b.outer.right - b.outer.left, kHtmPlaceholderWidth * store.OnePixelX());
+    for (const HtmRect& o : placed)
+      EXPECT_FALSE(b.placed.left < o.right && o.left < b.placed.right && b.placed.top < o.bottom && o.top < b.placed.bottom)
+          << "objects overlap";
+    placed.push_back(b.placed);
+  }
+  EXPECT_FALSE(placed.empty());
+}
+
 // "Aync" 1 (the default): the ready message re-places nothing; with it off the element takes
 // the image's size there.
 TEST_F(ViewPage, ReadyImageReplacesOnlyWhenSynchronous) {
@@ -143,11 +187,11 @@ TEST_F(ViewPage, ReadyImageReplacesOnlyWhenSynchronous) {
   ASSERT_NE(image, nullptr);
   SetState(image, kHtmImageDecoded, 40, 30);
   const int shown = View().m_nShown;
-  Top().OnImageNotify(2, reinterpret_cast<LPARAM>(image));
+  SendMessageA(Top().GetSafeHwnd(), kHtmImageStateMessage, 2, reinterpret_cast<LPARAM>(image));
   EXPECT_EQ(View().m_nShown, shown);
   EXPECT_EQ(images[0]->m_width.value, -1);
   HtmModule().synchronous = 1;
-  Top().OnImageNotify(2, reinterpret_cast<LPARAM>(image));
+  SendMessageA(Top().GetSafeHwnd(), kHtmImageStateMessage, 2, reinterpret_cast<LPARAM>(image));
   EXPECT_EQ(View().m_nShown, shown + 1);
   EXPECT_EQ(images[0]->m_width.value, 40);
   // A handle that names no live image is ignored.
@@ -160,10 +204,10 @@ TEST_F(ViewPage, FrameMessagesCarryTheIndexPlusOne) {
   Show(kWords);
   CHtmImageData* image = PlaceImages(2, "http://127.0.0.1:9/anim.gif");
   ASSERT_NE(image, nullptr);
-  Top().OnImageFrame(3, reinterpret_cast<LPARAM>(image));
+  SendMessageA(Top().GetSafeHwnd(), kHtmImageFrameMessage, 3, reinterpret_cast<LPARAM>(image));
   for (CHtmImageElement* e : images) EXPECT_EQ(View().m_objectFrames[e], 4);
   EXPECT_EQ(HtmFrameIndex(View().m_objectFrames[images[0]], 0), 3);
-  Top().OnImageProgress(0, reinterpret_cast<LPARAM>(image));
+  SendMessageA(Top().GetSafeHwnd(), kHtmImageProgressMessage, 0, reinterpret_cast<LPARAM>(image));
   for (CHtmImageElement* e : images) EXPECT_EQ(View().m_objectFrames[e], kHtmCurrentFrame);
 }
 
