@@ -428,25 +428,24 @@ void CHtmFrameNode::FinishPages() {
 
 namespace {
 
-// The elements of the image this frame shows: its image elements in document order, then the
-// image's other users that belong to this frame's page.
+// The elements of the image this frame shows, in the order the page placed them. Only placed
+// ones can change the page; the image keeps a single reference for each window.
 std::vector<CHtmElement*> ElementsOfImage(CHtmImageData* image, CHtmFrameWnd* frame) {
   std::vector<CHtmElement*> out;
-  HtmWalkNodes(frame->m_document.FirstNode(), [&](CHtmNode* n) {
-    auto* e = dynamic_cast<CHtmImageElement*>(n);
-    if (e && e->GetImage() == image) out.push_back(e);
-    return true;
-  });
-  // The image's users: one reference a window, and elements the page has not handed over yet.
   CHtmLayout* layout = frame->m_document.m_pLayout.get();
+  if (!layout) return out;
+  std::vector<CHtmElement*> others;
   EnterCriticalSection(&image->m_lock);
-  for (const auto& [key, reference] : image->m_users) {
-    auto* e = reference ? static_cast<CHtmElement*>(reference->element) : nullptr;
-    if (!e || std::find(out.begin(), out.end(), e) != out.end()) continue;
-    auto* asImage = dynamic_cast<CHtmImageElement*>(e);
-    if (asImage ? asImage->m_pDocument == &frame->m_document : layout && layout->NodeBlock(e) != kHtmNone) out.push_back(e);
-  }
+  for (const auto& [key, reference] : image->m_users)
+    if (reference && reference->element) others.push_back(static_cast<CHtmElement*>(reference->element));
   LeaveCriticalSection(&image->m_lock);
+  for (CHtmNode* n : layout->PlacedNodes()) {
+    auto* e = dynamic_cast<CHtmElement*>(n);
+    if (!e) continue;
+    auto* asImage = dynamic_cast<CHtmImageElement*>(e);
+    const bool of = asImage ? asImage->GetImage() == image : std::find(others.begin(), others.end(), e) != others.end();
+    if (of) out.push_back(e);
+  }
   return out;
 }
 

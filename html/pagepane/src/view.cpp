@@ -440,31 +440,17 @@ void CHtmView::OnMouseMove(UINT flags, POINT pt) {
 
 bool CHtmView::ApplyPendingJump() {
   if (!m_pFrame || !m_pDocument || m_pFrame->m_strAnchor.empty()) return false;
-  // The anchor's cell carries its id; without ids the root's anchors are matched in order.
-  LONG id = HTM_NONE;
-  int ordinal = -1, seen = 0;
-  HtmWalkNodes(m_pDocument->FirstNode(), [&](CHtmNode* n) {
-    auto* a = dynamic_cast<CHtmNamedAnchor*>(n);
-    if (!a) return true;
-    if (a->m_strName == m_pFrame->m_strAnchor) {
-      id = a->GetAnchorId();
-      ordinal = seen;
-    }
-    ++seen;
-    return ordinal < 0;
-  });
-  if (ordinal < 0) return false;
-  int anchors = 0;
   CHtmBlockStore& store = m_pDocument->m_store;
   KeepCurrent keep(store);
   const int32_t root = store.Root();
-  if (root == kHtmNone || !store.SelectBlock(root)) return false;
+  const int32_t index = store.FindNamedAnchor(m_pFrame->m_strAnchor.c_str());
+  if (root == kHtmNone || index < 0 || !store.SelectBlock(root)) return false;
+  // The anchor's cell in the root names its index; the line it stands on is the target.
   const int32_t length = store.CurrentState().textLength;
-  for (int32_t pos = 0; pos < length; pos = int32_t(store.HtmNextTextPos(DWORD(pos)))) {
-    if (store.HtmTextCharAt(DWORD(pos)) == 16 &&
-        (id != HTM_NONE ? store.GetCharAttr(DWORD(pos)).size == id : anchors++ == ordinal)) {
+  for (int32_t pos = 0; pos < length;) {
+    if (store.HtmTextCharAt(DWORD(pos)) == 16 && store.GetCharAttr(DWORD(pos)).size == index) {
       const int32_t line = store.LineOfPosition(DWORD(pos));
-      if (line == kHtmNone || line < 0) return false;
+      if (line == kHtmNone || line < 0 || line >= store.CurrentState().terminatingLine) return false;
       CHtmPainter& p = Painter();
       const int32_t top = store.GetLine(DWORD(line)).top;
       if (p.m_scroll.y == top) return true;
@@ -473,30 +459,11 @@ bool CHtmView::ApplyPendingJump() {
       m_pFrame->UpdateScrollBars(TRUE);
       return true;
     }
-    if (store.HtmNextTextPos(DWORD(pos)) <= DWORD(pos)) break;
+    const DWORD next = store.HtmNextTextPos(DWORD(pos));
+    if (next <= DWORD(pos)) break;
+    pos = int32_t(next);
   }
   return false;
-}
-
-void HtmWalkNodes(CHtmNode* first, const std::function<bool(CHtmNode*)>& visit) {
-  // Document order: a container's children come before its next sibling.
-  std::vector<CHtmNode*> stack;
-  int count = 0;
-  for (CHtmNode* n = first; (n || !stack.empty()) && count < (1 << 22); ++count) {
-    if (!n) {
-      n = stack.back()->m_pNext;
-      stack.pop_back();
-      continue;
-    }
-    if (!visit(n)) return;
-    auto* c = dynamic_cast<CHtmContainer*>(n);
-    if (c && c->m_pFirstChild && stack.size() < 256) {
-      stack.push_back(n);
-      n = c->m_pFirstChild;
-    } else {
-      n = n->m_pNext;
-    }
-  }
 }
 
 void HtmDrawObjectBlock(CHtmView& view, CHtmNode* object, int frameArgument) {

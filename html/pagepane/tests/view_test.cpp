@@ -146,10 +146,8 @@ TEST_F(ViewPage, MissingImagesOfALoadedPageTakeThePlaceholder) {
   ASSERT_TRUE(server.Serve({{"index.html", page}}));
   ASSERT_TRUE(Load(server.Url("/index.html")));
   std::vector<CHtmImageElement*> found;
-  HtmWalkNodes(Top().m_document.FirstNode(), [&](CHtmNode* n) {
+  for (CHtmNode* n : Layout().PlacedNodes())
     if (auto* e = dynamic_cast<CHtmImageElement*>(n)) found.push_back(e);
-    return true;
-  });
   ASSERT_EQ(found.size(), 12u);
   CHtmImageData* image = found[0]->GetImage();
   ASSERT_NE(image, nullptr);

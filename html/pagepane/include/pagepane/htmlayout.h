@@ -104,8 +104,13 @@ class PAGEPANE_API CHtmLayout {
   bool AddSizedObject(CHtmNode* node, SIZE pixels, HDC dc);
   // Measures a block-owning node again and resizes its block; true when its size changed.
   bool RelayoutNodeBlock(CHtmNode* node);
-  void SetNodeBlock(CHtmNode* node, int32_t block) { nodeBlocks_[node] = block; }
+  void SetNodeBlock(CHtmNode* node, int32_t block) {
+    if (nodeBlocks_.insert_or_assign(node, block).second) placed_.push_back(node);
+  }
   int32_t NodeBlock(CHtmNode* node) const;
+  // The nodes given blocks, in the order they were placed (the window thread's own list: the
+  // parser may still be appending to the document).
+  const std::vector<CHtmNode*>& PlacedNodes() const { return placed_; }
   // Elements measured again whenever the view's size changes.
   void AddSecondPass(CHtmNode* node) { secondPass_.push_back(node); }
   const std::vector<CHtmNode*>& SecondPass() const { return secondPass_; }
@@ -150,6 +155,7 @@ class PAGEPANE_API CHtmLayout {
   bool fullPending_ = false;
   HtmRect changed_ = HtmUnsetRect();
   std::unordered_map<CHtmNode*, int32_t> nodeBlocks_;
+  std::vector<CHtmNode*> placed_;
   std::vector<CHtmNode*> secondPass_;
   bool noBreak_ = false;
   CHtmNode* pause_ = nullptr;

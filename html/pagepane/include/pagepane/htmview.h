@@ -116,10 +116,6 @@ class PAGEPANE_API CHtmView {
   RECT m_pendingPaint{0, 0, 0, 0};  // what a paint inside a paint asked for
 };
 
-// Visits the nodes from `first` in document order (containers' children before the next
-// sibling) until `visit` answers false.
-PAGEPANE_API void HtmWalkNodes(CHtmNode* first, const std::function<bool(CHtmNode*)>& visit);
-
 // Redraws an object where it stands with the frame argument (kHtmCurrentFrame or
 // HtmFrameArgument(n)).
 PAGEPANE_API void HtmDrawObjectBlock(CHtmView& view, CHtmNode* object, int frameArgument);
