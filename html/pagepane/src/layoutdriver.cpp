@@ -315,6 +315,7 @@ void CHtmView::LayoutStep() {
     m_nPage = layout.m_nSerial;
     m_nLines = 0;
     m_bBackgroundLoaded = 0;
+    m_bSuppressJump = 0;
     m_objectFrames.clear();
   }
   CHtmPainter& painter = Painter();
