@@ -1,7 +1,11 @@
 // The view window: creation, sizing, painting and the mouse (panning, link drags, hovering).
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
+#include <vector>
 
+#include "accessdesk/accessdesk.h"
+#include "com/dragdrop.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
@@ -9,6 +13,7 @@
 #include "user/dragfiles.h"
 #include "user/user.h"
 #include "win32/globalmem.h"
+#include "win32/profile.h"
 
 namespace {
 
@@ -29,7 +34,78 @@ struct KeepCurrent {
   int32_t id;
 };
 
+// A dropped ".url" file names its address in its InternetShortcut section.
+bool ResolveShortcut(const std::string& path, std::string* url) {
+  url->clear();
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || strcasecmp(path.c_str() + dot + 1, "url") != 0) return false;
+  char buffer[513] = {0};
+  GetPrivateProfileStringA("InternetShortcut", "URL", "", buffer, sizeof buffer - 1, path.c_str());
+  *url = buffer;
+  return !url->empty();
+}
+
+std::string CorrectURL(const std::string& text) {
+  if (text.empty()) return std::string();
+  std::string out(text.size() + 2048, '\0');
+  DWORD length = 0;
+  if (!GetCorrectURLPtr(text.c_str(), out.data(), DWORD(out.size()), &length) || length == 0) return std::string();
+  out.resize(std::min<size_t>(length, out.size()));
+  std::string target;
+  if (ResolveShortcut(text, &target)) return target;
+  return out;
+}
+
 }  // namespace
+
+// What is dragged over the view: a file, a shortcut or a text that names an address, which
+// the view opens when it is dropped.
+class CHtmDropTarget final : public pel::com::RefCounted<CHtmDropTarget, IDropTarget, IID_IDropTarget> {
+ public:
+  explicit CHtmDropTarget(CHtmView* view) : m_pView(view) {}
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+    m_strURL.clear();
+    if (m_bEnabled && m_pView->m_bOpenDropped) m_strURL = Candidate(data);
+    if (effect) *effect = m_strURL.empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+    if (effect) *effect = m_bEnabled && m_pView->m_bOpenDropped && !m_strURL.empty() ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    m_strURL.clear();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    const bool open = m_bEnabled && m_pView->m_bOpenDropped && !m_strURL.empty();
+    std::string url;
+    url.swap(m_strURL);
+    if (effect) *effect = open ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    if (open) m_pView->OpenURL(url.c_str());
+    return S_OK;
+  }
+  int m_bEnabled = 1;
+  std::string m_strURL;
+
+ private:
+  static std::string Candidate(IDataObject* data) {
+    std::string url;
+    FORMATETC files{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (data->GetData(&files, &medium) == S_OK) {
+      char path[261] = {0};
+      if (DragQueryFileA(static_cast<HDROP>(medium.hGlobal), 0, path, sizeof path)) url = CorrectURL(path);
+      ReleaseStgMedium(&medium);
+    }
+    std::string text;
+    if (url.empty() && pel::ole::GetDataText(data, CF_TEXT, &text, 4096)) url = CorrectURL(text);
+    // A dropped text runs no script of the page.
+    if (strncasecmp(url.c_str(), "javascript:", 11) == 0) url.clear();
+    return url;
+  }
+  CHtmView* m_pView;
+};
 
 int HtmPanSpeed(int d) {
   if (d >= kPanDeadZone) return (d + 3) / 8;
@@ -37,12 +113,7 @@ int HtmPanSpeed(int d) {
   return 0;
 }
 
-std::function<DWORD(HWND, const std::string&)>& CHtmView::DragRunner() {
-  static std::function<DWORD(HWND, const std::string&)> runner;
-  return runner;
-}
-
-CHtmView::CHtmView(CHtmFrameWnd* frame) : m_pFrame(frame) {
+CHtmView::CHtmView(CHtmFrameWnd* frame) : m_pFrame(frame), m_pDropTarget(new CHtmDropTarget(this)) {
   m_hLinkCursor = LoadCursorA(nullptr, IDC_HAND);
   m_hArrowCursor = LoadCursorA(nullptr, IDC_ARROW);
   m_hTextCursor = LoadCursorA(nullptr, IDC_IBEAM);
@@ -52,9 +123,16 @@ CHtmView::~CHtmView() {
   if (m_pPressedLink) m_pPressedLink->Release();
   if (m_pHoverLink) m_pHoverLink->Release();
   if (m_hWnd) {
+    RevokeDragDrop(m_hWnd);
     SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
     DestroyWindow(m_hWnd);
   }
+  m_pDropTarget->Release();
+}
+
+void CHtmView::OpenURL(const char* url) {
+  if (m_pFrame && m_pFrame->m_pControl && m_pFrame->m_pControl->Host())
+    m_pFrame->m_pControl->Host()->DrawRequest(url, 0, nullptr, 0, "", m_pFrame->m_node.m_nFrameId);
 }
 
 CHtmPainter& CHtmView::Painter() {
@@ -97,6 +175,7 @@ LRESULT CHtmView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE:
       DragAcceptFiles(m_hWnd, TRUE);
+      if (m_pDropTarget) RegisterDragDrop(m_hWnd, m_pDropTarget);
       return 0;
     case WM_SIZE:
       DefWindowProcA(m_hWnd, msg, wParam, lParam);
@@ -114,6 +193,16 @@ LRESULT CHtmView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       OnPaint();
       return 0;
+    case WM_DROPFILES: {
+      // Files the layer hands over without the drag loop: the first one opens.
+      auto drop = reinterpret_cast<HDROP>(wParam);
+      char path[261] = {0};
+      std::string url;
+      if (m_bOpenDropped && DragQueryFileA(drop, 0, path, sizeof path)) url = CorrectURL(path);
+      DragFinish(drop);
+      if (!url.empty() && strncasecmp(url.c_str(), "javascript:", 11) != 0) OpenURL(url.c_str());
+      return 0;
+    }
     case WM_MOUSEMOVE:
       OnMouseMove(static_cast<UINT>(wParam), POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
       return 0;
@@ -172,6 +261,10 @@ void CHtmView::OnPaint() {
   ++m_nPaints;
   RECT clip{};
   GetClipBox(dc, &clip);
+  if (HPALETTE palette = HtmGetSharedPalette()) {
+    SelectPalette(dc, palette, FALSE);
+    RealizePalette(dc);
+  }
   if (m_pDocument) {
     CHtmPainter& p = Painter();
     KeepCurrent keep(m_pDocument->m_store);
@@ -274,8 +367,18 @@ void CHtmView::StartLinkDrag(POINT) {
   const std::string text = full ? full : "";
   ++m_nDrags;
   m_strLastDrag = text;
-  DWORD effect = 0;
-  if (DragRunner()) effect = DragRunner()(m_hWnd, text);
+  DWORD effect = DROPEFFECT_NONE;
+  IDataObject* data = nullptr;
+  IDropSource* source = nullptr;
+  if (pel::ole::CreateTextDataObject(text, false, &data) == S_OK && pel::ole::CreateDropSource(&source) == S_OK) {
+    // The view takes no drop of its own link.
+    m_pDropTarget->m_bEnabled = 0;
+    if (DoDragDrop(data, source, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect) != DRAGDROP_S_DROP)
+      effect = DROPEFFECT_NONE;
+    m_pDropTarget->m_bEnabled = 1;
+  }
+  if (source) source->Release();
+  if (data) data->Release();
   m_pPressedLink = nullptr;
   link->Release();
   m_bDragFinished = 1;
@@ -340,7 +443,14 @@ bool CHtmView::ApplyPendingJump() {
   // The anchor's cell carries its id; without ids the root's anchors are matched in order.
   LONG id = HTM_NONE;
   int ordinal = -1, seen = 0;
-  for (CHtmNode* n = m_pDocument->FirstNode(); n && ordinal < 0; n = n->m_pNext)
+  // Document order: the containers' children come before the next sibling.
+  std::vector<CHtmNode*> stack;
+  for (CHtmNode* n = m_pDocument->FirstNode(); (n || !stack.empty()) && ordinal < 0 && seen < (1 << 20);) {
+    if (!n) {
+      n = stack.back()->m_pNext;
+      stack.pop_back();
+      continue;
+    }
     if (auto* a = dynamic_cast<CHtmNamedAnchor*>(n)) {
       if (a->m_strName == m_pFrame->m_strAnchor) {
         id = a->GetAnchorId();
@@ -348,6 +458,14 @@ bool CHtmView::ApplyPendingJump() {
       }
       ++seen;
     }
+    auto* c = dynamic_cast<CHtmContainer*>(n);
+    if (c && c->m_pFirstChild && stack.size() < 256) {
+      stack.push_back(n);
+      n = c->m_pFirstChild;
+    } else {
+      n = n->m_pNext;
+    }
+  }
   if (ordinal < 0) return false;
   int anchors = 0;
   CHtmBlockStore& store = m_pDocument->m_store;

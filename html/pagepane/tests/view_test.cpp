@@ -7,18 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "com/dragdrop.h"
 #include "loadhelpers.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
 #include "pel/pngread.h"
+#include "user/controls.h"
 
 namespace {
 
 class ViewPage : public Loading {
  protected:
   void TearDown() override {
-    CHtmView::DragRunner() = nullptr;
     HtmModule().synchronous = 0;
     for (CHtmImageElement* e : images) delete e;
     images.clear();
@@ -159,19 +160,36 @@ TEST_F(ViewPage, ResizesUnderFiveUnitsLayNothingOut) {
   EXPECT_EQ(Top().View().Painter().ToDevice(root.outer.right - root.outer.left), 320);
 }
 
-// An untouched view jumps to the page's anchor at its end; one the user scrolled stays.
+// Pages from nginx named with an anchor: an untouched view jumps to it at the page's end; one
+// the user scrolled while the page loaded (slowly) stays where the user put it.
 TEST_F(ViewPage, PageEndKeepsTheUsersScrollPosition) {
-  const std::string page = Paragraphs(6000) + "<a name=\"end\">the end</a><p>after</p>";
-  Show(page, "end");
-  const int32_t jumped = View().Painter().m_scroll.y;
-  EXPECT_GT(jumped, 0);
+  NEED_NGINX();
+  std::string page = Paragraphs(40000);
+  page.insert(page.find("</body>"), "<a name=\"end\">the end</a><p>after</p>");
+  ASSERT_TRUE(server.Serve({{"page.html", page}, {"slow/page.html", page}}));
+  auto open = [&](const std::string& path) {
+    const int before = host.finishes.load();
+    HtmNavigation nav;
+    nav.url = server.Url(path);
+    nav.anchor = "end";
+    control.DrawData(nav);
+    return before;
+  };
+  const int first = open("/page.html");
+  ASSERT_TRUE(PumpUntil([&] { return host.finishes.load() > first; }));
+  const int32_t anchorTop = View().Painter().m_scroll.y;
+  EXPECT_GT(View().Painter().ToDevice(anchorTop), 2000);
 
-  // The user scrolled over the content shown (an origin set before the page's content exists
-  // is pulled back by the bars as the content grows); the page's end then leaves it.
-  View().Painter().m_scroll = {0, 1234};
+  const int second = open("/slow/page.html");
+  CHtmPainter& painter = View().Painter();
+  ASSERT_TRUE(PumpUntil([&] { return painter.ToDevice(Top().m_document.m_store.GetContentSize().cy) > 2000; }));
+  ASSERT_EQ(host.finishes.load(), second) << "the slow page ended before the user could scroll";
+  // The user scrolls down 1000 pixels (the view's scroll handler stops the pending jump).
   View().m_bSuppressJump = 1;
-  Top().FinishPage();
-  EXPECT_EQ(View().Painter().m_scroll.y, 1234);
+  const int32_t user = 1000 * painter.m_nHimetric100 / 100;
+  painter.m_scroll.y = user;
+  ASSERT_TRUE(PumpUntil([&] { return host.finishes.load() > second; }));
+  EXPECT_EQ(View().Painter().m_scroll.y, user);
   View().m_bSuppressJump = 0;
 }
 
@@ -241,6 +259,27 @@ TEST_F(ViewPage, BeforeTheFirstLayoutOnlyTheArrowShows) {
   View().m_bPanning = 0;
 }
 
+// A drop target that keeps the texts dropped on it.
+class TextTarget final : public pel::com::RefCounted<TextTarget, IDropTarget, IID_IDropTarget> {
+ public:
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+    std::string text;
+    if (pel::ole::GetDataText(data, CF_TEXT, &text)) dropped.push_back(text);
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  std::vector<std::string> dropped;
+};
+
 // Over a link of a page from nginx: MouseOnAnchor carries its absolute address; pressing it and
 // moving off drags that address as text, while moving over it does not.
 TEST_F(ViewPage, HoverAndDragCarryTheAbsoluteAddress) {
@@ -279,20 +318,35 @@ TEST_F(ViewPage, HoverAndDragCarryTheAbsoluteAddress) {
   EXPECT_EQ(view.m_pHoverLink, nullptr);
   EXPECT_EQ(hover.anchors.back(), "");
 
-  std::vector<std::string> dragged;
-  CHtmView::DragRunner() = [&](HWND, const std::string& text) {
-    dragged.push_back(text);
-    return DWORD(0);
-  };
+  // Pressed and moved off: the drag loop carries the address to the window it is dropped on.
+  auto* target = new TextTarget;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ViewDropHere";
+  RegisterClassA(&wc);
+  HWND other = CreateWindowExA(0, "ViewDropHere", "", WS_POPUP | WS_VISIBLE, 700, 100, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(RegisterDragDrop(other, target), S_OK);
   link->AddRef();
   view.m_pPressedLink = link;
   move(on.x, on.y);
-  EXPECT_TRUE(dragged.empty());
+  EXPECT_EQ(view.m_nDrags, 0);
+  pel::user::MouseInput(WM_MOUSEMOVE, POINT{710, 110}, MK_LBUTTON);
+  pel::user::MouseInput(WM_LBUTTONUP, POINT{720, 120}, 0);
   move(600, 400);
-  ASSERT_EQ(dragged.size(), 1u);
-  EXPECT_EQ(dragged[0], full);
+  EXPECT_EQ(view.m_nDrags, 1);
+  EXPECT_EQ(target->dropped, (std::vector<std::string>{full}));
   EXPECT_EQ(view.m_pPressedLink, nullptr);
   EXPECT_EQ(view.m_bDragFinished, 1);
+  // Pressing and releasing on the link never drags.
+  link->AddRef();
+  view.m_pPressedLink = link;
+  move(on.x + 1, on.y);
+  EXPECT_EQ(view.m_nDrags, 1);
+  view.m_pPressedLink->Release();
+  view.m_pPressedLink = nullptr;
+  RevokeDragDrop(other);
+  target->Release();
+  DestroyWindow(other);
 
   // The view as a person sees it.
   pel::testing::ScratchDir dir{"viewpng"};
@@ -305,6 +359,73 @@ TEST_F(ViewPage, HoverAndDragCarryTheAbsoluteAddress) {
     if (picture.rgb[i] < 128 && picture.rgb[i + 1] < 128) ++dark;
   EXPECT_GT(dark, 50) << "the page's text is not drawn";
   if (const char* keep = std::getenv("PAGEPANE_VIEW_DUMP")) std::system(("cp " + png + " " + keep).c_str());
+}
+
+// What is dropped on the view is opened through the host, unless it is a script or no address.
+TEST_F(ViewPage, DroppedAddressesAreOpenedThroughTheHost) {
+  struct Host : RecordingHost {
+    void DrawRequest(const char* url, LONG, const char*, LONG, const char*, LONG) override { requests.push_back(url); }
+    std::vector<std::string> requests;
+  };
+  Host opener;
+  CRURUrizareCtrl control2{&opener};
+  ASSERT_TRUE(control2.Create(nullptr, {0, 0, 300, 200}));
+  HWND view = control2.GetTopFrame()->View().GetSafeHwnd();
+  IDropTarget* target = pel::ole::DropTargetOf(view);
+  ASSERT_NE(target, nullptr);
+  struct Case {
+    const char* text;
+    DWORD effect;
+  };
+  for (const Case& c : {Case{"http://127.0.0.1/dropped.html", DROPEFFECT_COPY}, Case{"javascript:alert(1)", DROPEFFECT_NONE},
+                        Case{"", DROPEFFECT_NONE}}) {
+    SCOPED_TRACE(c.text);
+    opener.requests.clear();
+    IDataObject* data = nullptr;
+    ASSERT_EQ(pel::ole::CreateTextDataObject(c.text, false, &data), S_OK);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    target->DragEnter(data, MK_LBUTTON, POINTL{10, 10}, &effect);
+    EXPECT_EQ(effect, c.effect);
+    effect = DROPEFFECT_COPY;
+    target->Drop(data, 0, POINTL{10, 10}, &effect);
+    EXPECT_EQ(effect, c.effect);
+    EXPECT_EQ(opener.requests.size(), c.effect ? 1u : 0u);
+    if (c.effect && !opener.requests.empty()) {
+      EXPECT_EQ(opener.requests[0], c.text);
+    }
+    data->Release();
+  }
+  // Through the drag loop, by the pointer.
+  opener.requests.clear();
+  IDataObject* data = nullptr;
+  IDropSource* source = nullptr;
+  ASSERT_EQ(pel::ole::CreateTextDataObject("http://127.0.0.1/looped.html", true, &data), S_OK);
+  ASSERT_EQ(pel::ole::CreateDropSource(&source), S_OK);
+  pel::user::MouseInput(WM_MOUSEMOVE, POINT{50, 50}, MK_LBUTTON);
+  pel::user::MouseInput(WM_LBUTTONUP, POINT{60, 60}, 0);
+  DWORD effect = 0;
+  EXPECT_EQ(DoDragDrop(data, source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(opener.requests, (std::vector<std::string>{"http://127.0.0.1/looped.html"}));
+  source->Release();
+  data->Release();
+  target->Release();
+
+  // Files handed over as WM_DROPFILES: a page opens by its address, a shortcut by its target.
+  pel::testing::ScratchDir dir{"dropped"};
+  const std::string page = dir / "page.html", shortcut = dir / "link.url";
+  pel::testing::WriteFile(page, "<p>dropped</p>");
+  pel::testing::WriteFile(shortcut, "[InternetShortcut]\r\nURL=http://127.0.0.1/short.html\r\n");
+  for (const std::string& name : {page, shortcut}) {
+    opener.requests.clear();
+    const char* names[] = {name.c_str()};
+    ASSERT_TRUE(PelDropFiles(view, names, 1, POINT{5, 5}));
+    ASSERT_TRUE(PumpUntil([&] { return !opener.requests.empty(); }, 3000)) << name;
+    if (name == shortcut)
+      EXPECT_EQ(opener.requests[0], "http://127.0.0.1/short.html");
+    else
+      EXPECT_NE(opener.requests[0].find("page.html"), std::string::npos) << opener.requests[0];
+  }
 }
 
 }  // namespace

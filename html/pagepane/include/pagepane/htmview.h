@@ -18,6 +18,7 @@ class CHtmElement;
 class CHtmNode;
 class CHtmLink;
 class CRURUrizareCtrl;
+class CHtmDropTarget;
 
 // The element kind of a background picture (the page's, a table's or a cell's).
 constexpr DWORD kHtmKindBackgroundImage = 37;
@@ -61,9 +62,8 @@ class PAGEPANE_API CHtmView {
   // Scrolls to the frame's pending anchor when the page holds it; true when it did.
   bool ApplyPendingJump();
 
-  // The link drag: the address as text offered to the drop targets; the effect dropped (0
-  // none). Tests replace the runner to see what a drag would carry.
-  static std::function<DWORD(HWND source, const std::string& text)>& DragRunner();
+  // A dropped address: the control's host is asked to open it in this frame.
+  void OpenURL(const char* url);
   // Work done inside a paint (windowed objects); tests use it to run nested message loops.
   std::function<void()> m_whilePainting;
 
@@ -83,6 +83,7 @@ class PAGEPANE_API CHtmView {
   int m_bNewScrollBars = 0;    // image re-placement asks the frame for new bars
   int m_bSuppressJump = 0;     // the user scrolled: a pending jump is not applied
   int m_nBlinkState = 0;       // 1 the page blinks, 2 the blink timer runs
+  int m_bOpenDropped = 1;      // dropped files and addresses are opened
   HWND m_hPlugin = nullptr;    // a full-window plug-in's window
   CHtmSelection m_selection;
   unsigned m_nPage = 0;         // the serial of the page's layout the view shows
@@ -111,6 +112,7 @@ class PAGEPANE_API CHtmView {
   CHtmFrameWnd* m_pFrame;
   CHtmDocument* m_pDocument = nullptr;
   HWND m_hWnd = nullptr;
+  CHtmDropTarget* m_pDropTarget;  // counted; registered for the window
   RECT m_pendingPaint{0, 0, 0, 0};  // what a paint inside a paint asked for
 };
 
