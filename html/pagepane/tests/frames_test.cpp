@@ -620,4 +620,50 @@ TEST(FrameTimers, ScriptTimersRunOnlyWithScriptingAndNoOutstandingLoads) {
   CHtmFrameWnd::ScriptTimerHook() = nullptr;
 }
 
+TEST_F(FrameLoading, AMoveToANameScrollsThereAndCompletesTheViewChange) {
+  NEED_NGINX();
+  std::string page = Paragraphs(20000);
+  page.insert(page.find("</body>"), "<a name=\"there\">there</a><p>after");
+  ASSERT_TRUE(server.Serve({{"page.html", page}}));
+  ASSERT_TRUE(Load(server.Url("/page.html")));
+  Drain();
+  CHtmFrameWnd& top = Top();
+  const size_t events = host.Events().size();
+  top.GoToName((server.Url("/page.html") + "#there").c_str(), "there");
+  EXPECT_GT(top.Painter()->ToDevice(top.Painter()->m_scroll.y), 1000);
+  EXPECT_EQ(top.m_document.m_strAddress, server.Url("/page.html") + "#there");
+  EXPECT_EQ(control.m_strPageURL, server.Url("/page.html") + "#there");
+  const std::vector<std::string> all = host.Events();
+  const std::vector<std::string> after(all.begin() + static_cast<long>(events), all.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"exec 1003", "view"}));
+  top.GoToName(server.Url("/page.html").c_str(), "nowhere");
+  EXPECT_EQ(top.Painter()->m_scroll.y, 0) << "a name the page lacks goes to the top";
+}
+
+TEST(FrameSplit, CellsAndSlotsStopAtTheirLimits) {
+  RecordingHost host;
+  CRURUrizareCtrl ctl(&host);
+  ASSERT_TRUE(ctl.Create(nullptr, {0, 0, 600, 400}));
+  CHtmFrameSet& fs = ctl.GetTopFrame()->m_frameSet;
+  std::vector<HtmFrameSpec> specs(30);
+  ASSERT_EQ(fs.Split(0, 1, 2, -1, specs, &ctl), 1);
+  // Splitting a child's cell again nests the cells in the same frameset.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<HtmFrameSpec> more(30);
+    ASSERT_EQ(fs.Split(specs[static_cast<size_t>(round + 1)].slot, 0, 2, -1, more, &ctl), 1);
+  }
+  EXPECT_EQ(fs.m_nCells, 91);
+  EXPECT_EQ(fs.m_nSlots, 88);
+  std::vector<HtmFrameSpec> tooMany(10);
+  EXPECT_EQ(fs.Split(specs[5].slot, 0, 2, -1, tooMany, &ctl), 0) << "101 cells";
+  EXPECT_EQ(fs.m_nCells, 91) << "nothing was added";
+  std::vector<HtmFrameSpec> fits(9);
+  EXPECT_EQ(fs.Split(specs[5].slot, 0, 2, -1, fits, &ctl), 1);
+  EXPECT_EQ(fs.m_nCells, 100);
+  EXPECT_EQ(fs.AddCell(0, HtmFrameCell{}), -1);
+  int frames = 0;
+  for (CHtmFrameWnd* f = fs.GetFirstChildFrame(); f; f = fs.GetNextChildFrame()) ++frames;
+  EXPECT_EQ(frames, fs.m_nSlots);
+}
+
 }  // namespace
