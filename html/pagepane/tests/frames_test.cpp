@@ -224,7 +224,7 @@ TEST_F(FrameLoading, AFramesetOfFortyFramesBuildsThirty) {
 TEST_F(FrameLoading, NestedFramesetsAndAFrameWithoutSourceGiveAHistoryTreeOfTheSameShape) {
   NEED_NGINX();
   ASSERT_TRUE(server.Serve({{"nested.html",
-                             "<frameset rows=\"40%,60%\" border=4><frame src=\"a.html\" name=\"upper\">"
+                             "<frameset rows=\"40%,60%\" border=4><frame src=\"a.html\" name=\"upper\" marginwidth=40>"
                              "<frameset cols=\"120,*\"><frame src=\"b.html\" name=\"left\"><frame name=\"none\">"
                              "</frameset></frameset>"},
                             {"a.html", "<body><p>Upper frame</body>"},
@@ -234,6 +234,9 @@ TEST_F(FrameLoading, NestedFramesetsAndAFrameWithoutSourceGiveAHistoryTreeOfTheS
   std::vector<CHtmFrameWnd*> kids = Children(top);
   ASSERT_EQ(kids.size(), 2u);
   EXPECT_FALSE(kids[0]->m_bFrameSet);
+  HtmBlockEntry upperRoot{};
+  ASSERT_TRUE(kids[0]->m_document.m_store.ReadBlockEntry(kids[0]->m_document.m_store.Root(), &upperRoot));
+  EXPECT_EQ(upperRoot.margins.left, 40 * 2540 / 96) << "the frame's MARGINWIDTH";
   ASSERT_TRUE(kids[1]->m_bFrameSet);
   std::vector<CHtmFrameWnd*> inner = Children(*kids[1]);
   ASSERT_EQ(inner.size(), 2u) << "the frame without a source keeps its cell";
