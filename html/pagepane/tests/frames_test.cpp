@@ -10,6 +10,7 @@
 #include "pel/pixels.h"
 #include "trailbook/history.h"
 #include "user/controls.h"
+#include "user/queuequery.h"
 #include "win32/testclock.h"
 
 namespace {
@@ -390,6 +391,28 @@ TEST_F(Knob, NestedCellsChangeOnlyAtTheirOuterEdges) {
   // The limit on the right is the nearest edge of the cells along the border: the first sub-cell.
   Drag(150, 2000);
   EXPECT_EQ(Set().Cell(1)->width, 200 - 5 - 1);
+}
+
+// The palette change goes on to every child frame, and from a frame without children to its
+// view; the frame that changed the palette passes nothing on.
+TEST_F(Knob, PaletteChangesArePassedDownTheFrameTree) {
+  CHtmFrameWnd* left = Set().SlotFrame(Set().Cell(1)->slot);
+  CHtmFrameWnd* right = Set().SlotFrame(Set().Cell(2)->slot);
+  auto waiting = [](HWND h) { return pel::user::HasPostedMessage(h, WM_PALETTECHANGED, WM_PALETTECHANGED); };
+  Drain();
+  SendMessageA(Frame(), WM_PALETTECHANGED, reinterpret_cast<WPARAM>(Frame()), 0);
+  EXPECT_FALSE(waiting(left->GetSafeHwnd()));
+  HWND other = control.GetTopFrame()->GetViewHwnd();
+  SendMessageA(Frame(), WM_PALETTECHANGED, reinterpret_cast<WPARAM>(other), 0);
+  EXPECT_TRUE(waiting(left->GetSafeHwnd()));
+  EXPECT_TRUE(waiting(right->GetSafeHwnd()));
+  EXPECT_FALSE(waiting(left->GetViewHwnd()));
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, left->GetSafeHwnd(), WM_PALETTECHANGED, WM_PALETTECHANGED, PM_REMOVE));
+  DispatchMessageA(&m);
+  EXPECT_TRUE(waiting(left->GetViewHwnd())) << "a frame without children tells its view";
+  EXPECT_EQ(SendMessageA(Frame(), WM_QUERYNEWPALETTE, 0, 0), 1);
+  Drain();
 }
 
 // ---- the shared window list
