@@ -132,7 +132,7 @@ CHtmView::~CHtmView() {
 
 void CHtmView::OpenURL(const char* url) {
   if (m_pFrame && m_pFrame->m_pControl && m_pFrame->m_pControl->Host())
-    m_pFrame->m_pControl->Host()->DrawRequest(url, 0, nullptr, 0, "", m_pFrame->m_node.m_nFrameId);
+    m_pFrame->m_pControl->Host()->DrawRequest(url, 0, "", 0, "", m_pFrame->m_node.m_nFrameId);
 }
 
 CHtmPainter& CHtmView::Painter() {
@@ -423,7 +423,7 @@ void CHtmView::OnMouseMove(UINT flags, POINT pt) {
       m_pHoverLink = link;
       RunLinkScript(link, true);
     }
-    if (link->m_strMouseOver.empty() || GetKeyState(VK_SHIFT) < 0) {
+    if (link->m_strMouseOver.empty() || (flags & MK_SHIFT) || GetKeyState(VK_SHIFT) < 0) {
       const char* full = link->GetFullURL();
       FireMouseOnAnchor(full ? full : "");
     }

@@ -87,12 +87,48 @@ TEST_F(ViewPage, FailedImageShowsTenElementsOnceAndNineEach) {
     EXPECT_EQ(Layout().m_nRootLayouts - layouts, count >= 10 ? 1 : 0);
     EXPECT_FALSE(Layout().FullRelayoutPending());
     EXPECT_TRUE(HasUpdate());
-    // Every element took the placeholder's size and its block followed.
+    if (const char* keep = std::getenv("PAGEPANE_VIEW_DUMP"))
+      pel::gdi::SaveWindowPng(View().GetSafeHwnd(), std::string(keep) + "-failed" + std::to_string(count) + ".png");
+    // Every element took the placeholder's size, its block followed and the line was laid out
+    // again around it: no two objects overlap.
+    std::vector<HtmRect> placed;
     for (CHtmImageElement* e : images) {
       EXPECT_EQ(e->m_width.value, kHtmPlaceholderWidth);
       HtmBlockEntry b;
       ASSERT_TRUE(Top().m_document.m_store.ReadBlockEntry(Layout().NodeBlock(e), &b));
       EXPECT_EQ(b.outer.right - b.outer.left, kHtmPlaceholderWidth * Top().m_document.m_store.OnePixelX());
+      for (const HtmRect& o : placed)
+        EXPECT_FALSE(b.placed.left < o.right && o.left < b.placed.right && b.placed.top < o.bottom && o.top < b.placed.bottom)
+            << "objects overlap";
+      placed.push_back(b.placed);
+    }
+    for (CHtmImageElement* e : images) delete e;
+    images.clear();
+  }
+}
+
+// Ten queued elements whose image arrived (WM_USER+153) show nothing until one final root
+// layout; nine show each at once.
+TEST_F(ViewPage, QueuedImagesShowTenOnceAndNineEach) {
+  for (int count : {10, 9}) {
+    SCOPED_TRACE(count);
+    Show(kWords);
+    CHtmImageData* image = PlaceImages(count, ("http://127.0.0.1:9/queued" + std::to_string(count) + ".gif").c_str());
+    ASSERT_NE(image, nullptr);
+    SetState(image, kHtmImageDecoded, 40, 30);
+    EnterCriticalSection(&image->m_lock);
+    image->m_flags |= 4;  // data is there: queuing posts WM_USER+153
+    LeaveCriticalSection(&image->m_lock);
+    const int layouts = Layout().m_nRootLayouts, shown = View().m_nShown;
+    for (CHtmImageElement* e : images) e->QueuePendingImage(0);
+    ASSERT_TRUE(PumpUntil([&] { return images.back()->m_width.value == 40; }, 3000));
+    PumpFor(20);
+    EXPECT_EQ(View().m_nShown - shown, count >= 10 ? 1 : count);
+    EXPECT_EQ(Layout().m_nRootLayouts - layouts, count >= 10 ? 1 : 0);
+    for (CHtmImageElement* e : images) {
+      HtmBlockEntry b;
+      ASSERT_TRUE(Top().m_document.m_store.ReadBlockEntry(Layout().NodeBlock(e), &b));
+      EXPECT_EQ(b.outer.right - b.outer.left, 40 * Top().m_document.m_store.OnePixelX());
     }
     for (CHtmImageElement* e : images) delete e;
     images.clear();
@@ -158,6 +194,70 @@ TEST_F(ViewPage, ResizesUnderFiveUnitsLayNothingOut) {
   EXPECT_EQ(Top().LayoutWidth(), 320);
   ASSERT_TRUE(store.ReadBlockEntry(store.Root(), &root));
   EXPECT_EQ(Top().View().Painter().ToDevice(root.outer.right - root.outer.left), 320);
+}
+
+// The re-placement's status text shows at most once in 800 ms.
+TEST_F(ViewPage, ImageStatusTextIsThrottled) {
+  Show(kWords);
+  CHtmNode* top = nullptr;
+  View().RelayoutImages(nullptr, TRUE, &top, TRUE);
+  usleep(850 * 1000);
+  const int before = View().m_nImageStatus;
+  View().RelayoutImages(nullptr, TRUE, &top, TRUE);
+  View().RelayoutImages(nullptr, TRUE, &top, TRUE);
+  EXPECT_EQ(View().m_nImageStatus, before + 1);
+  usleep(850 * 1000);
+  View().RelayoutImages(nullptr, TRUE, &top, TRUE);
+  EXPECT_EQ(View().m_nImageStatus, before + 2);
+}
+
+// The pages of a frame tree end parent first, then the children last first; each load event
+// runs once.
+TEST_F(ViewPage, FinishPagesRunsParentFirstThenChildrenLastFirst) {
+  std::vector<std::string> ran;
+  HtmStandIns::EvalScript() = [&](const char* e) {
+    ran.push_back(e);
+    return std::string();
+  };
+  HtmSetScripting(true);
+  CHtmFrameWnd first(&control, &Top()), second(&control, &Top());
+  CHtmFrameWnd inner(&control, &first);
+  first.m_node.Init(&first, &Top(), 0);
+  second.m_node.Init(&second, &Top(), 0);
+  inner.m_node.Init(&inner, &first, 0);
+  Top().m_document.Colors().onLoad = "top()";
+  first.m_document.Colors().onLoad = "first()";
+  second.m_document.Colors().onLoad = "second()";
+  inner.m_document.Colors().onLoad = "inner()";
+  Top().m_node.FinishPages();
+  EXPECT_EQ(ran, (std::vector<std::string>{"top()", "second()", "first()", "inner()"}));
+  Top().m_node.FinishPages();
+  EXPECT_EQ(ran.size(), 4u);
+}
+
+// On a full-window plug-in page a resize moves the plug-in's window and lays nothing out.
+TEST_F(ViewPage, FullWindowPluginTakesTheResize) {
+  Show(kWords);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ViewPlugin";
+  RegisterClassA(&wc);
+  HWND plugin = CreateWindowExA(0, "ViewPlugin", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, View().GetSafeHwnd(), nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(plugin, nullptr);
+  Top().m_bFullWindowPlugin = 1;
+  View().m_hPlugin = plugin;
+  const int layouts = Layout().m_nRootLayouts, width = View().m_nWidth;
+  MoveWindow(View().GetSafeHwnd(), 0, 0, 300, 200, TRUE);
+  RECT r{};
+  GetClientRect(plugin, &r);
+  EXPECT_EQ(r.right, 300);
+  EXPECT_EQ(r.bottom, 200);
+  EXPECT_EQ(Layout().m_nRootLayouts, layouts);
+  EXPECT_EQ(View().m_nWidth, width);
+  Top().m_bFullWindowPlugin = 0;
+  View().m_hPlugin = nullptr;
+  DestroyWindow(plugin);
 }
 
 // Pages from nginx named with an anchor: an untouched view jumps to it at the page's end; one
@@ -317,6 +417,29 @@ TEST_F(ViewPage, HoverAndDragCarryTheAbsoluteAddress) {
   move(600, 400);
   EXPECT_EQ(view.m_pHoverLink, nullptr);
   EXPECT_EQ(hover.anchors.back(), "");
+
+  // A link with a mouse-over script runs it on entry and its mouse-out script on leaving; the
+  // address is shown only while Shift is held.
+  std::vector<std::string> ran;
+  HtmStandIns::EvalScript() = [&](const char* e) {
+    ran.push_back(e);
+    return std::string();
+  };
+  HtmSetScripting(true);
+  link->m_strMouseOver = "over()";
+  link->m_strMouseOut = "out()";
+  const size_t shownBefore = hover.anchors.size();
+  move(on.x, on.y);
+  move(on.x + 1, on.y);
+  EXPECT_EQ(ran, (std::vector<std::string>{"over()"}));
+  EXPECT_EQ(hover.anchors.size(), shownBefore);
+  SendMessageA(hwnd, WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(on.x, on.y));
+  ASSERT_EQ(hover.anchors.size(), shownBefore + 1);
+  EXPECT_EQ(hover.anchors.back(), full);
+  move(600, 400);
+  EXPECT_EQ(ran, (std::vector<std::string>{"over()", "out()"}));
+  link->m_strMouseOver.clear();
+  link->m_strMouseOut.clear();
 
   // Pressed and moved off: the drag loop carries the address to the window it is dropped on.
   auto* target = new TextTarget;
