@@ -692,4 +692,26 @@ TEST(FrameSplit, CellsAndSlotsStopAtTheirLimits) {
   EXPECT_EQ(frames, fs.m_nSlots);
 }
 
+// A frame that would load its own frameset page (or one above it) stays empty instead of
+// building frames without end.
+TEST_F(FrameLoading, AFramesetLoadingItselfIsBuiltOnce) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"self.html", "<frameset cols=\"*,*\"><frame src=\"self.html\"><frame src=\"inner.html\"></frameset>"},
+                            {"inner.html", "<frameset rows=\"*,*\"><frame src=\"self.html\"><frame src=\"a.html\"></frameset>"},
+                            {"a.html", "<p>a"}}));
+  CHtmFrameWnd& top = Top();
+  ASSERT_TRUE(LoadFrames(top, server.Url("/self.html")));
+  Drain();
+  std::vector<CHtmFrameWnd*> kids = Children(top);
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_TRUE(kids[0]->m_document.m_strAddress.empty());
+  ASSERT_TRUE(kids[1]->m_bFrameSet);
+  std::vector<CHtmFrameWnd*> inner = Children(*kids[1]);
+  ASSERT_EQ(inner.size(), 2u);
+  EXPECT_TRUE(inner[0]->m_document.m_strAddress.empty()) << "the top page two levels up";
+  EXPECT_EQ(inner[1]->m_document.m_strAddress, server.Url("/a.html"));
+  EXPECT_EQ(server.Requests("/self.html"), 1);
+  EXPECT_EQ(server.Requests("/inner.html"), 1);
+}
+
 }  // namespace
