@@ -74,6 +74,14 @@ int RegisterFrame(CHtmFrameWnd* frame) {
   return 0;
 }
 
+// A frame whose source is the page of the frame itself or of one above it would build the same
+// frameset again without end.
+bool LoadsAnAncestor(CHtmFrameWnd* wnd, const char* url) {
+  for (CHtmFrameWnd* f = wnd; f; f = f->m_pParentFrame)
+    if (f->m_document.m_strAddress == url) return true;
+  return false;
+}
+
 void ShowAsFrameset(CHtmFrameWnd* wnd) {
   wnd->m_bFrameSet = 1;
   wnd->RecalcLayout(FALSE);
@@ -137,6 +145,9 @@ int BuildFrameSet(CHtmFrameWnd* wnd, LONG frameId, HtmFramesetRecord* spec, CMar
       // Nothing is loaded; the record still holds the cell's place in the structure.
       AddRecord(list, HtmMakeFrameId() | kNoSourceBit, s, nullptr, entry.frame ? entry.frame->name.c_str() : nullptr,
                 loadFlags);
+    } else if (LoadsAnAncestor(wnd, SourceOf(*entry.frame))) {
+      // The cell stays empty, as for a frame without a source.
+      AddRecord(list, child->m_node.m_nFrameId, s, SourceOf(*entry.frame), entry.frame->name.c_str(), loadFlags);
     } else {
       const char* url = SourceOf(*entry.frame);
       HtmNavigation nav;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "pagekit/genfunc.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmview.h"
 #include "trailbook/history.h"
@@ -102,4 +103,32 @@ void CHtmFrameWnd::ScrollToPoint(LONG x, LONG y) {
   ScrollPermille(false, &page);
   UpdateScrollBars(TRUE);
   if (GetViewHwnd()) InvalidateRect(GetViewHwnd(), nullptr, TRUE);
+}
+
+void CHtmFrameWnd::GoToName(const char* address, const char* name) {
+  const std::string to = address ? address : "";
+  m_node.NotifyTree(2);
+  if (!m_pControl) return;
+  m_pControl->FireExecContainerCmd(1003, 0, 0);
+  if (CMarkRecord* r = HtmFindFrameRecord(m_pControl->GetFrameRecords(), m_node.m_nFrameId)) {
+    GENFreeString(&r->m_pszText[0]);
+    r->m_pszText[0] = GENAllocStrcpy(to.c_str());
+  }
+  m_document.m_strAddress = to;
+  m_pControl->m_bViewChanged = false;
+  {
+    std::lock_guard<std::mutex> page(m_pControl->m_pageLock);
+    if (m_pControl->m_strFirstURL.empty()) m_pControl->m_strFirstURL = to;
+    if (IsTop()) m_pControl->m_strPageURL = to;
+  }
+  SetAnchor(name);
+  CHtmPainter* painter = Painter();
+  const bool found = m_pView && View().ApplyPendingJump();
+  if (painter) {
+    painter->m_scroll.x = 0;
+    if (!found) painter->m_scroll.y = 0;
+    UpdateScrollBars(TRUE);
+  }
+  if (GetViewHwnd()) InvalidateRect(GetViewHwnd(), nullptr, TRUE);
+  m_pControl->FinishViewChange(this);
 }

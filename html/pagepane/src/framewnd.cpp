@@ -383,7 +383,11 @@ void CHtmFrameWnd::ResetContent(const char* address) {
   CHtmBlockStore& store = m_document.m_store;
   HtmBlockEntry root{};
   if (store.Open() && store.CreateRootBlock() != kHtmNone && store.ReadBlockEntry(store.Root(), &root)) {
-    store.UpdateBlockRect(store.Root(), {0, 0, static_cast<int32_t>(GetPageWidth()), kHtmNone}, root.margins);
+    // The frame's own margins (MARGINWIDTH, MARGINHEIGHT of its FRAME) replace the page's.
+    HtmRect margins = root.margins;
+    if (m_nMarginWidth > 0) margins.left = margins.right = static_cast<int32_t>(int64_t(m_nMarginWidth) * 2540 / 96);
+    if (m_nMarginHeight > 0) margins.top = margins.bottom = static_cast<int32_t>(int64_t(m_nMarginHeight) * 2540 / 96);
+    store.UpdateBlockRect(store.Root(), {0, 0, static_cast<int32_t>(GetPageWidth()), kHtmNone}, margins);
     store.SelectBlock(store.Root());
   }
   if (GetViewHwnd()) {

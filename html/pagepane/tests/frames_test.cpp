@@ -10,6 +10,7 @@
 #include "pel/pixels.h"
 #include "trailbook/history.h"
 #include "user/controls.h"
+#include "user/queuequery.h"
 #include "win32/testclock.h"
 
 namespace {
@@ -224,7 +225,7 @@ TEST_F(FrameLoading, AFramesetOfFortyFramesBuildsThirty) {
 TEST_F(FrameLoading, NestedFramesetsAndAFrameWithoutSourceGiveAHistoryTreeOfTheSameShape) {
   NEED_NGINX();
   ASSERT_TRUE(server.Serve({{"nested.html",
-                             "<frameset rows=\"40%,60%\" border=4><frame src=\"a.html\" name=\"upper\">"
+                             "<frameset rows=\"40%,60%\" border=4><frame src=\"a.html\" name=\"upper\" marginwidth=40>"
                              "<frameset cols=\"120,*\"><frame src=\"b.html\" name=\"left\"><frame name=\"none\">"
                              "</frameset></frameset>"},
                             {"a.html", "<body><p>Upper frame</body>"},
@@ -234,6 +235,9 @@ TEST_F(FrameLoading, NestedFramesetsAndAFrameWithoutSourceGiveAHistoryTreeOfTheS
   std::vector<CHtmFrameWnd*> kids = Children(top);
   ASSERT_EQ(kids.size(), 2u);
   EXPECT_FALSE(kids[0]->m_bFrameSet);
+  HtmBlockEntry upperRoot{};
+  ASSERT_TRUE(kids[0]->m_document.m_store.ReadBlockEntry(kids[0]->m_document.m_store.Root(), &upperRoot));
+  EXPECT_EQ(upperRoot.margins.left, 40 * 2540 / 96) << "the frame's MARGINWIDTH";
   ASSERT_TRUE(kids[1]->m_bFrameSet);
   std::vector<CHtmFrameWnd*> inner = Children(*kids[1]);
   ASSERT_EQ(inner.size(), 2u) << "the frame without a source keeps its cell";
@@ -387,6 +391,28 @@ TEST_F(Knob, NestedCellsChangeOnlyAtTheirOuterEdges) {
   // The limit on the right is the nearest edge of the cells along the border: the first sub-cell.
   Drag(150, 2000);
   EXPECT_EQ(Set().Cell(1)->width, 200 - 5 - 1);
+}
+
+// The palette change goes on to every child frame, and from a frame without children to its
+// view; the frame that changed the palette passes nothing on.
+TEST_F(Knob, PaletteChangesArePassedDownTheFrameTree) {
+  CHtmFrameWnd* left = Set().SlotFrame(Set().Cell(1)->slot);
+  CHtmFrameWnd* right = Set().SlotFrame(Set().Cell(2)->slot);
+  auto waiting = [](HWND h) { return pel::user::HasPostedMessage(h, WM_PALETTECHANGED, WM_PALETTECHANGED); };
+  Drain();
+  SendMessageA(Frame(), WM_PALETTECHANGED, reinterpret_cast<WPARAM>(Frame()), 0);
+  EXPECT_FALSE(waiting(left->GetSafeHwnd()));
+  HWND other = control.GetTopFrame()->GetViewHwnd();
+  SendMessageA(Frame(), WM_PALETTECHANGED, reinterpret_cast<WPARAM>(other), 0);
+  EXPECT_TRUE(waiting(left->GetSafeHwnd()));
+  EXPECT_TRUE(waiting(right->GetSafeHwnd()));
+  EXPECT_FALSE(waiting(left->GetViewHwnd()));
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, left->GetSafeHwnd(), WM_PALETTECHANGED, WM_PALETTECHANGED, PM_REMOVE));
+  DispatchMessageA(&m);
+  EXPECT_TRUE(waiting(left->GetViewHwnd())) << "a frame without children tells its view";
+  EXPECT_EQ(SendMessageA(Frame(), WM_QUERYNEWPALETTE, 0, 0), 1);
+  Drain();
 }
 
 // ---- the shared window list
@@ -618,6 +644,74 @@ TEST(FrameTimers, ScriptTimersRunOnlyWithScriptingAndNoOutstandingLoads) {
   tick();
   EXPECT_EQ(ran.size(), 2u);
   CHtmFrameWnd::ScriptTimerHook() = nullptr;
+}
+
+TEST_F(FrameLoading, AMoveToANameScrollsThereAndCompletesTheViewChange) {
+  NEED_NGINX();
+  std::string page = Paragraphs(20000);
+  page.insert(page.find("</body>"), "<a name=\"there\">there</a><p>after");
+  ASSERT_TRUE(server.Serve({{"page.html", page}}));
+  ASSERT_TRUE(Load(server.Url("/page.html")));
+  Drain();
+  CHtmFrameWnd& top = Top();
+  const size_t events = host.Events().size();
+  top.GoToName((server.Url("/page.html") + "#there").c_str(), "there");
+  EXPECT_GT(top.Painter()->ToDevice(top.Painter()->m_scroll.y), 1000);
+  EXPECT_EQ(top.m_document.m_strAddress, server.Url("/page.html") + "#there");
+  EXPECT_EQ(control.m_strPageURL, server.Url("/page.html") + "#there");
+  const std::vector<std::string> all = host.Events();
+  const std::vector<std::string> after(all.begin() + static_cast<long>(events), all.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"exec 1003", "view"}));
+  top.GoToName(server.Url("/page.html").c_str(), "nowhere");
+  EXPECT_EQ(top.Painter()->m_scroll.y, 0) << "a name the page lacks goes to the top";
+}
+
+TEST(FrameSplit, CellsAndSlotsStopAtTheirLimits) {
+  RecordingHost host;
+  CRURUrizareCtrl ctl(&host);
+  ASSERT_TRUE(ctl.Create(nullptr, {0, 0, 600, 400}));
+  CHtmFrameSet& fs = ctl.GetTopFrame()->m_frameSet;
+  std::vector<HtmFrameSpec> specs(30);
+  ASSERT_EQ(fs.Split(0, 1, 2, -1, specs, &ctl), 1);
+  // Splitting a child's cell again nests the cells in the same frameset.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<HtmFrameSpec> more(30);
+    ASSERT_EQ(fs.Split(specs[static_cast<size_t>(round + 1)].slot, 0, 2, -1, more, &ctl), 1);
+  }
+  EXPECT_EQ(fs.m_nCells, 91);
+  EXPECT_EQ(fs.m_nSlots, 88);
+  std::vector<HtmFrameSpec> tooMany(10);
+  EXPECT_EQ(fs.Split(specs[5].slot, 0, 2, -1, tooMany, &ctl), 0) << "101 cells";
+  EXPECT_EQ(fs.m_nCells, 91) << "nothing was added";
+  std::vector<HtmFrameSpec> fits(9);
+  EXPECT_EQ(fs.Split(specs[5].slot, 0, 2, -1, fits, &ctl), 1);
+  EXPECT_EQ(fs.m_nCells, 100);
+  EXPECT_EQ(fs.AddCell(0, HtmFrameCell{}), -1);
+  int frames = 0;
+  for (CHtmFrameWnd* f = fs.GetFirstChildFrame(); f; f = fs.GetNextChildFrame()) ++frames;
+  EXPECT_EQ(frames, fs.m_nSlots);
+}
+
+// A frame that would load its own frameset page (or one above it) stays empty instead of
+// building frames without end.
+TEST_F(FrameLoading, AFramesetLoadingItselfIsBuiltOnce) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"self.html", "<frameset cols=\"*,*\"><frame src=\"self.html\"><frame src=\"inner.html\"></frameset>"},
+                            {"inner.html", "<frameset rows=\"*,*\"><frame src=\"self.html\"><frame src=\"a.html\"></frameset>"},
+                            {"a.html", "<p>a"}}));
+  CHtmFrameWnd& top = Top();
+  ASSERT_TRUE(LoadFrames(top, server.Url("/self.html")));
+  Drain();
+  std::vector<CHtmFrameWnd*> kids = Children(top);
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_TRUE(kids[0]->m_document.m_strAddress.empty());
+  ASSERT_TRUE(kids[1]->m_bFrameSet);
+  std::vector<CHtmFrameWnd*> inner = Children(*kids[1]);
+  ASSERT_EQ(inner.size(), 2u);
+  EXPECT_TRUE(inner[0]->m_document.m_strAddress.empty()) << "the top page two levels up";
+  EXPECT_EQ(inner[1]->m_document.m_strAddress, server.Url("/a.html"));
+  EXPECT_EQ(server.Requests("/self.html"), 1);
+  EXPECT_EQ(server.Requests("/inner.html"), 1);
 }
 
 }  // namespace

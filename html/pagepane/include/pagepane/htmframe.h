@@ -396,6 +396,9 @@ class PAGEPANE_API CHtmFrameWnd {
   int EndPageStream();
   // Loads this frame and those below again from the host's frame records; 1 when any loaded.
   int RestoreHistory(CMarkRecordList* history);
+  // A move to a name inside the page shown: the address taken over, the view at the name (at
+  // the top when the page has none), the view change completed.
+  void GoToName(const char* address, const char* name);
   // WM_USER+203: the view's origin at a document position (units), kept inside the content.
   void ScrollToPoint(LONG x, LONG y);
 
