@@ -2,6 +2,7 @@
 // re-placement, resizing, the page's end, panning, the paint guard, hovering and link drags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -346,6 +347,26 @@ TEST_F(ViewPage, LoadEventRunsThroughTheScriptStandIn) {
   ASSERT_EQ(ran.size(), 1u);
   EXPECT_EQ(ran[0], "started()");
   EXPECT_GT(View().m_nLines, 0);
+}
+
+// Each loading step tells the host that it lays out and that it is done.
+TEST_F(ViewPage, LayoutStepsShowTheirStatus) {
+  struct Host : RecordingHost {
+    void StatusText(const char* text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+  };
+  Host status;
+  CRURUrizareCtrl control2{&status};
+  ASSERT_TRUE(control2.Create(nullptr, {0, 0, 300, 200}));
+  CHtmFrameWnd& top = *control2.GetTopFrame();
+  CHtmPageStream* stream = top.LoadFrameSet("text/html");
+  stream->Write("<p>one step</p>", -1);
+  stream->SetEOF();
+  ASSERT_TRUE(PumpUntil([&] { return top.m_bLayoutDone; }));
+  const auto at = [&](const char* text) { return std::find(status.texts.begin(), status.texts.end(), text); };
+  ASSERT_NE(at("レイアウト中"), status.texts.end());
+  ASSERT_NE(at("レイアウト...完了"), status.texts.end());
+  EXPECT_LT(at("レイアウト中"), at("レイアウト...完了"));
 }
 
 TEST_F(ViewPage, PanningSpeedsFromTheAnchor) {
