@@ -73,68 +73,61 @@ class ViewPage : public Loading {
 
 const char kWords[] = "<html><body><p>Some words before the pictures, and more after them.</p></body></html>";
 
-// A failed image with ten elements lays nothing out per element and the root once at the end;
-// with nine each element is shown as it is re-placed.
-TEST_F(ViewPage, FailedImageShowsTenElementsOnceAndNineEach) {
-  for (int count : {10, 9}) {
-    SCOPED_TRACE(count);
-    Show(kWords);
-    CHtmImageData* image = PlaceImages(count, ("http://127.0.0.1:9/failed" + std::to_string(count) + ".gif").c_str());
-    ASSERT_NE(image, nullptr);
-    SetState(image, kHtmImageFailed, 0, 0);
-    const int layouts = Layout().m_nRootLayouts, shown = View().m_nShown;
-    ValidateRect(View().GetSafeHwnd(), nullptr);
-    SendMessageA(Top().GetSafeHwnd(), kHtmImageStateMessage, 4, reinterpret_cast<LPARAM>(image));
-    EXPECT_EQ(View().m_nShown - shown, count >= 10 ? 1 : count);
-    EXPECT_EQ(Layout().m_nRootLayouts - layouts, count >= 10 ? 1 : 0);
-    EXPECT_FALSE(Layout().FullRelayoutPending());
-    EXPECT_TRUE(HasUpdate());
-    if (const char* keep = std::getenv("PAGEPANE_VIEW_DUMP"))
-      pel::gdi::SaveWindowPng(View().GetSafeHwnd(), std::string(keep) + "-failed" + std::to_string(count) + ".png");
-    // Every element took the placeholder's size, its block followed and the line was laid out
-    // again around it: no two objects overlap.
-    std::vector<HtmRect> placed;
-    for (CHtmImageElement* e : images) {
-      EXPECT_EQ(e->m_width.value, kHtmPlaceholderWidth);
-      HtmBlockEntry b;
-      ASSERT_TRUE(Top().m_document.m_store.ReadBlockEntry(Layout().NodeBlock(e), &b));
-      EXPECT_EQ(b.outer.right - b.outer.left, kHtmPlaceholderWidth * Top().m_document.m_store.OnePixelX());
-      for (const HtmRect& o : placed)
-        EXPECT_FALSE(b.placed.left < o.right && o.left < b.placed.right && b.placed.top < o.bottom && o.top < b.placed.bottom)
-            << "objects overlap";
-      placed.push_back(b.placed);
+// Ten elements whose image changed their size show nothing until one final root layout; nine
+// show each at once. Both roads: the image failed (WM_USER+150, the placeholder's size) and
+// queued elements whose image arrived (WM_USER+153, its size).
+TEST_F(ViewPage, TenSizeChangesShowOnceAndNineEach) {
+  struct Road {
+    const char* name;
+    bool failed;
+    int32_t width;
+  };
+  for (const Road& road : {Road{"failed", true, kHtmPlaceholderWidth}, Road{"queued", false, 40}})
+    for (int count : {10, 9}) {
+      SCOPED_TRACE(std::string(road.name) + " " + std::to_string(count));
+      Show(kWords);
+      const std::string url = "http://127.0.0.1:9/" + std::string(road.name) + std::to_string(count) + ".gif";
+      CHtmImageData* image = PlaceImages(count, url.c_str());
+      ASSERT_NE(image, nullptr);
+      const int layouts = Layout().m_nRootLayouts, shown = View().m_nShown;
+      ValidateRect(View().GetSafeHwnd(), nullptr);
+      if (road.failed) {
+        SetState(image, kHtmImageFailed, 0, 0);
+        SendMessageA(Top().GetSafeHwnd(), kHtmImageStateMessage, 4, reinterpret_cast<LPARAM>(image));
+      } else {
+        SetState(image, kHtmImageDecoded, 40, 30);
+        EnterCriticalSection(&image->m_lock);
+        image->m_flags |= 4;  // data is there: queuing posts WM_USER+153
+        LeaveCriticalSection(&image->m_lock);
+        for (CHtmImageElement* e : images) e->QueuePendingImage(0);
+        ASSERT_TRUE(PumpUntil([&] { return images.back()->m_width.value == 40; }, 3000));
+        PumpFor(20);
+      }
+      EXPECT_EQ(View().m_nShown - shown, count >= 10 ? 1 : count);
+      EXPECT_EQ(Layout().m_nRootLayouts - layouts, count >= 10 ? 1 : 0);
+      EXPECT_FALSE(Layout().FullRelayoutPending());
+      // The queued road painted what it invalidated while it pumped.
+      if (road.failed) {
+        EXPECT_TRUE(HasUpdate());
+      }
+      if (const char* keep = std::getenv("PAGEPANE_VIEW_DUMP"))
+        pel::gdi::SaveWindowPng(View().GetSafeHwnd(), std::string(keep) + "-" + road.name + std::to_string(count) + ".png");
+      // Every element took the new size, its block followed and the line was laid out again
+      // around it: no two objects overlap.
+      std::vector<HtmRect> placed;
+      for (CHtmImageElement* e : images) {
+        EXPECT_EQ(e->m_width.value, road.width);
+        HtmBlockEntry b;
+        ASSERT_TRUE(Top().m_document.m_store.ReadBlockEntry(Layout().NodeBlock(e), &b));
+        EXPECT_EQ(b.outer.right - b.outer.left, road.width * Top().m_document.m_store.OnePixelX());
+        for (const HtmRect& o : placed)
+          EXPECT_FALSE(b.placed.left < o.right && o.left < b.placed.right && b.placed.top < o.bottom && o.top < b.placed.bottom)
+              << "objects overlap";
+        placed.push_back(b.placed);
+      }
+      for (CHtmImageElement* e : images) delete e;
+      images.clear();
     }
-    for (CHtmImageElement* e : images) delete e;
-    images.clear();
-  }
-}
-
-// Ten queued elements whose image arrived (WM_USER+153) show nothing until one final root
-// layout; nine show each at once.
-TEST_F(ViewPage, QueuedImagesShowTenOnceAndNineEach) {
-  for (int count : {10, 9}) {
-    SCOPED_TRACE(count);
-    Show(kWords);
-    CHtmImageData* image = PlaceImages(count, ("http://127.0.0.1:9/queued" + std::to_string(count) + ".gif").c_str());
-    ASSERT_NE(image, nullptr);
-    SetState(image, kHtmImageDecoded, 40, 30);
-    EnterCriticalSection(&image->m_lock);
-    image->m_flags |= 4;  // data is there: queuing posts WM_USER+153
-    LeaveCriticalSection(&image->m_lock);
-    const int layouts = Layout().m_nRootLayouts, shown = View().m_nShown;
-    for (CHtmImageElement* e : images) e->QueuePendingImage(0);
-    ASSERT_TRUE(PumpUntil([&] { return images.back()->m_width.value == 40; }, 3000));
-    PumpFor(20);
-    EXPECT_EQ(View().m_nShown - shown, count >= 10 ? 1 : count);
-    EXPECT_EQ(Layout().m_nRootLayouts - layouts, count >= 10 ? 1 : 0);
-    for (CHtmImageElement* e : images) {
-      HtmBlockEntry b;
-      ASSERT_TRUE(Top().m_document.m_store.ReadBlockEntry(Layout().NodeBlock(e), &b));
-      EXPECT_EQ(b.outer.right - b.outer.left, 40 * Top().m_document.m_store.OnePixelX());
-    }
-    for (CHtmImageElement* e : images) delete e;
-    images.clear();
-  }
 }
 
 // Images of a page from nginx that do not exist: told of the failure, every element of the
