@@ -20,6 +20,9 @@ constexpr DWORD kImageStatusIntervalMs = 800;
 constexpr int32_t kResizeSlack = 5;     // units of width a resize may change without a layout
 constexpr int kManyElements = 10;       // from this many failed elements on, one final layout
 constexpr int kTopNodeChain = 100000;   // a container chain longer than this is broken
+// The image messages never start the changed area anew: an area laid out but not shown yet
+// (a pass with the complete flag 0) would be lost. What was shown is cleared by the view.
+constexpr BOOL kFirstFlag = FALSE;
 
 std::atomic<DWORD> g_lastImageStatus{0};
 std::atomic<bool> g_imageStatusShown{false};
@@ -134,7 +137,7 @@ LONG CHtmLayout::LayoutPending(const RECT& viewRect, RECT* changed, HDC) {
   layoutRect_ = PixelsToUnits(viewRect);
   if (store_.Root() == kHtmNone) store_.CreateRootBlock();
   store_.FlushLines();
-  changed_ = HtmUnsetRect();
+  // The changed area accumulates until the view shows it: nothing laid out goes unseen.
   const LONG lines = LayOutPendingNodes();
   if (changed) *changed = ChangedInPixels();
   return lines;
@@ -288,7 +291,6 @@ void CHtmPainter::ViewResized(HDC dc, const RECT& client, CHtmLayout& layout, RE
   m_nViewWidth = w;
   m_nViewHeight = h;
   layout.SetPainter(this);
-  layout.changed_ = HtmUnsetRect();
   if (differs) {
     layout.layoutRect_ = {0, 0, layout.ToUnits(w), layout.ToUnits(h)};
     bool any = false;
@@ -333,6 +335,7 @@ void CHtmView::LayoutStep() {
   m_nLines = std::max(m_nLines, lines);
   if (!AllZero(changed)) {
     InvalidateDocRect(changed);
+    layout.ClearChanged();
     if (m_pFrame) {
       m_pFrame->RecalcLayout(TRUE);
       m_pFrame->UpdateScrollBars(TRUE);
@@ -374,6 +377,7 @@ int CHtmView::RelayoutImages(CHtmNode* element, BOOL complete, CHtmNode** top, B
   const int32_t sx = painter.ToDevice(painter.m_scroll.x), sy = painter.ToDevice(painter.m_scroll.y);
   RECT r{changed.left - sx, changed.top - sy, changed.right - sx, client.bottom};
   InvalidateRect(m_hWnd, &r, TRUE);
+  layout.ClearChanged();
   if (m_bNewScrollBars && m_pFrame) {
     m_pFrame->RecalcLayout(TRUE);
     m_pFrame->UpdateScrollBars(FALSE);
@@ -513,23 +517,21 @@ LRESULT CHtmFrameWnd::OnImageNotify(WPARAM wParam, LPARAM lParam) {
         continue;
       }
       if ((state & (4 | 8)) || !HtmModule().synchronous) continue;
-      if (TakeImageSize(e)) ReplaceChain(view, e, TRUE, TRUE);
+      if (TakeImageSize(e)) ReplaceChain(view, e, TRUE, kFirstFlag);
     }
     return 0;
   }
   if (wParam != 4) return 0;
   if (elements.size() == 1 && elements[0]->m_nKind != kHtmKindBackgroundImage) {
-    if (TakeImageSize(elements[0])) ReplaceChain(view, elements[0], TRUE, TRUE);
+    if (TakeImageSize(elements[0])) ReplaceChain(view, elements[0], TRUE, kFirstFlag);
     return 0;
   }
   const BOOL complete = elements.size() < size_t(kManyElements);
-  BOOL first = TRUE;
   std::vector<CHtmNode*> tops;
   for (CHtmElement* e : elements) {
     if (e->m_nKind == kHtmKindBackgroundImage || !TakeImageSize(e)) continue;
     CHtmNode* top = nullptr;
-    view.RelayoutImages(e, complete, &top, first);
-    first = FALSE;
+    view.RelayoutImages(e, complete, &top, kFirstFlag);
     if (top && std::find(tops.rbegin(), tops.rend(), top) == tops.rend()) tops.push_back(top);
   }
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) ReplaceChain(view, *it, complete, FALSE);

@@ -243,6 +243,7 @@ void CHtmView::OnSize(int width, int height) {
   changed.right = std::max<LONG>(changed.right, sx + width);
   changed.bottom = std::max<LONG>(changed.bottom, sy + height);
   InvalidateDocRect(changed);
+  m_pDocument->m_pLayout->ClearChanged();
 }
 
 // ---- paint

@@ -106,9 +106,20 @@ TEST_F(ViewPage, TenSizeChangesShowOnceAndNineEach) {
       EXPECT_EQ(View().m_nShown - shown, count >= 10 ? 1 : count);
       EXPECT_EQ(Layout().m_nRootLayouts - layouts, count >= 10 ? 1 : 0);
       EXPECT_FALSE(Layout().FullRelayoutPending());
-      // The queued road painted what it invalidated while it pumped.
+      // Whatever moved is repainted: every object's place lies in the area to paint (the
+      // queued road painted that area while it pumped).
+      RECT update{};
       if (road.failed) {
-        EXPECT_TRUE(HasUpdate());
+        EXPECT_TRUE(GetUpdateRect(View().GetSafeHwnd(), &update, FALSE));
+        CHtmPainter& p = View().Painter();
+        for (CHtmImageElement* e : images) {
+          HtmBlockEntry b;
+          ASSERT_TRUE(Top().m_document.m_store.ReadBlockEntry(Layout().NodeBlock(e), &b));
+          EXPECT_LE(update.left, p.ToDevice(b.placed.left));
+          EXPECT_LE(update.top, p.ToDevice(b.placed.top));
+          EXPECT_GE(update.right, p.ToDevice(b.placed.right));
+          EXPECT_GE(update.bottom, p.ToDevice(b.placed.bottom));
+        }
       }
       if (const char* keep = std::getenv("PAGEPANE_VIEW_DUMP"))
         pel::gdi::SaveWindowPng(View().GetSafeHwnd(), std::string(keep) + "-" + road.name + std::to_string(count) + ".png");

@@ -123,6 +123,8 @@ class PAGEPANE_API CHtmLayout {
   void SetLayoutRect(const HtmRect& r) { layoutRect_ = r; }
   int32_t ContentHeight() const { return contentHeight_; }
   bool FullRelayoutPending() const { return fullPending_; }
+  // The view showed the changed area.
+  void ClearChanged() { changed_ = HtmUnsetRect(); }
   int m_nRootLayouts = 0;  // whole-root layouts of the driver (tests read them)
   // Tells one page's layout from the next (a document makes a new layout for each page).
   const unsigned m_nSerial;
