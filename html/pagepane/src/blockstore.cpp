@@ -221,7 +221,7 @@ bool CHtmBlockStore::Open(const HtmStoreCalls* calls) {
   static const DWORD pagedSizes[kPagedCount] = {sizeof(int32_t),     sizeof(HtmFloatRecord), sizeof(HtmObjectEntry),
                                                 sizeof(HtmTextUnit), sizeof(HtmCharAttr),    sizeof(HtmCharExtent),
                                                 sizeof(HtmLineRecord)};
-  static const DWORD flatSizes[kFlatCount] = {sizeof(int32_t), sizeof(int32_t), 5 * sizeof(int32_t) + 64,
+  static const DWORD flatSizes[kFlatCount] = {sizeof(int32_t), sizeof(int32_t), sizeof(HtmNamedAnchorRecord),
                                               sizeof(HtmTextUnit), sizeof(HtmStyleRecord)};
   for (int i = 0; i < kPagedCount; ++i) {
     if (!paged_[i].Open(calls_, pagedSizes[i])) {
@@ -265,6 +265,7 @@ void CHtmBlockStore::Close() {
   appendUnits_.clear();
   appendAttrs_.clear();
   styleWindow_.clear();
+  anchorWindow_.clear();
   open_ = false;
 }
 
@@ -305,6 +306,7 @@ bool CHtmBlockStore::Reset(bool full) {
   appendUnits_.clear();
   appendAttrs_.clear();
   styleWindow_.clear();
+  anchorWindow_.clear();
   changed_ = HtmUnsetRect();
   if (full) {
     layoutFlags_ = 0;

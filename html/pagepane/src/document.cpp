@@ -214,6 +214,8 @@ CHtmLink* CHtmDocument::CreateLink(const char* url, const char* target) {
 void CHtmDocument::Deferred(const char* handler, const char* attributes, const char*) {
   if (handler && std::strcmp(handler, "anchor") == 0 && m_pParser) AnchorTag(m_pParser, attributes);
   if (handler && std::strcmp(handler, "image") == 0 && m_pParser) ImageTag(m_pParser, attributes);
+  // The window thread builds the frames once the outermost frameset is read.
+  if (handler && std::strcmp(handler, "frames ready") == 0) PostCode(4, 0);
 }
 
 void CHtmDocument::AnchorTag(CHtmParser* parser, const char* attributes) {

@@ -801,7 +801,7 @@ void CHtmBlockStore::PlaceLineObjects(int32_t n, HtmLineRecord* line) {
     const HtmLineItem& it = items[i];
     // Text stands on the baseline and takes its part of the line box.
     if (it.code != 7 && it.height > 0) PositionItemVertically(*line, em, i, it.height, 1);
-    if (it.code == 6 && it.pos > w.lastAnchored) {
+    if (it.code == 6 && (w.lastAnchored == kHtmNone || it.pos > w.lastAnchored)) {
       // A float met inside the line waits for the next one.
       HtmLineRecord below = *line;
       below.top = HtmClamp32(Bottom(*line));
@@ -822,6 +822,8 @@ void CHtmBlockStore::PlaceLineObjects(int32_t n, HtmLineRecord* line) {
           if (WriteBlockEntry(id, e)) RepositionSubtree(id, cur_, parent);
         }
       }
+    } else if (it.code == 16) {
+      PositionNamedAnchor(*line, DWORD(it.pos), HtmClamp32(x));
     } else if (it.code == 5) {
       const int32_t id = GetCharAttr(DWORD(it.pos)).size;
       HtmBlockEntry e;

@@ -12,6 +12,7 @@
 #include "pagekit/genfunc.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmview.h"
 #include "trailbook/history.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr DWORD kStatusIntervalMs = 800;
 const char kFrameClass[] = "PLHtmFrame";
-const char kViewClass[] = "PLHtmView";
 
 std::atomic<int> g_scripting{1};
 std::atomic<bool> g_scriptInit{false};
@@ -89,26 +89,26 @@ bool HtmSameFrameStructure(CMarkRecordList* a, CMarkRecordList* b) {
 // ---- frame window
 
 CHtmFrameWnd::CHtmFrameWnd(CRURUrizareCtrl* control, CHtmFrameWnd* parent)
-    : m_pControl(control), m_pParentFrame(parent), m_node(this), m_document(this) {
-  if (parent) {
-    m_node.m_pParent = &parent->m_node;
-    parent->m_node.m_children.push_back(&m_node);
-  }
-}
+    : m_pControl(control), m_pParentFrame(parent), m_node(this), m_document(this) {}
 
 CHtmFrameWnd::~CHtmFrameWnd() {
   m_node.NotifyTree(3);
   if (CHtmPageLoader* l = TakePageLoader()) l->Release();
   if (m_pPageStream) m_pPageStream->Close(2);
   m_pPageStream.reset();
-  if (m_pParentFrame) {
-    auto& c = m_pParentFrame->m_node.m_children;
-    c.erase(std::remove(c.begin(), c.end(), &m_node), c.end());
-  }
-  if (m_hView) DestroyWindow(m_hView);
+  if (m_pControl && m_node.m_nFrameId) m_pControl->m_windowList.RemoveFrame(m_node.m_nFrameId);
+  GENFreeString(&m_pszFormState);
+  m_node.Unlink();
+  // The child frames go before this window, each taking its own children down first.
+  m_frameSet.Reset();
+  m_pView.reset();
   if (m_hWnd) {
+    if (!m_bCleaned) {
+      m_bCleaned = true;
+      m_document.Cleanup(nullptr);
+    }
     SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-    DestroyWindow(m_hWnd);
+    ::DestroyWindow(m_hWnd);
   }
   MSG m;
   while (m_hWnd && PeekMessageA(&m, m_hWnd, 0, 0, PM_REMOVE)) {
@@ -118,48 +118,44 @@ CHtmFrameWnd::~CHtmFrameWnd() {
 bool CHtmFrameWnd::Create(HWND parent, const RECT& rect) {
   static std::once_flag once;
   std::call_once(once, [] {
-    // The view only gives the page its width until it paints.
-    for (auto [name, proc] : {std::pair<const char*, WNDPROC>{kFrameClass, WndProc}, {kViewClass, DefWindowProcA}}) {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = proc;
-      wc.lpszClassName = name;
-      RegisterClassA(&wc);
-    }
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = WndProc;
+    wc.lpszClassName = kFrameClass;
+    RegisterClassA(&wc);
   });
-  m_hWnd = CreateWindowExA(0, kFrameClass, "", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE, rect.left,
-                           rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+  const DWORD style = parent ? WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN : WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+  m_hWnd = CreateWindowExA(0, kFrameClass, "viewFrame", style, rect.left, rect.top, rect.right - rect.left,
+                           rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
   if (!m_hWnd) return false;
   SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  m_hView = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE, 0, 0, rect.right - rect.left,
-                            rect.bottom - rect.top, m_hWnd, nullptr, nullptr, nullptr);
+  if (!m_frameSet.Init(this)) return false;
+  if (!m_document.m_pPainter) m_document.m_pPainter = std::make_unique<CHtmPainter>(m_document.m_store);
+  if (m_pControl) m_document.m_pPainter->m_pSettings = &m_pControl->Settings().color;
+  RECT client{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &client);
+  m_pView = std::make_unique<CHtmView>(this);
+  m_pView->SetDocument(&m_document);
+  if (!m_pView->Create(m_hWnd, client)) {
+    m_pView.reset();
+    return false;
+  }
+  m_document.m_pPainter->m_hView = m_pView->GetSafeHwnd();
+  m_node.Init(this, m_pParentFrame, 0);
   ResetContent(nullptr);
-  return m_hView != nullptr;
+  OnSize(SIZE_RESTORED, client.right, client.bottom);
+  return true;
 }
 
 LRESULT CALLBACK CHtmFrameWnd::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<CHtmFrameWnd*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (self) {
-    switch (msg) {
-      case HTM_WM_PRIVATE:
-        return self->OnPrivateMessage(wParam, lParam);
-      case HTM_WM_LAYOUT:
-        self->OnLayoutNodes();
-        return 0;
-      case HTM_WM_EMPTY_PAGE:
-        self->OnEmptyPage();
-        return 0;
-      default:
-        break;
-    }
-  }
+  if (self) return self->Handle(msg, wParam, lParam);
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+HWND CHtmFrameWnd::GetViewHwnd() const { return m_pView ? m_pView->GetSafeHwnd() : nullptr; }
+
 LONG CHtmFrameWnd::GetPageWidth() {
-  RECT r{0, 0, 0, 0};
-  if (m_hView) GetClientRect(m_hView, &r);
-  const LONG px = std::max<LONG>(r.right - r.left, 1);
-  return px * 2540 / 96;  // HIMETRIC at 96 pixels an inch
+  return LONG(LayoutWidth()) * 2540 / 96;  // HIMETRIC at 96 pixels an inch
 }
 
 void CHtmFrameWnd::SetPageLoader(CHtmPageLoader* loader) {
@@ -219,7 +215,7 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
   switch (code) {
     case 2:
     case 19:
-      if (CHtmNode* n = take()) n->CreateControl(m_hView);
+      if (CHtmNode* n = take()) n->CreateControl(GetViewHwnd());
       if (code == 19) m_pControl->FinishLoading(0);
       break;
     case 3:
@@ -239,6 +235,9 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       // A new image of the page: the frame counts it as a load until it reached its end.
       if (auto* e = dynamic_cast<CHtmImageElement*>(take()))
         if (e->m_pReference) m_node.m_loadList.AddImageLoader(e->m_pReference);
+      break;
+    case 4:
+      OnFramesetReady();
       break;
     case 5:
     case 13:
@@ -296,27 +295,26 @@ void CHtmFrameWnd::OnLayoutNodes() {
   bool final = m_document.TakeFlushRange(first, last);
   CHtmPageLoader* loader = GetPageLoader();
   if (!first && !final) {
-    if (loader) {
-      loader->Release();
-      return;
-    }
-    final = true;
+    // A step that finds nothing new (its range went with an earlier step) is not the page's
+    // end, also for a page of the control's own: the end comes with the document's final flag.
+    if (loader) loader->Release();
+    return;
   }
   const DWORD now = GetTickCount();
   if (now - m_dwLastStatus >= kStatusIntervalMs && m_pControl->Host()) {
     m_dwLastStatus = now;
     m_pControl->Host()->StatusText("画面レイアウト処理中");
   }
-  if (first) {
-    m_document.m_pLayout->LayoutRange(first, last, final);
-    ++m_document.m_nBatches;
-  } else if (final) {
-    m_document.m_pLayout->Resume(true);
-  }
+  // The view lays the nodes out and shows what changed; the page's end finishes it.
+  m_document.m_pLayout->SetPending(first, last, final);
+  if (first) ++m_document.m_nBatches;
+  if (final)
+    FinishPage();
+  else if (HasView())
+    View().LayoutStep();
   m_document.m_evLayout.SetEvent();
   const SIZE content = m_document.m_store.GetContentSize();
   m_nContentWidth = std::max<LONG>(m_nContentWidth, content.cx);
-  InvalidateRect(m_hView, nullptr, FALSE);
   if (loader && loader->m_nExpected > 0) {
     const LONG consumed = m_document.m_nConsumed.load();
     const LONG percent = static_cast<LONG>(std::min<int64_t>(100, int64_t(consumed) * 100 / loader->m_nExpected));
@@ -334,6 +332,7 @@ void CHtmFrameWnd::OnLayoutNodes() {
     m_pControl->FireProcessStatus();
   }
   m_bLayoutDone = true;
+  RecalcLayout(TRUE);
   if (CHtmPageLoader* l = TakePageLoader()) {
     l->Abort(1);
     l->Release();
@@ -360,7 +359,7 @@ void CHtmFrameWnd::SetTargetName(const char* name) {
   for (const char* special : {"_top", "_parent", "_self", "_blank"})
     if (std::strcmp(name, special) == 0) return;
   m_strName = name;
-  if (m_hView) SetWindowTextA(m_hView, name);
+  if (GetViewHwnd()) SetWindowTextA(GetViewHwnd(), name);
 }
 
 void CHtmFrameWnd::SetAnchor(const char* anchor) {
@@ -369,6 +368,9 @@ void CHtmFrameWnd::SetAnchor(const char* anchor) {
 }
 
 void CHtmFrameWnd::ResetContent(const char* address) {
+  DissolveFrameset();
+  GENFreeString(&m_node.m_pszFramesetUnload);
+  m_document.m_bImmediate = 0;  // a page stream of the control's own sets it again
   if (IsTop())
     m_dwState = 0;
   else
@@ -381,12 +383,16 @@ void CHtmFrameWnd::ResetContent(const char* address) {
   CHtmBlockStore& store = m_document.m_store;
   HtmBlockEntry root{};
   if (store.Open() && store.CreateRootBlock() != kHtmNone && store.ReadBlockEntry(store.Root(), &root)) {
-    store.UpdateBlockRect(store.Root(), {0, 0, static_cast<int32_t>(GetPageWidth()), kHtmNone}, root.margins);
+    // The frame's own margins (MARGINWIDTH, MARGINHEIGHT of its FRAME) replace the page's.
+    HtmRect margins = root.margins;
+    if (m_nMarginWidth > 0) margins.left = margins.right = static_cast<int32_t>(int64_t(m_nMarginWidth) * 2540 / 96);
+    if (m_nMarginHeight > 0) margins.top = margins.bottom = static_cast<int32_t>(int64_t(m_nMarginHeight) * 2540 / 96);
+    store.UpdateBlockRect(store.Root(), {0, 0, static_cast<int32_t>(GetPageWidth()), kHtmNone}, margins);
     store.SelectBlock(store.Root());
   }
-  if (m_hView) {
-    InvalidateRect(m_hView, nullptr, TRUE);
-    UpdateWindow(m_hView);
+  if (GetViewHwnd()) {
+    InvalidateRect(GetViewHwnd(), nullptr, TRUE);
+    UpdateWindow(GetViewHwnd());
   }
   m_nContentWidth = 0;
   m_nPercent = 0;
@@ -561,6 +567,7 @@ int CRURUrizareCtrl::FinishLoading(LONG code) {
 }
 
 void CRURUrizareCtrl::FinishViewChange(CHtmFrameWnd* wnd) {
+  HtmRefreshWord() &= ~2u;
   {
     std::lock_guard<std::mutex> page(m_pageLock);
     if (m_strPageTitle.empty()) m_strPageTitle = m_strPageURL;

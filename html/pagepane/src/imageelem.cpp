@@ -7,6 +7,7 @@
 #include "pagepane/htmattr.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmobject.h"
 
 namespace {
 
@@ -159,6 +160,12 @@ bool CHtmImageElement::UpdateSize() {
   return (state & 2) != 0;
 }
 
+int CHtmImageElement::ObjectSizeFromSpec(SIZE* out, SIZE reference) {
+  int32_t w = 0, h = 0;
+  if (CHtmImageData* image = GetImage()) image->GetSize(&w, &h);
+  return HtmObjectSizeFromSpec(m_width, m_height, w, h, reference, out);
+}
+
 void CHtmImageElement::QueuePendingImage(DWORD) {
   if (!m_pReference || !m_pDocument) return;
   HtmResetUnfixedSides(&m_width, &m_height);
@@ -209,7 +216,8 @@ CHtmImageReference* CHtmDocument::GetImageReference(DWORD key, CHtmElement* elem
   return reference;
 }
 
-void CHtmDocument::ImageTag(CHtmParser* parser, const char* attributes) {
+CHtmImageElement* HtmImageFromTag(CHtmParser* parser, const char* attributes, std::string* sourceOut, bool* hasSourceOut,
+                                  std::string* nameOut) {
   std::string text = attributes ? attributes : "";
   auto* element = new CHtmImageElement;
   std::string useMap, source, name;
@@ -267,6 +275,16 @@ void CHtmDocument::ImageTag(CHtmParser* parser, const char* attributes) {
   } else if (isMap) {
     element->m_dwFlags |= 4;
   }
+  *sourceOut = source;
+  *hasSourceOut = hasSource;
+  *nameOut = name;
+  return element;
+}
+
+void CHtmDocument::ImageTag(CHtmParser* parser, const char* attributes) {
+  std::string source, name;
+  bool hasSource = false;
+  CHtmImageElement* element = HtmImageFromTag(parser, attributes, &source, &hasSource, &name);
   // DYNSRC needs video display, which the control does not offer: it is ignored.
   if (!hasSource) {
     CHtmLink* link = AddLink("", nullptr, nullptr, false);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "pagekit/genfunc.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmload.h"
 #include "trailbook/history.h"
@@ -246,6 +247,11 @@ CHtmPageLoader* CHtmLoadList::StartPageLoad(const HtmPageRequest& r, CHtmDocumen
 // ---- frame tree
 
 CHtmFrameNode::CHtmFrameNode(CHtmFrameWnd* wnd) : m_pWnd(wnd), m_loadList(this) {}
+
+CHtmFrameNode::~CHtmFrameNode() {
+  GENFreeString(&m_pszFramesetLoad);
+  GENFreeString(&m_pszFramesetUnload);
+}
 
 CRURUrizareCtrl* CHtmFrameNode::GetControl() { return m_pWnd ? m_pWnd->m_pControl : nullptr; }
 

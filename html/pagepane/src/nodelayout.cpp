@@ -6,6 +6,7 @@
 
 #include "pagepane/htmhelpers.h"
 #include "pagepane/htmlayout.h"
+#include "pagepane/htmobject.h"
 #include "pagepane/htmparser.h"
 #include "sundries32/sundries32.h"
 
@@ -123,14 +124,18 @@ bool CHtmLayout::AddSpacerBlock(CHtmSpacerElement* spacer, int32_t block) {
       HtmBlockAlignCodes(spacer->m_nAlign, &first, &second);
       break;
   }
+  return AddInlineObject(block, w, h, first, second) != kHtmNone;
+}
+
+int32_t CHtmLayout::AddInlineObject(int32_t block, int32_t w, int32_t h, int first, int second) {
   // The text waiting in the root's buffer comes first: the block anchors at the text's end.
-  if (!store_.FlushAppendBuffer()) return false;
+  if (!store_.FlushAppendBuffer()) return kHtmNone;
   const int32_t id = store_.NewInlineBlock(block, w, h, second);
-  if (id == kHtmNone || !store_.SelectBlock(block)) return false;
+  if (id == kHtmNone || !store_.SelectBlock(block)) return kHtmNone;
   HtmCharAttr a;
   HtmRunAttrInit(&a);
   a.size = id;
-  return Code(block, first == 1 ? 6 : 7, &a);
+  return Code(block, first == 1 ? 6 : 7, &a) ? id : kHtmNone;
 }
 
 bool CHtmLayout::PlaceSiblings(CHtmNode* first, CHtmNode* last, int32_t block, bool stopAtPause) {
@@ -266,7 +271,7 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
     case HTM_KIND_NAMED_ANCHOR: {
       HtmCharAttr a;
       HtmRunAttrInit(&a);
-      a.size = node->GetAnchorId();
+      a.size = HtmNamedAnchorIndex(store_, node);
       return Code(block, 16, &a);
     }
     case 0xC023: {
@@ -277,8 +282,14 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
       if (store_.Current() != block && !store_.SelectBlock(block)) return false;
       return store_.AddListMarker(*marker, a);
     }
-    default:
-      return true;
+    default: {
+      // Kinds whose elements are not part of the control yet are left out of the page; the
+      // driver re-measures the blocks of those that are placed.
+      CHtmObjectBlocks objects(store_);
+      const HtmPlacement placed = objects.Place(node, block);
+      if (placed == kHtmPlaced) SetNodeBlock(node, objects.LastBlock());
+      return placed != kHtmPlaceFailed;
+    }
   }
 }
 

@@ -129,7 +129,9 @@ TEST_F(ImageLoading, OneRequestPerAddressSizesFailuresAndReload) {
   e[1]->QueuePendingImage(0);
   EXPECT_TRUE(pel::user::HasPostedMessage(frame, kHtmImageReadyMessage, kHtmImageReadyMessage));
   EXPECT_EQ(SizeOf(e[1]), (Size{-1, -1, 0, 0})) << "the natural size is measured again";
-  PumpFor(20);
+  // The message is taken off the queue without its handler (which would empty the queue).
+  MSG taken;
+  EXPECT_TRUE(PeekMessageA(&taken, frame, kHtmImageReadyMessage, kHtmImageReadyMessage, PM_REMOVE));
   e[0]->QueuePendingImage(0);
   EXPECT_FALSE(pel::user::HasPostedMessage(frame, kHtmImageReadyMessage, kHtmImageReadyMessage))
       << "the queue holds another element: its message stands for both";

@@ -129,6 +129,16 @@ struct HtmObjectEntry {
   int32_t block, pos, placeBefore, placeAfter;
 };
 
+// A named anchor of the page: its index, its name (NUL-terminated, cut to 257 bytes) and where
+// it was laid out (block none while it is not placed).
+constexpr int kHtmAnchorNameMax = 257;
+struct HtmNamedAnchorRecord {
+  int16_t index;
+  char name[kHtmAnchorNameMax + 1];
+  int32_t block;
+  int32_t x, y;
+};
+
 // A font description in paintkit's 104-byte layout (a LOGFONTW, the size in tenths of a point,
 // two reserved words), then the flag bytes.
 struct HtmStyleRecord {
@@ -587,6 +597,30 @@ class PAGEPANE_API CHtmBlockStore {
   // The block of the inline object or float anchored at a text position of the current block.
   int32_t ObjectAt(DWORD pos);
 
+  // ---- paragraph records, control cells and named anchors
+  // The alignment (key 1) or indent record (key 2: first-line left and right, following-line
+  // left and right, fit width, fit item count, in half heights) at the start of the current
+  // paragraph of a block; a key the paragraph's record holds already is kept. With key 2 the
+  // fit run (`fit` units and attributes, fit item count of them) follows the record.
+  bool SetParagraphAlignment(int32_t id, int32_t align);
+  bool SetParagraphIndents(int32_t id, const int32_t values[6], const HtmTextUnit* fit = nullptr,
+                           const HtmCharAttr* fitAttrs = nullptr);
+  // One cell of a layout code with the block's current character attribute.
+  bool InsertControlCell(int32_t id, HtmTextUnit code);
+  bool StartNoWrap(int32_t id) { return InsertControlCell(id, 2); }
+  bool EndNoWrap(int32_t id) { return InsertControlCell(id, 3); }
+  // A clear cell: mode 0 both sides, 1 left, 2 right.
+  bool InsertClearItem(int32_t id, int mode);
+  // A new unplaced anchor; its index, -1 when it cannot be stored.
+  int32_t AddNamedAnchor(const char* name);
+  DWORD NamedAnchorCount() { return flat_[kAnchors].Count(); }
+  // The record of an index; false (out cleared) when there is none.
+  bool ReadNamedAnchor(DWORD index, HtmNamedAnchorRecord* out);
+  // The index of the first anchor of that name; -1 when none.
+  int32_t FindNamedAnchor(const char* name);
+  // The anchor whose cell is at `cell` of the current block takes the block, x and the line's top.
+  void PositionNamedAnchor(const HtmLineRecord& line, DWORD cell, int32_t x);
+
  private:
   void MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e);
   void ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e);
@@ -670,4 +704,8 @@ class PAGEPANE_API CHtmBlockStore {
   std::vector<HtmCharAttr> appendAttrs_;
   std::vector<HtmStyleRecord> styleWindow_;
   DWORD styleFirst_ = 0;
+  // The named anchors' read window of 16 records.
+  bool InsertParagraphKey(int32_t id, HtmTextUnit key, const HtmTextUnit* values, DWORD count, DWORD* recordEnd);
+  std::vector<HtmNamedAnchorRecord> anchorWindow_;
+  DWORD anchorFirst_ = 0;
 };

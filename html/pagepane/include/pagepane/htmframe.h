@@ -13,6 +13,7 @@
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmload.h"
+#include "pagepane/htmpaint.h"
 #include "pagepane/htmparser.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmsettings.h"
@@ -33,9 +34,14 @@ class PAGEPANE_API IHtmControlEvents {
                              LONG percent) = 0;
   virtual void DrawRefuse(INT_PTR access) = 0;
   virtual void Click() {}
+  // The host loads a page the control asks for (a refresh, a script's navigation).
+  virtual void DrawRequest(const char* /*url*/, LONG /*flags*/, const char* /*post*/, LONG /*postLength*/,
+                           const char* /*target*/, LONG /*frameId*/) {}
   // A node's request (link or area activation, form submission) the frame carries out.
   virtual void NodeRequest(CHtmNode*) {}
   virtual void StatusText(const char*) {}
+  // The mouse is over a link (its address) or left one (the page's status text).
+  virtual void MouseOnAnchor(const char*) {}
 };
 
 // Calls into parts of the control that come later answer through these; tests set them.
@@ -130,6 +136,9 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   void SetIdEntry(const std::string& id, void* object);
   void* FindIdEntry(const std::string& id);
 
+  // The page's refresh target (its seconds in *seconds, -1 none): mode 0 looks, mode 1 takes it
+  // (the caller then holds the link).
+  CHtmLink* GetRefresh(int* seconds, int mode);
   int Cleanup(const char* address);
   void ReleaseContent();
   std::string EvalScriptText(const char* text);
@@ -137,6 +146,7 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   CHtmFrameWnd* m_pFrame;
   CHtmBlockStore m_store;
   std::unique_ptr<CHtmLayout> m_pLayout;
+  std::unique_ptr<CHtmPainter> m_pPainter;  // made with the frame window
   CHtmHandleTable m_handles;
   std::string m_strAddress;
   std::string m_strStatusText;
@@ -177,8 +187,132 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   std::map<std::string, void*> m_ids;
 };
 
+class CHtmView;
+class CHtmPainter;
+class CHtmFrameWnd;
+
+// One cell of a frameset: nineteen 32-bit words. Cell 0 covers the whole frame.
+struct HtmFrameCell {
+  int32_t x, y, width, height;
+  int32_t slot;         // child frame slot; -1 for a cell split further
+  int32_t firstChild;   // split cells only
+  int32_t nextSibling;  // 0 or less: none
+  int32_t parent;
+  int32_t direction;    // of a split cell: 1 columns side by side, 0 rows
+  int32_t border;       // the gap between this split's sub-cells
+  int32_t frameBorder;  // the border colour the frameset gives (-1 none)
+  int32_t sizeValue;
+  int32_t sizeKind;  // 1 pixels, 2 percent, 3 relative share
+  int32_t resizable;
+  int32_t scrolling;
+  int32_t marginWidth, marginHeight;
+  int32_t noBorder;
+  int32_t parserWord;
+};
+static_assert(sizeof(HtmFrameCell) == 76);
+
+struct HtmFrameSlot {
+  int32_t x, y, width, height;
+  CHtmFrameWnd* frame;
+};
+
+// What one FRAME (or nested FRAMESET) of a split asks for.
+struct PAGEPANE_API HtmFrameSpec {
+  int32_t sizeValue = 1, sizeKind = 3;
+  int32_t marginWidth = -1, marginHeight = -1;
+  int32_t scrolling = 0;
+  int32_t resizable = 1, noBorder = 0;
+  std::string name;
+  int32_t slot = -1;  // written back by the split
+};
+
+// The bar shown over a frame border while it is dragged: black, created hidden.
+class PAGEPANE_API CHtmFrameKnob {
+ public:
+  CHtmFrameKnob() = default;
+  ~CHtmFrameKnob();
+  CHtmFrameKnob(const CHtmFrameKnob&) = delete;
+  CHtmFrameKnob& operator=(const CHtmFrameKnob&) = delete;
+  bool Create(HWND parent);
+  void Move(int x, int y, int width, int height);
+  HWND m_hWnd = nullptr;
+  int32_t m_x = 0, m_y = 0, m_width = 0, m_height = 0;  // the last move
+};
+
+// The cells and child frames of a frame that shows a frameset, and its draggable borders.
+class PAGEPANE_API CHtmFrameSet {
+ public:
+  static constexpr int kMaxCells = 100;
+  static constexpr int kMaxSlots = 100;
+  CHtmFrameSet() = default;
+  ~CHtmFrameSet();
+  CHtmFrameSet(const CHtmFrameSet&) = delete;
+  CHtmFrameSet& operator=(const CHtmFrameSet&) = delete;
+
+  int Init(CHtmFrameWnd* owner);
+  int Resize(int width, int height);
+  void Reset();
+  CHtmFrameWnd* GetFirstChildFrame();
+  CHtmFrameWnd* GetNextChildFrame();
+  // Splits the cell that shows `slot` into one sub-cell per spec, each with a child frame
+  // window. 0 when the cells or slots would pass their limits or a window cannot be made.
+  int Split(int slot, int direction, int border, int borderColour, std::vector<HtmFrameSpec>& specs,
+            CRURUrizareCtrl* control);
+  // The child frame of a slot (null when none).
+  CHtmFrameWnd* SlotFrame(int slot) const;
+  HtmFrameCell* Cell(int index) { return index >= 0 && index < m_nCells ? &m_pCells[index] : nullptr; }
+  // A new cell under `parent` after its last sub-cell (tests and the split lay cells out with it);
+  // -1 when the block is full.
+  int AddCell(int parent, const HtmFrameCell& cell);
+
+  // Border dragging, in the owner's client coordinates.
+  int HitTestBorder(POINT pt);
+  void OnMouseMove(UINT flags, POINT pt);
+  void OnLButtonDown(UINT flags, POINT pt);
+  void OnLButtonUp(UINT flags, POINT pt);
+  void PropagateCellSize(int cell);
+  void MoveChildFrames();
+  void PaintBorders(HDC dc);
+
+  int32_t m_nOuterWidth = 0, m_nOuterHeight = 0;
+  int32_t m_nSlots = 0;
+  HtmFrameSlot* m_slots[kMaxSlots] = {};
+  CHtmFrameWnd* m_pOwner = nullptr;
+  int32_t m_bActive = 0;
+  int32_t m_nIter = 0;
+  HtmFrameCell* m_pCells = nullptr;  // zero-filled room for kMaxCells
+  int32_t m_nCells = 0;
+  CHtmFrameKnob m_knob;
+  int32_t m_nSplitCell = 0, m_nFirstCell = 0, m_nSecondCell = 0;
+  int32_t m_bHit = 0;
+  int32_t m_bKnobShown = 0, m_bDragging = 0;
+  int32_t m_nMaximum = 0, m_nMinimum = 0;
+  int32_t m_nGripX = 0, m_nGripY = 0;
+  int32_t m_nCursor = 0;  // what the last move showed: a cursor resource, 0 the arrow
+
+ private:
+  void EdgeCells(int cell, int direction, bool farEdge, std::vector<int>& out);
+  bool EdgeResizable(int cell, int direction, bool farEdge);
+  void PaintCell(HDC dc, int cell);
+  void DestroySlots();
+};
+
+// Cursor resources of the border drag: between columns and between rows.
+constexpr int kHtmColumnCursor = 237;
+constexpr int kHtmRowCursor = 235;
+// Frame timers: the page refresh and the script timers' range.
+constexpr UINT_PTR kHtmRefreshTimer = 101;
+constexpr UINT_PTR kHtmFirstScriptTimer = 4000;
+constexpr UINT_PTR kHtmLastScriptTimer = 8000;
+constexpr UINT kHtmShowScrollBarMessage = WM_USER + 210;
+constexpr UINT kHtmScrollToMessage = WM_USER + 203;
+
+// The module-wide refresh word: 1 the user's stop toggle, 2 a refresh or stop under way,
+// 4 refreshes blocked.
+PAGEPANE_API DWORD& HtmRefreshWord();
+
 // The frame window: a top-level (or child) window with the view inside, its frame node and
-// document.
+// document; a frame that shows a frameset hides its view and holds child frames instead.
 class PAGEPANE_API CHtmFrameWnd {
  public:
   CHtmFrameWnd(CRURUrizareCtrl* control, CHtmFrameWnd* parent);
@@ -187,8 +321,13 @@ class PAGEPANE_API CHtmFrameWnd {
   CHtmFrameWnd& operator=(const CHtmFrameWnd&) = delete;
 
   bool Create(HWND parent, const RECT& rect);
+  // The document's cleanup before the window goes (the destructor calls it when not done).
+  void DestroyWindow();
   HWND GetSafeHwnd() const { return m_hWnd; }
-  HWND GetViewHwnd() const { return m_hView; }
+  HWND GetViewHwnd() const;
+  CHtmView& View() { return *m_pView; }
+  bool HasView() const { return m_pView != nullptr; }
+  CHtmPainter* Painter() { return m_document.m_pPainter.get(); }
   bool IsTop() const { return m_pParentFrame == nullptr; }
 
   LRESULT OnPrivateMessage(WPARAM code, LPARAM argument);
@@ -207,30 +346,116 @@ class PAGEPANE_API CHtmFrameWnd {
   void ClearPageLoader(CHtmPageLoader* loader);
   LONG GetPageWidth();
 
+  // ---- sizing and scroll bars (bars work in thousandths of the content)
+  void OnSize(UINT type, int width, int height);
+  void Resize(int width, int height);
+  // Decides the bars; 1 when it moved the view.
+  int RecalcLayout(BOOL move);
+  // bar 0 horizontal, 1 vertical, 3 both; enable mode 0 none, 1 enable, 2 disable.
+  void SetScrollBarNeed(int bar, BOOL needed, int enableMode);
+  LRESULT OnShowScrollBar(WPARAM vertical, LPARAM enableMode);
+  // Sets the shown bars' positions and pages: from the painter's origin with the flag, else
+  // from the bars' current positions.
+  void UpdateScrollBars(BOOL fromPainter);
+  // The position in thousandths of the painter's origin on one axis (pulled back inside the
+  // content first); the page in thousandths of the visible length.
+  int ScrollPermille(bool vertical, int* page);
+  void OnScroll(bool vertical, int code, int thumb);
+  // The layout width: the client width less a vertical bar's room while none is shown.
+  int LayoutWidth();
+
+  // ---- painting, palette, focus, timers
+  BOOL OnEraseBkgnd(HDC dc);
+  void OnPaint();
+  BOOL OnQueryNewPalette();
+  void OnPaletteChanged(HWND changer);
+  void OnSetFocus();
+  void OnTimer(UINT_PTR id);
+  void OnRefreshTimer();
+  // Timer 101 for a refresh `seconds` ahead (below 2: one second).
+  void SetRefreshTimer(int seconds);
+  // WM_USER+153: places the queued images whose sizes arrived.
+  void OnImagesSized();
+  void InvalidateAll();
+  // The layout driver's handlers of the image messages (WM_USER+150 to 152) and page end.
+  LRESULT OnImageNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT OnImageProgress(WPARAM wParam, LPARAM lParam);
+  LRESULT OnImageFrame(WPARAM wParam, LPARAM lParam);
+  void FinishPage();
+
+  // ---- what scripts and other browser windows ask of a frame
+  // The host loads the address (DrawRequest); 1.
+  int RequestNavigation(const char* url, const char* post, LONG postLength, DWORD flags);
+  // Flag 0: the host asks for the page again; otherwise the host reloads it (command 303).
+  void Reload(int flag);
+  void GoHistory(int steps);
+  LONG GetHistoryLength();
+  // A page the control writes itself: 1 (also when one is open and not forced), 0 on failure.
+  int OpenPageStream(const char* address, BOOL force);
+  int LoadPageFromFile(const char* path);
+  int EndPageStream();
+  // Loads this frame and those below again from the host's frame records; 1 when any loaded.
+  int RestoreHistory(CMarkRecordList* history);
+  // A move to a name inside the page shown: the address taken over, the view at the name (at
+  // the top when the page has none), the view change completed.
+  void GoToName(const char* address, const char* name);
+  // WM_USER+203: the view's origin at a document position (units), kept inside the content.
+  void ScrollToPoint(LONG x, LONG y);
+
+  // ---- framesets
+  // WM_USER+100 code 4: the parser read the page's outermost frameset.
+  void OnFramesetReady();
+  void DissolveFrameset();
+
+  // Script timers run their code through this (the engine is a stand-in until it exists).
+  static std::function<void(CHtmFrameWnd*, UINT_PTR)>& ScriptTimerHook();
+
   CRURUrizareCtrl* m_pControl;
   CHtmFrameWnd* m_pParentFrame;
   CHtmFrameNode m_node;
   CHtmDocument m_document;
   std::unique_ptr<CHtmPageStream> m_pPageStream;
-  std::string m_strName;
+  std::string m_strName;  // the target name
   std::string m_strURL, m_strLocation, m_strAnchor;
   DWORD m_dwFlags = 0;
-  DWORD m_dwState = 0;
+  DWORD m_dwState = 0;  // the scrolling mode: 0 automatic, 1 always, other never
+  int32_t m_bFrameSet = 0;
+  int32_t m_nMarginWidth = -1, m_nMarginHeight = -1;
+  int32_t m_nMarginWidthSet = -1, m_nMarginHeightSet = -1;
+  char* m_pszFormState = nullptr;  // GEN heap
+  void* m_pPendingObject = nullptr;
+  CHtmFrameSet m_frameSet;
+  int32_t m_bHorzNeeded = 0, m_bVertNeeded = 0;
+  int32_t m_bFullWindowPlugin = 0;
+  WORD m_wVertBar = 0, m_wHorzBar = 3;  // bit 0 wanted, bit 1 shown
   LONG m_nContentWidth = 0;
   LONG m_nPercent = 0;
   bool m_bLayoutDone = false;
   int32_t m_nOpenBlock = -1;
   DWORD m_dwLastStatus = 0;
   int m_nEmptyPages = 0;  // pages that ended without any data
+  int m_nShowBarMessages = 0;  // WM_USER+210 handled (tests read it)
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT RunPrivate(WPARAM code, LPARAM argument);
+  bool NeedScrollBars(int width, int height, int* horz, int* vert);
+  void ResetScrollOrigin();
+  void RealizeTree(HWND changer, bool query);
   HWND m_hWnd = nullptr;
-  HWND m_hView = nullptr;
+  std::unique_ptr<CHtmView> m_pView;
+  bool m_bCleaned = false;
   std::mutex m_loaderLock;
   CHtmPageLoader* m_pPageLoader = nullptr;
 };
+
+// Builds the frameset of the frame's document (history records under the control's root).
+PAGEPANE_API void BuildFrameSetOfWindow(CHtmFrameWnd* wnd, HtmFramesetRecord* spec);
+PAGEPANE_API int BuildFrameSet(CHtmFrameWnd* wnd, LONG frameId, HtmFramesetRecord* spec, CMarkRecord* parent,
+                               CHtmFrameWnd* owner, DWORD loadFlags);
+// Depth first, last record first, children before the next sibling.
+PAGEPANE_API CMarkRecord* FindFrameHistoryRecord(CMarkRecordList* list, LONG frameId);
 
 // The HTML control: the frame tree, navigation state and the host's events.
 class PAGEPANE_API CRURUrizareCtrl {

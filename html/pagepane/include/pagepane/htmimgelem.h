@@ -11,6 +11,7 @@
 #include "pagepane/htmnode.h"
 
 class CHtmDocument;
+class CHtmParser;
 
 enum : DWORD { HTM_KIND_MAP_IMAGE = 0x8005 };
 
@@ -38,6 +39,8 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   // failed. True when the image reached its end.
   bool UpdateSize();
   CHtmImageData* GetImage() const { return m_pReference ? m_pReference->image : nullptr; }
+  // The display size in pixels for the room offered (pixels); 1 when both sides were given.
+  int ObjectSizeFromSpec(SIZE* out, SIZE reference);
   CHtmLink* GetSourceLink() const { return m_pSource; }
 
   DWORD m_nAlign = 1;  // bottom
@@ -51,10 +54,16 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   CHtmImageReference* m_pReference = nullptr;
   DWORD m_dwWindowKey = 0;
   CHtmLink* m_pSource = nullptr;
+  int32_t m_nBlock = 0x7fffffff;  // the image's object block once placed
 
  private:
   void ReleaseReference();
 };
+
+// The element of an IMG tag with its attributes, its image not started: with the cleaned SRC,
+// whether the tag had one, and its NAME.
+PAGEPANE_API CHtmImageElement* HtmImageFromTag(CHtmParser* parser, const char* attributes, std::string* source,
+                                               bool* hasSource, std::string* name);
 
 // The page's content is an image (its type begins with "image"): the document becomes one
 // whole-page image element that takes the access over. 1 when taken.

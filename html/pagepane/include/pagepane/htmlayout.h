@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
+#include "gdi/gdi.h"
 #include "pagepane/htmblock.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmparser.h"
@@ -59,9 +61,11 @@ class PAGEPANE_API CHtmChainSink : public CHtmDocContext {
   CHtmNode* last_ = nullptr;
 };
 
+class CHtmPainter;
+
 class PAGEPANE_API CHtmLayout {
  public:
-  explicit CHtmLayout(CHtmBlockStore& store) : store_(store) {}
+  explicit CHtmLayout(CHtmBlockStore& store) : m_nSerial(NextSerial()), store_(store) {}
   CHtmLayout(const CHtmLayout&) = delete;
   CHtmLayout& operator=(const CHtmLayout&) = delete;
 
@@ -76,8 +80,56 @@ class PAGEPANE_API CHtmLayout {
   bool AddNodeCells(CHtmNode* node, int32_t block, int arg);
   bool AddTextCells(CHtmNode* node, int32_t block, int arg);
   bool AppendNewline(int32_t block);
+  // A block of w x h units at the text's end: a float (first 1, second its side) or an inline
+  // object (first 2, second its alignment kind); its id, kHtmNone when it could not be made.
+  int32_t AddInlineObject(int32_t block, int32_t w, int32_t h, int first, int second);
   // A spacer's block: a float or an inline object of its size, anchored at the text's end.
   bool AddSpacerBlock(CHtmSpacerElement* spacer, int32_t block);
+
+  // ---- the layout driver: what a step lays out and what a changed object lays out again.
+  // Changed areas come back in device pixels of the document (the scroll origin not taken off).
+  // The nodes a loading step brings; LayoutPending lays them out.
+  void SetPending(CHtmNode* first, CHtmNode* last, bool final);
+  bool HasPending() const { return pendingFirst_ || pendingFinal_; }
+  // The pending nodes laid out for the view's client rectangle; the root block's line count.
+  LONG LayoutPending(const RECT& viewRect, RECT* changed, HDC dc);
+  // After `node` changed size (null: the root, when a full relayout is pending); *top gets
+  // the container the caller re-places next. `first` starts the changed area anew.
+  LONG RelayoutNode(CHtmNode* node, RECT* changed, HDC dc, BOOL complete, CHtmNode** top, BOOL first);
+  // A view resize (document units): less than 5 units of width changes nothing.
+  void ResizeRoot(const HtmRect& rect);
+  // The client rectangle (pixels) becomes the root's rectangle, its margins kept.
+  void SetLayoutWidth(const RECT& client, HDC dc);
+  // An embedded object of `pixels` in the current block, its block remembered for the node.
+  bool AddSizedObject(CHtmNode* node, SIZE pixels, HDC dc);
+  // Measures a block-owning node again and resizes its block; true when its size changed.
+  bool RelayoutNodeBlock(CHtmNode* node);
+  void SetNodeBlock(CHtmNode* node, int32_t block) {
+    if (nodeBlocks_.insert_or_assign(node, block).second) placed_.push_back(node);
+  }
+  int32_t NodeBlock(CHtmNode* node) const;
+  // The nodes given blocks, in the order they were placed (the window thread's own list: the
+  // parser may still be appending to the document).
+  const std::vector<CHtmNode*>& PlacedNodes() const { return placed_; }
+  // Elements measured again whenever the view's size changes.
+  void AddSecondPass(CHtmNode* node) { secondPass_.push_back(node); }
+  const std::vector<CHtmNode*>& SecondPass() const { return secondPass_; }
+  // The painter whose scale converts units and pixels (null: 96 pixels an inch).
+  void SetPainter(CHtmPainter* painter) { painter_ = painter; }
+  int32_t ToPixels(int32_t units) const;
+  int32_t ToUnits(int32_t pixels) const;
+  LONG RootLines();
+  const HtmRect& LayoutRect() const { return layoutRect_; }
+  void SetLayoutRect(const HtmRect& r) { layoutRect_ = r; }
+  int32_t ContentHeight() const { return contentHeight_; }
+  bool FullRelayoutPending() const { return fullPending_; }
+  // The view showed the changed area.
+  void ClearChanged() { changed_ = HtmUnsetRect(); }
+  int m_nRootLayouts = 0;  // whole-root layouts of the driver (tests read them)
+  // Tells one page's layout from the next (a document makes a new layout for each page).
+  const unsigned m_nSerial;
+  static unsigned NextSerial();
+  friend class CHtmPainter;
 
   CHtmNode* PausedAt() const { return pause_; }
   CHtmNode* RangeEnd() const { return rangeEnd_; }
@@ -90,7 +142,23 @@ class PAGEPANE_API CHtmLayout {
   bool Store(int32_t block, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
   bool Code(int32_t block, HtmTextUnit code, const HtmCharAttr* attr = nullptr);
   bool PlaceSiblings(CHtmNode* first, CHtmNode* last, int32_t block, bool stopAtPause);
+  LONG LayOutPendingNodes();
+  void AddChanged(const HtmRect& r);
+  void AddChangedFromLine(DWORD line);
+  RECT ChangedInPixels() const;
+  HtmRect PixelsToUnits(const RECT& r);
   CHtmBlockStore& store_;
+  CHtmPainter* painter_ = nullptr;
+  HtmRect layoutRect_ = HtmUnsetRect();
+  int32_t contentHeight_ = 0;
+  CHtmNode* pendingFirst_ = nullptr;
+  CHtmNode* pendingLast_ = nullptr;
+  bool pendingFinal_ = false;
+  bool fullPending_ = false;
+  HtmRect changed_ = HtmUnsetRect();
+  std::unordered_map<CHtmNode*, int32_t> nodeBlocks_;
+  std::vector<CHtmNode*> placed_;
+  std::vector<CHtmNode*> secondPass_;
   bool noBreak_ = false;
   CHtmNode* pause_ = nullptr;
   CHtmNode* rangeEnd_ = nullptr;

@@ -245,6 +245,7 @@ class PAGEPANE_API CHtmLoadList {
 class PAGEPANE_API CHtmFrameNode {
  public:
   explicit CHtmFrameNode(CHtmFrameWnd* wnd);
+  ~CHtmFrameNode();
   CHtmFrameNode(const CHtmFrameNode&) = delete;
   CHtmFrameNode& operator=(const CHtmFrameNode&) = delete;
 
@@ -263,12 +264,21 @@ class PAGEPANE_API CHtmFrameNode {
   CHtmFrameNode* FindAddressedAncestor();
   // Every frame below this one loads its page again (flags plus 0x10).
   void ReloadFrames();
+  // Links the node under the parent frame's node; a frame id of 0 draws a new one.
+  void Init(CHtmFrameWnd* frame, CHtmFrameWnd* parentFrame, LONG frameId);
+  // Takes the node out of its parent's children.
+  void Unlink();
+  // The end of the pages of this frame and those below: parent first, children last first.
+  void FinishPages();
 
   CHtmFrameWnd* m_pWnd;
   LONG m_nFrameId = 0;
   CHtmFrameNode* m_pParent = nullptr;
   std::vector<CHtmFrameNode*> m_children;
   CHtmLoadList m_loadList;
+  char* m_pszFramesetLoad = nullptr;    // GEN heap; run as event 11 at the page's end
+  char* m_pszFramesetUnload = nullptr;  // GEN heap; run as event 13 at the next reset
+  LONG m_nSecurityLevel = 0;
 };
 
 // A page the control produces itself (a script's result, a written file) fed to the parser.

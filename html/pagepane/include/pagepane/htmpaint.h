@@ -13,6 +13,7 @@
 #include "pagepane/htmsettings.h"
 
 class CHtmNode;
+class CHtmLayout;
 
 // The view's selection as the painter reads it: text positions first..last of one block.
 struct CHtmSelection {
@@ -33,6 +34,12 @@ class PAGEPANE_API CHtmPainter {
 
   // A normal paint (blinkTick 0) of the blocks that meet the clip box, or one blink tick.
   void Paint(HDC dc, int blinkTick = 0);
+
+  // The view's resize step: the root laid out again for the new client size when it changed;
+  // *changed gets the area to repaint in document pixels (empty when none).
+  void ViewResized(HDC dc, const RECT& client, CHtmLayout& layout, RECT* changed);
+  int m_nViewWidth = 0, m_nViewHeight = 0;  // the client size of the last resize step
+  bool m_bVertical = false;                 // the document runs vertically
 
   // Device pixels of a HIMETRIC value (the scroll position not taken off).
   int32_t ToDevice(int32_t v) const;

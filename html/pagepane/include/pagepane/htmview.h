@@ -1,0 +1,121 @@
+// The view window ("viewHTML"): the child of a frame window that shows its document, paints it,
+// tracks the mouse (panning, link dragging, hovering) and drives the document's layout while
+// the page loads and when its images change size. The frame owns its view.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "gdi/gdi.h"
+#include "pagepane/api.h"
+#include "pagepane/htmpaint.h"
+#include "user/user.h"
+
+class CHtmFrameWnd;
+class CHtmDocument;
+class CHtmElement;
+class CHtmNode;
+class CHtmLink;
+class CRURUrizareCtrl;
+class CHtmDropTarget;
+
+// The element kind of a background picture (the page's, a table's or a cell's).
+constexpr DWORD kHtmKindBackgroundImage = 37;
+// The view's timers: blinking text and wheel-button panning.
+constexpr UINT_PTR kHtmBlinkTimer = 100;
+constexpr UINT_PTR kHtmPanTimer = 102;
+constexpr UINT kHtmBlinkIntervalMs = 1500;
+constexpr UINT kHtmPanIntervalMs = 10;
+
+// Which frame of an animated image an object block draws: 0 the current one, n + 1 frame n.
+constexpr int kHtmCurrentFrame = 0;
+inline int HtmFrameArgument(int frameIndex) { return frameIndex + 1; }
+inline int HtmFrameIndex(int argument, int current) { return argument == kHtmCurrentFrame ? current : argument - 1; }
+
+// Panning speed of one axis from the distance to the anchor: nothing within 5 pixels, else a
+// step per 8 pixels, rounded away from the anchor by 3.
+PAGEPANE_API int HtmPanSpeed(int distance);
+
+class PAGEPANE_API CHtmView {
+ public:
+  explicit CHtmView(CHtmFrameWnd* frame);
+  ~CHtmView();
+  CHtmView(const CHtmView&) = delete;
+  CHtmView& operator=(const CHtmView&) = delete;
+
+  // The view window inside `parent` (the frame window) over `rect` (client coordinates).
+  bool Create(HWND parent, const RECT& rect);
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  void SetDocument(CHtmDocument* document) { m_pDocument = document; }
+  CHtmDocument* GetDocument() const { return m_pDocument; }
+  // The document's painter (made on first use).
+  CHtmPainter& Painter();
+
+  // Lays out what was parsed since the last step and shows what changed.
+  void LayoutStep();
+  // Re-places `element` (null: the root when a full relayout is pending) after its size
+  // changed; 1 when it repainted a changed area. *top receives the container to re-place next.
+  int RelayoutImages(CHtmNode* element, BOOL complete, CHtmNode** top, BOOL first);
+  // Invalidates a rectangle in document pixels (the scroll origin is taken off).
+  void InvalidateDocRect(const RECT& docRect);
+  // Scrolls to the frame's pending anchor when the page holds it; true when it did.
+  bool ApplyPendingJump();
+
+  // A dropped address: the control's host is asked to open it in this frame.
+  void OpenURL(const char* url);
+  // Work done inside a paint (windowed objects); tests use it to run nested message loops.
+  std::function<void()> m_whilePainting;
+
+  // ---- state the frame, the handlers and the tests read
+  LONG m_nLines = 0;  // the root block's laid-out line count; 0 before the first layout
+  int m_nWidth = 0, m_nHeight = 0;
+  CHtmLink* m_pPressedLink = nullptr;  // held
+  CHtmLink* m_pHoverLink = nullptr;    // held
+  int m_bDragFinished = 1;
+  int m_bPainting = 0;
+  int m_bPanning = 0;
+  POINT m_ptPanAnchor{0, 0};
+  int m_nPanSpeedX = 0, m_nPanSpeedY = 0;
+  int m_nPanBits = 0;  // bit 0 vertical, bit 1 horizontal
+  UINT_PTR m_nPanTimer = 0;
+  int m_bBackgroundLoaded = 0;
+  int m_bNewScrollBars = 0;    // image re-placement asks the frame for new bars
+  int m_bSuppressJump = 0;     // the user scrolled: a pending jump is not applied
+  int m_nBlinkState = 0;       // 1 the page blinks, 2 the blink timer runs
+  int m_bOpenDropped = 1;      // dropped files and addresses are opened
+  HWND m_hPlugin = nullptr;    // a full-window plug-in's window
+  CHtmSelection m_selection;
+  unsigned m_nPage = 0;         // the serial of the page's layout the view shows
+  unsigned m_nRefreshPage = 0;  // the page whose refresh timer is set
+  std::map<CHtmNode*, int> m_objectFrames;  // the frame argument each object last drew with
+
+  // What happened (tests read it).
+  int m_nPaints = 0, m_nIgnoredPaints = 0, m_nImageStatus = 0, m_nDrags = 0, m_nShown = 0;
+  std::string m_strLastDrag;
+  HCURSOR m_hLinkCursor = nullptr, m_hArrowCursor = nullptr, m_hTextCursor = nullptr, m_hCursor = nullptr;
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnSize(int width, int height);
+  void OnPaint();
+  void OnMouseMove(UINT flags, POINT pt);
+  bool Pan(POINT pt);
+  void StartLinkDrag(POINT pt);
+  void LeaveLink();
+  void FireMouseOnAnchor(const char* text);
+  bool RunLinkScript(CHtmLink* link, bool over);
+  CHtmNode* ElementAt(POINT client, bool* text);
+  POINT PointInObject(CHtmNode* node, POINT client);
+
+  CHtmFrameWnd* m_pFrame;
+  CHtmDocument* m_pDocument = nullptr;
+  HWND m_hWnd = nullptr;
+  CHtmDropTarget* m_pDropTarget;  // counted; registered for the window
+  RECT m_pendingPaint{0, 0, 0, 0};  // what a paint inside a paint asked for
+};
+
+// Redraws an object where it stands with the frame argument (kHtmCurrentFrame or
+// HtmFrameArgument(n)).
+PAGEPANE_API void HtmDrawObjectBlock(CHtmView& view, CHtmNode* object, int frameArgument);
