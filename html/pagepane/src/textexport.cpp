@@ -10,7 +10,7 @@
 
 struct HtmTextExport {
   CHtmPagedStore out;
-  bool opened = false;
+  const HtmStoreCalls* opened = nullptr;  // the calls the output store was opened with
   // Characters wait in small batches before they go to the store.
   HtmTextUnit waiting[66] = {};
   int waitingCount = 0;
@@ -33,9 +33,11 @@ struct HtmTextExport {
       case kHtmExportTab: separator[0] = 9, separatorCount = 1; break;
       default: separator[0] = 13, separator[1] = 10, separatorCount = 2; break;
     }
-    if (!opened) {
+    // A store opened again with other calls gets its output store from those.
+    if (opened != s.calls_) {
+      opened = nullptr;
       if (!s.calls_ || !out.Open(s.calls_, sizeof(HtmTextUnit))) return false;
-      opened = true;
+      opened = s.calls_;
     }
     return out.Reset() && out.NewSlot() == 0;
   }
