@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "pagepane/htmblock.h"
@@ -101,11 +102,27 @@ struct HtmPageSearch {
     return kHtmNone;
   }
 
-  // The block a nested-block cell names, when it is to be searched: readable and not hidden.
+  // The nested blocks this search went down into: each once, so that cells naming a block
+  // they lie in (or one block twice) cannot make the walk loop or multiply.
+  std::unordered_set<int32_t> entered;
+  bool OnStack(int32_t id) {
+    for (int i = 0; i < c.current.level && i < HtmSearchPos::kPairs; ++i)
+      if (c.current.Block(i) == id) return true;
+    return false;
+  }
+  bool Encloses(int32_t id) {
+    int32_t chain[CHtmBlockStore::kMaxChain];
+    const int32_t n = s.GetBlockChain(s.cur_, chain);
+    return std::find(chain, chain + n, id) != chain + n;
+  }
+  // The block a nested-block cell names, when it is to be searched: readable, not hidden, and
+  // not one the walk is in or was in.
   int32_t NestedAt(DWORD p) {
     const int32_t id = s.ObjectAt(p);
     HtmBlockEntry e;
-    if (id == kHtmNone || id == s.root_ || !s.ReadBlockEntry(id, &e) || (e.flags & kHtmBlockHidden)) return kHtmNone;
+    if (id == kHtmNone || id == s.root_ || !s.ReadBlockEntry(id, &e) || (e.flags & kHtmBlockHidden) ||
+        entered.count(id) || OnStack(id) || Encloses(id))
+      return kHtmNone;
     return id;
   }
   // A nested block without text of its own for the search and without child blocks (an
@@ -113,8 +130,10 @@ struct HtmPageSearch {
   bool JumpOver(DWORD p) {
     const HtmTextUnit u = s.HtmTextCharAt(p);
     if (u < 5 || u > 7) return false;
-    const int32_t id = NestedAt(p);
-    return id == kHtmNone || (s.SearchEndOfBlock(id) <= 1 && s.GetChildCount(id) == 0);
+    const int32_t id = s.ObjectAt(p);
+    HtmBlockEntry e;
+    if (id == kHtmNone || !s.ReadBlockEntry(id, &e) || (e.flags & kHtmBlockHidden)) return true;
+    return s.SearchEndOfBlock(id) <= 1 && s.GetChildCount(id) == 0;
   }
   DWORD Next(DWORD p, DWORD end) {
     p = back ? s.HtmPrevTextPos(p) : s.HtmNextTextPos(p);
@@ -164,6 +183,7 @@ struct HtmPageSearch {
       } else if (u >= 5 && u <= 7 && depth < HtmSearchPos::kUsedPairs) {
         const int32_t nested = NestedAt(p);
         if (nested != kHtmNone) {
+          entered.insert(nested);
           st.Pos(top) = int32_t(p);
           const int before = st.level;
           const int32_t child = NextChild(nested, kHtmNone);
@@ -241,8 +261,19 @@ void CHtmBlockStore::SetFindPattern(bool matchCase, bool matchWidth, bool matchK
   search_.patternLength = SunConvertKana(reinterpret_cast<WCHAR*>(search_.pattern), wide.data(), n, DWORD(mode));
 }
 
-int CHtmBlockStore::SearchForward() { return HtmPageSearch(*this, false).Run(); }
-int CHtmBlockStore::SearchBackward() { return HtmPageSearch(*this, true).Run(); }
+// Without memory for its bookkeeping a search finds nothing, and the record is as it was.
+static int RunSearch(CHtmBlockStore& store, HtmSearchCursor& c, bool back) {
+  const HtmSearchCursor was = c;
+  try {
+    return HtmPageSearch(store, back).Run();
+  } catch (const std::bad_alloc&) {
+    c = was;
+    c.found[0] = c.found[1] = c.found[2] = kHtmNone;
+    return 0;
+  }
+}
+int CHtmBlockStore::SearchForward() { return RunSearch(*this, search_, false); }
+int CHtmBlockStore::SearchBackward() { return RunSearch(*this, search_, true); }
 
 int CHtmBlockStore::FindText(int direction, HtmFindMatch* out) {
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));

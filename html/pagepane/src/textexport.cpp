@@ -18,7 +18,8 @@ struct HtmTextExport {
   int separatorCount = 2;
   HtmCharAttr nestedItem{};
   bool failed = false;
-  // The blocks exported so far by a whole-document export.
+  // The blocks exported so far: each once, so that a cell naming a block it lies in (or one
+  // block twice) is passed over, and the object blocks after the root are those not yet given.
   std::unordered_set<int32_t> done;
 
   ~HtmTextExport() { out.Close(); }
@@ -78,7 +79,8 @@ struct HtmTextExport {
       } else if (u >= 5 && u <= 7) {
         nestedItem = s.GetCharAttr(p);
         const int32_t nested = nestedItem.size;
-        if (nested == id || nested == s.root_ || (nested != kHtmNone && LeftOut(s, nested))) continue;
+        if (nested == id || nested == s.root_ || done.count(nested) || (nested != kHtmNone && LeftOut(s, nested)))
+          continue;
         if (!Nested(s, nested, depth + 1)) return false;
         Lines();
         if (!s.SelectBlock(id)) return false;
@@ -93,7 +95,11 @@ struct HtmTextExport {
   bool Whole(CHtmBlockStore& s, int32_t id, int depth) {
     // A block that cannot be selected has nothing to give.
     if (!s.SelectBlock(id) || !s.FlushAppendBuffer()) return true;
-    done.insert(id);
+    try {
+      done.insert(id);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     const DWORD end = DWORD(std::max<int32_t>(1, s.CurrentState().textLength));
     return Walk(s, s.HtmNextTextPos(0), end, true, depth);
   }
@@ -112,7 +118,8 @@ struct HtmTextExport {
     kids.resize(kids.empty() ? 0 : s.ReadChildren(id, DWORD(kids.size()), kids.data()));
     for (int32_t k : kids) {
       HtmBlockEntry ke;
-      if (k != id && s.ReadBlockEntry(k, &ke) && CHtmBlockStore::IsSearchableEntry(ke) && !Whole(s, k, depth + 1))
+      if (k != id && !done.count(k) && s.ReadBlockEntry(k, &ke) && CHtmBlockStore::IsSearchableEntry(ke) &&
+          !Whole(s, k, depth + 1))
         return false;
     }
     return true;

@@ -144,10 +144,7 @@ TEST_F(PageSearch, HiddenBlocksAreNeverSearched) {
   Lay("visible ");
   const int32_t hiddenCell = Nest(s.Root(), u"secret one");
   SetEntryFlags(hiddenCell, kHtmBlockHidden);
-  const int32_t inHiddenBox = Nest(s.Root(), u"secret two");
-  HtmBlockEntry child;
-  ASSERT_TRUE(s.ReadBlockEntry(inHiddenBox, &child));
-  SetEntryFlags(child.parent, kHtmBlockHidden);
+  NestHidden(s.Root(), u"secret two");
   const int32_t leftOut = Nest(s.Root(), u"secret three");
   SetOptions(leftOut, 2);
   const int32_t shown = Nest(s.Root(), u"secret four");
@@ -181,6 +178,18 @@ TEST_F(PageSearch, FoldingFollowsTheThreeOptions) {
   EXPECT_EQ(s.SearchCursor().lead, 0);
   s.SetFindPattern(false, false, false, "x");
   EXPECT_EQ(s.SearchCursor().lead, 0x25);
+}
+
+TEST_F(PageSearch, ACellNamingABlockItLiesInIsPassedOver) {
+  const int32_t child = Nest(s.Root(), u"in ");
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(child, &e));
+  for (int i = 0; i < 8; ++i) Anchor(child, e.parent);
+  Anchor(child, child);
+  Cells(child, u"out");
+  EXPECT_EQ(Find("out").block, child);
+  EXPECT_TRUE(None(Find("out")));
+  EXPECT_TRUE(None(Find("zzz")));
 }
 
 // Nested boxes twenty deep, each child block holding its depth's word: the stack keeps at most

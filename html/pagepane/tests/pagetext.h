@@ -104,6 +104,14 @@ class PageText : public ::testing::Test {
     Anchor(in, box);
     return child;
   }
+  // Nest() with the nested block itself hidden; the child's id.
+  int32_t NestHidden(int32_t in, const std::u16string& text) {
+    const int32_t child = Nest(in, text);
+    HtmBlockEntry e;
+    EXPECT_TRUE(s.ReadBlockEntry(child, &e));
+    SetEntryFlags(e.parent, kHtmBlockHidden);
+    return child;
+  }
   void SetEntryFlags(int32_t id, int32_t add) {
     HtmBlockEntry e;
     ASSERT_TRUE(s.ReadBlockEntry(id, &e));

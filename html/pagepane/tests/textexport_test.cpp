@@ -116,13 +116,22 @@ TEST_F(TextExport, HiddenChildrenAndTheirBoxesAreLeftOut) {
   Cells(s.Root(), u"a");
   const int32_t hidden = Nest(s.Root(), u"secret");
   SetEntryFlags(hidden, kHtmBlockHidden);
-  const int32_t inBox = Nest(s.Root(), u"secret too");
-  HtmBlockEntry child;
-  ASSERT_TRUE(s.ReadBlockEntry(inBox, &child));
-  SetEntryFlags(child.parent, kHtmBlockHidden);
+  NestHidden(s.Root(), u"secret too");
   Cells(s.Root(), u"b");
   // The first box is shown but its only child is not: the box gives its CR LF alone.
   EXPECT_EQ(All(), u"a\r\nb");
+}
+
+TEST_F(TextExport, ACellNamingABlockItLiesInIsPassedOver) {
+  Cells(s.Root(), u"a");
+  const int32_t child = Nest(s.Root(), u"in");
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(child, &e));
+  Anchor(child, e.parent);  // the child names its own box
+  Anchor(child, child);
+  Anchor(child, s.Root());
+  Cells(child, u"!");
+  EXPECT_EQ(All(), u"ain!\r\n\r\n");
 }
 
 // A store whose inserts can be refused after the page is built.
