@@ -220,6 +220,7 @@ struct HtmPageSearch {
       s.RestartSearch(false);
     }
     int found = 0;
+    c.patternLength = std::min(c.patternLength, 256);
     if (c.patternLength > 0 && s.root_ != kHtmNone) {
       // Every step either finds, or pops the block it ran on; the root's failed step ends it.
       for (int guard = 0; guard < (1 << 22) && !found; ++guard) {
