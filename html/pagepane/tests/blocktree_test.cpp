@@ -264,7 +264,7 @@ TEST_F(BlockTree, SearchCursorRestartsAtTheRoot) {
   EXPECT_EQ(c.current.searchableEnd, 0) << "mode 0 searches nothing";
   EXPECT_EQ(c.found[0], kHtmNone);
   c.mode = 1;
-  c.own[3] = 77;
+  c.patternLength = 77;
   c.found[0] = 5;
   ASSERT_TRUE(s.SelectBlock(s.Root()));
   const std::u16string text = u"abc";
@@ -276,7 +276,7 @@ TEST_F(BlockTree, SearchCursorRestartsAtTheRoot) {
   EXPECT_EQ(c.lastMatch.searchableEnd, 4);
   EXPECT_EQ(c.lastMatch.block, s.Root());
   EXPECT_EQ(c.found[0], kHtmNone);
-  EXPECT_EQ(c.own[3], 77) << "a restart without clearing keeps the find operation's fields";
+  EXPECT_EQ(c.patternLength, 77) << "a restart without clearing keeps the find operation's fields";
   HtmBlockState st = State(s.Root());
   st.options |= 2;  // left out of text search
   ASSERT_TRUE(s.WriteBlockState(s.Root(), st));
@@ -284,7 +284,7 @@ TEST_F(BlockTree, SearchCursorRestartsAtTheRoot) {
   EXPECT_EQ(c.current.searchableEnd, 1);
   ASSERT_TRUE(s.Reset(true));
   EXPECT_EQ(s.SearchCursor().mode, 0);
-  EXPECT_EQ(s.SearchCursor().own[3], 0);
+  EXPECT_EQ(s.SearchCursor().patternLength, 0);
 }
 
 }  // namespace

@@ -149,21 +149,35 @@ struct HtmStyleRecord {
 };
 
 // The text search cursor that the find operation drives; the store only restarts it.
+// A position stack: `level` pairs of (block, position), the first the root's.
 struct HtmSearchPos {
+  static constexpr int kPairs = 18;
+  static constexpr int kUsedPairs = 16;  // a deeper push is ignored
   int32_t level, block, searchableEnd;
   int32_t rest[34];
+  int32_t& Block(int i) { return i == 0 ? block : rest[2 * (i - 1)]; }
+  int32_t& Pos(int i) { return i == 0 ? searchableEnd : rest[2 * (i - 1) + 1]; }
 };
 struct HtmSearchCursor {
-  int32_t lead;
-  int32_t mode;
-  int32_t own[16];  // the find operation's own fields
-  int32_t found[3];  // the found range; none when nothing is found
+  int32_t lead;  // the folding mode of the pattern and the cells (sundries32 ordinal 2)
+  int32_t mode;  // the direction: 0 forwards
+  char16_t pattern[258];  // folded, zero-ended
+  int32_t patternLength;
+  int32_t found[3];  // the found block, first and last position; none when nothing is found
   HtmSearchPos current;
   HtmSearchPos lastMatch;
   int32_t lastMode;
   int32_t lastFound;
   void KeepPosition() { lastMatch = current; }
 };
+// What a find hands back: the block and the first and last positions of the match, none
+// (kHtmNone) when nothing was found.
+struct HtmFindMatch {
+  int32_t block, start, end;
+};
+// The separators of the plain-text export by its mode: 0 comma, 1 blank, 2 TAB, others CR LF.
+enum : int { kHtmExportComma = 0, kHtmExportBlank = 1, kHtmExportTab = 2, kHtmExportLines = 3 };
+struct HtmTextExport;
 
 // Why the store asks the flow layout for work on a block.
 enum HtmRelayout { kHtmRelayoutLines = 1, kHtmRelayoutGrid = 2, kHtmRelayoutColumns = 3, kHtmRelayoutPlace = 4 };
@@ -708,4 +722,39 @@ class PAGEPANE_API CHtmBlockStore {
   bool InsertParagraphKey(int32_t id, HtmTextUnit key, const HtmTextUnit* values, DWORD count, DWORD* recordEnd);
   std::vector<HtmNamedAnchorRecord> anchorWindow_;
   DWORD anchorFirst_ = 0;
+
+ public:
+  // ---- page text search (the view's find runs these)
+  // Whether a block takes part in the text search and gets the export's separator: kind 0,
+  // not the top block, neither inline nor hidden.
+  static bool IsSearchableEntry(const HtmBlockEntry& e);
+  // The end of a block's text as the search sees it: its cell count, 1 for a block left out of
+  // the search (option bit 1) or hidden; 0 when the block cannot be read.
+  DWORD SearchEndOfBlock(int32_t id);
+  // The pattern from the find options (a flag of 0 folds that kind) and a CP932 text (at
+  // most 256 characters are taken).
+  void SetFindPattern(bool matchCase, bool matchWidth, bool matchKana, const char* text);
+  // One search from the record's position in its direction, wrapping to the start after a
+  // search that found nothing in the same direction. 1 found, 0 not.
+  int SearchForward();
+  int SearchBackward();
+  // The view's find: under the wait cursor, the direction stored and the search run; the
+  // match (none when not found) copied out; a failure beeps 768 Hz for 50 ms.
+  int FindText(int direction, HtmFindMatch* out);
+
+  // ---- plain-text export (16-bit characters collected in an output store)
+  // The positions of `block` from `from` up to and with `to` (given backwards: from the one
+  // after `to` up to, not with, `from`), nested blocks with their children; the count
+  // exported, 0 on failure.
+  DWORD ExportRangeText(int32_t block, DWORD from, DWORD to, int mode);
+  // The whole document: the root's text and the object blocks that its text does not name.
+  DWORD ExportAllText(int mode);
+  // Copies min(n, count) exported characters into `out`; 0 when the store gives back fewer.
+  DWORD CopyExportedText(DWORD n, HtmTextUnit* out);
+  DWORD ExportedCount() const;
+
+ private:
+  friend struct HtmTextExport;
+  friend struct HtmPageSearch;
+  std::shared_ptr<HtmTextExport> export_;
 };

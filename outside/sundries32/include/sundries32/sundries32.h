@@ -67,11 +67,25 @@ SUN_API int SunWideCompareNoCase(const WCHAR* a, const WCHAR* b);
 // ideographic space U+3000 a space; then a-z become A-Z. Everything else is unchanged (kana
 // keep their width, other scripts their case).
 SUN_API WCHAR SunFoldChar(WCHAR c);
-// 2: copies at most `maxChars` characters of `text` into `out` (which takes `maxChars` + 1
-// units; always terminated) converting kana by `flags`; returns the characters written.
-// SUN_KANA_READING gives the reading form: hiragana and half-width katakana (with their sound
-// marks composed, and the half-width marks) become full-width katakana. Other flags copy.
+// 2: copies at most `maxChars` characters of `text` (up to its terminator) into `out` (which
+// takes `maxChars` + 1 units; always terminated) converting them by the mode bits of `flags`;
+// returns the characters written. Unknown bits change nothing. The bits, applied in this order:
+// - SUN_KANA_READING (8) gives the reading form: hiragana and half-width katakana (with their
+//   sound marks composed, and the half-width marks) become full-width katakana.
+// - SUN_FOLD_WIDTH (4), the text search's "width" option off: the full-width forms U+FF01..
+//   U+FF5E become their ASCII characters, the ideographic space U+3000 a space, U+FFE0..U+FFE6
+//   the signs ¢ £ ¬ ¯ ¦ ¥ ₩; half-width katakana and marks U+FF61..U+FF9F become their
+//   full-width forms one for one (ｶﾞ stays two characters, カ and ゛, so that a text folds the
+//   same whole or character by character).
+// - SUN_FOLD_KANA (0x20), the "kana kind" option off: hiragana U+3041..U+3096 and ゝゞ become
+//   katakana.
+// - SUN_FOLD_CASE (1), the "case" option off: lower-case letters become capitals: a-z,
+//   full-width ａ-ｚ, Greek α-ω (final ς to Σ) and Cyrillic а-я, ѐ-џ, the letters CP932 holds.
+// The three foldings map one character to one: a text folded alone keeps its length.
+#define SUN_FOLD_CASE 0x1
+#define SUN_FOLD_WIDTH 0x4
 #define SUN_KANA_READING 0x8
+#define SUN_FOLD_KANA 0x20
 SUN_API int SunConvertKana(WCHAR* out, const WCHAR* text, int maxChars, DWORD flags);
 // 244: the length in code units (0 for null).
 SUN_API int SunWideLength(const WCHAR* text);

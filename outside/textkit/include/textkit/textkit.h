@@ -88,3 +88,10 @@ TK_API int TkDeleteStyleFont(HTKCONTEXT context, HTKFONT font);
 // written, 0 on failure (out untouched).
 TK_API int TkCharAdvances(HTKCONTEXT context, const TKSTYLE* style, int r1, const WCHAR* codes, int count, int r2,
                           int r3, LONG* out, int r4, int r5);
+
+// 51: converts `length` UTF-16 units of `text` into `codePage` (932 for the system's text) in
+// `out` of `outSize` bytes, as the layer's WideCharToMultiByte does: characters without a form
+// become "?", and the answer is the bytes written (no terminator added), 0 when an argument is
+// bad, the code page unknown or `out` too small. `flags` and the last three are reserved (0).
+TK_API int TkWideToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int length, char* out, int outSize,
+                             const char* reserved1, BOOL* reserved2, DWORD reserved3);
