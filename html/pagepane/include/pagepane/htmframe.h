@@ -36,6 +36,11 @@ class PAGEPANE_API IHtmControlEvents {
   // A node's request (link or area activation, form submission) the frame carries out.
   virtual void NodeRequest(CHtmNode*) {}
   virtual void StatusText(const char*) {}
+  // A navigation the page asks for (post: the body bytes; flags as the method argument).
+  virtual void DrawRequest(const char* /*url*/, LONG /*method*/, const std::string& /*post*/, const char* /*target*/,
+                           LONG /*targetId*/) {}
+  // Whether the host can run a container command: *answer as the host leaves it.
+  virtual void CanExecContainerCmd(LONG /*command*/, LONG /*arg1*/, LONG /*arg2*/, LONG* /*answer*/) {}
 };
 
 // Calls into parts of the control that come later answer through these; tests set them.
@@ -248,6 +253,19 @@ class PAGEPANE_API CRURUrizareCtrl {
   LONG FireExecContainerCmd(LONG command, LONG arg1, LONG arg2);
   void FireDrawRefuse(CAccessObject* access);
   void RefreshVisited(const char* url);
+  // ---- the host interface's own operations
+  // The host's answer to CanExecContainerCmd: a host that does not answer allows the command
+  // (1007, the mail server, excepted).
+  LONG QueryContainerCmd(LONG command);
+  void FireDrawRequest(const char* url, LONG method, const std::string& post, const char* target, LONG targetId);
+  BOOL ExistTargetWindow(const char* name);
+  // Ends the current load: every frame stops, and ViewChanged then DrawFinish come once each.
+  void StopDrawData();
+  // The same, once for the control's life.
+  void AbortDrawData();
+  // Held-back images are being fetched: a new DrawFinish follows when they are in.
+  void ReopenDrawFinish();
+  bool m_bAborted = false;
   CHtmFrameWnd* GetTopFrame() { return m_pTop.get(); }
   IHtmControlEvents* Host() { return m_pHost; }
   // The frame records of the current page; the control owns them.
