@@ -48,20 +48,19 @@ void StopTree(CHtmFrameNode* node) {
 
 void CRURUrizareCtrl::StopDrawData() {
   if (!m_pTop) return;
-  StopTree(&m_pTop->m_node);
   std::lock_guard<std::recursive_mutex> hold(m_eventLock);
-  // Only a load that was asked for has events to owe.
-  if (!m_bDrawStarted) return;
-  m_bLoadingFinished = true;
-  if (!m_bViewChanged) {
+  // Only a load that was asked for has events to owe. They are settled before the loads stop:
+  // an aborted loader's own end would announce DrawFinish without a view change.
+  const bool owed = m_bDrawStarted && !m_bDrawFinishFired;
+  if (m_bDrawStarted && !m_bViewChanged) {
     m_bViewChanged = true;
     if (m_pHost) m_pHost->ViewChanged();
   }
-  if (!m_bDrawFinishFired) {
-    m_bDrawFinishFired = true;
-    m_bDrawInProgress = false;
-    if (m_pHost) m_pHost->DrawFinish(0);
-  }
+  m_bDrawFinishFired = true;
+  StopTree(&m_pTop->m_node);
+  m_bLoadingFinished = true;
+  m_bDrawInProgress = false;
+  if (owed && m_pHost) m_pHost->DrawFinish(0);
 }
 
 void CRURUrizareCtrl::ReopenDrawFinish() {

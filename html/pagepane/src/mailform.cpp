@@ -186,12 +186,12 @@ std::function<void(const char*)>& HtmMailStandIns::Report() {
 namespace {
 
 // The user agrees to every mail a page sends in their name: where the access manager's warning
-// is switched off (or cannot be shown), the control asks itself.
+// is switched off, the control asks itself. (A program that silenced the access manager has
+// chosen to answer its questions itself.)
 bool UserAgrees(CHtmFrameWnd* frame, const std::vector<std::string>& recipients) {
-  if (RegLoadSendMailWarning() && !IsSilentMode()) return true;  // the access manager asks
+  if (RegLoadSendMailWarning()) return true;  // the access manager asks
   const std::string to = JoinedRecipients(recipients);
   if (auto& confirm = HtmMailStandIns::Confirm()) return confirm(to);
-  if (IsSilentMode()) return false;
   const std::string text = "このページは、あなたの名前で次の宛先にメールを送信します。\n\n" + to + "\n\n送信しますか?";
   return MessageBoxA(frame ? frame->GetSafeHwnd() : nullptr, text.c_str(), "警告", MB_OKCANCEL | MB_ICONEXCLAMATION) ==
          IDOK;

@@ -1,0 +1,203 @@
+// The control as an automation host drives it: members found by name, DrawData from nginx and
+// the events the host's sink hears, stopping and aborting, and the type library's description.
+#include <gtest/gtest.h>
+
+#include "com/dispatch.h"
+#include "com/typelib.h"
+#include "loadhelpers.h"
+#include "pagepane/htmctrlauto.h"
+
+namespace {
+
+// The host's event sink: records each event by name, answers the container commands.
+class Sink : public IDispatch {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__DRURUrizareEvents) {
+      *ppv = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
+    // Arguments arrive last first.
+    auto arg = [&](UINT i) -> VARIANT& { return p->rgvarg[p->cArgs - 1 - i]; };
+    switch (id) {
+      case kHtmEvViewChanged:
+        events.push_back("view");
+        break;
+      case kHtmEvDrawFinish:
+        events.push_back("finish " + std::to_string(arg(0).lVal));
+        break;
+      case kHtmEvExecContainerCmd:
+        events.push_back("exec " + std::to_string(arg(0).lVal));
+        *arg(3).plVal = 0;
+        break;
+      case kHtmEvCanExecContainerCmd:
+        *arg(3).pboolVal = VARIANT_FALSE;
+        break;
+      case kHtmEvDrawRequest:
+        events.push_back("request " + pel::com::Cp932FromBstr(arg(0).bstrVal));
+        break;
+      default:
+        break;
+    }
+    return S_OK;
+  }
+  ULONG refs = 1;
+  std::vector<std::string> events;
+};
+
+class Automation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSilentMode(TRUE);
+    ASSERT_TRUE(RegSaveDialupConnect(1));
+    HtmJavaScriptInit();
+    ASSERT_TRUE(ctl->Create(nullptr, {0, 0, 640, 480}));
+    cookie = ctl->Advise(&sink);
+    ASSERT_EQ(pel::com::DispatchIdOf(ctl, u"DrawData", &drawData), S_OK);
+  }
+  void TearDown() override {
+    ctl->Unadvise(cookie);
+    ctl->Release();
+    EXPECT_EQ(sink.refs, 1u);
+    SetSilentMode(FALSE);
+  }
+  // DrawData(url, 0, empty, target, id, 0, "", 0, 0, "", 0) by DISPID.
+  bool Draw(const std::string& url, const char* target = "", LONG id = 0) {
+    pel::com::Variant a[11];
+    a[0].vt = a[3].vt = a[6].vt = a[9].vt = VT_BSTR;
+    a[0].bstrVal = pel::com::BstrFromCp932(url);
+    a[3].bstrVal = pel::com::BstrFromCp932(target);
+    a[6].bstrVal = pel::com::BstrFromCp932("");
+    a[9].bstrVal = pel::com::BstrFromCp932("");
+    for (int i : {1, 4, 5, 7, 8, 10}) a[i].vt = VT_I4, a[i].lVal = 0;
+    a[4].lVal = id;
+    pel::com::Variant result;
+    EXPECT_EQ(pel::com::InvokeByDispid(ctl, drawData, DISPATCH_METHOD, a, 11, &result), S_OK);
+    return result.vt == VT_BOOL && result.boolVal != 0;
+  }
+  void Call(const char16_t* name) {
+    DISPID id = 0;
+    ASSERT_EQ(pel::com::DispatchIdOf(ctl, name, &id), S_OK);
+    EXPECT_EQ(pel::com::InvokeByDispid(ctl, id, DISPATCH_METHOD, nullptr, 0, nullptr), S_OK);
+  }
+  int Count(const std::string& e) { return static_cast<int>(std::count(sink.events.begin(), sink.events.end(), e)); }
+
+  CHtmControlAuto* ctl = new CHtmControlAuto;
+  Sink sink;
+  DWORD cookie = 0;
+  DISPID drawData = 0;
+};
+
+TEST_F(Automation, DrawDataByNameGivesOneViewChangeThenOneFinish) {
+  EXPECT_EQ(drawData, 21);
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"p.html", "<title>P</title><p>Hello</p>\r\n"}, {"slow/long.html", Paragraphs(96 * 1024)}}));
+  ASSERT_TRUE(Draw(server.Url("/p.html")));
+  ASSERT_TRUE(PumpUntil([&] { return Count("finish 0") > 0; }));
+  PumpFor(100);
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"exec 1000", "view", "finish 0"}));
+  DISPID url = 0;
+  ASSERT_EQ(pel::com::DispatchIdOf(ctl, u"url", &url), S_OK) << "names are found without case";
+  pel::com::Variant value;
+  ASSERT_EQ(pel::com::InvokeByDispid(ctl, url, DISPATCH_PROPERTYGET, nullptr, 0, &value), S_OK);
+  ASSERT_EQ(value.vt, VT_BSTR);
+  EXPECT_EQ(pel::com::Cp932FromBstr(value.bstrVal), server.Url("/p.html"));
+
+  // Stopped at once: both events with 0, once; a second stop gives nothing.
+  sink.events.clear();
+  ASSERT_TRUE(Draw(server.Url("/slow/long.html")));
+  Call(u"StopDrawData");
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"exec 1000", "view", "finish 0"}));
+  Call(u"StopDrawData");
+  PumpFor(300);
+  EXPECT_EQ(Count("view"), 1);
+  EXPECT_EQ(Count("finish 0"), 1);
+  EXPECT_EQ(ctl->Control().GetTopFrame()->m_node.CountLoadsRecursive(), 0);
+
+  // Aborted once for the control's life.
+  sink.events.clear();
+  ASSERT_TRUE(Draw(server.Url("/slow/long.html")));
+  Call(u"AbortDrawData");
+  EXPECT_EQ(Count("view") + Count("finish 0"), 2);
+  sink.events.clear();
+  ASSERT_TRUE(Draw(server.Url("/p.html")));
+  Call(u"AbortDrawData");
+  EXPECT_EQ(Count("view") + Count("finish 0"), 0) << "the second abort does nothing";
+  ASSERT_TRUE(PumpUntil([&] { return Count("finish 0") > 0; }));
+  EXPECT_EQ(Count("view"), 1);
+}
+
+TEST_F(Automation, TargetIdMinusOneLoadsTheRootFrame) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"p.html", "<p>root</p>\r\n"}}));
+  CHtmFrameWnd* top = ctl->Control().GetTopFrame();
+  top->m_node.m_nFrameId = 7;
+  CHtmFrameWnd side(&ctl->Control(), top);
+  side.m_node.m_nFrameId = 8;
+  side.SetTargetName("side");
+  ASSERT_TRUE(Draw(server.Url("/p.html"), "side", -1));
+  EXPECT_EQ(ctl->Control().m_nTargetFrameId, 7);
+  ASSERT_TRUE(PumpUntil([&] { return Count("finish 0") > 0; }));
+  EXPECT_EQ(top->m_strURL, server.Url("/p.html"));
+  EXPECT_EQ(side.m_strURL, "");
+  // An unknown id loads into the root frame too.
+  sink.events.clear();
+  ASSERT_TRUE(Draw(server.Url("/p.html"), "", 99));
+  EXPECT_EQ(ctl->Control().m_nTargetFrameId, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Count("finish 0") > 0; }));
+}
+
+TEST_F(Automation, MembersAndEventsOfTheTypeLibrary) {
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(pel::com::TypeLibFromDescription(&HtmControlTypeLibrary(), &lib), S_OK);
+  struct Iface {
+    const GUID* iid;
+    UINT functions;
+    const char16_t* name;
+    MEMBERID id;
+  } ifaces[] = {{&DIID__DRURUrizare, 30, u"DrawData", 21}, {&DIID__DRURUrizareEvents, 12, u"DrawRequest", 8}};
+  for (const Iface& f : ifaces) {
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(lib->GetTypeInfoOfGuid(*f.iid, &info), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->cFuncs + attr->cVars, f.functions);
+    info->ReleaseTypeAttr(attr);
+    std::u16string name = f.name;
+    LPOLESTR names[] = {reinterpret_cast<LPOLESTR>(name.data())};
+    MEMBERID id = 0;
+    EXPECT_EQ(info->GetIDsOfNames(names, 1, &id), S_OK);
+    EXPECT_EQ(id, f.id);
+    info->Release();
+  }
+  lib->Release();
+  // Every member of the library is one of the object's, with the same DISPID.
+  for (const auto& m : std::span(HtmControlTypeLibrary().interfaces[0].members,
+                                 HtmControlTypeLibrary().interfaces[0].memberCount)) {
+    DISPID id = 0;
+    EXPECT_EQ(pel::com::DispatchIdOf(ctl, m.name, &id), S_OK);
+    EXPECT_EQ(id, m.id);
+  }
+  // Params takes anything and does nothing.
+  DISPID params = 0;
+  ASSERT_EQ(pel::com::DispatchIdOf(ctl, u"Params", &params), S_OK);
+  pel::com::Variant odd[3];
+  odd[0].vt = VT_R8;
+  EXPECT_EQ(pel::com::InvokeByDispid(ctl, params, DISPATCH_METHOD, odd, 3, nullptr), S_OK);
+}
+
+}  // namespace
