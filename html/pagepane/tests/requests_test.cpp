@@ -57,6 +57,7 @@ class Requests : public ::testing::Test {
   void SetUp() override {
     SetSilentMode(TRUE);
     ASSERT_TRUE(RegSaveDialupConnect(1));
+    HtmJavaScriptInit();  // the test program is no "lookwell": scripts run only by the host's word
     ASSERT_TRUE(control.Create(nullptr, {0, 0, 640, 480}));
     Top().m_node.m_nFrameId = HtmMakeFrameId();
   }
