@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "com/dispatch.h"
+#include "com/runtime.h"
 #include "com/typelib.h"
 #include "loadhelpers.h"
 #include "pagepane/htmctrlauto.h"
@@ -198,6 +199,41 @@ TEST_F(Automation, MembersAndEventsOfTheTypeLibrary) {
   pel::com::Variant odd[3];
   odd[0].vt = VT_R8;
   EXPECT_EQ(pel::com::InvokeByDispid(ctl, params, DISPATCH_METHOD, odd, 3, nullptr), S_OK);
+}
+
+// The module registered with regsvr, as a container finds the control: by its ProgID, then late
+// bound through the registered type library.
+TEST(AutomationRegistration, RegsvrRegistersTheLibraryAndTheProgId) {
+  const std::string module = pel::testing::BinPath("libpagepane.so");
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", module}), 0);
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"PL.HtmlBrowserCtrl.1"), &clsid), S_OK);
+  EXPECT_TRUE(clsid == CLSID_RURUrizare);
+  IDispatch* d = nullptr;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&d)), S_OK);
+  DISPID id = 0;
+  EXPECT_EQ(pel::com::DispatchIdOf(d, u"drawdata", &id), S_OK);
+  EXPECT_EQ(id, 21);
+  pel::com::Variant menu;
+  ASSERT_EQ(pel::com::InvokeByDispid(d, 15, DISPATCH_PROPERTYGET, nullptr, 0, &menu), S_OK);
+  EXPECT_EQ(menu.vt, VT_BOOL);
+  EXPECT_NE(menu.boolVal, 0) << "the context menu starts on";
+  d->Release();
+
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_RURURIZARELib, 1, 0, 0x409, &lib), S_OK);
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(DIID__DRURUrizareEvents, &info), S_OK);
+  std::u16string name = u"ExecContainerCmd";
+  LPOLESTR names[] = {reinterpret_cast<LPOLESTR>(name.data())};
+  MEMBERID member = 0;
+  EXPECT_EQ(info->GetIDsOfNames(names, 1, &member), S_OK);
+  EXPECT_EQ(member, 10);
+  info->Release();
+  lib->Release();
+  CoUninitialize();
+  EXPECT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/u", "/s", module}), 0);
 }
 
 }  // namespace
