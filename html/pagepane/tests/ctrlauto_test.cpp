@@ -5,7 +5,9 @@
 #include "com/dispatch.h"
 #include "com/runtime.h"
 #include "com/typelib.h"
+#include "accessdesk/accstring.h"
 #include "loadhelpers.h"
+#include "pagepane/htmrequest.h"
 #include "pagepane/htmctrlauto.h"
 
 namespace {
@@ -140,6 +142,43 @@ TEST_F(Automation, DrawDataByNameGivesOneViewChangeThenOneFinish) {
   EXPECT_EQ(Count("view") + Count("finish 0"), 0) << "the second abort does nothing";
   ASSERT_TRUE(PumpUntil([&] { return Count("finish 0") > 0; }));
   EXPECT_EQ(Count("view"), 1);
+}
+
+TEST_F(Automation, BrowserCommandsOverThePageLinks) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"p.html", "<a href=\"a.html\">a</a> <a href=\"b.html\">b</a>\r\n"}}));
+  ASSERT_TRUE(Draw(server.Url("/p.html")));
+  ASSERT_TRUE(PumpUntil([&] { return Count("finish 0") > 0; }));
+  CAccString url;
+  url = "untouched";
+  const LONG handle = HtmLiveHandle(&url);
+  struct Case {
+    int32_t command, arg1;
+    int32_t result;
+    const char* url;
+  } cases[] = {{4000, 0, 2, "untouched"}, {4003, 1, 1, "/b.html"}, {4003, 2, 0, "/b.html"},
+               {4003, -1, 0, "/b.html"},  {4003, 0, 1, "/a.html"}, {103, 0, 1, "/a.html"},
+               {9999, 0, 0, "/a.html"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ctl->ExecBrowserCmd(c.command, c.arg1, handle), c.result) << c.command << " " << c.arg1;
+    const std::string want = c.url[0] == '/' ? server.Url(c.url) : c.url;
+    EXPECT_EQ(std::string(static_cast<const char*>(url)), want) << c.command << " " << c.arg1;
+  }
+  HtmDropHandle(handle);
+  EXPECT_EQ(ctl->ExecBrowserCmd(4003, 0, handle), 1) << "a dropped handle is no address";
+  EXPECT_TRUE(ctl->CanExecBrowserCmd(4003, 0, 0));
+  EXPECT_FALSE(ctl->CanExecBrowserCmd(9999, 0, 0));
+  // Command 1001 goes on to the host as its 351.
+  sink.events.clear();
+  EXPECT_EQ(ctl->ExecBrowserCmd(1001, 0, 0), 0);
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"exec 351"}));
+  // The host's answer to CanExecContainerCmd is read back whole; unanswered means allowed,
+  // except for the mail server.
+  EXPECT_EQ(ctl->Control().QueryContainerCmd(300), 0) << "this host says no";
+  RecordingHost silent;
+  CRURUrizareCtrl bare(&silent);
+  EXPECT_EQ(bare.QueryContainerCmd(300), 300);
+  EXPECT_EQ(bare.QueryContainerCmd(1007), 0);
 }
 
 TEST_F(Automation, TargetIdMinusOneLoadsTheRootFrame) {
