@@ -8,6 +8,8 @@
 
 #include "accessdesk/accstring.h"
 #include "com/runtime.h"
+#include "newsrender/newsrender.h"
+#include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmrequest.h"
 #include "user/dialogs.h"
@@ -69,6 +71,12 @@ void CRURUrizareCtrl::ReopenDrawFinish() {
     m_bDrawFinishFired = false;
   }
   FinishLoading(0);
+}
+
+int CRURUrizareCtrl::SetModalState(BOOL notModal) {
+  m_bNotModal = notModal;
+  FireExecContainerCmd(1100, notModal ? 0 : 1, 0);
+  return 1;
 }
 
 void CRURUrizareCtrl::AbortDrawData() {
@@ -435,6 +443,8 @@ HRESULT CHtmControlAuto::DrawData(pel::com::DispatchCall& call) {
   m_strModifiedParam.clear();
   m_nModifiedFrameID = 0;
   m_nSecurityLevel = 0;
+  // A host that never called JavaScriptInit makes this control the first browser of a chain.
+  m_pControl->m_windowList.Init("", m_pControl->GetTopFrame(), &m_pControl->m_scriptHost);
   const BOOL ok = m_pControl->DrawData(nav);
   if (VARIANT* r = call.Result()) pel::com::detail::SetResult(r, ok != FALSE);
   return S_OK;
@@ -518,14 +528,23 @@ void CHtmControlAuto::NotifyVisitedURL(std::string url) { m_pControl->RefreshVis
 bool CHtmControlAuto::CleanupView() {
   m_pControl->m_bAborted = true;
   m_pControl->StopDrawData();
-  return true;
+  if (CHtmFrameWnd* top = m_pControl->GetTopFrame()) top->m_document.ReleaseContent();
+  if (HtmControlCount() > 1) return true;
+  // The last control empties the image cache; decoders may still hold a few for a moment.
+  CHtmImageCache& cache = CHtmImageCache::Get();
+  cache.Clear();
+  for (int i = 0; i < 20 && cache.Count() > 0; ++i) Sleep(100);
+  return cache.Count() == 0;
 }
 
 void CHtmControlAuto::AbortDrawData() { m_pControl->AbortDrawData(); }
 
-void CHtmControlAuto::JavaScriptInit(std::string) { HtmJavaScriptInit(); }
+void CHtmControlAuto::JavaScriptInit(std::string param) {
+  HtmJavaScriptInit();
+  m_pControl->m_windowList.Init(param.c_str(), m_pControl->GetTopFrame(), &m_pControl->m_scriptHost);
+}
 
-bool CHtmControlAuto::ShowNewsHeader(bool) { return false; }
+bool CHtmControlAuto::ShowNewsHeader(bool show) { return NWRSetShowHeader(show ? 1 : 0) != 0; }
 
 void CHtmControlAuto::AboutBox() {
   MessageBoxA(m_pControl->GetSafeHwnd(), "HTML Browser Control", "About RURUrizare Control", MB_OK);

@@ -265,7 +265,10 @@ class PAGEPANE_API CRURUrizareCtrl {
   void AbortDrawData();
   // Held-back images are being fetched: a new DrawFinish follows when they are in.
   void ReopenDrawFinish();
+  // A script dialog opens (FALSE) or closes (TRUE): the host hears command 1100; 1.
+  int SetModalState(BOOL notModal);
   bool m_bAborted = false;
+  BOOL m_bNotModal = TRUE;
   CHtmFrameWnd* GetTopFrame() { return m_pTop.get(); }
   IHtmControlEvents* Host() { return m_pHost; }
   // The frame records of the current page; the control owns them.
