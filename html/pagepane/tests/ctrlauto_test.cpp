@@ -181,6 +181,27 @@ TEST_F(Automation, BrowserCommandsOverThePageLinks) {
   EXPECT_EQ(bare.QueryContainerCmd(1007), 0);
 }
 
+TEST_F(Automation, CleanupViewEndsTheLoadAndLeavesTheControlAborted) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"slow/long.html", Paragraphs(96 * 1024)}}));
+  ASSERT_TRUE(Draw(server.Url("/slow/long.html")));
+  EXPECT_TRUE(ctl->CleanupView());
+  EXPECT_EQ(ctl->Control().GetTopFrame()->m_node.CountLoadsRecursive(), 0);
+  EXPECT_EQ(Count("view"), 1);
+  EXPECT_EQ(Count("finish 0"), 1);
+  sink.events.clear();
+  ASSERT_TRUE(Draw(server.Url("/slow/long.html")));
+  Call(u"AbortDrawData");
+  EXPECT_EQ(Count("finish 0"), 0) << "aborted for good by the clean-up";
+  Call(u"StopDrawData");
+  EXPECT_EQ(Count("finish 0"), 1);
+  // A script dialog: the host hears 1100 with 1 when it opens, 0 when it closes.
+  sink.events.clear();
+  EXPECT_EQ(ctl->Control().SetModalState(FALSE), 1);
+  EXPECT_EQ(ctl->Control().SetModalState(TRUE), 1);
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"exec 1100", "exec 1100"}));
+}
+
 TEST_F(Automation, TargetIdMinusOneLoadsTheRootFrame) {
   NEED_NGINX();
   ASSERT_TRUE(server.Serve({{"p.html", "<p>root</p>\r\n"}}));
