@@ -113,24 +113,24 @@ LONG Scale(LONG v, LONG num, LONG den) {
   return den ? static_cast<LONG>((static_cast<int64_t>(v) * num + (v >= 0 ? den / 2 : -den / 2)) / den) : v;
 }
 
+// Both corners, x by xNum / xDen and y by yNum / yDen.
+void ScaleRect(RECT* r, LONG xNum, LONG xDen, LONG yNum, LONG yDen) {
+  r->left = Scale(r->left, xNum, xDen);
+  r->right = Scale(r->right, xNum, xDen);
+  r->top = Scale(r->top, yNum, yDen);
+  r->bottom = Scale(r->bottom, yNum, yDen);
+}
+
 }  // namespace
 
 void HtmRectToHimetric(HDC dc, RECT* rect) {
-  if (!rect) return;
-  const LONG dx = GetDeviceCaps(dc, LOGPIXELSX), dy = GetDeviceCaps(dc, LOGPIXELSY);
-  rect->left = Scale(rect->left, kHimetricPerInch, dx);
-  rect->right = Scale(rect->right, kHimetricPerInch, dx);
-  rect->top = Scale(rect->top, kHimetricPerInch, dy);
-  rect->bottom = Scale(rect->bottom, kHimetricPerInch, dy);
+  if (rect)
+    ScaleRect(rect, kHimetricPerInch, GetDeviceCaps(dc, LOGPIXELSX), kHimetricPerInch, GetDeviceCaps(dc, LOGPIXELSY));
 }
 
 void HtmRectFromHimetric(HDC dc, RECT* rect) {
-  if (!rect) return;
-  const LONG dx = GetDeviceCaps(dc, LOGPIXELSX), dy = GetDeviceCaps(dc, LOGPIXELSY);
-  rect->left = Scale(rect->left, dx, kHimetricPerInch);
-  rect->right = Scale(rect->right, dx, kHimetricPerInch);
-  rect->top = Scale(rect->top, dy, kHimetricPerInch);
-  rect->bottom = Scale(rect->bottom, dy, kHimetricPerInch);
+  if (rect)
+    ScaleRect(rect, GetDeviceCaps(dc, LOGPIXELSX), kHimetricPerInch, GetDeviceCaps(dc, LOGPIXELSY), kHimetricPerInch);
 }
 
 int HtmDibColorCount(const BITMAPINFOHEADER* header) {

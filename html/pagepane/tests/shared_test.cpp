@@ -56,6 +56,23 @@ TEST(SharedHelpers, TextExtentOfSeveralLines) {
   DeleteDC(dc);
 }
 
+TEST(SharedHelpers, RectanglesToHimetricAndBack) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  const LONG dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ASSERT_GT(dpi, 0);
+  RECT r{0, -dpi, dpi, 2 * GetDeviceCaps(dc, LOGPIXELSY)};
+  HtmRectToHimetric(dc, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, -2540) << "an inch is 2540 hundredths of a millimetre";
+  EXPECT_EQ(r.right, 2540);
+  EXPECT_EQ(r.bottom, 5080);
+  HtmRectFromHimetric(dc, &r);
+  EXPECT_EQ(r.right, dpi);
+  EXPECT_EQ(r.top, -dpi);
+  DeleteDC(dc);
+}
+
 TEST(SharedHelpers, SpacesListsAndCounters) {
   const char* p = " \t\r\nx y";
   EXPECT_EQ(HtmSkipSpaces(p), 'x');
