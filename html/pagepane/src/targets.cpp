@@ -8,7 +8,11 @@
 #include <mutex>
 
 #include "pagepane/htmframe.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmrequest.h"
+
+// The ISMAP bit of an image element's flags.
+constexpr DWORD kHtmImageServerMap = 0x4;
 
 LONG ResolveTargetName(CHtmFrameNode* node, const char* name) {
   if (!node) return 0;
@@ -42,6 +46,23 @@ std::string HtmServerMapURL(const char* url, LONG x, LONG y) {
   char point[32];
   std::snprintf(point, sizeof point, "?%ld,%ld", static_cast<long>(x), static_cast<long>(y));
   return out.append(point);
+}
+
+DWORD HtmPostRequest(CHtmDocument* document, CHtmNode* node) {
+  return document && node ? document->PostHandle(3, node) : 0;
+}
+
+int ActivateImageAt(CHtmImageElement* image, POINT point) {
+  CHtmLink* link = image ? image->GetLink() : nullptr;
+  if (!link) return 0;
+  if (image->m_dwFlags & kHtmImageServerMap) {
+    CHtmLink* made = new CHtmLink(HtmServerMapURL(link->GetFullURL(), point.x, point.y).c_str());
+    made->SetTarget(link->GetTarget());
+    image->SetAnchorLink(made);
+    made->Release();
+  }
+  HtmPostRequest(image->m_pDocument, image);
+  return 1;
 }
 
 HtmLinkRequest HtmRequestOfLink(CHtmLink* link) {

@@ -14,6 +14,7 @@
 #include "accessdesk/accstring.h"
 #include "loadhelpers.h"
 #include "pagepane/htmctrlmodule.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmrequest.h"
 #include "tools.h"
 #include "user/dialogs.h"
@@ -185,6 +186,36 @@ TEST_F(Requests, LinksGoToTheHostOrJumpInsideThePage) {
   EXPECT_EQ(host.requests[0].url, server.Url("/map?10,20"));
 
   EXPECT_EQ(HandleLinkRequest(&Top(), HtmLinkRequest{}), 0) << "no address";
+}
+
+// A server-side map of a page from nginx, clicked: the window thread gets the link with the point.
+TEST_F(Requests, ServerSideMapsAskForTheirLinkWithThePoint) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"p.html", "<a href=\"map\" target=\"side\"><img src=\"i.gif\" ismap></a>"
+                                       "<a href=\"plain\"><img src=\"i.gif\"></a>\r\n"},
+                            {"map", "<p>map</p>"}}));
+  auto images = [&] {
+    std::vector<CHtmImageElement*> found;
+    for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
+      if (auto* e = dynamic_cast<CHtmImageElement*>(n)) found.push_back(e);
+    return found;
+  };
+  std::vector<std::string> asked;
+  host.onRequest = [&](CHtmNode* n) {
+    auto* e = dynamic_cast<CHtmElement*>(n);
+    asked.push_back(e && e->GetLink() ? std::string(e->GetLink()->GetFullURL()) + " " + e->GetLink()->GetTarget() : "?");
+  };
+  // Each request navigates the frame, so the page is loaded for each click.
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(Load(server.Url("/p.html")));
+    ASSERT_EQ(images().size(), 2u);
+    EXPECT_EQ(ActivateImageAt(images()[i], {10, 20}), 1);
+    ASSERT_TRUE(PumpUntil([&] { return asked.size() == i + 1; }));
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{server.Url("/map?10,20") + " side", server.Url("/plain") + " "}));
+  CHtmImageElement bare;
+  EXPECT_EQ(ActivateImageAt(&bare, {1, 1}), 0) << "no link";
+  EXPECT_EQ(ActivateImageAt(nullptr, {1, 1}), 0);
 }
 
 TEST_F(Requests, ScriptAddressesRunOnlyWhileNothingLoads) {

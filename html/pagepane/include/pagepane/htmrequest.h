@@ -12,7 +12,10 @@
 class CAccStringArray;
 class CHtmFrameNode;
 class CHtmFrameWnd;
+class CHtmDocument;
+class CHtmImageElement;
 class CHtmLink;
+class CHtmNode;
 
 // Request flags: a form submission, and the bit that reaches the host as 0x200.
 constexpr DWORD kHtmRequestForm = 0x40000000u;
@@ -38,6 +41,13 @@ PAGEPANE_API CHtmFrameWnd* HtmFindTargetFrame(CHtmFrameWnd* current, const char*
 PAGEPANE_API int HandleLinkRequest(CHtmFrameWnd* frame, const HtmLinkRequest& request);
 // The link of a server-side image map clicked at the point: the link's address with "?x,y".
 PAGEPANE_API std::string HtmServerMapURL(const char* url, LONG x, LONG y);
+// Hands a node's request (its link, area or form) to its document's window thread; the handle
+// it was posted with, 0 when it could not be.
+PAGEPANE_API DWORD HtmPostRequest(CHtmDocument* document, CHtmNode* node);
+// An image element clicked at the point (image coordinates): a server-side map (ISMAP) asks for
+// its link with the point as the query; with a link the request goes to the window thread. 1
+// when there was a link.
+PAGEPANE_API int ActivateImageAt(CHtmImageElement* image, POINT point);
 // A link's request as the window thread gets it (GET, its own target).
 PAGEPANE_API HtmLinkRequest HtmRequestOfLink(CHtmLink* link);
 
