@@ -26,9 +26,9 @@ LONG CRURUrizareCtrl::QueryContainerCmd(LONG command) {
   return slot;
 }
 
-void CRURUrizareCtrl::FireDrawRequest(const char* url, LONG method, const std::string& post, const char* target,
-                                      LONG targetId) {
-  if (m_pHost) m_pHost->DrawRequest(url ? url : "", method, post, target ? target : "", targetId);
+void CRURUrizareCtrl::FireDrawRequest(const char* url, LONG method, const std::string& post,
+                                      const std::vector<std::string>& headers, const char* target, LONG targetId) {
+  if (m_pHost) m_pHost->DrawRequest(url ? url : "", method, post, headers, target ? target : "", targetId);
 }
 
 BOOL CRURUrizareCtrl::ExistTargetWindow(const char* name) {
@@ -316,8 +316,8 @@ void CHtmControlAuto::DrawRefuse(INT_PTR access) {
 
 void CHtmControlAuto::Click() { Fire(kHtmEvClick, nullptr, 0); }
 
-void CHtmControlAuto::DrawRequest(const char* url, LONG method, const std::string& post, const char* target,
-                                  LONG targetId) {
+void CHtmControlAuto::DrawRequest(const char* url, LONG method, const std::string& post,
+                                  const std::vector<std::string>&, const char* target, LONG targetId) {
   BstrArg u(url), t(target);
   pel::com::Variant body;
   body.vt = VT_ARRAY | VT_UI1;

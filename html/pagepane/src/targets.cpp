@@ -123,11 +123,12 @@ int HandleLinkRequest(CHtmFrameWnd* frame, const HtmLinkRequest& r) {
   if (JumpInsidePage(frame, r)) return 0;
 
   frame->m_node.m_loadList.AbortAll(1);
+  // The body and its header pairs go apart (a host would post header strings as data).
   std::string body;
+  std::vector<std::string> headers;
   if (r.method == 1 && !r.post.empty()) {
     body = r.post;
-    if (r.headers.size() % 2 == 0)
-      for (const std::string& h : r.headers) body += h;
+    if (r.headers.size() % 2 == 0) headers = r.headers;
   }
   LONG method = static_cast<LONG>(r.flags & ~(kHtmRequestForm | kHtmRequestExtra));
   if (r.flags & kHtmRequestExtra) method |= 0x200;
@@ -137,7 +138,7 @@ int HandleLinkRequest(CHtmFrameWnd* frame, const HtmLinkRequest& r) {
   const LONG id = ResolveTargetName(&frame->m_node, r.target.c_str());
   CHtmFrameWnd* top = control->GetTopFrame();
   const bool toTop = top && id != 0 && id == top->m_node.m_nFrameId;
-  control->FireDrawRequest(url, method, body, toTop ? "_top" : r.target.c_str(), id);
+  control->FireDrawRequest(url, method, body, headers, toTop ? "_top" : r.target.c_str(), id);
   return 1;
 }
 

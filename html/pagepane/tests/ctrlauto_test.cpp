@@ -50,9 +50,20 @@ class Sink : public IDispatch {
       case kHtmEvCanExecContainerCmd:
         *arg(3).pboolVal = VARIANT_FALSE;
         break;
-      case kHtmEvDrawRequest:
-        events.push_back("request " + pel::com::Cp932FromBstr(arg(0).bstrVal));
+      case kHtmEvDrawRequest: {
+        std::string body;
+        VARIANT& a = arg(2);
+        if (a.vt == (VT_ARRAY | VT_UI1) && SafeArrayGetDim(a.parray) == 1 && a.parray->rgsabound[0].cElements) {
+          void* data = nullptr;
+          SafeArrayAccessData(a.parray, &data);
+          body.assign(static_cast<const char*>(data), a.parray->rgsabound[0].cElements);
+          SafeArrayUnaccessData(a.parray);
+        }
+        events.push_back("request " + pel::com::Cp932FromBstr(arg(0).bstrVal) + " " + std::to_string(arg(1).lVal) +
+                         " [" + body + "] " + pel::com::Cp932FromBstr(arg(3).bstrVal) + " " +
+                         std::to_string(arg(4).lVal));
         break;
+      }
       default:
         break;
     }
@@ -165,6 +176,19 @@ TEST_F(Automation, BrowserCommandsOverThePageLinks) {
     EXPECT_EQ(std::string(static_cast<const char*>(url)), want) << c.command << " " << c.arg1;
   }
   HtmDropHandle(handle);
+  // A form the page sends reaches the sink with its body as a byte array, a link with none.
+  sink.events.clear();
+  CHtmFrameWnd* top = ctl->Control().GetTopFrame();
+  HtmLinkRequest form;
+  form.url = server.Url("/form");
+  form.method = 1;
+  form.post = "q=%82%A0";
+  form.target = "_blank";
+  EXPECT_EQ(HandleLinkRequest(top, form), 1);
+  EXPECT_EQ(HandleLinkRequest(top, HtmRequestOfLink(top->m_document.m_anchorLinks[0])), 1);
+  const std::string topId = std::to_string(top->m_node.m_nFrameId);
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"request " + server.Url("/form") + " 1 [q=%82%A0] _blank -1",
+                                                   "request " + server.Url("/a.html") + " 0 [] _top " + topId}));
   EXPECT_EQ(ctl->ExecBrowserCmd(4003, 0, handle), 1) << "a dropped handle is no address";
   EXPECT_TRUE(ctl->CanExecBrowserCmd(4003, 0, 0));
   EXPECT_FALSE(ctl->CanExecBrowserCmd(9999, 0, 0));

@@ -24,14 +24,17 @@ namespace {
 struct Request {
   std::string url;
   LONG method;
-  std::string post, target;
+  std::string post;
+  std::vector<std::string> headers;
+  std::string target;
   LONG id;
 };
 
 class RequestHost : public RecordingHost {
  public:
-  void DrawRequest(const char* url, LONG method, const std::string& post, const char* target, LONG id) override {
-    requests.push_back({url, method, post, target, id});
+  void DrawRequest(const char* url, LONG method, const std::string& post, const std::vector<std::string>& headers,
+                   const char* target, LONG id) override {
+    requests.push_back({url, method, post, headers, target, id});
   }
   void CanExecContainerCmd(LONG command, LONG, LONG, LONG* answer) override {
     if (command == 1007) *answer = smtpPort ? 1 : 0;
@@ -176,6 +179,21 @@ TEST_F(Requests, LinksGoToTheHostOrJumpInsideThePage) {
   EXPECT_EQ(HandleLinkRequest(&Top(), again), 1);
   ASSERT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(host.requests[0].method, 0x200 | 0x4 | 16);
+
+  // A form's header pairs come apart from its data; an odd list is none.
+  for (const auto& headers : {std::vector<std::string>{"Content-Type", "text/plain"}, std::vector<std::string>{"odd"}}) {
+    host.requests.clear();
+    HtmLinkRequest form;
+    form.url = server.Url("/form");
+    form.method = 1;
+    form.post = "a=1&b=2";
+    form.headers = headers;
+    EXPECT_EQ(HandleLinkRequest(&Top(), form), 1);
+    ASSERT_EQ(host.requests.size(), 1u);
+    EXPECT_EQ(host.requests[0].post, "a=1&b=2");
+    EXPECT_EQ(host.requests[0].headers, headers.size() == 2 ? headers : std::vector<std::string>{});
+    EXPECT_EQ(host.requests[0].method, 1);
+  }
 
   // A server-side map clicked at (10, 20).
   host.requests.clear();

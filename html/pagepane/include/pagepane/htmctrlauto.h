@@ -106,7 +106,10 @@ class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControl
                      LONG percent) override;
   void DrawRefuse(INT_PTR access) override;
   void Click() override;
-  void DrawRequest(const char* url, LONG method, const std::string& post, const char* target, LONG targetId) override;
+  // The event's byte array holds the body alone: an array's size is the product of its
+  // dimensions, so header strings cannot ride in extra dimensions of it.
+  void DrawRequest(const char* url, LONG method, const std::string& post, const std::vector<std::string>& headers,
+                   const char* target, LONG targetId) override;
 
  protected:
   bool AnswersIid(REFIID riid) override;

@@ -36,9 +36,10 @@ class PAGEPANE_API IHtmControlEvents {
   // A node's request (link or area activation, form submission) the frame carries out.
   virtual void NodeRequest(CHtmNode*) {}
   virtual void StatusText(const char*) {}
-  // A navigation the page asks for (post: the body bytes; flags as the method argument).
-  virtual void DrawRequest(const char* /*url*/, LONG /*method*/, const std::string& /*post*/, const char* /*target*/,
-                           LONG /*targetId*/) {}
+  // A navigation the page asks for: the body of a POST and its header pairs (name, value, ...)
+  // apart; flags as the method argument.
+  virtual void DrawRequest(const char* /*url*/, LONG /*method*/, const std::string& /*post*/,
+                           const std::vector<std::string>& /*headers*/, const char* /*target*/, LONG /*targetId*/) {}
   // Whether the host can run a container command: *answer as the host leaves it.
   virtual void CanExecContainerCmd(LONG /*command*/, LONG /*arg1*/, LONG /*arg2*/, LONG* /*answer*/) {}
 };
@@ -257,7 +258,8 @@ class PAGEPANE_API CRURUrizareCtrl {
   // The host's answer to CanExecContainerCmd: a host that does not answer allows the command
   // (1007, the mail server, excepted).
   LONG QueryContainerCmd(LONG command);
-  void FireDrawRequest(const char* url, LONG method, const std::string& post, const char* target, LONG targetId);
+  void FireDrawRequest(const char* url, LONG method, const std::string& post, const std::vector<std::string>& headers,
+                       const char* target, LONG targetId);
   BOOL ExistTargetWindow(const char* name);
   // Ends the current load: every frame stops, and ViewChanged then DrawFinish come once each.
   void StopDrawData();
