@@ -500,8 +500,7 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
   }
 }
 
-bool CHtmControlAuto::CanExecBrowserCmd(int32_t command, int32_t, int32_t) {
-  CHtmFrameWnd* top = m_pControl->GetTopFrame();
+bool CHtmControlAuto::CanExecBrowserCmd(int32_t command, int32_t arg1, int32_t) {
   switch (command) {
     case 103:
     case 206:
@@ -517,8 +516,11 @@ bool CHtmControlAuto::CanExecBrowserCmd(int32_t command, int32_t, int32_t) {
       return true;
     case 1000:
       return false;  // the active frame is the root frame
+    case 5004:
+      // No script controller runs yet: its mode word is 0.
+      return arg1 == 0;
     default:
-      (void)top;
+      // Selections, page text, printing and the find dialog's entries come with the view.
       return false;
   }
 }

@@ -163,9 +163,11 @@ LONG HtmLiveHandle(void* object) {
   if (!object) return 0;
   LiveTable& t = Live();
   std::lock_guard<std::mutex> hold(t.lock);
-  // Handles are never 0 and never reused while their object is registered.
-  while (t.next <= 0 || t.objects.count(t.next)) t.next = t.next <= 0 ? 1 : t.next + 1;
-  const LONG h = t.next++;
+  // Handles are positive and never reused while their object is registered; they wrap.
+  auto step = [](LONG h) { return h >= 0x7FFFFFFF || h <= 0 ? 1 : h + 1; };
+  while (t.objects.count(t.next)) t.next = step(t.next);
+  const LONG h = t.next;
+  t.next = step(t.next);
   t.objects[h] = object;
   return h;
 }

@@ -192,6 +192,8 @@ TEST_F(Automation, BrowserCommandsOverThePageLinks) {
   EXPECT_EQ(ctl->ExecBrowserCmd(4003, 0, handle), 1) << "a dropped handle is no address";
   EXPECT_TRUE(ctl->CanExecBrowserCmd(4003, 0, 0));
   EXPECT_FALSE(ctl->CanExecBrowserCmd(9999, 0, 0));
+  EXPECT_TRUE(ctl->CanExecBrowserCmd(5004, 0, 0)) << "no script mode bit is set";
+  EXPECT_FALSE(ctl->CanExecBrowserCmd(5004, 1, 0));
   // Command 1001 goes on to the host as its 351.
   sink.events.clear();
   EXPECT_EQ(ctl->ExecBrowserCmd(1001, 0, 0), 0);
