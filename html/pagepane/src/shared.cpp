@@ -183,6 +183,68 @@ void HtmPtrArrayInsertAt(std::vector<void*>& array, size_t index, void* value, s
     array.insert(array.begin() + static_cast<std::ptrdiff_t>(index), count, value);
 }
 
+LONG CHtmRefObject::Release() {
+  const LONG left = --m_nRefs;
+  if (left <= 0) delete this;
+  return left;
+}
+
+void* CHtmLockedList::Get(size_t index) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return index < m_items.size() ? m_items[index] : nullptr;
+}
+
+std::vector<void*> CHtmLockedList::Copy() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_items;
+}
+
+void CHtmLockedList::Add(void* pointer) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_items.push_back(pointer);
+}
+
+size_t CHtmLockedList::Remove(void* pointer) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  auto it = std::find(m_items.begin(), m_items.end(), pointer);
+  if (it != m_items.end()) m_items.erase(it);
+  return m_items.size();
+}
+
+size_t CHtmLockedList::Count() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_items.size();
+}
+
+void CHtmKeyedLists::Add(DWORD key, void* pointer) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  auto& member = m_lists[key];
+  if (!member) member = std::make_unique<CHtmLockedList>(key);
+  member->Add(pointer);
+}
+
+size_t CHtmKeyedLists::Remove(DWORD key, void* pointer) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  auto it = m_lists.find(key);
+  if (it != m_lists.end() && it->second->Remove(pointer) == 0) m_lists.erase(it);
+  return m_lists.size();
+}
+
+std::vector<void*> CHtmKeyedLists::Members(DWORD key) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  auto it = m_lists.find(key);
+  return it == m_lists.end() ? std::vector<void*>{} : it->second->Copy();
+}
+
+void HtmSetWaitCursor(HtmWaitCursor* record) {
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  if (record) record->previous = previous;
+}
+
+void HtmRestoreCursor(HtmWaitCursor* record) {
+  if (record) SetCursor(record->previous);
+}
+
 void HtmSetContainerStatus(CRURUrizareCtrl* control, const char* text) {
   if (control && control->Host()) control->Host()->StatusText(text);
 }

@@ -107,6 +107,40 @@ TEST(SharedHelpers, SpacesListsAndCounters) {
   EXPECT_EQ(a[6], &v);
 }
 
+int g_deleted = 0;
+struct Counted : CHtmRefObject {
+  ~Counted() override { ++g_deleted; }
+};
+
+TEST(SharedHelpers, SharedObjectsAndKeyedLists) {
+  auto* o = new Counted;
+  o->AddRef();
+  EXPECT_EQ(o->Release(), 1);
+  EXPECT_EQ(g_deleted, 0);
+  EXPECT_EQ(o->Release(), 0);
+  EXPECT_EQ(g_deleted, 1);
+
+  int a = 0, b = 0;
+  CHtmKeyedLists lists;
+  lists.Add(7, &a);
+  lists.Add(7, &b);
+  lists.Add(9, &a);
+  EXPECT_EQ(lists.Members(7), (std::vector<void*>{&a, &b}));
+  EXPECT_EQ(lists.Remove(7, &a), 2u);
+  EXPECT_EQ(lists.Remove(7, &a), 2u) << "a pointer not in the member changes nothing";
+  EXPECT_EQ(lists.Remove(7, &b), 1u) << "the emptied member goes";
+  EXPECT_TRUE(lists.Members(7).empty());
+  EXPECT_EQ(lists.Remove(3, &a), 1u);
+  EXPECT_EQ(lists.Remove(9, &a), 0u);
+
+  HtmWaitCursor wait;
+  HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  HtmSetWaitCursor(&wait);
+  EXPECT_EQ(SetCursor(LoadCursorA(nullptr, IDC_WAIT)), LoadCursorA(nullptr, IDC_WAIT));
+  HtmRestoreCursor(&wait);
+  EXPECT_EQ(SetCursor(before), LoadCursorA(nullptr, IDC_ARROW));
+}
+
 TEST(SharedHelpers, FolderListsCompareWithoutCaseAndKeepDoubleBytes) {
   std::vector<std::string> list;
   EXPECT_TRUE(HtmAddFolderUnique(list, "C:\\Cache"));

@@ -4,10 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include <atomic>
+
 #include "gdi/gdi.h"
+#include "user/user.h"
 #include "pagepane/api.h"
 
 class CRURUrizareCtrl;
@@ -66,6 +72,63 @@ PAGEPANE_API uint32_t HtmNestCounterUp(uint32_t word);
 // Grows the array by count entries at index (or up to index + count past the end), filled with
 // the value.
 PAGEPANE_API void HtmPtrArrayInsertAt(std::vector<void*>& array, size_t index, void* value, size_t count);
+
+// ---- shared objects
+// Counted by whoever keeps a pointer; the last release deletes it.
+class PAGEPANE_API CHtmRefObject {
+ public:
+  CHtmRefObject() = default;
+  CHtmRefObject(const CHtmRefObject&) = delete;
+  CHtmRefObject& operator=(const CHtmRefObject&) = delete;
+  void AddRef() { ++m_nRefs; }
+  // The new count; at zero or below the object is gone.
+  LONG Release();
+
+ protected:
+  virtual ~CHtmRefObject() = default;
+
+ private:
+  std::atomic<LONG> m_nRefs{1};
+};
+
+// A list of pointers that threads share.
+class PAGEPANE_API CHtmLockedList {
+ public:
+  explicit CHtmLockedList(DWORD key = 0) : m_dwKey(key) {}
+  DWORD Key() const { return m_dwKey; }
+  void* Get(size_t index);
+  std::vector<void*> Copy();
+  void Add(void* pointer);
+  // The count left (the pointer's first entry goes).
+  size_t Remove(void* pointer);
+  size_t Count();
+
+ private:
+  std::mutex m_lock;
+  std::vector<void*> m_items;
+  DWORD m_dwKey;
+};
+
+// Locked lists by key: a member is made with its first pointer and goes with its last.
+class PAGEPANE_API CHtmKeyedLists {
+ public:
+  void Add(DWORD key, void* pointer);
+  // The number of members left.
+  size_t Remove(DWORD key, void* pointer);
+  // A copy of the member's pointers (empty for a key without a member).
+  std::vector<void*> Members(DWORD key);
+
+ private:
+  std::mutex m_lock;
+  std::map<DWORD, std::unique_ptr<CHtmLockedList>> m_lists;
+};
+
+// The wait cursor for a while: the record keeps the cursor it replaced.
+struct HtmWaitCursor {
+  HCURSOR previous = nullptr;
+};
+PAGEPANE_API void HtmSetWaitCursor(HtmWaitCursor* record);
+PAGEPANE_API void HtmRestoreCursor(HtmWaitCursor* record);
 
 // The container's status text (null clears it).
 PAGEPANE_API void HtmSetContainerStatus(CRURUrizareCtrl* control, const char* text);
