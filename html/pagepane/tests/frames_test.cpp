@@ -16,9 +16,9 @@
 namespace {
 
 struct DrawRequestHost : RecordingHost {
-  void DrawRequest(const char* url, LONG flags, const char* post, LONG postLength, const char* target,
-                   LONG frameId) override {
-    requests.push_back({url ? url : "", flags, target ? target : "", frameId, post ? std::string(post, postLength) : ""});
+  void DrawRequest(const char* url, LONG flags, const std::string& post, const std::vector<std::string>&,
+                   const char* target, LONG frameId) override {
+    requests.push_back({url ? url : "", flags, target ? target : "", frameId, post});
   }
   struct Request {
     std::string url;

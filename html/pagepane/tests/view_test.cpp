@@ -554,7 +554,10 @@ TEST_F(ViewPage, HoverAndDragCarryTheAbsoluteAddress) {
 // What is dropped on the view is opened through the host, unless it is a script or no address.
 TEST_F(ViewPage, DroppedAddressesAreOpenedThroughTheHost) {
   struct Host : RecordingHost {
-    void DrawRequest(const char* url, LONG, const char*, LONG, const char*, LONG) override { requests.push_back(url); }
+    void DrawRequest(const char* url, LONG, const std::string&, const std::vector<std::string>&, const char*,
+                     LONG) override {
+      requests.push_back(url);
+    }
     std::vector<std::string> requests;
   };
   Host opener;

@@ -34,14 +34,23 @@ class PAGEPANE_API IHtmControlEvents {
                              LONG percent) = 0;
   virtual void DrawRefuse(INT_PTR access) = 0;
   virtual void Click() {}
-  // The host loads a page the control asks for (a refresh, a script's navigation).
-  virtual void DrawRequest(const char* /*url*/, LONG /*flags*/, const char* /*post*/, LONG /*postLength*/,
-                           const char* /*target*/, LONG /*frameId*/) {}
   // A node's request (link or area activation, form submission) the frame carries out.
   virtual void NodeRequest(CHtmNode*) {}
   virtual void StatusText(const char*) {}
   // The mouse is over a link (its address) or left one (the page's status text).
   virtual void MouseOnAnchor(const char*) {}
+  // A navigation the control asks for (a link, a refresh, a script's): the body of a POST and its header pairs (name, value, ...)
+  // apart; flags as the method argument.
+  virtual void DrawRequest(const char* /*url*/, LONG /*method*/, const std::string& /*post*/,
+                           const std::vector<std::string>& /*headers*/, const char* /*target*/, LONG /*targetId*/) {}
+  // The same without header pairs (a refresh, a reload, a dropped address): one event for
+  // every host, the automation object's included.
+  void DrawRequest(const char* url, LONG flags, const char* post, LONG postLength, const char* target, LONG frameId) {
+    DrawRequest(url, flags, post ? std::string(post, static_cast<size_t>(postLength > 0 ? postLength : 0)) : std::string(),
+                std::vector<std::string>(), target, frameId);
+  }
+  // Whether the host can run a container command: *answer as the host leaves it.
+  virtual void CanExecContainerCmd(LONG /*command*/, LONG /*arg1*/, LONG /*arg2*/, LONG* /*answer*/) {}
 };
 
 // Calls into parts of the control that come later answer through these; tests set them.
@@ -473,6 +482,23 @@ class PAGEPANE_API CRURUrizareCtrl {
   LONG FireExecContainerCmd(LONG command, LONG arg1, LONG arg2);
   void FireDrawRefuse(CAccessObject* access);
   void RefreshVisited(const char* url);
+  // ---- the host interface's own operations
+  // The host's answer to CanExecContainerCmd: a host that does not answer allows the command
+  // (1007, the mail server, excepted).
+  LONG QueryContainerCmd(LONG command);
+  void FireDrawRequest(const char* url, LONG method, const std::string& post, const std::vector<std::string>& headers,
+                       const char* target, LONG targetId);
+  BOOL ExistTargetWindow(const char* name);
+  // Ends the current load: every frame stops, and ViewChanged then DrawFinish come once each.
+  void StopDrawData();
+  // The same, once for the control's life.
+  void AbortDrawData();
+  // Held-back images are being fetched: a new DrawFinish follows when they are in.
+  void ReopenDrawFinish();
+  // A script dialog opens (FALSE) or closes (TRUE): the host hears command 1100; 1.
+  int SetModalState(BOOL notModal);
+  bool m_bAborted = false;
+  BOOL m_bNotModal = TRUE;
   CHtmFrameWnd* GetTopFrame() { return m_pTop.get(); }
   IHtmControlEvents* Host() { return m_pHost; }
   // The frame records of the current page; the control owns them.
