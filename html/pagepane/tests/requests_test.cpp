@@ -75,7 +75,7 @@ class Requests : public ::testing::Test {
   // A child frame of the parent with its name and a fresh id.
   std::unique_ptr<CHtmFrameWnd> Child(CHtmFrameWnd& parent, const char* name) {
     auto f = std::make_unique<CHtmFrameWnd>(&control, &parent);
-    f->m_node.m_nFrameId = HtmMakeFrameId();
+    f->m_node.Init(f.get(), &parent, 0);
     if (name) f->SetTargetName(name);
     return f;
   }
