@@ -297,8 +297,7 @@ void CHtmFrameSet::OnMouseMove(UINT, POINT pt) {
   if (!m_bActive || !m_pCells) return;
   if (m_bDragging) {
     const bool cols = m_pCells[m_nSplitCell].direction == 1;
-    const int32_t v = std::clamp<int32_t>(cols ? pt.x - m_nGripX : pt.y - m_nGripY, m_nMinimum,
-                                          std::max(m_nMinimum, m_nMaximum));
+    const int32_t v = std::clamp<int32_t>(cols ? pt.x - m_nGripX : pt.y - m_nGripY, m_nMinimum, m_nMaximum);
     m_knob.Move(cols ? v : m_knob.m_x, cols ? m_knob.m_y : v, m_knob.m_width, m_knob.m_height);
     if (m_knob.m_hWnd) UpdateWindow(m_knob.m_hWnd);
     return;
@@ -323,8 +322,6 @@ void CHtmFrameSet::OnLButtonDown(UINT, POINT pt) {
   const HtmFrameCell& split = m_pCells[m_nSplitCell];
   const HtmFrameCell& first = m_pCells[m_nFirstCell];
   const bool cols = split.direction == 1;
-  SetCapture(m_pOwner->GetSafeHwnd());
-  m_bDragging = 1;
   if (cols)
     m_knob.Move(first.x + first.width, first.y, split.border, first.height);
   else
@@ -336,9 +333,12 @@ void CHtmFrameSet::OnLButtonDown(UINT, POINT pt) {
   for (int i : near) lowest = std::max(lowest, Start(m_pCells[i], cols));
   int32_t highest = End(m_pCells[m_nSecondCell], cols);
   for (int i : far) highest = std::min(highest, End(m_pCells[i], cols));
-  // Each cell keeps at least one unit.
+  // Each cell keeps at least one unit; cells too narrow for that leave the border where it is.
   m_nMinimum = lowest + 1;
   m_nMaximum = highest - split.border - 1;
+  if (m_nMaximum < m_nMinimum) return;
+  SetCapture(m_pOwner->GetSafeHwnd());
+  m_bDragging = 1;
   if (m_knob.m_hWnd) {
     SetWindowPos(m_knob.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     UpdateWindow(m_knob.m_hWnd);

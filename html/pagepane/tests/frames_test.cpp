@@ -367,6 +367,16 @@ TEST_F(Knob, ABorderBesideAFixedCellShowsTheArrowAndStays) {
   }
 }
 
+TEST_F(Knob, CellsWithoutRoomLeaveTheBorderWhereItIs) {
+  *Set().Cell(1) = Geometry(*Set().Cell(1), 0, 0);
+  *Set().Cell(2) = Geometry(*Set().Cell(2), 5, 0);
+  Drag(2, 300);
+  EXPECT_FALSE(Set().m_bDragging);
+  EXPECT_EQ(Set().Cell(1)->width, 0);
+  EXPECT_EQ(Set().Cell(2)->x, 5);
+  EXPECT_EQ(Set().Cell(2)->width, 0) << "no cell is left narrower than none";
+}
+
 TEST_F(Knob, NestedCellsChangeOnlyAtTheirOuterEdges) {
   // The second cell split again into three columns (border 2), the last not resizable on its
   // far edge only: the border before it still moves.
