@@ -12,6 +12,7 @@
 #include "pagekit/genfunc.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmrequest.h"
 #include "pagepane/htmview.h"
 #include "trailbook/history.h"
 #include "user/dialogs.h"
@@ -222,13 +223,8 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       if (CHtmNode* n = take()) {
         if (m_pControl->Host()) m_pControl->Host()->NodeRequest(n);
         auto* e = dynamic_cast<CHtmElement*>(n);
-        if (e && e->GetLink()) {
-          CHtmLink* link = e->GetLink();
-          HtmNavigation nav;
-          nav.url = link->GetFullURL() ? link->GetFullURL() : "";
-          nav.target = link->GetTarget();
-          Navigate(nav);
-        }
+        // The host loads what a link asks for; a jump inside the page stays here.
+        if (e && e->GetLink()) HandleLinkRequest(this, HtmRequestOfLink(e->GetLink()));
       }
       break;
     case 9:

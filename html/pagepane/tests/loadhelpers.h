@@ -48,6 +48,12 @@ class RecordingHost : public IHtmControlEvents {
   void NodeRequest(CHtmNode* node) override {
     if (onRequest) onRequest(node);
   }
+  // A real host loads what the control asks for through DrawData.
+  void DrawRequest(const char* url, LONG method, const std::string& post, const std::vector<std::string>& headers,
+                   const char* target, LONG frameId) override {
+    if (onDrawRequest) onDrawRequest(url, target, frameId);
+    (void)method, (void)post, (void)headers;
+  }
   void Add(const std::string& e) {
     std::lock_guard<std::mutex> hold(lock);
     events.push_back(e);
@@ -66,6 +72,7 @@ class RecordingHost : public IHtmControlEvents {
   std::atomic<int> finishes{0}, statusCount{0};
   std::atomic<INT_PTR> refused{0};
   std::function<void(CHtmNode*)> onRequest;
+  std::function<void(const char* url, const char* target, LONG frameId)> onDrawRequest;
 };
 
 // Runs the window thread's messages until done() holds or ms pass.

@@ -155,11 +155,19 @@ TEST_F(Loading, LinkFromANestedModalLoopIsCarriedOut) {
     PumpFor(200);
     sawNested = PageText().empty() && host.finishes.load() == 0;
   };
+  host.onDrawRequest = [&](const char* url, const char* target, LONG frameId) {
+    HtmNavigation nav;
+    nav.url = url;
+    nav.target = target;
+    nav.frameId = frameId;
+    control.DrawData(nav);
+  };
   doc.PostHandle(3, modal);
   ASSERT_TRUE(PumpUntil([&] { return host.finishes.load() > 0; }));
   EXPECT_TRUE(sawNested) << "nothing ran inside the nested loop";
   EXPECT_EQ(PageText(), "target");
   host.onRequest = nullptr;
+  host.onDrawRequest = nullptr;
   delete modal;
   delete linked;
 }
