@@ -143,7 +143,8 @@ function win(w, f) {
       case 'frames': return frames(t.w, t.f);
       case 'length': return frames(t.w, t.f).length;
       case 'location': return object(455, t.w, t.f, function (n) {
-        if (n == 'toString' || n == 'valueOf') return function () { return read({ k: 455, w: t.w, f: t.f }, 'href', K[455].p.href); };
+        // As text the location is the window's address.
+        if (n == 'toString' || n == 'valueOf') return function () { return read(t, 'location', [95, 0, 's']); };
       });
       case '=location': write(t, 'location', [0, 96, 's'], v); return true;
     }

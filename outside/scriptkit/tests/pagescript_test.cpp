@@ -24,7 +24,7 @@ struct Recorder {
     r->calls.push_back({w, f, kind, id, in->Entries()});
     if (kind == 94 && id == 100) in->FindName("status", &r->status);
     if (kind == 94 && id == 103) out->Add("name", r->name.c_str());
-    if (kind == 455 && id == 462) out->Add("href", "http://a.test/x.html");
+    if (kind == 94 && id == 95) out->Add("location", "http://a.test/x.html");
     if (kind == 94 && id == 130) out->Add("iStatus", 1);
     if (kind == 94 && id == 131) {
       out->Add("iStatus", 1);
