@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,7 +13,9 @@
 
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
+#include "gdi/gdi.h"
 #include "quiethost.h"
+#include "user/controls.h"
 #include "user/dialogs.h"
 #include "win32/testclock.h"
 
@@ -437,3 +441,103 @@ TEST_F(Script, DispatcherChains) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Layout {
+  RECT box, message, input, ok, cancel;
+};
+
+RECT ChildIn(HWND dialog, int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(dialog, id), &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+Layout PromptLayout(const char* message, const char* input, std::string* chosen, const char* dump) {
+  CHtmScriptPromptDlg dlg;
+  dlg.m_strMessage = message;
+  dlg.m_strInput = input;
+  HWND d = dlg.Create(nullptr);
+  Layout l{};
+  if (!d) return l;
+  GetWindowRect(d, &l.box);
+  l.message = ChildIn(d, 293);
+  l.input = ChildIn(d, 294);
+  l.ok = ChildIn(d, IDOK);
+  l.cancel = ChildIn(d, IDCANCEL);
+  if (const char* dir = std::getenv("PAGEPANE_PAGE_DUMP")) pel::gdi::SaveWindowPng(d, std::string(dir) + "/" + dump);
+  // The whole default text is selected.
+  DWORD from = 0, to = 0;
+  SendDlgItemMessageA(d, 294, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, std::strlen(input));
+  SetDlgItemTextA(d, 294, "typed");
+  SendMessageA(d, WM_COMMAND, IDOK, 0);
+  if (chosen) *chosen = dlg.m_strInput;
+  EXPECT_EQ(dlg.m_nResult, IDOK);
+  DestroyWindow(d);
+  return l;
+}
+
+LONG Width(const RECT& r) { return r.right - r.left; }
+LONG Height(const RECT& r) { return r.bottom - r.top; }
+
+}  // namespace
+
+TEST(ScriptDialogs, PromptGrowsAroundAWideOrTallMessage) {
+  std::string chosen;
+  const Layout small = PromptLayout("名前は?", "既定", &chosen, "prompt-small.png");
+  EXPECT_EQ(chosen, "typed");
+  ASSERT_GT(Width(small.message), 0);
+  const Layout wide = PromptLayout(std::string(200, 'W').c_str(), "x", nullptr, "prompt-wide.png");
+  const LONG dx = Width(wide.box) - Width(small.box);
+  ASSERT_GT(dx, 0);
+  EXPECT_EQ(wide.ok.left - small.ok.left, dx);
+  EXPECT_EQ(wide.cancel.left - small.cancel.left, dx);
+  EXPECT_EQ(Width(wide.message) - Width(small.message), dx + 2);
+  EXPECT_EQ(wide.input.top, small.input.top);
+  // Half the growth to each side, but never left of the screen's origin.
+  EXPECT_TRUE(wide.box.left == 0 || wide.box.left == small.box.left - dx / 2);
+  const Layout tall = PromptLayout("一\r\n二\n三\r四", "", nullptr, "prompt-tall.png");
+  const LONG dy = Height(tall.box) - Height(small.box);
+  ASSERT_GT(dy, 0);
+  EXPECT_EQ(tall.input.top - small.input.top, dy);
+  EXPECT_EQ(Height(tall.message) - Height(small.message), dy + 2);
+  EXPECT_EQ(tall.ok.left, small.ok.left);
+  EXPECT_GE(tall.box.top, 0);
+}
+
+TEST(ScriptDialogs, ErrorReportShowsPageMessageAndLine) {
+  CHtmScriptErrorDlg dlg;
+  dlg.m_strURL = "http://a.test/" + std::string(400, 'p');
+  dlg.m_strMessage = "nosuch is not defined";
+  dlg.m_strSource = "nosuch();\r\n^";
+  HWND d = dlg.Create(nullptr);
+  ASSERT_NE(d, nullptr);
+  char text[1024] = {};
+  GetDlgItemTextA(d, 302, text, sizeof text);
+  EXPECT_EQ(std::strlen(text), 256u);
+  GetDlgItemTextA(d, 295, text, sizeof text);
+  EXPECT_STREQ(text, "エラー内容：nosuch is not defined");
+  GetDlgItemTextA(d, 301, text, sizeof text);
+  EXPECT_STREQ(text, "nosuch();\r\n^");
+  GetWindowTextA(d, text, sizeof text);
+  EXPECT_STREQ(text, "JavaScript エラー");
+  if (const char* dir = std::getenv("PAGEPANE_PAGE_DUMP")) pel::gdi::SaveWindowPng(d, std::string(dir) + "/error-report.png");
+  SendMessageA(d, WM_COMMAND, IDCANCEL, 0);  // 中止
+  EXPECT_EQ(dlg.m_nResult, IDCANCEL);
+  DestroyWindow(d);
+}
+
+TEST_F(Script, NothingRunsWhileTheHostDoesNotAllowScripts) {
+  HtmSetScripting(false);
+  EXPECT_EQ(Run(Top(), "status = 'ran'"), 0);
+  EXPECT_EQ(host().RunFormEvent(PL_EVENT_SUBMIT, kWindow, kWindow, 0, "status = 'ran'", &Top().m_document), 0);
+  EXPECT_NE(Top().m_document.m_strStatusText, "ran");
+  EXPECT_EQ(host().m_pEngine, nullptr);
+  HtmSetScripting(true);
+  EXPECT_EQ(Run(Top(), "status = 'ran'"), 1);
+  EXPECT_EQ(Top().m_document.m_strStatusText, "ran");
+}
