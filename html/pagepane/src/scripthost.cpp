@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "accessdesk/accessdesk.h"
+#include "accessdesk/accstring.h"
 #include "pagekit/genbuffer.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
@@ -73,7 +75,8 @@ struct HtmScriptCall {
 
 LONG CHtmScriptHost::Perform(LONG code, CHtmDocument* document, CHtmParser* parser, bool run,
                              const std::function<LONG()>& engine) {
-  if (run && !HtmScriptingOn()) return 0;
+  // The host must allow scripts, and the user must not have switched them off.
+  if (run && (!HtmScriptingOn() || !HtmModule().javaScript)) return 0;
   CHtmScriptLock lock(this);
   if (!lock.Lock(m_ownerThread, -1)) return 0;
   if (!m_pEngine && !CreateEngine()) return 0;
@@ -248,6 +251,36 @@ int CHtmScriptHost::EntryPlugin(LONG index, const char* a, const char* b, const 
   if (!m_pEngine) return 0;
   m_pEngine->EntryPlugin(OwnWindowId(), -1, index, a ? a : "", b ? b : "", c ? c : "", d ? d : "");
   return 1;
+}
+
+int CHtmScriptHost::EntryLinkAreas(LONG w, LONG f, LONG count, CHtmDocument* document) {
+  HTM_HAND_OVER(15, document, [=, this] { return EntryLinkAreas(w, f, count, document); });
+  return Perform(15, document, nullptr, false, [&] {
+    for (LONG i = 0; i < count; ++i) m_pEngine->EntryLinkArea(w, HTM_ENGINE_FRAME(w, f), i, "");
+    return 1L;
+  });
+}
+
+int CHtmScriptHost::EntryMimeTypes(CHtmDocument* document) {
+  if (m_bMimeRegistered) return 1;
+  HTM_HAND_OVER(20, document, [=, this] { return EntryMimeTypes(document); });
+  return Perform(20, document, nullptr, false, [&] {
+    if (m_bMimeRegistered) return 1L;
+    m_bMimeRegistered = true;
+    HKEY key = nullptr;
+    DWORD index = 0;
+    if (!RegStartTypeData(&key, &index)) return 1L;
+    CAccString type;
+    LONG n = 0;
+    while (RegNextTypeData(key, &index, type)) {
+      CAccString extensions, progId, application;
+      DWORD action = 0;
+      RegLoadTypeData(type, 1, extensions, &action, progId, application);
+      m_pEngine->EntryMimeType(OwnWindowId(), -1, n++, type, extensions, "");
+    }
+    RegEndTypeData(key);
+    return 1L;
+  });
 }
 
 // ---- hand-over

@@ -13,6 +13,7 @@
 
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
+#include "accessdesk/accessdesk.h"
 #include "gdi/gdi.h"
 #include "quiethost.h"
 #include "user/controls.h"
@@ -540,4 +541,63 @@ TEST_F(Script, NothingRunsWhileTheHostDoesNotAllowScripts) {
   HtmSetScripting(true);
   EXPECT_EQ(Run(Top(), "status = 'ran'"), 1);
   EXPECT_EQ(Top().m_document.m_strStatusText, "ran");
+}
+
+namespace {
+
+// Counts what the host registers, otherwise the real engine.
+struct CountingEngine : CJavaScript {
+  using CJavaScript::CJavaScript;
+  static inline std::vector<std::string> seen;
+  void EntryMimeType(LONG w, LONG f, LONG i, const char* type, const char* ext, const char*) override {
+    seen.push_back("mime " + std::to_string(w) + " " + std::to_string(f) + " " + std::to_string(i) + " " + type +
+                   " " + ext);
+  }
+  void EntryLinkArea(LONG w, LONG f, LONG i, const char* name) override {
+    seen.push_back("link " + std::to_string(w) + " " + std::to_string(f) + " " + std::to_string(i) + " [" + name + "]");
+  }
+  void EntryFrame(LONG w, LONG f, LONG i, const char* name, LONG parent) override {
+    seen.push_back("frame " + std::to_string(w) + " " + std::to_string(f) + " " + std::to_string(i) + " " + name +
+                   " " + std::to_string(parent));
+    CJavaScript::EntryFrame(w, f, i, name, parent);
+  }
+};
+
+}  // namespace
+
+TEST_F(Script, RegistrationsReachTheEngine) {
+  CountingEngine::seen.clear();
+  HtmScriptEngineStandIn() = [](void* context, HtmScriptCallbackProc callback) -> CJavaScript* {
+    return new CountingEngine(context, callback);
+  };
+  ASSERT_EQ(RegSaveTypeData("text/x-pellucrane-test", 1, "pxt", 0, "", ""), 0);
+  EXPECT_EQ(host().EntryMimeTypes(&Top().m_document), 1);
+  EXPECT_EQ(host().EntryMimeTypes(&Top().m_document), 1);  // once per host
+  int mimes = 0;
+  bool ours = false;
+  for (const auto& s : CountingEngine::seen) {
+    if (s.rfind("mime ", 0) != 0) continue;
+    ++mimes;
+    EXPECT_EQ(s.rfind("mime 100 -1 ", 0), 0u) << s;
+    if (s.find("text/x-pellucrane-test pxt") != std::string::npos) ours = true;
+  }
+  EXPECT_TRUE(ours);
+  CountingEngine::seen.clear();
+  EXPECT_EQ(host().EntryMimeTypes(&Top().m_document), 1);
+  EXPECT_TRUE(CountingEngine::seen.empty());
+  // From another thread the registration is handed to the window thread; the top frame's id
+  // goes to the engine as -1.
+  std::atomic<int> r{-1};
+  std::thread worker([&] { r = host().EntryLinkAreas(kWindow, kWindow, 2, &Top().m_document); });
+  const DWORD start = GetTickCount();
+  while (r == -1 && GetTickCount() - start < 10000) {
+    Pump();
+    Sleep(1);
+  }
+  worker.join();
+  EXPECT_EQ(r, 1);
+  AddFrame(601, "f", "http://a.test/f.html");
+  EXPECT_EQ(CountingEngine::seen,
+            (std::vector<std::string>{"link 100 -1 0 []", "link 100 -1 1 []", "frame 100 601 0 f -1"}));
+  EXPECT_GT(mimes, 0);
 }

@@ -160,6 +160,10 @@ class PAGEPANE_API CHtmScriptHost {
   int EntryImage(LONG windowId, LONG frameId, LONG index, LONG value, const char* name, CHtmDocument* document);
   int EntryEmbed(LONG windowId, LONG frameId, LONG index, const char* name, CHtmDocument* document);
   int EntryPlugin(LONG index, const char* a, const char* b, const char* c, const char* d);
+  // EntryLinkArea with empty names for each of the count links.
+  int EntryLinkAreas(LONG windowId, LONG frameId, LONG count, CHtmDocument* document);
+  // The access manager's MIME types, once per host.
+  int EntryMimeTypes(CHtmDocument* document);
 
   // ---- timers
   // The timer id, 0 when refused.
