@@ -92,6 +92,14 @@ class Script : public ::testing::Test {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   }
+  // Runs the window thread's messages while another thread's call has no result yet.
+  static void PumpWhile(const std::atomic<int>& result) {
+    const DWORD start = GetTickCount();
+    while (result == -1 && GetTickCount() - start < 10000) {
+      Pump();
+      Sleep(1);
+    }
+  }
   // Moves the test clock in steps, letting timers fire.
   static void Advance(int ms) {
     for (int i = 0; i < ms; ++i) {
@@ -294,11 +302,7 @@ TEST_F(Script, ParserThreadScriptRunsOnTheWindowThread) {
   std::thread parser([&] { result = Run(Top(), "alert('from the parser')"); });
   Sleep(50);
   EXPECT_EQ(result, -1);  // waits for the window thread
-  const DWORD start = GetTickCount();
-  while (result == -1 && GetTickCount() - start < 10000) {
-    Pump();
-    Sleep(1);
-  }
+  PumpWhile(result);
   parser.join();
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ranOn, owner);
@@ -589,11 +593,7 @@ TEST_F(Script, RegistrationsReachTheEngine) {
   // goes to the engine as -1.
   std::atomic<int> r{-1};
   std::thread worker([&] { r = host().EntryLinkAreas(kWindow, kWindow, 2, &Top().m_document); });
-  const DWORD start = GetTickCount();
-  while (r == -1 && GetTickCount() - start < 10000) {
-    Pump();
-    Sleep(1);
-  }
+  PumpWhile(r);
   worker.join();
   EXPECT_EQ(r, 1);
   AddFrame(601, "f", "http://a.test/f.html");

@@ -9,21 +9,13 @@
 
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
+#include "../quiethost.h"
 #include "user/dialogs.h"
 
 namespace {
 
-class QuietHost : public IHtmControlEvents {
- public:
-  void ExecContainerCmd(LONG, LONG, LONG, LONG*) override {}
-  void ViewChanged() override {}
-  void DrawFinish(LONG) override {}
-  void ProcessStatus(LONG, LONG, LONG, LONG, LONG, LONG) override {}
-  void DrawRefuse(INT_PTR) override {}
-};
-
 struct World {
-  QuietHost events;
+  QuietControlHost events;
   CRURUrizareCtrl control{&events};
   std::unique_ptr<CHtmFrameWnd> child;
   World() {
