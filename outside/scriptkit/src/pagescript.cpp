@@ -71,7 +71,128 @@ var K = {
               target: [472, 473, 's'] },
          m: { reload: [474, ['iReloadType']], replace: [475, ['strURL']] } }
 };
-var call = __call, kids = __frames, up = __parent, opener = __opener;
+// Form controls: the kind by the control's type name; ids are the kind plus an offset.
+function controlKind(type) {
+  switch (String(type).toLowerCase()) {
+    case 'button': return 307; case 'submit': case 'image': return 317; case 'reset': return 327;
+    case 'text': return 346; case 'password': return 358; case 'textarea': return 370;
+    case 'checkbox': return 382; case 'radio': return 398;
+    case 'select-one': case 'select-multiple': return 414;
+  }
+  return 300;
+}
+[300, 307, 317, 327, 346, 358, 370, 382, 398].forEach(function (k) {
+  var p = { type: [k + 1, 0, 's'], name: [k + 3, k + 4, 's'], value: [k + 5, k + 6, 's'] }, m = {};
+  if (k == 346 || k == 358 || k == 370) {
+    p.defaultValue = [k + 7, k + 8, 's'];
+    m = { blur: [k + 9, []], focus: [k + 10, []], select: [k + 11, []] };
+  } else if (k == 382 || k == 398) {
+    p.defaultChecked = [k + 7, k + 8, 'b']; p.checked = [k + 9, k + 10, 'b'];
+    if (k == 398) p.length = [k + 11, 0, 'i'];
+    m = { blur: [k + 13, []], focus: [k + 14, []], click: [k + 15, []] };
+  } else if (k != 300) {
+    m = { blur: [k + 7, []], click: [k + 8, []], focus: [k + 9, []] };
+  }
+  K[k] = { p: p, m: m };
+});
+K[414] = { p: { length: [415, 0, 'i'], type: [417, 0, 's'], name: [419, 420, 's'], selectedIndex: [421, 422, 'i'] },
+           m: { blur: [423, []], focus: [424, []] } };
+K[425] = { p: { length: [426, 0, 'i'], selectedIndex: [428, 429, 'i'] }, m: {} };
+K[430] = { p: { defaultSelected: [431, 432, 'b'], selected: [433, 434, 'b'], index: [435, 436, 'i'], value: [437, 438, 's'],
+                text: [439, 440, 's'] }, m: {} };
+K[279] = { p: { length: [280, 0, 'i'] }, m: {} };
+K[297] = { p: { length: [298, 0, 'i'] }, m: {} };
+K[282] = { p: { length: [283, 0, 'i'], action: [285, 286, 's'], encoding: [287, 288, 's'], method: [289, 290, 's'],
+                name: [291, 292, 's'], target: [293, 294, 's'] }, m: { reset: [295, []], submit: [296, []] } };
+K[207] = { p: { length: [208, 0, 'i'] }, m: {} };
+K[276] = { p: { length: [277, 0, 'i'] }, m: {} };
+K[248] = { p: { length: [249, 0, 'i'] }, m: {} };
+K[210] = { p: {}, m: {} };
+['hash', 'host', 'hostname', 'href', 'pathname', 'port', 'protocol', 'search', 'target'].forEach(function (n, i) {
+  K[210].p[n] = [211 + 2 * i, 212 + 2 * i, 's'];
+});
+K[251] = { p: { border: [252, 0, 'i'], complete: [254, 0, 'b'], height: [256, 0, 'i'], hspace: [258, 0, 'i'],
+                lowsrc: [260, 261, 's'], name: [262, 263, 's'], src: [264, 265, 's'], vspace: [266, 0, 'i'],
+                width: [268, 0, 'i'] }, m: {} };
+var call = __call, kids = __frames, up = __parent, opener = __opener, reg = __registered;
+function isIndex(n) { return /^[0-9]+$/.test(n); }
+// A collection: its length from the control, its members by index or by name.
+function collection(k, w, f, ix, member) {
+  return object(k, w, f, function (n) {
+    if (n.charAt(0) == '=') return undefined;
+    return member(n);
+  }, ix);
+}
+function optionObject(w, f, fi, ei, j) { return object(430, w, f, null, { iFormNo: fi, iElementNo: ei, iOptionNo: j }); }
+function control(w, f, fi, ei, e) {
+  var ix = { iFormNo: fi, iElementNo: ei };
+  if (controlKind(e.type) != 414) return object(controlKind(e.type), w, f, null, ix);
+  // options[j] = new Option(...) sets option j; options[j] = null removes it.
+  function assign(j, v) {
+    var inp = { iFormNo: fi, iElementNo: ei, iOptionNo: j };
+    if (v === null || v === undefined) { call(414, 442, w, f, inp); return true; }
+    inp.strOptionText = String(v.text === undefined ? '' : v.text);
+    inp.strOptionValue = String(v.value === undefined ? '' : v.value);
+    inp.iDefaultChecked = v.defaultSelected ? 1 : 0;
+    inp.iSelected = v.selected ? 1 : 0;
+    call(414, 441, w, f, inp);
+    return true;
+  }
+  function member(n, v) {
+    if (n.charAt(0) == '=') return isIndex(n.substring(1)) ? assign(+n.substring(1), v) : undefined;
+    return isIndex(n) ? optionObject(w, f, fi, ei, +n) : undefined;
+  }
+  return object(414, w, f, function (n, t, v) {
+    if (n == 'options') return object(425, w, f, function (m, u, x) { return member(m, x); }, ix);
+    return member(n, v);
+  }, ix);
+}
+function byName(list, n, make) {
+  var found = [];
+  for (var i = 0; i < list.length; i++) if (list[i].name == n) found.push(make(i));
+  return found.length == 0 ? undefined : found.length == 1 ? found[0] : found;
+}
+function form(w, f, fi) {
+  var r = reg(w, f).forms[fi] || { elements: [] };
+  function element(n) {
+    if (isIndex(n)) return +n < r.elements.length ? control(w, f, fi, +n, r.elements[+n]) : undefined;
+    return byName(r.elements, n, function (i) { return control(w, f, fi, i, r.elements[i]); });
+  }
+  return object(282, w, f, function (n) {
+    if (n == 'elements') return collection(297, w, f, { iFormNo: fi }, element);
+    if (n.charAt(0) == '=') return undefined;
+    return element(n);
+  }, { iFormNo: fi });
+}
+function documentObject(w, f) {
+  return object(172, w, f, function (n) {
+    if (n.charAt(0) == '=') return undefined;
+    var r = reg(w, f);
+    switch (n) {
+      case 'forms': return collection(279, w, f, undefined, function (m) {
+        if (isIndex(m)) return +m < r.forms.length ? form(w, f, +m) : undefined;
+        return byName(r.forms, m, function (i) { return form(w, f, i); });
+      });
+      case 'links': return collection(207, w, f, undefined, function (m) {
+        if (!isIndex(m)) return undefined;
+        return object(210, w, f, function (x) {
+          if (x == 'toString' || x == 'valueOf') return function () { return read({ k: 210, w: w, f: f, ix: { iLinkNo: +m } }, 'href', K[210].p.href); };
+        }, { iLinkNo: +m });
+      });
+      case 'anchors': return collection(276, w, f, undefined, function () { return undefined; });
+      case 'images': return collection(248, w, f, undefined, function (m) {
+        if (isIndex(m)) return object(251, w, f, null, { iImageNo: +m });
+        return byName(r.images, m, function (i) { return object(251, w, f, null, { iImageNo: i }); });
+      });
+    }
+    var named = byName(r.forms, n, function (i) { return form(w, f, i); });
+    if (named !== undefined) return named;
+    return byName(r.images, n, function (i) { return object(251, w, f, null, { iImageNo: i }); });
+  });
+}
+g.Option = function (text, value, defaultSelected, selected) {
+  this.text = text; this.value = value; this.defaultSelected = !!defaultSelected; this.selected = !!selected;
+};
 var fns = {}, fnSeq = 0;
 g.__runTimer = function (n) { var f = fns[n]; delete fns[n]; if (typeof f == 'function') f(); };
 function typed(v, t) {
@@ -80,11 +201,12 @@ function typed(v, t) {
   if (t == 'i') return typeof v == 'number' ? v : parseInt(v, 10);
   return typeof v == 'string' ? v : String(v);
 }
-function read(o, name, e) { return typed(call(o.k, e[0], o.w, o.f, {})[name], e[2]); }
+function withIx(o, inp) { if (o.ix) for (var n in o.ix) inp[n] = o.ix[n]; return inp; }
+function read(o, name, e) { return typed(call(o.k, e[0], o.w, o.f, withIx(o, {}))[name], e[2]); }
 function write(o, name, e, v) {
   if (!e[1]) return;
   var inp = {}; inp[name] = e[2] == 's' ? String(v) : (typeof v == 'boolean' ? (v ? 1 : 0) : +v);
-  call(o.k, e[1], o.w, o.f, inp);
+  call(o.k, e[1], o.w, o.f, withIx(o, inp));
 }
 function method(o, name, e) {
   return function () {
@@ -96,14 +218,14 @@ function method(o, name, e) {
       if (v !== undefined && v !== null) inp[e[1][i]] = typeof v == 'number' ? v : (typeof v == 'boolean' ? (v ? 1 : 0) : String(v));
     }
     if (e[0] == 134) inp.bFeaturesFlag = a.length >= 3 ? 1 : 0;
-    var r = call(o.k, e[0], o.w, o.f, inp);
+    var r = call(o.k, e[0], o.w, o.f, withIx(o, inp));
     if (e[2] == '*prompt') return r.iStatus ? typed(r.strString, 's') : null;
     if (e[2] == '*open') return r.iStatus ? win(r.iNewWindowID, -1) : null;
     return e[2] ? typed(r[e[2]], e[3]) : undefined;
   };
 }
-function object(k, w, f, extra) {
-  var t = { k: k, w: w, f: f }, own = {};
+function object(k, w, f, extra, ix) {
+  var t = { k: k, w: w, f: f, ix: ix }, own = {};
   return new Proxy(own, {
     get: function (x, name) {
       if (typeof name == 'number') name = String(name);
@@ -137,7 +259,7 @@ function win(w, f) {
       case 'top': return win(t.w, -1);
       case 'parent': return win(t.w, t.f < 0 ? -1 : up(t.w, t.f));
       case 'opener': return t.f < 0 ? win(opener(t.w), -1) : null;
-      case 'document': return object(172, t.w, t.f);
+      case 'document': return documentObject(t.w, t.f);
       case 'history': return object(443, t.w, t.f);
       case 'navigator': return nav;
       case 'frames': return frames(t.w, t.f);
@@ -177,6 +299,17 @@ struct FrameEntry {
   LONG parent;
 };
 
+struct FormEntry {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> elements;  // type name, NAME
+};
+
+// What a frame's page registered.
+struct PageEntry {
+  std::vector<FormEntry> forms;
+  std::vector<std::string> images;
+};
+
 }  // namespace
 
 // ---- argument lists
@@ -214,6 +347,7 @@ struct CJavaScript::Impl {
   bool open = false;
   std::map<std::pair<LONG, LONG>, FrameEntry> frames;  // (window, frame) -> place
   std::map<LONG, LONG> openers;
+  std::map<std::pair<LONG, LONG>, PageEntry> pages;
 
   static CJavaScript* Engine(duk_context* duk) {
     duk_memory_functions funcs;
@@ -285,6 +419,45 @@ struct CJavaScript::Impl {
     return 1;
   }
 
+  // __registered(window, frame): {forms: [{name, elements: [{type, name}]}], images: [{name}]}.
+  static duk_ret_t NativeRegistered(duk_context* duk) {
+    Impl* p = Engine(duk)->m_p;
+    auto it = p->pages.find({Long(duk, 0), Long(duk, 1)});
+    duk_push_object(duk);
+    duk_push_array(duk);
+    if (it != p->pages.end()) {
+      for (size_t i = 0; i < it->second.forms.size(); ++i) {
+        const FormEntry& form = it->second.forms[i];
+        duk_push_object(duk);
+        duk_push_string(duk, ToEngine(form.name.c_str()).c_str());
+        duk_put_prop_string(duk, -2, "name");
+        duk_push_array(duk);
+        for (size_t j = 0; j < form.elements.size(); ++j) {
+          duk_push_object(duk);
+          duk_push_string(duk, ToEngine(form.elements[j].first.c_str()).c_str());
+          duk_put_prop_string(duk, -2, "type");
+          duk_push_string(duk, ToEngine(form.elements[j].second.c_str()).c_str());
+          duk_put_prop_string(duk, -2, "name");
+          duk_put_prop_index(duk, -2, static_cast<duk_uarridx_t>(j));
+        }
+        duk_put_prop_string(duk, -2, "elements");
+        duk_put_prop_index(duk, -2, static_cast<duk_uarridx_t>(i));
+      }
+    }
+    duk_put_prop_string(duk, -2, "forms");
+    duk_push_array(duk);
+    if (it != p->pages.end()) {
+      for (size_t i = 0; i < it->second.images.size(); ++i) {
+        duk_push_object(duk);
+        duk_push_string(duk, ToEngine(it->second.images[i].c_str()).c_str());
+        duk_put_prop_string(duk, -2, "name");
+        duk_put_prop_index(duk, -2, static_cast<duk_uarridx_t>(i));
+      }
+    }
+    duk_put_prop_string(duk, -2, "images");
+    return 1;
+  }
+
   static std::string Key(LONG w, LONG f) { return "f" + std::to_string(w) + ":" + std::to_string(f); }
 
   // The frame's own globals: a thread with a new global environment, kept in the stash.
@@ -312,6 +485,8 @@ struct CJavaScript::Impl {
     duk_put_prop_string(t, -2, "__parent");
     duk_push_c_function(t, NativeOpener, 1);
     duk_put_prop_string(t, -2, "__opener");
+    duk_push_c_function(t, NativeRegistered, 2);
+    duk_put_prop_string(t, -2, "__registered");
     duk_pop(t);
     bool ok = duk_peval_string(t, kModel) == 0;
     if (ok) {
@@ -441,15 +616,18 @@ void CJavaScript::Close() {
   m_p->open = false;
   m_p->frames.clear();
   m_p->openers.clear();
+  m_p->pages.clear();
 }
 
 void CJavaScript::Clean(LONG windowId, LONG frameId) {
   m_p->Drop(windowId, frameId);
   m_p->frames.erase({windowId, frameId});
+  m_p->pages.erase({windowId, frameId});
   if (frameId < 0) {
     for (auto it = m_p->frames.begin(); it != m_p->frames.end();) {
       if (it->first.first == windowId) {
         m_p->Drop(windowId, it->first.second);
+        m_p->pages.erase(it->first);
         it = m_p->frames.erase(it);
       } else {
         ++it;
@@ -489,13 +667,37 @@ void CJavaScript::EntryOpener(LONG windowId, LONG openerId) { m_p->openers[windo
 void CJavaScript::EntryFrame(LONG windowId, LONG frameId, LONG index, const char* name, LONG parentId) {
   m_p->frames[{windowId, frameId}] = FrameEntry{index, name ? name : "", parentId};
 }
-// The forms, links, images, embeds, plug-ins and MIME types are answered by the control when
-// asked for; the engine keeps nothing of them yet.
-void CJavaScript::EntryForm(LONG, LONG, LONG, const char*) {}
-void CJavaScript::EntryElement(LONG, LONG, LONG, LONG, const char*, const char*, LONG) {}
+// Indices from a page are kept only within a sane range: a page cannot make the engine grow
+// without end by naming a huge index.
+constexpr LONG kMaxIndex = 4096;
+
+void CJavaScript::EntryForm(LONG windowId, LONG frameId, LONG formIndex, const char* name) {
+  if (formIndex < 0 || formIndex >= kMaxIndex) return;
+  auto& forms = m_p->pages[{windowId, frameId}].forms;
+  if (forms.size() <= static_cast<size_t>(formIndex)) forms.resize(static_cast<size_t>(formIndex) + 1);
+  forms[static_cast<size_t>(formIndex)].name = name ? name : "";
+}
+
+void CJavaScript::EntryElement(LONG windowId, LONG frameId, LONG formIndex, LONG elementIndex, const char* type,
+                               const char* name, LONG) {
+  if (formIndex < 0 || formIndex >= kMaxIndex || elementIndex < 0 || elementIndex >= kMaxIndex) return;
+  auto& forms = m_p->pages[{windowId, frameId}].forms;
+  if (forms.size() <= static_cast<size_t>(formIndex)) forms.resize(static_cast<size_t>(formIndex) + 1);
+  auto& elements = forms[static_cast<size_t>(formIndex)].elements;
+  if (elements.size() <= static_cast<size_t>(elementIndex)) elements.resize(static_cast<size_t>(elementIndex) + 1);
+  elements[static_cast<size_t>(elementIndex)] = {type ? type : "", name ? name : ""};
+}
+
+void CJavaScript::EntryImage(LONG windowId, LONG frameId, LONG index, const char* name, LONG) {
+  if (index < 0 || index >= kMaxIndex) return;
+  auto& images = m_p->pages[{windowId, frameId}].images;
+  if (images.size() <= static_cast<size_t>(index)) images.resize(static_cast<size_t>(index) + 1);
+  images[static_cast<size_t>(index)] = name ? name : "";
+}
+
+// Options, links, embeds, plug-ins and MIME types are asked of the control by index.
 void CJavaScript::EntryOption(LONG, LONG, LONG, LONG, LONG, const char*) {}
 void CJavaScript::EntryLinkArea(LONG, LONG, LONG, const char*) {}
-void CJavaScript::EntryImage(LONG, LONG, LONG, const char*, LONG) {}
 void CJavaScript::EntryEmbed(LONG, LONG, LONG, const char*) {}
 void CJavaScript::EntryPlugin(LONG, LONG, LONG, const char*, const char*, const char*, const char*) {}
 void CJavaScript::EntryMimeType(LONG, LONG, LONG, const char*, const char*, const char*) {}

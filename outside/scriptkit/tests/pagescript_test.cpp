@@ -141,3 +141,43 @@ TEST(PageScript, HandlersAndWatches) {
   EXPECT_TRUE(js.RunScript(4, -1, "if (typeof require != 'undefined' || typeof print != 'undefined' || "
                                   "typeof __resolve != 'undefined') throw 1;"));
 }
+
+TEST(PageScript, FormsLinksAndImagesCarryTheirIndices) {
+  Recorder r;
+  CJavaScript js(&r, &Recorder::Callback);
+  ASSERT_TRUE(js.Open());
+  js.EntryForm(5, -1, 0, "order");
+  js.EntryElement(5, -1, 0, 0, "text", "who", -1);
+  js.EntryElement(5, -1, 0, 1, "radio", "size", 0);
+  js.EntryElement(5, -1, 0, 2, "radio", "size", 1);
+  js.EntryElement(5, -1, 0, 3, "select-one", "pick", -1);
+  js.EntryImage(5, -1, 0, "logo", 0);
+  js.EntryElement(5, -1, 99999999, 0, "text", "huge", -1);  // ignored, not grown to
+  ASSERT_TRUE(js.RunScript(5, -1,
+                           "document.order.who.value = 'me';"
+                           "document.forms[0].size[1].checked = true;"
+                           "var l = document.forms.order.elements.length;"
+                           "document.order.pick.options[2] = new Option('T', 'V', false, true);"
+                           "document.order.pick.options[1] = null;"
+                           "document.order.submit();"
+                           "var s = document.logo.src; var h = '' + document.links[3];"
+                           "if (document.forms[1] !== undefined) throw 1;"))
+      << Text(r.Find(1, 2), "strMessage");
+  const Seen* value = r.Find(346, 352);  // text control: value written at +6
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(Text(value, "value"), "me");
+  EXPECT_EQ(Text(value, "iFormNo"), "0");
+  EXPECT_EQ(Text(value, "iElementNo"), "0");
+  const Seen* checked = r.Find(398, 408);  // radio: checked written at +10
+  ASSERT_NE(checked, nullptr);
+  EXPECT_EQ(Text(checked, "checked"), "1");
+  EXPECT_EQ(Text(checked, "iElementNo"), "2");
+  EXPECT_NE(r.Find(297, 298), nullptr);
+  EXPECT_EQ(Text(r.Find(414, 441), "strOptionText"), "T");
+  EXPECT_EQ(Text(r.Find(414, 441), "iSelected"), "1");
+  EXPECT_EQ(Text(r.Find(414, 441), "iOptionNo"), "2");
+  EXPECT_EQ(Text(r.Find(414, 442), "iOptionNo"), "1");
+  EXPECT_EQ(Text(r.Find(282, 296), "iFormNo"), "0");
+  EXPECT_EQ(Text(r.Find(251, 264), "iImageNo"), "0");
+  EXPECT_EQ(Text(r.Find(210, 217), "iLinkNo"), "3");
+}

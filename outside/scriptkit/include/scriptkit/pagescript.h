@@ -10,9 +10,16 @@
 // name gives a function; calling it calls back with the method id, the arguments under the
 // method's input names in order, and returns its output (see kModel in pagescript.cpp). Names
 // not in the table are the script's own and stay in the engine. Sub-objects (window.document,
-// window.location, window.frames, window.history, navigator, frames[i], top, parent, opener)
-// are proxies made by the engine without a call. A window's properties and methods are also the
-// globals of the scripts run in it; each frame has its own globals.
+// window.location, window.frames, window.history, navigator, frames[i], top, parent, opener,
+// document.forms, links, anchors, images, a form's elements, a select's options) are proxies
+// made by the engine without a call. An indexed object adds its indices to every input list:
+// "iFormNo", "iElementNo", "iOptionNo", "iLinkNo", "iImageNo". Forms, controls and images are
+// also found by the names they were registered with; a control's kind follows its type name
+// (button 307, submit and image 317, reset 327, text 346, password 358, textarea 370, checkbox
+// 382, radio 398, select-one and select-multiple 414, any other 300). options[j] = new Option()
+// calls 441, options[j] = null 442. A location or link as text is its address (window id 95,
+// link id 217). A window's properties and methods are also the globals of the scripts run in
+// it; each frame has its own globals.
 //
 // Numbering beyond the values the control fixes: every kind and id the control answers is the
 // control's; the engine adds no object kinds of its own. Event codes: 1 load, 2 unload, 3 click,
