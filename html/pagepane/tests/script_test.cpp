@@ -334,6 +334,35 @@ TEST_F(Script, HandOverGivesUpAfterItsTimeOut) {
   EXPECT_NE(Top().m_document.m_strStatusText, "late");
 }
 
+// A control's value handler as the form objects have it: form data through the same-origin rule.
+bool FakeElements(LONG id, HtmScriptContext& c, LONG* status) {
+  if (id != 351) return false;
+  CHtmDocument* d = nullptr;
+  if (c.host->ReachWindow(c, true, &d) != HTM_REACH_LOCAL) return true;
+  c.output->Add("value", ("secret of " + CHtmScriptHost::DocumentURL(d)).c_str());
+  *status = 1;
+  return true;
+}
+
+TEST_F(Script, FormValuesOfOtherFrames) {
+  CHtmFrameWnd& same = AddFrame(311, "same", "http://a.test/s.html");
+  CHtmFrameWnd& other = AddFrame(312, "other", "http://b.test/o.html");
+  for (CHtmFrameWnd* f : {&same, &other}) {
+    host().EntryForm(kWindow, f->m_node.m_nFrameId, 0, "f", &f->m_document);
+    host().EntryElement(kWindow, f->m_node.m_nFrameId, 0, 0, -1, "text", "x", &f->m_document);
+  }
+  HtmScriptGroupProc before = HtmGetScriptGroup(HTM_SG_ELEMENTS);
+  HtmSetScriptGroup(HTM_SG_ELEMENTS, &FakeElements);
+  EXPECT_EQ(Eval(same, "document.f.x.value"), "secret of http://a.test/s.html");
+  EXPECT_EQ(Eval(other, "String(parent.same.document.f.x.value)"), "undefined");
+  EXPECT_EQ(Eval(Top(), "parent.same.document.f.x.value"), "secret of http://a.test/s.html");
+  HtmWriteSettingInt("Image", "InterFrameExchange", 1);
+  EXPECT_EQ(Eval(Top(), "String(parent.same.document.f.x.value)"), "undefined");
+  EXPECT_EQ(Eval(same, "document.f.x.value"), "secret of http://a.test/s.html");  // its own form
+  HtmWriteSettingInt("Image", "InterFrameExchange", 0);
+  HtmSetScriptGroup(HTM_SG_ELEMENTS, before);
+}
+
 TEST_F(Script, SameOriginRule) {
   CHtmFrameWnd& same = AddFrame(301, "same", "http://A.test:80/s.html");
   CHtmFrameWnd& other = AddFrame(302, "other", "http://b.test/o.html");
