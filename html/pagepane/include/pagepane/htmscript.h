@@ -212,7 +212,7 @@ class PAGEPANE_API CHtmScriptHost {
   CHtmScriptTimer* m_pTimers = nullptr;
   HtmWrittenDocument* m_pWritten = nullptr;
   bool m_bMimeRegistered = false;
-  DWORD m_dwSuspend = 0;
+  std::atomic<DWORD> m_dwSuspend{0};  // read by other threads before they hand a run over
   DWORD m_ownerThread;
   HANDLE m_mutex;
   // For a control without a window list (tests): the own window id.
