@@ -15,34 +15,24 @@ namespace {
 constexpr long kPageTimeMs = 5000;
 constexpr size_t kPageMemory = 16u << 20;
 
-// Page texts are Shift-JIS; the engine's strings are UTF-8.
-std::string ToEngine(const char* text) {
+// Page texts are Shift-JIS; the engine's strings are UTF-8. A text that does not convert
+// passes as it is.
+std::string Convert(UINT from, UINT to, const char* text) {
   if (!text || !*text) return {};
-  int n = MultiByteToWideChar(932, 0, text, -1, nullptr, 0);
+  int n = MultiByteToWideChar(from, 0, text, -1, nullptr, 0);
   if (n <= 0) return text;
   std::u16string wide(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(932, 0, text, -1, wide.data(), n);
-  int m = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  MultiByteToWideChar(from, 0, text, -1, wide.data(), n);
+  int m = WideCharToMultiByte(to, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
   if (m <= 0) return text;
   std::string out(static_cast<size_t>(m), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), m, nullptr, nullptr);
+  WideCharToMultiByte(to, 0, wide.c_str(), -1, out.data(), m, nullptr, nullptr);
   out.resize(static_cast<size_t>(m - 1));
   return out;
 }
 
-std::string FromEngine(const char* text) {
-  if (!text || !*text) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (n <= 0) return text;
-  std::u16string wide(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
-  int m = WideCharToMultiByte(932, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (m <= 0) return text;
-  std::string out(static_cast<size_t>(m), '\0');
-  WideCharToMultiByte(932, 0, wide.c_str(), -1, out.data(), m, nullptr, nullptr);
-  out.resize(static_cast<size_t>(m - 1));
-  return out;
-}
+std::string ToEngine(const char* text) { return Convert(932, CP_UTF8, text); }
+std::string FromEngine(const char* text) { return Convert(CP_UTF8, 932, text); }
 
 // The object model. Per kind: p = properties {name: [reading id, writing id or 0, type]}, m =
 // methods {name: [id, input names, output name, type]}; type s text, i integer, b truth value.
