@@ -82,6 +82,7 @@ LONG CHtmScriptHost::Perform(LONG code, CHtmDocument* document, CHtmParser* pars
   if (!m_pEngine && !CreateEngine()) return 0;
   HtmScriptCall saved(this);
   m_pCurrentDocument = document;
+  ++m_nEngineDepth;
   LONG result;
   if (run) {
     m_pCurrentParser = code == 0 ? parser : nullptr;
@@ -94,6 +95,7 @@ LONG CHtmScriptHost::Perform(LONG code, CHtmDocument* document, CHtmParser* pars
   } else {
     result = engine();
   }
+  --m_nEngineDepth;
   return code == 4 || code == 5 ? result : 1;
 }
 
@@ -411,7 +413,8 @@ void CHtmScriptHost::OnWindowTimer(UINT_PTR id) {
 }
 
 int CHtmScriptHost::OnTimer(UINT_PTR id, CHtmDocument* document) {
-  if (m_dwSuspend) return 0;
+  // A timeout never runs inside a running script (an alert's message loop): it fires again.
+  if (m_dwSuspend || m_nEngineDepth > 0) return 0;
   CHtmScriptLock lock(this);
   if (!lock.Lock(m_ownerThread, 0)) return 0;
   bool expected = false;
@@ -434,9 +437,11 @@ int CHtmScriptHost::OnTimer(UINT_PTR id, CHtmDocument* document) {
     m_pCurrentParser = nullptr;
     m_pPendingWrite = nullptr;
     m_nRunSerial = TakeRunSerial();
+    ++m_nEngineDepth;
     const LONG w = OwnWindowId();
     const LONG f = document && document->m_pFrame ? document->m_pFrame->m_node.m_nFrameId : -1;
     m_pEngine->RunScript(w, HTM_ENGINE_FRAME(w, f), timer->pText);
+    --m_nEngineDepth;
     AfterRun(m_nRunSerial);
   }
   std::free(timer->pText);

@@ -132,6 +132,21 @@ TEST_F(Script, TimeoutShowsTheStatusNoSoonerThanTheMinimum) {
   EXPECT_EQ(host().m_pTimers, nullptr);
 }
 
+TEST_F(Script, TimeoutWaitsWhileAnAlertIsOpen) {
+  ASSERT_TRUE(pel::win32::StartTestClock(6000000));
+  std::string seenDuringBox;
+  HtmScriptOutside::MessageDialog() = [&](HWND, const char*, const char*, UINT) {
+    Advance(100);  // the box's message loop runs the window's timers
+    seenDuringBox = Top().m_document.m_strStatusText;
+    return IDOK;
+  };
+  Run(Top(), "setTimeout(\"status='timer'\", 10); alert('wait'); status = 'script';");
+  EXPECT_EQ(seenDuringBox, "");
+  EXPECT_EQ(Top().m_document.m_strStatusText, "script");
+  Advance(30);
+  EXPECT_EQ(Top().m_document.m_strStatusText, "timer");
+}
+
 TEST_F(Script, TimerIdsRunFrom4000To8000AndAgain) {
   host().m_pCurrentDocument = &Top().m_document;
   std::vector<UINT_PTR> ids;

@@ -215,6 +215,8 @@ class PAGEPANE_API CHtmScriptHost {
   std::atomic<DWORD> m_dwSuspend{0};  // read by other threads before they hand a run over
   DWORD m_ownerThread;
   HANDLE m_mutex;
+  // Engine calls in progress on the owner thread (a dialog's message loop can come back in).
+  int m_nEngineDepth = 0;
   // For a control without a window list (tests): the own window id.
   LONG m_nWindowId = 0;
   // The default status texts scripts gave the frames, kept until the frame is released.
