@@ -1,7 +1,8 @@
-// The script engine holder and its lock.
+// The script engine holder's life, its lock and the engine's way back in.
 #include <mutex>
 #include <set>
 
+#include "pagekit/genbuffer.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 
@@ -9,18 +10,11 @@ namespace {
 
 constexpr LONG kOwnerWaitMs = 15000;
 constexpr DWORD kSliceMs = 5;
-constexpr UINT kRelayMessage = WM_USER + 80;
+constexpr UINT kHandOverMessage = WM_USER + 104;
 constexpr const char* kRelayClass = "PlkHTMLScriptRelay";
 
 std::mutex g_liveLock;
 std::set<const void*> g_live;
-
-struct EntryRequest {
-  LONG code;  // 8: register a window
-  LONG windowId;
-  LONG parentId;
-  CHtmDocument* document;
-};
 
 }  // namespace
 
@@ -29,21 +23,16 @@ std::function<CJavaScript*(void*, HtmScriptCallbackProc)>& HtmScriptEngineStandI
   return factory;
 }
 
-std::function<LONG(void*, LONG, LONG, LONG, void*, void*, void*)>& HtmScriptDispatchStandIn() {
-  static std::function<LONG(void*, LONG, LONG, LONG, void*, void*, void*)> dispatch;
-  return dispatch;
-}
-
 bool CHtmScriptHost::IsLive(const void* host) {
   std::lock_guard<std::mutex> hold(g_liveLock);
   return g_live.count(host) != 0;
 }
 
-LONG HtmScriptCallback(void* context, LONG a, LONG b, LONG kind, void* object, void* args, void* results) {
+LONG HtmScriptCallback(void* context, LONG windowId, LONG frameId, LONG kind, LONG id, CArgList* input,
+                       CArgList* output) {
   // The engine hands back whatever context it was given: only a host that exists is used.
-  if (!CHtmScriptHost::IsLive(context)) return 0;
-  auto& dispatch = HtmScriptDispatchStandIn();
-  return dispatch ? dispatch(context, a, b, kind, object, args, results) : 0;
+  if (!CHtmScriptHost::IsLive(context) || !input || !output) return 0;
+  return static_cast<CHtmScriptHost*>(context)->OnEngineCallback(windowId, frameId, kind, id, input, output);
 }
 
 // ---- the lock
@@ -61,7 +50,7 @@ int CHtmScriptLock::Lock(DWORD ownerThread, LONG timeout) {
   const DWORD limit = static_cast<DWORD>(timeout < 0 ? kOwnerWaitMs : timeout);
   const DWORD start = GetTickCount();
   for (;;) {
-    const DWORD r = WaitForSingleObject(m_pHost->m_mutex, kSliceMs);
+    const DWORD r = WaitForSingleObject(m_pHost->m_mutex, limit == 0 ? 0 : kSliceMs);
     if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) break;
     if (r != WAIT_TIMEOUT || GetTickCount() - start >= limit) return 0;
   }
@@ -78,7 +67,10 @@ void CHtmScriptLock::Unlock() {
 // ---- the host
 
 CHtmScriptHost::CHtmScriptHost(CHtmWindowList* windows)
-    : m_pWindows(windows), m_ownerThread(GetCurrentThreadId()), m_mutex(CreateMutexA(nullptr, FALSE, nullptr)) {
+    : m_pWindows(windows),
+      m_ownerThread(GetCurrentThreadId()),
+      m_mutex(CreateMutexA(nullptr, FALSE, nullptr)),
+      m_event(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   static const bool registered = [] {
     WNDCLASSA wc{};
     wc.lpfnWndProc = &CHtmScriptHost::WndProc;
@@ -98,22 +90,39 @@ CHtmScriptHost::~CHtmScriptHost() {
     std::lock_guard<std::mutex> hold(g_liveLock);
     g_live.erase(this);
   }
-  if (m_hRelay) DestroyWindow(m_hRelay);
+  ShutDownHandOver();
+  {
+    // A waiting thread leaves the sender section once released.
+    std::lock_guard<std::mutex> sender(m_senderLock);
+  }
   CHtmScriptLock lock(this);
   lock.Lock(m_ownerThread, -1);
-  m_pPendingScripts = nullptr;
+  while (m_pTimers) {
+    CHtmScriptTimer* t = m_pTimers;
+    m_pTimers = t->pNext;
+    FreeTimer(t);
+  }
+  while (m_pWritten) {
+    HtmWrittenDocument* w = m_pWritten;
+    m_pWritten = w->pNext;
+    delete w;
+  }
+  delete m_pPendingWrite;
+  m_pPendingWrite = nullptr;
   if (m_pEngine) {
     m_pEngine->Close();
     delete m_pEngine;
     m_pEngine = nullptr;
   }
   lock.Unlock();
+  if (m_hRelay) DestroyWindow(m_hRelay);
+  if (m_event) CloseHandle(m_event);
   if (m_mutex) CloseHandle(m_mutex);
 }
 
 int CHtmScriptHost::CreateEngine() {
   auto& factory = HtmScriptEngineStandIn();
-  CJavaScript* engine = factory ? factory(this, &HtmScriptCallback) : nullptr;
+  CJavaScript* engine = factory ? factory(this, &HtmScriptCallback) : new CJavaScript(this, &HtmScriptCallback);
   if (!engine) return 0;
   if (!engine->Open()) {
     delete engine;
@@ -124,33 +133,15 @@ int CHtmScriptHost::CreateEngine() {
   return 1;
 }
 
-int CHtmScriptHost::RunEntryWindow(LONG windowId, LONG parentId, CHtmDocument* document) {
-  CHtmScriptLock lock(this);
-  if (!lock.Lock(m_ownerThread, -1)) return 0;
-  if (!m_pEngine && !CreateEngine()) return 0;
-  CHtmDocument* savedDocument = m_pCurrentDocument;
-  LONG saved[3] = {m_context[0], m_context[1], m_context[2]};
-  m_pCurrentDocument = document;
-  m_pEngine->EntryWindow(windowId, parentId, document);
-  m_pCurrentDocument = savedDocument;
-  for (int i = 0; i < 3; ++i) m_context[i] = saved[i];
-  return 1;
-}
-
-int CHtmScriptHost::EntryWindow(LONG windowId, LONG parentId, CHtmDocument* document) {
-  if (GetCurrentThreadId() == m_ownerThread) return RunEntryWindow(windowId, parentId, document);
-  // The window thread runs it; the send waits until it has.
-  if (!m_hRelay) return 0;
-  EntryRequest request{8, windowId, parentId, document};
-  return static_cast<int>(SendMessageA(m_hRelay, kRelayMessage, 0, reinterpret_cast<LPARAM>(&request)));
-}
-
 LRESULT CALLBACK CHtmScriptHost::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == kRelayMessage) {
-    auto* host = reinterpret_cast<CHtmScriptHost*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    auto* request = reinterpret_cast<EntryRequest*>(lParam);
-    if (!host || !request || request->code != 8) return 0;
-    return host->RunEntryWindow(request->windowId, request->parentId, request->document);
+  auto* host = reinterpret_cast<CHtmScriptHost*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (msg == kHandOverMessage) {
+    if (host) host->RunHandedOver();
+    return 0;
+  }
+  if (msg == WM_TIMER) {
+    if (host) host->OnWindowTimer(static_cast<UINT_PTR>(wParam));
+    return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -384,6 +384,7 @@ TEST(WindowList, CounterKeepsItsFlagAndNeverGoesBelowZero) {
 
 // A stand-in for the script library's engine: counts what it is asked.
 struct FakeEngine : CJavaScript {
+  FakeEngine(void* context, HtmScriptCallbackProc callback) : CJavaScript(context, callback) {}
   static inline std::atomic<int> made{0}, opened{0}, entries{0}, closed{0};
   static inline std::atomic<DWORD> entryThread{0};
   static inline bool openFails = false;
@@ -392,10 +393,9 @@ struct FakeEngine : CJavaScript {
     return !openFails;
   }
   void Close() override { ++closed; }
-  BOOL EntryWindow(LONG, LONG, CHtmDocument*) override {
+  void EntryWindow(LONG, LONG) override {
     ++entries;
     entryThread = GetCurrentThreadId();
-    return TRUE;
   }
 };
 
@@ -408,12 +408,11 @@ class ScriptLock : public ::testing::Test {
       EXPECT_TRUE(CHtmScriptHost::IsLive(context));
       EXPECT_EQ(callback, &HtmScriptCallback);
       ++FakeEngine::made;
-      return new FakeEngine;
+      return new FakeEngine(context, callback);
     };
   }
   void TearDown() override {
     HtmScriptEngineStandIn() = nullptr;
-    HtmScriptDispatchStandIn() = nullptr;
   }
 };
 
@@ -462,9 +461,7 @@ TEST_F(ScriptLock, FailingOpenLeavesNoEngine) {
     EXPECT_EQ(host.EntryWindow(1, -1, nullptr), 0);  // tried again, fails again
     EXPECT_EQ(FakeEngine::opened, 2);
     EXPECT_EQ(FakeEngine::entries, 0);
-    // Without a stand-in no engine exists at all.
-    HtmScriptEngineStandIn() = nullptr;
-    EXPECT_EQ(host.EntryWindow(1, -1, nullptr), 0);
+
   }
   EXPECT_EQ(FakeEngine::closed, 0);
 }
@@ -496,19 +493,22 @@ TEST_F(ScriptLock, WorkerRegistrationRunsOnTheWindowThread) {
 }
 
 TEST_F(ScriptLock, CallbackPassesOnOnlyForLiveHosts) {
-  std::atomic<int> calls{0};
-  HtmScriptDispatchStandIn() = [&](void*, LONG, LONG, LONG, void*, void*, void*) -> LONG { return ++calls; };
+  // escape() answers for a live host only.
+  auto ask = [](void* context) {
+    CArgList in, out;
+    in.Add("strString", "a b");
+    return HtmScriptCallback(context, 1, -1, 1, 3, &in, &out);
+  };
   int notAHost = 0;
-  EXPECT_EQ(HtmScriptCallback(&notAHost, 0, 0, 0, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(HtmScriptCallback(nullptr, 0, 0, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ask(&notAHost), 0);
+  EXPECT_EQ(ask(nullptr), 0);
   void* gone;
   {
     CHtmScriptHost host(nullptr);
     gone = &host;
-    EXPECT_EQ(HtmScriptCallback(&host, 0, 0, 0, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(ask(&host), 1);
   }
-  EXPECT_EQ(HtmScriptCallback(gone, 0, 0, 0, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(ask(gone), 0);
 }
 
 TEST_F(ScriptLock, DestructionClosesTheEngine) {

@@ -10,84 +10,12 @@
 #include <string>
 
 #include "duktape.h"
+#include "heap.h"
 
 namespace {
 
-constexpr size_t kMemoryLimit = 8u << 20;
-constexpr long kTimeLimitMs = 1000;  // a route question must not hold the loader longer
-
-struct Context {
-  duk_context* duk = nullptr;
-  size_t used = 0;
-  timespec deadline{};
-  bool armed = false;
-  bool exhausted = false;  // the memory limit was met: the running script ends at once
-};
-
-extern "C" int scriptkit_out_of_time(void* udata);
-
-// Every block carries its size in front, so the heap's total can be held under the limit.
-constexpr size_t kHead = alignof(std::max_align_t);
-
-void* Alloc(void* udata, duk_size_t size) {
-  auto* c = static_cast<Context*>(udata);
-  if (size == 0) return nullptr;
-  // The interrupt check comes only every so many instructions, and one of them can run long.
-  if (c->used + size > kMemoryLimit || scriptkit_out_of_time(c)) {
-    c->exhausted = true;
-    return nullptr;
-  }
-  auto* p = static_cast<unsigned char*>(std::malloc(size + kHead));
-  if (!p) return nullptr;
-  std::memcpy(p, &size, sizeof size);
-  c->used += size;
-  return p + kHead;
-}
-
-void Free(void* udata, void* ptr) {
-  if (!ptr) return;
-  auto* c = static_cast<Context*>(udata);
-  auto* p = static_cast<unsigned char*>(ptr) - kHead;
-  size_t size;
-  std::memcpy(&size, p, sizeof size);
-  c->used -= size;
-  std::free(p);
-}
-
-void* Realloc(void* udata, void* ptr, duk_size_t size) {
-  if (!ptr) return Alloc(udata, size);
-  if (size == 0) {
-    Free(udata, ptr);
-    return nullptr;
-  }
-  auto* c = static_cast<Context*>(udata);
-  auto* p = static_cast<unsigned char*>(ptr) - kHead;
-  size_t old;
-  std::memcpy(&old, p, sizeof old);
-  if (size > old && (c->used + (size - old) > kMemoryLimit || scriptkit_out_of_time(c))) {
-    c->exhausted = true;
-    return nullptr;
-  }
-  auto* q = static_cast<unsigned char*>(std::realloc(p, size + kHead));
-  if (!q) return nullptr;
-  std::memcpy(q, &size, sizeof size);
-  c->used = c->used - old + size;
-  return q + kHead;
-}
-
-void Fatal(void*, const char*) { std::abort(); }
-
-void Arm(Context* c) {
-  clock_gettime(CLOCK_MONOTONIC, &c->deadline);
-  c->deadline.tv_sec += kTimeLimitMs / 1000;
-  c->deadline.tv_nsec += (kTimeLimitMs % 1000) * 1000000L;
-  if (c->deadline.tv_nsec >= 1000000000L) {
-    c->deadline.tv_sec += 1;
-    c->deadline.tv_nsec -= 1000000000L;
-  }
-  c->armed = true;
-  c->exhausted = false;
-}
+using scriptkit::Heap;
+using Context = scriptkit::Heap;
 
 // Names resolve to IPv4 text only; nothing else of the network is open to a script.
 duk_ret_t Resolve(duk_context* duk) {
@@ -164,28 +92,18 @@ function dateRange() {
 )JS";
 
 bool Eval(Context* c, const char* source) {
-  Arm(c);
+  scriptkit::Arm(c);
   bool ok = duk_peval_string(c->duk, source) == 0;
   duk_pop(c->duk);
-  c->armed = false;
+  scriptkit::Disarm(c);
   return ok;
 }
 
 }  // namespace
 
-extern "C" int scriptkit_out_of_time(void* udata) {
-  auto* c = static_cast<Context*>(udata);
-  if (!c || !c->armed) return 0;
-  if (c->exhausted) return 1;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec > c->deadline.tv_sec || (now.tv_sec == c->deadline.tv_sec && now.tv_nsec >= c->deadline.tv_nsec);
-}
-
 SCRIPTKIT_API intptr_t AutoProxyInit() {
   auto* c = new Context;
-  c->duk = duk_create_heap(Alloc, Realloc, Free, c, Fatal);
-  if (!c->duk) {
+  if (!scriptkit::CreateHeap(c)) {
     delete c;
     return 0;
   }
@@ -215,9 +133,9 @@ SCRIPTKIT_API int AutoProxyQuery(intptr_t context, const char* url, const char* 
   duk_get_global_string(c->duk, "FindProxyForURL");
   duk_push_string(c->duk, url);
   duk_push_string(c->duk, host);
-  Arm(c);
+  scriptkit::Arm(c);
   bool ok = duk_pcall(c->duk, 2) == DUK_EXEC_SUCCESS && duk_is_string(c->duk, -1);
-  c->armed = false;
+  scriptkit::Disarm(c);
   if (ok) {
     std::string text = duk_get_string(c->duk, -1);
     std::strncpy(answer, text.c_str(), static_cast<size_t>(size) - 1);
@@ -230,6 +148,6 @@ SCRIPTKIT_API int AutoProxyQuery(intptr_t context, const char* url, const char* 
 SCRIPTKIT_API void AutoProxyTerm(intptr_t context) {
   auto* c = reinterpret_cast<Context*>(context);
   if (!c) return;
-  if (c->duk) duk_destroy_heap(c->duk);
+  scriptkit::DestroyHeap(c);
   delete c;
 }

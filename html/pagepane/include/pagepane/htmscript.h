@@ -1,38 +1,129 @@
-// The control's script engine holder: one engine for all frames, every call into it serialised
-// by one mutex. The window thread waits a bounded time for it; other threads hand their call to
-// the window thread.
+// The control's script host: one engine for all frames of a browser window, every call into it
+// serialised by one mutex. The window thread waits a bounded time for it; other threads hand
+// their call to the window thread. The engine calls back into the dispatcher for every access of
+// a page object.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 
 #include "pagepane/api.h"
+#include "scriptkit/pagescript.h"
 #include "win32/windows.h"
 
 class CHtmDocument;
+class CHtmFrameWnd;
+class CHtmParser;
 class CHtmWindowList;
+class CGenByteStream;
+class CHtmScriptHost;
 
-// The engine's callback for page objects' properties and methods.
-typedef LONG (*HtmScriptCallbackProc)(void* context, LONG a, LONG b, LONG kind, void* object, void* args,
-                                      void* results);
+typedef PageScriptCallback HtmScriptCallbackProc;
 
-// The script library's engine. Until the engine interface exists it is a stand-in that tests
-// supply through HtmScriptEngineStandIn; without one no engine can be made.
-class PAGEPANE_API CJavaScript {
- public:
-  virtual ~CJavaScript() = default;
-  virtual BOOL Open() = 0;
-  virtual void Close() = 0;
-  virtual BOOL EntryWindow(LONG windowId, LONG parentId, CHtmDocument* document) = 0;
-};
+// Tests may supply the engine; without a stand-in the host makes scriptkit's.
 PAGEPANE_API std::function<CJavaScript*(void* context, HtmScriptCallbackProc callback)>& HtmScriptEngineStandIn();
-// The script bridge's dispatcher, a stand-in until the bridge exists.
-PAGEPANE_API std::function<LONG(void* host, LONG a, LONG b, LONG kind, void* object, void* args, void* results)>&
-HtmScriptDispatchStandIn();
 
-// Passes the call on only when the context is a live script host.
-PAGEPANE_API LONG HtmScriptCallback(void* context, LONG a, LONG b, LONG kind, void* object, void* args,
-                                    void* results);
+// The engine's callback: passes the call to the host's dispatcher only when the context is a
+// live script host.
+PAGEPANE_API LONG HtmScriptCallback(void* context, LONG windowId, LONG frameId, LONG kind, LONG id, CArgList* input,
+                                    CArgList* output);
+
+// What the host needs of the rest of the suite until those parts exist (tests set them): the
+// dialogs, the script commands to other browser windows and the start of a new one.
+struct PAGEPANE_API HtmScriptOutside {
+  // MessageBoxA's answer.
+  static std::function<int(HWND owner, const char* text, const char* title, UINT style)>& MessageDialog();
+  // IDOK with the input, or IDCANCEL.
+  static std::function<INT_PTR(HWND owner, const char* message, std::string* input)>& Prompt();
+  // IDOK ("了解") or IDCANCEL ("中止").
+  static std::function<INT_PTR(HWND owner, const char* url, const char* message, const char* line, const char* pt)>&
+  ErrorReport();
+  // A script command to another browser window: 1 when it answered.
+  static std::function<int(LONG windowId, LONG frameId, DWORD code, const char* argument, std::string* reply)>&
+  Command();
+  // A new browser window; its window id, 0 on failure.
+  struct NewWindow {
+    LONG openerId;
+    std::string url, name;
+    LONG width, height;
+    DWORD flags;
+  };
+  static std::function<LONG(const NewWindow& request)>& OpenWindow();
+  // The window id of another browser window that has the name, 0 when none.
+  static std::function<LONG(const char* name)>& FindNamedWindow();
+  // Whether a browser window with the id exists (this control's or another).
+  static std::function<bool(LONG windowId)>& WindowExists();
+  // The window list closes another browser window: 1 when it confirmed.
+  static std::function<int(LONG windowId)>& CloseWindow();
+};
+
+// A pending setTimeout.
+struct CHtmScriptTimer {
+  char* pText = nullptr;  // pagekit's copy
+  UINT_PTR id = 0;
+  UINT interval = 0;
+  HWND hwnd = nullptr;      // the frame window the timeout belongs to
+  CHtmDocument* pDocument = nullptr;
+  CHtmScriptTimer* pNext = nullptr;
+};
+
+// A call handed from another thread to the owner thread.
+struct CHtmScriptRequest {
+  LONG code = 0;
+  LONG result = 0;
+  CHtmDocument* pDocument = nullptr;
+  std::function<LONG()> call;  // the same operation again, on the owner thread
+};
+
+// A document a script opened with document.open, until AfterRun shows it.
+struct HtmWrittenDocument {
+  LONG windowId = 0, frameId = 0, openerId = 0, serial = 0;
+  std::string file;
+  HtmWrittenDocument* pNext = nullptr;
+};
+
+// One callback as its handler sees it: the running frame, the object's window and frame (a
+// negative frame id already replaced by the window id), the argument lists.
+struct HtmScriptContext {
+  CHtmScriptHost* host;
+  CHtmDocument* current;
+  LONG windowId;
+  LONG frameId;
+  CArgList* input;
+  CArgList* output;
+};
+
+// The dispatcher's handler groups; the kinds' fall-through chains run through them in order.
+enum HtmScriptGroup {
+  HTM_SG_GLOBAL,
+  HTM_SG_NAVIGATOR,
+  HTM_SG_WINDOW,
+  HTM_SG_FRAMES,
+  HTM_SG_HISTORY,
+  HTM_SG_LOCATION,
+  HTM_SG_LIST_LENGTH,  // id 298
+  HTM_SG_DOCUMENT,
+  HTM_SG_FORMS,
+  HTM_SG_FORM,
+  HTM_SG_ELEMENTS,
+  HTM_SG_OPTIONS,
+  HTM_SG_LINKS,
+  HTM_SG_IMAGES,
+  HTM_SG_COUNT
+};
+// A group's handler: true when it has one for the id, its status in *status.
+typedef bool (*HtmScriptGroupProc)(LONG id, HtmScriptContext& context, LONG* status);
+// The objects built later register their groups here; the window's, the frames' and the
+// global functions' are built in.
+PAGEPANE_API void HtmSetScriptGroup(int group, HtmScriptGroupProc proc);
+PAGEPANE_API HtmScriptGroupProc HtmGetScriptGroup(int group);
+
+// How a handler may reach the object of a call.
+enum HtmScriptReach { HTM_REACH_NONE = 0, HTM_REACH_LOCAL = 1, HTM_REACH_REMOTE = 2 };
 
 class PAGEPANE_API CHtmScriptHost {
  public:
@@ -42,24 +133,110 @@ class PAGEPANE_API CHtmScriptHost {
   CHtmScriptHost& operator=(const CHtmScriptHost&) = delete;
 
   int CreateEngine();
-  // Registers a browser window with the engine: on the owner thread under the lock, from any
-  // other thread through the owner thread. 1 when the engine took it.
-  int EntryWindow(LONG windowId, LONG parentId, CHtmDocument* document);
   static bool IsLive(const void* host);
+  LONG OwnWindowId() const;
+
+  // ---- operations 0-20; all return 1 on success, 0 on failure unless said
+  int RunScript(LONG windowId, LONG frameId, CHtmDocument* document, CHtmParser* parser, const char* text);
+  int RunWindowEvent(LONG event, LONG windowId, LONG frameId, const char* text, CHtmDocument* document);
+  int RunFrameEvent(LONG event, LONG windowId, LONG frameId, const char* text, CHtmDocument* document);
+  int RunElementEvent(LONG event, LONG windowId, LONG frameId, LONG form, LONG element, LONG option,
+                      const char* text, CHtmDocument* document);
+  // The handler's result (0 cancels).
+  int RunFormEvent(LONG event, LONG windowId, LONG frameId, LONG form, const char* text, CHtmDocument* document);
+  int RunLinkAreaEvent(LONG event, LONG windowId, LONG frameId, LONG link, const char* text, CHtmDocument* document);
+  int RunImageEvent(LONG event, LONG windowId, LONG frameId, LONG image, const char* text, CHtmDocument* document);
+  // result: the value's text when one came back.
+  int RunWatch(LONG windowId, LONG frameId, std::string* result, const char* text, CHtmDocument* document);
+  int EntryWindow(LONG windowId, LONG parentId, CHtmDocument* document);
+  int EntryOpener(LONG windowId, LONG openerId, CHtmDocument* document);
+  int EntryFrame(LONG windowId, LONG frameId, LONG index, const char* name, LONG parentId, CHtmDocument* document);
+  int EntryForm(LONG windowId, LONG frameId, LONG index, const char* name, CHtmDocument* document);
+  int EntryElement(LONG windowId, LONG frameId, LONG form, LONG element, LONG value, const char* text1,
+                   const char* text2, CHtmDocument* document);
+  int EntryOption(LONG windowId, LONG frameId, LONG form, LONG element, LONG option, const char* text,
+                  CHtmDocument* document);
+  int EntryLinkArea(LONG windowId, LONG frameId, LONG index, const char* name, CHtmDocument* document);
+  int EntryImage(LONG windowId, LONG frameId, LONG index, LONG value, const char* name, CHtmDocument* document);
+  int EntryEmbed(LONG windowId, LONG frameId, LONG index, const char* name, CHtmDocument* document);
+  int EntryPlugin(LONG index, const char* a, const char* b, const char* c, const char* d);
+  // EntryLinkArea with empty names for each of the count links.
+  int EntryLinkAreas(LONG windowId, LONG frameId, LONG count, CHtmDocument* document);
+  // The access manager's MIME types, once per host.
+  int EntryMimeTypes(CHtmDocument* document);
+
+  // ---- timers
+  // The timer id, 0 when refused.
+  UINT_PTR SetTimeout(CHtmDocument* document, const char* text, UINT ms);
+  int ClearTimeout(CHtmDocument* document, UINT_PTR id);
+  int OnTimer(UINT_PTR id, CHtmDocument* document);
+  int KillTimer(UINT_PTR id);
+  // The window's timer message: runs the timeout only while no frame of the page still loads.
+  void OnWindowTimer(UINT_PTR id);
+
+  void AfterRun(LONG serial);
+  // 0: clear all, 1: set bit 0, 2: toggle bit 0, 4: set bit 2.
+  void SetSuspendFlags(int operation);
+  DWORD SuspendFlags() const { return m_dwSuspend; }
+  int ReleaseFrame(CHtmDocument* document);
+  int SendCommand(LONG windowId, LONG frameId, DWORD code, const char* argument, std::string* reply);
+
+  // ---- hand-over from other threads
+  // The owner thread's part: takes the waiting request (if any) and runs it.
+  void RunHandedOver();
+  // The page was aborted: every waiting and later call fails with 0.
+  void ShutDownHandOver();
+  // A new page: calls may be handed over again.
+  void OpenHandOver();
+  // How long another thread waits for the owner thread (by the tick count).
+  DWORD m_dwHandOverTimeout = 60000;
+
+  // ---- the dispatcher
+  LONG OnEngineCallback(LONG windowId, LONG frameId, LONG kind, LONG id, CArgList* input, CArgList* output);
+  // The frame (window id, frame id) of this control, searched from the current frame's top
+  // frame; null when the object is not this control's.
+  CHtmDocument* FindScriptWindow(LONG windowId, LONG frameId);
+  // The object's frame for a handler that acts on it: local (in *local) or another browser
+  // window, only when it shows a page of the running frame's origin (scheme, host, port); form
+  // data of another frame also only while "InterFrameExchange" is 0. HTM_REACH_NONE otherwise.
+  int ReachWindow(const HtmScriptContext& context, bool formData, CHtmDocument** local);
+  // The address the document shows.
+  static std::string DocumentURL(CHtmDocument* document);
 
   CJavaScript* m_pEngine = nullptr;
   CHtmWindowList* m_pWindows;
   CHtmDocument* m_pCurrentDocument = nullptr;
-  LONG m_context[3] = {};
-  void* m_pPendingScripts = nullptr;
+  CHtmParser* m_pCurrentParser = nullptr;
+  CGenByteStream* m_pPendingWrite = nullptr;
+  LONG m_nRunSerial = 0;
+  CHtmScriptTimer* m_pTimers = nullptr;
+  HtmWrittenDocument* m_pWritten = nullptr;
+  bool m_bMimeRegistered = false;
+  std::atomic<DWORD> m_dwSuspend{0};  // read by other threads before they hand a run over
   DWORD m_ownerThread;
   HANDLE m_mutex;
-  LONG m_bEnabled = 1;
+  // Engine calls in progress on the owner thread (a dialog's message loop can come back in).
+  int m_nEngineDepth = 0;
+  // For a control without a window list (tests): the own window id.
+  LONG m_nWindowId = 0;
+  // The default status texts scripts gave the frames, kept until the frame is released.
+  std::map<CHtmDocument*, std::string> m_defaultStatus;
 
  private:
-  int RunEntryWindow(LONG windowId, LONG parentId, CHtmDocument* document);
+  friend struct HtmScriptCall;
+  // Runs `engine` on the owner thread under the lock with the context set (the common path).
+  LONG Perform(LONG code, CHtmDocument* document, CHtmParser* parser, bool run,
+               const std::function<LONG()>& engine);
+  LONG HandOver(LONG code, CHtmDocument* document, std::function<LONG()> again);
+  void FreeTimer(CHtmScriptTimer* timer);
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  HWND m_hRelay = nullptr;  // the owner thread's window that runs other threads' calls
+  HWND m_hRelay = nullptr;  // the owner thread's window: hand-over messages and timers
+
+  std::mutex m_slotLock;
+  std::mutex m_senderLock;
+  std::shared_ptr<CHtmScriptRequest> m_pSlot;
+  bool m_bClosed = false;
+  HANDLE m_event = nullptr;
 };
 
 // A single lock on a host's mutex.
@@ -79,3 +256,40 @@ class PAGEPANE_API CHtmScriptLock {
   CHtmScriptHost* m_pHost;
   bool m_bLocked = false;
 };
+
+// The prompt (dialog 265): the message above the input line; a message wider or taller than
+// its place makes the dialog grow around it.
+class PAGEPANE_API CHtmScriptPromptDlg {
+ public:
+  // IDOK (m_strInput holds the text) or IDCANCEL; -1 when the dialog cannot be made.
+  INT_PTR DoModal(HWND owner);
+  // Modeless, for looking at it; it ends on OK or Cancel as the modal one does.
+  HWND Create(HWND owner);
+  std::string m_strMessage, m_strInput;
+  INT_PTR m_nResult = 0;
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+};
+
+// The script error report (dialog 266): IDOK for "了解", IDCANCEL for "中止".
+class PAGEPANE_API CHtmScriptErrorDlg {
+ public:
+  INT_PTR DoModal(HWND owner);
+  HWND Create(HWND owner);
+  std::string m_strSource, m_strMessage, m_strURL;
+  INT_PTR m_nResult = 0;
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+};
+
+// ---- window object helpers
+
+// Window features of window.open: flags 0x1 scrollbars, 0x2 resizable, 0x4 toolbar, 0x8 menubar,
+// 0x10 location, 0x20 directories, 0x40 status. A null text gives every feature.
+PAGEPANE_API void HtmParseWindowFeatures(const char* text, LONG* width, LONG* height, DWORD* flags);
+// URL encoding: bytes of the keep table are copied, a space becomes "+", others "%XX".
+PAGEPANE_API std::string HtmUrlEscape(const char* text, const bool* keep);
+PAGEPANE_API std::string HtmUrlUnescape(const char* text);
+// The keep table of escape(): letters, digits and "*+-./@_".
+PAGEPANE_API const bool* HtmScriptEscapeTable();
+
+// Scheme, host and port (the scheme's default when none) agree.
+PAGEPANE_API bool HtmSameOrigin(const char* a, const char* b);
