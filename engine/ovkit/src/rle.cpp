@@ -431,6 +431,85 @@ int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
   return n;
 }
 
+namespace {
+
+// The advance over a word of two plain units whose first follows a unit of bit 15 of `before`
+// (the element count of both runs, and one for each unit of the value of the unit before it:
+// the single element left out between them); kStopAdvance for a word with an end or escape unit.
+constexpr uint32_t kStopAdvance = 1u << 20;
+inline uint32_t WordAdvance(uint32_t w, uint32_t before) {
+  uint32_t bad = ((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u;
+  uint32_t a = ((w >> 16) & 0x7FFF) + (w & 0x7FFF) + ((((w >> 16) ^ w) >> 15 & 1) ^ 1) +
+               (((w ^ (before << 16)) >> 31) ^ 1);
+  return bad ? kStopAdvance : a;
+}
+
+}  // namespace
+
+// The sum of WordAdvance over words 1..n-1 of q as plain reductions, which the compiler does a
+// vector at a time; kStopAdvance when one of them cannot be summed.
+template <int32_t n>
+inline uint32_t ChunkAdvance(const uint32_t* q) {
+  uint32_t sum = 0, bad = 0;
+  for (int32_t i = 1; i < n; ++i) {
+    uint32_t w = q[i];
+    bad |= ((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u;
+    sum += ((w >> 16) & 0x7FFF) + (w & 0x7FFF) + ((~((w >> 16) ^ w) >> 15) & 1) + (~(w ^ (q[i - 1] << 16)) >> 31);
+  }
+  return bad ? kStopAdvance : sum;
+}
+
+// Chunks of words are passed over whole while they end before the target, then single words
+// up to it. The reader stays on a run boundary, where DecodeWords goes on.
+int RLESet::SkipBefore(int32_t target) {
+  if (nextDecoded_ < decodedCount_ || exhausted_ || !half_ || pendingLength_) return 0;
+  // Measured on the skewed rows of bench/rlesets: 8 and 32 were slower.
+  constexpr int32_t kChunk = 16;
+  const int64_t limit = std::min<int64_t>(target, lastElement_);
+  int passed = 0;
+  for (;;) {
+    // The current word is the one before the reading position, when it came from the buffer
+    // (the sets of no, one or every element have none).
+    const uint32_t* q = readPosition_ - 1;
+    if (q < buffer_ + 1 || q >= bufferEnd_ || *q != currentWord_) break;
+    const int64_t n = bufferEnd_ - q;
+    const uint32_t first = WordAdvance(q[0], (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
+    if (first == kStopAdvance) break;
+    int64_t at = position_ + first;
+    int32_t k = 0;
+    if (n >= kChunk) {
+      int64_t sum = ChunkAdvance<kChunk>(q);
+      if (at + sum < limit) {
+        k = kChunk;
+        at += sum;
+      }
+    }
+    if (k == 0) {
+      // The words before the one that reaches the target or cannot be summed.
+      if (at >= limit) break;
+      k = 1;
+      while (k < n && k < kChunk) {
+        uint32_t a = WordAdvance(q[k], q[k - 1]);
+        if (at + a >= limit) break;
+        at += a;
+        ++k;
+      }
+    }
+    position_ = static_cast<int32_t>(at);
+    expectedValue_ = static_cast<int32_t>(((q[k - 1] >> 15) & 1) ^ 1);
+    passed = 1;
+    if (q + k < bufferEnd_) {
+      currentWord_ = q[k];
+      readPosition_ = const_cast<uint32_t*>(q + k + 1);
+    } else {
+      LoadNext();
+      continue;
+    }
+    if (k < kChunk) break;
+  }
+  return passed;
+}
+
 void RLESet::FreeStored() {
   uint32_t h = static_cast<uint32_t>(handle_);
   std::vector<int32_t> pages;
@@ -530,16 +609,20 @@ void CombineRuns(int32_t op, RunSource a, RunSource b, int32_t lastElement, Emit
 }
 
 constexpr int32_t kBlockRuns = 512;
+constexpr int32_t kSmallBlockRuns = 16;
 
 // The runs of one value of a run-length coded reader, a block at a time.
 class RunBlocks {
  public:
   explicit RunBlocks(RLESet* set) : set_(set) {}
   // The next block of runs of value `wanted`: their starts and ends; 0 at the end of the set.
-  int32_t Fill(int32_t wanted) {
+  // Runs that end before `target` (the other stream's next run) may be passed over: then the
+  // block is small, so that the stream can pass over more soon after.
+  int32_t Fill(int32_t wanted, int32_t target) {
     for (;;) {
+      int32_t room = target > 0 && set_->SkipBefore(target) ? kSmallBlockRuns : kBlockRuns;
       int32_t first, value;
-      int32_t n = set_->NextRuns(ends_, kBlockRuns, &first, &value);
+      int32_t n = set_->NextRuns(ends_, room, &first, &value);
       if (!n) return 0;
       int32_t m = 0;
       int32_t i = (value ^ wanted) & 1;
@@ -603,8 +686,8 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, Put&& 
     k = 0;
   };
   RunBlocks x(a), y(b);
-  int32_t nx = x.Fill(op);
-  int32_t ny = nx ? y.Fill(op) : 0;
+  int32_t nx = x.Fill(op, -1);
+  int32_t ny = nx ? y.Fill(op, x.starts[0]) : 0;
   int32_t i = 0, j = 0;
   while (nx && ny) {
     // The runs are apart within each stream, so their overlaps are apart: each one is a run
@@ -634,11 +717,11 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, Put&& 
     }
     if (k > kOut - 2) flush();
     if (i == nx) {
-      nx = x.Fill(op);
+      nx = x.Fill(op, j < ny ? y.starts[j] : -1);
       i = 0;
     }
     if (j == ny) {
-      ny = y.Fill(op);
+      ny = y.Fill(op, i < nx ? x.starts[i] : -1);
       j = 0;
     }
   }
