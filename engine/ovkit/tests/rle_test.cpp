@@ -504,6 +504,83 @@ TEST(RunLengthCode, UnionIntersectionDifferenceAgreeWithSetAlgebra) {
   EXPECT_EQ(c->Count(), last + 1);
 }
 
+// Long chains of unions, intersections and differences in both directions, each result stored
+// and fed to later operations (or read straight from its writer), between sets of very
+// different sizes and shapes, with sets freed and the store reopened on the way: every result
+// has the members of the same operations on std::set.
+TEST(RunLengthCode, ChainsOfMixedOperationsAgreeWithASetModel) {
+  std::mt19937 rng(72);
+  const int32_t last = 600'000;
+  SetStore s;
+  struct Entry {
+    SetDescriptor d;
+    std::set<int32_t> model;
+  };
+  std::vector<Entry> pool;
+  auto add = [&](const std::vector<int32_t>& members) {
+    Entry e;
+    Build(s.store.get(), members, last, std::uniform_int_distribution<int>(0, 1)(rng))->TerminateSet(&e.d);
+    e.model.insert(members.begin(), members.end());
+    pool.push_back(std::move(e));
+  };
+  for (auto [count, shape] : {std::pair{15, 0}, std::pair{400, 0}, std::pair{6'000, 0}, std::pair{150'000, 0},
+                              std::pair{90'000, 1}, std::pair{200'000, 2}, std::pair{3'000, 2}})
+    add(RandomSet(rng, last, count, shape));
+  add({});
+  add({0, last});
+  std::unique_ptr<ElementRangeSet> previous;
+  std::set<int32_t> previousModel;
+  for (int step = 0; step < 160; ++step) {
+    if (step % 60 == 59) {
+      // A writer does not outlive its store.
+      previous.reset();
+      s.SaveAndReopen();
+    }
+    EltRangeSetFactory factory(s.store.get());
+    const size_t i = std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng);
+    const size_t j = std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng);
+    // 0 union, 1 intersection, 2 first without second, 3 second without first.
+    const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
+    const bool fromWriter = previous && std::bernoulli_distribution(0.3)(rng);
+    const std::set<int32_t>& ma = fromWriter ? previousModel : pool[i].model;
+    const std::set<int32_t>& mb = pool[j].model;
+    std::unique_ptr<ElementRangeSet> opened(factory.OpenSet(&pool[i].d, last, 0, 0));
+    std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&pool[j].d, last, 0, 0));
+    ElementRangeSet* a = fromWriter ? previous.get() : opened.get();
+    a->Reset(kind == 3, 0);
+    b->Reset(kind == 2, 0);
+    std::vector<int32_t> want;
+    if (kind == 0)
+      std::set_union(ma.begin(), ma.end(), mb.begin(), mb.end(), std::back_inserter(want));
+    else if (kind == 1)
+      std::set_intersection(ma.begin(), ma.end(), mb.begin(), mb.end(), std::back_inserter(want));
+    else if (kind == 2)
+      std::set_difference(ma.begin(), ma.end(), mb.begin(), mb.end(), std::back_inserter(want));
+    else
+      std::set_difference(mb.begin(), mb.end(), ma.begin(), ma.end(), std::back_inserter(want));
+    std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(kind != 0, a, b.get(), last, step % 2));
+    SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind << " sizes " << ma.size() << " "
+                                    << mb.size() << (fromWriter ? " from the writer" : ""));
+    EXPECT_EQ(c->Count(), static_cast<int32_t>(want.size()));
+    EXPECT_EQ(Members(*c, last), want);
+    Entry e;
+    static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()))->TerminateSet(&e.d);
+    e.model.insert(want.begin(), want.end());
+    if (HasFailure()) break;
+    // The writer stays readable for the next step; the stored result joins the pool.
+    previous = std::move(c);
+    previousModel = e.model;
+    pool.push_back(std::move(e));
+    if (pool.size() > 12) {
+      // A set given back: its pages go to later results.
+      size_t k = std::uniform_int_distribution<size_t>(0, pool.size() - 2)(rng);
+      std::unique_ptr<ElementRangeSet> gone(factory.OpenSet(&pool[k].d, last, 0, 1));
+      gone->ClearSet(1, 1, 1, 0, -1);
+      pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  }
+}
+
 TEST(RunLengthCode, InvertedPolarityKeepsTheEmptyAndTheFullSet) {
   SetStore s;
   std::vector<int32_t> all(10);
