@@ -609,7 +609,8 @@ void CombineRuns(int32_t op, RunSource a, RunSource b, int32_t lastElement, Emit
 }
 
 constexpr int32_t kBlockRuns = 512;
-constexpr int32_t kSmallBlockRuns = 16;
+// Measured on the skewed rows of bench/rlesets: 4, 16 and 32 were slower.
+constexpr int32_t kSmallBlockRuns = 8;
 
 // The runs of one value of a run-length coded reader, a block at a time.
 class RunBlocks {
