@@ -437,6 +437,9 @@ namespace {
 // (the element count of both runs, and one for each unit of the value of the unit before it:
 // the single element left out between them); kStopAdvance for a word with an end or escape unit.
 constexpr uint32_t kStopAdvance = 1u << 20;
+// SkipBefore sums words a chunk at a time (measured on the skewed rows of bench/rlesets: 8 and
+// 32 were slower).
+constexpr int32_t kSkipChunk = 16;
 inline uint32_t WordAdvance(uint32_t w, uint32_t before) {
   uint32_t bad = ((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u;
   uint32_t a = ((w >> 16) & 0x7FFF) + (w & 0x7FFF) + ((((w >> 16) ^ w) >> 15 & 1) ^ 1) +
@@ -461,12 +464,11 @@ inline uint32_t ChunkAdvance(const uint32_t* q) {
 
 // Chunks of words are passed over whole while they end before the target, then single words
 // up to it. The reader stays on a run boundary, where DecodeWords goes on.
-int RLESet::SkipBefore(int32_t target) {
+int32_t RLESet::SkipBefore(int32_t target) {
   if (nextDecoded_ < decodedCount_ || exhausted_ || !half_ || pendingLength_) return 0;
-  // Measured on the skewed rows of bench/rlesets: 8 and 32 were slower.
-  constexpr int32_t kChunk = 16;
+  constexpr int32_t kChunk = kSkipChunk;
   const int64_t limit = std::min<int64_t>(target, lastElement_);
-  int passed = 0;
+  int32_t passed = 0;
   for (;;) {
     // The current word is the one before the reading position, when it came from the buffer
     // (the sets of no, one or every element have none).
@@ -476,6 +478,7 @@ int RLESet::SkipBefore(int32_t target) {
     const uint32_t first = WordAdvance(q[0], (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
     if (first == kStopAdvance) break;
     int64_t at = position_ + first;
+    if (at >= limit) break;
     int32_t k = 0;
     if (n >= kChunk) {
       int64_t sum = ChunkAdvance<kChunk>(q);
@@ -486,7 +489,6 @@ int RLESet::SkipBefore(int32_t target) {
     }
     if (k == 0) {
       // The words before the one that reaches the target or cannot be summed.
-      if (at >= limit) break;
       k = 1;
       while (k < n && k < kChunk) {
         uint32_t a = WordAdvance(q[k], q[k - 1]);
@@ -497,7 +499,7 @@ int RLESet::SkipBefore(int32_t target) {
     }
     position_ = static_cast<int32_t>(at);
     expectedValue_ = static_cast<int32_t>(((q[k - 1] >> 15) & 1) ^ 1);
-    passed = 1;
+    passed += k;
     if (q + k < bufferEnd_) {
       currentWord_ = q[k];
       readPosition_ = const_cast<uint32_t*>(q + k + 1);
@@ -617,11 +619,12 @@ class RunBlocks {
  public:
   explicit RunBlocks(RLESet* set) : set_(set) {}
   // The next block of runs of value `wanted`: their starts and ends; 0 at the end of the set.
-  // Runs that end before `target` (the other stream's next run) may be passed over: then the
-  // block is small, so that the stream can pass over more soon after.
+  // Runs that end before `target` (the other stream's next run) may be passed over: after more
+  // than a word or so the block is small, so that the stream can pass over more soon after
+  // (streams that interleave pass over a word now and then, and keep their long blocks).
   int32_t Fill(int32_t wanted, int32_t target) {
     for (;;) {
-      int32_t room = target > 0 && set_->SkipBefore(target) ? kSmallBlockRuns : kBlockRuns;
+      int32_t room = target > 0 && set_->SkipBefore(target) >= 2 ? kSmallBlockRuns : kBlockRuns;
       int32_t first, value;
       int32_t n = set_->NextRuns(ends_, room, &first, &value);
       if (!n) return 0;

@@ -91,8 +91,8 @@ class RLESet : public ElementRangeSet {
   // the one before). 0 at the end of the set.
   int32_t NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32_t* firstValue);
   // Passes over whole words of code whose runs all end before `target`, without handing them
-  // out (a combination's stream that the other one has left behind). 1 when it passed any.
-  int SkipBefore(int32_t target);
+  // out (a combination's stream that the other one has left behind): the words passed.
+  int32_t SkipBefore(int32_t target);
 
   int32_t Handle() const { return handle_; }
   SetDescriptor Descriptor() const { return SetDescriptor{count_, handle_}; }
