@@ -93,7 +93,7 @@ uint64_t CountMembers(ElementRangeSet& set) {
 }
 
 // Only the engine's side of one operation, `rounds` times, with the time of each phase (for a
-// profiler): open, combine, end the result, read it back.
+// profiler): open, combine, end the result, read it back, free it.
 struct EngineOnly {
   int op = -1;
   int rounds = 0;
@@ -125,7 +125,7 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
 
   if (engineOnly.rounds) {
     const int op = engineOnly.op;
-    double phases[4] = {0, 0, 0, 0};
+    double phases[5] = {0, 0, 0, 0, 0};
     uint64_t members = 0;
     for (int r = 0; r < engineOnly.rounds; ++r) {
       double t0 = Now();
@@ -143,11 +143,13 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
       members = CountMembers(*c);
       double t4 = Now();
       c->ClearSet(1, 1, 1, 0, -1);
-      double t[] = {t1 - t0, t2 - t1, t3 - t2, t4 - t3};
-      for (int i = 0; i < 4; ++i) phases[i] += t[i] / engineOnly.rounds;
+      double t5 = Now();
+      double t[] = {t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4};
+      for (int i = 0; i < 5; ++i) phases[i] += t[i] / engineOnly.rounds;
     }
-    std::printf("%s %d: open %.5f combine %.5f end %.5f read %.5f s (mean of %d; %llu members)\n", label, op,
-                phases[0], phases[1], phases[2], phases[3], engineOnly.rounds, static_cast<unsigned long long>(members));
+    std::printf("%s %d: open %.5f combine %.5f end %.5f read %.5f free %.5f s (mean of %d; %llu members)\n", label, op,
+                phases[0], phases[1], phases[2], phases[3], phases[4], engineOnly.rounds,
+                static_cast<unsigned long long>(members));
     return;
   }
   std::vector<uint32_t> out;
