@@ -97,6 +97,7 @@ uint64_t CountMembers(ElementRangeSet& set) {
 struct EngineOnly {
   int op = -1;
   int rounds = 0;
+  bool again = false;
 };
 EngineOnly engineOnly;
 
@@ -127,11 +128,23 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
     const int op = engineOnly.op;
     double phases[5] = {0, 0, 0, 0, 0};
     uint64_t members = 0;
+    // With "again", the two readers are opened once and read in every round (a set read more
+    // than once: from the second round on, from its run array).
+    EltRangeSetFactory keptFactory(&store);
+    std::unique_ptr<ElementRangeSet> keptA, keptB;
+    if (engineOnly.again) {
+      keptA.reset(keptFactory.OpenSet(&da, last, 0, 0));
+      keptB.reset(keptFactory.OpenSet(&db, last, op == 2 ? 1 : 0, 0));
+    }
     for (int r = 0; r < engineOnly.rounds; ++r) {
       double t0 = Now();
       EltRangeSetFactory factory(&store);
-      std::unique_ptr<ElementRangeSet> sa(factory.OpenSet(&da, last, 0, 0));
-      std::unique_ptr<ElementRangeSet> sb(factory.OpenSet(&db, last, op == 2 ? 1 : 0, 0));
+      std::unique_ptr<ElementRangeSet> sa(engineOnly.again ? nullptr : factory.OpenSet(&da, last, 0, 0));
+      std::unique_ptr<ElementRangeSet> sb(engineOnly.again ? nullptr : factory.OpenSet(&db, last, op == 2 ? 1 : 0, 0));
+      if (engineOnly.again) {
+        sa.reset(keptA.release());
+        sb.reset(keptB.release());
+      }
       sa->Reset(0, 0);
       sb->Reset(0, 0);
       double t1 = Now();
@@ -144,11 +157,15 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
       double t4 = Now();
       c->ClearSet(1, 1, 1, 0, -1);
       double t5 = Now();
+      if (engineOnly.again) {
+        keptA = std::move(sa);
+        keptB = std::move(sb);
+      }
       double t[] = {t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4};
       for (int i = 0; i < 5; ++i) phases[i] += t[i] / engineOnly.rounds;
     }
-    std::printf("%s %d: open %.5f combine %.5f end %.5f read %.5f free %.5f s (mean of %d; %llu members)\n", label, op,
-                phases[0], phases[1], phases[2], phases[3], phases[4], engineOnly.rounds,
+    std::printf("%s %d%s: open %.5f combine %.5f end %.5f read %.5f free %.5f s (mean of %d; %llu members)\n", label, op,
+                engineOnly.again ? " again" : "", phases[0], phases[1], phases[2], phases[3], phases[4], engineOnly.rounds,
                 static_cast<unsigned long long>(members));
     return;
   }
@@ -283,12 +300,13 @@ int main(int argc, char** argv) {
   std::string dir = buf.data();
   // The engine's state (drive table, temporary files) stays in the scratch folder.
   setenv("PELLUCRANE_HOME", dir.c_str(), 1);
-  // "engine LABEL OP ROUNDS": one set row, the engine's side only.
+  // "engine LABEL OP ROUNDS [again]": one set row, the engine's side only.
   const std::string shape = only == "engine" && argc > 2 ? argv[2] : "";
   if (only == "engine") {
     const std::string op = argc > 3 ? argv[3] : "union";
     engineOnly.op = op == "intersection" ? 1 : op == "difference" ? 2 : 0;
     engineOnly.rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 20;
+    engineOnly.again = argc > 5 && std::string(argv[5]) == "again";
   }
   if (only != "sort") {
     if (shape.empty() || shape == "scattered") SetOperations(dir, "scattered", 1u << 24, false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -162,6 +163,73 @@ RLESet::RLESet(ExternalMemoryHeap* store, int builder, int32_t lastElement, int 
 }
 
 void RLESet::Reset(int invert, int freeAsRead) {
+  // A set read again is read from its run array (not when its storage goes back as it is read).
+  if ((readBefore_ || runArray_) && !(mayFree_ && freeAsRead) && !released_) {
+    inverted_ = storedPolarity_ ^ (invert ? 1 : 0);
+    freeAsRead_ = 0;
+    if (UseRunArray()) return;
+  }
+  readBefore_ = 1;
+  ResetCode(invert, freeAsRead);
+}
+
+namespace {
+// The most runs a set's run array holds (16 MB).
+constexpr int64_t kMostArrayRuns = int64_t{1} << 22;
+}  // namespace
+
+int RLESet::UseRunArray() {
+  // The polarity asked for; the decoding below reads with the stored one.
+  const int32_t wanted = inverted_;
+  if (!runArray_) {
+    if (count_ == 0 || count_ == 1 || count_ == kEveryElement) return 0;
+    // Runs alternate: at most two for each member or for each element left out, and one more.
+    int64_t fewer = std::min<int64_t>(count_, static_cast<int64_t>(lastElement_) + 1 - count_);
+    if (fewer < 0 || 2 * fewer + 2 > kMostArrayRuns) return 0;
+    // Not zeroed: NextRuns writes every entry counted.
+    const size_t size = static_cast<size_t>(2 * fewer + 3);
+    std::unique_ptr<int32_t[]> runs(new int32_t[size]);
+    ResetCode(0, 0);
+    runs[0] = -1;
+    size_t n = 1;
+    int32_t first = 0, value = 0;
+    for (;;) {
+      int32_t room = static_cast<int32_t>(std::min<size_t>(size - n, kDecodedRuns));
+      if (room <= 0) {
+        // More runs than the members allow: read from the code, which raises where it is wrong.
+        ResetCode(wanted ^ storedPolarity_, 0);
+        return 0;
+      }
+      int32_t blockStart, blockValue;
+      int32_t got = NextRuns(runs.get() + n, room, &blockStart, &blockValue);
+      if (!got) break;
+      if (n == 1) {
+        first = blockStart;
+        value = blockValue;
+      }
+      n += static_cast<size_t>(got);
+    }
+    if (n == 1 || first != 0) {
+      ResetCode(wanted ^ storedPolarity_, 0);
+      return 0;
+    }
+    runArray_ = std::move(runs);
+    runArrayCount_ = static_cast<int32_t>(n);
+    // NextRuns read with the stored polarity.
+    runArrayValue_ = value ^ storedPolarity_;
+  }
+  inverted_ = wanted;
+  decoded_ = runArray_.get();
+  decodedCount_ = runArrayCount_;
+  nextDecoded_ = 1;
+  // The value of the run at index 1, with the index's low bit set.
+  decodedValue_ = runArrayValue_ ^ inverted_ ^ 1;
+  exhausted_ = 0;
+  return 1;
+}
+
+void RLESet::ResetCode(int invert, int freeAsRead) {
+  decoded_ = decodedBlock_;
   nextDecoded_ = decodedCount_ = 0;
   readPosition_ = buffer_ + 1;
   half_ = 1;
@@ -303,6 +371,11 @@ int RLESet::Next(int32_t* start, int32_t* end, int32_t* value) { return NextRun(
 
 // Out of line, so that handing out a decoded run saves no registers.
 int RLESet::DecodeAndRun(int32_t* start, int32_t* end, int32_t* value) {
+  if (decoded_ != decodedBlock_) {
+    // The run array is handed out.
+    exhausted_ = 1;
+    return 0;
+  }
   if (half_ && !pendingLength_ && !exhausted_) {
     int32_t first = position_ + 1;
     int32_t firstValue = inverted_ ^ expectedValue_;
@@ -365,10 +438,12 @@ int32_t RLESet::NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32
     // What Next decoded and has not handed out yet.
     *firstStart = decoded_[nextDecoded_ - 1] + 1;
     *firstValue = decodedValue_ ^ (nextDecoded_ & 1);
-    int32_t n = 0;
-    while (n < room && nextDecoded_ < decodedCount_) ends[n++] = decoded_[nextDecoded_++];
+    int32_t n = std::min(room, decodedCount_ - nextDecoded_);
+    std::memcpy(ends, decoded_ + nextDecoded_, static_cast<size_t>(n) * sizeof(int32_t));
+    nextDecoded_ += n;
     return n;
   }
+  if (decoded_ != decodedBlock_) exhausted_ = 1;
   if (exhausted_) return 0;
   *firstStart = position_ + 1;
   *firstValue = inverted_ ^ expectedValue_;
@@ -465,6 +540,29 @@ inline uint32_t ChunkAdvance(const uint32_t* q) {
 // Chunks of words are passed over whole while they end before the target, then single words
 // up to it. The reader stays on a run boundary, where DecodeWords goes on.
 int32_t RLESet::SkipBefore(int32_t target) {
+  if (decoded_ != decodedBlock_) {
+    // In the run array: the first run from the next one that ends at or after the target,
+    // by doubling steps and halving back.
+    int32_t low = nextDecoded_, n = decodedCount_;
+    if (low >= n || decoded_[low] >= target) return 0;
+    int32_t step = 1;
+    while (low + step < n && decoded_[low + step] < target) {
+      low += step;
+      step *= 2;
+    }
+    int32_t high = std::min(low + step, n);
+    while (high - low > 1) {
+      int32_t mid = low + (high - low) / 2;
+      if (decoded_[mid] < target)
+        low = mid;
+      else
+        high = mid;
+    }
+    // Counted as words of code (about two runs each), as below.
+    int32_t passed = (high - nextDecoded_) / 2;
+    nextDecoded_ = high;
+    return passed;
+  }
   if (nextDecoded_ < decodedCount_ || exhausted_ || !half_ || pendingLength_) return 0;
   constexpr int32_t kChunk = kSkipChunk;
   const int64_t limit = std::min<int64_t>(target, lastElement_);
@@ -534,8 +632,11 @@ int RLESet::ClearSet(int freeFlag, int, int, int polarity, int32_t lastElement) 
   handle_ = 0;
   count_ = 0;
   released_ = 0;
+  readBefore_ = 0;
+  runArray_.reset();
+  runArrayCount_ = 0;
   if (lastElement >= 0) lastElement_ = lastElement;
-  RLESet::Reset(0, 0);
+  ResetCode(0, 0);
   return 1;
 }
 
@@ -767,7 +868,7 @@ BuildRLE::BuildRLE(ExternalMemoryHeap* store, int32_t lastElement, int builder, 
       currentBuffer_(buffer_),
       finalRun_(finalRun) {
   RangeMinimizer::count_ = RLESet::count_;
-  RLESet::Reset(0, 0);
+  ResetCode(0, 0);
 }
 
 BuildRLE::~BuildRLE() {

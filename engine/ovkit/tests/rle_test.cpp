@@ -313,6 +313,92 @@ TEST(RunLengthCode, RunsInBlocksAreThoseOfNext) {
   }
 }
 
+// A set read again (from the run array its first whole reading leaves) hands out the runs of
+// its code: plain and complemented, after a reading cut short, in combinations that pass over
+// its runs, from a writer and from the stored set, and from the code when the descriptor's
+// count cannot bound the runs.
+TEST(RunLengthCode, ASetReadAgainHandsOutTheRunsOfItsCode) {
+  std::mt19937 rng(8);
+  SetStore s;
+  auto flipped = [](Runs runs) {
+    for (auto& r : runs) std::get<2>(r) ^= 1;
+    return runs;
+  };
+  struct Shape {
+    int32_t last, count;
+    int shape, polarity;
+  };
+  for (Shape sh : {Shape{300, 40, 0, 0}, Shape{200'000, 30'000, 0, 1}, Shape{400'000, 150'000, 2, 0},
+                   Shape{50'000, 12'000, 1, 0}, Shape{9, 10, 0, 0}}) {
+    std::vector<int32_t> elements = RandomSet(rng, sh.last, sh.count, sh.shape);
+    auto b = Build(s.store.get(), elements, sh.last, 0, sh.polarity);
+    SetDescriptor d;
+    b->TerminateSet(&d);
+    SCOPED_TRACE(testing::Message() << "shape last " << sh.last << " count " << d.count);
+    RLESet stored(s.store.get(), &d, sh.last, sh.polarity, 0);
+    RLESet fresh(s.store.get(), &d, sh.last, sh.polarity, 0);
+    const Runs want = ReadRuns(fresh);
+    // A few members far apart, to combine with.
+    std::vector<int32_t> few;
+    for (int32_t x = 7; x <= sh.last; x += std::max(1, sh.last / 50)) few.push_back(x);
+    SetDescriptor fd;
+    Build(s.store.get(), few, sh.last, 0)->TerminateSet(&fd);
+    for (RLESet* set : {static_cast<RLESet*>(b.get()), &stored}) {
+      SCOPED_TRACE(testing::Message() << "last " << sh.last << (set == &stored ? " stored" : " writer"));
+      EXPECT_EQ(ReadRuns(*set), want);
+      EXPECT_EQ(ReadRuns(*set), want);
+      EXPECT_EQ(ReadRuns(*set, 1), flipped(want));
+      set->Reset(0, 0);
+      int32_t s0, e0, v0;
+      for (int i = 0; i < 3; ++i) set->Next(&s0, &e0, &v0);
+      EXPECT_EQ(ReadRuns(*set), want);
+      EltRangeSetFactory factory(s.store.get());
+      for (int op : {1, 0}) {
+        for (int invert : {0, 1}) {
+          std::unique_ptr<ElementRangeSet> other(factory.OpenSet(&fd, sh.last, 0, 0));
+          set->Reset(invert, 0);
+          other->Reset(0, 0);
+          std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op, set, other.get(), sh.last, 1));
+          std::vector<char> in(static_cast<size_t>(sh.last) + 1, 0);
+          for (const auto& [rs, re, rv] : want)
+            for (int32_t x = rs; x <= re; ++x) in[x] = static_cast<char>(rv ^ invert);
+          std::vector<char> theirs(in.size(), 0);
+          for (int32_t x : few) theirs[x] = 1;
+          std::vector<int32_t> expected;
+          for (int32_t x = 0; x <= sh.last; ++x)
+            if (op ? in[x] && theirs[x] : in[x] || theirs[x]) expected.push_back(x);
+          EXPECT_EQ(Members(*c, sh.last), expected) << "op " << op << " invert " << invert;
+        }
+      }
+    }
+    if (d.count > 8) {
+      // A count too small for the runs (a count of 1 would be a set held in its descriptor):
+      // the code is read each time.
+      SetDescriptor wrong{d.count / 4, d.handle};
+      RLESet odd(s.store.get(), &wrong, sh.last, sh.polarity, 0);
+      EXPECT_EQ(ReadRuns(odd), want);
+      EXPECT_EQ(ReadRuns(odd), want);
+    }
+  }
+}
+
+// A set read again with free-as-read is read from its code, which gives its storage back.
+TEST(RunLengthCode, FreeAsReadAfterAReadingStillGivesTheStorageBack) {
+  SetStore s;
+  const int32_t last = 16773;
+  std::vector<int32_t> elements = PairsBelow(last + 1);
+  SetDescriptor d;
+  Build(s.store.get(), elements, last, 0)->TerminateSet(&d);
+  RLESet reader(s.store.get(), &d, last, 0, 1);
+  const Runs want = ReadRuns(reader);
+  EXPECT_EQ(ReadRuns(reader), want);
+  EXPECT_EQ(s->freePages.Size(), 0);
+  EXPECT_EQ(ReadRuns(reader, 0, 1), want);
+  EXPECT_EQ(s->freePages.Size(), 8);
+  reader.ClearSet(1, 1, 1, 0, -1);
+  EXPECT_EQ(s->freePages.Size(), 8);
+}
+
 // The code words of a stored set, page after page and then its tail, without the links.
 std::vector<uint32_t> StoredWords(ExternalMemoryHeap* store, const SetDescriptor& d) {
   std::vector<uint32_t> words;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ovkit/ranges.h"
 
@@ -79,6 +80,9 @@ class RLESet : public ElementRangeSet {
          int mayFree);
   // The form a writer builds its reader part with.
   RLESet(ExternalMemoryHeap* store, int builder, int32_t lastElement, int polarity, int mayFree);
+  // A reader points into itself.
+  RLESet(const RLESet&) = delete;
+  RLESet& operator=(const RLESet&) = delete;
 
   void Reset(int invert, int freeAsRead) override;
   int Next(int32_t* start, int32_t* end, int32_t* value) override;
@@ -111,6 +115,11 @@ class RLESet : public ElementRangeSet {
   void Advance(int32_t length);
   // Frees the pages and the tail of the stored set, after checking the whole chain.
   void FreeStored();
+  // Reset's work on the stored code.
+  void ResetCode(int invert, int freeAsRead);
+  // A set read before is decoded whole once into a run array, and every later reading hands
+  // out the array's runs (0 when the set is too large for one, or has none).
+  int UseRunArray();
 
   RLEHeapStorage ownStorage_;
   RLEStorage* storage_;
@@ -136,10 +145,18 @@ class RLESet : public ElementRangeSet {
   // their ends, the index of the next one to hand out, one past the last, and the value of the
   // runs at even indexes (those at odd ones have the other).
   static constexpr int32_t kDecodedRuns = 256;
-  int32_t decoded_[kDecodedRuns + 1];
+  int32_t decodedBlock_[kDecodedRuns + 1];
+  // The decoded block, or the run array while readings hand it out.
+  int32_t* decoded_ = decodedBlock_;
   int32_t nextDecoded_ = 0;
   int32_t decodedCount_ = 0;
   int32_t decodedValue_ = 0;
+  // 1 once a reading began; the run array (the end before the first run, then every run's
+  // end), its length, and the stored value of its first run.
+  int32_t readBefore_ = 0;
+  std::unique_ptr<int32_t[]> runArray_;
+  int32_t runArrayCount_ = 0;
+  int32_t runArrayValue_ = 0;
 };
 
 // A range builder with one more operation: the combination of two run streams.
