@@ -508,13 +508,36 @@ int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
 
 namespace {
 
+constexpr int32_t kGallop = 8;
+
+// The first index from `from` (whose end is known to be before `start`) up to n whose run
+// ends at or after `start`: steps that double from `step`, then halves back.
+inline int32_t Gallop(const int32_t* ends, int32_t from, int32_t n, int32_t start, int32_t step = kGallop) {
+  int32_t low = from;
+  while (low + step < n && ends[low + step] < start) {
+    low += step;
+    step *= 2;
+  }
+  int32_t high = low + step < n ? low + step : n;
+  // ends[low] < start; ends[high] >= start or high == n.
+  while (high - low > 1) {
+    int32_t mid = low + (high - low) / 2;
+    if (ends[mid] < start)
+      low = mid;
+    else
+      high = mid;
+  }
+  return high;
+}
+
+// SkipBefore sums words a chunk at a time (measured on the skewed rows of bench/rlesets: 8 and
+// 32 were slower).
+constexpr int32_t kSkipChunk = 16;
+
 // The advance over a word of two plain units whose first follows a unit of bit 15 of `before`
 // (the element count of both runs, and one for each unit of the value of the unit before it:
 // the single element left out between them); kStopAdvance for a word with an end or escape unit.
 constexpr uint32_t kStopAdvance = 1u << 20;
-// SkipBefore sums words a chunk at a time (measured on the skewed rows of bench/rlesets: 8 and
-// 32 were slower).
-constexpr int32_t kSkipChunk = 16;
 inline uint32_t WordAdvance(uint32_t w, uint32_t before) {
   uint32_t bad = ((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u;
   uint32_t a = ((w >> 16) & 0x7FFF) + (w & 0x7FFF) + ((((w >> 16) ^ w) >> 15 & 1) ^ 1) +
@@ -541,23 +564,10 @@ inline uint32_t ChunkAdvance(const uint32_t* q) {
 // up to it. The reader stays on a run boundary, where DecodeWords goes on.
 int32_t RLESet::SkipBefore(int32_t target) {
   if (decoded_ != decodedBlock_) {
-    // In the run array: the first run from the next one that ends at or after the target,
-    // by doubling steps and halving back.
+    // In the run array: the first run from the next one that ends at or after the target.
     int32_t low = nextDecoded_, n = decodedCount_;
     if (low >= n || decoded_[low] >= target) return 0;
-    int32_t step = 1;
-    while (low + step < n && decoded_[low + step] < target) {
-      low += step;
-      step *= 2;
-    }
-    int32_t high = std::min(low + step, n);
-    while (high - low > 1) {
-      int32_t mid = low + (high - low) / 2;
-      if (decoded_[mid] < target)
-        low = mid;
-      else
-        high = mid;
-    }
+    int32_t high = Gallop(decoded_, low, n, target, 1);
     // Counted as words of code (about two runs each), as below.
     int32_t passed = (high - nextDecoded_) / 2;
     nextDecoded_ = high;
@@ -752,28 +762,6 @@ class RunBlocks {
   RLESet* set_;
   int32_t ends_[kBlockRuns];
 };
-
-constexpr int32_t kGallop = 8;
-
-// The first index from `from` (whose end is known to be before `start`) up to n whose run
-// ends at or after `start`: steps that double, then halves back.
-inline int32_t Gallop(const int32_t* ends, int32_t from, int32_t n, int32_t start) {
-  int32_t low = from, step = kGallop;
-  while (low + step < n && ends[low + step] < start) {
-    low += step;
-    step *= 2;
-  }
-  int32_t high = low + step < n ? low + step : n;
-  // ends[low] < start; ends[high] >= start or high == n.
-  while (high - low > 1) {
-    int32_t mid = low + (high - low) / 2;
-    if (ends[mid] < start)
-      low = mid;
-    else
-      high = mid;
-  }
-  return high;
-}
 
 // CombineRuns for two run-length coded readers: the same runs, handed to `put` a block at a
 // time as the ends of runs that alternate from the other value, the first from `start` (the

@@ -212,6 +212,17 @@ TEST(RunLengthCode, FreeAsReadGivesTheStorageBackOnce) {
   // A later clear with freeing does not give the same storage back a second time.
   reader.ClearSet(1, 1, 1, 0, -1);
   EXPECT_EQ(s->freePages.Size(), 8);
+
+  // A set read before (whose readings then come from its run array) is read from its code
+  // with free-as-read, which gives the storage back.
+  Build(s.store.get(), elements, last, 0)->TerminateSet(&d);
+  EXPECT_EQ(s->freePages.Size(), 0);
+  RLESet again(s.store.get(), &d, last, 0, 1);
+  const Runs want = ReadRuns(again);
+  EXPECT_EQ(ReadRuns(again), want);
+  EXPECT_EQ(s->freePages.Size(), 0);
+  EXPECT_EQ(ReadRuns(again, 0, 1), want);
+  EXPECT_EQ(s->freePages.Size(), 8);
 }
 
 TEST(RunLengthCode, MinimizeExample) {
@@ -380,23 +391,6 @@ TEST(RunLengthCode, ASetReadAgainHandsOutTheRunsOfItsCode) {
       EXPECT_EQ(ReadRuns(odd), want);
     }
   }
-}
-
-// A set read again with free-as-read is read from its code, which gives its storage back.
-TEST(RunLengthCode, FreeAsReadAfterAReadingStillGivesTheStorageBack) {
-  SetStore s;
-  const int32_t last = 16773;
-  std::vector<int32_t> elements = PairsBelow(last + 1);
-  SetDescriptor d;
-  Build(s.store.get(), elements, last, 0)->TerminateSet(&d);
-  RLESet reader(s.store.get(), &d, last, 0, 1);
-  const Runs want = ReadRuns(reader);
-  EXPECT_EQ(ReadRuns(reader), want);
-  EXPECT_EQ(s->freePages.Size(), 0);
-  EXPECT_EQ(ReadRuns(reader, 0, 1), want);
-  EXPECT_EQ(s->freePages.Size(), 8);
-  reader.ClearSet(1, 1, 1, 0, -1);
-  EXPECT_EQ(s->freePages.Size(), 8);
 }
 
 // The code words of a stored set, page after page and then its tail, without the links.
