@@ -182,34 +182,41 @@ int RLESet::UseRunArray() {
   // The polarity asked for; the decoding below reads with the stored one.
   const int32_t wanted = inverted_;
   if (!runArray_) {
-    if (count_ == 0 || count_ == 1 || count_ == kEveryElement) return 0;
+    if (count_ == 0 || count_ == 1 || count_ == kEveryElement || runArrayCount_ < 0) return 0;
     // Runs alternate: at most two for each member or for each element left out, and one more.
     int64_t fewer = std::min<int64_t>(count_, static_cast<int64_t>(lastElement_) + 1 - count_);
     if (fewer < 0 || 2 * fewer + 2 > kMostArrayRuns) return 0;
     // Not zeroed: NextRuns writes every entry counted.
     const size_t size = static_cast<size_t>(2 * fewer + 3);
     std::unique_ptr<int32_t[]> runs(new int32_t[size]);
-    ResetCode(0, 0);
     runs[0] = -1;
     size_t n = 1;
     int32_t first = 0, value = 0;
-    for (;;) {
-      int32_t room = static_cast<int32_t>(std::min<size_t>(size - n, kDecodedRuns));
-      if (room <= 0) {
-        // More runs than the members allow: read from the code, which raises where it is wrong.
-        ResetCode(wanted ^ storedPolarity_, 0);
-        return 0;
+    try {
+      ResetCode(0, 0);
+      for (;;) {
+        int32_t room = static_cast<int32_t>(std::min<size_t>(size - n, kDecodedRuns));
+        if (room <= 0) {
+          // More runs than the members allow.
+          n = 1;
+          break;
+        }
+        int32_t blockStart, blockValue;
+        int32_t got = NextRuns(runs.get() + n, room, &blockStart, &blockValue);
+        if (!got) break;
+        if (n == 1) {
+          first = blockStart;
+          value = blockValue;
+        }
+        n += static_cast<size_t>(got);
       }
-      int32_t blockStart, blockValue;
-      int32_t got = NextRuns(runs.get() + n, room, &blockStart, &blockValue);
-      if (!got) break;
-      if (n == 1) {
-        first = blockStart;
-        value = blockValue;
-      }
-      n += static_cast<size_t>(got);
+    } catch (...) {
+      // A damaged set raises where the caller reads it, as it did without the array.
+      n = 1;
     }
     if (n == 1 || first != 0) {
+      // Read from the code (which raises where it is wrong), now and later.
+      runArrayCount_ = -1;
       ResetCode(wanted ^ storedPolarity_, 0);
       return 0;
     }

@@ -754,6 +754,27 @@ TEST(RunLengthCode, DamagedStoredSetsRaiseTheFileError) {
       }
       reader.ClearSet(1, 1, 1, 0, -1);
     };
+    // A set read before raises in the same call of its reading, not while its runs are
+    // gathered for later readings.
+    RLESet twice(s.store.get(), &d, last, 0, 0);
+    auto raisedAt = [&twice] {
+      try {
+        twice.Reset(0, 0);
+      } catch (const FileException&) {
+        return 1;
+      }
+      int32_t a, b, v;
+      try {
+        for (int i = 0; i < 100000 && twice.Next(&a, &b, &v); ++i) {
+        }
+      } catch (const FileException&) {
+        return 2;
+      }
+      return 0;
+    };
+    const int first = raisedAt();
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(raisedAt(), first);
     EXPECT_THROW(readAndFree(), FileException);
   }
   // A store whose pages are not 8192 bytes cannot hold sets.

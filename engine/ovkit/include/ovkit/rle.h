@@ -152,7 +152,8 @@ class RLESet : public ElementRangeSet {
   int32_t decodedCount_ = 0;
   int32_t decodedValue_ = 0;
   // 1 once a reading began; the run array (the end before the first run, then every run's
-  // end), its length, and the stored value of its first run.
+  // end), its length (-1 when the code holds more runs than the count allows), and the stored
+  // value of its first run.
   int32_t readBefore_ = 0;
   std::unique_ptr<int32_t[]> runArray_;
   int32_t runArrayCount_ = 0;
