@@ -92,6 +92,15 @@ uint64_t CountMembers(ElementRangeSet& set) {
   return n;
 }
 
+// Only the engine's side of one operation, `rounds` times, with the time of each phase (for a
+// profiler): open, combine, end the result, read it back, free it.
+struct EngineOnly {
+  int op = -1;
+  int rounds = 0;
+  bool again = false;
+};
+EngineOnly engineOnly;
+
 void SetOperations(const std::string& dir, const char* label, uint32_t universe, bool clustered,
                    size_t second = 1'000'000) {
   std::mt19937 rng(42);
@@ -115,6 +124,51 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
   roaring_bitmap_run_optimize(ra);
   roaring_bitmap_run_optimize(rb);
 
+  if (engineOnly.rounds) {
+    const int op = engineOnly.op;
+    double phases[5] = {0, 0, 0, 0, 0};
+    uint64_t members = 0;
+    // With "again", the two readers are opened once and read in every round (a set read more
+    // than once: from the second round on, from its run array).
+    EltRangeSetFactory keptFactory(&store);
+    std::unique_ptr<ElementRangeSet> keptA, keptB;
+    if (engineOnly.again) {
+      keptA.reset(keptFactory.OpenSet(&da, last, 0, 0));
+      keptB.reset(keptFactory.OpenSet(&db, last, op == 2 ? 1 : 0, 0));
+    }
+    for (int r = 0; r < engineOnly.rounds; ++r) {
+      double t0 = Now();
+      EltRangeSetFactory factory(&store);
+      std::unique_ptr<ElementRangeSet> sa(engineOnly.again ? nullptr : factory.OpenSet(&da, last, 0, 0));
+      std::unique_ptr<ElementRangeSet> sb(engineOnly.again ? nullptr : factory.OpenSet(&db, last, op == 2 ? 1 : 0, 0));
+      if (engineOnly.again) {
+        sa.reset(keptA.release());
+        sb.reset(keptB.release());
+      }
+      sa->Reset(0, 0);
+      sb->Reset(0, 0);
+      double t1 = Now();
+      std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op ? 1 : 0, sa.get(), sb.get(), last, 0));
+      double t2 = Now();
+      SetDescriptor d;
+      static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()))->TerminateSet(&d);
+      double t3 = Now();
+      members = CountMembers(*c);
+      double t4 = Now();
+      c->ClearSet(1, 1, 1, 0, -1);
+      double t5 = Now();
+      if (engineOnly.again) {
+        keptA = std::move(sa);
+        keptB = std::move(sb);
+      }
+      double t[] = {t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4};
+      for (int i = 0; i < 5; ++i) phases[i] += t[i] / engineOnly.rounds;
+    }
+    std::printf("%s %d%s: open %.5f combine %.5f end %.5f read %.5f free %.5f s (mean of %d; %llu members)\n", label, op,
+                engineOnly.again ? " again" : "", phases[0], phases[1], phases[2], phases[3], phases[4], engineOnly.rounds,
+                static_cast<unsigned long long>(members));
+    return;
+  }
   std::vector<uint32_t> out;
   out.reserve(a.size() + b.size());
   std::printf("\n%s: two sets of %zu and %zu elements over 0..%d\n", label, a.size(), b.size(), last);
@@ -235,7 +289,7 @@ void ExternalSort(const std::string& dir) {
 
 }  // namespace
 
-// With an argument "sets" or "sort", only that part runs.
+// With an argument "sets" or "sort", only that part runs; "engine" runs one set row's engine side.
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   const char* tmp = std::getenv("TMPDIR");
@@ -246,14 +300,22 @@ int main(int argc, char** argv) {
   std::string dir = buf.data();
   // The engine's state (drive table, temporary files) stays in the scratch folder.
   setenv("PELLUCRANE_HOME", dir.c_str(), 1);
+  // "engine LABEL OP ROUNDS [again]": one set row, the engine's side only.
+  const std::string shape = only == "engine" && argc > 2 ? argv[2] : "";
+  if (only == "engine") {
+    const std::string op = argc > 3 ? argv[3] : "union";
+    engineOnly.op = op == "intersection" ? 1 : op == "difference" ? 2 : 0;
+    engineOnly.rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 20;
+    engineOnly.again = argc > 5 && std::string(argv[5]) == "again";
+  }
   if (only != "sort") {
-    SetOperations(dir, "scattered", 1u << 24, false);
-    SetOperations(dir, "clustered", 1u << 24, true);
+    if (shape.empty() || shape == "scattered") SetOperations(dir, "scattered", 1u << 24, false);
+    if (shape.empty() || shape == "clustered") SetOperations(dir, "clustered", 1u << 24, true);
     // A rare term beside a common one: most runs of the larger set overlap nothing.
-    SetOperations(dir, "skewed", 1u << 24, false, 10'000);
+    if (shape.empty() || shape == "skewed") SetOperations(dir, "skewed", 1u << 24, false, 10'000);
     unlink((dir + "/sets.dat").c_str());
   }
-  if (only != "sets") ExternalSort(dir);
+  if (only != "sets" && only != "engine") ExternalSort(dir);
   // The scratch folder with the state the engine kept there; links are removed, not followed.
   nftw(
       dir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,

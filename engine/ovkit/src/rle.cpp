@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -162,6 +163,80 @@ RLESet::RLESet(ExternalMemoryHeap* store, int builder, int32_t lastElement, int 
 }
 
 void RLESet::Reset(int invert, int freeAsRead) {
+  // A set read again is read from its run array (not when its storage goes back as it is read).
+  if ((readBefore_ || runArray_) && !(mayFree_ && freeAsRead) && !released_) {
+    inverted_ = storedPolarity_ ^ (invert ? 1 : 0);
+    freeAsRead_ = 0;
+    if (UseRunArray()) return;
+  }
+  readBefore_ = 1;
+  ResetCode(invert, freeAsRead);
+}
+
+namespace {
+// The most runs a set's run array holds (16 MB).
+constexpr int64_t kMostArrayRuns = int64_t{1} << 22;
+}  // namespace
+
+int RLESet::UseRunArray() {
+  // The polarity asked for; the decoding below reads with the stored one.
+  const int32_t wanted = inverted_;
+  if (!runArray_) {
+    if (count_ == 0 || count_ == 1 || count_ == kEveryElement || runArrayCount_ < 0) return 0;
+    // Runs alternate: at most two for each member or for each element left out, and one more.
+    int64_t fewer = std::min<int64_t>(count_, static_cast<int64_t>(lastElement_) + 1 - count_);
+    if (fewer < 0 || 2 * fewer + 2 > kMostArrayRuns) return 0;
+    // Not zeroed: NextRuns writes every entry counted.
+    const size_t size = static_cast<size_t>(2 * fewer + 3);
+    std::unique_ptr<int32_t[]> runs(new int32_t[size]);
+    runs[0] = -1;
+    size_t n = 1;
+    int32_t first = 0, value = 0;
+    try {
+      ResetCode(0, 0);
+      for (;;) {
+        int32_t room = static_cast<int32_t>(std::min<size_t>(size - n, kDecodedRuns));
+        if (room <= 0) {
+          // More runs than the members allow.
+          n = 1;
+          break;
+        }
+        int32_t blockStart, blockValue;
+        int32_t got = NextRuns(runs.get() + n, room, &blockStart, &blockValue);
+        if (!got) break;
+        if (n == 1) {
+          first = blockStart;
+          value = blockValue;
+        }
+        n += static_cast<size_t>(got);
+      }
+    } catch (...) {
+      // A damaged set raises where the caller reads it, as it did without the array.
+      n = 1;
+    }
+    if (n == 1 || first != 0) {
+      // Read from the code (which raises where it is wrong), now and later.
+      runArrayCount_ = -1;
+      ResetCode(wanted ^ storedPolarity_, 0);
+      return 0;
+    }
+    runArray_ = std::move(runs);
+    runArrayCount_ = static_cast<int32_t>(n);
+    // NextRuns read with the stored polarity.
+    runArrayValue_ = value ^ storedPolarity_;
+  }
+  inverted_ = wanted;
+  decoded_ = runArray_.get();
+  decodedCount_ = runArrayCount_;
+  nextDecoded_ = 1;
+  // The value of the run at index 1, with the index's low bit set.
+  decodedValue_ = runArrayValue_ ^ inverted_ ^ 1;
+  exhausted_ = 0;
+  return 1;
+}
+
+void RLESet::ResetCode(int invert, int freeAsRead) {
+  decoded_ = decodedBlock_;
   nextDecoded_ = decodedCount_ = 0;
   readPosition_ = buffer_ + 1;
   half_ = 1;
@@ -303,6 +378,11 @@ int RLESet::Next(int32_t* start, int32_t* end, int32_t* value) { return NextRun(
 
 // Out of line, so that handing out a decoded run saves no registers.
 int RLESet::DecodeAndRun(int32_t* start, int32_t* end, int32_t* value) {
+  if (decoded_ != decodedBlock_) {
+    // The run array is handed out.
+    exhausted_ = 1;
+    return 0;
+  }
   if (half_ && !pendingLength_ && !exhausted_) {
     int32_t first = position_ + 1;
     int32_t firstValue = inverted_ ^ expectedValue_;
@@ -365,10 +445,12 @@ int32_t RLESet::NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32
     // What Next decoded and has not handed out yet.
     *firstStart = decoded_[nextDecoded_ - 1] + 1;
     *firstValue = decodedValue_ ^ (nextDecoded_ & 1);
-    int32_t n = 0;
-    while (n < room && nextDecoded_ < decodedCount_) ends[n++] = decoded_[nextDecoded_++];
+    int32_t n = std::min(room, decodedCount_ - nextDecoded_);
+    std::memcpy(ends, decoded_ + nextDecoded_, static_cast<size_t>(n) * sizeof(int32_t));
+    nextDecoded_ += n;
     return n;
   }
+  if (decoded_ != decodedBlock_) exhausted_ = 1;
   if (exhausted_) return 0;
   *firstStart = position_ + 1;
   *firstValue = inverted_ ^ expectedValue_;
@@ -431,6 +513,120 @@ int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
   return n;
 }
 
+namespace {
+
+constexpr int32_t kGallop = 8;
+
+// The first index from `from` (whose end is known to be before `start`) up to n whose run
+// ends at or after `start`: steps that double from `step`, then halves back.
+inline int32_t Gallop(const int32_t* ends, int32_t from, int32_t n, int32_t start, int32_t step = kGallop) {
+  int32_t low = from;
+  while (low + step < n && ends[low + step] < start) {
+    low += step;
+    step *= 2;
+  }
+  int32_t high = low + step < n ? low + step : n;
+  // ends[low] < start; ends[high] >= start or high == n.
+  while (high - low > 1) {
+    int32_t mid = low + (high - low) / 2;
+    if (ends[mid] < start)
+      low = mid;
+    else
+      high = mid;
+  }
+  return high;
+}
+
+// SkipBefore sums words a chunk at a time (measured on the skewed rows of bench/rlesets: 8 and
+// 32 were slower).
+constexpr int32_t kSkipChunk = 16;
+
+// The advance over a word of two plain units whose first follows a unit of bit 15 of `before`
+// (the element count of both runs, and one for each unit of the value of the unit before it:
+// the single element left out between them); kStopAdvance for a word with an end or escape unit.
+constexpr uint32_t kStopAdvance = 1u << 20;
+inline uint32_t WordAdvance(uint32_t w, uint32_t before) {
+  uint32_t bad = ((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u;
+  uint32_t a = ((w >> 16) & 0x7FFF) + (w & 0x7FFF) + ((((w >> 16) ^ w) >> 15 & 1) ^ 1) +
+               (((w ^ (before << 16)) >> 31) ^ 1);
+  return bad ? kStopAdvance : a;
+}
+
+}  // namespace
+
+// The sum of WordAdvance over words 1..n-1 of q as plain reductions, which the compiler does a
+// vector at a time; kStopAdvance when one of them cannot be summed.
+template <int32_t n>
+inline uint32_t ChunkAdvance(const uint32_t* q) {
+  uint32_t sum = 0, bad = 0;
+  for (int32_t i = 1; i < n; ++i) {
+    uint32_t w = q[i];
+    bad |= ((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u;
+    sum += ((w >> 16) & 0x7FFF) + (w & 0x7FFF) + ((~((w >> 16) ^ w) >> 15) & 1) + (~(w ^ (q[i - 1] << 16)) >> 31);
+  }
+  return bad ? kStopAdvance : sum;
+}
+
+// Chunks of words are passed over whole while they end before the target, then single words
+// up to it. The reader stays on a run boundary, where DecodeWords goes on.
+int32_t RLESet::SkipBefore(int32_t target) {
+  if (decoded_ != decodedBlock_) {
+    // In the run array: the first run from the next one that ends at or after the target.
+    int32_t low = nextDecoded_, n = decodedCount_;
+    if (low >= n || decoded_[low] >= target) return 0;
+    int32_t high = Gallop(decoded_, low, n, target, 1);
+    // Counted as words of code (about two runs each), as below.
+    int32_t passed = (high - nextDecoded_) / 2;
+    nextDecoded_ = high;
+    return passed;
+  }
+  if (nextDecoded_ < decodedCount_ || exhausted_ || !half_ || pendingLength_) return 0;
+  constexpr int32_t kChunk = kSkipChunk;
+  const int64_t limit = std::min<int64_t>(target, lastElement_);
+  int32_t passed = 0;
+  for (;;) {
+    // The current word is the one before the reading position, when it came from the buffer
+    // (the sets of no, one or every element have none).
+    const uint32_t* q = readPosition_ - 1;
+    if (q < buffer_ + 1 || q >= bufferEnd_ || *q != currentWord_) break;
+    const int64_t n = bufferEnd_ - q;
+    const uint32_t first = WordAdvance(q[0], (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
+    if (first == kStopAdvance) break;
+    int64_t at = position_ + first;
+    if (at >= limit) break;
+    int32_t k = 0;
+    if (n >= kChunk) {
+      int64_t sum = ChunkAdvance<kChunk>(q);
+      if (at + sum < limit) {
+        k = kChunk;
+        at += sum;
+      }
+    }
+    if (k == 0) {
+      // The words before the one that reaches the target or cannot be summed.
+      k = 1;
+      while (k < n && k < kChunk) {
+        uint32_t a = WordAdvance(q[k], q[k - 1]);
+        if (at + a >= limit) break;
+        at += a;
+        ++k;
+      }
+    }
+    position_ = static_cast<int32_t>(at);
+    expectedValue_ = static_cast<int32_t>(((q[k - 1] >> 15) & 1) ^ 1);
+    passed += k;
+    if (q + k < bufferEnd_) {
+      currentWord_ = q[k];
+      readPosition_ = const_cast<uint32_t*>(q + k + 1);
+    } else {
+      LoadNext();
+      continue;
+    }
+    if (k < kChunk) break;
+  }
+  return passed;
+}
+
 void RLESet::FreeStored() {
   uint32_t h = static_cast<uint32_t>(handle_);
   std::vector<int32_t> pages;
@@ -453,8 +649,11 @@ int RLESet::ClearSet(int freeFlag, int, int, int polarity, int32_t lastElement) 
   handle_ = 0;
   count_ = 0;
   released_ = 0;
+  readBefore_ = 0;
+  runArray_.reset();
+  runArrayCount_ = 0;
   if (lastElement >= 0) lastElement_ = lastElement;
-  RLESet::Reset(0, 0);
+  ResetCode(0, 0);
   return 1;
 }
 
@@ -530,16 +729,22 @@ void CombineRuns(int32_t op, RunSource a, RunSource b, int32_t lastElement, Emit
 }
 
 constexpr int32_t kBlockRuns = 512;
+// Measured on the skewed rows of bench/rlesets: 4, 16 and 32 were slower.
+constexpr int32_t kSmallBlockRuns = 8;
 
 // The runs of one value of a run-length coded reader, a block at a time.
 class RunBlocks {
  public:
   explicit RunBlocks(RLESet* set) : set_(set) {}
   // The next block of runs of value `wanted`: their starts and ends; 0 at the end of the set.
-  int32_t Fill(int32_t wanted) {
+  // Runs that end before `target` (the other stream's next run) may be passed over: after more
+  // than a word or so the block is small, so that the stream can pass over more soon after
+  // (streams that interleave pass over a word now and then, and keep their long blocks).
+  int32_t Fill(int32_t wanted, int32_t target) {
     for (;;) {
+      int32_t room = target > 0 && set_->SkipBefore(target) >= 2 ? kSmallBlockRuns : kBlockRuns;
       int32_t first, value;
-      int32_t n = set_->NextRuns(ends_, kBlockRuns, &first, &value);
+      int32_t n = set_->NextRuns(ends_, room, &first, &value);
       if (!n) return 0;
       int32_t m = 0;
       int32_t i = (value ^ wanted) & 1;
@@ -565,28 +770,6 @@ class RunBlocks {
   int32_t ends_[kBlockRuns];
 };
 
-constexpr int32_t kGallop = 8;
-
-// The first index from `from` (whose end is known to be before `start`) up to n whose run
-// ends at or after `start`: steps that double, then halves back.
-inline int32_t Gallop(const int32_t* ends, int32_t from, int32_t n, int32_t start) {
-  int32_t low = from, step = kGallop;
-  while (low + step < n && ends[low + step] < start) {
-    low += step;
-    step *= 2;
-  }
-  int32_t high = low + step < n ? low + step : n;
-  // ends[low] < start; ends[high] >= start or high == n.
-  while (high - low > 1) {
-    int32_t mid = low + (high - low) / 2;
-    if (ends[mid] < start)
-      low = mid;
-    else
-      high = mid;
-  }
-  return high;
-}
-
 // CombineRuns for two run-length coded readers: the same runs, handed to `put` a block at a
 // time as the ends of runs that alternate from the other value, the first from `start` (the
 // first of them may be empty: an overlap at 0 has no run before it).
@@ -603,8 +786,8 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, Put&& 
     k = 0;
   };
   RunBlocks x(a), y(b);
-  int32_t nx = x.Fill(op);
-  int32_t ny = nx ? y.Fill(op) : 0;
+  int32_t nx = x.Fill(op, -1);
+  int32_t ny = nx ? y.Fill(op, x.starts[0]) : 0;
   int32_t i = 0, j = 0;
   while (nx && ny) {
     // The runs are apart within each stream, so their overlaps are apart: each one is a run
@@ -634,11 +817,11 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, Put&& 
     }
     if (k > kOut - 2) flush();
     if (i == nx) {
-      nx = x.Fill(op);
+      nx = x.Fill(op, j < ny ? y.starts[j] : -1);
       i = 0;
     }
     if (j == ny) {
-      ny = y.Fill(op);
+      ny = y.Fill(op, i < nx ? x.starts[i] : -1);
       j = 0;
     }
   }
@@ -680,7 +863,7 @@ BuildRLE::BuildRLE(ExternalMemoryHeap* store, int32_t lastElement, int builder, 
       currentBuffer_(buffer_),
       finalRun_(finalRun) {
   RangeMinimizer::count_ = RLESet::count_;
-  RLESet::Reset(0, 0);
+  ResetCode(0, 0);
 }
 
 BuildRLE::~BuildRLE() {

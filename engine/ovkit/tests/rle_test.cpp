@@ -212,6 +212,17 @@ TEST(RunLengthCode, FreeAsReadGivesTheStorageBackOnce) {
   // A later clear with freeing does not give the same storage back a second time.
   reader.ClearSet(1, 1, 1, 0, -1);
   EXPECT_EQ(s->freePages.Size(), 8);
+
+  // A set read before (whose readings then come from its run array) is read from its code
+  // with free-as-read, which gives the storage back.
+  Build(s.store.get(), elements, last, 0)->TerminateSet(&d);
+  EXPECT_EQ(s->freePages.Size(), 0);
+  RLESet again(s.store.get(), &d, last, 0, 1);
+  const Runs want = ReadRuns(again);
+  EXPECT_EQ(ReadRuns(again), want);
+  EXPECT_EQ(s->freePages.Size(), 0);
+  EXPECT_EQ(ReadRuns(again, 0, 1), want);
+  EXPECT_EQ(s->freePages.Size(), 8);
 }
 
 TEST(RunLengthCode, MinimizeExample) {
@@ -309,6 +320,75 @@ TEST(RunLengthCode, RunsInBlocksAreThoseOfNext) {
         }
         EXPECT_EQ(got, want);
       }
+    }
+  }
+}
+
+// A set read again (from the run array its first whole reading leaves) hands out the runs of
+// its code: plain and complemented, after a reading cut short, in combinations that pass over
+// its runs, from a writer and from the stored set, and from the code when the descriptor's
+// count cannot bound the runs.
+TEST(RunLengthCode, ASetReadAgainHandsOutTheRunsOfItsCode) {
+  std::mt19937 rng(8);
+  SetStore s;
+  auto flipped = [](Runs runs) {
+    for (auto& r : runs) std::get<2>(r) ^= 1;
+    return runs;
+  };
+  struct Shape {
+    int32_t last, count;
+    int shape, polarity;
+  };
+  for (Shape sh : {Shape{300, 40, 0, 0}, Shape{200'000, 30'000, 0, 1}, Shape{400'000, 150'000, 2, 0},
+                   Shape{50'000, 12'000, 1, 0}, Shape{9, 10, 0, 0}}) {
+    std::vector<int32_t> elements = RandomSet(rng, sh.last, sh.count, sh.shape);
+    auto b = Build(s.store.get(), elements, sh.last, 0, sh.polarity);
+    SetDescriptor d;
+    b->TerminateSet(&d);
+    SCOPED_TRACE(testing::Message() << "shape last " << sh.last << " count " << d.count);
+    RLESet stored(s.store.get(), &d, sh.last, sh.polarity, 0);
+    RLESet fresh(s.store.get(), &d, sh.last, sh.polarity, 0);
+    const Runs want = ReadRuns(fresh);
+    // A few members far apart, to combine with.
+    std::vector<int32_t> few;
+    for (int32_t x = 7; x <= sh.last; x += std::max(1, sh.last / 50)) few.push_back(x);
+    SetDescriptor fd;
+    Build(s.store.get(), few, sh.last, 0)->TerminateSet(&fd);
+    for (RLESet* set : {static_cast<RLESet*>(b.get()), &stored}) {
+      SCOPED_TRACE(testing::Message() << "last " << sh.last << (set == &stored ? " stored" : " writer"));
+      EXPECT_EQ(ReadRuns(*set), want);
+      EXPECT_EQ(ReadRuns(*set), want);
+      EXPECT_EQ(ReadRuns(*set, 1), flipped(want));
+      set->Reset(0, 0);
+      int32_t s0, e0, v0;
+      for (int i = 0; i < 3; ++i) set->Next(&s0, &e0, &v0);
+      EXPECT_EQ(ReadRuns(*set), want);
+      EltRangeSetFactory factory(s.store.get());
+      for (int op : {1, 0}) {
+        for (int invert : {0, 1}) {
+          std::unique_ptr<ElementRangeSet> other(factory.OpenSet(&fd, sh.last, 0, 0));
+          set->Reset(invert, 0);
+          other->Reset(0, 0);
+          std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op, set, other.get(), sh.last, 1));
+          std::vector<char> in(static_cast<size_t>(sh.last) + 1, 0);
+          for (const auto& [rs, re, rv] : want)
+            for (int32_t x = rs; x <= re; ++x) in[x] = static_cast<char>(rv ^ invert);
+          std::vector<char> theirs(in.size(), 0);
+          for (int32_t x : few) theirs[x] = 1;
+          std::vector<int32_t> expected;
+          for (int32_t x = 0; x <= sh.last; ++x)
+            if (op ? in[x] && theirs[x] : in[x] || theirs[x]) expected.push_back(x);
+          EXPECT_EQ(Members(*c, sh.last), expected) << "op " << op << " invert " << invert;
+        }
+      }
+    }
+    if (d.count > 8) {
+      // A count too small for the runs (a count of 1 would be a set held in its descriptor):
+      // the code is read each time.
+      SetDescriptor wrong{d.count / 4, d.handle};
+      RLESet odd(s.store.get(), &wrong, sh.last, sh.polarity, 0);
+      EXPECT_EQ(ReadRuns(odd), want);
+      EXPECT_EQ(ReadRuns(odd), want);
     }
   }
 }
@@ -504,6 +584,83 @@ TEST(RunLengthCode, UnionIntersectionDifferenceAgreeWithSetAlgebra) {
   EXPECT_EQ(c->Count(), last + 1);
 }
 
+// Long chains of unions, intersections and differences in both directions, each result stored
+// and fed to later operations (or read straight from its writer), between sets of very
+// different sizes and shapes, with sets freed and the store reopened on the way: every result
+// has the members of the same operations on std::set.
+TEST(RunLengthCode, ChainsOfMixedOperationsAgreeWithASetModel) {
+  std::mt19937 rng(72);
+  const int32_t last = 600'000;
+  SetStore s;
+  struct Entry {
+    SetDescriptor d;
+    std::set<int32_t> model;
+  };
+  std::vector<Entry> pool;
+  auto add = [&](const std::vector<int32_t>& members) {
+    Entry e;
+    Build(s.store.get(), members, last, std::uniform_int_distribution<int>(0, 1)(rng))->TerminateSet(&e.d);
+    e.model.insert(members.begin(), members.end());
+    pool.push_back(std::move(e));
+  };
+  for (auto [count, shape] : {std::pair{15, 0}, std::pair{400, 0}, std::pair{6'000, 0}, std::pair{150'000, 0},
+                              std::pair{90'000, 1}, std::pair{200'000, 2}, std::pair{3'000, 2}})
+    add(RandomSet(rng, last, count, shape));
+  add({});
+  add({0, last});
+  std::unique_ptr<ElementRangeSet> previous;
+  std::set<int32_t> previousModel;
+  for (int step = 0; step < 160; ++step) {
+    if (step % 60 == 59) {
+      // A writer does not outlive its store.
+      previous.reset();
+      s.SaveAndReopen();
+    }
+    EltRangeSetFactory factory(s.store.get());
+    const size_t i = std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng);
+    const size_t j = std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng);
+    // 0 union, 1 intersection, 2 first without second, 3 second without first.
+    const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
+    const bool fromWriter = previous && std::bernoulli_distribution(0.3)(rng);
+    const std::set<int32_t>& ma = fromWriter ? previousModel : pool[i].model;
+    const std::set<int32_t>& mb = pool[j].model;
+    std::unique_ptr<ElementRangeSet> opened(factory.OpenSet(&pool[i].d, last, 0, 0));
+    std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&pool[j].d, last, 0, 0));
+    ElementRangeSet* a = fromWriter ? previous.get() : opened.get();
+    a->Reset(kind == 3, 0);
+    b->Reset(kind == 2, 0);
+    std::vector<int32_t> want;
+    if (kind == 0)
+      std::set_union(ma.begin(), ma.end(), mb.begin(), mb.end(), std::back_inserter(want));
+    else if (kind == 1)
+      std::set_intersection(ma.begin(), ma.end(), mb.begin(), mb.end(), std::back_inserter(want));
+    else if (kind == 2)
+      std::set_difference(ma.begin(), ma.end(), mb.begin(), mb.end(), std::back_inserter(want));
+    else
+      std::set_difference(mb.begin(), mb.end(), ma.begin(), ma.end(), std::back_inserter(want));
+    std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(kind != 0, a, b.get(), last, step % 2));
+    SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind << " sizes " << ma.size() << " "
+                                    << mb.size() << (fromWriter ? " from the writer" : ""));
+    EXPECT_EQ(c->Count(), static_cast<int32_t>(want.size()));
+    EXPECT_EQ(Members(*c, last), want);
+    Entry e;
+    static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()))->TerminateSet(&e.d);
+    e.model.insert(want.begin(), want.end());
+    if (HasFailure()) break;
+    // The writer stays readable for the next step; the stored result joins the pool.
+    previous = std::move(c);
+    previousModel = e.model;
+    pool.push_back(std::move(e));
+    if (pool.size() > 12) {
+      // A set given back: its pages go to later results.
+      size_t k = std::uniform_int_distribution<size_t>(0, pool.size() - 2)(rng);
+      std::unique_ptr<ElementRangeSet> gone(factory.OpenSet(&pool[k].d, last, 0, 1));
+      gone->ClearSet(1, 1, 1, 0, -1);
+      pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  }
+}
+
 TEST(RunLengthCode, InvertedPolarityKeepsTheEmptyAndTheFullSet) {
   SetStore s;
   std::vector<int32_t> all(10);
@@ -597,6 +754,27 @@ TEST(RunLengthCode, DamagedStoredSetsRaiseTheFileError) {
       }
       reader.ClearSet(1, 1, 1, 0, -1);
     };
+    // A set read before raises in the same call of its reading, not while its runs are
+    // gathered for later readings.
+    RLESet twice(s.store.get(), &d, last, 0, 0);
+    auto raisedAt = [&twice] {
+      try {
+        twice.Reset(0, 0);
+      } catch (const FileException&) {
+        return 1;
+      }
+      int32_t a, b, v;
+      try {
+        for (int i = 0; i < 100000 && twice.Next(&a, &b, &v); ++i) {
+        }
+      } catch (const FileException&) {
+        return 2;
+      }
+      return 0;
+    };
+    const int first = raisedAt();
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(raisedAt(), first);
     EXPECT_THROW(readAndFree(), FileException);
   }
   // A store whose pages are not 8192 bytes cannot hold sets.

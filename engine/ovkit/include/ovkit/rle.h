@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ovkit/api.h"
 #include "ovkit/ranges.h"
@@ -80,6 +81,9 @@ class ORV_API RLESet : public ElementRangeSet {
          int mayFree);
   // The form a writer builds its reader part with.
   RLESet(ExternalMemoryHeap* store, int builder, int32_t lastElement, int polarity, int mayFree);
+  // A reader points into itself.
+  RLESet(const RLESet&) = delete;
+  RLESet& operator=(const RLESet&) = delete;
 
   void Reset(int invert, int freeAsRead) override;
   int Next(int32_t* start, int32_t* end, int32_t* value) override;
@@ -91,6 +95,9 @@ class ORV_API RLESet : public ElementRangeSet {
   // first one's start and value, and every run's end (values alternate, each run starts after
   // the one before). 0 at the end of the set.
   int32_t NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32_t* firstValue);
+  // Passes over whole words of code whose runs all end before `target`, without handing them
+  // out (a combination's stream that the other one has left behind): the words passed.
+  int32_t SkipBefore(int32_t target);
 
   int32_t Handle() const { return handle_; }
   SetDescriptor Descriptor() const { return SetDescriptor{count_, handle_}; }
@@ -109,6 +116,11 @@ class ORV_API RLESet : public ElementRangeSet {
   void Advance(int32_t length);
   // Frees the pages and the tail of the stored set, after checking the whole chain.
   void FreeStored();
+  // Reset's work on the stored code.
+  void ResetCode(int invert, int freeAsRead);
+  // A set read before is decoded whole once into a run array, and every later reading hands
+  // out the array's runs (0 when the set is too large for one, or has none).
+  int UseRunArray();
 
   RLEHeapStorage ownStorage_;
   RLEStorage* storage_;
@@ -134,10 +146,19 @@ class ORV_API RLESet : public ElementRangeSet {
   // their ends, the index of the next one to hand out, one past the last, and the value of the
   // runs at even indexes (those at odd ones have the other).
   static constexpr int32_t kDecodedRuns = 256;
-  int32_t decoded_[kDecodedRuns + 1];
+  int32_t decodedBlock_[kDecodedRuns + 1];
+  // The decoded block, or the run array while readings hand it out.
+  int32_t* decoded_ = decodedBlock_;
   int32_t nextDecoded_ = 0;
   int32_t decodedCount_ = 0;
   int32_t decodedValue_ = 0;
+  // 1 once a reading began; the run array (the end before the first run, then every run's
+  // end), its length (-1 when the code holds more runs than the count allows), and the stored
+  // value of its first run.
+  int32_t readBefore_ = 0;
+  std::unique_ptr<int32_t[]> runArray_;
+  int32_t runArrayCount_ = 0;
+  int32_t runArrayValue_ = 0;
 };
 
 // A range builder with one more operation: the combination of two run streams.
