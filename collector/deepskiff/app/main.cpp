@@ -47,7 +47,6 @@ struct App {
   HIMAGELIST toolImages = nullptr;  // the bar does not own the list it was given
   CCollectorPanes panes;
   bool splitDrag = false;
-  HTREEITEM treeDrag = nullptr;  // the site tree item being dragged
   HANDLE map = nullptr;
   bool automatic = false;
   std::string commandLine;
@@ -706,10 +705,7 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* h = reinterpret_cast<NMHDR*>(lParam);
       if (h->idFrom == kReceivedListId && h->code == LVN_COLUMNCLICK)
         app.panes.Received().Sort(reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem, app.view.Crawling());
-      if (h->idFrom == kSiteTreeId && h->code == TVN_BEGINDRAG) {
-        app.treeDrag = reinterpret_cast<NMTREEVIEWA*>(lParam)->itemNew.hItem;
-        SetCapture(hwnd);
-      }
+      if (h->code == TVN_BEGINDRAG) app.panes.OnBeginDrag(h);
       if (h->idFrom == kSiteTreeId && h->code == NM_CLICK) {
         TVHITTESTINFO hit{};
         GetCursorPos(&hit.pt);
@@ -746,14 +742,6 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_MOUSEMOVE:
-      if (app.treeDrag) {
-        TVHITTESTINFO hit{};
-        hit.pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        MapWindowPoints(hwnd, app.panes.SiteTree(), &hit.pt, 1);
-        SendMessageA(app.panes.SiteTree(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-        SendMessageA(app.panes.SiteTree(), TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(hit.hItem));
-        return 0;
-      }
       if (app.splitDrag) {
         {
           std::lock_guard<std::recursive_mutex> hold(CollectorLock());
@@ -764,25 +752,6 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
-      if (app.treeDrag) {
-        HWND tree = app.panes.SiteTree();
-        HTREEITEM dragged = app.treeDrag;
-        app.treeDrag = nullptr;
-        if (msg == WM_LBUTTONUP) {
-          TVHITTESTINFO hit{};
-          hit.pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-          MapWindowPoints(hwnd, tree, &hit.pt, 1);
-          SendMessageA(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-          RECT inside;
-          GetClientRect(tree, &inside);
-          if (hit.hItem && PtInRect(&inside, hit.pt)) DropInSiteTree(tree, dragged, hit.hItem, GetKeyState(VK_CONTROL) < 0);
-          SendMessageA(tree, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
-          ReleaseCapture();
-        } else {
-          SendMessageA(tree, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
-        }
-        return 0;
-      }
       if (app.splitDrag) {
         app.splitDrag = false;
         if (msg == WM_LBUTTONUP) ReleaseCapture();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "com/dragdrop.h"
 #include "user/clipboard.h"
 #include "user/controls.h"
 #include "user/messages.h"
@@ -53,6 +54,7 @@ bool CCollectorPanes::Create(HWND view, HWND urlBox) {
   SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(listImages_));
   SendMessageA(receivedTree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(treeImages_));
   DragAcceptFiles(view, TRUE);
+  drop_.Register(view, siteTree_, urlBox_, [this] { return DraggingOut(); });
   Layout();
   return true;
 }
@@ -240,6 +242,20 @@ void CCollectorPanes::AddFromUrlBox() {
     SetWindowTextA(urlBox_, "");
   }
   SetFocus(urlBox_);
+}
+
+bool CCollectorPanes::OnBeginDrag(const NMHDR* note) {
+  if (!note || note->code != TVN_BEGINDRAGA) return false;
+  HTREEITEM item = reinterpret_cast<const NMTREEVIEWA*>(note)->itemNew.hItem;
+  if (note->hwndFrom == siteTree_) {
+    drop_.DragSiteItem(item);
+    return true;
+  }
+  if (note->hwndFrom != receivedTree_ || !item) return false;
+  treeDragOut_ = true;
+  DragTextOut(TreeItemText(receivedTree_, item), DROPEFFECT_COPY);
+  treeDragOut_ = false;
+  return true;
 }
 
 bool CCollectorPanes::OnDropFiles(HDROP drop) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dragout.h"
 #include "receivedlist.h"
 #include "sitetree.h"
 
@@ -86,6 +87,12 @@ class CCollectorPanes {
   bool PasteIntoTree(HWND focus, const std::string& clipboard);
   // The add command of the URL box; the box's history takes the text first.
   void AddFromUrlBox();
+  // The begin-drag notifications of the site tree and the received tree: the item dragged
+  // through OLE (within the site tree it moves or copies; elsewhere its URL text goes). False
+  // for another notification.
+  bool OnBeginDrag(const NMHDR* note);
+  // While a URL is dragged out of the received list or tree: the view refuses it as a drop.
+  bool DraggingOut() const { return list_.DraggingOut() || treeDragOut_; }
   // WM_DROPFILES: the first file (at most 260 bytes) read as a list; the drop is finished.
   bool OnDropFiles(HDROP drop);
   // Lines the wheel scrolls per notch.
@@ -104,6 +111,8 @@ class CCollectorPanes {
   int split_ = -1;
   bool treeMode_ = false;
   int bottom_ = 24;
+  bool treeDragOut_ = false;
+  CViewDrop drop_;  // last: revoked first, while the panes it asks still stand
 };
 
 }  // namespace deepskiff

@@ -112,6 +112,10 @@ void CReceivedList::Attach(HWND list) {
     SendMessageA(list_, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&c));
   }
   if (!saveCacheIndex) saveCacheIndex = [] { SaveCacheData(); };
+  dragOut_.Attach(list_, [this] {
+    const std::vector<std::string> urls = SelectedUrls();
+    return urls.empty() ? std::string() : urls.front();
+  });
 }
 
 void CReceivedList::SetText(int row, int column, const std::string& text) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dragout.h"
 #include "engine.h"
 #include "gdi/gdi.h"
 #include "user/commctrl.h"
@@ -62,11 +63,14 @@ class CReceivedList {
   std::string CopyText() const;
   // One row drawn: image, texts cut to their columns, selection and focus.
   void DrawRow(const DRAWITEMSTRUCT& item, HIMAGELIST images) const;
+  // While the first selected row's URL is dragged out of the list.
+  bool DraggingOut() const { return dragOut_.Dragging(); }
 
  private:
   int InsertRow(const ReceivedRow& row, int at);
   void SetText(int row, int column, const std::string& text);
   HWND list_ = nullptr;
+  CListDragOut dragOut_;
   std::vector<int> kinds_;
   int rows_ = 0;       // rows added in this run
   int threshold_ = 0;  // the next row that saves the cache index

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "user/messages.h"
+#include "win32/codepage.h"
 
 namespace {
 
@@ -51,6 +52,26 @@ UINT DragQueryFileA(HDROP drop, UINT iFile, LPSTR file, UINT cch) {
     p = nul + 1;
   }
   return iFile == 0xFFFFFFFFu ? index : 0;
+}
+
+UINT DragQueryFileW(HDROP drop, UINT iFile, LPWSTR file, UINT cch) {
+  if (iFile == 0xFFFFFFFFu) return DragQueryFileA(drop, iFile, nullptr, 0);
+  std::string name(DragQueryFileA(drop, iFile, nullptr, 0) + size_t(1), '\0');
+  name.resize(DragQueryFileA(drop, iFile, name.data(), static_cast<UINT>(name.size())));
+  if (name.empty()) {
+    if (file && cch) file[0] = 0;
+    return 0;
+  }
+  const int units = MultiByteToWideChar(932, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  if (units <= 0) return 0;
+  if (!file) return static_cast<UINT>(units);
+  if (cch == 0) return 0;
+  std::u16string wide(static_cast<size_t>(units), u'\0');
+  MultiByteToWideChar(932, 0, name.data(), static_cast<int>(name.size()), wide.data(), units);
+  const size_t n = wide.size() < cch - 1 ? wide.size() : cch - 1;
+  std::memcpy(file, wide.data(), n * sizeof(WCHAR));
+  file[n] = 0;
+  return static_cast<UINT>(n);
 }
 
 BOOL DragQueryPoint(HDROP drop, LPPOINT pt) {

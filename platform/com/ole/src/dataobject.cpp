@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "com/runtime.h"
+#include "formatlist.h"
 #include "win32/codepage.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
@@ -115,38 +116,6 @@ class HGlobalStream final : public RefCounted<HGlobalStream, IStream, IID_ISeque
   uint64_t pos_ = 0;
 };
 
-// ---- the format enumerator over a list
-
-class FormatList final : public RefCounted<FormatList, IEnumFORMATETC, IID_IEnumFORMATETC> {
- public:
-  explicit FormatList(std::vector<FORMATETC> f) : formats_(std::move(f)) {}
-  HRESULT STDMETHODCALLTYPE Next(ULONG celt, FORMATETC* out, ULONG* fetched) override {
-    ULONG n = 0;
-    while (n < celt && at_ < formats_.size()) out[n++] = formats_[at_++];
-    if (fetched) *fetched = n;
-    return n == celt ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Skip(ULONG celt) override {
-    at_ = std::min(formats_.size(), at_ + celt);
-    return at_ < formats_.size() ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override {
-    at_ = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumFORMATETC** out) override {
-    if (!out) return E_POINTER;
-    auto* c = new FormatList(formats_);
-    c->at_ = at_;
-    *out = c;
-    return S_OK;
-  }
-
- private:
-  std::vector<FORMATETC> formats_;
-  size_t at_ = 0;
-};
-
 UINT Registered(const char* name) { return RegisterClipboardFormatA(name); }
 
 // The medium a format travels in on the system clipboard's side.
@@ -218,7 +187,7 @@ class ClipboardData final : public RefCounted<ClipboardData, IDataObject, IID_ID
     for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f))
       list.push_back({CLIPFORMAT(f), nullptr, DVASPECT_CONTENT, -1, TymedOf(f)});
     CloseClipboard();
-    *out = new FormatList(std::move(list));
+    *out = new pel::ole::FormatList(std::move(list));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED_; }

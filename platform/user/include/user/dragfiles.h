@@ -22,6 +22,8 @@ void DragAcceptFiles(HWND hwnd, BOOL accept);
 // The number of names for iFile 0xFFFFFFFF; the length of name iFile without its NUL when `file`
 // is null; else the bytes copied (at most cch - 1, NUL-ended). 0 for a bad handle or index.
 UINT DragQueryFileA(HDROP drop, UINT iFile, LPSTR file, UINT cch);
+// The same in UTF-16 (lengths and counts in code units), converted from the system's code page.
+UINT DragQueryFileW(HDROP drop, UINT iFile, LPWSTR file, UINT cch);
 // TRUE when the drop was in the client area.
 BOOL DragQueryPoint(HDROP drop, LPPOINT pt);
 void DragFinish(HDROP drop);
