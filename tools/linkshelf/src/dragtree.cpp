@@ -245,7 +245,10 @@ void CLinkTree::BeginItemDrag() {
 
 void CLinkTree::DragOver(CPoint client) {
   UINT flags = 0;
-  HTREEITEM item = HitTest(client, &flags);
+  CRect inside;
+  GetClientRect(&inside);
+  // Beside the window the tree still names the row's item.
+  HTREEITEM item = inside.PtInRect(client) ? HitTest(client, &flags) : nullptr;
   if (!item) {
     if (image_) CImageList::DragShowNolock(FALSE);
     dropVisible_ = FALSE;
