@@ -424,8 +424,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
 CLinkshelfView* CMainFrame::LinkView() { return dynamic_cast<CLinkshelfView*>(GetActiveView()); }
 
 void CMainFrame::ActivateFrame(int) {
-  // The layer has no work area yet: the whole screen stands for it.
-  const RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT work{};
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+    work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   FramePlacement p;
   const BOOL stored = ReadPlacement(&p, work);
   ShowControlBar(&toolbar_, !stored || p.toolbar == 1, FALSE);
@@ -498,12 +499,22 @@ BOOL CLinkshelfApp::InitApplication() {
 
 namespace {
 
-// The running editor's frame: the top-level window that carries the program's property, else
-// (when properties of other processes cannot be read) the one of the editor's class.
+// The running editor's frame: the top-level window, of any process, that carries the
+// program's property.
 HWND RunningEditor() {
-  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (GetPropA(w, ProgramName())) return w;
-  return FindWindowA(kFrameClass, nullptr);
+  struct Seek {
+    CString name;
+    HWND found = nullptr;
+  } seek{ProgramName(), nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Seek*>(p);
+        if (!GetPropA(w, s->name)) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&seek));
+  return seek.found;
 }
 
 }  // namespace

@@ -344,8 +344,8 @@ TEST(TreeDrag, AButtonPressedDuringTheDragCancelsIt) {
   EXPECT_EQ(h.Tree().GetDropHilightItem(), nullptr);
   EXPECT_EQ(h.Tree().GetSelectedItem(), h.s1);
   EXPECT_EQ(ImageList_GetDragImage(nullptr, nullptr), nullptr);
+  // The left button's release is no drop now (the right one's would open the item's menu).
   Mouse(WM_LBUTTONUP, h.Label(h.a), MK_RBUTTON);
-  Mouse(WM_RBUTTONUP, h.Label(h.a), 0);
   Pump();
   EXPECT_EQ(h.Items(), kUnchanged);
 }
