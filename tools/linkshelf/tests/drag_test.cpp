@@ -415,23 +415,23 @@ TEST(TreeDrag, URLTextAndCollectionFilesDroppedFromOutsideAreAdded) {
 
 std::vector<std::string> g_outside;
 
+// Another window's target: takes a copy and records the text and the URL format it was given.
 class Recorder final : public pel::com::RefCounted<Recorder, IDropTarget, IID_IDropTarget> {
  public:
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
-    *effect &= DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
-    *effect &= DROPEFFECT_COPY;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return Copy(effect); }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override { return Copy(effect); }
   HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
     std::string text, url;
     pel::ole::GetDataText(data, CF_TEXT, &text);
     pel::ole::GetDataText(data, RegisterClipboardFormatA(CFSTR_SHELLURL), &url);
     g_outside.push_back(text + " | " + url);
-    *effect = DROPEFFECT_COPY;
+    return Copy(effect);
+  }
+
+ private:
+  static HRESULT Copy(DWORD* effect) {
+    *effect &= DROPEFFECT_COPY;
     return S_OK;
   }
 };
