@@ -198,6 +198,10 @@ BOOL CLinkTree::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
         return TRUE;
       }
       break;
+    case WM_CAPTURECHANGED:
+      // Another window took the pointer: the release will never come here.
+      if (dragging_ && reinterpret_cast<HWND>(lParam) != m_hWnd) Cancel();
+      break;
     case WM_DESTROY:
       if (dragging_) StopDrag();
       if (dropTarget_) {
@@ -322,10 +326,10 @@ void CLinkTree::StopDrag() {
     delete image_;
     image_ = nullptr;
   }
+  dragging_ = FALSE;  // before the capture goes, which reports itself
   if (::GetCapture() == m_hWnd) ReleaseCapture();
   KillTimer(kScrollTimer);
   KillTimer(kOpenTimer);
-  dragging_ = FALSE;
 }
 
 void CLinkTree::Cancel() {

@@ -348,6 +348,18 @@ TEST(TreeDrag, AButtonPressedDuringTheDragCancelsIt) {
   Mouse(WM_LBUTTONUP, h.Label(h.a), MK_RBUTTON);
   Pump();
   EXPECT_EQ(h.Items(), kUnchanged);
+
+  // Another window taking the pointer ends the drag as well.
+  h.Start(h.s2);
+  ASSERT_TRUE(h.Tree().Dragging());
+  SetCapture(h.frame->m_hWnd);
+  EXPECT_FALSE(h.Tree().Dragging());
+  EXPECT_EQ(h.Tree().GetSelectedItem(), h.s2);
+  EXPECT_EQ(ImageList_GetDragImage(nullptr, nullptr), nullptr);
+  ReleaseCapture();
+  Mouse(WM_LBUTTONUP, h.Label(h.a), 0);
+  Pump();
+  EXPECT_EQ(h.Items(), kUnchanged);
 }
 
 // A drag started by the test, as another window's would be.
