@@ -200,6 +200,9 @@ TEST(TreeDrag, DropsByRegionAsTheTableSays) {
     Mouse(WM_MOUSEMOVE, to, held | k.keys);
     Pump();
     EXPECT_EQ(h.Tree().DragCursorId(), k.cursor);
+    if (k.cursor) {
+      EXPECT_NE(LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(k.cursor)), nullptr);
+    }
     if (*k.target) {
       EXPECT_EQ(h.Tree().GetDropHilightItem(), Named(h, k.target));
     }
