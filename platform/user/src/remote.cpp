@@ -144,6 +144,13 @@ void ParseRecordText(const std::string& text, Record* r) {
         w.tid = static_cast<DWORD>(tid);
         r->windows.push_back(std::move(w));
       }
+    } else if (tag == "P") {
+      // A property of the window listed last.
+      unsigned long long h, value;
+      std::string name, key;
+      if (fields >> h >> name >> value && !r->windows.empty() && HandleValue(r->windows.back().hwnd) == h &&
+          Unhex(name, &key) && r->windows.back().props.size() < 256)
+        r->windows.back().props.emplace_back(key, static_cast<uintptr_t>(value));
     }
   }
 }
@@ -404,6 +411,10 @@ void WriteRecordLocked() {
       const Window& w = *it->second;
       text += "W " + std::to_string(HandleValue(h)) + " " + std::to_string(w.threadId) + " " +
               Hex(w.cls ? w.cls->name : "") + " " + Hex(w.text.substr(0, kMaxText)) + "\n";
+      for (auto& [key, value] : w.props)
+        if (key.size() <= kMaxText)
+          text += "P " + std::to_string(HandleValue(h)) + " " + Hex(key) + " " +
+                  std::to_string(reinterpret_cast<uintptr_t>(value)) + "\n";
     }
   }
   std::string path = g_dir + "/" + g_self + ".rec";
@@ -538,6 +549,19 @@ std::vector<RemoteWindow> RemoteTopLevel() {
   for (auto& r : OtherRecords())
     for (auto& w : r.windows) out.push_back(w);
   return out;
+}
+
+bool RemoteProp(HWND hwnd, const std::string& name, HANDLE* value) {
+  Record owner;
+  if (!FindOwner(hwnd, &owner)) return false;
+  for (auto& w : owner.windows)
+    if (w.hwnd == hwnd)
+      for (auto& [key, v] : w.props)
+        if (EqualNoCase(key, name)) {
+          *value = reinterpret_cast<HANDLE>(v);
+          return true;
+        }
+  return false;
 }
 
 bool RemoteInfo(HWND hwnd, RemoteWindow* info) {

@@ -188,10 +188,14 @@ struct RemoteWindow {
   HWND hwnd;
   DWORD pid, tid;
   std::string cls, title;
+  std::vector<std::pair<std::string, uintptr_t>> props;  // as its process last published them
 };
 // Top-level windows of the other live processes.
 std::vector<RemoteWindow> RemoteTopLevel();
 bool RemoteInfo(HWND hwnd, RemoteWindow* info);
+// A property of another process's top-level window, by name without case; false when the
+// window or the property is not there.
+bool RemoteProp(HWND hwnd, const std::string& name, HANDLE* value);
 // A record as other processes read it (for tests): its windows and the number of blocks.
 size_t ParseRecordForTest(const std::string& text, std::vector<RemoteWindow>* windows);
 // Messages that may cross a process boundary (they carry no pointer).

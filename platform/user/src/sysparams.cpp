@@ -1,6 +1,7 @@
 // System settings asked for with SystemParametersInfoA.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "user/user.h"
 #include "win32/errors.h"
@@ -9,6 +10,9 @@
 namespace {
 
 std::atomic<UINT> g_wheelLines{3};
+std::mutex g_workLock;
+bool g_workSet = false;
+RECT g_work{};
 
 // The layout of gdi/gdi.h's LOGFONTA (the window system does not see the GDI's headers).
 struct IconTitleFont {
@@ -42,6 +46,21 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT) {
       f.charSet = 128;  // SHIFTJIS_CHARSET
       std::strcpy(f.face, "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
       std::memcpy(pvParam, &f, sizeof f);
+      return TRUE;
+    }
+    case SPI_GETWORKAREA: {
+      if (!pvParam) return Refuse();
+      std::lock_guard<std::mutex> guard(g_workLock);
+      *static_cast<RECT*>(pvParam) =
+          g_workSet ? g_work : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+      return TRUE;
+    }
+    case SPI_SETWORKAREA: {
+      const auto* r = static_cast<const RECT*>(pvParam);
+      if (r && (r->right <= r->left || r->bottom <= r->top)) return Refuse();
+      std::lock_guard<std::mutex> guard(g_workLock);
+      g_workSet = r != nullptr;
+      if (r) g_work = *r;
       return TRUE;
     }
     default:

@@ -970,19 +970,29 @@ BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
   auto w = Lookup(hwnd);
   if (!w || !name) return FALSE;
   std::string key = PropKey(name);
-  std::lock_guard<std::recursive_mutex> guard(G().lock);
-  for (auto& p : w->props)
-    if (EqualNoCase(p.first, key)) {
-      p.second = data;
-      return TRUE;
-    }
-  w->props.emplace_back(key, data);
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    bool found = false;
+    for (auto& p : w->props)
+      if (EqualNoCase(p.first, key)) {
+        p.second = data;
+        found = true;
+        break;
+      }
+    if (!found) w->props.emplace_back(key, data);
+  }
+  // Other processes read a top-level window's properties (a running program is found by one).
+  if (!(w->style & WS_CHILD)) PublishWindows();
   return TRUE;
 }
 
 HANDLE GetPropA(HWND hwnd, LPCSTR name) {
   auto w = FindLocal(hwnd);
-  if (!w || !name) return nullptr;
+  if (!name) return nullptr;
+  if (!w) {
+    HANDLE value = nullptr;
+    return RemoteProp(hwnd, PropKey(name), &value) ? value : nullptr;
+  }
   std::string key = PropKey(name);
   std::lock_guard<std::recursive_mutex> guard(G().lock);
   for (auto& p : w->props)
@@ -994,12 +1004,16 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
   auto w = FindLocal(hwnd);
   if (!w || !name) return nullptr;
   std::string key = PropKey(name);
-  std::lock_guard<std::recursive_mutex> guard(G().lock);
-  for (auto it = w->props.begin(); it != w->props.end(); ++it)
-    if (EqualNoCase(it->first, key)) {
-      HANDLE h = it->second;
-      w->props.erase(it);
-      return h;
-    }
-  return nullptr;
+  HANDLE h = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    for (auto it = w->props.begin(); it != w->props.end(); ++it)
+      if (EqualNoCase(it->first, key)) {
+        h = it->second;
+        w->props.erase(it);
+        break;
+      }
+  }
+  if (!(w->style & WS_CHILD)) PublishWindows();
+  return h;
 }

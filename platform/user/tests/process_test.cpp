@@ -105,6 +105,34 @@ TEST(UserProcess, FindSendRegisteredMessageAndClose) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+TEST(UserProcess, TopLevelPropertiesAreReadAcrossProcesses) {
+  Peer peer("daemon");
+  ASSERT_TRUE(peer.process);
+  HWND h = peer.Window();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(GetPropA(h, "PEER MARK"), reinterpret_cast<HANDLE>(5));  // names compare without case
+  EXPECT_EQ(GetPropA(h, "another"), nullptr);
+  // Found by walking every top-level window, as a second instance seeks the first.
+  struct Seek {
+    HWND found = nullptr;
+  } seek;
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        if (GetPropA(w, "Peer Mark")) reinterpret_cast<Seek*>(p)->found = w;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seek));
+  EXPECT_EQ(seek.found, h);
+  EXPECT_EQ(SendMessageA(h, WM_USER + 1, 6, 0), 1);
+  EXPECT_EQ(GetPropA(h, "Peer Mark"), nullptr);
+  // Another process's properties are read, not changed.
+  EXPECT_FALSE(SetPropA(h, "Peer Mark", reinterpret_cast<HANDLE>(9)));
+  EXPECT_EQ(GetPropA(h, "Peer Mark"), nullptr);
+  EXPECT_TRUE(PostMessageA(h, WM_CLOSE, 0, 0));
+  EXPECT_EQ(peer.ExitCode(), 7u);
+  EXPECT_EQ(GetPropA(h, "Peer Mark"), nullptr);
+}
+
 TEST(UserProcess, SentMessagesAreServedInATimerOnlyLoop) {
   Peer peer("timerloop");
   HWND h = peer.Window();

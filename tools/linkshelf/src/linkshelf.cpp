@@ -172,6 +172,7 @@ int CLinkshelfView::OnCreate(LPCREATESTRUCT cs) {
   if (image) DeleteObject(image);
   if (mask) DeleteObject(mask);
   tree_.SetImageList(&images_, TVSIL_NORMAL);
+  tree_.AcceptDrops();
   ReadBrowser();
   dialup_ = ReadDialupSettings();
   OpenCollection(tree_.GetCollectionPath());
@@ -195,7 +196,7 @@ BOOL CLinkshelfView::OpenCollection(LPCSTR path) {
   tree_.NewCollection();
   tree_.ClearHistory();
   path_ = path;
-  modified_ = FALSE;
+  SetModified(FALSE);
   readFailed_ = FALSE;
   const bool existed = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
   BOOL ok = tree_.LoadFile(path, FALSE, TRUE);
@@ -233,7 +234,7 @@ SaveResult CLinkshelfView::SaveCollection(LPCSTR path, HTREEITEM folder) {
     return SaveResult::kFailed;  // the changes stay marked as unsaved
   }
   if (!folder) {
-    modified_ = FALSE;
+    SetModified(FALSE);
     untitled_ = FALSE;
     if (SamePath(path, path_)) readFailed_ = FALSE;
   }
@@ -242,7 +243,7 @@ SaveResult CLinkshelfView::SaveCollection(LPCSTR path, HTREEITEM folder) {
 }
 
 BOOL CLinkshelfView::SaveModified() {
-  if (!modified_) return TRUE;
+  if (!IsModified()) return TRUE;
   CString question("リンク集 \"");
   if (untitled_) {
     question += kUntitledName;
@@ -285,6 +286,12 @@ void CLinkshelfView::ShowUrl(LPCSTR url) {
 BOOL CLinkshelfView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   auto* hdr = reinterpret_cast<NMHDR*>(lParam);
   if (hdr && hdr->hwndFrom == tree_.m_hWnd && hdr->code == TVN_SELCHANGEDA) UpdateUrl();
+  // The tree's drag start is the tree's own business.
+  if (hdr && hdr->hwndFrom == tree_.m_hWnd && hdr->code == TVN_BEGINDRAGA) {
+    tree_.BeginItemDrag();
+    *result = 0;
+    return TRUE;
+  }
   return CView::OnNotify(wParam, lParam, result);
 }
 
@@ -319,7 +326,7 @@ void CLinkshelfView::OnNew() {
   path_.Empty();
   SetCaption(kUntitledName);
   untitled_ = TRUE;
-  modified_ = FALSE;
+  SetModified(FALSE);
   readFailed_ = FALSE;
   UpdateUrl();
 }
@@ -327,7 +334,7 @@ void CLinkshelfView::OnNew() {
 void CLinkshelfView::OnSave() {
   if (untitled_) {
     SaveAs();
-  } else if (modified_) {
+  } else if (IsModified()) {
     SaveCollection(path_);
   }
   tree_.SetFocus();
@@ -417,8 +424,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
 CLinkshelfView* CMainFrame::LinkView() { return dynamic_cast<CLinkshelfView*>(GetActiveView()); }
 
 void CMainFrame::ActivateFrame(int) {
-  // The layer has no work area yet: the whole screen stands for it.
-  const RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT work{};
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+    work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   FramePlacement p;
   const BOOL stored = ReadPlacement(&p, work);
   ShowControlBar(&toolbar_, !stored || p.toolbar == 1, FALSE);
@@ -491,12 +499,22 @@ BOOL CLinkshelfApp::InitApplication() {
 
 namespace {
 
-// The running editor's frame: the top-level window that carries the program's property, else
-// (when properties of other processes cannot be read) the one of the editor's class.
+// The running editor's frame: the top-level window, of any process, that carries the
+// program's property.
 HWND RunningEditor() {
-  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (GetPropA(w, ProgramName())) return w;
-  return FindWindowA(kFrameClass, nullptr);
+  struct Seek {
+    CString name;
+    HWND found = nullptr;
+  } seek{ProgramName(), nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Seek*>(p);
+        if (!GetPropA(w, s->name)) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&seek));
+  return seek.found;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "dragtree.h"
 #include "linkcollection/linkcollection.h"
 #include "mfc/afxwin.h"
 
@@ -74,10 +75,14 @@ class CLinkshelfView : public CView {
 
  public:
   void OnDraw(CDC*) override {}
-  CLinkCollection& Tree() { return tree_; }
+  CLinkTree& Tree() { return tree_; }
   const CString& CurrentPath() const { return path_; }
-  BOOL IsModified() const { return modified_; }
-  void SetModified(BOOL on) { modified_ = on; }
+  // The view's own changes and the tree's moves and drops.
+  BOOL IsModified() const { return modified_ || tree_.Moved(); }
+  void SetModified(BOOL on) {
+    modified_ = on;
+    if (!on) tree_.ClearMoved();
+  }
   // Whether the collection at the current path failed to read: it is never saved over.
   BOOL ReadFailed() const { return readFailed_; }
 
@@ -144,7 +149,7 @@ class CLinkshelfView : public CView {
   void FindStep(int direction);
   void ReadBrowser();
   CImageList images_;
-  CLinkCollection tree_;
+  CLinkTree tree_;
   CUrlPane pane_;
   CLaunchButton launch_;
   CStatic urlText_;

@@ -50,7 +50,7 @@ struct Host : Scratch {
   CLinkshelfView* view = nullptr;
   explicit Host(const std::string& collection = "");
   ~Host();
-  CLinkCollection& Tree() { return view->Tree(); }
+  CLinkTree& Tree() { return view->Tree(); }
   void AddFolderAndSite();
   std::string Caption() const;
 };

@@ -276,6 +276,14 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const {
   return Int(TVM_GETITEMRECT, textOnly, rect);
 }
 
+CImageList* CTreeCtrl::CreateDragImage(HTREEITEM item) {
+  auto list = reinterpret_cast<HIMAGELIST>(SendMessage(TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(item)));
+  if (!list) return nullptr;
+  auto* image = new CImageList;
+  image->Attach(list);
+  return image;
+}
+
 HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* flags) const {
   TVHITTESTINFO info{};
   info.pt = pt;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common.h"
+#include "dragimage.h"
 #include "user/commctrl.h"
 #include "win32/strings.h"
 
@@ -614,6 +615,8 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // A program's expansion asks the parent only until the item has been expanded once.
       return Expand(hwnd, t, n, static_cast<UINT>(wParam), !(n->state & TVIS_EXPANDEDONCE));
     }
+    case TVM_CREATEDRAGIMAGE:
+      return reinterpret_cast<LRESULT>(pel::ctl::TreeDragImage(hwnd, reinterpret_cast<HTREEITEM>(lParam)));
     case TVM_GETITEMRECT:
       return GetItemRect(hwnd, t, static_cast<BOOL>(wParam), reinterpret_cast<RECT*>(lParam));
     case TVM_GETCOUNT:

@@ -43,3 +43,23 @@ TEST(SystemParameters, UnknownActionsAndMissingBuffersAreRefused) {
     EXPECT_EQ(GetLastError(), 87u) << c.action;
   }
 }
+
+TEST(SystemParameters, TheWorkAreaIsTheScreenUntilOneIsSet) {
+  RECT work{1, 2, 3, 4};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.left, 0);
+  EXPECT_EQ(work.top, 0);
+  EXPECT_EQ(work.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(work.bottom, GetSystemMetrics(SM_CYSCREEN));
+  const RECT small{10, 20, 650, 500};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_SETWORKAREA, 0, const_cast<RECT*>(&small), 0));
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.left, 10);
+  EXPECT_EQ(work.bottom, 500);
+  const RECT empty{10, 10, 10, 40};
+  EXPECT_FALSE(SystemParametersInfoA(SPI_SETWORKAREA, 0, const_cast<RECT*>(&empty), 0));
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETWORKAREA, 0, nullptr, 0));
+  ASSERT_TRUE(SystemParametersInfoA(SPI_SETWORKAREA, 0, nullptr, 0));
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.right, GetSystemMetrics(SM_CXSCREEN));
+}

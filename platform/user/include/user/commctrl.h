@@ -287,6 +287,18 @@ HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int gro
   ImageList_LoadImageA(inst, name, cx, grow, mask, IMAGE_BITMAP, 0)
 #define ImageList_LoadImage ImageList_LoadImageA
 
+// The drag image: one image of a list shown over a window (the lock window) at the pointer while
+// something is dragged. It is drawn into the window's surface, whose pixels under it are kept
+// and put back when it moves or hides; positions are relative to the window's top-left corner.
+BOOL ImageList_BeginDrag(HIMAGELIST list, int track, int dxHotspot, int dyHotspot);
+BOOL ImageList_DragEnter(HWND lock, int x, int y);
+BOOL ImageList_DragMove(int x, int y);
+BOOL ImageList_DragShowNolock(BOOL show);
+BOOL ImageList_DragLeave(HWND lock);
+void ImageList_EndDrag();
+// The list being dragged (null when none), the image's position and its hot spot.
+HIMAGELIST ImageList_GetDragImage(POINT* at, POINT* hotspot);
+
 // ---- header (the list view's column headings, also a control of its own)
 #define ODT_HEADER 100
 #define WC_HEADERA "SysHeader32"
@@ -703,6 +715,8 @@ DECLARE_HANDLE(HTREEITEM);
 #define TVM_SORTCHILDREN (TV_FIRST + 19)
 #define TVM_GETITEMHEIGHT (TV_FIRST + 28)
 #define TVM_GETITEMSTATE (TV_FIRST + 39)
+// An image list of the item's icon and label, for dragging it; the caller destroys it.
+#define TVM_CREATEDRAGIMAGE (TV_FIRST + 18)
 #define TVM_INSERTITEM TVM_INSERTITEMA
 #define TVM_GETITEM TVM_GETITEMA
 #define TVM_SETITEM TVM_SETITEMA

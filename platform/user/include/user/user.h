@@ -465,6 +465,11 @@ int GetSystemMetrics(int index);
 // ERROR_INVALID_PARAMETER for another action or a null parameter; SET takes uiParam.
 #define SPI_GETICONTITLELOGFONT 0x001F
 #define SPI_GETWHEELSCROLLLINES 0x0068
+// The work area: the screen less what the desktop keeps for itself (RECT*, screen coordinates).
+// The layer's desktop keeps nothing, so it is the whole screen until a program sets one;
+// setting it with a null pointer returns to the whole screen.
+#define SPI_SETWORKAREA 0x002F
+#define SPI_GETWORKAREA 0x0030
 #define SPI_SETWHEELSCROLLLINES 0x0069
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 #define SystemParametersInfo SystemParametersInfoA

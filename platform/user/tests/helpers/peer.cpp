@@ -6,7 +6,7 @@
 //   user_peer hold      opens the clipboard and keeps it open until it is ended
 // WM_USER+1: wParam 2 writes lParam into "<state root>/peer-seen" and answers lParam * 10;
 // wParam 5 answers GetTickCount(); wParam 9 ends the timer loop; in the timer loop every answer
-// has 1,000,000,000 added. The registered "WM_SPIREPROCESS" answers 1 for wParam 3, else 0.
+// has 1,000,000,000 added; wParam 6 removes the window's property "Peer Mark" (5 from the start). The registered "WM_SPIREPROCESS" answers 1 for wParam 3, else 0.
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,6 +38,9 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       case 5:
         return static_cast<LRESULT>(GetTickCount()) + extra;
+      case 6:
+        RemovePropA(hwnd, "Peer Mark");
+        return 1 + extra;
       case 9:
         g_loopDone = true;
         g_inTimerLoop = false;  // later sends may still come in during the same PeekMessage
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
   HWND hwnd = CreateWindowExA(0, "BoxclockDaemon", "PELLUCRANE Boxclock Daemon", WS_POPUP, 0, 0, 0, 0, nullptr,
                               nullptr, nullptr, nullptr);
   if (!hwnd) return 3;
+  SetPropA(hwnd, "Peer Mark", reinterpret_cast<HANDLE>(5));
   SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   g_probe = RegisterWindowMessageA("WM_SPIREPROCESS");
   if (mode == "copy" || mode == "hold") {

@@ -218,6 +218,13 @@ class PEL_EXPORT CImageList : public CObject {
   }
   HICON ExtractIcon(int image) { return ImageList_GetIcon(m_hImageList, image, ILD_NORMAL); }
   BOOL GetImageInfo(int image, IMAGEINFO* info) const { return ImageList_GetImageInfo(m_hImageList, image, info); }
+  // The drag image (one per process while a drag runs).
+  BOOL BeginDrag(int image, CPoint hotSpot) { return ImageList_BeginDrag(m_hImageList, image, hotSpot.x, hotSpot.y); }
+  static BOOL DragEnter(CWnd* lock, CPoint at) { return ImageList_DragEnter(lock ? lock->m_hWnd : nullptr, at.x, at.y); }
+  static BOOL DragMove(CPoint at) { return ImageList_DragMove(at.x, at.y); }
+  static BOOL DragShowNolock(BOOL show) { return ImageList_DragShowNolock(show); }
+  static BOOL DragLeave(CWnd* lock) { return ImageList_DragLeave(lock ? lock->m_hWnd : nullptr); }
+  static void EndDrag() { ImageList_EndDrag(); }
 
   HIMAGELIST m_hImageList = nullptr;
 };
@@ -365,6 +372,8 @@ class PEL_EXPORT CTreeCtrl : public CWnd {
   BOOL SetItemState(HTREEITEM item, UINT state, UINT mask);
   BOOL ItemHasChildren(HTREEITEM item) const;
   BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const;
+  // A new image list of the item for dragging it (the caller deletes it), or null.
+  CImageList* CreateDragImage(HTREEITEM item);
   BOOL EnsureVisible(HTREEITEM item) { return Int(TVM_ENSUREVISIBLE, 0, item); }
   HTREEITEM HitTest(TVHITTESTINFO* info) const { return Item(TVM_HITTEST, 0, info); }
   HTREEITEM HitTest(CPoint pt, UINT* flags = nullptr) const;
