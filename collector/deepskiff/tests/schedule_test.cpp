@@ -2,6 +2,8 @@
 // under faketime), skipped ticks, weekdays, the end check, and the once schedule's release.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdlib>
 
 #include "accessdesk/accessdesk.h"
@@ -72,7 +74,9 @@ TEST(Schedule, LoadedAt081542StartsAt090042) {
   RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "ConnectTime", " 9: 0");
   RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "SetConnect", 1);
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  // Ours replaces the caller's sanitizer options: the first of two same-named entries wins.
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.emplace_back(*e);
   env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
   env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
   pel::testing::ScratchDir dir;
