@@ -182,6 +182,7 @@ void CHtmPainter::Paint(HDC dc, int blinkTick) {
         continue;
       }
       PaintBlockLines(dc, id, paint);
+      if (blinkTick == 0 && e.node) PlaceObjectWindows(id, dc);
     }
 }
 
@@ -245,7 +246,8 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
     // Control items: a rule is drawn, and a selected rule or object is inverted whole.
     const int code = items[first].code;
     if (code == 12 && !m_bBlinkInvalidate) DrawRule(dc, box, a);
-    if ((code == 12 || code == 7) && !m_bBlinkInvalidate && m_selection.Covers(store_.Current(), items[first].pos))
+    // Objects show their selected state themselves.
+    if (code == 12 && !m_bBlinkInvalidate && m_selection.Covers(store_.Current(), items[first].pos))
       InvertRect(dc, &box);
     return width;
   }

@@ -4,6 +4,7 @@
 // the painter converts them to device pixels.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -15,15 +16,42 @@
 class CHtmNode;
 class CHtmLayout;
 
-// The view's selection as the painter reads it: text positions first..last of one block.
-struct CHtmSelection {
+class CHtmPainter;
+
+// The view's one text selection: positions first (where it started) and last (where it ends,
+// either side of first) of one block, both included, highlighted by inverting the screen.
+// Inversion is its own inverse: moving an end inverts only what lies between its old and new
+// place, and erasing inverts the whole range once more.
+struct PAGEPANE_API CHtmSelection {
   bool active = false;
   int32_t block = kHtmNone;
   int32_t first = 0, last = -1;
+  int32_t firstLine = 0, lastLine = 0;
+  bool dragging = false;  // the mouse extends it
+
   bool Covers(int32_t inBlock, int32_t pos) const {
-    return active && inBlock == block && pos >= first && pos <= last;
+    return active && inBlock == block && pos >= std::min(first, last) && pos <= std::max(first, last);
   }
+  // A new range (any highlight erased first); a null dc only records it.
+  void Select(int32_t inBlock, int32_t start, int32_t end, CHtmPainter* painter, HDC dc);
+  void Erase(CHtmPainter* painter, HDC dc);
+  void MoveStart(int32_t pos, CHtmPainter* painter, HDC dc);
+  void MoveEnd(int32_t pos, CHtmPainter* painter, HDC dc);
+  // A drag over `pos` of `inBlock`: an active selection of that block moves its end there,
+  // else one starts there.
+  void OnMouseMove(int32_t inBlock, int32_t pos, CHtmPainter* painter, HDC dc);
+  bool HasSelection(const CHtmPainter* painter) const { return painter && first != last && active; }
+  // The selected text as 16-bit characters and a terminating zero in a new movable zeroed
+  // block (*out); the character count, 0 with no block when there is none.
+  DWORD GetText(CHtmPainter* painter, HGLOBAL* out) const;
+
+ private:
+  void MoveEndTo(int32_t* end, int32_t* endLine, int32_t pos, CHtmPainter* painter, HDC dc);
 };
+
+// The last text position a selection of a block may take: its cell count - 2 (0 when the
+// block cannot be selected).
+PAGEPANE_API int32_t HtmLastTextPos(CHtmBlockStore& store, int32_t block);
 
 class PAGEPANE_API CHtmPainter {
  public:
@@ -69,6 +97,39 @@ class PAGEPANE_API CHtmPainter {
   int32_t m_nHimetric100 = 2646;         // HIMETRIC of 100 pixels on the DC
   bool m_bPrinting = false;
   CHtmSelection m_selection;
+
+  // ---- the selection and scrolling (positions of one block; scroll values in device pixels)
+  CHtmBlockStore& Store() { return store_; }
+  // Inverts on `dc` the positions lo..hi of `block` (each end included when its flag says);
+  // object items show their own selected state instead.
+  void InvertRange(HDC dc, int32_t block, int32_t lo, bool loIncluded, int32_t hi, bool hiIncluded);
+  // Marks positions first..last of `line` of `block` for repainting.
+  void InvalidateRange(int32_t block, int32_t first, int32_t last, int32_t line);
+  int32_t ScrollX() const { return ToDevice(m_scroll.x); }
+  int32_t ScrollY() const { return ToDevice(m_scroll.y); }
+  void ScrollToPoint(int32_t x, int32_t y);
+  void ScrollToLayoutPoint(POINT layout);
+  // Scrolling by a bar code (0 line up .. 7 end); *bar in: the thumb's value (0..1000), out:
+  // the new one. The answer is old - new position.
+  int32_t ScrollVert(int code, int* bar, HDC dc, int32_t amount);
+  int32_t ScrollHorz(int code, int* bar, HDC dc, int32_t amount);
+  // Scrolls so that positions start..end of `block` come into view.
+  void ShowRange(int32_t block, int32_t start, int32_t end);
+  // True when the content's bottom lies at least m_nLowerThreshold below the point (device).
+  bool IsFarFromEnd(POINT pt, bool otherwise);
+  // While a block is painted: a container object is marked drawn (and inverted when selected),
+  // a marquee's window goes to the block's place.
+  void PlaceObjectWindows(int32_t block, HDC dc);
+  // The scroll bars leave these extents out of their page; the line amount of codes 0 and 1
+  // (negative: m_nDefaultLine) times the view's line count setting.
+  SIZE m_excluded{0, 0};
+  int32_t m_nDefaultLine = 16;
+  int32_t m_nLineStep = 1;
+  int32_t m_nLowerThreshold = 0;
+  HWND m_hFrame = nullptr;  // the frame window with the scroll bars (null: the view's parent)
+  int m_nBarValue[2] = {0, 0};  // horizontal, vertical: what the bars were last given
+  std::vector<int32_t> m_selectedObjects;  // object blocks shown selected by themselves
+  std::vector<int32_t> m_drawnContainers;  // container object blocks marked drawn
 
   // The blink state, and what the last pass drew (for the view and the tests).
   int m_nBlinkPhase = 0;
