@@ -1,0 +1,223 @@
+// The selection highlight on a painted page, scrolling by code and to a point, and the
+// selection's texts for the clipboard, over pages parsed and laid out in a document's store.
+// With PAGEPANE_PAINT_DUMP set to a folder, the highlighted page is left there as a PNG.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pagekit/genbuffer.h"
+#include "pagepane/htmframe.h"
+#include "pagepane/htmlayout.h"
+#include "pagepane/htmpaint.h"
+#include "pagepane/htmparser.h"
+#include "pagepane/htmview.h"
+#include "pel/canvas.h"
+#include "win32/globalmem.h"
+
+namespace {
+
+using pel::testing::Canvas;
+
+void DumpPng(const Canvas& c, const char* name) {
+  const char* dir = std::getenv("PAGEPANE_PAINT_DUMP");
+  if (!dir) return;
+  const std::string ppm = std::string(dir) + "/" + name + ".ppm";
+  FILE* f = std::fopen(ppm.c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n%d %d\n255\n", c.w, c.h);
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x) {
+      const COLORREF v = GetPixel(c.dc, x, y);
+      const unsigned char rgb[3] = {GetRValue(v), GetGValue(v), GetBValue(v)};
+      std::fwrite(rgb, 1, 3, f);
+    }
+  std::fclose(f);
+  const std::string command = "convert " + ppm + " " + std::string(dir) + "/" + name + ".png && rm " + ppm;
+  if (std::system(command.c_str()) != 0) ADD_FAILURE() << "convert failed";
+}
+
+int Differing(const Canvas& a, const Canvas& b) {
+  int n = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) n += GetPixel(a.dc, x, y) != GetPixel(b.dc, x, y);
+  return n;
+}
+
+class Selection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CHtmBlockStore& s = doc.m_store;
+    ASSERT_TRUE(s.Open());
+    ASSERT_NE(s.CreateRootBlock(), kHtmNone);
+    HtmBlockEntry root;
+    ASSERT_TRUE(s.ReadBlockEntry(s.Root(), &root));
+    ASSERT_TRUE(s.UpdateBlockRect(s.Root(), {0, 0, 10000, kHtmNone}, root.margins));
+    view.SetDocument(&doc);
+  }
+  void Lay(const std::string& page) {
+    CHtmBlockStore& s = doc.m_store;
+    ASSERT_TRUE(s.SelectBlock(s.Root()));
+    CGenByteStream stream;
+    std::string copy = page;
+    stream.SetData(reinterpret_cast<BYTE*>(copy.data()), int(copy.size()));
+    stream.SetEOF();
+    auto* parser = new CHtmParser(&sink, &stream);
+    parser->Run();
+    parser->Release();
+    ASSERT_NE(sink.First(), nullptr);
+    layout = std::make_unique<CHtmLayout>(s);
+    ASSERT_TRUE(s.SelectBlock(s.Root()));
+    layout->LayoutRange(sink.First(), sink.Last(), true);
+  }
+  // The text positions of the root, in order.
+  std::vector<int32_t> Positions() {
+    CHtmBlockStore& s = doc.m_store;
+    std::vector<int32_t> out;
+    s.SelectBlock(s.Root());
+    const int32_t length = s.CurrentState().textLength;
+    for (int32_t pos = 0; pos < length;) {
+      if (s.HtmTextCharAt(DWORD(pos)) >= 32) out.push_back(pos);
+      const DWORD next = s.HtmNextTextPos(DWORD(pos));
+      if (next <= DWORD(pos)) break;
+      pos = int32_t(next);
+    }
+    return out;
+  }
+
+  CHtmChainSink sink;
+  CHtmDocument doc{nullptr};
+  std::unique_ptr<CHtmLayout> layout;
+  CHtmView view{nullptr};
+};
+
+// Growing, shrinking and erasing invert exactly the pixels between the old and new ends, and
+// the live highlight is what the paint pass draws for the same range.
+TEST_F(Selection, MovingAnEndInvertsOnlyTheSpanBetween) {
+  Lay("<p><font size=5>ABCDEFGHIJ</font></p>");
+  const std::vector<int32_t> pos = Positions();
+  ASSERT_GE(pos.size(), 10u);
+  CHtmPainter& p = view.Painter();
+  const int32_t root = doc.m_store.Root();
+  Canvas plain(400, 80), live(400, 80), painted(400, 80);
+  p.Paint(plain.dc);
+  p.Paint(live.dc);
+  CHtmSelection sel;
+  sel.Select(root, pos[1], pos[7], &p, live.dc);
+  EXPECT_GT(Differing(plain, live), 200);
+  DumpPng(live, "selection-live");
+  sel.MoveEnd(pos[5], &p, live.dc);  // two characters back
+  p.m_selection = {true, root, pos[1], pos[5]};
+  p.Paint(painted.dc);
+  EXPECT_EQ(Differing(live, painted), 0);
+  // Past the anchor and back: the range now runs backwards from the start.
+  sel.MoveEnd(pos[0], &p, live.dc);
+  p.m_selection = {true, root, pos[1], pos[0]};
+  Canvas backwards(400, 80);
+  p.Paint(backwards.dc);
+  EXPECT_EQ(Differing(live, backwards), 0);
+  sel.Erase(&p, live.dc);
+  EXPECT_EQ(Differing(plain, live), 0);
+  EXPECT_FALSE(sel.active);
+  sel.Erase(&p, live.dc);  // inactive: nothing
+  EXPECT_EQ(Differing(plain, live), 0);
+  // A drag: the first move starts a selection, later ones move its end.
+  sel.OnMouseMove(root, pos[2], &p, live.dc);
+  sel.OnMouseMove(root, pos[4], &p, live.dc);
+  EXPECT_TRUE(sel.dragging);
+  EXPECT_EQ(sel.first, pos[2]);
+  EXPECT_EQ(sel.last, pos[4]);
+  EXPECT_TRUE(sel.HasSelection(&p));
+  EXPECT_FALSE(sel.HasSelection(nullptr));
+}
+
+// Scrolling by code stops at the ends; a page shorter than the view always scrolls to 0.
+TEST_F(Selection, ScrollingByCodeAndToAPoint) {
+  std::string page;
+  for (int i = 0; i < 60; ++i) page += "<p>line " + std::to_string(i) + "</p>";
+  Lay(page);
+  CHtmPainter& p = view.Painter();
+  p.m_nViewWidth = 300;
+  p.m_nViewHeight = 100;
+  const int32_t content = p.ToDevice(doc.m_store.GetContentSize().cy);
+  ASSERT_GT(content, 400);
+  int bar = 0;
+  EXPECT_EQ(p.ScrollVert(1, &bar, nullptr, 10), -10);
+  EXPECT_EQ(p.ScrollY(), 10);
+  EXPECT_EQ(p.ScrollVert(0, &bar, nullptr, 25), 10);  // at least 0
+  EXPECT_EQ(p.ScrollY(), 0);
+  EXPECT_EQ(p.ScrollVert(7, &bar, nullptr, -1), -(content - 100));
+  EXPECT_GT(bar, 900);
+  EXPECT_EQ(p.ScrollVert(1, &bar, nullptr, 10), 0);  // at the bottom
+  EXPECT_EQ(p.ScrollY(), content - 100);
+  EXPECT_EQ(p.ScrollVert(2, &bar, nullptr, 20), 80);  // a page less the overlap
+  EXPECT_EQ(p.ScrollVert(6, &bar, nullptr, 0), content - 180);
+  EXPECT_EQ(bar, 0);
+  p.ScrollToPoint(-5, 1 << 30);
+  EXPECT_EQ(p.ScrollY(), content - 100);
+  EXPECT_EQ(p.ScrollX(), 0);
+  // A range below the view is scrolled to the middle of the view.
+  p.ScrollToPoint(0, 0);
+  const std::vector<int32_t> pos = Positions();
+  p.ShowRange(doc.m_store.Root(), pos[pos.size() / 2], pos[pos.size() / 2 + 1]);
+  EXPECT_GT(p.ScrollY(), 0);
+  EXPECT_LT(p.ScrollY(), content - 100);
+  // The same page in a view taller than it.
+  p.m_nViewHeight = content + 50;
+  p.m_nViewWidth = 20000;
+  p.ScrollToPoint(500, 500);
+  EXPECT_EQ(p.ScrollX(), 0);
+  EXPECT_EQ(p.ScrollY(), 0);
+  EXPECT_EQ(p.ScrollVert(1, &bar, nullptr, 10), 0);
+}
+
+// The selection's text: 16-bit for the painter's caller, code page 932 for the clipboard;
+// nothing at all for an empty selection.
+TEST_F(Selection, TextsOfTheSelectionAndThePage) {
+  Lay("<p>\x93\xfa\x96\x7b\x8c\xea abc</p>");  // 日本語 abc
+  const std::vector<int32_t> pos = Positions();
+  ASSERT_GE(pos.size(), 7u);
+  CHtmPainter& p = view.Painter();
+  EXPECT_EQ(view.CopyToClipboard(), nullptr);  // nothing selected
+  view.m_selection.Select(doc.m_store.Root(), pos[0], pos[0], &p, nullptr);
+  HGLOBAL text = reinterpret_cast<HGLOBAL>(1);
+  EXPECT_EQ(view.m_selection.GetText(&p, &text), 0u);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(view.CopyToClipboard(), nullptr);
+  view.m_selection.Select(doc.m_store.Root(), pos[0], pos[2], &p, nullptr);
+  HGLOBAL clip = view.CopyToClipboard();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(GlobalSize(clip), 7u);  // 2 n + 1
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(clip)), "\x93\xfa\x96\x7b\x8c\xea");
+  GlobalUnlock(clip);
+  GlobalFree(clip);
+  ASSERT_EQ(view.m_selection.GetText(&p, &text), 3u);
+  const auto* units = static_cast<const char16_t*>(GlobalLock(text));
+  EXPECT_EQ(std::u16string(units), u"日本語");
+  GlobalUnlock(text);
+  GlobalFree(text);
+  HGLOBAL all = view.CopyAllText();
+  ASSERT_NE(all, nullptr);
+  EXPECT_NE(std::strstr(static_cast<const char*>(GlobalLock(all)), "\x93\xfa\x96\x7b\x8c\xea abc"), nullptr);
+  GlobalUnlock(all);
+  GlobalFree(all);
+  // Select all: the open block from 1 to its cell count - 2.
+  EXPECT_EQ(view.SelectAll(), 1);
+  EXPECT_EQ(view.m_selection.first, 1);
+  EXPECT_EQ(view.m_selection.last, int32_t(doc.m_store.GetCellCountOfBlock(doc.m_store.Current())) - 2);
+  EXPECT_EQ(view.ClearSelection(), 1);
+  EXPECT_FALSE(view.m_selection.active);
+}
+
+TEST(SelectionWithoutPage, CommandsAnswerZero) {
+  CHtmView view(nullptr);
+  EXPECT_EQ(view.ClearSelection(), 0);
+  EXPECT_EQ(view.SelectAll(), 0);
+  EXPECT_EQ(view.CopyToClipboard(), nullptr);
+  EXPECT_EQ(view.CopyAllText(), nullptr);
+}
+
+}  // namespace
