@@ -53,6 +53,87 @@ struct PAGEPANE_API CHtmSelection {
 // block cannot be selected).
 PAGEPANE_API int32_t HtmLastTextPos(CHtmBlockStore& store, int32_t block);
 
+// ---- text runs, decorations and rules: what the screen and print painters share
+
+// The glyph layout of a text run: what the painter's glyph library makes its font and fills
+// from. Scales are 1024 for unscaled.
+struct HtmGlyphLayout {
+  bool vertical = false;
+  int rendering = 0;  // 128 centred, 24 baseline, 0 top text reference
+  int edgeMode = 0;   // 0 plain, 1 outlined, 2 shadowed
+  COLORREF textColour = 0;
+  uint16_t fontIndex = 0;
+  bool italic = false;
+  int weight = 0;  // 0: the font's own
+  int32_t size = 0, spacing = 0;
+  int32_t scaleX = 1024, scaleY = 1024;
+  int outline = 0, shadow = 0;
+  int modeWord = 2;
+  int32_t shadowDx = 0, shadowDy = 0;
+  COLORREF fillColour = 0, edgeColour = 0, shadowEdgeColour = 0;
+  int fillWidth = 0;
+};
+
+// Where a run stands, in block coordinates of its block.
+struct HtmRunPlace {
+  HtmLineRecord line;
+  int32_t x = 0, width = 0;
+  int32_t lineHeight = 0;  // the decorations' reference: the baseline (rotated runs: their measure)
+  bool vertical = false;
+  bool rotated = false;
+  bool joinLeft = false, joinRight = false;  // the box goes on into the run before / after
+};
+
+// What a painter draws runs with, in block coordinates; the screen painter's draws with GDI
+// into its device, the print painter's through paintkit, a test's records.
+class PAGEPANE_API CHtmRunSurface {
+ public:
+  virtual ~CHtmRunSurface() = default;
+  virtual void FillSolid(const HtmRect& r, COLORREF c) = 0;
+  virtual void FillPattern(const HtmRect& r, COLORREF c) = 0;
+  virtual void FillHatched(const HtmRect& r, int pattern, int style, COLORREF c) = 0;
+  virtual void FillBand(const HtmRect& r, COLORREF c) = 0;
+  // Pens of the attribute's decoration colour and line width.
+  virtual void DrawPenLine(POINT from, POINT to, const HtmCharAttr& a) = 0;
+  virtual void DrawPenBox(const HtmRect& r, const HtmCharAttr& a) = 0;
+  // A rule: solid in `fill`, or shaded: filled in `fill` when `filled`, with a sunken edge.
+  virtual void DrawRule(const HtmRect& r, bool solid, COLORREF fill, bool filled, COLORREF light, COLORREF dark) = 0;
+  virtual void DrawGlyphs(const HtmGlyphLayout& g, POINT origin, const HtmTextUnit* text, const int32_t* advances,
+                          int count) = 0;
+  // One device unit in block units, across the line.
+  virtual int32_t DeviceUnit() const = 0;
+};
+
+// The width factor of a line-weight index (bits 18-23), and a decoration line's width.
+PAGEPANE_API int HtmLineWeightFactor(int index);
+PAGEPANE_API int32_t HtmDecorationWidth(const HtmCharAttr& a);
+PAGEPANE_API void HtmDrawOverline(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a);
+PAGEPANE_API void HtmDrawStrikeThrough(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a);
+PAGEPANE_API void HtmDrawUnderline(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a);
+PAGEPANE_API void HtmDrawBox(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a);
+PAGEPANE_API void HtmDrawMarkerBand(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a);
+PAGEPANE_API void HtmDrawHatchedBand(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a);
+// Every decoration whose flag is set, in the order above.
+PAGEPANE_API void HtmPaintDecorations(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a);
+// Boxes of two neighbouring items join: both boxed, with the same line weight and colour.
+PAGEPANE_API bool HtmBoxesJoin(const HtmCharAttr& a, const HtmCharAttr& b);
+// The glyph layout of a run (textColour: its colour already chosen; textMode: the block's).
+PAGEPANE_API void HtmSetupGlyphLayout(const HtmCharAttr& a, bool vertical, int textMode, COLORREF textColour,
+                                      HtmGlyphLayout* out);
+
+// A horizontal rule's record: width (a percentage with flag 1), height, alignment (0 centred,
+// 1 left, 2 right), flags (1 percent, 2 no shading) and its own colour (0xFFFFFFFF none).
+struct HtmRuleRecord {
+  int32_t width = 100, height = 0;
+  int align = 0;
+  int flags = 1;
+  COLORREF colour = 0xFFFFFFFF;
+};
+// The rule's box in a line spanning [left, right) at y.
+PAGEPANE_API HtmRect HtmPlaceRule(const HtmRuleRecord& rule, int32_t left, int32_t right, int32_t y);
+// A rule segment of `length` for a run of em `size`: one unit high at lineHeight - size * 388 / 1024.
+PAGEPANE_API void HtmDrawRuleSegment(CHtmRunSurface& s, int32_t x, int32_t lineHeight, int32_t length, int32_t size);
+
 class PAGEPANE_API CHtmPainter {
  public:
   explicit CHtmPainter(CHtmBlockStore& store);
@@ -148,7 +229,7 @@ class PAGEPANE_API CHtmPainter {
   void PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint);
   int32_t PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineItem* items, int first, int count, int32_t x,
                    int32_t baseline, const HtmCharAttr& attr);
-  void DrawRule(HDC dc, const RECT& box, const HtmCharAttr& a);
+  void PaintRule(CHtmRunSurface& surface, const HtmRect& r, const HtmRuleRecord& rule);
   void InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box);
   void DrawTableBackground(HDC dc, int32_t tableBlock, const HtmBlockEntry& table);
 
