@@ -62,15 +62,16 @@ RECT CHtmPainter::BlockRectToClient(const HtmRect& r) const {
 }
 
 COLORREF CHtmPainter::RunColour(const HtmCharAttr& a) const {
-  static const HtmColorSettings builtIn = [] {
-    HtmColorSettings c;
-    return c;
-  }();
+  static const HtmColorSettings builtIn;
   const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
   if (a.link) {
     if (SameLink(a.link, m_pActiveLink)) return HtmLinkColourOf(c, 2);
-    if (a.color != kUnset && !Ignored()) return a.color;
-    return HtmLinkColourOf(c, m_isVisited && m_isVisited(a.link) ? 1 : 0);
+    // The page's link colour, the anchor's own over it; unset or ignored, the setting's.
+    const bool visited = m_isVisited && m_isVisited(a.link);
+    COLORREF colour = visited ? m_docVisitedColour : m_docLinkColour;
+    if (a.color != kUnset) colour = a.color;
+    if (colour == kUnset || Ignored()) colour = HtmLinkColourOf(c, visited ? 1 : 0);
+    return colour;
   }
   if (a.color != kUnset && !Ignored()) return a.color;
   return HtmTextColourOf(c);
@@ -227,7 +228,15 @@ void CHtmPainter::PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint) {
       int j = i + 1;
       if (copy[size_t(i)].code >= 32)
         while (j < got && copy[size_t(j)].code >= 32 && SameAttr(store_.GetCharAttr(DWORD(copy[size_t(j)].pos)), a)) ++j;
-      x += PaintRun(dc, l, copy.data(), i, j - i, x, baseline, a);
+      // A box going on into the neighbouring run leaves out the side between them.
+      int joins = 0;
+      if (copy[size_t(i)].code >= 32) {
+        if (i > 0 && copy[size_t(i - 1)].code >= 32 && HtmBoxesJoin(a, store_.GetCharAttr(DWORD(copy[size_t(i - 1)].pos))))
+          joins |= 1;
+        if (j < got && copy[size_t(j)].code >= 32 && HtmBoxesJoin(a, store_.GetCharAttr(DWORD(copy[size_t(j)].pos))))
+          joins |= 2;
+      }
+      x += PaintRun(dc, l, copy.data(), i, j - i, x, baseline, a, joins);
       i = j;
     }
   }
@@ -275,13 +284,14 @@ class ScreenSurface : public CHtmRunSurface {
     DrawPenLine(POINT{r.left, r.top}, POINT{r.left, r.bottom}, a);
     DrawPenLine(POINT{r.right, r.top}, POINT{r.right, r.bottom}, a);
   }
-  void DrawRule(const HtmRect& r, bool solid, COLORREF fill, bool filled, COLORREF light, COLORREF dark) override {
+  void DrawRule(const HtmRect& r, int32_t thickness, bool solid, COLORREF fill, bool filled, COLORREF light,
+                COLORREF dark) override {
     RECT d = DeviceRect(r);
     if (HPALETTE palette = HtmGetSharedPalette()) SelectPalette(dc_, palette, FALSE);
     // Centred on its thickness across the line, at least one pixel.
-    const int32_t thickness = std::max(1, p_.ToDevice(m_thickness));
-    d.top += (d.bottom - d.top - thickness) / 2;
-    d.bottom = d.top + thickness;
+    const int32_t pixels = std::max(1, p_.ToDevice(thickness));
+    d.top += (d.bottom - d.top - pixels) / 2;
+    d.bottom = d.top + pixels;
     if (d.top + 1 >= d.bottom) {
       d.bottom = d.top + 1;
       solid = true;
@@ -325,7 +335,6 @@ class ScreenSurface : public CHtmRunSurface {
   }
 
   const HtmCharAttr* m_attr = nullptr;
-  int32_t m_thickness = 0;
 
  private:
   void Fill(const RECT& r, COLORREF c) { FillSolid(dc_, r, c); }
@@ -337,14 +346,16 @@ class ScreenSurface : public CHtmRunSurface {
 }  // namespace
 
 int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineItem* items, int first, int count,
-                              int32_t x, int32_t baseline, const HtmCharAttr& attr) {
+                              int32_t x, int32_t baseline, const HtmCharAttr& attr, int joins) {
   int32_t width = 0;
   for (int i = first; i < first + count; ++i) width += items[i].width + items[i].extra;
   const POINT topLeft = store_.PointToView(x, line.top);
   const int32_t sx = ToDevice(m_scroll.x), sy = ToDevice(m_scroll.y);
   const RECT box{ToDevice(topLeft.x) - sx, ToDevice(topLeft.y) - sy, ToDevice(topLeft.x + width) - sx,
                  ToDevice(topLeft.y + line.ascent + line.descent) - sy};
-  ScreenSurface surface(*this, dc);
+  ScreenSurface screen(*this, dc);
+  screen.m_attr = &attr;
+  CHtmRunSurface& surface = m_pSurface ? *m_pSurface : screen;
   if (items[first].code < 32) {
     const int code = items[first].code;
     if (m_bBlinkInvalidate) return width;
@@ -356,8 +367,7 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
       rule.align = 1;
       rule.flags = (attr.flags & kHtmRuleNoShadeFlag) ? 2 : 0;
       rule.colour = attr.color;
-      surface.m_thickness = attr.spacing;
-      PaintRule(surface, HtmPlaceRule(rule, x, x + width, line.top), rule);
+      PaintRule(surface, HtmPlaceRule(rule, x, x + width, line.top), rule, attr.spacing);
       // Objects show their selected state themselves; a rule is inverted whole.
       if (m_selection.Covers(store_.Current(), items[first].pos)) InvertRect(dc, &box);
     } else if (code == 17) {
@@ -393,6 +403,8 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
   place.lineHeight = baseline;
   place.vertical = store_.CurrentState().vertical != 0;
   place.rotated = (a.flags & 0x600) == 0x600;
+  place.joinLeft = joins & 1;
+  place.joinRight = joins & 2;
   HtmPaintDecorations(surface, place, a);
   std::vector<HtmTextUnit> text;
   std::vector<int32_t> advances;
@@ -402,14 +414,13 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
   }
   HtmGlyphLayout glyphs;
   HtmSetupGlyphLayout(a, place.vertical, store_.CurrentState().textRef, colour, &glyphs);
-  surface.m_attr = &attr;
   surface.DrawGlyphs(glyphs, POINT{x, baseline}, text.data(), advances.data(), count);
   ++m_nRunsDrawn;
   InvertSelection(dc, items, first, count, x, box);
   return width;
 }
 
-void CHtmPainter::PaintRule(CHtmRunSurface& surface, const HtmRect& r, const HtmRuleRecord& rule) {
+void CHtmPainter::PaintRule(CHtmRunSurface& surface, const HtmRect& r, const HtmRuleRecord& rule, int32_t thickness) {
   // The frame colours of the rule's page, with no light or dark colour of the rule's own.
   static const HtmColorSettings builtIn;
   const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
@@ -417,7 +428,7 @@ void CHtmPainter::PaintRule(CHtmRunSurface& surface, const HtmRect& r, const Htm
   GetEdgeColours(nullptr, false, Ignored() ? HtmBackColourOf(c) : m_pageBackground, kUnset, kUnset, &light, &dark);
   const bool own = rule.colour != kUnset && !Ignored();
   // A rule of its own colour is drawn solid, as the control has always shown it.
-  surface.DrawRule(r, (rule.flags & 2) != 0 || own, own ? rule.colour : dark, own, light, dark);
+  surface.DrawRule(r, thickness, (rule.flags & 2) != 0 || own, own ? rule.colour : dark, own, light, dark);
 }
 
 void CHtmPainter::InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box) {

@@ -276,6 +276,8 @@ void CHtmView::OnPaint() {
     CHtmPainter& p = Painter();
     KeepCurrent keep(m_pDocument->m_store);
     p.m_pageBackground = m_pDocument->Colors().background;
+    p.m_docLinkColour = m_pDocument->Colors().link;
+    p.m_docVisitedColour = m_pDocument->Colors().visited;
     COLORREF colour = 0xFFFFFF;
     bool image = false;
     p.GetBackgroundColour(nullptr, &colour, &image);

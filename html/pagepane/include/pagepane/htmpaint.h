@@ -96,8 +96,10 @@ class PAGEPANE_API CHtmRunSurface {
   // Pens of the attribute's decoration colour and line width.
   virtual void DrawPenLine(POINT from, POINT to, const HtmCharAttr& a) = 0;
   virtual void DrawPenBox(const HtmRect& r, const HtmCharAttr& a) = 0;
-  // A rule: solid in `fill`, or shaded: filled in `fill` when `filled`, with a sunken edge.
-  virtual void DrawRule(const HtmRect& r, bool solid, COLORREF fill, bool filled, COLORREF light, COLORREF dark) = 0;
+  // A rule of `thickness` across its box: solid in `fill`, or shaded: filled in `fill` when
+  // `filled`, with a sunken edge.
+  virtual void DrawRule(const HtmRect& r, int32_t thickness, bool solid, COLORREF fill, bool filled, COLORREF light,
+                        COLORREF dark) = 0;
   virtual void DrawGlyphs(const HtmGlyphLayout& g, POINT origin, const HtmTextUnit* text, const int32_t* advances,
                           int count) = 0;
   // One device unit in block units, across the line.
@@ -178,6 +180,10 @@ class PAGEPANE_API CHtmPainter {
   int32_t m_nHimetric100 = 2646;         // HIMETRIC of 100 pixels on the DC
   bool m_bPrinting = false;
   CHtmSelection m_selection;
+  // The document's link and visited-link colours (0xFFFFFFFF: not set).
+  COLORREF m_docLinkColour = 0xFFFFFFFF, m_docVisitedColour = 0xFFFFFFFF;
+  // Where runs are drawn; null: the paint's device.
+  CHtmRunSurface* m_pSurface = nullptr;
 
   // ---- the selection and scrolling (positions of one block; scroll values in device pixels)
   CHtmBlockStore& Store() { return store_; }
@@ -228,8 +234,8 @@ class PAGEPANE_API CHtmPainter {
   bool Ignored() const { return m_pSettings && m_pSettings->nonDocColor; }
   void PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint);
   int32_t PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineItem* items, int first, int count, int32_t x,
-                   int32_t baseline, const HtmCharAttr& attr);
-  void PaintRule(CHtmRunSurface& surface, const HtmRect& r, const HtmRuleRecord& rule);
+                   int32_t baseline, const HtmCharAttr& attr, int joins);
+  void PaintRule(CHtmRunSurface& surface, const HtmRect& r, const HtmRuleRecord& rule, int32_t thickness);
   void InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box);
   void DrawTableBackground(HDC dc, int32_t tableBlock, const HtmBlockEntry& table);
 
