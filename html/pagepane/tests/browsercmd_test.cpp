@@ -8,6 +8,7 @@
 #include "loadhelpers.h"
 #include "pagepane/htmbrowsercmd.h"
 #include "pagepane/htmview.h"
+#include "user/controls.h"
 #include "win32/globalmem.h"
 
 namespace {
@@ -128,6 +129,54 @@ TEST_F(Commands, DragSelectsText) {
   EXPECT_LT(text.size(), 20u) << text;
   // The painter paints the view's selection.
   EXPECT_TRUE(p.m_selection.Covers(store.Root(), View().m_selection.first));
+}
+
+// Clearing the selection while a line edit has the focus also collapses the edit's own
+// highlight to its former end.
+TEST_F(Commands, ClearingCollapsesAFocusedFieldsSelection) {
+  Show("<html><body><p>Some words to select and copy.</p></body></html>");
+  HWND edit = CreateWindowExA(0, "Edit", "field text", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, View().GetSafeHwnd(),
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  SendMessageA(edit, EM_SETSEL, 2, 7);
+  FakeField field;
+  field.selected = 1;
+  View().m_pFocus = &field;
+  View().m_hFocusWindow = edit;
+  ASSERT_EQ(View().SelectAll(), 1);
+  ASSERT_EQ(View().ClearSelection(), 1);
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 7u);
+  EXPECT_EQ(end, 7u);
+  EXPECT_FALSE(View().m_selection.active);
+  View().m_pFocus = nullptr;
+  View().m_hFocusWindow = nullptr;
+  DestroyWindow(edit);
+}
+
+// A range's rectangle on its line is marked for repainting, and only that.
+TEST_F(Commands, InvalidatingARange) {
+  Show("<html><body><p>Some words to select and copy.</p></body></html>");
+  HWND view = View().GetSafeHwnd();
+  UpdateWindow(view);
+  RECT r{};
+  ASSERT_FALSE(GetUpdateRect(view, &r, FALSE));
+  CHtmBlockStore& store = Top().m_document.m_store;
+  store.SelectBlock(store.Root());
+  const HtmLineRecord line = store.GetLine(0);
+  CHtmPainter& p = View().Painter();
+  p.InvalidateRange(store.Root(), line.firstPos + 1, line.firstPos + 3, 0);
+  ASSERT_TRUE(GetUpdateRect(view, &r, FALSE));
+  const int32_t top = p.ToDevice(store.PointToView(0, line.top).y);
+  EXPECT_EQ(r.top, top);
+  EXPECT_EQ(r.bottom, p.ToDevice(store.PointToView(0, line.top + line.ascent + line.descent).y) + 1);
+  EXPECT_GT(r.left, p.ToDevice(store.PointToView(line.contentStart, 0).x));
+  EXPECT_LT(r.right - r.left, 60);
+  // A line that does not exist marks nothing more.
+  UpdateWindow(view);
+  p.InvalidateRange(store.Root(), 0, 5, 999);
+  EXPECT_FALSE(GetUpdateRect(view, &r, FALSE));
 }
 
 }  // namespace
