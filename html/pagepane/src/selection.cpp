@@ -179,21 +179,17 @@ int32_t ScrollAxis(int code, int* bar, int32_t old, int32_t visible, int32_t ext
 
 }  // namespace
 
-int32_t CHtmPainter::ScrollVert(int code, int* bar, HDC, int32_t amount) {
-  const int32_t extent = ToDevice(store_.GetContentSize().cy);
-  const int32_t old = ScrollY();
-  const int32_t line = amount < 0 ? m_nDefaultLine : amount;
-  const int32_t pos = ScrollAxis(code, bar, old, m_nViewHeight, extent, std::max(1, m_nLineStep), code <= 1 ? line : std::max(0, amount));
-  if (pos != old) m_scroll.y = LONG(int64_t(pos) * (m_nHimetric100 > 0 ? m_nHimetric100 : 2646) / 100);
-  return old - pos;
-}
+int32_t CHtmPainter::ScrollVert(int code, int* bar, HDC, int32_t amount) { return ScrollAxisBy(true, code, bar, amount); }
+int32_t CHtmPainter::ScrollHorz(int code, int* bar, HDC, int32_t amount) { return ScrollAxisBy(false, code, bar, amount); }
 
-int32_t CHtmPainter::ScrollHorz(int code, int* bar, HDC, int32_t amount) {
-  const int32_t extent = ToDevice(store_.GetContentSize().cx);
-  const int32_t old = ScrollX();
+int32_t CHtmPainter::ScrollAxisBy(bool vertical, int code, int* bar, int32_t amount) {
+  const SIZE content = store_.GetContentSize();
+  const int32_t extent = ToDevice(vertical ? content.cy : content.cx);
+  const int32_t old = vertical ? ScrollY() : ScrollX();
   const int32_t line = amount < 0 ? m_nDefaultLine : amount;
-  const int32_t pos = ScrollAxis(code, bar, old, m_nViewWidth, extent, std::max(1, m_nLineStep), code <= 1 ? line : std::max(0, amount));
-  if (pos != old) m_scroll.x = LONG(int64_t(pos) * (m_nHimetric100 > 0 ? m_nHimetric100 : 2646) / 100);
+  const int32_t pos = ScrollAxis(code, bar, old, vertical ? m_nViewHeight : m_nViewWidth, extent,
+                                 std::max(1, m_nLineStep), code <= 1 ? line : std::max(0, amount));
+  if (pos != old) (vertical ? m_scroll.y : m_scroll.x) = LONG(int64_t(pos) * (m_nHimetric100 > 0 ? m_nHimetric100 : 2646) / 100);
   return old - pos;
 }
 

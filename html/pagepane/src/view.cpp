@@ -321,15 +321,10 @@ bool CHtmView::Pan(POINT pt) {
 
 CHtmNode* CHtmView::ElementAt(POINT client, bool* text) {
   *text = false;
-  if (!m_pDocument) return nullptr;
+  int32_t block = kHtmNone, pos = kHtmNone;
+  if (!PositionAt(client, &block, &pos)) return nullptr;
   CHtmBlockStore& store = m_pDocument->m_store;
   KeepCurrent keep(store);
-  CHtmPainter& p = Painter();
-  const int64_t s = p.m_nHimetric100 > 0 ? p.m_nHimetric100 : 2646;
-  const int32_t x = int32_t((int64_t(client.x) + p.ToDevice(p.m_scroll.x)) * s / 100);
-  const int32_t y = int32_t((int64_t(client.y) + p.ToDevice(p.m_scroll.y)) * s / 100);
-  int32_t block = kHtmNone, line = kHtmNone, pos = kHtmNone;
-  if (!store.HitTest(x, y, &block, &line, &pos) || block == kHtmNone || pos == kHtmNone) return nullptr;
   const HtmTextUnit code = store.GetTextCharOfBlock(block, DWORD(pos));
   *text = !IsObjectCode(code);
   HtmCharAttr a{};

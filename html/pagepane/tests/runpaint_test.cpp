@@ -12,6 +12,7 @@
 
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
+#include "paintdump.h"
 #include "pel/canvas.h"
 
 namespace {
@@ -87,6 +88,13 @@ class Runs : public ::testing::Test {
                                    reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(), true));
   }
   void Layout() { ASSERT_TRUE(store.SelectAndLayout(store.Root(), false)); }
+  // One paint pass of `painter` into a recorder.
+  static void PaintRecorded(CHtmPainter& painter, Recorder* rec) {
+    rec->calls.clear();
+    painter.m_pSurface = rec;
+    Canvas canvas(400, 80);
+    painter.Paint(canvas.dc);
+  }
   CHtmBlockStore store;
 };
 
@@ -101,9 +109,7 @@ TEST_F(Runs, LinkColoursAndTheirFallbacks) {
   CHtmPainter painter(store);
   painter.m_isVisited = [&](CHtmNode* n) { return n == &visited; };
   Recorder rec;
-  painter.m_pSurface = &rec;
-  Canvas canvas(400, 80);
-  painter.Paint(canvas.dc);
+  PaintRecorded(painter, &rec);
   std::vector<Recorder::Call> glyphs = rec.Of("glyphs"), lines = rec.Of("line");
   ASSERT_EQ(glyphs.size(), 2u);
   EXPECT_EQ(glyphs[0].colour, 0xFF0000u);
@@ -118,8 +124,7 @@ TEST_F(Runs, LinkColoursAndTheirFallbacks) {
   // The page's colours; then the settings over them when the page's are ignored.
   painter.m_docLinkColour = 0x112233;
   painter.m_docVisitedColour = 0x445566;
-  rec.calls.clear();
-  painter.Paint(canvas.dc);
+  PaintRecorded(painter, &rec);
   glyphs = rec.Of("glyphs");
   ASSERT_EQ(glyphs.size(), 2u);
   EXPECT_EQ(glyphs[0].colour, 0x112233u);
@@ -129,8 +134,7 @@ TEST_F(Runs, LinkColoursAndTheirFallbacks) {
   settings.anchor1 = 0x00AA00;
   settings.nonDocColor = 1;
   painter.m_pSettings = &settings;
-  rec.calls.clear();
-  painter.Paint(canvas.dc);
+  PaintRecorded(painter, &rec);
   glyphs = rec.Of("glyphs");
   ASSERT_EQ(glyphs.size(), 2u);
   EXPECT_EQ(glyphs[0].colour, 0x00AA00u);
@@ -221,9 +225,7 @@ TEST_F(Runs, BoxSplitOverTwoRunsHasNoInnerSide) {
   Layout();
   CHtmPainter painter(store);
   Recorder rec;
-  painter.m_pSurface = &rec;
-  Canvas canvas(400, 80);
-  painter.Paint(canvas.dc);
+  PaintRecorded(painter, &rec);
   const std::vector<Recorder::Call> glyphs = rec.Of("glyphs"), lines = rec.Of("line");
   ASSERT_EQ(glyphs.size(), 2u);
   EXPECT_TRUE(rec.Of("box").empty());
@@ -290,9 +292,7 @@ TEST_F(Runs, ScaleZeroIsDrawnUnscaled) {
   Layout();
   CHtmPainter painter(store);
   Recorder rec;
-  painter.m_pSurface = &rec;
-  Canvas canvas(400, 80);
-  painter.Paint(canvas.dc);
+  PaintRecorded(painter, &rec);
   ASSERT_EQ(rec.Of("glyphs").size(), 1u);
   EXPECT_EQ(rec.Of("glyphs")[0].width, 1024);
 }
@@ -365,22 +365,7 @@ TEST_F(Runs, DecorationsOnTheScreen) {
   CHtmPainter painter(store);
   Canvas canvas(500, 120);
   painter.Paint(canvas.dc);
-  const char* dir = std::getenv("PAGEPANE_PAINT_DUMP");
-  if (dir) {
-    const std::string ppm = std::string(dir) + "/decorations.ppm";
-    if (FILE* f = std::fopen(ppm.c_str(), "wb")) {
-      std::fprintf(f, "P6\n%d %d\n255\n", canvas.w, canvas.h);
-      for (int y = 0; y < canvas.h; ++y)
-        for (int x = 0; x < canvas.w; ++x) {
-          const COLORREF v = GetPixel(canvas.dc, x, y);
-          const unsigned char rgb[3] = {GetRValue(v), GetGValue(v), GetBValue(v)};
-          std::fwrite(rgb, 1, 3, f);
-        }
-      std::fclose(f);
-      const std::string command = "convert " + ppm + " " + std::string(dir) + "/decorations.png && rm " + ppm;
-      EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-  }
+  DumpCanvasPng(canvas, "decorations");
   // Red rows: the overline's at the line's top, the strike's in the middle, the underline's
   // at the baseline; the box gives two red columns.
   std::vector<int> redRows, yellowRows, ruleRows;

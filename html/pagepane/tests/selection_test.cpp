@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pagekit/genbuffer.h"
+#include "paintdump.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmpaint.h"
@@ -21,24 +22,6 @@
 namespace {
 
 using pel::testing::Canvas;
-
-void DumpPng(const Canvas& c, const char* name) {
-  const char* dir = std::getenv("PAGEPANE_PAINT_DUMP");
-  if (!dir) return;
-  const std::string ppm = std::string(dir) + "/" + name + ".ppm";
-  FILE* f = std::fopen(ppm.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", c.w, c.h);
-  for (int y = 0; y < c.h; ++y)
-    for (int x = 0; x < c.w; ++x) {
-      const COLORREF v = GetPixel(c.dc, x, y);
-      const unsigned char rgb[3] = {GetRValue(v), GetGValue(v), GetBValue(v)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-  std::fclose(f);
-  const std::string command = "convert " + ppm + " " + std::string(dir) + "/" + name + ".png && rm " + ppm;
-  if (std::system(command.c_str()) != 0) ADD_FAILURE() << "convert failed";
-}
 
 int Differing(const Canvas& a, const Canvas& b) {
   int n = 0;
@@ -108,7 +91,7 @@ TEST_F(Selection, MovingAnEndInvertsOnlyTheSpanBetween) {
   CHtmSelection sel;
   sel.Select(root, pos[1], pos[7], &p, live.dc);
   EXPECT_GT(Differing(plain, live), 200);
-  DumpPng(live, "selection-live");
+  DumpCanvasPng(live, "selection-live");
   sel.MoveEnd(pos[5], &p, live.dc);  // two characters back
   p.m_selection = {true, root, pos[1], pos[5]};
   p.Paint(painted.dc);

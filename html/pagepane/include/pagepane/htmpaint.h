@@ -235,6 +235,7 @@ class PAGEPANE_API CHtmPainter {
   void PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint);
   int32_t PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineItem* items, int first, int count, int32_t x,
                    int32_t baseline, const HtmCharAttr& attr, int joins);
+  int32_t ScrollAxisBy(bool vertical, int code, int* bar, int32_t amount);
   void PaintRule(CHtmRunSurface& surface, const HtmRect& r, const HtmRuleRecord& rule, int32_t thickness);
   void InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box);
   void DrawTableBackground(HDC dc, int32_t tableBlock, const HtmBlockEntry& table);
