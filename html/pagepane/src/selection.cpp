@@ -50,10 +50,12 @@ void CHtmPainter::InvertRange(HDC dc, int32_t block, int32_t lo, bool loIn, int3
   if (!dc) return;
   KeepBlock keep(store_);
   if (!store_.SelectBlock(block)) return;
-  const int32_t l1 = store_.LineOfPosition(DWORD(std::max(0, lo)));
+  // A range that starts before the first line's first cell starts on that line.
+  int32_t l1 = store_.LineOfPosition(DWORD(std::max(0, lo)));
   const int32_t l2 = store_.LineOfPosition(DWORD(std::max(0, hi)));
   const int32_t lines = store_.CurrentState().terminatingLine;
-  if (l1 == kHtmNone || l2 == kHtmNone) return;
+  if (l2 == kHtmNone) return;
+  if (l1 == kHtmNone) l1 = 0;
   const int32_t sx = ScrollX(), sy = ScrollY();
   for (int32_t n = std::max(0, l1); n <= l2 && n < lines; ++n) {
     const HtmLineRecord l = store_.GetLine(DWORD(n));
@@ -138,13 +140,13 @@ void CHtmPainter::ScrollToPoint(int32_t x, int32_t y) {
   m_nBarValue[0] = bar(x, vw, m_excluded.cx, cw, &pageX);
   m_nBarValue[1] = bar(y, vh, m_excluded.cy, ch, &pageY);
   HWND frame = m_hFrame ? m_hFrame : (m_hView ? GetParent(m_hView) : nullptr);
-  if (frame) {
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, kBarRange, UINT(pageX), m_nBarValue[0], 0};
-    SetScrollInfo(frame, SB_HORZ, &si, TRUE);
-    si.nPage = UINT(pageY);
-    si.nPos = m_nBarValue[1];
-    SetScrollInfo(frame, SB_VERT, &si, TRUE);
-  }
+  // Only bars the frame shows: setting one would show it.
+  const LONG style = frame ? GetWindowLongA(frame, GWL_STYLE) : 0;
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, kBarRange, UINT(pageX), m_nBarValue[0], 0};
+  if (style & WS_HSCROLL) SetScrollInfo(frame, SB_HORZ, &si, TRUE);
+  si.nPage = UINT(pageY);
+  si.nPos = m_nBarValue[1];
+  if (style & WS_VSCROLL) SetScrollInfo(frame, SB_VERT, &si, TRUE);
   if ((ScrollX() != oldX || ScrollY() != oldY) && m_hView) {
     ValidateRect(m_hView, nullptr);
     InvalidateRect(m_hView, nullptr, TRUE);
@@ -197,8 +199,9 @@ void CHtmPainter::ShowRange(int32_t block, int32_t start, int32_t end) {
   KeepBlock keep(store_);
   if (!store_.SelectBlock(block)) return;
   auto viewPoint = [&](int32_t pos, POINT* out) {
-    const int32_t line = store_.LineOfPosition(DWORD(std::max(0, pos)));
-    if (line == kHtmNone || line < 0 || line >= store_.CurrentState().terminatingLine) return false;
+    int32_t line = store_.LineOfPosition(DWORD(std::max(0, pos)));
+    if (line == kHtmNone) line = 0;  // before the first line's first cell
+    if (line < 0 || line >= store_.CurrentState().terminatingLine) return false;
     const HtmLineRecord l = store_.GetLine(DWORD(line));
     int got = 0;
     const HtmLineItem* items = store_.MeasureLineItems(line, &got);

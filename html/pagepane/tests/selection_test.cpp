@@ -11,6 +11,7 @@
 
 #include "pagekit/genbuffer.h"
 #include "paintdump.h"
+#include "pagetext.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmpaint.h"
@@ -201,6 +202,35 @@ TEST(SelectionWithoutPage, CommandsAnswerZero) {
   EXPECT_EQ(view.SelectAll(), 0);
   EXPECT_EQ(view.CopyToClipboard(), nullptr);
   EXPECT_EQ(view.CopyAllText(), nullptr);
+}
+
+class SelectionObjects : public PageText {};
+
+// An object inside the selection is shown selected by itself, not by inverted pixels: the
+// highlight toggles its state, erasing toggles it back, and the paint pass agrees.
+TEST_F(SelectionObjects, AnObjectShowsItsOwnSelectedState) {
+  Cells(s.Root(), u"ab");
+  Nest(s.Root(), u"xy");
+  Cells(s.Root(), u"cd");
+  ASSERT_TRUE(s.SelectAndLayout(s.Root(), false));
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  int32_t box = kHtmNone, length = s.CurrentState().textLength;
+  for (int32_t pos = 0; pos < length && box == kHtmNone; ++pos) box = s.ObjectAt(DWORD(pos));
+  ASSERT_NE(box, kHtmNone);
+  CHtmPainter p(s);
+  Canvas plain(300, 60), live(300, 60), painted(300, 60);
+  p.Paint(plain.dc);
+  p.Paint(live.dc);
+  CHtmSelection sel;
+  sel.Select(s.Root(), 0, length, &p, live.dc);
+  EXPECT_EQ(p.m_selectedObjects, std::vector<int32_t>{box});
+  EXPECT_GT(Differing(plain, live), 0);
+  p.m_selection = sel;
+  p.Paint(painted.dc);
+  EXPECT_EQ(Differing(live, painted), 0);
+  sel.Erase(&p, live.dc);
+  EXPECT_TRUE(p.m_selectedObjects.empty());
+  EXPECT_EQ(Differing(plain, live), 0);
 }
 
 }  // namespace
