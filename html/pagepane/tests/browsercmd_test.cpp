@@ -2,9 +2,11 @@
 // with the mouse in the view window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "gdi/gdi.h"
 #include "loadhelpers.h"
 #include "pagepane/htmbrowsercmd.h"
 #include "pagepane/htmview.h"
@@ -127,8 +129,13 @@ TEST_F(Commands, DragSelectsText) {
   GlobalFree(clip);
   EXPECT_EQ(text.rfind("Some w", 0), 0u) << text;
   EXPECT_LT(text.size(), 20u) << text;
-  // The painter paints the view's selection.
+  // The painter paints the view's selection: the window repainted whole shows it.
   EXPECT_TRUE(p.m_selection.Covers(store.Root(), View().m_selection.first));
+  if (const char* dir = std::getenv("PAGEPANE_PAINT_DUMP")) {
+    std::string png = dir;
+    png.append("/view-drag-selection.png");
+    EXPECT_TRUE(pel::gdi::SaveWindowPng(view, png));
+  }
 }
 
 // Clearing the selection while a line edit has the focus also collapses the edit's own

@@ -143,6 +143,14 @@ TEST_F(Selection, ScrollingByCodeAndToAPoint) {
   p.ScrollToPoint(-5, 1 << 30);
   EXPECT_EQ(p.ScrollY(), content - 100);
   EXPECT_EQ(p.ScrollX(), 0);
+  // Far from the end: the content's bottom at least the threshold below the point.
+  p.m_nLowerThreshold = 40;
+  EXPECT_TRUE(p.IsFarFromEnd(POINT{0, 50}, false));
+  EXPECT_FALSE(p.IsFarFromEnd(POINT{0, 70}, false));
+  EXPECT_TRUE(p.IsFarFromEnd(POINT{0, 70}, true));
+  // A layout point goes through the device conversion first.
+  p.ScrollToLayoutPoint(POINT{0, 2646});
+  EXPECT_EQ(p.ScrollY(), 100);
   // A range below the view is scrolled to the middle of the view.
   p.ScrollToPoint(0, 0);
   const std::vector<int32_t> pos = Positions();
