@@ -196,6 +196,18 @@ TEST_F(Selection, TextsOfTheSelectionAndThePage) {
   EXPECT_NE(std::strstr(static_cast<const char*>(GlobalLock(all)), "\x93\xfa\x96\x7b\x8c\xea abc"), nullptr);
   GlobalUnlock(all);
   GlobalFree(all);
+  // Ranges the page does not hold: another block gives nothing, positions past the text the
+  // text there is.
+  Canvas canvas(300, 60);
+  view.m_selection.Select(99999, 1, 5, &p, canvas.dc);
+  EXPECT_EQ(view.CopyToClipboard(), nullptr);
+  view.m_selection.Select(doc.m_store.Root(), -5, 1 << 30, &p, canvas.dc);
+  view.m_selection.MoveEnd(INT32_MAX, &p, canvas.dc);
+  HGLOBAL whole = view.CopyToClipboard();
+  ASSERT_NE(whole, nullptr);
+  EXPECT_NE(std::strstr(static_cast<const char*>(GlobalLock(whole)), "abc"), nullptr);
+  GlobalUnlock(whole);
+  GlobalFree(whole);
   // Select all: the open block from 1 to its cell count - 2.
   EXPECT_EQ(view.SelectAll(), 1);
   EXPECT_EQ(view.m_selection.first, 1);
