@@ -62,6 +62,23 @@ class PAGEPANE_API CHtmView {
   // Scrolls to the frame's pending anchor when the page holds it; true when it did.
   bool ApplyPendingJump();
 
+  // ---- the page selection (each 0 without a document)
+  // Erases the selection (and collapses a focused text field's own to its end); 1.
+  int ClearSelection();
+  void EraseSelection(HDC dc);
+  // The open block from position 1 to its last text position; 1.
+  int SelectAll();
+  // The selected text in code page 932 with a zero byte after it (a new movable block for the
+  // clipboard); null when nothing is selected.
+  HGLOBAL CopyToClipboard();
+  // The whole page's text, the same way; null for a page without text.
+  HGLOBAL CopyAllText();
+  // The focused form field (a line edit or text area), null while none has the focus.
+  CHtmNode* FocusedField() const;
+  CHtmNode* m_pFocus = nullptr;     // the focused element
+  HWND m_hFocusWindow = nullptr;    // its window
+  CHtmFrameWnd* GetFrame() const { return m_pFrame; }
+
   // A dropped address: the control's host is asked to open it in this frame.
   void OpenURL(const char* url);
   // Work done inside a paint (windowed objects); tests use it to run nested message loops.
@@ -102,6 +119,10 @@ class PAGEPANE_API CHtmView {
   void OnPaint();
   void OnMouseMove(UINT flags, POINT pt);
   bool Pan(POINT pt);
+  bool PositionAt(POINT client, int32_t* block, int32_t* pos);
+  void OnLButtonDown(UINT flags, POINT pt);
+  void OnLButtonUp();
+  bool ExtendSelection(POINT pt);
   void StartLinkDrag(POINT pt);
   void LeaveLink();
   void FireMouseOnAnchor(const char* text);
