@@ -5,13 +5,16 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 #include "accessdesk/accstring.h"
 #include "com/runtime.h"
 #include "newsrender/newsrender.h"
+#include "pagepane/htmbrowsercmd.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmrequest.h"
+#include "pagepane/htmview.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/codepage.h"
@@ -501,28 +504,26 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
 }
 
 bool CHtmControlAuto::CanExecBrowserCmd(int32_t command, int32_t arg1, int32_t) {
-  switch (command) {
-    case 103:
-    case 206:
-    case 1001:
-    case 1002:
-    case 1003:
-    case 1012:
-    case 4000:
-    case 4001:
-    case 4002:
-    case 4003:
-    case 4004:
-      return true;
-    case 1000:
-      return false;  // the active frame is the root frame
-    case 5004:
-      // No script controller runs yet: its mode word is 0.
-      return arg1 == 0;
-    default:
-      // Selections, page text, printing and the find dialog's entries come with the view.
-      return false;
+  // The frame whose view has the focus is the active one; the root's until one has.
+  CRURUrizareCtrl& c = Control();
+  CHtmFrameWnd* top = c.GetTopFrame();
+  CHtmFrameWnd* active = top;
+  for (HWND w = top ? GetFocus() : nullptr; w; w = GetParent(w))
+    if (CHtmFrameNode* n = top->m_node.FindByWindow(w)) {
+      active = n->m_pWnd;
+      break;
+    }
+  HtmBrowserCmdState state;
+  if (active && active->HasView()) state.view = &active->View();
+  state.ownFrameHasDocument = active && !active->m_document.m_strAddress.empty();
+  std::string page;
+  {
+    std::lock_guard<std::mutex> hold(c.m_pageLock);
+    page = c.m_strPageURL;
   }
+  state.currentPageAddress = page.c_str();
+  state.suspendFlags = c.m_scriptHost.SuspendFlags();
+  return HtmCanExecBrowserCmd(state, command, arg1) != FALSE;
 }
 
 void CHtmControlAuto::NotifyVisitedURL(std::string url) { m_pControl->RefreshVisited(url.c_str()); }

@@ -9,6 +9,7 @@
 #include "loadhelpers.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmctrlauto.h"
+#include "pagepane/htmview.h"
 
 namespace {
 
@@ -194,6 +195,14 @@ TEST_F(Automation, BrowserCommandsOverThePageLinks) {
   EXPECT_FALSE(ctl->CanExecBrowserCmd(9999, 0, 0));
   EXPECT_TRUE(ctl->CanExecBrowserCmd(5004, 0, 0)) << "no script mode bit is set";
   EXPECT_FALSE(ctl->CanExecBrowserCmd(5004, 1, 0));
+  // The availability the host asks for is the view's: the loaded page has text to select;
+  // nothing is selected, nothing was searched, and the root frame shows the current page.
+  EXPECT_TRUE(ctl->CanExecBrowserCmd(102, 0, 0));
+  EXPECT_FALSE(ctl->CanExecBrowserCmd(200, 0, 0));
+  EXPECT_FALSE(ctl->CanExecBrowserCmd(207, 0, 0));
+  EXPECT_FALSE(ctl->CanExecBrowserCmd(1000, 0, 0));
+  top->View().SelectAll();
+  EXPECT_TRUE(ctl->CanExecBrowserCmd(200, 0, 0)) << "a selection can be copied";
   // Command 1001 goes on to the host as its 351.
   sink.events.clear();
   EXPECT_EQ(ctl->ExecBrowserCmd(1001, 0, 0), 0);
