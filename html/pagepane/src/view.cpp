@@ -278,6 +278,13 @@ void CHtmView::OnPaint() {
     p.m_pageBackground = m_pDocument->Colors().background;
     p.m_docLinkColour = m_pDocument->Colors().link;
     p.m_docVisitedColour = m_pDocument->Colors().visited;
+    // A link asks the visit history the first time it is shown, and after a refresh for its
+    // address.
+    if (!p.m_isVisited)
+      p.m_isVisited = [](CHtmNode* n) {
+        auto* e = dynamic_cast<CHtmElement*>(n);
+        return e && e->GetLink() && e->GetLink()->UpdateVisited() == 1;
+      };
     COLORREF colour = 0xFFFFFF;
     bool image = false;
     p.GetBackgroundColour(nullptr, &colour, &image);

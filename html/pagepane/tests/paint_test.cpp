@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "accessdesk/accessdesk.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
@@ -435,6 +437,37 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
   const int inkAbove = Count(c, RGB(0, 0, 0), {left, std::max(0, row - 20), left + widest, row});
   const int inkBelow = Count(c, RGB(0, 0, 0), {left, row + 1, left + widest, std::min(300, row + 20)});
   EXPECT_GT(inkAbove, 4 * std::max(1, inkBelow)) << "underline row " << row;
+}
+
+// The view paints links from the visit history: the visited one purple, the other blue.
+TEST(PaintingPage, TheViewShowsVisitedLinksFromTheVisitHistory) {
+  ASSERT_TRUE(InitVisitData());
+  ASSERT_TRUE(SetVisitData("http://127.0.0.1:1/seen", "Seen", static_cast<DWORD>(std::time(nullptr)), 0, ""));
+  {
+    FinishHost host;
+    CRURUrizareCtrl control(&host);
+    ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 200}));
+    ShowPage(control, "<html><body><a href=\"http://127.0.0.1:1/seen\">seen seen seen</a><br>"
+                      "<a href=\"http://127.0.0.1:1/fresh\">fresh fresh fresh</a></body></html>");
+    HWND view = control.GetTopFrame()->GetViewHwnd();
+    ASSERT_NE(view, nullptr);
+    const std::string png = testing::TempDir() + "visited-view.png";
+    ASSERT_TRUE(pel::gdi::SaveWindowPng(view, png));
+    HDC dc = GetWindowDC(view);
+    RECT all{0, 0, 400, 200};
+    int purple = 0, blue = 0;
+    for (int y = all.top; y < all.bottom; ++y)
+      for (int x = all.left; x < all.right; ++x) {
+        const COLORREF v = GetPixel(dc, x, y);
+        purple += v == RGB(128, 0, 128);
+        blue += v == RGB(0, 0, 255);
+      }
+    ReleaseDC(view, dc);
+    if (!std::getenv("PAGEPANE_PAINT_DUMP")) remove(png.c_str());
+    EXPECT_GT(purple, 30) << "the visited link";
+    EXPECT_GT(blue, 30) << "the fresh link";
+  }
+  TerminateVisitData();
 }
 
 // The page's NOSHADE and COLOR reach the painter through node placement: a rule in its own
