@@ -155,7 +155,9 @@ bool CHtmForm::Submit(bool runHandler) {
   }
   if (!m_pLink || !m_pDocument) return false;
   std::string query, body;
-  if (!EncodeParam(query, body, 0)) return false;
+  // The access manager's mail sender doubles leading dots and ends the data itself: a body
+  // stuffed here too would reach the reader with doubled dots and a stray "." line.
+  if (!EncodeParam(query, body, 0, !IsMailForm())) return false;
   HtmLinkRequest r;
   std::string url = m_pLink->GetFullURL() ? m_pLink->GetFullURL() : "";
   r.target = m_pLink->GetTarget();

@@ -406,7 +406,7 @@ bool CHtmImageInputElement::AppendFormPart(std::string& body, int charset) {
 
 bool CHtmPlainControl::Contributes() {
   if (IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) return m_nChecked != 0;
-  return !m_strName.empty() || IsKindOf(HTM_KIND_HIDDEN);
+  return true;
 }
 
 void CHtmPlainControl::UpdateValue() {

@@ -1,6 +1,8 @@
 // The data of a form submission: escaping, the three body encodings, the request headers, and
 // the saved values of a page's forms.
 #include <cstdio>
+#include <strings.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -165,7 +167,7 @@ bool CHtmFormControl::WriteFormPart(std::string& body, int charset, const std::s
 
 // ---- the form's request
 
-bool CHtmForm::EncodeParam(std::string& query, std::string& body, int charset) {
+bool CHtmForm::EncodeParam(std::string& query, std::string& body, int charset, bool stuffMail) {
   m_headers.clear();
   switch (m_nEncoding) {
     case HTM_ENC_TEXT:
@@ -199,14 +201,16 @@ bool CHtmForm::EncodeParam(std::string& query, std::string& body, int charset) {
     body += m_strBoundary;
     body += "--\r\n";
   }
-  if (m_pLink && (m_pLink->m_dwFlags & kHtmRequestForm)) {
-    const char* url = m_pLink->GetFullURL();
-    if (url && strncasecmp(url, "mailto:", 7) == 0) {
-      body = HtmDotStuff(body);
-      body += "\r\n.\r\n";
-    }
+  if (stuffMail && IsMailForm()) {
+    body = HtmDotStuff(body);
+    body += "\r\n.\r\n";
   }
   return true;
+}
+
+bool CHtmForm::IsMailForm() {
+  const char* url = m_pLink && (m_pLink->m_dwFlags & kHtmRequestForm) ? m_pLink->GetFullURL() : nullptr;
+  return url && strncasecmp(url, "mailto:", 7) == 0;
 }
 
 // ---- saved values

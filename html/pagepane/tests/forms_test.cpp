@@ -13,6 +13,7 @@
 #include "pagepane/htmform.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmscript.h"
+#include "tools.h"
 
 namespace {
 
@@ -29,7 +30,21 @@ class FormHost : public RecordingHost {
                    const char*, LONG) override {
     requests.push_back({url, method, post, headers});
   }
+  // The mail server the control asks its container for.
+  void CanExecContainerCmd(LONG command, LONG, LONG, LONG* answer) override {
+    if (command == 1007) *answer = smtpPort ? 1 : 0;
+  }
+  void ExecContainerCmd(LONG command, LONG a, LONG b, LONG* answer) override {
+    if (command != 1007) return RecordingHost::ExecContainerCmd(command, a, b, answer);
+    auto* name = static_cast<HtmServerNameBuffer*>(HtmLiveObject(a));
+    auto* port = static_cast<LONG*>(HtmLiveObject(b));
+    if (!name || !port) return;
+    std::snprintf(name->text, sizeof name->text, "127.0.0.1");
+    *port = smtpPort;
+    *answer = 1;
+  }
   std::vector<Request> requests;
+  int smtpPort = 0;
 };
 
 std::string RunPython(const std::string& script, const std::string& argument = "") {
@@ -305,6 +320,50 @@ TEST_F(Forms, SavedStateGivesEachControlOneOffer) {
   doc.RestoreFormValues("%");
   doc.RestoreFormValues("&&&");
   doc.RestoreFormValues("");
+}
+
+// A mailto: form reaches aiosmtpd once the user agreed, its dots stuffed once: the reader gets
+// the lines as the page wrote them.
+TEST_F(Forms, MailFormsAreConfirmedAndStuffedOnce) {
+  NEED_NGINX();
+  pel::testing::ScratchDir dir("smtpd");
+  const int port = adtest::FreePort();
+  adtest::Daemon smtpd({"/usr/bin/python3", pel::testing::DataPath("../../../../net/accessdesk/tests/data/smtpd.py"),
+                        std::to_string(port), dir.path()},
+                       dir.path() + "/server.log", [port] { return adtest::Greeting(port).rfind("220", 0) == 0; });
+  if (!smtpd.Problem().empty()) GTEST_SKIP() << smtpd.Problem() << " (package python3-aiosmtpd)";
+  host.smtpPort = port;
+  RegSaveSendMailWarning(0);
+  RegSaveMailAddress("taro@example.jp");
+  int asked = 0;
+  bool agree = false;
+  HtmMailStandIns::Confirm() = [&](const std::string&) {
+    ++asked;
+    return agree;
+  };
+  ASSERT_TRUE(server.Serve({{"m.html", "<form method=post action=\"mailto:a@x?subject=hi\" enctype=text/plain>"
+                                       "<textarea>.dot\n.x</textarea><input type=submit></form>"}}));
+  for (bool yes : {false, true}) {
+    agree = yes;
+    ASSERT_TRUE(Load(server.Url("/m.html")));
+    auto submits = Nodes<CHtmSubmitElement>();
+    ASSERT_EQ(submits.size(), 1u);
+    submits[0]->Click();
+    ASSERT_TRUE(PumpUntil([&] { return asked == (yes ? 2 : 1); }));
+    PumpFor(300);
+  }
+  HtmMailStandIns::Confirm() = nullptr;
+  EXPECT_TRUE(host.requests.empty()) << "a mail form loads nothing";
+  const std::string mail = pel::testing::ReadFile(dir / "mail-1.eml");
+  ASSERT_FALSE(mail.empty()) << pel::testing::ReadFile(dir / "server.log");
+  EXPECT_NE(::access((dir / "mail-2.eml").c_str(), F_OK), 0) << "declined: nothing sent";
+  std::string out;
+  EXPECT_TRUE(adtest::Tool({"/usr/bin/python3", "-c",
+                            "import email,sys\nm=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
+                            "print(repr(m.get_payload()))",
+                            dir / "mail-1.eml"},
+                           "", &out));
+  EXPECT_EQ(out, "'.dot\\n.x\\n'\n") << mail;
 }
 
 TEST(FormData, EscapeTableMatchesPythonQuotePlus) {

@@ -106,7 +106,10 @@ class PAGEPANE_API CHtmForm {
   bool Submit(bool runHandler);
   bool Reset(bool runHandler);
   // The request data; false when a text could not be encoded (nothing is to be sent).
-  bool EncodeParam(std::string& query, std::string& body, int charset);
+  // stuffMail false leaves a mail form's body without the mail transparency (the mail sender
+  // adds it).
+  bool EncodeParam(std::string& query, std::string& body, int charset, bool stuffMail = true);
+  bool IsMailForm();
   void MoveFocus(CHtmFormControl* control, bool forward);
   void MoveRadioFocus(CHtmFormControl* button, bool forward);
   void CheckRadio(CHtmFormControl* button, bool check);
