@@ -14,6 +14,7 @@
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmscript.h"
 #include "tools.h"
+#include "user/controls.h"
 
 namespace {
 
@@ -364,6 +365,64 @@ TEST_F(Forms, MailFormsAreConfirmedAndStuffedOnce) {
                             dir / "mail-1.eml"},
                            "", &out));
   EXPECT_EQ(out, "'.dot\\n.x\\n'\n") << mail;
+}
+
+// Windows of the line edits and buttons: the text goes both ways, Tab walks past controls
+// without a window and wraps, a password prints one "*" a byte.
+TEST_F(Forms, ControlWindowsAndTheFocusWalk) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"w.html", "<form action=/r><input name=a value=x size=5 maxlength=3>"
+                                       "<input type=radio name=r><input type=password name=p value=\"日本\">"
+                                       "<input type=submit></form>"}}));
+  ASSERT_TRUE(Load(server.Url("/w.html")));
+  HWND view = Top().GetViewHwnd();
+  ASSERT_TRUE(view);
+  auto edits = Nodes<CHtmLineEditElement>();
+  auto submits = Nodes<CHtmSubmitElement>();
+  ASSERT_EQ(edits.size(), 2u);
+  ASSERT_EQ(submits.size(), 1u);
+  for (CHtmFormControl* c : {static_cast<CHtmFormControl*>(edits[0]), static_cast<CHtmFormControl*>(edits[1]),
+                             static_cast<CHtmFormControl*>(submits[0])})
+    ASSERT_EQ(c->Realize(view, 100, nullptr), 1) << c->GetTypeName();
+  EXPECT_GT(edits[0]->m_nWidth, 0);
+  EXPECT_GT(submits[0]->m_nWidth, 0);
+  EXPECT_EQ(edits[0]->WindowText(), "x");
+  EXPECT_EQ(GetWindowLongA(edits[0]->Window(), GWL_STYLE) & ES_AUTOHSCROLL, 0) << "MAXLENGTH 3 fits 5 columns: no scrolling";
+  EXPECT_EQ(GetWindowLongA(edits[1]->Window(), GWL_STYLE) & ES_AUTOHSCROLL, ES_AUTOHSCROLL) << "no MAXLENGTH";
+  EXPECT_EQ(GetWindowLongA(edits[1]->Window(), GWL_STYLE) & ES_PASSWORD, ES_PASSWORD);
+  SetWindowTextA(edits[0]->Window(), "typed");
+  std::string query, body;
+  ASSERT_TRUE(edits[0]->m_pForm->EncodeParam(query, body, 0));
+  EXPECT_EQ(query.rfind("a=typed&", 0), 0u) << query;
+  EXPECT_STREQ(edits[1]->GetPrintText(), "****") << "two double-byte characters";
+  CHtmForm* form = edits[0]->m_pForm;
+  SetFocus(edits[0]->Window());
+  form->MoveFocus(edits[0], true);
+  EXPECT_EQ(GetFocus(), edits[1]->Window()) << "the radio button without a window is passed over";
+  form->MoveFocus(submits[0], true);
+  EXPECT_EQ(GetFocus(), edits[0]->Window()) << "the walk wraps";
+  form->MoveFocus(edits[0], false);
+  EXPECT_EQ(GetFocus(), submits[0]->Window());
+  form->Reset(true);
+  EXPECT_EQ(edits[0]->WindowText(), "x");
+}
+
+TEST(FormData, ImageButtonsSendTheClickPoint) {
+  CHtmDocument doc(nullptr);
+  for (const char* name : {"pic", ""}) {
+    CHtmForm form;
+    ASSERT_TRUE(form.SetAction("http://127.0.0.1/f?old", nullptr, 0, 0, &doc));
+    CHtmImageInputElement image;
+    image.SetName(name);
+    form.AddElement(&image, nullptr);
+    std::string query, body;
+    ASSERT_TRUE(form.EncodeParam(query, body, 0));
+    EXPECT_EQ(query, "") << "not clicked: nothing";
+    image.ClickAt(nullptr, {3, 4});
+    EXPECT_EQ(form.LastRequest().url, *name ? "http://127.0.0.1/f?pic.x=3&pic.y=4" : "http://127.0.0.1/f?x=3&y=4");
+    EXPECT_EQ(image.m_strName, name) << "the name is put back";
+    form.m_controls.clear();
+  }
 }
 
 TEST(FormData, EscapeTableMatchesPythonQuotePlus) {
