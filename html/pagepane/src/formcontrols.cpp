@@ -156,26 +156,17 @@ int CHtmFormControl::RunControlEvent(int code, const std::string& text) {
   return 1;
 }
 
-void CHtmFormControl::FireClick() {
-  if (!ScriptingOn() || m_strOnClick.empty() || (m_dwFlags & kInClick)) return;
-  m_dwFlags |= kInClick;
-  RunControlEvent(4, m_strOnClick);
-  m_dwFlags &= ~kInClick;
+// A handler never runs again inside itself, nor while the control is taken down.
+void CHtmFormControl::RunGuarded(const std::string& text, DWORD bit, int code) {
+  if (!ScriptingOn() || text.empty() || (m_dwFlags & bit)) return;
+  m_dwFlags |= bit;
+  RunControlEvent(code, text);
+  m_dwFlags &= ~bit;
 }
 
-void CHtmFormControl::FireChange() {
-  if (!ScriptingOn() || m_strOnChange.empty() || (m_dwFlags & kInChange)) return;
-  m_dwFlags |= kInChange;
-  RunControlEvent(6, m_strOnChange);
-  m_dwFlags &= ~kInChange;
-}
-
-void CHtmFormControl::FireBlur() {
-  if (!ScriptingOn() || m_strOnBlur.empty() || (m_dwFlags & kInBlur)) return;
-  m_dwFlags |= kInBlur;
-  RunControlEvent(3, m_strOnBlur);
-  m_dwFlags &= ~kInBlur;
-}
+void CHtmFormControl::FireClick() { RunGuarded(m_strOnClick, kInClick, 4); }
+void CHtmFormControl::FireChange() { RunGuarded(m_strOnChange, kInChange, 6); }
+void CHtmFormControl::FireBlur() { RunGuarded(m_strOnBlur, kInBlur, 3); }
 
 void CHtmFormControl::FireFocus() {
   if (!ScriptingOn() || m_strOnFocus.empty()) {

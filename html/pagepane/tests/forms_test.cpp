@@ -405,6 +405,23 @@ TEST_F(Forms, ControlWindowsAndTheFocusWalk) {
   EXPECT_EQ(GetFocus(), submits[0]->Window());
   form->Reset(true);
   EXPECT_EQ(edits[0]->WindowText(), "x");
+
+  // A focus handler's own focus call comes back as a notification: that one runs nothing.
+  std::vector<int> events;
+  CHtmFormControl::EventHook() = [&](CHtmFormControl*, int code, const std::string&) {
+    events.push_back(code);
+    return 1;
+  };
+  SetFocus(edits[1]->Window());
+  edits[0]->SetOnFocus("f()");
+  edits[0]->SetOnClick("c()");
+  edits[0]->FireFocus();
+  EXPECT_EQ(GetFocus(), edits[0]->Window());
+  edits[0]->FireFocus();
+  edits[0]->FireFocus();
+  edits[0]->FireClick();
+  CHtmFormControl::EventHook() = nullptr;
+  EXPECT_EQ(events, (std::vector<int>{5, 5})) << "the echo is swallowed; the line edit keeps no click text";
 }
 
 TEST(FormData, ImageButtonsSendTheClickPoint) {

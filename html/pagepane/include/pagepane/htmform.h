@@ -199,6 +199,7 @@ class PAGEPANE_API CHtmFormControl : public CHtmElement {
   bool WriteFormPart(std::string& body, int charset, const std::string& name, const std::string& value);
   bool ScriptingOn();
   void FireClick();
+  void RunGuarded(const std::string& text, DWORD bit, int code);
   int RunControlEvent(int code, const std::string& text);
   HWND Window() const { return m_hWnd; }
 
