@@ -18,18 +18,19 @@
 
 namespace {
 
-struct Request {
-  std::string url;
-  LONG method;
-  std::string post;
-  std::vector<std::string> headers;
-};
+// What the host was asked for (the method word as the host gets it).
+using Request = HtmLinkRequest;
 
 class FormHost : public RecordingHost {
  public:
   void DrawRequest(const char* url, LONG method, const std::string& post, const std::vector<std::string>& headers,
                    const char*, LONG) override {
-    requests.push_back({url, method, post, headers});
+    Request r;
+    r.url = url;
+    r.method = static_cast<int>(method);
+    r.post = post;
+    r.headers = headers;
+    requests.push_back(r);
   }
   // The mail server the control asks its container for.
   void CanExecContainerCmd(LONG command, LONG, LONG, LONG* answer) override {
