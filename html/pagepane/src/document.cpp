@@ -28,6 +28,7 @@ LONG HtmLostRequests() { return g_lostRequests.load(); }
 CHtmDocument::CHtmDocument(CHtmFrameWnd* frame) : m_pFrame(frame), m_pLayout(std::make_unique<CHtmLayout>(m_store)), m_evLayout(TRUE, TRUE) {}
 
 CHtmDocument::~CHtmDocument() {
+  FreeForms();
   FreeNodes();
   for (CHtmLink* l : m_anchorLinks) l->Release();
   for (CHtmLink* l : m_imageLinks) l->Release();
@@ -214,6 +215,7 @@ CHtmLink* CHtmDocument::CreateLink(const char* url, const char* target) {
 void CHtmDocument::Deferred(const char* handler, const char* attributes, const char*) {
   if (handler && std::strcmp(handler, "anchor") == 0 && m_pParser) AnchorTag(m_pParser, attributes);
   if (handler && std::strcmp(handler, "image") == 0 && m_pParser) ImageTag(m_pParser, attributes);
+  if (handler && m_pParser) m_pParser->FormTag(handler, attributes);
   // The window thread builds the frames once the outermost frameset is read.
   if (handler && std::strcmp(handler, "frames ready") == 0) PostCode(4, 0);
 }
@@ -330,6 +332,7 @@ int CHtmDocument::Cleanup(const char* address) {
     std::lock_guard<std::mutex> hold(m_pendingLock);
     m_pendingImages.clear();
   }
+  FreeForms();
   FreeNodes();
   {
     std::lock_guard<std::mutex> hold(m_linkLock);

@@ -10,6 +10,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pagekit/genfunc.h"
+#include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmrequest.h"
@@ -221,6 +222,10 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       break;
     case 3:
       if (CHtmNode* n = take()) {
+        if (auto* form = dynamic_cast<CHtmFormRequestNode*>(n)) {
+          HandleLinkRequest(this, form->TakeRequest());
+          break;
+        }
         if (m_pControl->Host()) m_pControl->Host()->NodeRequest(n);
         auto* e = dynamic_cast<CHtmElement*>(n);
         // The host loads what a link asks for; a jump inside the page stays here.

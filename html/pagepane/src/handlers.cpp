@@ -3,10 +3,15 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "accessdesk/accessdesk.h"
 #include "pagekit/genfunc.h"
 #include "pagepane/htmattr.h"
+#include "pagepane/htmform.h"
+#include "pagepane/htmframe.h"
 #include "pagepane/htmparser.h"
 
 namespace {
@@ -488,4 +493,288 @@ void CHtmParser::EndList() {
   m_pListHolder = h->outer;
   if (m_pListHolder) m_pListHolder->inner = nullptr;
   delete h;
+}
+
+// ---- forms
+
+namespace {
+
+CHtmDocument* FormDocument(CHtmDocContext* doc) { return dynamic_cast<CHtmDocument*>(doc->GetMainDocument()); }
+
+// A page's value text cleaned with the options; its script entities expanded.
+std::string CleanedValue(CHtmParser* parser, const char* value, int options) {
+  std::string text = value ? value : "";
+  if (text.empty()) return text;
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  if (parser->CleanValueText(buffer.data(), options)) {
+    char* expanded = parser->ExpandMacroString(buffer.data());
+    if (!expanded) AfxThrowMemoryException();
+    text = expanded;
+    GENFreeString(&expanded);
+    return text;
+  }
+  return buffer.data();
+}
+
+std::string SkipBlanks(const char* value) {
+  std::string v = value ? value : "";
+  const size_t start = v.find_first_not_of(" \t\r\n");
+  return start == std::string::npos ? std::string() : v.substr(start);
+}
+
+std::string AddressWithout(const std::string& address, bool last) {
+  const size_t q = last ? address.rfind('?') : address.find('?');
+  return q == std::string::npos ? address : address.substr(0, q);
+}
+
+}  // namespace
+
+void CHtmParser::FormTag(const char* handler, const char* attributes) {
+  std::string text = attributes ? attributes : "";
+  char* a = attributes ? text.data() : nullptr;
+  if (!std::strcmp(handler, "form")) StartForm(a);
+  else if (!std::strcmp(handler, "input")) AddInput(a);
+  else if (!std::strcmp(handler, "select")) AddSelect(a);
+  else if (!std::strcmp(handler, "option")) m_nContinue = AddOption(a);
+  else if (!std::strcmp(handler, "textarea")) m_nContinue = AddTextArea(a);
+  else if (!std::strcmp(handler, "isindex")) AddIsIndex(a);
+  else if (!std::strcmp(handler, "form end") || !std::strcmp(handler, "select end")) {
+    CHtmDocument* doc = FormDocument(m_pDoc);
+    CHtmForm* form = doc ? doc->GetCurrentForm() : nullptr;
+    if (!form) return;
+    if (CHtmFormControl* select = form->FlushPendingSelect()) AddNode(select, 0);
+    if (!std::strcmp(handler, "form end")) doc->CloseForm();
+  }
+}
+
+void CHtmParser::StartForm(char* attributes) {
+  CHtmDocument* doc = FormDocument(m_pDoc);
+  if (!doc) return;
+  std::string name, action, target, onSubmit, onReset;
+  bool hasAction = false;
+  int method = 0, encoding = HTM_ENC_URLENCODED;
+  ForEachAttribute(attributes, [&](DWORD, const char* attr, char* value) {
+    if (!value) return;
+    if (!strcasecmp(attr, "name")) name = value;
+    else if (!strcasecmp(attr, "method")) method = strcasecmp(value, "post") == 0 ? 1 : 0;
+    else if (!strcasecmp(attr, "action")) action = value, hasAction = true;
+    else if (!strcasecmp(attr, "enctype")) {
+      if (!strcasecmp(value, "application/x-vorn-form")) encoding = HTM_ENC_VORN;
+      else if (!strcasecmp(value, "text/plain")) encoding = HTM_ENC_TEXT;
+      else if (!strcasecmp(value, "multipart/form-data")) encoding = HTM_ENC_MULTIPART;
+      else encoding = HTM_ENC_URLENCODED;
+    } else if (!strcasecmp(attr, "target")) target = SkipBlanks(value);
+    else if (!strcasecmp(attr, "onsubmit")) onSubmit = value;
+    else if (!strcasecmp(attr, "onreset")) onReset = value;
+  });
+  if (!hasAction) action = AddressWithout(m_pDoc->GetPageURL(), true);
+  auto form = std::make_unique<CHtmForm>();
+  if (!name.empty()) form->SetName(name.c_str());
+  if (m_pDoc->ScriptingEnabled()) {
+    form->SetOnSubmit(onSubmit.c_str());
+    form->SetOnReset(onReset.c_str());
+  }
+  if (!form->SetAction(action.c_str(), target.empty() ? nullptr : target.c_str(), method, encoding, doc)) return;
+  doc->AddForm(form.release());
+}
+
+void CHtmParser::AddInput(char* attributes) {
+  CHtmDocument* doc = FormDocument(m_pDoc);
+  CHtmForm* form = doc ? doc->GetCurrentForm() : nullptr;
+  if (!form) return;
+  std::string name, type = "text", value, src, width, height, align, click, focus, blur, change;
+  bool hasValue = false, checked = false;
+  int size = 0, maxLength = 0;
+  ForEachAttribute(attributes, [&](DWORD, const char* attr, char* v) {
+    if (!strcasecmp(attr, "checked")) checked = true;
+    if (!v) return;
+    if (!strcasecmp(attr, "name")) name = v;
+    else if (!strcasecmp(attr, "type")) type = v;
+    else if (!strcasecmp(attr, "value") && *v) value = v, hasValue = true;
+    else if (!strcasecmp(attr, "size")) size = std::atoi(v);
+    else if (!strcasecmp(attr, "maxlength")) maxLength = std::atoi(v);
+    else if (!strcasecmp(attr, "src") && *v) src = v;
+    else if (!strcasecmp(attr, "width")) width = v;
+    else if (!strcasecmp(attr, "height")) height = v;
+    else if (!strcasecmp(attr, "align")) align = v;
+    else if (!strcasecmp(attr, "onclick")) click = v;
+    else if (!strcasecmp(attr, "onfocus")) focus = v;
+    else if (!strcasecmp(attr, "onblur")) blur = v;
+    else if (!strcasecmp(attr, "onchange")) change = v;
+  });
+  const char* t = type.c_str();
+  std::unique_ptr<CHtmFormControl> c;
+  if (!strcasecmp(t, "password")) {
+    c = std::make_unique<CHtmLineEditElement>();
+    c->m_nType = 0;
+  } else if (!strcasecmp(t, "checkbox")) {
+    c = std::make_unique<CHtmPlainControl>(HTM_KIND_CHECKBOX, "checkbox");
+  } else if (!strcasecmp(t, "radio")) {
+    c = std::make_unique<CHtmPlainControl>(HTM_KIND_RADIO, "radio");
+  } else if (!strcasecmp(t, "submit")) {
+    c = std::make_unique<CHtmSubmitElement>();
+  } else if (!strcasecmp(t, "reset")) {
+    c = std::make_unique<CHtmResetElement>();
+  } else if (!strcasecmp(t, "hidden")) {
+    c = std::make_unique<CHtmPlainControl>(HTM_KIND_HIDDEN, "hidden");
+  } else if (!strcasecmp(t, "image")) {
+    auto image = std::make_unique<CHtmImageInputElement>();
+    if (!src.empty()) image->m_strSource = CleanedValue(this, src.c_str(), 210);
+    image->m_nAlign = align.empty() ? 0 : HtmAlignFromValue(align.data());
+    if (image->m_nAlign == 5 || image->m_nAlign == 6) m_line.pendingSpaces = 0;
+    c = std::move(image);
+  } else if (!strcasecmp(t, "button")) {
+    c = std::make_unique<CHtmButtonElement>();
+  } else if (!strcasecmp(t, "file")) {
+    c = std::make_unique<CHtmPlainControl>(HTM_KIND_FILE, "file");
+  } else {
+    c = std::make_unique<CHtmLineEditElement>();
+  }
+  c->m_nSize = size;
+  c->m_nMaxLength = maxLength;
+  c->m_nChecked = checked ? 1 : 0;
+  if (auto* plain = dynamic_cast<CHtmPlainControl*>(c.get())) plain->m_nDefaultChecked = c->m_nChecked;
+  if (m_pDoc->ScriptingEnabled()) {
+    if (!click.empty()) c->SetOnClick(click.c_str());
+    if (!focus.empty()) c->SetOnFocus(focus.c_str());
+    if (!blur.empty()) c->SetOnBlur(blur.c_str());
+    if (!change.empty()) c->SetOnChange(change.c_str());
+  }
+  c->SetName(name.c_str());
+  if (hasValue) {
+    const bool hidden = c->IsKindOf(HTM_KIND_HIDDEN);
+    c->SetDefaultValue(CleanedValue(this, value.c_str(), hidden ? VALUE_REFERENCES | VALUE_REMOVE_COMMENTS : 147).c_str());
+    c->m_strValue = c->m_strDefault;
+  }
+  if (!c->Accepts()) return;
+  CHtmFormControl* control = c.release();
+  form->AddElement(control, nullptr);
+  AddNode(control, 0);
+}
+
+void CHtmParser::AddSelect(char* attributes) {
+  CHtmDocument* doc = FormDocument(m_pDoc);
+  CHtmForm* form = doc ? doc->GetCurrentForm() : nullptr;
+  if (!form) return;
+  auto select = std::make_unique<CHtmPlainControl>(HTM_KIND_SELECT, "select-one");
+  std::string focus, blur, change;
+  ForEachAttribute(attributes, [&](DWORD, const char* attr, char* v) {
+    if (!strcasecmp(attr, "multiple")) select->m_bMultiple = 1;
+    if (!v) return;
+    if (!strcasecmp(attr, "name")) select->SetName(v);
+    else if (!strcasecmp(attr, "size")) select->m_nSize = std::atoi(v);
+    else if (!strcasecmp(attr, "onfocus")) focus = v;
+    else if (!strcasecmp(attr, "onblur")) blur = v;
+    else if (!strcasecmp(attr, "onchange")) change = v;
+  });
+  if (select->m_nSize < 0) select->m_nSize = 0;
+  if (m_pDoc->ScriptingEnabled()) {
+    if (!focus.empty()) select->SetOnFocus(focus.c_str());
+    if (!blur.empty()) select->SetOnBlur(blur.c_str());
+    if (!change.empty()) select->SetOnChange(change.c_str());
+  }
+  CHtmFormControl* control = select.release();
+  if (CHtmFormControl* ready = form->AddElement(control, nullptr)) AddNode(ready, 0);
+}
+
+int CHtmParser::AddOption(char* attributes) {
+  const std::string attrs = attributes ? attributes : "";  // the body read reuses the token
+  SetTokenLength(0);
+  static const char* const kEnds[] = {"/OPTION", "OPTION", "/SELECT", nullptr};
+  int index = -1;
+  const int more = ReadToEndTag(kEnds, index, 0);
+  std::string text = Token() && TokenLength() ? Token() : "";
+  SetTokenLength(0);
+  CHtmDocument* doc = FormDocument(m_pDoc);
+  CHtmForm* form = doc ? doc->GetCurrentForm() : nullptr;
+  auto* select = form ? dynamic_cast<CHtmPlainControl*>(form->m_pPendingSelect) : nullptr;
+  if (!select) return more;
+  CHtmPlainControl::Option option;
+  option.text = CleanedValue(this, text.c_str(), 147);
+  std::string copy = attrs;
+  ForEachAttribute(copy.data(), [&](DWORD, const char* attr, char* v) {
+    if (!strcasecmp(attr, "selected")) option.selected = option.defaultSelected = true;
+    if (!v) return;
+    if (!strcasecmp(attr, "value")) option.value = v, option.hasValue = true;
+    else if (m_pDoc->ScriptingEnabled() && !strcasecmp(attr, "onfocus")) select->SetOnFocus(v);
+    else if (m_pDoc->ScriptingEnabled() && !strcasecmp(attr, "onblur")) select->SetOnBlur(v);
+    else if (m_pDoc->ScriptingEnabled() && !strcasecmp(attr, "onchange")) select->SetOnChange(v);
+  });
+  select->m_options.push_back(option);
+  return more;
+}
+
+int CHtmParser::AddTextArea(char* attributes) {
+  const std::string attrs = attributes ? attributes : "";
+  SetTokenLength(0);
+  static const char* const kEnds[] = {"/TEXTAREA", "/FORM", nullptr};
+  int index = -1;
+  const int more = ReadToEndTag(kEnds, index, 0);
+  std::string body = Token() && TokenLength() ? Token() : "";
+  SetTokenLength(0);
+  if (!more) return more;
+  CHtmDocument* doc = FormDocument(m_pDoc);
+  CHtmForm* form = doc ? doc->GetCurrentForm() : nullptr;
+  if (!form) return more;
+  auto area = std::make_unique<CHtmPlainControl>(HTM_KIND_TEXTAREA, "textarea");
+  std::string text = CleanedValue(this, body.c_str(), VALUE_SKIP_LEADING | VALUE_REFERENCES | VALUE_REMOVE_COMMENTS);
+  std::string crlf;
+  crlf.reserve(text.size() * 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf += '\r';
+    crlf += text[i];
+  }
+  area->SetDefaultValue(crlf.c_str());
+  area->m_strValue = crlf;
+  std::string copy = attrs;
+  ForEachAttribute(copy.data(), [&](DWORD, const char* attr, char* v) {
+    if (!v) return;
+    if (!strcasecmp(attr, "name")) area->SetName(v);
+    else if (!strcasecmp(attr, "rows")) area->m_nRows = std::atoi(v);
+    else if (!strcasecmp(attr, "cols")) area->m_nCols = std::atoi(v);
+    else if (!strcasecmp(attr, "maxlength")) area->m_nMaxLength = std::atoi(v);
+    else if (!strcasecmp(attr, "wrap")) area->m_nWrap = !strcasecmp(v, "virtual") ? 1 : !strcasecmp(v, "physical") ? 2 : 0;
+    else if (m_pDoc->ScriptingEnabled() && !strcasecmp(attr, "onfocus")) area->SetOnFocus(v);
+    else if (m_pDoc->ScriptingEnabled() && !strcasecmp(attr, "onblur")) area->SetOnBlur(v);
+    else if (m_pDoc->ScriptingEnabled() && !strcasecmp(attr, "onchange")) area->SetOnChange(v);
+  });
+  CHtmFormControl* control = area.release();
+  form->AddElement(control, nullptr);
+  AddNode(control, 0);
+  return more;
+}
+
+void CHtmParser::AddIsIndex(char* attributes) {
+  CHtmDocument* doc = FormDocument(m_pDoc);
+  if (!doc) return;
+  std::string name, action, prompt, target;
+  bool hasPrompt = false;
+  ForEachAttribute(attributes, [&](DWORD, const char* attr, char* v) {
+    if (!v) return;
+    if (!strcasecmp(attr, "name")) name = v;
+    else if ((!strcasecmp(attr, "href") || !strcasecmp(attr, "action")) && *v) action = CleanedValue(this, v, 147);
+    else if (!strcasecmp(attr, "prompt")) prompt = v, hasPrompt = true;
+    else if (!strcasecmp(attr, "target")) target = SkipBlanks(v);
+  });
+  if (action.empty()) action = AddressWithout(m_pDoc->GetPageURL(), false);
+  auto form = std::make_unique<CHtmForm>();
+  if (!form->SetAction(action.c_str(), target.c_str(), 0, HTM_ENC_URLENCODED, doc)) return;
+  CHtmForm* f = form.release();
+  doc->AddForm(f);
+  // The implicit form ends with its tag.
+  f->m_dwState |= 1;
+  auto* field = new CHtmIsIndexField;
+  auto* button = new CHtmSubmitElement;
+  button->SetName(name.c_str());
+  f->AddElement(field, nullptr);
+  f->AddElement(button, nullptr);
+  AddLineBreak(nullptr);
+  AddRule(nullptr);
+  if (!hasPrompt) prompt = "検索可能なインデックスです。 ";
+  AddTextElement(prompt.c_str(), 0, 0);
+  AddNode(field, 0);
+  AddNode(button, 0);
+  AddLineBreak(nullptr);
+  AddRule(nullptr);
 }

@@ -94,6 +94,9 @@ class PAGEPANE_API CHtmNamedAnchor : public CHtmElement {
   std::string m_strName;
 };
 
+class CHtmForm;
+class CHtmFormControl;
+
 class PAGEPANE_API CHtmDocument : public CHtmDocContext {
  public:
   explicit CHtmDocument(CHtmFrameWnd* frame);
@@ -151,6 +154,23 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   int Cleanup(const char* address);
   void ReleaseContent();
   std::string EvalScriptText(const char* text);
+
+  // ---- forms (the list is the document's; its controls are nodes of the tree)
+  void AddForm(CHtmForm* form);
+  // The innermost open form; null when none.
+  CHtmForm* GetCurrentForm();
+  CHtmForm* CloseForm();
+  CHtmForm* FindForm(int number);
+  CHtmFormControl* GetFormElement(int form, int index);
+  int GetFormCount();
+  // The pairs of all forms in one "&"-joined string; false when it is empty.
+  bool SaveFormState(std::string& out);
+  // Each control of each form in order gets one offer of the next pair.
+  void RestoreFormValues(const char* state);
+  void FreeForms();
+  CHtmForm* m_pFirstForm = nullptr;
+  CHtmForm* m_pLastForm = nullptr;
+  std::recursive_mutex m_formLock;
 
   CHtmFrameWnd* m_pFrame;
   CHtmBlockStore m_store;

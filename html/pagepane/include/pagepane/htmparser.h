@@ -419,6 +419,15 @@ class PAGEPANE_API CHtmParser {
   int StartFrameset(char* attributes);
   int EndFrameset();
   int AddFrame(char* attributes);
+  // The form tags (FORM, INPUT, SELECT, OPTION, TEXTAREA, ISINDEX and the FORM and SELECT end
+  // tags) as the document hands them over; OPTION and TEXTAREA set the continue flag.
+  void FormTag(const char* handler, const char* attributes);
+  void StartForm(char* attributes);
+  void AddInput(char* attributes);
+  void AddSelect(char* attributes);
+  int AddOption(char* attributes);
+  int AddTextArea(char* attributes);
+  void AddIsIndex(char* attributes);
 
   // ---- stack and line state
   void PrepareNode(CHtmNode* node, int entity);

@@ -1,0 +1,350 @@
+// Forms: the controls of one FORM, their radio groups and focus walk, and the data a submission
+// sends (query string, body in three encodings, request headers).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pagepane/htmnode.h"
+#include "gdi/gdi.h"
+#include "pagepane/htmrequest.h"
+
+class CHtmDocument;
+class CHtmForm;
+class CHtmFormControl;
+
+enum : DWORD {
+  HTM_KIND_LINE_EDIT = 0x8009,
+  HTM_KIND_RADIO = 0x800A,
+  HTM_KIND_CHECKBOX = 0x800B,
+  HTM_KIND_IMAGE_INPUT = 0x800C,
+  HTM_KIND_TEXTAREA = 0x800D,
+  HTM_KIND_SELECT = 0x800E,
+  HTM_KIND_SUBMIT = 0x800F,
+  HTM_KIND_RESET = 0x8010,
+  HTM_KIND_FILE = 0x8011,
+  HTM_KIND_BUTTON = 0x802C,
+  HTM_KIND_ISINDEX_FIELD = 0x8033,
+  HTM_KIND_HIDDEN = 0x8035,
+};
+
+// Encoding codes of a form.
+enum { HTM_ENC_URLENCODED = 0, HTM_ENC_VORN = 40, HTM_ENC_TEXT = 50, HTM_ENC_MULTIPART = 60 };
+
+// ---- shared writers
+// The keep table of form data: letters, digits and "*-.@_" stay; a blank becomes "+".
+PAGEPANE_API const bool* HtmFormEscapeTable();
+// Child-window ids 1000..5000, then 1000 again; one counter for the module.
+PAGEPANE_API int HtmNextControlId();
+// Tests set the counter.
+PAGEPANE_API void HtmSetNextControlId(int id);
+// "--_form_data_Boundary_" + yymmddhhmmss + "." + eight hex digits; never twice the same in one
+// process.
+PAGEPANE_API std::string HtmMakeBoundary();
+// 0: the text holds only 7-bit bytes and stays; 1: replaced by its base64 text; -1: 8-bit text
+// the encoder could not encode (the caller fails the submission).
+PAGEPANE_API int HtmBase64IfNeeded(std::string& text);
+// A "." at the start of the text or after a line feed is doubled.
+PAGEPANE_API std::string HtmDotStuff(const std::string& text);
+// The text in the document's character set (0 Shift-JIS as it is, 1 JIS, 2 EUC); false when the
+// conversion failed.
+PAGEPANE_API bool HtmConvertCharset(const std::string& text, int charset, std::string& out);
+
+// The radio buttons of one form that share a NAME, in document order.
+class PAGEPANE_API CHtmRadioGroup {
+ public:
+  // Gives the button its index and group; a button checked by default is checked.
+  void Add(CHtmFormControl* button);
+  void SetChecked(CHtmFormControl* button, bool check);
+  CHtmFormControl* GetChecked() const;
+  CHtmFormControl* GetNeighbour(CHtmFormControl* button, bool forward) const;
+  int Size() const { return static_cast<int>(m_buttons.size()); }
+  std::vector<CHtmFormControl*> m_buttons;
+};
+
+// The node a form posts to its document's window thread: it carries the request as the
+// submission built it.
+class PAGEPANE_API CHtmFormRequestNode : public CHtmNode {
+ public:
+  CHtmFormRequestNode() { m_nKind = 0x8037; }
+  BOOL IsKindOf(DWORD kind) override { return kind == 0x8037; }
+  void SetRequest(const HtmLinkRequest& r);
+  HtmLinkRequest TakeRequest();
+
+ private:
+  std::mutex m_lock;
+  HtmLinkRequest m_request;
+};
+
+class PAGEPANE_API CHtmForm {
+ public:
+  CHtmForm();
+  ~CHtmForm();
+  CHtmForm(const CHtmForm&) = delete;
+  CHtmForm& operator=(const CHtmForm&) = delete;
+
+  bool SetAction(const char* url, const char* target, int post, int encoding, CHtmDocument* document);
+  void SetOnSubmit(const char* text) { m_strOnSubmit = text ? text : ""; }
+  void SetOnReset(const char* text) { m_strOnReset = text ? text : ""; }
+  void SetName(const char* name) { m_strName = name ? name : ""; }
+  CHtmForm* Append(CHtmForm* form);
+  CHtmFormControl* AddElement(CHtmFormControl* control, HWND parent);
+  CHtmFormControl* FlushPendingSelect();
+  CHtmForm* Close();
+
+  CHtmFormControl* GetElement(int index) const;
+  int GetCount() const { return static_cast<int>(m_controls.size()); }
+  int IndexOfElement(CHtmFormControl* control) const;
+  int FindElement(CHtmFormControl* control) const;
+  int GetRadioGroupSize(const char* name) const;
+  CHtmRadioGroup* FindRadioGroup(const std::string& name) const;
+
+  bool Submit(bool runHandler);
+  bool Reset(bool runHandler);
+  // The request data; false when a text could not be encoded (nothing is to be sent).
+  // stuffMail false leaves a mail form's body without the mail transparency (the mail sender
+  // adds it).
+  bool EncodeParam(std::string& query, std::string& body, int charset, bool stuffMail = true);
+  bool IsMailForm();
+  void MoveFocus(CHtmFormControl* control, bool forward);
+  void MoveRadioFocus(CHtmFormControl* button, bool forward);
+  void CheckRadio(CHtmFormControl* button, bool check);
+  int RunEvent(int code, const char* text);
+  // The request the last submission built (tests read it).
+  const HtmLinkRequest& LastRequest() const { return m_lastRequest; }
+
+  int m_nEncoding = HTM_ENC_URLENCODED;
+  std::vector<CHtmFormControl*> m_controls;
+  CHtmForm* m_pNext = nullptr;
+  CHtmForm* m_pPrev = nullptr;
+  std::string m_strBoundary;
+  int m_nNumber = -1;
+  std::map<std::string, std::unique_ptr<CHtmRadioGroup>> m_radioGroups;
+  CHtmFormControl* m_pPendingSelect = nullptr;
+  CHtmLink* m_pLink = nullptr;
+  CHtmDocument* m_pDocument = nullptr;
+  DWORD m_dwState = 0;  // 1 closed, 2 in onSubmit, 4 in onReset
+  std::string m_strName, m_strOnSubmit, m_strOnReset;
+  int m_nLineEdits = 0;
+  std::vector<std::string> m_headers;  // name, value, ...
+  CHtmFormRequestNode m_requestNode;
+  HtmLinkRequest m_lastRequest;
+};
+
+// ---- controls
+
+struct PAGEPANE_API HtmControlFont {
+  ~HtmControlFont();
+  bool IsSame(int pointSize, const char* face) const;
+  void Set(HFONT font, int pointSize, const char* face, HWND parent);
+  HFONT font = nullptr;
+  TEXTMETRICA metrics{};
+  std::string face;
+  bool hasFace = false;
+  int pointSize = 0;
+};
+
+// A point font of the face (tenths of a point); the stock fixed font without one; null on failure.
+PAGEPANE_API HFONT HtmCreateControlFont(int pointSize, const char* face, HWND window);
+
+class PAGEPANE_API CHtmFormControl : public CHtmElement {
+ public:
+  explicit CHtmFormControl(DWORD kind);
+  ~CHtmFormControl() override;
+
+  BOOL IsKindOf(DWORD kind) override {
+    return kind == m_nKind || kind == HTM_GROUP_CONTROL || kind == HTM_GROUP_INLINE;
+  }
+  int PrepareControl(int parent, int id) override;
+  int CreateControl(HWND parent) override;
+  void HideControl() override;
+  void ShowControl() override;
+  int GetBoxSize(LONG* pair) override;
+
+  int Realize(HWND parent, int pointSize, const char* face);
+  int SetFont(int pointSize, const char* face, HWND parent);
+
+  virtual void MoveControl(POINT point, BOOL repaint);
+  virtual void RecalcSize() {}
+  virtual bool AppendUrlEncoded(std::string& query);
+  // False when a text could not be encoded: the submission fails.
+  virtual bool AppendFormPart(std::string& body, int charset);
+  virtual int RestoreValue(const std::string& name, const std::string& value);
+  virtual void UpdateValue() = 0;
+  virtual void SetValue(const char* value) { m_strValue = value ? value : ""; }
+  virtual void SetDefaultValue(const char* text) { m_strDefault = text ? text : ""; }
+  virtual void Reset() {}
+  virtual void RadioHook() {}
+  virtual void SetName(const char* text) { m_strName = text ? text : ""; }
+  virtual void SetScriptValue(const char* text) { SetValue(text); }
+  virtual std::string GetScriptValue() { return m_strValue; }
+  virtual std::string GetDefaultValue() { return m_strDefault; }
+  virtual const char* GetTypeName() = 0;
+  virtual void Click() {}
+  virtual void FireFocus();
+  virtual void FireBlur();
+  virtual void FireChange();
+  virtual int SetOnClick(const char* text) { m_strOnClick = text ? text : ""; return 1; }
+  virtual int SetOnFocus(const char* text) { m_strOnFocus = text ? text : ""; return 1; }
+  virtual int SetOnBlur(const char* text) { m_strOnBlur = text ? text : ""; return 1; }
+  virtual int SetOnChange(const char* text) { m_strOnChange = text ? text : ""; return 1; }
+  // Whether the tag handler keeps the control.
+  virtual int Accepts() { return 1; }
+
+  // The shared writers of a body part.
+  bool WriteFormPart(std::string& body, int charset, const std::string& name, const std::string& value);
+  bool ScriptingOn();
+  void FireClick();
+  void RunGuarded(const std::string& text, DWORD bit, int code);
+  int RunControlEvent(int code, const std::string& text);
+  HWND Window() const { return m_hWnd; }
+
+  std::string m_strName, m_strDefault, m_strValue;
+  int m_nWidth = 0, m_nHeight = 0;
+  int m_nSize = -1, m_nRows = 0, m_nMaxLength = 0, m_nChecked = 0;
+  CHtmForm* m_pForm = nullptr;
+  HWND m_hWnd = nullptr;
+  int m_nControlId = 0;
+  HtmControlFont m_font;
+  DWORD m_dwFlags = 0;
+  std::string m_strOnFocus, m_strOnClick, m_strOnChange, m_strOnBlur;
+  int m_nType = 0;
+  // Radio buttons: the group and the index in it.
+  CHtmRadioGroup* m_pGroup = nullptr;
+  int m_nGroupIndex = -1;
+  // Ran for an event (code, handler text); tests listen here. Unset: the document's script host.
+  static std::function<int(CHtmFormControl*, int, const std::string&)>& EventHook();
+
+ protected:
+  void ControlSize(int chars, bool button);
+};
+
+class PAGEPANE_API CHtmButtonElement : public CHtmFormControl {
+ public:
+  explicit CHtmButtonElement(DWORD kind = HTM_KIND_BUTTON) : CHtmFormControl(kind) {}
+  int CreateControl(HWND parent) override;
+  void RecalcSize() override;
+  void UpdateValue() override {}
+  void SetValue(const char*) override {}
+  int RestoreValue(const std::string& name, const std::string&) override { return name == m_strName; }
+  void SetScriptValue(const char* text) override;
+  std::string GetScriptValue() override { return m_strDefault; }
+  const char* GetTypeName() override { return "button"; }
+  int SetOnChange(const char*) override { return 0; }
+  void Click() override { FireClick(); }
+  virtual const char* DefaultLabel() { return "OK"; }
+  std::string Label() { return m_strDefault.empty() ? DefaultLabel() : m_strDefault; }
+};
+
+class PAGEPANE_API CHtmResetElement : public CHtmButtonElement {
+ public:
+  CHtmResetElement() : CHtmButtonElement(HTM_KIND_RESET) {}
+  const char* GetTypeName() override { return "reset"; }
+  const char* DefaultLabel() override { return "中止"; }
+  void Click() override;
+};
+
+class PAGEPANE_API CHtmSubmitElement : public CHtmButtonElement {
+ public:
+  CHtmSubmitElement() : CHtmButtonElement(HTM_KIND_SUBMIT) {}
+  const char* GetTypeName() override { return "submit"; }
+  const char* DefaultLabel() override { return "実行"; }
+  void Click() override;
+  void UpdateValue() override;
+  bool AppendUrlEncoded(std::string& query) override;
+  bool AppendFormPart(std::string& body, int charset) override;
+  int m_bPressed = 0;
+};
+
+class PAGEPANE_API CHtmLineEditElement : public CHtmFormControl {
+ public:
+  explicit CHtmLineEditElement(DWORD kind = HTM_KIND_LINE_EDIT) : CHtmFormControl(kind) { m_nType = 1; }
+  int CreateControl(HWND parent) override;
+  void RecalcSize() override;
+  const char* GetPrintText() override;
+  bool AppendFormPart(std::string& body, int charset) override;
+  int RestoreValue(const std::string& name, const std::string& value) override;
+  void UpdateValue() override;
+  void SetValue(const char* value) override;
+  void Reset() override;
+  void SetScriptValue(const char* text) override;
+  std::string GetScriptValue() override;
+  const char* GetTypeName() override { return m_nType ? "text" : "password"; }
+  int SetOnClick(const char*) override { return 0; }
+  // Enter in the field: the change event, then the form submits when it has no other one-line
+  // edit. True when it submitted.
+  bool OnEnter();
+  // The edit window's text (the current value without a window).
+  std::string WindowText();
+
+ private:
+  std::string m_strPrint;
+};
+
+// The text field of ISINDEX: a line edit everywhere.
+class PAGEPANE_API CHtmIsIndexField : public CHtmLineEditElement {
+ public:
+  CHtmIsIndexField() : CHtmLineEditElement(HTM_KIND_ISINDEX_FIELD) {}
+  BOOL IsKindOf(DWORD kind) override {
+    return kind == HTM_KIND_ISINDEX_FIELD || kind == HTM_KIND_LINE_EDIT || kind == HTM_GROUP_CONTROL ||
+           kind == HTM_GROUP_INLINE;
+  }
+};
+
+class CHtmImageElement;
+
+class PAGEPANE_API CHtmImageInputElement : public CHtmFormControl {
+ public:
+  CHtmImageInputElement();
+  ~CHtmImageInputElement() override;
+  int CreateControl(HWND) override { return 0; }
+  int PrepareControl(int parent, int id) override;
+  int ClickAt(CHtmNode* node, POINT point) override;
+  int GetBoxSize(LONG* pair) override;
+  void UpdateValue() override;
+  bool AppendUrlEncoded(std::string& query) override;
+  bool AppendFormPart(std::string& body, int charset) override;
+  int RestoreValue(const std::string& name, const std::string&) override { return name == m_strName; }
+  const char* GetTypeName() override { return "image"; }
+  int SetOnClick(const char*) override { return 0; }
+  int SetOnFocus(const char*) override { return 0; }
+  int SetOnBlur(const char*) override { return 0; }
+  int SetOnChange(const char*) override { return 0; }
+
+  CHtmImageElement* m_pImage;
+  std::string m_strSource;  // SRC, cleaned
+  int m_nAlign = 0;
+  int m_nX = 0, m_nY = 0;
+  int m_nClicked = 0;
+  std::string m_strSavedName;
+};
+
+// Controls whose classes come later (check box, radio button, hidden field, text area, select,
+// file input): their records are kept and submitted as the simplest rule allows; the layout
+// places none of them yet.
+class PAGEPANE_API CHtmPlainControl : public CHtmFormControl {
+ public:
+  CHtmPlainControl(DWORD kind, const char* type) : CHtmFormControl(kind), m_pszType(type) {}
+  void UpdateValue() override;
+  bool AppendUrlEncoded(std::string& query) override;
+  bool AppendFormPart(std::string& body, int charset) override;
+  int RestoreValue(const std::string& name, const std::string& value) override;
+  void Reset() override;
+  const char* GetTypeName() override { return m_pszType; }
+  // Whether the control sends a pair at all (a check box or radio button only when on).
+  bool Contributes();
+  // SELECT options and the text area's rows and wrap.
+  struct Option {
+    std::string text, value;
+    bool hasValue = false, selected = false, defaultSelected = false;
+  };
+  std::vector<Option> m_options;
+  int m_bMultiple = 0, m_nCols = 0, m_nWrap = 0, m_nDefaultChecked = 0;
+
+ private:
+  const char* m_pszType;
+};

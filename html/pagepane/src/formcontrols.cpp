@@ -1,0 +1,459 @@
+// The form control elements: the shared base with its font, size and event flags, the push
+// buttons, the line edit and the image button, and the records of the controls still to come.
+#include <cstdio>
+#include <cstring>
+
+#include "gdi/gdi.h"
+#include "pagepane/htmform.h"
+#include "pagepane/htmframe.h"
+#include "pagepane/htmimgelem.h"
+#include "user/controls.h"
+#include "user/messages.h"
+#include "user/user.h"
+
+namespace {
+enum : DWORD { kShown = 1, kOwnFocus = 2, kInFocus = 4, kInClick = 8, kInChange = 16, kInBlur = 32 };
+}  // namespace
+
+// ---- font
+
+HtmControlFont::~HtmControlFont() {
+  if (font) DeleteObject(font);
+}
+
+bool HtmControlFont::IsSame(int size, const char* newFace) const {
+  if (hasFace) return newFace && size == pointSize && face == newFace;
+  return newFace == nullptr;
+}
+
+void HtmControlFont::Set(HFONT made, int size, const char* newFace, HWND parent) {
+  if (font && font != made) DeleteObject(font);
+  font = made;
+  HDC dc = GetDC(parent);
+  if (dc) {
+    HGDIOBJ old = SelectObject(dc, made);
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(parent, dc);
+  }
+  pointSize = size;
+  hasFace = newFace != nullptr;
+  face = newFace ? newFace : "";
+}
+
+HFONT HtmCreateControlFont(int pointSize, const char* face, HWND window) {
+  if (!face) return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  LOGFONTA lf{};
+  HDC dc = GetDC(window);
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc) ReleaseDC(window, dc);
+  lf.lfHeight = -static_cast<LONG>((static_cast<long long>(pointSize) * dpi + 360) / 720);
+  lf.lfCharSet = SHIFTJIS_CHARSET;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
+  return CreateFontIndirectA(&lf);
+}
+
+// ---- base
+
+CHtmFormControl::CHtmFormControl(DWORD kind) : CHtmElement(kind) {}
+
+CHtmFormControl::~CHtmFormControl() {
+  m_dwFlags |= kInFocus | kInClick | kInChange | kInBlur;
+  if (m_hWnd) DestroyWindow(m_hWnd);
+  // A stock font is never deleted.
+  if (!m_font.hasFace) m_font.font = nullptr;
+}
+
+std::function<int(CHtmFormControl*, int, const std::string&)>& CHtmFormControl::EventHook() {
+  static std::function<int(CHtmFormControl*, int, const std::string&)> hook;
+  return hook;
+}
+
+int CHtmFormControl::PrepareControl(int, int id) {
+  m_nControlId = id;
+  return 1;
+}
+
+int CHtmFormControl::CreateControl(HWND) { return 0; }
+
+int CHtmFormControl::Realize(HWND parent, int pointSize, const char* face) {
+  if (!IsKindOf(HTM_KIND_RADIO) && !IsKindOf(HTM_KIND_CHECKBOX)) {
+    HFONT f = HtmCreateControlFont(pointSize, face, parent);
+    if (!f && face) {
+      face = nullptr;
+      f = HtmCreateControlFont(pointSize, nullptr, parent);
+    }
+    if (f) m_font.Set(f, pointSize, face, parent);
+  }
+  return CreateControl(parent);
+}
+
+int CHtmFormControl::SetFont(int pointSize, const char* face, HWND parent) {
+  if (IsKindOf(HTM_KIND_RADIO) || IsKindOf(HTM_KIND_CHECKBOX) || !m_hWnd || m_font.IsSame(pointSize, face)) return 0;
+  HFONT f = HtmCreateControlFont(pointSize, face, parent);
+  if (!f && face) {
+    face = nullptr;
+    f = HtmCreateControlFont(pointSize, nullptr, parent);
+  }
+  if (!f) return 0;
+  m_font.Set(f, pointSize, face, parent);
+  MoveWindow(m_hWnd, 0, 0, 0, 0, FALSE);
+  RecalcSize();
+  return 1;
+}
+
+void CHtmFormControl::HideControl() {
+  if (m_hWnd && (m_dwFlags & kShown)) {
+    ShowWindow(m_hWnd, SW_HIDE);
+    m_dwFlags &= ~kShown;
+  }
+}
+
+void CHtmFormControl::ShowControl() {
+  if (m_hWnd && !(m_dwFlags & kShown)) {
+    SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ShowWindow(m_hWnd, SW_SHOWNORMAL);
+    m_dwFlags |= kShown;
+  }
+}
+
+int CHtmFormControl::GetBoxSize(LONG* pair) {
+  pair[0] = m_nWidth;
+  pair[1] = m_nHeight;
+  return 1;
+}
+
+void CHtmFormControl::MoveControl(POINT point, BOOL repaint) {
+  if (!m_hWnd) return;
+  RECT r{};
+  GetWindowRect(m_hWnd, &r);
+  POINT target = point;
+  ClientToScreen(GetParent(m_hWnd), &target);
+  if (std::abs(r.left - target.x) < 2 && std::abs(r.top - target.y) < 2) return;
+  MoveWindow(m_hWnd, point.x, point.y, m_nWidth, m_nHeight, repaint);
+}
+
+// The sizes come from the control font; a width counts the text in bytes.
+void CHtmFormControl::ControlSize(int chars, bool button) {
+  const TEXTMETRICA& tm = m_font.metrics;
+  const int extra = tm.tmExternalLeading ? tm.tmExternalLeading : tm.tmDescent;
+  m_nHeight = tm.tmHeight + 2 * GetSystemMetrics(SM_CYBORDER) + 2 + extra;
+  m_nWidth = tm.tmAveCharWidth * (chars + (button ? 2 : 1)) + 2 * GetSystemMetrics(SM_CXBORDER) + 4;
+}
+
+int CHtmFormControl::RestoreValue(const std::string& name, const std::string& value) {
+  if (name != m_strName) return 0;
+  SetValue(value.c_str());
+  return 1;
+}
+
+bool CHtmFormControl::ScriptingOn() { return HtmScriptingOn() || EventHook() != nullptr; }
+
+int CHtmFormControl::RunControlEvent(int code, const std::string& text) {
+  auto& hook = EventHook();
+  if (hook) return hook(this, code, text);
+  // The control events reach the script host with the script objects of forms.
+  return 1;
+}
+
+// A handler never runs again inside itself, nor while the control is taken down.
+void CHtmFormControl::RunGuarded(const std::string& text, DWORD bit, int code) {
+  if (!ScriptingOn() || text.empty() || (m_dwFlags & bit)) return;
+  m_dwFlags |= bit;
+  RunControlEvent(code, text);
+  m_dwFlags &= ~bit;
+}
+
+void CHtmFormControl::FireClick() { RunGuarded(m_strOnClick, kInClick, 4); }
+void CHtmFormControl::FireChange() { RunGuarded(m_strOnChange, kInChange, 6); }
+void CHtmFormControl::FireBlur() { RunGuarded(m_strOnBlur, kInBlur, 3); }
+
+void CHtmFormControl::FireFocus() {
+  if (!ScriptingOn() || m_strOnFocus.empty()) {
+    m_dwFlags &= ~kOwnFocus;
+    return;
+  }
+  if (m_dwFlags & kOwnFocus) {
+    m_dwFlags &= ~kOwnFocus;
+    return;
+  }
+  if (m_dwFlags & kInFocus) return;
+  m_dwFlags |= kInFocus;
+  RunControlEvent(5, m_strOnFocus);
+  if (m_hWnd && GetFocus() != m_hWnd) {
+    m_dwFlags |= kOwnFocus;
+    SetFocus(m_hWnd);
+  }
+  m_dwFlags &= ~kInFocus;
+}
+
+// ---- push buttons
+
+void CHtmButtonElement::RecalcSize() {
+  ControlSize(static_cast<int>(Label().size()), true);
+  if (m_hWnd && m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), TRUE);
+}
+
+int CHtmButtonElement::CreateControl(HWND parent) {
+  if (m_hWnd) return 1;
+  ControlSize(static_cast<int>(Label().size()), true);
+  m_hWnd = CreateWindowExA(0, "BUTTON", Label().c_str(), WS_CHILD | BS_VCENTER, 0, 0, m_nWidth, m_nHeight, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
+  if (!m_hWnd) return 0;
+  if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), FALSE);
+  return 1;
+}
+
+void CHtmButtonElement::SetScriptValue(const char* text) {
+  const size_t before = Label().size();
+  SetDefaultValue(text);
+  if (!m_hWnd) return;
+  SetWindowTextA(m_hWnd, Label().c_str());
+  if (Label().size() == before) return;
+  const int w = m_nWidth, h = m_nHeight;
+  ControlSize(static_cast<int>(Label().size()), true);
+  if (w == m_nWidth && h == m_nHeight) return;
+  HideControl();
+  RECT r{};
+  GetWindowRect(m_hWnd, &r);
+  POINT p{r.left, r.top};
+  ScreenToClient(GetParent(m_hWnd), &p);
+  MoveWindow(m_hWnd, p.x, p.y, m_nWidth, m_nHeight, FALSE);
+  if (m_pForm && m_pForm->m_pDocument) m_pForm->m_pDocument->PostRelayout(this);
+}
+
+void CHtmResetElement::Click() {
+  FireClick();
+  if (m_pForm) m_pForm->Reset(true);
+}
+
+void CHtmSubmitElement::Click() {
+  FireClick();
+  m_bPressed = 1;
+  if (m_pForm) m_pForm->Submit(true);
+  m_bPressed = 0;
+}
+
+void CHtmSubmitElement::UpdateValue() {
+  if (m_bPressed && !m_strName.empty()) m_strValue = m_strDefault.empty() ? DefaultLabel() : m_strDefault;
+}
+
+bool CHtmSubmitElement::AppendUrlEncoded(std::string& query) {
+  if (m_strName.empty()) return true;
+  // Only the pressed button names itself; a button not pressed sends nothing.
+  if (!m_bPressed) return true;
+  return CHtmFormControl::AppendUrlEncoded(query);
+}
+
+bool CHtmSubmitElement::AppendFormPart(std::string& body, int charset) {
+  UpdateValue();
+  if (!m_bPressed || m_strName.empty()) return true;
+  const bool ok = WriteFormPart(body, charset, m_strName, m_strValue);
+  m_bPressed = 0;
+  return ok;
+}
+
+// ---- line edit
+
+void CHtmLineEditElement::RecalcSize() {
+  ControlSize(m_nSize > 0 ? m_nSize : 20, false);
+  if (m_hWnd && m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), TRUE);
+}
+
+int CHtmLineEditElement::CreateControl(HWND parent) {
+  if (m_hWnd) return 1;
+  const int columns = m_nSize > 0 ? m_nSize : 20;
+  DWORD style = WS_CHILD;
+  if (m_nMaxLength < 1 || columns < m_nMaxLength) style |= ES_AUTOHSCROLL;
+  if (m_nType == 0) style |= ES_PASSWORD;
+  ControlSize(columns, false);
+  m_hWnd = CreateWindowExA(0, "EDIT", "", style, 0, 0, m_nWidth, m_nHeight, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
+  if (!m_hWnd) return 0;
+  if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), FALSE);
+  const std::string& text = !m_strValue.empty() ? m_strValue : m_strDefault;
+  if (!text.empty()) SetWindowTextA(m_hWnd, text.c_str());
+  if (m_nMaxLength > 0) SendMessageA(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(m_nMaxLength), 0);
+  return 1;
+}
+
+std::string CHtmLineEditElement::WindowText() {
+  if (!m_hWnd) return m_strValue;
+  const int n = GetWindowTextLengthA(m_hWnd);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+  const int got = GetWindowTextA(m_hWnd, text.data(), n + 1);
+  text.resize(static_cast<size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+// Without a window the value set last (the default at first) stays current.
+void CHtmLineEditElement::UpdateValue() {
+  if (m_hWnd) m_strValue = WindowText();
+}
+
+const char* CHtmLineEditElement::GetPrintText() {
+  UpdateValue();
+  m_strPrint = m_nType == 0 ? std::string(m_strValue.size(), '*') : m_strValue;
+  return m_strPrint.c_str();
+}
+
+bool CHtmLineEditElement::AppendFormPart(std::string& body, int charset) {
+  UpdateValue();
+  if (m_strName.empty() && !IsKindOf(HTM_KIND_ISINDEX_FIELD)) return true;
+  return WriteFormPart(body, charset, m_strName, m_strValue);
+}
+
+int CHtmLineEditElement::RestoreValue(const std::string& name, const std::string& value) {
+  if (name != m_strName) return 0;
+  SetValue(value.c_str());
+  return 1;
+}
+
+void CHtmLineEditElement::SetValue(const char* value) {
+  m_strValue = value ? value : "";
+  if (m_hWnd) SetWindowTextA(m_hWnd, m_strValue.c_str());
+}
+
+void CHtmLineEditElement::Reset() {
+  m_strValue = m_strDefault;
+  if (m_hWnd) SetWindowTextA(m_hWnd, m_strDefault.c_str());
+}
+
+void CHtmLineEditElement::SetScriptValue(const char* text) { SetValue(text); }
+
+std::string CHtmLineEditElement::GetScriptValue() {
+  if (m_hWnd) return m_strValue = WindowText();
+  return m_strValue.empty() ? m_strDefault : m_strValue;
+}
+
+bool CHtmLineEditElement::OnEnter() {
+  FireChange();
+  if (!m_pForm || m_pForm->m_nLineEdits != 1) return false;
+  return m_pForm->Submit(true);
+}
+
+// ---- image button
+
+CHtmImageInputElement::CHtmImageInputElement() : CHtmFormControl(HTM_KIND_IMAGE_INPUT), m_pImage(new CHtmImageElement) {
+  m_pImage->m_dwFlags = (m_pImage->m_dwFlags & ~0x60u) | 0x10u;
+}
+
+CHtmImageInputElement::~CHtmImageInputElement() { delete m_pImage; }
+
+int CHtmImageInputElement::PrepareControl(int parent, int id) {
+  m_nControlId = id;
+  return m_pImage->PrepareControl(parent, id);
+}
+
+int CHtmImageInputElement::GetBoxSize(LONG* pair) { return m_pImage->GetBoxSize(pair); }
+
+int CHtmImageInputElement::ClickAt(CHtmNode* node, POINT point) {
+  if (m_pImage->ClickAt(node, point)) return 1;
+  m_nX = point.x;
+  m_nY = point.y;
+  m_nClicked = 1;
+  if (m_pForm) m_pForm->Submit(false);
+  return 1;
+}
+
+void CHtmImageInputElement::UpdateValue() {
+  if (m_nClicked == 0) {
+    m_strValue.clear();
+    return;
+  }
+  const char axis = m_nClicked == 1 ? 'x' : 'y';
+  m_strValue = std::to_string(m_nClicked == 1 ? m_nX : m_nY);
+  m_strName = m_strSavedName;
+  if (!m_strName.empty()) m_strName += '.';
+  m_strName += axis;
+}
+
+bool CHtmImageInputElement::AppendUrlEncoded(std::string& query) {
+  if (!m_nClicked) return true;
+  m_strSavedName = m_strName;
+  bool ok = true;
+  for (int i = 1; i <= 2 && ok; ++i) {
+    m_nClicked = i;
+    ok = CHtmFormControl::AppendUrlEncoded(query);
+  }
+  m_strName = m_strSavedName;
+  return ok;
+}
+
+bool CHtmImageInputElement::AppendFormPart(std::string& body, int charset) {
+  if (!m_nClicked) return true;
+  m_strSavedName = m_strName;
+  bool ok = true;
+  for (int i = 1; i <= 2 && ok; ++i) {
+    m_nClicked = i;
+    UpdateValue();
+    ok = WriteFormPart(body, charset, m_strName, m_strValue);
+  }
+  m_strName = m_strSavedName;
+  return ok;
+}
+
+// ---- controls still to come
+
+bool CHtmPlainControl::Contributes() {
+  if (IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) return m_nChecked != 0;
+  return true;
+}
+
+void CHtmPlainControl::UpdateValue() {
+  if ((IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) && m_strDefault.empty()) m_strValue = "on";
+}
+
+bool CHtmPlainControl::AppendUrlEncoded(std::string& query) {
+  if (!Contributes()) return true;
+  if (IsKindOf(HTM_KIND_SELECT)) {
+    for (const Option& o : m_options) {
+      if (!o.selected) continue;
+      m_strValue = o.hasValue ? o.value : o.text;
+      if (!CHtmFormControl::AppendUrlEncoded(query)) return false;
+    }
+    return true;
+  }
+  return CHtmFormControl::AppendUrlEncoded(query);
+}
+
+bool CHtmPlainControl::AppendFormPart(std::string& body, int charset) {
+  if (!Contributes()) return true;
+  UpdateValue();
+  if (IsKindOf(HTM_KIND_SELECT)) {
+    for (const Option& o : m_options)
+      if (o.selected && !WriteFormPart(body, charset, m_strName, o.hasValue ? o.value : o.text)) return false;
+    return true;
+  }
+  if (IsKindOf(HTM_KIND_FILE)) {
+    // The path alone, as plain text: no file is read for a page.
+    return m_strName.empty() && m_strValue.empty() ? true : WriteFormPart(body, charset, m_strName, m_strValue);
+  }
+  if (m_strName.empty() && m_strValue.empty()) return true;
+  return WriteFormPart(body, charset, m_strName, m_strValue);
+}
+
+int CHtmPlainControl::RestoreValue(const std::string& name, const std::string& value) {
+  if (name != m_strName) return 0;
+  if (IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) {
+    m_nChecked = 1;
+    if (m_pGroup) m_pGroup->SetChecked(this, true);
+    return 1;
+  }
+  if (IsKindOf(HTM_KIND_SELECT)) {
+    for (Option& o : m_options) o.selected = (o.hasValue ? o.value : o.text) == value;
+    return 1;
+  }
+  if (!IsKindOf(HTM_KIND_FILE)) m_strValue = value;
+  return 1;
+}
+
+void CHtmPlainControl::Reset() {
+  if (IsKindOf(HTM_KIND_TEXTAREA)) m_strValue = m_strDefault;
+  if (IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) {
+    m_nChecked = m_nDefaultChecked;
+    // The last button checked by default wins, as when the page was read.
+    if (m_nDefaultChecked && m_pGroup) m_pGroup->SetChecked(this, true);
+  }
+  for (Option& o : m_options) o.selected = o.defaultSelected;
+}
