@@ -56,6 +56,14 @@ endif()
 # smaller files, fewer pages written at load) and its hash tables optimised; a library added
 # later gets the same.
 add_link_options(-Wl,-O1 -Wl,-z,pack-relative-relocs)
+# The loader looks a symbol up in the program, then in its needed libraries in their order, for
+# every library loaded later too. libstdc++ and sqlite bind most symbols at start (half of them
+# their own): first in a program's list, those look-ups stop at once instead of walking past the
+# project's libraries (measured: 5 % of a one-shot query's instructions). Not with the
+# sanitizers, whose runtime must come first.
+if(NOT PEL_SANITIZE AND NOT PEL_LIBFUZZER)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--push-state,--no-as-needed,-lstdc++,-lsqlite3,--pop-state>")
+endif()
 
 # Executables and shared libraries land together, so a program finds its libraries and
 # plug-ins beside itself as the originals did.

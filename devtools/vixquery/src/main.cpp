@@ -396,6 +396,10 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The engine opens each of a box's files by the folder's path: given in full, no open has to
+  // look up the current folder first (this program never changes it).
+  for (std::string& folder : o.dbs)
+    if (auto full = pel::win32::FullPathName(folder)) folder = std::move(*full);
   if (FAILED(CoInitialize(nullptr))) return 1;
   int code = Run(o);
   CoUninitialize();

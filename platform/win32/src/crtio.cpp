@@ -370,10 +370,12 @@ int _access(const char* path, int mode) {
 
 int _stat(const char* path, struct _stat* buffer) {
   if (!path || !buffer) return FailErrno(EINVAL);
-  auto lx = ToLinuxPath(path);
-  if (!lx) return FailLastError();
   struct stat st;
-  if (stat(lx->c_str(), &st) != 0) return -1;
+  st.st_nlink = 0;
+  auto lx = ToLinuxPathSeen(path, &st);
+  if (!lx) return FailLastError();
+  // What the mapping saw is what stat would say, unless it saw a link.
+  if ((st.st_nlink == 0 || S_ISLNK(st.st_mode)) && stat(lx->c_str(), &st) != 0) return -1;
   DWORD error;
   auto parsed = ParseSystemPath(path, &error);
   int drive = parsed && parsed->drive ? parsed->letter - 'A' : 0;

@@ -253,10 +253,12 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName) {
 }
 
 DWORD GetFileAttributesA(LPCSTR lpFileName) {
-  auto lx = MapArgument(lpFileName);
-  if (!lx) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
-  if (stat(lx->c_str(), &st) != 0 && lstat(lx->c_str(), &st) != 0) {
+  bool looked = false;
+  auto lx = MapArgument(lpFileName, &st, &looked);
+  if (!lx) return INVALID_FILE_ATTRIBUTES;
+  // What the mapping saw is what stat would say, unless it saw a link.
+  if (!(looked && !S_ISLNK(st.st_mode)) && stat(lx->c_str(), &st) != 0 && lstat(lx->c_str(), &st) != 0) {
     SetLastError(LookupError(errno, *lx));
     return INVALID_FILE_ATTRIBUTES;
   }

@@ -36,6 +36,11 @@ DWORD RemoveLinuxFolder(const std::string& linuxPath);
 
 // ToLinuxPath for a null-checked argument: nullopt with the last error set.
 std::optional<std::string> MapArgument(LPCSTR path);
+// The same, and the lstat the mapping made of the path when it named an entry as written
+// (*looked true): a caller that would look at the entry next takes this one instead.
+std::optional<std::string> MapArgument(LPCSTR path, struct stat* seen, bool* looked);
+// ToLinuxPath; `seen` (may be null) as for MapArgument, st_nlink left alone when not seen.
+std::optional<std::string> ToLinuxPathSeen(std::string_view path, struct stat* seen);
 
 // Read-only in the Windows sense: no write bit at all.
 inline bool IsReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }

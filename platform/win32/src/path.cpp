@@ -75,15 +75,14 @@ std::shared_ptr<const Drives> LoadDrives(uint64_t* generation = nullptr) {
   static bool valid = false;
   static std::shared_ptr<const Drives> cached;
 
-  std::string root;
-  try {
-    root = StateRoot();
-  } catch (const StateRootError&) {
-    return std::make_shared<const Drives>();  // no state root, no drives: drive paths fail with ERROR_PATH_NOT_FOUND
-  }
+  // Every path mapped passes here: the table's own look tells whether the root is a folder, and
+  // a missing root is made only where a drive's folder is used (DriveFolderForUse).
+  std::string root = StateRootName();
   std::string file = root + "/" + kDriveTableName;
   struct stat st;
   bool exists = stat(file.c_str(), &st) == 0;
+  if (!exists && errno == ENOTDIR)
+    return std::make_shared<const Drives>();  // no state root, no drives: drive paths fail with ERROR_PATH_NOT_FOUND
   std::lock_guard<std::mutex> guard(lock);
   bool same = valid && cachedRoot == root && exists == cachedExists &&
               (!exists || (st.st_ino == cachedStat.st_ino && st.st_size == cachedStat.st_size &&
@@ -222,9 +221,16 @@ std::optional<std::string> DriveFolderForUse(char letter) {
   const Drives& d = *held;
   const std::string& folder = d.folder[letter - 'A'];
   if (folder.empty()) return std::nullopt;
-  if (letter == 'C' && folder == StateRoot() + "/" + kDefaultDriveC) {
+  if (letter == 'C' && folder == StateRootName() + "/" + kDefaultDriveC) {
     struct stat st;
-    if (stat(folder.c_str(), &st) != 0) mkdir(folder.c_str(), 0700);
+    if (stat(folder.c_str(), &st) != 0) {
+      try {
+        StateRoot();  // the root itself may be missing: made as it always is
+      } catch (const StateRootError&) {
+        return std::nullopt;
+      }
+      mkdir(folder.c_str(), 0700);
+    }
   }
   return folder;
 }
@@ -243,13 +249,17 @@ std::optional<std::string> FindNameNoCase(const std::string& folder, const std::
   return best;
 }
 
+// `seen`, when given, receives the lstat of the path when it names an entry exactly as written.
 std::string ResolveCase(const std::string& base, const std::vector<std::string>& cpNames,
-                        const std::vector<std::string>& lxNames) {
+                        const std::vector<std::string>& lxNames, struct stat* seen = nullptr) {
   if (lxNames.empty()) return base.empty() ? "/" : base;
   std::string full = base;
-  for (const auto& n : lxNames) full += "/" + n;
+  for (const auto& n : lxNames) full.append("/").append(n);
   struct stat st;
-  if (lstat(full.c_str(), &st) == 0) return full;
+  if (lstat(full.c_str(), &st) == 0) {
+    if (seen) *seen = st;
+    return full;
+  }
   std::string cur = base;
   size_t i = 0;
   // Most misses are a file not made yet in a folder that exists as named: every folder above
@@ -406,9 +416,23 @@ std::optional<std::string> MapArgument(LPCSTR path) {
   return ToLinuxPath(path);
 }
 
+std::optional<std::string> MapArgument(LPCSTR path, struct stat* seen, bool* looked) {
+  *looked = false;
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  seen->st_nlink = 0;  // nlink 0 marks "not seen": an entry found always has a link
+  auto lx = ToLinuxPathSeen(path, seen);
+  *looked = lx && seen->st_nlink != 0;
+  return lx;
+}
+
 }  // namespace detail
 
-std::optional<std::string> ToLinuxPath(std::string_view path) {
+std::optional<std::string> ToLinuxPath(std::string_view path) { return detail::ToLinuxPathSeen(path, nullptr); }
+
+std::optional<std::string> detail::ToLinuxPathSeen(std::string_view path, struct stat* seen) {
   if (path.size() >= MAX_PATH) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return std::nullopt;
@@ -448,7 +472,7 @@ std::optional<std::string> ToLinuxPath(std::string_view path) {
     }
     lxNames.push_back(std::move(*lx));
   }
-  return ResolveCase(base, parsed->names, lxNames);
+  return ResolveCase(base, parsed->names, lxNames, seen);
 }
 
 std::string FromLinuxPath(std::string_view linuxPath) {

@@ -344,7 +344,8 @@ void Store::Exec(const char* sql) {
 
 LONG Store::Begin(bool write) {
   try {
-    Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    // Prepared once per connection: each look-up of a key is a transaction of its own.
+    Prepare(write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
     return ERROR_SUCCESS;
   } catch (const SqlError& e) {
     return MapError(e.code);

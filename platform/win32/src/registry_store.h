@@ -128,7 +128,7 @@ LONG Store::Run(bool write, Body&& body) {
     try {
       rc = body(*this);
       if (rc == ERROR_SUCCESS) {
-        Exec("COMMIT");
+        Prepare("COMMIT").Run();
         return ERROR_SUCCESS;
       }
       Rollback();

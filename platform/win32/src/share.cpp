@@ -46,7 +46,7 @@ LockSpot SpotFor(const struct stat& st) {
     snprintf(name, sizeof name, "/share/%llx-%llx", dev, ino);
     spot.own = true;
   }
-  spot.path = StateRoot() + name;
+  spot.path = StateRootName() + name;
   return spot;
 }
 
@@ -77,16 +77,29 @@ bool LockedByOthers(int fd, off_t start, off_t length) {
 // makes it again.
 std::atomic<bool> g_folderMade{false};
 
+// The lock file's path names the state root without looking at it (one look fewer per open):
+// a missing root is made here, when the share folder cannot be.
+bool MakeShareFolder(const std::string& path) {
+  std::string folder = path.substr(0, path.rfind('/'));
+  if (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
+  if (errno != ENOENT) return false;
+  try {
+    StateRoot();
+  } catch (const StateRootError&) {
+    errno = ENOENT;
+    return false;
+  }
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
 int OpenLockFile(const std::string& path) {
   if (!g_folderMade.load(std::memory_order_relaxed)) {
-    std::string folder = path.substr(0, path.rfind('/'));
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    if (!MakeShareFolder(path)) return -1;
     g_folderMade.store(true, std::memory_order_relaxed);
   }
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0 && errno == ENOENT) {
-    std::string folder = path.substr(0, path.rfind('/'));
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    if (!MakeShareFolder(path)) return -1;
     fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   }
   return fd;

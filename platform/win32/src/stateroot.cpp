@@ -32,13 +32,18 @@ void MakeFolders(const std::string& path) {
 
 }  // namespace
 
-std::string StateRoot() {
+std::string StateRootName() {
   std::string root;
   if (const char* env = getenv("PELLUCRANE_HOME"); env && *env)
     root = env;
   else
     root = HomeFolder() + "/.local/share/pellucrane";
   while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::string StateRoot() {
+  std::string root = StateRootName();
   struct stat st;
   if (stat(root.c_str(), &st) != 0) {
     MakeFolders(root);

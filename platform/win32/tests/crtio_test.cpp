@@ -257,6 +257,31 @@ TEST_F(CrtTest, StatReportsMsvcModes) {
   EXPECT_EQ(errno, ENOTEMPTY);
 }
 
+// The mapping's own look at a path answers attribute and status calls, except through a link.
+TEST_F(CrtTest, AttributesAndStatusFollowLinks) {
+  Make("D:\\f.txt", "1234567");
+  ASSERT_EQ(_mkdir("D:\\dir"), 0);
+  ASSERT_EQ(symlink(Disk("f.txt").c_str(), Disk("filelink").c_str()), 0);
+  ASSERT_EQ(symlink(Disk("dir").c_str(), Disk("dirlink").c_str()), 0);
+  ASSERT_EQ(symlink(Disk("none").c_str(), Disk("dangling").c_str()), 0);
+  struct _stat st;
+  ASSERT_EQ(_stat("D:\\filelink", &st), 0);
+  EXPECT_EQ(st.st_size, 7);
+  EXPECT_EQ(st.st_mode & _S_IFMT, _S_IFREG);
+  ASSERT_EQ(_stat("D:\\DIRLINK", &st), 0);  // found without case, then followed
+  EXPECT_EQ(st.st_mode & _S_IFMT, _S_IFDIR);
+  EXPECT_EQ(_stat("D:\\dangling", &st), -1);
+  EXPECT_EQ(errno, ENOENT);
+  ASSERT_EQ(_stat("D:\\F.TXT", &st), 0);
+  EXPECT_EQ(st.st_size, 7);
+  EXPECT_EQ(GetFileAttributesA("D:\\dirlink"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetFileAttributesA("D:\\dir"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetFileAttributesA("D:\\filelink"), GetFileAttributesA("D:\\f.txt"));
+  EXPECT_NE(GetFileAttributesA("D:\\dangling"), INVALID_FILE_ATTRIBUTES);  // the link itself is there
+  EXPECT_EQ(GetFileAttributesA("D:\\none"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(CrtTest, TempnamReservesAPrivateNameInTmp) {
   ASSERT_TRUE(CreateDirectoryA("D:\\tmp", nullptr));
   std::string saved = getenv("TMP") ? getenv("TMP") : "";

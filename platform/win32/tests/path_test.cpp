@@ -1,5 +1,6 @@
 #include <fcntl.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "filetest.h"
@@ -88,6 +89,43 @@ TEST_F(PathTest, DriveCDefaultsToTheStateRootAndTheTableIsReadForgivingly) {
   EXPECT_EQ(pel::win32::DriveFolder('D'), Root());
   EXPECT_FALSE(pel::win32::SetDriveFolder('1', "/srv"));
   EXPECT_FALSE(pel::win32::SetDriveFolder('F', "relative"));
+}
+
+// Mapping a path no longer looks at the state root; what needs the root still makes it.
+TEST_F(PathTest, AMissingStateRootIsMadeWhereItIsUsedAndABlockedOneFailsCleanly) {
+  pel::testing::WriteFile(Disk("a.txt"), "abc");
+  const std::string root = pel::StateRoot();
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(ToLinuxPath(Disk("a.txt")), Disk("a.txt"));
+  EXPECT_EQ(GetFileAttributesA(Disk("a.txt").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_FALSE(Exists(root));
+  // A share claim needs the root's share folder.
+  HANDLE h = CreateFileA(Disk("a.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  struct stat st;
+  ASSERT_EQ(stat(root.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(Exists(root + "/share"));
+  EXPECT_EQ(CreateFileA(Disk("a.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  ASSERT_TRUE(CloseHandle(h));
+  // The default C: makes the root and its folder when a path on it is used.
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(ToLinuxPath("C:\\x.txt"), root + "/drive_c/x.txt");
+  EXPECT_TRUE(Exists(root + "/drive_c"));
+
+  // A root below a file can be neither read nor made: no drives, no claims, and no crash.
+  pel::testing::ScratchDir blocker("blocker");
+  pel::testing::WriteFile(blocker / "file", "");
+  setenv("PELLUCRANE_HOME", (blocker / "file/state").c_str(), 1);
+  SetLastError(0);
+  EXPECT_FALSE(ToLinuxPath("C:\\x.txt"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(ToLinuxPath(Disk("a.txt")), Disk("a.txt"));
+  EXPECT_EQ(CreateFileA(Disk("a.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 TEST_F(PathTest, ShownPathsKeepADriveOnlyWhereTheUserMappedIt) {

@@ -16,6 +16,10 @@ struct StateRootError : std::runtime_error {
 // Throws StateRootError when it cannot be made.
 std::string StateRoot();
 
+// The state root's name alone: neither looked at nor made. For callers that look at a file
+// below it anyway and make the root only when that file's folder is missing.
+std::string StateRootName();
+
 // For a program's start: makes the state root, or writes one line "<program>: <reason>" to
 // standard error and ends the process with exitCode.
 void RequireStateRoot(const char* program, int exitCode = 1);
