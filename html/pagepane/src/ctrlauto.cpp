@@ -362,6 +362,7 @@ HTM_PAGE_PROPERTY(DataSize, int32_t, m_nPageReceived)
 
 void CHtmControlAuto::SetEnableShortCutMenu(bool v) {
   m_bEnableShortCutMenu = v;
+  m_pControl->m_bShortCutMenu = v;
   // A host without the menu keeps no images cached (the cache takes its own lock).
   if (!v) CHtmImageCache::Get().SetLimits(0, 0);
 }

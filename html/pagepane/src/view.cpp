@@ -206,8 +206,11 @@ LRESULT CHtmView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
       OnMouseMove(static_cast<UINT>(wParam), POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
       return 0;
-    default:
-      return DefWindowProcA(m_hWnd, msg, wParam, lParam);
+    default: {
+      bool handled = false;
+      const LRESULT result = OnInput(msg, wParam, lParam, &handled);
+      return handled ? result : DefWindowProcA(m_hWnd, msg, wParam, lParam);
+    }
   }
 }
 

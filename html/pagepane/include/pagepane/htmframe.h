@@ -499,6 +499,7 @@ class PAGEPANE_API CRURUrizareCtrl {
   int SetModalState(BOOL notModal);
   bool m_bAborted = false;
   BOOL m_bNotModal = TRUE;
+  bool m_bShortCutMenu = true;  // the host's EnableShortCutMenu: the view's context menu
   CHtmFrameWnd* GetTopFrame() { return m_pTop.get(); }
   IHtmControlEvents* Host() { return m_pHost; }
   // The frame records of the current page; the control owns them.
