@@ -334,13 +334,8 @@ CHtmNode* CHtmView::ElementAt(POINT client, bool* text) {
 
 POINT CHtmView::PointInObject(CHtmNode* node, POINT client) {
   // An image map answers for points in its own block.
-  if (node->m_nKind != HTM_KIND_MAP_IMAGE || !m_pDocument || !m_pDocument->m_pLayout) return client;
-  const int32_t block = m_pDocument->m_pLayout->NodeBlock(node);
-  HtmBlockEntry e;
-  if (block == kHtmNone || !m_pDocument->m_store.ReadBlockEntry(block, &e) || e.placed.left == kHtmNone) return client;
-  CHtmPainter& p = Painter();
-  return {client.x + p.ToDevice(p.m_scroll.x) - p.ToDevice(e.placed.left),
-          client.y + p.ToDevice(p.m_scroll.y) - p.ToDevice(e.placed.top)};
+  if (node->m_nKind != HTM_KIND_MAP_IMAGE || !m_pDocument) return client;
+  return ImagePoint(node, client);
 }
 
 void CHtmView::FireMouseOnAnchor(const char* text) {

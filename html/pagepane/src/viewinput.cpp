@@ -146,7 +146,8 @@ LRESULT CHtmView::OnInput(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled)
       if (GetCapture() == m_hWnd) ReleaseCapture();
       return 0;
     case WM_MOUSEWHEEL: {
-      if (!HtmModule().intelliMouse) break;
+      // Not passed on: the control hands the wheel to its top view, which would come back here.
+      if (!HtmModule().intelliMouse) return 0;
       const short delta = static_cast<short>(HIWORD(wParam));
       // Only the sign counts: every notch is one step, whatever the wheel reports.
       if (delta > 0) ScrollVert(0, -1);
@@ -329,6 +330,16 @@ void CHtmView::OnLButtonUp(UINT, POINT pt) {
   m_bReleaseMark = 1;
 }
 
+// A client point in the image's own pixels (a server-side map asks with them).
+POINT CHtmView::ImagePoint(CHtmNode* image, POINT client) {
+  const int32_t block = m_pDocument->m_pLayout ? m_pDocument->m_pLayout->NodeBlock(image) : kHtmNone;
+  HtmBlockEntry e;
+  if (block == kHtmNone || !m_pDocument->m_store.ReadBlockEntry(block, &e) || e.placed.left == kHtmNone) return client;
+  CHtmPainter& p = Painter();
+  return {client.x + p.ToDevice(p.m_scroll.x) - p.ToDevice(e.placed.left),
+          client.y + p.ToDevice(p.m_scroll.y) - p.ToDevice(e.placed.top)};
+}
+
 void CHtmView::Activation(CHtmNode* node, CHtmLink* link, POINT pt) {
   CHtmFrameWnd* top = m_pFrame && m_pFrame->m_pControl ? m_pFrame->m_pControl->GetTopFrame() : nullptr;
   const bool loading = top && top->m_node.CountLoadsRecursive() > 0;
@@ -343,7 +354,7 @@ void CHtmView::Activation(CHtmNode* node, CHtmLink* link, POINT pt) {
   }
   ++m_nActivations;
   if (auto* image = dynamic_cast<CHtmImageElement*>(node)) {
-    ActivateImageAt(image, PointInObject(node, pt));
+    ActivateImageAt(image, ImagePoint(image, pt));
     return;
   }
   HtmPostRequest(m_pDocument, node);

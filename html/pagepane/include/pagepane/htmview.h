@@ -178,6 +178,7 @@ class PAGEPANE_API CHtmView {
   void ShowContextMenu(POINT client);
   void Activation(CHtmNode* node, CHtmLink* link, POINT pt);
   CHtmNode* LinkAt(POINT client, CHtmLink** link, bool* stop);
+  POINT ImagePoint(CHtmNode* image, POINT client);
   void StartLinkDrag(POINT pt);
   void LeaveLink();
   void FireMouseOnAnchor(const char* text);
