@@ -477,6 +477,9 @@ void CHtmView::OnCommand(UINT id) {
       else exec(504, u.handle);
       break;
     }
+    case kHtmCmdCopy:
+      CopySelection();
+      break;
     case kHtmCmdLarger:
     case kHtmCmdSmaller:
       if (control) control->StepFontSize(id == kHtmCmdLarger);
@@ -484,6 +487,27 @@ void CHtmView::OnCommand(UINT id) {
     default:
       break;
   }
+}
+
+// ---- the clipboard
+
+int CHtmView::CopySelection() {
+  if (!m_pDocument || !m_selection.active || m_selection.block == kHtmNone) return 0;
+  CHtmBlockStore& store = m_pDocument->m_store;
+  const int32_t keep = store.Current();
+  const DWORD lo = DWORD(std::min(m_selection.first, m_selection.last));
+  const DWORD hi = DWORD(std::max(m_selection.first, m_selection.last));
+  const DWORD count = store.ExportRangeText(m_selection.block, lo, hi, 3);
+  std::u16string units(count, u'\0');
+  const bool copied = count > 0 && store.CopyExportedText(count, reinterpret_cast<HtmTextUnit*>(units.data())) == count;
+  if (keep != kHtmNone) store.SelectBlock(keep);
+  if (!copied) return 0;
+  std::string text(units.size() * 2 + 1, '\0');
+  const int n = WideCharToMultiByte(932, 0, units.data(), int(units.size()), text.data(),
+                                    int(text.size()), nullptr, nullptr);
+  if (n <= 0) return 0;
+  text.resize(size_t(n));
+  return PutTextOnClipboard(m_hWnd, TextBlock(text)) ? 1 : 0;
 }
 
 // ---- find

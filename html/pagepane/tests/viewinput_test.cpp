@@ -376,6 +376,9 @@ TEST_F(ViewInput, FindSelectsAndShowsTheHitOrSaysNothingWasFound) {
   EXPECT_EQ(View().m_selection.last - View().m_selection.first, 5);
   EXPECT_GT(ScrollY(), 1000) << "the hit is at the page's end";
   EXPECT_TRUE(shown.empty());
+  // The hit is the selection that the copy command puts on the clipboard.
+  View().OnCommand(kHtmCmdCopy);
+  EXPECT_EQ(ClipboardText(), "needle");
   // Past the one hit nothing is found, then the search starts again from the top.
   EXPECT_EQ(View().FindAgain(0), 0);
   View().m_selection.active = false;

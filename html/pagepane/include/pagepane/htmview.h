@@ -111,6 +111,8 @@ class PAGEPANE_API CHtmView {
   // Builds the shared context menu for a client point and returns its popup.
   HMENU BuildContextMenu(POINT client);
   void OnCommand(UINT id);
+  // The selected text to the clipboard (CF_TEXT); 1 when it went there.
+  int CopySelection();
   // Find: 1 when a hit was selected and shown.
   int FindText(const char* text, int direction);
   int FindFromDialog(DWORD options, const char* text);
