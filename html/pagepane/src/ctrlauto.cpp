@@ -316,6 +316,17 @@ void CHtmControlAuto::DrawRefuse(INT_PTR access) {
 
 void CHtmControlAuto::Click() { Fire(kHtmEvClick, nullptr, 0); }
 
+void CHtmControlAuto::KeyDown(SHORT* key, SHORT shift) {
+  VARIANT args[2];
+  VariantInit(&args[0]);
+  args[0].vt = VT_BYREF | VT_I2;
+  args[0].piVal = key;
+  VariantInit(&args[1]);
+  args[1].vt = VT_I2;
+  args[1].iVal = shift;
+  Fire(kHtmEvKeyDown, args, 2);
+}
+
 void CHtmControlAuto::DrawRequest(const char* url, LONG method, const std::string& post,
                                   const std::vector<std::string>&, const char* target, LONG targetId) {
   BstrArg u(url), t(target);

@@ -154,9 +154,17 @@ LRESULT CHtmView::OnInput(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled)
       else if (delta < 0) ScrollVert(1, -1);
       return 0;
     }
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
       if (OnKeyDown(static_cast<UINT>(wParam), lParam)) return 0;
+      // The rest go to the control's stock key event, then to default processing.
+      SHORT key = static_cast<SHORT>(wParam);
+      const SHORT shift = static_cast<SHORT>((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+                                             (GetKeyState(VK_MENU) < 0 ? 4 : 0));
+      CRURUrizareCtrl* control = m_pFrame ? m_pFrame->m_pControl : nullptr;
+      if (control && control->Host()) control->Host()->KeyDown(&key, shift);
+      if (key == 0) return 0;  // the host took it
       break;
+    }
     case WM_TIMER:
       if (wParam != kHtmPanTimer) break;
       if (m_bPanning) ScrollBy(-m_nPanSpeedX, m_nPanSpeedY);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loadhelpers.h"
+#include "pagepane/htmctrlauto.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmrequest.h"
@@ -44,6 +45,8 @@ class InputHost : public RecordingHost {
     if (command >= 300 && command <= 302) *answer = 0;
   }
   void Click() override { ++clicks; }
+  void KeyDown(SHORT* key, SHORT shift) override { keys.push_back(std::to_string(*key) + "/" + std::to_string(shift)); }
+  std::vector<std::string> keys;
   std::vector<Asked> requests;
   std::vector<std::string> execs;
   LONG menuAllowed = 1, tabLeaves = 0;
@@ -418,8 +421,9 @@ TEST_F(ViewInput, ABusyClipboardIsReported) {
   EXPECT_EQ(ClipboardText(), "x");
 }
 
-// Tab leaves the control when the host takes command 1001.
-TEST_F(ViewInput, TabLeavesThroughTheHost) {
+// Tab leaves the control when the host takes command 1001; keys the view does not take reach
+// the host's KeyDown with the shift state.
+TEST_F(ViewInput, TabLeavesThroughTheHostAndOtherKeysReachIt) {
   ShowLongPage();
   host.execs.clear();
   SendMessageA(Hwnd(), WM_KEYDOWN, VK_TAB, 1);
@@ -427,6 +431,62 @@ TEST_F(ViewInput, TabLeavesThroughTheHost) {
   host.tabLeaves = 1;
   SendMessageA(Hwnd(), WM_KEYDOWN, VK_TAB, 1);
   EXPECT_EQ(host.execs, (std::vector<std::string>{"1001"}));
+  SendMessageA(Hwnd(), WM_KEYDOWN, VK_DOWN, 1);
+  SendMessageA(Hwnd(), WM_KEYDOWN, 'A', 1);
+  pel::user::SetKeyDown(VK_CONTROL, true);
+  SendMessageA(Hwnd(), WM_KEYDOWN, 'B', 1);
+  pel::user::SetKeyDown(VK_CONTROL, false);
+  EXPECT_EQ(host.keys, (std::vector<std::string>{"9/0", "65/0", "66/2"})) << "the first Tab, then A and Ctrl+B";
+}
+
+// The automation object fires KeyDown to its sinks with the shift state.
+class KeySink : public IDispatch {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    *ppv = riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__DRURUrizareEvents ? this : nullptr;
+    if (!*ppv) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
+    if (id != kHtmEvKeyDown || p->cArgs != 2) return S_OK;
+    // Arguments arrive last first: the shift state, then the key code by reference.
+    VARIANT& key = p->rgvarg[1];
+    if (key.vt != (VT_BYREF | VT_I2)) return S_OK;
+    keys.push_back(std::to_string(*key.piVal) + "/" + std::to_string(p->rgvarg[0].iVal));
+    return S_OK;
+  }
+  ULONG refs = 1;
+  std::vector<std::string> keys;
+};
+
+TEST(ViewInputAutomation, KeysTheViewLeavesReachTheSinks) {
+  SetSilentMode(TRUE);
+  ASSERT_TRUE(RegSaveDialupConnect(1));
+  auto* ctl = new CHtmControlAuto;
+  ASSERT_TRUE(ctl->Create(nullptr, {0, 0, 320, 240}));
+  KeySink sink;
+  const DWORD cookie = ctl->Advise(&sink);
+  HWND view = ctl->Control().GetTopFrame()->GetViewHwnd();
+  ASSERT_NE(view, nullptr);
+  pel::user::SetKeyDown(VK_SHIFT, true);
+  SendMessageA(view, WM_KEYDOWN, 'X', 1);
+  pel::user::SetKeyDown(VK_SHIFT, false);
+  SendMessageA(view, WM_KEYDOWN, VK_F5, 1);
+  SendMessageA(view, WM_KEYDOWN, VK_PRIOR, 1);  // the view scrolls: no event
+  EXPECT_EQ(sink.keys, (std::vector<std::string>{"88/1", std::to_string(VK_F5) + "/0"}));
+  ctl->Unadvise(cookie);
+  ctl->Release();
+  EXPECT_EQ(sink.refs, 1u);
+  SetSilentMode(FALSE);
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ class PAGEPANE_API IHtmControlEvents {
                              LONG percent) = 0;
   virtual void DrawRefuse(INT_PTR access) = 0;
   virtual void Click() {}
+  // A key the view did not take itself (the stock event: the host may change the key code).
+  virtual void KeyDown(SHORT* /*key*/, SHORT /*shift*/) {}
   // A node's request (link or area activation, form submission) the frame carries out.
   virtual void NodeRequest(CHtmNode*) {}
   virtual void StatusText(const char*) {}
