@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pagepane/htmbreak.h"
+#include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
@@ -39,7 +40,6 @@ void FillSolid(HDC dc, const RECT& r, COLORREF c) {
   DeleteObject(b);
 }
 
-void Line(HDC dc, int x1, int y, int x2, COLORREF c) { FillSolid(dc, {x1, y, std::max(x2, x1 + 1), y + 1}, c); }
 
 
 }  // namespace
@@ -62,15 +62,16 @@ RECT CHtmPainter::BlockRectToClient(const HtmRect& r) const {
 }
 
 COLORREF CHtmPainter::RunColour(const HtmCharAttr& a) const {
-  static const HtmColorSettings builtIn = [] {
-    HtmColorSettings c;
-    return c;
-  }();
+  static const HtmColorSettings builtIn;
   const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
   if (a.link) {
     if (SameLink(a.link, m_pActiveLink)) return HtmLinkColourOf(c, 2);
-    if (a.color != kUnset && !Ignored()) return a.color;
-    return HtmLinkColourOf(c, m_isVisited && m_isVisited(a.link) ? 1 : 0);
+    // The page's link colour, the anchor's own over it; unset or ignored, the setting's.
+    const bool visited = m_isVisited && m_isVisited(a.link);
+    COLORREF colour = visited ? m_docVisitedColour : m_docLinkColour;
+    if (a.color != kUnset) colour = a.color;
+    if (colour == kUnset || Ignored()) colour = HtmLinkColourOf(c, visited ? 1 : 0);
+    return colour;
   }
   if (a.color != kUnset && !Ignored()) return a.color;
   return HtmTextColourOf(c);
@@ -182,6 +183,7 @@ void CHtmPainter::Paint(HDC dc, int blinkTick) {
         continue;
       }
       PaintBlockLines(dc, id, paint);
+      if (blinkTick == 0 && e.node) PlaceObjectWindows(id, dc);
     }
 }
 
@@ -226,30 +228,154 @@ void CHtmPainter::PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint) {
       int j = i + 1;
       if (copy[size_t(i)].code >= 32)
         while (j < got && copy[size_t(j)].code >= 32 && SameAttr(store_.GetCharAttr(DWORD(copy[size_t(j)].pos)), a)) ++j;
-      x += PaintRun(dc, l, copy.data(), i, j - i, x, baseline, a);
+      // A box going on into the neighbouring run leaves out the side between them.
+      int joins = 0;
+      if (copy[size_t(i)].code >= 32) {
+        if (i > 0 && copy[size_t(i - 1)].code >= 32 && HtmBoxesJoin(a, store_.GetCharAttr(DWORD(copy[size_t(i - 1)].pos))))
+          joins |= 1;
+        if (j < got && copy[size_t(j)].code >= 32 && HtmBoxesJoin(a, store_.GetCharAttr(DWORD(copy[size_t(j)].pos))))
+          joins |= 2;
+      }
+      x += PaintRun(dc, l, copy.data(), i, j - i, x, baseline, a, joins);
       i = j;
     }
   }
 }
 
+namespace {
+
+// The screen painter's surface: block coordinates of the current block to client pixels, GDI
+// into the paint's device.
+class ScreenSurface : public CHtmRunSurface {
+ public:
+  ScreenSurface(CHtmPainter& painter, HDC dc) : p_(painter), dc_(dc) {}
+  POINT Device(int32_t x, int32_t y) const {
+    const POINT v = p_.Store().PointToView(x, y);
+    return POINT{p_.ToDevice(v.x) - p_.ScrollX(), p_.ToDevice(v.y) - p_.ScrollY()};
+  }
+  RECT DeviceRect(const HtmRect& r) const {
+    const POINT a = Device(r.left, r.top), b = Device(r.right, r.bottom);
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+  void FillSolid(const HtmRect& r, COLORREF c) override { Fill(DeviceRect(r), c); }
+  void FillPattern(const HtmRect& r, COLORREF c) override { Fill(DeviceRect(r), c); }
+  void FillBand(const HtmRect& r, COLORREF c) override { Fill(DeviceRect(r), c); }
+  void FillHatched(const HtmRect& r, int pattern, int, COLORREF c) override {
+    // Patterns 1 to 3: diagonal, cross-diagonal and cross hatching.
+    static const int kHatch[4] = {HS_BDIAGONAL, HS_BDIAGONAL, HS_DIAGCROSS, HS_CROSS};
+    HBRUSH b = CreateHatchBrush(kHatch[pattern & 3], c & 0x00FFFFFF);
+    if (!b) return;
+    const RECT d = DeviceRect(r);
+    const int mode = SetBkMode(dc_, TRANSPARENT);
+    FillRect(dc_, &d, b);
+    SetBkMode(dc_, mode);
+    DeleteObject(b);
+  }
+  void DrawPenLine(POINT from, POINT to, const HtmCharAttr& a) override {
+    const POINT f = Device(from.x, from.y), t = Device(to.x, to.y);
+    const int32_t w = std::max<int32_t>(1, p_.ToDevice(HtmDecorationWidth(a)));
+    const COLORREF c = a.decoColor == 0xFFFFFFFF ? 0 : a.decoColor;
+    if (f.y == t.y) Fill(RECT{std::min(f.x, t.x), f.y, std::max({f.x, t.x, std::min(f.x, t.x) + 1}), f.y + w}, c);
+    else Fill(RECT{f.x, std::min(f.y, t.y), f.x + w, std::max({f.y, t.y, std::min(f.y, t.y) + 1})}, c);
+  }
+  void DrawPenBox(const HtmRect& r, const HtmCharAttr& a) override {
+    DrawPenLine(POINT{r.left, r.top}, POINT{r.right, r.top}, a);
+    DrawPenLine(POINT{r.left, r.bottom}, POINT{r.right, r.bottom}, a);
+    DrawPenLine(POINT{r.left, r.top}, POINT{r.left, r.bottom}, a);
+    DrawPenLine(POINT{r.right, r.top}, POINT{r.right, r.bottom}, a);
+  }
+  void DrawRule(const HtmRect& r, int32_t thickness, bool solid, COLORREF fill, bool filled, COLORREF light,
+                COLORREF dark) override {
+    RECT d = DeviceRect(r);
+    if (HPALETTE palette = HtmGetSharedPalette()) SelectPalette(dc_, palette, FALSE);
+    // Centred on its thickness across the line, at least one pixel.
+    const int32_t pixels = std::max(1, p_.ToDevice(thickness));
+    d.top += (d.bottom - d.top - pixels) / 2;
+    d.bottom = d.top + pixels;
+    if (d.top + 1 >= d.bottom) {
+      d.bottom = d.top + 1;
+      solid = true;
+    }
+    if (solid) {
+      Fill(d, fill);
+      return;
+    }
+    if (filled) Fill(d, fill);
+    CHtmPainter::DrawBorder3D(dc_, d, 1, dark, light);
+  }
+  void DrawGlyphs(const HtmGlyphLayout& g, POINT origin, const HtmTextUnit* text, const int32_t* advances,
+                  int count) override {
+    HFONT font = nullptr;
+    if (!m_attr || p_.GetFontObject(*m_attr, 1, &font) == 0) return;
+    HGDIOBJ old = SelectObject(dc_, font);
+    const int mode = SetBkMode(dc_, TRANSPARENT);
+    const UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
+    // The shadow first, then the glyphs over it; each character at its own advance (the
+    // layer's text calls take CP932).
+    for (int pass = g.edgeMode == 2 ? 0 : 1; pass < 2; ++pass) {
+      SetTextColor(dc_, (pass == 0 ? g.shadowEdgeColour : g.textColour) & 0x00FFFFFF);
+      const int32_t dx = pass == 0 ? g.shadowDx : 0, dy = pass == 0 ? g.shadowDy : 0;
+      int32_t at = origin.x;
+      for (int i = 0; i < count; ++i) {
+        const char16_t unit = static_cast<char16_t>(text[i]);
+        char bytes[8];
+        const int n =
+            WideCharToMultiByte(932, 0, reinterpret_cast<LPCWSTR>(&unit), 1, bytes, sizeof bytes, nullptr, nullptr);
+        const POINT d = Device(at + dx, origin.y + dy);
+        if (n > 0) ExtTextOutA(dc_, d.x, d.y, 0, nullptr, bytes, static_cast<UINT>(n), nullptr);
+        at += advances[i];
+      }
+    }
+    SetTextAlign(dc_, align);
+    SetBkMode(dc_, mode);
+    SelectObject(dc_, old);
+  }
+  int32_t DeviceUnit() const override {
+    return std::max<int32_t>(1, int32_t(int64_t(p_.m_nHimetric100 > 0 ? p_.m_nHimetric100 : 2646) / 100));
+  }
+
+  const HtmCharAttr* m_attr = nullptr;
+
+ private:
+  void Fill(const RECT& r, COLORREF c) { FillSolid(dc_, r, c); }
+  static void FillSolid(HDC dc, const RECT& r, COLORREF c) { ::FillSolid(dc, r, c); }
+  CHtmPainter& p_;
+  HDC dc_;
+};
+
+}  // namespace
+
 int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineItem* items, int first, int count,
-                              int32_t x, int32_t baseline, const HtmCharAttr& a) {
+                              int32_t x, int32_t baseline, const HtmCharAttr& attr, int joins) {
   int32_t width = 0;
   for (int i = first; i < first + count; ++i) width += items[i].width + items[i].extra;
-  const POINT start = store_.PointToView(x, baseline);
   const POINT topLeft = store_.PointToView(x, line.top);
   const int32_t sx = ToDevice(m_scroll.x), sy = ToDevice(m_scroll.y);
   const RECT box{ToDevice(topLeft.x) - sx, ToDevice(topLeft.y) - sy, ToDevice(topLeft.x + width) - sx,
                  ToDevice(topLeft.y + line.ascent + line.descent) - sy};
+  ScreenSurface screen(*this, dc);
+  screen.m_attr = &attr;
+  CHtmRunSurface& surface = m_pSurface ? *m_pSurface : screen;
   if (items[first].code < 32) {
-    // Control items: a rule is drawn, and a selected rule or object is inverted whole.
     const int code = items[first].code;
-    if (code == 12 && !m_bBlinkInvalidate) DrawRule(dc, box, a);
-    if ((code == 12 || code == 7) && !m_bBlinkInvalidate && m_selection.Covers(store_.Current(), items[first].pos))
-      InvertRect(dc, &box);
+    if (m_bBlinkInvalidate) return width;
+    if (code == 12) {
+      // The layout gave the rule its width and place in the line already.
+      HtmRuleRecord rule;
+      rule.width = width;
+      rule.height = line.ascent + line.descent;
+      rule.align = 1;
+      rule.flags = (attr.flags & kHtmRuleNoShadeFlag) ? 2 : 0;
+      rule.colour = attr.color;
+      PaintRule(surface, HtmPlaceRule(rule, x, x + width, line.top), rule, attr.spacing);
+      // Objects show their selected state themselves; a rule is inverted whole.
+      if (m_selection.Covers(store_.Current(), items[first].pos)) InvertRect(dc, &box);
+    } else if (code == 17) {
+      HtmDrawRuleSegment(surface, x, baseline, width, attr.size);
+    }
     return width;
   }
-  if (a.flags & 0x80) {
+  if (attr.flags & 0x80) {
     if (m_bBlinkInvalidate) {
       if (m_hView) InvalidateRect(m_hView, &box, TRUE);
       return width;
@@ -259,40 +385,50 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
   } else if (m_bBlinkInvalidate) {
     return width;
   }
+  HtmCharAttr a = attr;
   const COLORREF colour = RunColour(a) & 0x00FFFFFF;
-  // Decorations, in device rows whatever the block's text reference: flag 1 over the line's
-  // top, flag 2 through the middle of the letters, flag 4 (underline) on the baseline row, just
-  // under the glyphs. Taken literally, the baseline mode would put the underline on top.
-  const int32_t yBase = ToDevice(start.y) - sy;
-  const int32_t size = ToDevice(a.size);
-  const int32_t t = box.top, ta = ToDevice(topLeft.y + line.ascent) - sy;
-  if (a.flags & 1) Line(dc, box.left, t, box.right, colour);
-  if (a.flags & 2) Line(dc, box.left, yBase - size * 388 / 1024, box.right, colour);
-  if (a.flags & 4) Line(dc, box.left, std::max<int32_t>(t, std::min(ta, box.bottom - 1)), box.right, colour);
-  HFONT font = nullptr;
-  if (GetFontObject(a, 1, &font) == 0) {
-    InvertSelection(dc, items, first, count, x, box);
-    return width;
+  // A link's colour is its text and decoration colour, and links are underlined; other text
+  // keeps its decoration colour (unset: black) unless the page's colours are ignored.
+  if (a.link) {
+    a.decoColor = colour;
+    a.flags |= 4;
+  } else if (Ignored()) {
+    a.decoColor = colour;
   }
-  HGDIOBJ old = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, colour);
-  const UINT align = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-  // Each character at its own advance (the layer's text calls take CP932).
-  int32_t at = x;
+  a.color = colour;
+  HtmRunPlace place;
+  place.line = line;
+  place.x = x;
+  place.width = width;
+  place.lineHeight = baseline;
+  place.vertical = store_.CurrentState().vertical != 0;
+  place.rotated = (a.flags & 0x600) == 0x600;
+  place.joinLeft = joins & 1;
+  place.joinRight = joins & 2;
+  HtmPaintDecorations(surface, place, a);
+  std::vector<HtmTextUnit> text;
+  std::vector<int32_t> advances;
   for (int i = first; i < first + count; ++i) {
-    const char16_t unit = static_cast<char16_t>(items[i].code);
-    char bytes[8];
-    const int n = WideCharToMultiByte(932, 0, reinterpret_cast<LPCWSTR>(&unit), 1, bytes, sizeof bytes, nullptr, nullptr);
-    const POINT p = store_.PointToView(at, baseline);
-    if (n > 0) ExtTextOutA(dc, ToDevice(p.x) - sx, yBase, 0, nullptr, bytes, static_cast<UINT>(n), nullptr);
-    at += items[i].width + items[i].extra;
+    text.push_back(items[i].code);
+    advances.push_back(items[i].width + items[i].extra);
   }
-  SetTextAlign(dc, align);
-  SelectObject(dc, old);
+  HtmGlyphLayout glyphs;
+  HtmSetupGlyphLayout(a, place.vertical, store_.CurrentState().textRef, colour, &glyphs);
+  surface.DrawGlyphs(glyphs, POINT{x, baseline}, text.data(), advances.data(), count);
   ++m_nRunsDrawn;
   InvertSelection(dc, items, first, count, x, box);
   return width;
+}
+
+void CHtmPainter::PaintRule(CHtmRunSurface& surface, const HtmRect& r, const HtmRuleRecord& rule, int32_t thickness) {
+  // The frame colours of the rule's page, with no light or dark colour of the rule's own.
+  static const HtmColorSettings builtIn;
+  const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
+  COLORREF light, dark;
+  GetEdgeColours(nullptr, false, Ignored() ? HtmBackColourOf(c) : m_pageBackground, kUnset, kUnset, &light, &dark);
+  const bool own = rule.colour != kUnset && !Ignored();
+  // A rule of its own colour is drawn solid, as the control has always shown it.
+  surface.DrawRule(r, thickness, (rule.flags & 2) != 0 || own, own ? rule.colour : dark, own, light, dark);
 }
 
 void CHtmPainter::InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box) {
@@ -308,26 +444,4 @@ void CHtmPainter::InvertSelection(HDC dc, const HtmLineItem* items, int first, i
     }
     at += advance;
   }
-}
-
-void CHtmPainter::DrawRule(HDC dc, const RECT& box, const HtmCharAttr& a) {
-  // A band of the rule's height, centred in its line: sunken by default; solid in its own
-  // colour when the page gives one (unless the page's colours are ignored), else solid in the
-  // shaded edge colour when the rule is not to be shaded.
-  static const HtmColorSettings builtIn;
-  const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
-  COLORREF light, dark;
-  GetEdgeColours(dc, false, Ignored() ? HtmBackColourOf(c) : m_pageBackground, kUnset, kUnset, &light, &dark);
-  const int32_t h = std::max(2, ToDevice(a.spacing));
-  const int32_t top = box.top + std::max<int32_t>(0, (box.bottom - box.top - h) / 2);
-  const RECT band{box.left, top, box.right, top + h};
-  const bool ownColour = a.color != kUnset && !Ignored();
-  if (!ownColour && !(a.flags & kHtmRuleNoShadeFlag)) {
-    DrawBorder3D(dc, band, 1, dark, light);
-    return;
-  }
-  HBRUSH fill = CreateSolidBrush((ownColour ? a.color : dark) & 0x00FFFFFF);
-  if (!fill) return;
-  FillRect(dc, &band, fill);
-  DeleteObject(fill);
 }

@@ -273,6 +273,8 @@ void CHtmView::OnPaint() {
     CHtmPainter& p = Painter();
     KeepCurrent keep(m_pDocument->m_store);
     p.m_pageBackground = m_pDocument->Colors().background;
+    p.m_docLinkColour = m_pDocument->Colors().link;
+    p.m_docVisitedColour = m_pDocument->Colors().visited;
     COLORREF colour = 0xFFFFFF;
     bool image = false;
     p.GetBackgroundColour(nullptr, &colour, &image);
@@ -316,20 +318,71 @@ bool CHtmView::Pan(POINT pt) {
 
 CHtmNode* CHtmView::ElementAt(POINT client, bool* text) {
   *text = false;
-  if (!m_pDocument) return nullptr;
+  int32_t block = kHtmNone, pos = kHtmNone;
+  if (!PositionAt(client, &block, &pos)) return nullptr;
+  CHtmBlockStore& store = m_pDocument->m_store;
+  KeepCurrent keep(store);
+  const HtmTextUnit code = store.GetTextCharOfBlock(block, DWORD(pos));
+  *text = !IsObjectCode(code);
+  HtmCharAttr a{};
+  if (!store.GetCharAttrOfBlock(block, DWORD(pos), &a)) return nullptr;
+  return a.link;
+}
+
+bool CHtmView::PositionAt(POINT client, int32_t* block, int32_t* pos) {
+  if (!m_pDocument) return false;
   CHtmBlockStore& store = m_pDocument->m_store;
   KeepCurrent keep(store);
   CHtmPainter& p = Painter();
   const int64_t s = p.m_nHimetric100 > 0 ? p.m_nHimetric100 : 2646;
   const int32_t x = int32_t((int64_t(client.x) + p.ToDevice(p.m_scroll.x)) * s / 100);
   const int32_t y = int32_t((int64_t(client.y) + p.ToDevice(p.m_scroll.y)) * s / 100);
-  int32_t block = kHtmNone, line = kHtmNone, pos = kHtmNone;
-  if (!store.HitTest(x, y, &block, &line, &pos) || block == kHtmNone || pos == kHtmNone) return nullptr;
-  const HtmTextUnit code = store.GetTextCharOfBlock(block, DWORD(pos));
-  *text = !IsObjectCode(code);
-  HtmCharAttr a{};
-  if (!store.GetCharAttrOfBlock(block, DWORD(pos), &a)) return nullptr;
-  return a.link;
+  int32_t line = kHtmNone;
+  *block = *pos = kHtmNone;
+  return store.HitTest(x, y, block, &line, pos) && *block != kHtmNone && *pos != kHtmNone;
+}
+
+// A press away from links starts a selection there; dragging with the button down extends it.
+void CHtmView::SelectionPress(UINT, POINT pt) {
+  if (m_nLines == 0 || !m_pDocument || m_pPressedLink) return;
+  bool text = false;
+  if (CHtmNode* node = ElementAt(pt, &text)) {
+    CHtmLink* link = node->GetLinkAt(PointInObject(node, pt));
+    if (auto* element = dynamic_cast<CHtmElement*>(node); !link && element) link = element->GetLink();
+    if (link) return;
+  }
+  int32_t block = kHtmNone, pos = kHtmNone;
+  HDC dc = GetDC(m_hWnd);
+  CHtmPainter& p = Painter();
+  KeepCurrent keep(m_pDocument->m_store);
+  m_selection.Erase(&p, dc);
+  if (PositionAt(pt, &block, &pos)) {
+    m_selection.OnMouseMove(block, pos, &p, dc);
+    SetCapture(m_hWnd);
+  }
+  p.m_selection = m_selection;
+  ReleaseDC(m_hWnd, dc);
+}
+
+void CHtmView::SelectionRelease() {
+  if (!m_selection.dragging) return;
+  m_selection.dragging = false;
+  if (m_pDocument) Painter().m_selection = m_selection;
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+}
+
+bool CHtmView::ExtendSelection(POINT pt) {
+  if (!m_selection.dragging || !m_pDocument) return false;
+  int32_t block = kHtmNone, pos = kHtmNone;
+  if (PositionAt(pt, &block, &pos) && block == m_selection.block && pos != m_selection.last) {
+    HDC dc = GetDC(m_hWnd);
+    CHtmPainter& p = Painter();
+    KeepCurrent keep(m_pDocument->m_store);
+    m_selection.OnMouseMove(block, pos, &p, dc);
+    p.m_selection = m_selection;
+    ReleaseDC(m_hWnd, dc);
+  }
+  return true;
 }
 
 POINT CHtmView::PointInObject(CHtmNode* node, POINT client) {
@@ -395,6 +448,7 @@ void CHtmView::OnMouseMove(UINT flags, POINT pt) {
     return;
   }
   if (Pan(pt)) return;
+  if ((flags & MK_LBUTTON) && ExtendSelection(pt)) return;
   bool text = false;
   CHtmNode* node = ElementAt(pt, &text);
   auto* element = dynamic_cast<CHtmElement*>(node);

@@ -303,7 +303,7 @@ void CHtmView::OnLButtonDown(UINT flags, POINT pt) {
   ++m_nClicks;
   if (m_pFrame && m_pFrame->m_pControl && m_pFrame->m_pControl->Host()) m_pFrame->m_pControl->Host()->Click();
   if (m_whilePressing) m_whilePressing();
-  (void)flags;  // the selection (started or extended with Shift) is the selection's own handler's
+  SelectionPress(flags, pt);
   if (!m_bCaptured) {
     SetCapture(m_hWnd);
     m_bCaptured = 1;
@@ -328,6 +328,7 @@ void CHtmView::OnLButtonUp(UINT, POINT pt) {
     if (GetCapture() == m_hWnd) ReleaseCapture();
     m_bCaptured = 0;
   }
+  SelectionRelease();
   if (pressed && m_nLines > 0 && m_pDocument) {
     CHtmLink* link = nullptr;
     bool stop = false;
@@ -500,22 +501,9 @@ void CHtmView::OnCommand(UINT id) {
 // ---- the clipboard
 
 int CHtmView::CopySelection() {
-  if (!m_pDocument || !m_selection.active || m_selection.block == kHtmNone) return 0;
-  CHtmBlockStore& store = m_pDocument->m_store;
-  const int32_t keep = store.Current();
-  const DWORD lo = DWORD(std::min(m_selection.first, m_selection.last));
-  const DWORD hi = DWORD(std::max(m_selection.first, m_selection.last));
-  const DWORD count = store.ExportRangeText(m_selection.block, lo, hi, 3);
-  std::u16string units(count, u'\0');
-  const bool copied = count > 0 && store.CopyExportedText(count, reinterpret_cast<HtmTextUnit*>(units.data())) == count;
-  if (keep != kHtmNone) store.SelectBlock(keep);
-  if (!copied) return 0;
-  std::string text(units.size() * 2 + 1, '\0');
-  const int n = WideCharToMultiByte(932, 0, units.data(), int(units.size()), text.data(),
-                                    int(text.size()), nullptr, nullptr);
-  if (n <= 0) return 0;
-  text.resize(size_t(n));
-  return PutTextOnClipboard(m_hWnd, TextBlock(text)) ? 1 : 0;
+  // Without a selected text the focused form field would copy its own (none exists yet).
+  HGLOBAL text = CopyToClipboard();
+  return text && PutTextOnClipboard(m_hWnd, text) ? 1 : 0;
 }
 
 // ---- find
@@ -567,11 +555,11 @@ int CHtmView::FindText(const char* text, int direction) {
                 MB_OK | MB_ICONEXCLAMATION | (m_bFindFromDialog ? MB_TASKMODAL : 0));
     return 0;
   }
-  m_selection = CHtmSelection{};
-  m_selection.active = true;
-  m_selection.block = hit.block;
-  m_selection.first = hit.start;
-  m_selection.last = hit.end;
+  {
+    HDC dc = GetDC(m_hWnd);
+    m_selection.Select(hit.block, hit.start, hit.end, &Painter(), dc);
+    ReleaseDC(m_hWnd, dc);
+  }
   Painter().m_selection = m_selection;
   if (place) JumpToPoint(at);
   else InvalidateRect(m_hWnd, nullptr, FALSE);

@@ -132,6 +132,22 @@ class PAGEPANE_API CHtmView {
   int m_nClicks = 0, m_nActivations = 0, m_nIgnoredPresses = 0;  // tests read them
   // Runs inside a left-button press after its Click event (tests press again from here).
   std::function<void()> m_whilePressing;
+  // ---- the page selection (each 0 without a document)
+  // Erases the selection (and collapses a focused text field's own to its end); 1.
+  int ClearSelection();
+  void EraseSelection(HDC dc);
+  // The open block from position 1 to its last text position; 1.
+  int SelectAll();
+  // The selected text in code page 932 with a zero byte after it (a new movable block for the
+  // clipboard); null when nothing is selected.
+  HGLOBAL CopyToClipboard();
+  // The whole page's text, the same way; null for a page without text.
+  HGLOBAL CopyAllText();
+  // The focused form field (a line edit or text area), null while none has the focus.
+  CHtmNode* FocusedField() const;
+  CHtmNode* m_pFocus = nullptr;     // the focused element
+  HWND m_hFocusWindow = nullptr;    // its window
+  CHtmFrameWnd* GetFrame() const { return m_pFrame; }
 
   // A dropped address: the control's host is asked to open it in this frame.
   void OpenURL(const char* url);
@@ -181,6 +197,11 @@ class PAGEPANE_API CHtmView {
   void Activation(CHtmNode* node, CHtmLink* link, POINT pt);
   CHtmNode* LinkAt(POINT client, CHtmLink** link, bool* stop);
   POINT ImagePoint(CHtmNode* image, POINT client);
+  bool PositionAt(POINT client, int32_t* block, int32_t* pos);
+  // The selection's part of a left-button press and release.
+  void SelectionPress(UINT flags, POINT pt);
+  void SelectionRelease();
+  bool ExtendSelection(POINT pt);
   void StartLinkDrag(POINT pt);
   void LeaveLink();
   void FireMouseOnAnchor(const char* text);
