@@ -3,6 +3,7 @@
 // context menu and its commands, the clipboard and find.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmview.h"
+#include "pel/pngread.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/menus.h"
@@ -341,9 +343,13 @@ TEST_F(ViewInput, TheContextMenuFollowsWhatIsUnderThePointer) {
 
   // The real road: a right click, the host allows the menu, "C" copies the mail address.
   const POINT mail = at["mailto:a@x"];
+  pel::testing::ScratchDir dir{"viewmenu"};
+  static std::string png;
+  png = dir / "menu.png";
   SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     if (HWND popup = FindWindowA(POPUPMENU_CLASS, nullptr)) {
+      pel::gdi::SaveWindowPng(popup, png);
       PostMessageA(popup, WM_KEYDOWN, 'C', 1);
       PostMessageA(popup, WM_CHAR, 'c', 1);
     }
@@ -353,6 +359,10 @@ TEST_F(ViewInput, TheContextMenuFollowsWhatIsUnderThePointer) {
   PumpFor(50);
   EXPECT_EQ(host.clicks, clicks + 1);
   EXPECT_EQ(ClipboardText(), "mailto:a@x");
+  // The menu as drawn (PAGEPANE_MENU_DUMP keeps a copy to look at).
+  pel::testing::Picture picture;
+  ASSERT_TRUE(pel::testing::ReadPng(png, &picture));
+  if (const char* keep = std::getenv("PAGEPANE_MENU_DUMP")) std::system(("cp " + png + " " + keep).c_str());
   EXPECT_EQ(host.execs.back(), "1002");
 
   // Refused by the host: no menu; commands with addresses pass them as live handles.
