@@ -187,24 +187,21 @@ void CHtmView::Activate() {
 // ---- scrolling
 
 void CHtmView::ScrollVert(int code, int count) {
-  if (!m_pFrame) return;
   m_bSuppressJump = 1;
-  if (code <= 1) {
-    const int steps = (count < 0 ? 1 : count) * std::max(1, m_nScrollSpeed);
-    for (int i = 0; i < steps; ++i) m_pFrame->OnScroll(true, code, 0);
-    return;
-  }
-  m_pFrame->OnScroll(true, code, count);
+  ScrollAxis(true, code, count);
 }
 
-void CHtmView::ScrollHorz(int code, int count) {
+void CHtmView::ScrollHorz(int code, int count) { ScrollAxis(false, code, count); }
+
+void CHtmView::ScrollAxis(bool vertical, int code, int count) {
   if (!m_pFrame) return;
-  if (code <= 1) {
-    const int steps = (count < 0 ? 1 : count) * std::max(1, m_nScrollSpeed);
-    for (int i = 0; i < steps; ++i) m_pFrame->OnScroll(false, code, 0);
+  if (code > 1) {
+    m_pFrame->OnScroll(vertical, code, count);
     return;
   }
-  m_pFrame->OnScroll(false, code, count);
+  // A line step times the speed.
+  const int steps = (count < 0 ? 1 : count) * std::max(1, m_nScrollSpeed);
+  for (int i = 0; i < steps; ++i) m_pFrame->OnScroll(vertical, code, 0);
 }
 
 void CHtmView::ScrollBy(int dx, int dy) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "loadhelpers.h"
+#include "com/unknown.h"
 #include "pagepane/htmctrlauto.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimgelem.h"
@@ -450,16 +451,8 @@ TEST_F(ViewInput, TabLeavesThroughTheHostAndOtherKeysReachIt) {
 }
 
 // The automation object fires KeyDown to its sinks with the shift state.
-class KeySink : public IDispatch {
+class KeySink final : public pel::com::RefCounted<KeySink, IDispatch, IID_IDispatch, DIID__DRURUrizareEvents> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__DRURUrizareEvents ? this : nullptr;
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
     *n = 0;
     return S_OK;
@@ -474,7 +467,6 @@ class KeySink : public IDispatch {
     keys.push_back(std::to_string(*key.piVal) + "/" + std::to_string(p->rgvarg[0].iVal));
     return S_OK;
   }
-  ULONG refs = 1;
   std::vector<std::string> keys;
 };
 
@@ -483,8 +475,8 @@ TEST(ViewInputAutomation, KeysTheViewLeavesReachTheSinks) {
   ASSERT_TRUE(RegSaveDialupConnect(1));
   auto* ctl = new CHtmControlAuto;
   ASSERT_TRUE(ctl->Create(nullptr, {0, 0, 320, 240}));
-  KeySink sink;
-  const DWORD cookie = ctl->Advise(&sink);
+  auto* sink = new KeySink;
+  const DWORD cookie = ctl->Advise(sink);
   HWND view = ctl->Control().GetTopFrame()->GetViewHwnd();
   ASSERT_NE(view, nullptr);
   pel::user::SetKeyDown(VK_SHIFT, true);
@@ -492,10 +484,10 @@ TEST(ViewInputAutomation, KeysTheViewLeavesReachTheSinks) {
   pel::user::SetKeyDown(VK_SHIFT, false);
   SendMessageA(view, WM_KEYDOWN, VK_F5, 1);
   SendMessageA(view, WM_KEYDOWN, VK_PRIOR, 1);  // the view scrolls: no event
-  EXPECT_EQ(sink.keys, (std::vector<std::string>{"88/1", std::to_string(VK_F5) + "/0"}));
+  EXPECT_EQ(sink->keys, (std::vector<std::string>{"88/1", std::to_string(VK_F5) + "/0"}));
   ctl->Unadvise(cookie);
   ctl->Release();
-  EXPECT_EQ(sink.refs, 1u);
+  sink->Release();
   SetSilentMode(FALSE);
 }
 

@@ -197,6 +197,7 @@ class PAGEPANE_API CHtmView {
   void Activation(CHtmNode* node, CHtmLink* link, POINT pt);
   CHtmNode* LinkAt(POINT client, CHtmLink** link, bool* stop);
   POINT ImagePoint(CHtmNode* image, POINT client);
+  void ScrollAxis(bool vertical, int code, int count);
   bool PositionAt(POINT client, int32_t* block, int32_t* pos);
   // The selection's part of a left-button press and release.
   void SelectionPress(UINT flags, POINT pt);
