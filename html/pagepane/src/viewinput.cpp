@@ -484,8 +484,11 @@ void CHtmView::OnCommand(UINT id) {
       break;
     }
     case kHtmCmdCopy:
-      CopySelection();
+      if (!CopySelection()) SendToField(WM_COPY);
       break;
+    case kHtmCmdCut: SendToField(WM_CUT); break;
+    case kHtmCmdPaste: SendToField(WM_PASTE); break;
+    case kHtmCmdUndo: SendToField(WM_UNDO); break;
     case kHtmCmdLarger:
     case kHtmCmdSmaller:
       if (control) control->StepFontSize(id == kHtmCmdLarger);
@@ -496,6 +499,16 @@ void CHtmView::OnCommand(UINT id) {
 }
 
 // ---- the clipboard
+
+void CHtmView::SetFocusedFormControl(CHtmNode* field, HWND window) {
+  m_pFocus = field;
+  m_hFocusWindow = window;
+}
+
+// The edit commands go to the focused form field's window.
+void CHtmView::SendToField(UINT msg) {
+  if (FocusedField() && m_hFocusWindow && IsWindow(m_hFocusWindow)) SendMessageA(m_hFocusWindow, msg, 0, 0);
+}
 
 int CHtmView::CopySelection() {
   // Without a selected text the focused form field would copy its own (none exists yet).

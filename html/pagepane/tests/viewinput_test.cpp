@@ -406,6 +406,39 @@ TEST_F(ViewInput, FindSelectsAndShowsTheHitOrSaysNothingWasFound) {
                                              box + std::to_string(MB_ICONEXCLAMATION)}));
 }
 
+// Without a selected text the edit commands go to the focused form field's window.
+std::vector<UINT> g_fieldMessages;
+LRESULT CALLBACK FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_CUT && msg <= WM_UNDO) g_fieldMessages.push_back(msg);
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(ViewInput, EditCommandsGoToTheFocusedField) {
+  ShowLongPage();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = FieldProc;
+  wc.lpszClassName = "ViewInputField";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "ViewInputField", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, Hwnd(), nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  CHtmElement field(0x8009);  // a line edit
+  CHtmElement other(HTM_KIND_TEXT);
+  View().SetFocusedFormControl(&other, window);
+  View().OnCommand(kHtmCmdCut);
+  EXPECT_TRUE(g_fieldMessages.empty()) << "no form field";
+  View().SetFocusedFormControl(&field, window);
+  for (UINT id : {kHtmCmdCopy, kHtmCmdCut, kHtmCmdPaste, kHtmCmdUndo}) View().OnCommand(id);
+  EXPECT_EQ(g_fieldMessages, (std::vector<UINT>{WM_COPY, WM_CUT, WM_PASTE, WM_UNDO}));
+  // A selected text of the page is copied instead.
+  ASSERT_EQ(View().FindText("needle", 0), 1);
+  View().OnCommand(kHtmCmdCopy);
+  EXPECT_EQ(ClipboardText(), "needle");
+  EXPECT_EQ(g_fieldMessages.size(), 4u);
+  View().SetFocusedFormControl(nullptr, nullptr);
+  DestroyWindow(window);
+}
+
 // The clipboard held by another thread: the copy says so and frees its text.
 TEST_F(ViewInput, ABusyClipboardIsReported) {
   std::vector<std::string> shown;

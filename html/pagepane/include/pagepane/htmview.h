@@ -47,6 +47,9 @@ enum HtmViewCommand : UINT {
   kHtmCmdSaveAs = 57604,
   kHtmCmdPrint = 57607,
   kHtmCmdCopy = 57634,
+  kHtmCmdCut = 57635,
+  kHtmCmdPaste = 57637,
+  kHtmCmdUndo = 57643,
 };
 
 // The view's find: the option bits of the find dialog.
@@ -113,6 +116,8 @@ class PAGEPANE_API CHtmView {
   void OnCommand(UINT id);
   // The selected text to the clipboard (CF_TEXT); 1 when it went there.
   int CopySelection();
+  // The form field that has the focus and its window (edit commands go there).
+  void SetFocusedFormControl(CHtmNode* field, HWND window);
   // Find: 1 when a hit was selected and shown.
   int FindText(const char* text, int direction);
   int FindFromDialog(DWORD options, const char* text);
@@ -198,6 +203,7 @@ class PAGEPANE_API CHtmView {
   CHtmNode* LinkAt(POINT client, CHtmLink** link, bool* stop);
   POINT ImagePoint(CHtmNode* image, POINT client);
   void ScrollAxis(bool vertical, int code, int count);
+  void SendToField(UINT msg);
   bool PositionAt(POINT client, int32_t* block, int32_t* pos);
   // The selection's part of a left-button press and release.
   void SelectionPress(UINT flags, POINT pt);
