@@ -166,6 +166,10 @@ LRESULT CHtmView::OnInput(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled)
       break;
     }
     case WM_TIMER:
+      if (wParam == kHtmBlinkTimer) {
+        OnBlinkTimer();
+        return 0;
+      }
       if (wParam != kHtmPanTimer) break;
       if (m_bPanning) ScrollBy(-m_nPanSpeedX, m_nPanSpeedY);
       return 0;
@@ -182,6 +186,21 @@ LRESULT CHtmView::OnInput(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled)
 void CHtmView::Activate() {
   // The focused view is the control's active view.
   if (m_hWnd && GetFocus() != m_hWnd) SetFocus(m_hWnd);
+}
+
+// The blinking text shows 1500 ms and hides 500 ms; the timer stops with the page's last blink.
+void CHtmView::OnBlinkTimer() {
+  CHtmPainter* p = m_pDocument ? &Painter() : nullptr;
+  if (!p || !p->m_bPageBlinks) {
+    KillTimer(m_hWnd, kHtmBlinkTimer);
+    m_nBlinkState = 0;
+    return;
+  }
+  HDC dc = GetDC(m_hWnd);
+  p->Paint(dc, 1);
+  ReleaseDC(m_hWnd, dc);
+  const bool hidden = p->m_nBlinkPhase == 1;
+  SetTimer(m_hWnd, kHtmBlinkTimer, hidden ? 500 : kHtmBlinkIntervalMs, nullptr);
 }
 
 // ---- scrolling

@@ -465,6 +465,24 @@ TEST_F(ViewInput, ABusyClipboardIsReported) {
   EXPECT_EQ(ClipboardText(), "x");
 }
 
+// Each blink tick flips the phase (hidden 1, shown 2); a page without blinking text stops the timer.
+TEST_F(ViewInput, BlinkTicksFlipThePhaseWhileThePageBlinks) {
+  ShowLongPage();
+  CHtmPainter& p = *Top().Painter();
+  p.m_bPageBlinks = true;
+  View().m_nBlinkState = 2;
+  std::vector<int> phases;
+  for (int i = 0; i < 3; ++i) {
+    SendMessageA(Hwnd(), WM_TIMER, kHtmBlinkTimer, 0);
+    phases.push_back(p.m_nBlinkPhase);
+  }
+  EXPECT_EQ(phases, (std::vector<int>{1, 2, 1}));
+  p.m_bPageBlinks = false;
+  SendMessageA(Hwnd(), WM_TIMER, kHtmBlinkTimer, 0);
+  EXPECT_EQ(View().m_nBlinkState, 0);
+  EXPECT_EQ(p.m_nBlinkPhase, 1) << "no tick painted";
+}
+
 // Tab leaves the control when the host takes command 1001; keys the view does not take reach
 // the host's KeyDown with the shift state.
 TEST_F(ViewInput, TabLeavesThroughTheHostAndOtherKeysReachIt) {

@@ -204,6 +204,7 @@ class PAGEPANE_API CHtmView {
   POINT ImagePoint(CHtmNode* image, POINT client);
   void ScrollAxis(bool vertical, int code, int count);
   void SendToField(UINT msg);
+  void OnBlinkTimer();
   bool PositionAt(POINT client, int32_t* block, int32_t* pos);
   // The selection's part of a left-button press and release.
   void SelectionPress(UINT flags, POINT pt);
