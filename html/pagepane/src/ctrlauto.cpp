@@ -319,6 +319,17 @@ void CHtmControlAuto::DrawRefuse(INT_PTR access) {
 
 void CHtmControlAuto::Click() { Fire(kHtmEvClick, nullptr, 0); }
 
+void CHtmControlAuto::KeyDown(SHORT* key, SHORT shift) {
+  VARIANT args[2];
+  VariantInit(&args[0]);
+  args[0].vt = VT_BYREF | VT_I2;
+  args[0].piVal = key;
+  VariantInit(&args[1]);
+  args[1].vt = VT_I2;
+  args[1].iVal = shift;
+  Fire(kHtmEvKeyDown, args, 2);
+}
+
 void CHtmControlAuto::DrawRequest(const char* url, LONG method, const std::string& post,
                                   const std::vector<std::string>&, const char* target, LONG targetId) {
   BstrArg u(url), t(target);
@@ -365,6 +376,7 @@ HTM_PAGE_PROPERTY(DataSize, int32_t, m_nPageReceived)
 
 void CHtmControlAuto::SetEnableShortCutMenu(bool v) {
   m_bEnableShortCutMenu = v;
+  m_pControl->m_bShortCutMenu = v;
   // A host without the menu keeps no images cached (the cache takes its own lock).
   if (!v) CHtmImageCache::Get().SetLimits(0, 0);
 }

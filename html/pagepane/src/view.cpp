@@ -203,17 +203,14 @@ LRESULT CHtmView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!url.empty() && strncasecmp(url.c_str(), "javascript:", 11) != 0) OpenURL(url.c_str());
       return 0;
     }
-    case WM_LBUTTONDOWN:
-      OnLButtonDown(static_cast<UINT>(wParam), POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
-      return 0;
-    case WM_LBUTTONUP:
-      OnLButtonUp();
-      return 0;
     case WM_MOUSEMOVE:
       OnMouseMove(static_cast<UINT>(wParam), POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
       return 0;
-    default:
-      return DefWindowProcA(m_hWnd, msg, wParam, lParam);
+    default: {
+      bool handled = false;
+      const LRESULT result = OnInput(msg, wParam, lParam, &handled);
+      return handled ? result : DefWindowProcA(m_hWnd, msg, wParam, lParam);
+    }
   }
 }
 
@@ -353,7 +350,7 @@ bool CHtmView::PositionAt(POINT client, int32_t* block, int32_t* pos) {
 }
 
 // A press away from links starts a selection there; dragging with the button down extends it.
-void CHtmView::OnLButtonDown(UINT, POINT pt) {
+void CHtmView::SelectionPress(UINT, POINT pt) {
   if (m_nLines == 0 || !m_pDocument || m_pPressedLink) return;
   bool text = false;
   if (CHtmNode* node = ElementAt(pt, &text)) {
@@ -374,7 +371,7 @@ void CHtmView::OnLButtonDown(UINT, POINT pt) {
   ReleaseDC(m_hWnd, dc);
 }
 
-void CHtmView::OnLButtonUp() {
+void CHtmView::SelectionRelease() {
   if (!m_selection.dragging) return;
   m_selection.dragging = false;
   if (m_pDocument) Painter().m_selection = m_selection;
@@ -397,13 +394,8 @@ bool CHtmView::ExtendSelection(POINT pt) {
 
 POINT CHtmView::PointInObject(CHtmNode* node, POINT client) {
   // An image map answers for points in its own block.
-  if (node->m_nKind != HTM_KIND_MAP_IMAGE || !m_pDocument || !m_pDocument->m_pLayout) return client;
-  const int32_t block = m_pDocument->m_pLayout->NodeBlock(node);
-  HtmBlockEntry e;
-  if (block == kHtmNone || !m_pDocument->m_store.ReadBlockEntry(block, &e) || e.placed.left == kHtmNone) return client;
-  CHtmPainter& p = Painter();
-  return {client.x + p.ToDevice(p.m_scroll.x) - p.ToDevice(e.placed.left),
-          client.y + p.ToDevice(p.m_scroll.y) - p.ToDevice(e.placed.top)};
+  if (node->m_nKind != HTM_KIND_MAP_IMAGE || !m_pDocument) return client;
+  return ImagePoint(node, client);
 }
 
 void CHtmView::FireMouseOnAnchor(const char* text) {

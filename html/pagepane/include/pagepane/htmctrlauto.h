@@ -106,6 +106,7 @@ class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControl
                      LONG percent) override;
   void DrawRefuse(INT_PTR access) override;
   void Click() override;
+  void KeyDown(SHORT* key, SHORT shift) override;
   // The event's byte array holds the body alone: an array's size is the product of its
   // dimensions, so header strings cannot ride in extra dimensions of it.
   void DrawRequest(const char* url, LONG method, const std::string& post, const std::vector<std::string>& headers,

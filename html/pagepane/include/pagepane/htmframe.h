@@ -34,6 +34,8 @@ class PAGEPANE_API IHtmControlEvents {
                              LONG percent) = 0;
   virtual void DrawRefuse(INT_PTR access) = 0;
   virtual void Click() {}
+  // A key the view did not take itself (the stock event: the host may change the key code).
+  virtual void KeyDown(SHORT* /*key*/, SHORT /*shift*/) {}
   // A node's request (link or area activation, form submission) the frame carries out.
   virtual void NodeRequest(CHtmNode*) {}
   virtual void StatusText(const char*) {}
@@ -519,6 +521,7 @@ class PAGEPANE_API CRURUrizareCtrl {
   int SetModalState(BOOL notModal);
   bool m_bAborted = false;
   BOOL m_bNotModal = TRUE;
+  bool m_bShortCutMenu = true;  // the host's EnableShortCutMenu: the view's context menu
   CHtmFrameWnd* GetTopFrame() { return m_pTop.get(); }
   IHtmControlEvents* Host() { return m_pHost; }
   // The frame records of the current page; the control owns them.

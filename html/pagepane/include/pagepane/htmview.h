@@ -28,6 +28,45 @@ constexpr UINT_PTR kHtmPanTimer = 102;
 constexpr UINT kHtmBlinkIntervalMs = 1500;
 constexpr UINT kHtmPanIntervalMs = 10;
 
+// The context menu and its commands.
+constexpr UINT kHtmContextMenu = 203;
+enum HtmViewCommand : UINT {
+  kHtmCmdNothing = 32768,
+  kHtmCmdHome = 32769,
+  kHtmCmdSaveLink = 32797,
+  kHtmCmdSaveImage = 32798,
+  kHtmCmdBack = 32799,
+  kHtmCmdForward = 32800,
+  kHtmCmdBookmark = 32801,
+  kHtmCmdSaveFrame = 32802,
+  kHtmCmdCopyLink = 32803,
+  kHtmCmdCollector = 32805,
+  kHtmCmdLarger = 32806,
+  kHtmCmdSmaller = 32807,
+  kHtmCmdCopyImage = 32808,
+  kHtmCmdSaveAs = 57604,
+  kHtmCmdPrint = 57607,
+  kHtmCmdCopy = 57634,
+  kHtmCmdCut = 57635,
+  kHtmCmdPaste = 57637,
+  kHtmCmdUndo = 57643,
+};
+
+// The view's find: the option bits of the find dialog.
+constexpr DWORD kHtmFindUp = 1, kHtmFindCase = 2, kHtmFindWidth = 4, kHtmFindKana = 8;
+
+// What the view shows in message boxes (clipboard failures, a find without hit); tests answer
+// here. Unset: a message box.
+struct PAGEPANE_API HtmViewStandIns {
+  static std::function<void(const char* text, const char* caption, UINT type)>& Message();
+};
+
+// Puts a CP932 text block (a movable global block) on the clipboard as CF_TEXT; the block is
+// freed unless the clipboard took it. False, after its message, when the clipboard refused.
+PAGEPANE_API bool PutTextOnClipboard(HWND window, HGLOBAL text);
+// The "Speed" setting: on only for a REG_DWORD of 1.
+PAGEPANE_API bool HtmScrollSpeedLimited();
+
 // Which frame of an animated image an object block draws: 0 the current one, n + 1 frame n.
 constexpr int kHtmCurrentFrame = 0;
 inline int HtmFrameArgument(int frameIndex) { return frameIndex + 1; }
@@ -62,6 +101,42 @@ class PAGEPANE_API CHtmView {
   // Scrolls to the frame's pending anchor when the page holds it; true when it did.
   bool ApplyPendingJump();
 
+  // ---- input: clicks, keys, the wheel, panning, the context menu, clipboard and find
+  // The messages the input handles; *handled false for those it leaves to the window.
+  LRESULT OnInput(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled);
+  // Scrolling by a bar code (0 line up or left, 1 down or right, 2 and 3 pages, 4 and 5 the
+  // thumb at `count` thousandths, 6 start, 7 end); count -1 is one line step.
+  void ScrollVert(int code, int count);
+  void ScrollHorz(int code, int count);
+  // |dx| and |dy| line steps in the direction of their signs.
+  void ScrollBy(int dx, int dy);
+  void Activate();
+  // Builds the shared context menu for a client point and returns its popup.
+  HMENU BuildContextMenu(POINT client);
+  void OnCommand(UINT id);
+  // The selected text to the clipboard (CF_TEXT); 1 when it went there.
+  int CopySelection();
+  // The form field that has the focus and its window (edit commands go there).
+  void SetFocusedFormControl(CHtmNode* field, HWND window);
+  // Find: 1 when a hit was selected and shown.
+  int FindText(const char* text, int direction);
+  int FindFromDialog(DWORD options, const char* text);
+  int FindAgain(int direction);
+  // Scrolls a document point (units) into view.
+  void JumpToPoint(POINT point);
+  int m_nKeyRepeat = 0;
+  int m_nScrollSpeed = 1;
+  int m_bReleaseMark = 1;
+  int m_bCaptured = 0;
+  CHtmNode* m_pPressedNode = nullptr;  // the element the pressed link belongs to
+  bool m_bMenuLink = false, m_bMenuImage = false;
+  std::string m_strMenuLink, m_strMenuImage;  // what the menu's commands act on
+  std::string m_strFind;
+  DWORD m_dwFindOptions = 0;
+  int m_bFindFromDialog = 0;
+  int m_nClicks = 0, m_nActivations = 0, m_nIgnoredPresses = 0;  // tests read them
+  // Runs inside a left-button press after its Click event (tests press again from here).
+  std::function<void()> m_whilePressing;
   // ---- the page selection (each 0 without a document)
   // Erases the selection (and collapses a focused text field's own to its end); 1.
   int ClearSelection();
@@ -119,9 +194,21 @@ class PAGEPANE_API CHtmView {
   void OnPaint();
   void OnMouseMove(UINT flags, POINT pt);
   bool Pan(POINT pt);
-  bool PositionAt(POINT client, int32_t* block, int32_t* pos);
   void OnLButtonDown(UINT flags, POINT pt);
-  void OnLButtonUp();
+  void OnLButtonUp(UINT flags, POINT pt);
+  void OnRButtonDown(POINT pt);
+  bool OnKeyDown(UINT key, LPARAM lParam);
+  void ShowContextMenu(POINT client);
+  void Activation(CHtmNode* node, CHtmLink* link, POINT pt);
+  CHtmNode* LinkAt(POINT client, CHtmLink** link, bool* stop);
+  POINT ImagePoint(CHtmNode* image, POINT client);
+  void ScrollAxis(bool vertical, int code, int count);
+  void SendToField(UINT msg);
+  void OnBlinkTimer();
+  bool PositionAt(POINT client, int32_t* block, int32_t* pos);
+  // The selection's part of a left-button press and release.
+  void SelectionPress(UINT flags, POINT pt);
+  void SelectionRelease();
   bool ExtendSelection(POINT pt);
   void StartLinkDrag(POINT pt);
   void LeaveLink();
