@@ -83,11 +83,26 @@ void EachAttribute(char* text, F f) {
   }
 }
 
-// The items of a list, the text itself left as it was.
+// ROWS and COLS come from the page: only this many items of a list are taken (the cell block
+// holds no more), the rest are not even copied.
+constexpr int kMaxListItems = 100;
+
+// The number of items of a list up to the bound, counted without copying any.
+int CountItems(const std::string& text) {
+  std::string copy = text;
+  char* rest = copy.data();
+  char* item = nullptr;
+  int n = 0;
+  while (n < kMaxListItems && HtmNextListItem(rest, item)) ++n;
+  return n;
+}
+
+// The first items of a list, the text itself left as it was.
 void Split(std::string text, std::vector<std::string>& out) {
+  out.reserve(static_cast<size_t>(CountItems(text)));
   char* rest = text.data();
   char* item = nullptr;
-  while (HtmNextListItem(rest, item)) out.emplace_back(item);
+  while (out.size() < static_cast<size_t>(kMaxListItems) && HtmNextListItem(rest, item)) out.emplace_back(item);
 }
 
 void FillSizes(HtmFramesetRecord& r, const std::vector<std::string>& items) {
