@@ -35,6 +35,13 @@ void CHtmDocContext::SetFrameset(std::unique_ptr<HtmFramesetRecord> record) {
   if (!main->m_pFrameset) main->m_pFrameset = std::move(record);
 }
 
+void CHtmDocContext::ClearFrameset() {
+  CHtmDocContext* main = GetMainDocument();
+  main->m_frameNames.clear();
+  main->m_pFrameset.reset();
+  main->m_bFramesetAnnounced = 0;
+}
+
 void HtmParseFrameSize(const char* item, int count, int& value, int& kind) {
   const size_t n = std::strlen(item);
   kind = n && item[n - 1] == '%' ? 1 : n && item[n - 1] == '*' ? 2 : 0;
