@@ -15,21 +15,24 @@
 
 namespace {
 
-struct Reader {
-  const uint8_t* p;
-  size_t n;
-  int Byte() {
-    if (!n) return 0;
-    --n;
-    return *p++;
-  }
+// The input read a byte at a time, zeros once it is used up.
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  int Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  bool Left() const { return at_ < size_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
 };
 
 void Check(bool ok) {
-  if (!ok) abort();
+  if (!ok) std::abort();
 }
 
-std::string List(Reader& in) {
+std::string List(Bytes& in) {
   static const char* const kItems[] = {"*",   "2*", "0*",  "100", "30%", "0%", "-5", "99999999999", "250%",
                                        "abc", "",   " 7 ", "1",   "%",   "*%", "+3", "12px"};
   std::string text;
@@ -42,7 +45,7 @@ std::string List(Reader& in) {
   return text;
 }
 
-void Frameset(Reader& in, std::string& page, int depth) {
+void Frameset(Bytes& in, std::string& page, int depth) {
   const int shape = in.Byte();
   page += "<frameset";
   if (shape & 1) page += " rows=\"" + List(in) + "\"";
@@ -52,7 +55,7 @@ void Frameset(Reader& in, std::string& page, int depth) {
   if (shape & 32) page += " bordercolor=\"#" + std::to_string(in.Byte()) + "\"";
   page += ">";
   const int entries = in.Byte() % 8;
-  for (int i = 0; i < entries && in.n; ++i) {
+  for (int i = 0; i < entries && in.Left(); ++i) {
     const int b = in.Byte();
     if ((b & 7) == 0 && depth < 5) {
       Frameset(in, page, depth + 1);
@@ -101,7 +104,7 @@ void CheckCells(CHtmFrameWnd* f, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Reader in{data, size};
+  Bytes in(data, size);
   CRURUrizareCtrl control(nullptr);
   if (!control.Create(nullptr, {0, 0, 500, 400})) abort();
   CHtmFrameWnd& top = *control.GetTopFrame();
