@@ -8,6 +8,7 @@
 
 #include "gdi/gdi.h"
 #include "loadhelpers.h"
+#include "pagepane/htmrequest.h"
 #include "pagepane/htmview.h"
 #include "trailbook/history.h"
 
@@ -254,6 +255,8 @@ TEST_F(Framesets, BordersAndFrameSettingsReachTheFramesAndThePicture) {
   // A frame without a source keeps its cell, loads nothing, and a name starting with "-" is none.
   EXPECT_TRUE(kids[1]->m_document.m_strAddress.empty());
   EXPECT_EQ(Top().m_node.FindByName("-x"), nullptr);
+  EXPECT_FALSE(control.ExistTargetWindow("-x")) << "no link can aim at it";
+  EXPECT_EQ(HtmFindTargetFrame(kids[0], "-x"), kids[0]);
   CMarkRecordList* records = control.GetFrameRecords();
   ASSERT_NE(records, nullptr);
   ASSERT_EQ(records->GetCount(), 2);
@@ -291,7 +294,12 @@ TEST_F(Framesets, AFrameShowsWhateverPageComesAfterAFrameset) {
   EXPECT_FALSE(Top().m_bFrameSet);
   EXPECT_NE(PageText().find("plain words"), std::string::npos);
   ASSERT_TRUE(Show(server.Url("/two.html")));
-  EXPECT_EQ(Kids(Top()).size(), 3u);
+  const std::vector<CHtmFrameWnd*> kids = Kids(Top());
+  ASSERT_EQ(kids.size(), 3u);
+  // Links aim at the new page's frames by their names, from any frame of the tree.
+  EXPECT_EQ(HtmFindTargetFrame(kids[0], "f2"), kids[2]);
+  EXPECT_EQ(HtmFindTargetFrame(kids[2], "f0"), kids[0]);
+  EXPECT_TRUE(control.ExistTargetWindow("f1"));
 }
 
 }  // namespace
