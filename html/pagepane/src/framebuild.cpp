@@ -139,8 +139,9 @@ int BuildFrameSet(CHtmFrameWnd* wnd, LONG frameId, HtmFramesetRecord* spec, CMar
     if (!child) continue;
     if (entry.nested) {
       CMarkRecord* r = AddRecord(list, child->m_node.m_nFrameId, s, nullptr, nullptr, loadFlags);
-      BuildFrameSet(child, child == wnd ? frameId : 0, entry.nested.get(), r, owner, loadFlags);
-      ShowAsFrameset(child);
+      // A nested split that fails leaves its cell an empty frame; the frames built so far stay.
+      if (BuildFrameSet(child, child == wnd ? frameId : 0, entry.nested.get(), r, owner, loadFlags))
+        ShowAsFrameset(child);
     } else if (!entry.frame || !SourceOf(*entry.frame)) {
       // Nothing is loaded; the record still holds the cell's place in the structure.
       AddRecord(list, HtmMakeFrameId() | kNoSourceBit, s, nullptr, entry.frame ? entry.frame->name.c_str() : nullptr,

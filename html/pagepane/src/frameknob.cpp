@@ -30,6 +30,74 @@ int32_t Start(const HtmFrameCell& c, bool cols) { return cols ? c.x : c.y; }
 int32_t Length(const HtmFrameCell& c, bool cols) { return cols ? c.width : c.height; }
 int32_t End(const HtmFrameCell& c, bool cols) { return Start(c, cols) + Length(c, cols); }
 
+// The sizes of a split cell's sub-cells from what the page asked for (pixels, percent, shares
+// of the rest), then their positions, and so on down the split cells below.
+void LayoutCells(HtmFrameCell* cells, int count, int k, int depth = 0) {
+  if (k < 0 || k >= count || depth > count) return;
+  const HtmFrameCell& parent = cells[k];
+  if (parent.slot >= 0 || parent.firstChild <= 0) return;
+  const bool cols = parent.direction == 1;
+  std::vector<int> kids;
+  for (int i = parent.firstChild; i > 0 && i < count && kids.size() < static_cast<size_t>(count); i = cells[i].nextSibling)
+    kids.push_back(i);
+  const int64_t n = static_cast<int64_t>(kids.size());
+  if (!n) return;
+  // Page values can be near the 32-bit limit: sums and products are kept in 64 bits.
+  int64_t pixels = 0, percent = 0, shares = 0;
+  for (int i : kids) {
+    HtmFrameCell& c = cells[i];
+    c.x = parent.x;
+    c.y = parent.y;
+    c.width = parent.width;
+    c.height = parent.height;
+    const int64_t v = c.sizeValue;
+    (c.sizeKind == 1 ? pixels : c.sizeKind == 2 ? percent : shares) += v;
+  }
+  if (pixels && percent) pixels = percent = 0;  // mixed: each taken as written
+  const int64_t room = Length(parent, cols) - int64_t(parent.border) * (n - 1);
+  int64_t rest = room, most = room - n + 1;
+  std::vector<int64_t> sizes(kids.size(), 0);
+  for (size_t j = 0; j < kids.size(); ++j) {
+    const HtmFrameCell& c = cells[kids[j]];
+    const int64_t v = c.sizeValue;
+    int64_t size;
+    if (c.sizeKind == 1) {
+      if (!pixels) size = v;
+      else if (pixels > room) size = v * room / pixels;
+      else if (shares) size = v;
+      else if (!percent && pixels < room) size = v * room / pixels;
+      else size = v;
+    } else if (c.sizeKind == 2) {
+      if (!percent) size = v * room / 100;
+      else if (percent > 100) size = v * room / percent;
+      else if (!pixels && !shares && percent < 100) size = v * room / percent;
+      else size = v * room / 100;
+    } else {
+      continue;
+    }
+    size = std::max<int64_t>(0, std::min(size, most));
+    sizes[j] = size;
+    rest -= size;
+    most += 1 - size;
+  }
+  for (size_t j = 0; j < kids.size(); ++j) {
+    const HtmFrameCell& c = cells[kids[j]];
+    if (c.sizeKind == 1 || c.sizeKind == 2) continue;
+    sizes[j] = shares ? std::max<int64_t>(0, int64_t(c.sizeValue) * rest / shares) : 0;
+  }
+  int64_t used = 0;
+  for (int64_t v : sizes) used += v;
+  sizes.back() = std::max<int64_t>(0, sizes.back() + room - used);
+  int64_t at = Start(parent, cols);
+  for (size_t j = 0; j < kids.size(); ++j) {
+    HtmFrameCell& c = cells[kids[j]];
+    (cols ? c.x : c.y) = static_cast<int32_t>(at);
+    (cols ? c.width : c.height) = static_cast<int32_t>(sizes[j]);
+    at += sizes[j] + parent.border;
+  }
+  for (int i : kids) LayoutCells(cells, count, i, depth + 1);
+}
+
 }  // namespace
 
 // ---- knob
@@ -115,8 +183,7 @@ int CHtmFrameSet::Resize(int width, int height) {
   m_nOuterHeight = height;
   m_pCells[0].width = width;
   m_pCells[0].height = height;
-  // Until the frameset's own size computation exists the edge cells take the change.
-  PropagateCellSize(0);
+  LayoutCells(m_pCells, m_nCells, 0);
   MoveChildFrames();
   return 1;
 }
@@ -166,29 +233,18 @@ int CHtmFrameSet::Split(int slot, int direction, int border, int borderColour, s
     if (m_pCells[i].slot == slot) k = i;
   if (k < 0) return 0;
   const int n = static_cast<int>(specs.size());
-  if (m_nCells + n > kMaxCells || m_nSlots + n - 1 > kMaxSlots) return 0;
-  const bool cols = direction == 1;
+  // The block holds 100 cells; a split that would fill it is refused whole, so the cells and
+  // frames of earlier splits stay as they were.
+  if (m_nCells + n >= kMaxCells || m_nSlots + n - 1 > kMaxSlots) return 0;
   if (k == 0 && m_pOwner->GetSafeHwnd()) {
     RECT client{0, 0, 0, 0};
     GetClientRect(m_pOwner->GetSafeHwnd(), &client);
     m_nOuterWidth = m_pCells[0].width = client.right;
     m_nOuterHeight = m_pCells[0].height = client.bottom;
   }
-  HtmFrameCell parent = m_pCells[k];
-  const int room = std::max<int32_t>(0, Length(parent, cols) - border * (n - 1));
-  int32_t at = Start(parent, cols);
   for (int i = 0; i < n; ++i) {
     const HtmFrameSpec& s = specs[static_cast<size_t>(i)];
     HtmFrameCell c{};
-    c.x = parent.x;
-    c.y = parent.y;
-    c.width = parent.width;
-    c.height = parent.height;
-    // Equal shares until the frameset's size computation exists; the last takes the rest.
-    const int32_t len = i + 1 < n ? room / n : room - room / n * (n - 1);
-    (cols ? c.x : c.y) = at;
-    (cols ? c.width : c.height) = len;
-    at += len + border;
     c.frameBorder = borderColour;
     c.sizeValue = s.sizeValue;
     c.sizeKind = s.sizeKind;
@@ -210,6 +266,7 @@ int CHtmFrameSet::Split(int slot, int direction, int border, int borderColour, s
   m_pCells[k].direction = direction;
   m_pCells[k].border = border;
   m_pCells[k].slot = -1;
+  LayoutCells(m_pCells, m_nCells, k);
   for (int index = m_pCells[k].firstChild, guard = 0; index > 0 && guard < kMaxCells;
        index = m_pCells[index].nextSibling, ++guard) {
     const HtmFrameCell& c = m_pCells[index];

@@ -35,6 +35,13 @@ void CHtmDocContext::SetFrameset(std::unique_ptr<HtmFramesetRecord> record) {
   if (!main->m_pFrameset) main->m_pFrameset = std::move(record);
 }
 
+void CHtmDocContext::ClearFrameset() {
+  CHtmDocContext* main = GetMainDocument();
+  main->m_frameNames.clear();
+  main->m_pFrameset.reset();
+  main->m_bFramesetAnnounced = 0;
+}
+
 void HtmParseFrameSize(const char* item, int count, int& value, int& kind) {
   const size_t n = std::strlen(item);
   kind = n && item[n - 1] == '%' ? 1 : n && item[n - 1] == '*' ? 2 : 0;
@@ -83,11 +90,26 @@ void EachAttribute(char* text, F f) {
   }
 }
 
-// The items of a list, the text itself left as it was.
+// ROWS and COLS come from the page: only this many items of a list are taken (the cell block
+// holds no more), the rest are not even copied.
+constexpr int kMaxListItems = 100;
+
+// The number of items of a list up to the bound, counted without copying any.
+int CountItems(const std::string& text) {
+  std::string copy = text;
+  char* rest = copy.data();
+  char* item = nullptr;
+  int n = 0;
+  while (n < kMaxListItems && HtmNextListItem(rest, item)) ++n;
+  return n;
+}
+
+// The first items of a list, the text itself left as it was.
 void Split(std::string text, std::vector<std::string>& out) {
+  out.reserve(static_cast<size_t>(CountItems(text)));
   char* rest = text.data();
   char* item = nullptr;
-  while (HtmNextListItem(rest, item)) out.emplace_back(item);
+  while (out.size() < static_cast<size_t>(kMaxListItems) && HtmNextListItem(rest, item)) out.emplace_back(item);
 }
 
 void FillSizes(HtmFramesetRecord& r, const std::vector<std::string>& items) {

@@ -381,6 +381,8 @@ void CHtmFrameWnd::ResetContent(const char* address) {
     m_pPageStream.reset();
   }
   m_document.Cleanup(address);
+  // Left in place, the last page's frameset would swallow this page's content.
+  m_document.ClearFrameset();
   CHtmBlockStore& store = m_document.m_store;
   HtmBlockEntry root{};
   if (store.Open() && store.CreateRootBlock() != kHtmNone && store.ReadBlockEntry(store.Root(), &root)) {

@@ -690,13 +690,14 @@ TEST(FrameSplit, CellsAndSlotsStopAtTheirLimits) {
   }
   EXPECT_EQ(fs.m_nCells, 91);
   EXPECT_EQ(fs.m_nSlots, 88);
-  std::vector<HtmFrameSpec> tooMany(10);
-  EXPECT_EQ(fs.Split(specs[5].slot, 0, 2, -1, tooMany, &ctl), 0) << "101 cells";
+  std::vector<HtmFrameSpec> tooMany(9);
+  EXPECT_EQ(fs.Split(specs[5].slot, 0, 2, -1, tooMany, &ctl), 0) << "a split that reaches 100 cells";
   EXPECT_EQ(fs.m_nCells, 91) << "nothing was added";
-  std::vector<HtmFrameSpec> fits(9);
+  EXPECT_EQ(fs.m_nSlots, 88);
+  EXPECT_GE(fs.Cell(6)->slot, 0) << "the cell asked for still shows its frame";
+  std::vector<HtmFrameSpec> fits(8);
   EXPECT_EQ(fs.Split(specs[5].slot, 0, 2, -1, fits, &ctl), 1);
-  EXPECT_EQ(fs.m_nCells, 100);
-  EXPECT_EQ(fs.AddCell(0, HtmFrameCell{}), -1);
+  EXPECT_EQ(fs.m_nCells, 99);
   int frames = 0;
   for (CHtmFrameWnd* f = fs.GetFirstChildFrame(); f; f = fs.GetNextChildFrame()) ++frames;
   EXPECT_EQ(frames, fs.m_nSlots);

@@ -232,6 +232,8 @@ class PAGEPANE_API CHtmDocContext {
   // The outermost frameset record; the first one made stays.
   HtmFramesetRecord* GetFrameset() { return GetMainDocument()->m_pFrameset.get(); }
   void SetFrameset(std::unique_ptr<HtmFramesetRecord> record);
+  // A new page: the last page's frameset records, frame names and announcement go.
+  void ClearFrameset();
   // Frames by name (the last of a name wins); the items belong to their records.
   std::map<std::string, HtmFrameItem*>& FrameNames() { return GetMainDocument()->m_frameNames; }
   // Set once the frames were announced to the window thread.
