@@ -223,9 +223,11 @@ LONG HtmCloseWrittenDocument(CHtmScriptHost* host, HtmWrittenDocument* document)
   if (CHtmDocument* d = host->FindScriptWindow(w->windowId, w->frameId)) {
     // While the page's parser runs the written text is dropped.
     if (!ParsedNow(host, d) && d->m_pFrame) {
+      std::string text;
+      if (!w->page.ReadAll(&text)) return 0;
       CHtmFrameWnd* frame = d->m_pFrame;
       if (!frame->m_pPageStream || frame->m_pPageStream->HasEnded()) frame->LoadFrameSet(w->type.c_str());
-      frame->LoadPageFromFile(w->file.c_str());
+      if (!text.empty()) frame->m_pPageStream->Write(text.data(), static_cast<int>(text.size()));
       frame->EndPageStream();
     }
   } else {
