@@ -353,11 +353,11 @@ void ReportFullStream(HtmScriptContext& c) {
 
 LONG WriteText(HtmScriptContext& c, const std::string& text) {
   CHtmScriptHost* host = c.host;
-  if (HtmWrittenDocument* w = HtmFindWrittenDocument(host, c.windowId, c.frameId))
-    return w->page.Write(text.data(), text.size()) ? 1 : 0;
   CHtmDocument* d = nullptr;
   const int reach = host->ReachWindow(c, false, &d);
   if (reach == HTM_REACH_NONE) return 0;
+  if (HtmWrittenDocument* w = HtmFindWrittenDocument(host, c.windowId, c.frameId))
+    return w->page.Write(text.data(), text.size()) ? 1 : 0;
   if (reach == HTM_REACH_LOCAL && ParsedNow(host, d)) {
     if (!host->m_pPendingWrite) {
       try {
@@ -473,8 +473,10 @@ bool DocumentGroup(LONG id, HtmScriptContext& c, LONG* status) {
     case 200: {
       const int reach = host->ReachWindow(c, false, &d);
       LONG closed = 0;
-      if (HtmWrittenDocument* w = host->TakeWrittenDocument(c.windowId, c.frameId)) {
-        closed = reach == HTM_REACH_NONE ? (delete w, 0) : HtmCloseWrittenDocument(host, w);
+      if (reach == HTM_REACH_NONE) {
+        // Another origin's written page is not this script's to close.
+      } else if (HtmWrittenDocument* w = host->TakeWrittenDocument(c.windowId, c.frameId)) {
+        closed = HtmCloseWrittenDocument(host, w);
       } else if (reach == HTM_REACH_LOCAL) {
         closed = 1;
       } else if (reach == HTM_REACH_REMOTE) {

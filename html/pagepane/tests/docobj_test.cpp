@@ -132,6 +132,25 @@ TEST_F(ScriptObjects, AnotherWindowGetsTheWrittenTextByCommand) {
   for (const auto& s : sent) EXPECT_EQ(s.first, 0x80000006u);
 }
 
+// A frame of another origin neither writes into nor closes the top frame's page.
+TEST_F(ScriptObjects, AFrameOfAnotherOriginCannotWriteThePage) {
+  Show("<p>old");
+  CHtmFrameWnd child(&control, &Top());
+  child.Create(Top().GetSafeHwnd(), {0, 0, 100, 100});
+  child.m_node.m_nFrameId = 302;
+  child.m_strURL = "http://other.test/c.html";
+  Host().EntryFrame(kWindow, 302, 0, "c", kWindow, &child.m_document);
+  Run("top.document.write('<p>forged'); top.document.close(); top.document.bgColor = 'red'", &child);
+  PumpFor(100);
+  EXPECT_EQ(Host().m_pWritten, nullptr);
+  EXPECT_EQ(PageText(), "old");
+  EXPECT_EQ(Eval("document.bgColor"), "#FFFFFF");
+  // Its own page it may write.
+  Run("document.write('<p>own')", &child);
+  EXPECT_EQ(Host().m_pWritten, nullptr) << "shown and gone at the end of the run";
+  Host().ReleaseFrame(&child.m_document);
+}
+
 TEST_F(ScriptObjects, NavigatorTitleDateColoursAndCookie) {
   Show("<title>T</title><body bgcolor=\"#123456\">x");
   EXPECT_EQ(Eval("navigator.appName + '|' + navigator.appCodeName + '|' + navigator.appVersion + '|' + navigator.userAgent"),
