@@ -369,8 +369,9 @@ LONG WriteText(HtmScriptContext& c, const std::string& text) {
     }
     CGenByteStream* s = host->m_pPendingWrite;
     s->ResetEOF();
+    const bool wasFull = s->IsExhausted() != 0;
     const bool stored = s->SetData(reinterpret_cast<BYTE*>(const_cast<char*>(text.data())), static_cast<int>(text.size())) != 0;
-    if (!stored) ReportFullStream(c);
+    if (!stored && !wasFull) ReportFullStream(c);  // once for the stream
     s->SetEOF();
     CGenBuffer buffer(0x10000);
     const bool complete = CHtmParser::IsWrittenTextComplete(s, &buffer, 0) != 0;

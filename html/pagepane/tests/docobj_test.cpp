@@ -12,6 +12,7 @@
 #include "pagepane/htmscript.h"
 #include "pagepane/htmsettings.h"
 #include "quiethost.h"
+#include "user/dialogs.h"
 
 namespace {
 
@@ -76,6 +77,22 @@ TEST_F(ScriptObjects, WriteInAScriptBlockGoesInAtItsPlace) {
   EXPECT_EQ(PageText().find("z"), PageText().size() - 1);
 }
 
+// Text that waits for its element's end stops at the pending stream's limit, and says so.
+TEST_F(ScriptObjects, AFullPendingWriteIsReported) {
+  std::vector<std::string> reports;
+  HtmScriptOutside::ErrorReport() = [&](HWND, const char*, const char* message, const char*, const char*) -> INT_PTR {
+    reports.push_back(message);
+    return IDOK;
+  };
+  // An open comment keeps the text waiting.
+  Show("<p>a<script>var k = 'k'; while (k.length < 1048576) k += k; document.write('<!--');"
+       "for (var i = 0; i < 9; ++i) document.write(k);</script>z");
+  HtmScriptOutside::ErrorReport() = nullptr;
+  ASSERT_EQ(reports.size(), 1u) << "once, however many writes it refuses";
+  EXPECT_NE(reports[0].find("document.write"), std::string::npos) << reports[0];
+  EXPECT_EQ(PageText().back(), 'z') << "the page goes on after the script";
+}
+
 TEST_F(ScriptObjects, WriteAfterLoadingShowsOneNewPageWhenTheHandlerEnds) {
   Show("<p>old");
   ASSERT_EQ(Run("document.write('<p>one'); document.writeln('<p>two')"), 1);
@@ -130,6 +147,22 @@ TEST_F(ScriptObjects, AnotherWindowGetsTheWrittenTextByCommand) {
   };
   EXPECT_EQ(Call(kOther, kOther, 172, 197, text), 0);
   for (const auto& s : sent) EXPECT_EQ(s.first, 0x80000006u);
+  // A javascript: address for another window does nothing there.
+  HtmScriptOutside::Command() = [&](LONG, LONG, DWORD code, const char* arg, std::string* reply) {
+    if (reply) *reply = "http://h.test/other.html";
+    sent.emplace_back(code, arg);
+    return 1;
+  };
+  sent.clear();
+  CArgList script;
+  script.Add("href", "javascript:'x'");
+  EXPECT_EQ(Call(kOther, kOther, 455, 463, script), 0);
+  CArgList page;
+  page.Add("href", "q.html");
+  EXPECT_EQ(Call(kOther, kOther, 455, 463, page), 1);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), std::make_pair(DWORD{6}, std::string("http://h.test/d/q.html")));
+  for (const auto& s : sent) EXPECT_NE(s.second, "javascript:'x'");
 }
 
 // A frame of another origin neither writes into nor closes the top frame's page.
@@ -210,6 +243,14 @@ TEST_F(ScriptObjects, LocationPartsNavigateAndJavascriptShowsItsText) {
   std::vector<std::string> events = host.Events();
   EXPECT_NE(std::find(events.begin(), events.end(), "exec 350"), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), "exec 351"), events.end());
+  // A reload asks the host for the page again; the frame's name is the target.
+  std::vector<std::string> asked;
+  host.onDrawRequest = [&](const char* url, const char*, LONG) { asked.push_back(url); };
+  Run("location.reload(); location.target = 'main'");
+  host.onDrawRequest = nullptr;
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], server.Url("/p.html?r=2"));
+  EXPECT_EQ(Eval("location.target"), "main");
   // A javascript: address whose value is a text shows the text.
   Run("location.href = 'javascript:\"<p>shown\"'");
   EXPECT_EQ(ShownText(), "shown");
