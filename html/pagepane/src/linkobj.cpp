@@ -126,12 +126,12 @@ bool ImagesGroup(LONG id, HtmScriptContext& c, LONG* status) {
       auto it = c.host->m_imageNames.find(link);
       const char* address = link->GetURL();
       if (!address || !*address || it == c.host->m_imageNames.end()) return true;
-      c.output->Add("name", it->second.c_str());
+      c.output->Add("name", it->second.name.c_str());
       *status = 1;
       return true;
     }
     case 263:
-      c.host->m_imageNames[link] = HtmScriptText(c, "name");
+      c.host->m_imageNames.try_emplace(link, link).first->second.name = HtmScriptText(c, "name");
       *status = 1;
       return true;
     case 264: {
@@ -170,3 +170,11 @@ const bool g_registered = [] {
 }();
 
 }  // namespace
+
+CHtmScriptHost::ImageName::ImageName(CHtmLink* held) : link(held) {
+  if (link) link->AddRef();
+}
+
+CHtmScriptHost::ImageName::~ImageName() {
+  if (link) link->Release();
+}

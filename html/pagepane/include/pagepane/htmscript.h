@@ -18,6 +18,7 @@
 class CHtmDocument;
 class CHtmFrameWnd;
 class CHtmParser;
+class CHtmLink;
 class CHtmWindowList;
 class CGenByteStream;
 class CHtmScriptHost;
@@ -257,8 +258,18 @@ class PAGEPANE_API CHtmScriptHost {
   std::map<CHtmDocument*, std::string> m_defaultStatus;
   // document.cookie of each top frame; never sent with a request.
   std::map<CHtmDocument*, std::string> m_cookies;
-  // Image names scripts gave, by image-source link.
-  std::map<const void*, std::string> m_imageNames;
+  // Image names scripts gave, by image-source link; each entry holds a reference, so that no
+  // other link takes over a name at the same address.
+  struct PAGEPANE_API ImageName {
+    ImageName() = default;
+    explicit ImageName(CHtmLink* held);
+    ~ImageName();
+    ImageName(const ImageName&) = delete;
+    ImageName& operator=(const ImageName&) = delete;
+    CHtmLink* link = nullptr;
+    std::string name;
+  };
+  std::map<const void*, ImageName> m_imageNames;
   // A written document for the pair: the one open (reset when the type is the same), or a new
   // one based on the running frame's address; null on a file error.
   HtmWrittenDocument* OpenWrittenDocument(LONG windowId, LONG frameId, const char* type);
