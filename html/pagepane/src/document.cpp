@@ -176,6 +176,7 @@ void CHtmDocument::FreeNodes() {
 // ---- scripts (the engine comes later: the stand-in answers)
 
 bool CHtmDocument::EvalScript(const char* expression, std::string& out) {
+  if (HtmScriptingOn() && !HtmStandIns::EvalScript()) return HtmScriptEval(this, expression, &out);
   if (!HtmScriptingOn() || !HtmStandIns::EvalScript()) return false;
   out = HtmStandIns::EvalScript()(expression ? expression : "");
   return true;

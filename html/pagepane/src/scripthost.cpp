@@ -459,18 +459,13 @@ void CHtmScriptHost::AfterRun(LONG serial) {
     delete m_pPendingWrite;
     m_pPendingWrite = nullptr;
   }
-  // Documents this run opened and left open: what the script wrote goes to the target (the
-  // written page itself is the document object's); the entries end here.
-  for (HtmWrittenDocument** p = &m_pWritten; *p;) {
-    HtmWrittenDocument* w = *p;
-    if (w->serial != serial) {
-      p = &w->pNext;
-      continue;
-    }
-    *p = w->pNext;
-    if (!w->file.empty() && !FindScriptWindow(w->windowId, w->frameId))
-      SendCommand(w->windowId, w->frameId, 206, w->file.c_str(), nullptr);
-    delete w;
+  // Documents this run opened and left open are closed as document.close closes them.
+  // Showing one may release frames and their entries: the search starts again each time.
+  for (;;) {
+    HtmWrittenDocument* w = m_pWritten;
+    while (w && w->serial != serial) w = w->pNext;
+    if (!w) break;
+    HtmCloseWrittenDocument(this, w);
   }
 }
 

@@ -110,6 +110,7 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   bool EvalScript(const char* expression, std::string& out) override;
   bool ScriptingEnabled() override { return HtmScriptingOn(); }
   void Deferred(const char* handler, const char* attributes, const char* text) override;
+  bool RunScript(const char* text) override;
   void QueueNode(CHtmNode* node, LONG position);
   void FlushToLastBreak();
   // Hands out and clears the flush range; the final flag.

@@ -18,6 +18,7 @@
 class CHtmDocument;
 class CHtmFrameWnd;
 class CHtmParser;
+class CHtmLink;
 class CHtmWindowList;
 class CGenByteStream;
 class CHtmScriptHost;
@@ -79,12 +80,46 @@ struct CHtmScriptRequest {
   std::function<LONG()> call;  // the same operation again, on the owner thread
 };
 
-// A document a script opened with document.open, until AfterRun shows it.
+// The file a script writes a page into: a temporary file of kind "htm" or "txt" in the
+// per-user temporary folder, made exclusively, deleted with the object.
+class PAGEPANE_API HtmScriptPageFile {
+ public:
+  HtmScriptPageFile();
+  ~HtmScriptPageFile();
+  HtmScriptPageFile(const HtmScriptPageFile&) = delete;
+  HtmScriptPageFile& operator=(const HtmScriptPageFile&) = delete;
+  // A new file of the kind (the old one goes); false on a file error.
+  bool Open(const char* kind);
+  // Empty again; false on a file error.
+  bool Rewind();
+  bool Write(const char* data, size_t count);
+  void Close();
+  // What was written (the file read back); false on a file error.
+  bool ReadAll(std::string* out);
+  const char* Name() const;
+
+ private:
+  struct Impl;
+  Impl* m_pImpl;
+};
+
+// A document a script opened with document.open (or wrote into after loading), until it is
+// closed and shown.
 struct HtmWrittenDocument {
   LONG windowId = 0, frameId = 0, openerId = 0, serial = 0;
   std::string file;
+  bool html = true;
+  std::string type;
+  HtmScriptPageFile page;
   HtmWrittenDocument* pNext = nullptr;
 };
+
+// The written document of the pair (windowId, frameId), or null.
+PAGEPANE_API HtmWrittenDocument* HtmFindWrittenDocument(CHtmScriptHost* host, LONG windowId, LONG frameId);
+// Takes the document out of the host's list, shows it in its frame (this control's) or hands
+// its text to the other browser window (commands 206 and 207), and deletes it. The status of
+// document.close.
+PAGEPANE_API LONG HtmCloseWrittenDocument(CHtmScriptHost* host, HtmWrittenDocument* document);
 
 // One callback as its handler sees it: the running frame, the object's window and frame (a
 // negative frame id already replaced by the window id), the argument lists.
@@ -221,6 +256,25 @@ class PAGEPANE_API CHtmScriptHost {
   LONG m_nWindowId = 0;
   // The default status texts scripts gave the frames, kept until the frame is released.
   std::map<CHtmDocument*, std::string> m_defaultStatus;
+  // document.cookie of each top frame; never sent with a request.
+  std::map<CHtmDocument*, std::string> m_cookies;
+  // Image names scripts gave, by image-source link; each entry holds a reference, so that no
+  // other link takes over a name at the same address.
+  struct PAGEPANE_API ImageName {
+    ImageName() = default;
+    explicit ImageName(CHtmLink* held);
+    ~ImageName();
+    ImageName(const ImageName&) = delete;
+    ImageName& operator=(const ImageName&) = delete;
+    CHtmLink* link = nullptr;
+    std::string name;
+  };
+  std::map<const void*, ImageName> m_imageNames;
+  // A written document for the pair: the one open (reset when the type is the same), or a new
+  // one based on the running frame's address; null on a file error.
+  HtmWrittenDocument* OpenWrittenDocument(LONG windowId, LONG frameId, const char* type);
+  // Out of the list (its file closed); null when none.
+  HtmWrittenDocument* TakeWrittenDocument(LONG windowId, LONG frameId);
 
  private:
   friend struct HtmScriptCall;
@@ -290,6 +344,13 @@ PAGEPANE_API std::string HtmUrlEscape(const char* text, const bool* keep);
 PAGEPANE_API std::string HtmUrlUnescape(const char* text);
 // The keep table of escape(): letters, digits and "*+-./@_".
 PAGEPANE_API const bool* HtmScriptEscapeTable();
+
+// Arguments of a call by name (empty text, 0 when missing), and a text made absolute.
+PAGEPANE_API std::string HtmScriptText(const HtmScriptContext& c, const char* name);
+PAGEPANE_API LONG HtmScriptInt(const HtmScriptContext& c, const char* name);
+PAGEPANE_API std::string HtmScriptAbsolute(const std::string& base, const std::string& text);
+// The engine's value of the expression in the document's frame; false when none (or empty).
+PAGEPANE_API bool HtmScriptEval(CHtmDocument* document, const char* text, std::string* out);
 
 // Scheme, host and port (the scheme's default when none) agree.
 PAGEPANE_API bool HtmSameOrigin(const char* a, const char* b);

@@ -22,11 +22,11 @@ struct World {
     control.Create(nullptr, {0, 0, 200, 100});
     control.m_scriptHost.m_nWindowId = 50;
     control.GetTopFrame()->m_node.m_nFrameId = 50;
-    control.GetTopFrame()->m_strURL = "http://a.test/";
+    control.GetTopFrame()->m_strURL = "file:///nonexistent/a/";
     child = std::make_unique<CHtmFrameWnd>(&control, control.GetTopFrame());
     child->m_node.m_nFrameId = 51;
     child->m_strName = "kid";
-    child->m_strURL = "http://b.test/";
+    child->m_strURL = "file://b.test/";
     HtmScriptOutside::MessageDialog() = [](HWND, const char*, const char*, UINT) { return IDOK; };
     HtmScriptOutside::Prompt() = [](HWND, const char*, std::string*) -> INT_PTR { return IDOK; };
     HtmScriptOutside::ErrorReport() = [](HWND, const char*, const char*, const char*, const char*) -> INT_PTR {
@@ -34,16 +34,19 @@ struct World {
     };
     HtmScriptOutside::OpenWindow() = [](const HtmScriptOutside::NewWindow&) { return static_cast<LONG>(0); };
     HtmScriptOutside::Command() = [](LONG w, LONG, DWORD, const char*, std::string* reply) {
-      if (reply) *reply = (w & 1) ? "http://a.test/x" : "ftp://c.test/";
+      if (reply) *reply = (w & 1) ? "file:///nonexistent/x" : "ftp://c.test/";
       return static_cast<int>(w & 2);
     };
   }
 };
 
-const LONG kKinds[] = {1, 53, 94, 160, 172, 443, 455, 279, 282, 297, 300, 414, 207, 248, 0, -1, 9999};
+const LONG kKinds[] = {1, 53, 94, 160, 172, 443, 455, 279, 282, 297, 300, 414, 207, 210, 229, 276, 248, 251, 0, -1, 9999};
 const char* const kNames[] = {"strMessage", "strFirstString", "strExpression", "nMsec", "nID", "strURL",
                               "strName", "strFeatures", "bFeaturesFlag", "location", "status",
-                              "defaultStatus", "name", "iX", "iY", "strString", "strLineNo", "strPt"};
+                              "defaultStatus", "name", "iX", "iY", "strString", "strLineNo", "strPt",
+                              "strMimeType", "bgColor", "fgColor", "cookie", "URL", "hash", "host", "hostname",
+                              "href", "pathname", "port", "protocol", "search", "target", "iReloadType",
+                              "strPage", "iLinkNo", "iImageSw", "iImageNo", "src"};
 
 struct Reader {
   const uint8_t* p;
@@ -89,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t pick = r.Byte();
     const LONG kind = pick < 200 ? kKinds[pick % (sizeof kKinds / sizeof kKinds[0])] : r.Long();
     LONG id = (r.Byte() << 8 | r.Byte()) % 520;
-    // Navigation would start real page loads.
+    // Navigation would start real page loads; the document's, location's and image's writers
+    // run with addresses on the file system instead (the frames show file: pages).
     if (id == 96 || id == 134) id = 95;
     const uint8_t frameSel = r.Byte();
     const LONG frame = frameSel < 80 ? -1 : frameSel < 160 ? 51 : frameSel < 200 ? 50 : r.Long();
