@@ -180,7 +180,7 @@ TEST_F(TableParse, TheGridTurnsAQuarter) {
     const char* page;
     const char* turned;
   } cases[] = {
-      {"<table><tr><td>a<td>b<tr><td>c<td>d</table>", "c a / b ^"},
+      {"<table><tr><td>a<td>b<tr><td>c<td>d</table>", "c a / d b"},
       {"<table><tr><td>a<td>b<td>c</table>", "a / b / c"},
       // A two-column cell of the first row spans two rows of the right column.
       {"<table><tr><td colspan=2>a<tr><td>c<td>d</table>", "c a / d ^"},
