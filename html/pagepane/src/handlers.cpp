@@ -626,7 +626,8 @@ int CHtmParser::StartTable(char* attributes) {
 void CHtmParser::StartTableRow(char* attributes) {
   CHtmTable* table = CurrentTable();
   if (!table) return;
-  m_stack.CloseRow(HTM_TAG_TR);
+  // A row closes whatever the previous row left open on the table's own stack.
+  while (m_stack.Depth() > 1) m_stack.CloseTop();
   HtmTableRowDefaults* row = table->NewRow();
   if (!row) return;
   ForEachAttribute(attributes, [&](DWORD code, const char* name, char* value) {
@@ -647,7 +648,8 @@ void CHtmParser::StartTableRow(char* attributes) {
 void CHtmParser::StartTableCell(char* attributes, DWORD code) {
   CHtmTable* table = CurrentTable();
   if (!table) return;
-  m_stack.CloseCell(code);
+  // A cell closes what the previous cell left open, down to its row.
+  while (m_stack.Depth() > 1 && (m_stack.Top()->tag & ~HTM_ENDED) != HTM_TAG_TR) m_stack.CloseTop();
   const bool header = (code & ~HTM_ENDED) == HTM_TAG_TH;
   CHtmTableCell* cell = table->AddCell(header);
   if (!cell) return;  // past the grid's bound: the content is kept with the table, unshown

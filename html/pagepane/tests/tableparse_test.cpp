@@ -148,6 +148,14 @@ TEST_F(TableParse, RowDefaultsHeadersAndAttributes) {
   EXPECT_FALSE(t->GetCell(1, 1)->content->m_pFirstChild->GetCharWord() & HTM_CHAR_BOLD);
   EXPECT_FALSE(t->GetCell(1, 1)->flags & 8);  // a WIDTH takes the no-wrap away
   EXPECT_TRUE(t->GetCell(1, 2)->flags & 8);
+  // Nothing a header or an unclosed tag of one cell sets reaches the next row's cells.
+  t = Parse("<table><tr><th>a<tr><td>b<td><i>c<tr><td>d</table>");
+  ASSERT_NE(t, nullptr);
+  for (const auto& cell : t->Cells()) {
+    const DWORD chars = cell->content->m_pFirstChild->GetCharWord();
+    EXPECT_EQ((chars & HTM_CHAR_BOLD) != 0, cell->header) << cell->row << "," << cell->column;
+    EXPECT_EQ((chars & HTM_CHAR_ITALIC) != 0, cell->row == 1 && cell->column == 1);
+  }
 
   t = Parse("<table border=0><td>a</table>");
   ASSERT_NE(t, nullptr);
