@@ -1,9 +1,12 @@
 // Tables of real pages: parsed, laid out by the control's frame and painted.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pagepane/htmframe.h"
 #include "pagepane/htmpaint.h"
@@ -38,20 +41,23 @@ void Show(CRURUrizareCtrl& control, const std::string& html) {
   }
 }
 
-// PAGEPANE_PAINT_DUMP names a folder for the pictures (PPM).
+// PAGEPANE_PAINT_DUMP names a folder for the pictures, written as PNG through libpng.
 void Dump(const Canvas& c, const char* name) {
   const char* dir = std::getenv("PAGEPANE_PAINT_DUMP");
   if (!dir) return;
-  FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", c.w, c.h);
+  std::vector<png_byte> rgb;
+  rgb.reserve(size_t(c.w) * size_t(c.h) * 3);
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {
       const COLORREF v = GetPixel(c.dc, x, y);
-      const unsigned char rgb[3] = {GetRValue(v), GetGValue(v), GetBValue(v)};
-      std::fwrite(rgb, 1, 3, f);
+      rgb.insert(rgb.end(), {png_byte(GetRValue(v)), png_byte(GetGValue(v)), png_byte(GetBValue(v))});
     }
-  std::fclose(f);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(c.w);
+  image.height = png_uint_32(c.h);
+  image.format = PNG_FORMAT_RGB;
+  EXPECT_NE(png_image_write_to_file(&image, (std::string(dir) + "/" + name + ".png").c_str(), 0, rgb.data(), 0, nullptr), 0);
 }
 
 CHtmTable* FirstTable(CHtmNode* n) {
