@@ -219,15 +219,8 @@ CHtmTableCell* CHtmTable::AddCell(int row, int column, int rowspan, int colspan)
   for (int r = row; r < row + rowspan; ++r)
     for (int c = column; c < column + colspan; ++c)
       if (GetCell(r, c)) return nullptr;
+  if (!Grow(rows, columns, 32767)) return nullptr;
   try {
-    if (rows != rows_ || columns != columns_) {
-      std::vector<CHtmTableCell*> grid(size_t(rows) * size_t(columns), nullptr);
-      for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < columns_; ++c) grid[size_t(r) * columns + c] = grid_[size_t(r) * columns_ + c];
-      grid_.swap(grid);
-      rows_ = rows;
-      columns_ = columns;
-    }
     auto cell = std::make_unique<CHtmTableCell>();
     cell->row = int16_t(row);
     cell->column = int16_t(column);
@@ -235,7 +228,7 @@ CHtmTableCell* CHtmTable::AddCell(int row, int column, int rowspan, int colspan)
     cell->colspan = int16_t(colspan);
     if (block_ != kHtmNone) cell->block = store_.NewBlock(CellEntry(block_), nullptr);
     for (int r = row; r < row + rowspan; ++r)
-      for (int c = column; c < column + colspan; ++c) grid_[size_t(r) * columns_ + c] = cell.get();
+      for (int c = column; c < column + colspan; ++c) Slot(r, c) = cell.get();
     cells_.push_back(std::move(cell));
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -245,7 +238,7 @@ CHtmTableCell* CHtmTable::AddCell(int row, int column, int rowspan, int colspan)
 
 CHtmTableCell* CHtmTable::GetCell(int row, int column) const {
   if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return nullptr;
-  return grid_[size_t(row) * columns_ + column];
+  return grid_[size_t(row) * stride_ + column];
 }
 
 void CHtmTable::Convert() {
@@ -296,14 +289,14 @@ void CHtmTable::RotateGrid() {
   if (rows_ < 1 || columns_ < 1) return;
   std::vector<CHtmTableCell*> grid;
   try {
-    grid.assign(grid_.size(), nullptr);
+    grid.assign(size_t(rows_) * size_t(columns_), nullptr);
   } catch (const std::bad_alloc&) {
     return;
   }
   const int rows = columns_, columns = rows_;
   // Row r, column c goes to row c, column rows - 1 - r.
   for (int r = 0; r < rows_; ++r)
-    for (int c = 0; c < columns_; ++c) grid[size_t(c) * columns + (rows_ - 1 - r)] = grid_[size_t(r) * columns_ + c];
+    for (int c = 0; c < columns_; ++c) grid[size_t(c) * columns + (rows_ - 1 - r)] = Slot(r, c);
   for (auto& cell : cells_) {
     std::swap(cell->rowspan, cell->colspan);
     std::swap(cell->width, cell->height);
@@ -321,7 +314,7 @@ void CHtmTable::RotateGrid() {
   }
   grid_.swap(grid);
   rows_ = rows;
-  columns_ = columns;
+  columns_ = stride_ = columns;
 }
 
 void CHtmTable::ResetLayout() {

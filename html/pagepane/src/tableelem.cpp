@@ -7,19 +7,23 @@
 #include "pagepane/htmtable.h"
 #include "layoutwork.h"
 
-bool CHtmTable::Grow(int rows, int columns) {
+bool CHtmTable::Grow(int rows, int columns, int maxColumns) {
   if (rows <= rows_ && columns <= columns_) return true;
   rows = std::max(rows, rows_);
   columns = std::max(columns, columns_);
-  if (rows > kMaxRows || columns > kMaxColumns || int64_t(rows) * columns > kMaxSlots) return false;
+  if (rows > kMaxRows || columns > maxColumns || int64_t(rows) * columns > kMaxSlots) return false;
   try {
-    if (columns == columns_) {
-      grid_.resize(size_t(rows) * size_t(columns), nullptr);
+    if (columns <= stride_) {
+      grid_.resize(size_t(rows) * size_t(stride_), nullptr);
     } else {
-      std::vector<CHtmTableCell*> grid(size_t(rows) * size_t(columns), nullptr);
+      // Rows keep room to widen, so a row of many cells does not copy the grid at each one.
+      int stride = std::min(std::max(columns, 2 * stride_), maxColumns);
+      if (int64_t(rows) * stride > 2 * int64_t(kMaxSlots)) stride = columns;
+      std::vector<CHtmTableCell*> grid(size_t(rows) * size_t(stride), nullptr);
       for (int r = 0; r < rows_; ++r)
-        std::copy_n(grid_.begin() + ptrdiff_t(r) * columns_, columns_, grid.begin() + ptrdiff_t(r) * columns);
+        std::copy_n(grid_.begin() + ptrdiff_t(r) * stride_, columns_, grid.begin() + ptrdiff_t(r) * stride);
       grid_.swap(grid);
+      stride_ = stride;
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -71,7 +75,7 @@ CHtmTableCell* CHtmTable::AddCell(bool header) {
   cell->align = rowDefaults_.align ? rowDefaults_.align : header ? 7 : 5;
   cell->valign = rowDefaults_.valign;
   std::copy(std::begin(rowDefaults_.colors), std::end(rowDefaults_.colors), cell->colors);
-  grid_[size_t(row_) * columns_ + column_] = cell;
+  Slot(row_, column_) = cell;
   m_pOpenInner = cell->content.get();
   return cell;
 }
@@ -85,7 +89,7 @@ void CHtmTable::SetColumnSpan(int n) {
   n = std::min(n, kMaxColumns - cell->column);
   while (n > cell->colspan && !Grow(rows_, cell->column + n)) n = std::max<int>(cell->colspan, n / 2);
   for (int c = cell->column + cell->colspan; c < cell->column + n; ++c)
-    for (int r = cell->row; r < cell->row + cell->rowspan; ++r) grid_[size_t(r) * columns_ + c] = cell;
+    for (int r = cell->row; r < cell->row + cell->rowspan; ++r) Slot(r, c) = cell;
   cell->colspan = int16_t(std::max<int>(cell->colspan, n));
 }
 
@@ -97,7 +101,7 @@ void CHtmTable::SetRowSpan(int n) {
   n = std::min(n, kMaxRows - cell->row);
   while (n > cell->rowspan && !Grow(cell->row + n, columns_)) n = std::max<int>(cell->rowspan, n / 2);
   for (int r = cell->row + cell->rowspan; r < cell->row + n; ++r)
-    for (int c = cell->column; c < cell->column + cell->colspan; ++c) grid_[size_t(r) * columns_ + c] = cell;
+    for (int c = cell->column; c < cell->column + cell->colspan; ++c) Slot(r, c) = cell;
   cell->rowspan = int16_t(std::max<int>(cell->rowspan, n));
 }
 

@@ -119,6 +119,16 @@ TEST_F(TableParse, HugeSpansAreCutWithoutAHugeGrid) {
   EXPECT_EQ(int(t->Cells().size()), CHtmTable::kMaxColumns);
 }
 
+TEST_F(TableParse, AFullGridIsBuiltInOnePass) {
+  // A thousand rows first, then a thousand columns: the grid grows a column at a time.
+  std::string page = "<table><tr><td rowspan=1000>a";
+  for (int i = 0; i < 999; ++i) page += "<td>x";
+  CHtmTable* t = Parse(page + "</table>");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Rows(), 1000);
+  EXPECT_EQ(t->Columns(), 1000);
+}
+
 TEST_F(TableParse, RowDefaultsHeadersAndAttributes) {
   CHtmTable* t = Parse(
       "<table border bordercolor=#ff0000 bordercolordark=#00ff00 cellspacing=5 cellpadding=7 width=50% "

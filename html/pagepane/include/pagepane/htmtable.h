@@ -186,7 +186,8 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
 
  private:
   void ConvertCells();
-  bool Grow(int rows, int columns);
+  bool Grow(int rows, int columns, int maxColumns = kMaxColumns);
+  CHtmTableCell*& Slot(int row, int column) { return grid_[size_t(row) * size_t(stride_) + size_t(column)]; }
   CHtmTableCell* NewCell(int row, int column);
   void Measure(CHtmTableCell* cell, int32_t inner);
   // Widths of a cell's content; nested tables and text boxes of kind 0x8028 are laid out
@@ -204,7 +205,7 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   int32_t scaleX_ = 0, scaleY_ = 0;
   bool converted_ = false;
   int32_t border_ = 0, spacing_ = 0, padding_ = 0, hspace_ = 0, vspace_ = 0;
-  int rows_ = 0, columns_ = 0;
+  int rows_ = 0, columns_ = 0, stride_ = 0;  // slots of a row: row r starts at r x stride_
   std::vector<CHtmTableCell*> grid_;
   std::vector<std::unique_ptr<CHtmTableCell>> cells_;
   std::unique_ptr<CHtmColumnWidths> widths_;
