@@ -185,6 +185,12 @@ TEST_F(TableParse, CellTagsOutsideATableAndNesting) {
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(Grid(*static_cast<CHtmTable*>(inner)), "b c");
   EXPECT_EQ(TextOf(t->m_pNext), "f");  // the parse goes on after the table
+  ASSERT_NE(t->m_pNext, nullptr);
+  EXPECT_EQ(t->m_pNext->m_nKind, DWORD(HTM_KIND_BREAK));  // an unaligned table ends its line
+  t = Parse("<table align=left><td>a</table>b");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->m_pNext, nullptr);
+  EXPECT_EQ(t->m_pNext->m_nKind, DWORD(HTM_KIND_TEXT));  // a floating one does not
 
   // Nesting past the bound is ignored; the page still ends.
   std::string deep;
