@@ -5,6 +5,7 @@
 #include <new>
 
 #include "blockcalls.h"
+#include "layoutwork.h"
 #include "pagepane/htmblock.h"
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmhelpers.h"
@@ -992,11 +993,12 @@ SIZE CHtmBlockStore::GetContentSize() {
     if (curState_.vertical == 1) std::swap(size.cx, size.cy);
   }
   const HtmRect& m = curEntry_.margins;
-  size.cx += m.left + m.right;
-  size.cy += m.top + m.bottom;
+  size.cx = HtmClamp32(int64_t(size.cx) + m.left + m.right);
+  size.cy = HtmClamp32(int64_t(size.cy) + m.top + m.bottom);
   if (!Unset(objectUnion_)) {
-    size.cx = std::max<LONG>(size.cx, objectUnion_.right + 50);
-    size.cy = std::max<LONG>(size.cy, objectUnion_.bottom + 50);
+    // Objects reach up to the 32-bit bound (a table of a thousand wide columns).
+    size.cx = std::max<LONG>(size.cx, HtmClamp32(int64_t(objectUnion_.right) + 50));
+    size.cy = std::max<LONG>(size.cy, HtmClamp32(int64_t(objectUnion_.bottom) + 50));
   }
   return size;
 }

@@ -299,12 +299,19 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
     case kTable:
       if (!m_line.atLineStart) m_line.Set(0, 1);
       m_pDoc->Deferred("table", attributes);
-      break;
+      return StartTable(attributes);
     case kCaption:
+      EndLink();
+      StartCaption(attributes);
+      break;
     case kTr:
+      EndLink();
+      StartTableRow(attributes);
+      break;
     case kTd:
     case kTh:
-      EndLink();  // the rest needs the table these belong to
+      EndLink();
+      StartTableCell(attributes, code);
       break;
     case kMulticol:
       EndLink();
@@ -427,12 +434,23 @@ int CHtmParser::EndTag(DWORD code, char*) {
     case kInput:
     case kOption:
     case kTextarea:
+    case kMulticol:
+      EndLink();
+      break;
     case kCaption:
+      EndLink();
+      EndCaption();
+      break;
     case kTr:
     case kTd:
     case kTh:
-    case kMulticol:
       EndLink();
+      if (CurrentTable()) (code == kTr ? m_stack.CloseRow(code) : m_stack.CloseCell(code));
+      break;
+    case kTable:
+      EndLink();
+      // The end of the table this nested parse fills ends the parse.
+      if (CurrentTable()) return 0;
       break;
     case kMap:
       m_bInMap = 0;

@@ -1,8 +1,10 @@
 // The attribute rules of the text-level and block tags, TITLE, SCRIPT and the skipped bodies.
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmparser.h"
+#include "pagepane/htmtable.h"
 
 namespace {
 
@@ -777,4 +780,216 @@ void CHtmParser::AddIsIndex(char* attributes) {
   AddNode(button, 0);
   AddLineBreak(nullptr);
   AddRule(nullptr);
+}
+
+}
+
+// ---- tables
+
+namespace {
+
+// WIDTH and HEIGHT: value and unit the first time only (an empty or zero value counts as
+// none); every pixel value replaces the absolute size.
+template <class Absolute>
+void TakeTableLength(char* value, HtmTableLength& length, Absolute& absolute) {
+  LONG v = 0;
+  int percent = 0;
+  if (!value || !*value || !HtmParseLength(value, v, percent) || v == 0) return;
+  if (!(length.kind & kHtmLengthGiven)) {
+    length.value = v;
+    length.kind = kHtmLengthGiven | (percent ? kHtmLengthPercent : kHtmLengthPixels);
+  }
+  if (!percent) absolute = Absolute(std::clamp<LONG>(v, 0, LONG(std::numeric_limits<Absolute>::max())));
+}
+
+bool Named(const char* name, const char* want) { return strcasecmp(name, want) == 0; }
+
+// The five colours a table, a row or a cell takes: BGCOLOR palette-relative, the rest plain.
+bool TakeColor(const char* name, char* value, COLORREF colors[5]) {
+  static const char* const kNames[5] = {"bgcolor", "text", "link", "vlink", "alink"};
+  for (int i = 0; i < 5; ++i)
+    if (Named(name, kNames[i])) {
+      colors[i] = HtmColorFromValue(value, i == 0 ? 0 : 1);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+CHtmTable* CHtmParser::CurrentTable() {
+  return m_pContainer && m_pContainer->m_nKind == HTM_KIND_TABLE ? dynamic_cast<CHtmTable*>(m_pContainer) : nullptr;
+}
+
+int CHtmParser::StartTable(char* attributes) {
+  CHtmDocContext* main = m_pDoc->GetMainDocument();
+  if (main->HasFrameset()) return 1;
+  CHtmBlockStore* store = m_pDoc->TableStore();
+  // Without a store, or nested past the bound, the tag is ignored and its content flows on.
+  if (!store || m_nTableDepth >= kMaxTableDepth) return 1;
+  EndLink();
+  auto table = std::make_unique<CHtmTable>(*store);
+  const CHtmDocContext::PageColors& page = main->Colors();
+  table->colors[kHtmTableText] = page.text;
+  table->colors[kHtmTableLink] = page.link;
+  table->colors[kHtmTableVisited] = page.visited;
+  table->colors[kHtmTableActive] = page.active;
+  ForEachAttribute(attributes, [&](DWORD code, const char* name, char* value) {
+    CHtmTable& t = *table;
+    if (Named(name, "border")) {
+      t.bordered = true;
+      if (value && *value) {
+        t.borderPixels = std::max<LONG>(0, HtmAtoi(value));
+        t.bordered = t.borderPixels != 0;
+      }
+      return;
+    }
+    if (Named(name, "direction")) {
+      if (value && (strcasecmp(value, "vert") == 0 || strcasecmp(value, "vertical") == 0)) t.vertical = true;
+      return;
+    }
+    if (!value) return;
+    if ((code == HTM_ATTR_ALIGN || Named(name, "valign")) && t.align == 0) {
+      t.align = HtmAlignFromValue(value);
+    } else if (code == HTM_ATTR_WIDTH) {
+      int32_t ignored = 0;
+      TakeTableLength(value, t.width, ignored);
+    } else if (code == HTM_ATTR_HEIGHT) {
+      int32_t ignored = 0;
+      TakeTableLength(value, t.height, ignored);
+    } else if (Named(name, "bordercolor")) {
+      t.borderColor = HtmColorFromValue(value, 0);
+    } else if (Named(name, "bordercolorlight")) {
+      t.borderLight = HtmColorFromValue(value, 0);
+    } else if (Named(name, "bordercolordark")) {
+      t.borderDark = HtmColorFromValue(value, 0);
+    } else if (Named(name, "cellspacing")) {
+      t.spacingPixels = std::max<LONG>(0, HtmAtoi(value));
+    } else if (Named(name, "cellpadding")) {
+      t.paddingPixels = std::max<LONG>(0, HtmAtoi(value));
+    } else if (Named(name, "hspace")) {
+      if (HtmAtoi(value) >= 1) t.hspacePixels = HtmAtoi(value);
+    } else if (Named(name, "vspace")) {
+      if (HtmAtoi(value) >= 1) t.vspacePixels = HtmAtoi(value);
+    } else {
+      TakeColor(name, value, t.colors);
+    }
+  });
+  if (!table->bordered) table->borderPixels = 0;
+  if (table->borderColor != 0xFFFFFFFF) {
+    if (table->borderLight == 0xFFFFFFFF) table->borderLight = table->borderColor;
+    if (table->borderDark == 0xFFFFFFFF) table->borderDark = table->borderColor;
+    table->borderColor = 0xFFFFFFFF;
+  }
+  if (!m_line.atLineStart) m_line.Set(0, 1);
+  FlushBreaks();
+  CHtmParser* child = nullptr;
+  {
+    CSingleLock lock(&m_childLock, TRUE);
+    if (m_nStopState.load() == 0) {
+      child = new CHtmParser(m_pDoc, m_pInput);
+      child->m_nTableDepth = m_nTableDepth + 1;
+      child->m_nBaseFontSize = m_nBaseFontSize;
+      m_pChild = child;
+    }
+  }
+  if (!child) return m_nContinue;
+  m_nContinue = child->RunNested(table.get(), m_pDoc);
+  {
+    CSingleLock lock(&m_childLock, TRUE);
+    m_pChild = nullptr;
+  }
+  child->Release();
+  CheckAbort();
+  table->Close();
+  const int32_t align = table->align;
+  AddNode(table.release(), 0);
+  if (align == HTM_ALIGN_LEFT || align == HTM_ALIGN_RIGHT) {
+    m_line.pendingSpaces = 0;
+    m_line.MarkBlockStart();
+  } else {
+    m_line.Set(0, 1);
+  }
+  return m_nContinue;
+}
+
+void CHtmParser::StartTableRow(char* attributes) {
+  CHtmTable* table = CurrentTable();
+  if (!table) return;
+  // A row closes whatever the previous row left open on the table's own stack.
+  while (m_stack.Depth() > 1) m_stack.CloseTop();
+  HtmTableRowDefaults* row = table->NewRow();
+  if (!row) return;
+  ForEachAttribute(attributes, [&](DWORD code, const char* name, char* value) {
+    if (Named(name, "nowrap")) {
+      row->noWrap = 1;
+    } else if (!value) {
+    } else if (code == HTM_ATTR_ALIGN) {
+      row->align = HtmAlignFromValue(value);
+    } else if (Named(name, "valign")) {
+      row->valign = HtmAlignFromValue(value);
+    } else {
+      TakeColor(name, value, row->colors);
+    }
+  });
+  m_stack.Push(HTM_TAG_TR);
+}
+
+void CHtmParser::StartTableCell(char* attributes, DWORD code) {
+  CHtmTable* table = CurrentTable();
+  if (!table) return;
+  // A cell closes what the previous cell left open, down to its row.
+  while (m_stack.Depth() > 1 && (m_stack.Top()->tag & ~HTM_ENDED) != HTM_TAG_TR) m_stack.CloseTop();
+  const bool header = (code & ~HTM_ENDED) == HTM_TAG_TH;
+  CHtmTableCell* cell = table->AddCell(header);
+  if (!cell) return;  // past the grid's bound: the content is kept with the table, unshown
+  int colspan = 1, rowspan = 1;
+  ForEachAttribute(attributes, [&](DWORD attr, const char* name, char* value) {
+    if (Named(name, "nowrap")) {
+      cell->flags |= 8;
+    } else if (!value) {
+    } else if (attr == HTM_ATTR_ALIGN) {
+      cell->align = HtmAlignFromValue(value);
+    } else if (Named(name, "valign")) {
+      cell->valign = HtmAlignFromValue(value);
+    } else if (attr == HTM_ATTR_WIDTH) {
+      TakeTableLength(value, cell->width, cell->widthPixels);
+    } else if (attr == HTM_ATTR_HEIGHT) {
+      TakeTableLength(value, cell->height, cell->heightPixels);
+    } else if (Named(name, "colspan")) {
+      colspan = std::max<LONG>(colspan, HtmAtoi(value));
+    } else if (Named(name, "rowspan")) {
+      rowspan = std::max<LONG>(rowspan, HtmAtoi(value));
+    } else {
+      TakeColor(name, value, cell->colors);
+    }
+  });
+  if (colspan >= 2) table->SetColumnSpan(colspan);
+  if (rowspan >= 2) table->SetRowSpan(rowspan);
+  if (cell->width.kind & kHtmLengthGiven) cell->flags &= ~8;
+  if (HtmInlineEntry* e = m_stack.Push(code)) {
+    e->block = (e->block & ~HTM_BLOCK_ALIGN) | ((DWORD(cell->align) & 0xF) << 12);
+    if (cell->flags & 8) e->block |= HTM_BLOCK_NOBREAK;
+    if (header) e->chars |= HTM_CHAR_BOLD;
+  }
+  m_line.Reset();
+}
+
+void CHtmParser::StartCaption(char* attributes) {
+  CHtmTable* table = CurrentTable();
+  if (!table || table->CurrentCell() || table->m_bClosed) return;
+  CHtmCaption* caption = table->OpenCaption();
+  if (!caption) return;
+  ForEachAttribute(attributes, [&](DWORD code, const char* name, char* value) {
+    if (value && code == HTM_ATTR_ALIGN) caption->align = HtmAlignFromValue(value);
+    else if (value && Named(name, "valign")) caption->valign = HtmAlignFromValue(value);
+  });
+  m_stack.Push(HTM_TAG_CAPTION);
+}
+
+void CHtmParser::EndCaption() {
+  CHtmTable* table = CurrentTable();
+  if (!table) return;
+  m_stack.CloseCaption();
+  table->EndCaption();
 }

@@ -6,6 +6,7 @@
 
 #include "pagepane/htmhelpers.h"
 #include "pagepane/htmlayout.h"
+#include "pagepane/htmtable.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmparser.h"
 #include "sundries32/sundries32.h"
@@ -282,6 +283,10 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
       if (store_.Current() != block && !store_.SelectBlock(block)) return false;
       return store_.AddListMarker(*marker, a);
     }
+    case HTM_KIND_TABLE:
+      if (auto* table = dynamic_cast<CHtmTable*>(node); table && !HtmPrepareParsedTable(*this, store_, table, block))
+        return false;
+      [[fallthrough]];
     default: {
       // Kinds whose elements are not part of the control yet are left out of the page; the
       // driver re-measures the blocks of those that are placed.

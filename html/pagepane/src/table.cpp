@@ -36,6 +36,17 @@ HtmBlockEntry InlineEntry(int32_t parent, int32_t anchorPos, CHtmNode* node) {
   return e;
 }
 
+HtmBlockEntry CellEntry(int32_t table) {
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.kind = 0;
+  e.parent = table;
+  e.outer = {0, 0, 0, 0};
+  e.margins = {0, 0, 0, 0};
+  e.visibility = 1;
+  return e;
+}
+
 int32_t Pixels(int32_t px, int32_t scale) { return HtmClamp32(int64_t(px) * scale / 256); }
 
 // A pixel length becomes layout units (unit 3); other units stay.
@@ -172,14 +183,31 @@ void CHtmTable::EndCaption() {
 }
 
 void CHtmTable::AppendInner(CHtmNode* node) {
-  // Only the caption opens an inner part.
-  if (caption_) caption_->Append(node);
+  if (flags_ & 8) {
+    if (caption_) caption_->Append(node);
+    return;
+  }
+  CHtmTableCell* cell = GetCell(row_, column_);
+  if (cell && cell->content) {
+    cell->content->Append(node);
+    return;
+  }
+  // Kept (and freed) with the table, never shown.
+  m_pLastChild = m_pFirstChild ? m_pLastChild->Append(node) : (m_pFirstChild = node);
 }
 
 int32_t CHtmTable::CreateBlock(int32_t parent, int32_t anchorPos) {
   parent_ = parent;
   block_ = store_.NewBlock(InlineEntry(parent, anchorPos, this), nullptr);
   return block_;
+}
+
+bool CHtmTable::PrepareBlocks(int32_t container, int32_t anchorPos) {
+  if (block_ != kHtmNone) return parent_ == container;
+  if (CreateBlock(container, anchorPos) == kHtmNone) return false;
+  for (auto& cell : cells_)
+    if (cell->block == kHtmNone && (cell->block = store_.NewBlock(CellEntry(block_), nullptr)) == kHtmNone) return false;
+  return true;
 }
 
 CHtmTableCell* CHtmTable::AddCell(int row, int column, int rowspan, int colspan) {
@@ -191,32 +219,16 @@ CHtmTableCell* CHtmTable::AddCell(int row, int column, int rowspan, int colspan)
   for (int r = row; r < row + rowspan; ++r)
     for (int c = column; c < column + colspan; ++c)
       if (GetCell(r, c)) return nullptr;
+  if (!Grow(rows, columns, 32767)) return nullptr;
   try {
-    if (rows != rows_ || columns != columns_) {
-      std::vector<CHtmTableCell*> grid(size_t(rows) * size_t(columns), nullptr);
-      for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < columns_; ++c) grid[size_t(r) * columns + c] = grid_[size_t(r) * columns_ + c];
-      grid_.swap(grid);
-      rows_ = rows;
-      columns_ = columns;
-    }
     auto cell = std::make_unique<CHtmTableCell>();
     cell->row = int16_t(row);
     cell->column = int16_t(column);
     cell->rowspan = int16_t(rowspan);
     cell->colspan = int16_t(colspan);
-    if (block_ != kHtmNone) {
-      HtmBlockEntry e;
-      HtmBlockEntryInit(&e);
-      e.kind = 0;
-      e.parent = block_;
-      e.outer = {0, 0, 0, 0};
-      e.margins = {0, 0, 0, 0};
-      e.visibility = 1;
-      cell->block = store_.NewBlock(e, nullptr);
-    }
+    if (block_ != kHtmNone) cell->block = store_.NewBlock(CellEntry(block_), nullptr);
     for (int r = row; r < row + rowspan; ++r)
-      for (int c = column; c < column + colspan; ++c) grid_[size_t(r) * columns_ + c] = cell.get();
+      for (int c = column; c < column + colspan; ++c) Slot(r, c) = cell.get();
     cells_.push_back(std::move(cell));
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -226,7 +238,7 @@ CHtmTableCell* CHtmTable::AddCell(int row, int column, int rowspan, int colspan)
 
 CHtmTableCell* CHtmTable::GetCell(int row, int column) const {
   if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return nullptr;
-  return grid_[size_t(row) * columns_ + column];
+  return grid_[size_t(row) * stride_ + column];
 }
 
 void CHtmTable::Convert() {
@@ -269,11 +281,22 @@ void CHtmTable::ConvertCells() {
 void CHtmTable::Rotate() {
   if (!(flags_ & 32)) return;
   flags_ &= ~32;
-  std::vector<CHtmTableCell*> grid(grid_.size(), nullptr);
+  RotateGrid();
+  std::swap(width, height);
+}
+
+void CHtmTable::RotateGrid() {
+  if (rows_ < 1 || columns_ < 1) return;
+  std::vector<CHtmTableCell*> grid;
+  try {
+    grid.assign(size_t(rows_) * size_t(columns_), nullptr);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   const int rows = columns_, columns = rows_;
   // Row r, column c goes to row c, column rows - 1 - r.
   for (int r = 0; r < rows_; ++r)
-    for (int c = 0; c < columns_; ++c) grid[size_t(c) * columns + (rows_ - 1 - r)] = grid_[size_t(r) * columns_ + c];
+    for (int c = 0; c < columns_; ++c) grid[size_t(c) * columns + (rows_ - 1 - r)] = Slot(r, c);
   for (auto& cell : cells_) {
     std::swap(cell->rowspan, cell->colspan);
     std::swap(cell->width, cell->height);
@@ -291,8 +314,7 @@ void CHtmTable::Rotate() {
   }
   grid_.swap(grid);
   rows_ = rows;
-  columns_ = columns;
-  std::swap(width, height);
+  columns_ = stride_ = columns;
 }
 
 void CHtmTable::ResetLayout() {

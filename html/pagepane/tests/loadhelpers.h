@@ -18,6 +18,7 @@
 #include "accessdesk/accessdesk.h"
 #include "daemons.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmtable.h"
 #include "pel/testing.h"
 #include "user/user.h"
 #include "win32/time.h"
@@ -171,10 +172,20 @@ class Loading : public ::testing::Test {
     return false;
   }
   CHtmFrameWnd& Top() { return *control.GetTopFrame(); }
+  // The texts of the page's nodes, a table's cells in the order they were made.
+  static void TextOf(CHtmNode* first, std::string& text) {
+    for (CHtmNode* n = first; n; n = n->m_pNext) {
+      if (n->GetText()) text += n->GetText();
+      if (auto* table = dynamic_cast<CHtmTable*>(n)) {
+        if (table->Caption()) TextOf(table->Caption()->m_pFirstChild, text);
+        for (const auto& cell : table->Cells())
+          if (cell->content) TextOf(cell->content->m_pFirstChild, text);
+      }
+    }
+  }
   std::string PageText() {
     std::string text;
-    for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
-      if (n->GetText()) text += n->GetText();
+    TextOf(Top().m_document.FirstNode(), text);
     return text;
   }
 

@@ -15,6 +15,9 @@
 
 class CObjectPageSink : public CHtmChainSink {
  public:
+  // Tables are built when a store is named.
+  CHtmBlockStore* TableStore() override { return tableStore_; }
+  void SetTableStore(CHtmBlockStore* store) { tableStore_ = store; }
   void Deferred(const char* handler, const char* attributes, const char*) override {
     if (!parser_ || !handler) return;
     if (std::strcmp(handler, "image") == 0) {
@@ -47,4 +50,5 @@ class CObjectPageSink : public CHtmChainSink {
 
  private:
   CHtmParser* parser_ = nullptr;
+  CHtmBlockStore* tableStore_ = nullptr;
 };

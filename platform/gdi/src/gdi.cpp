@@ -1230,12 +1230,19 @@ int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
     return RGN_ERROR;
   }
   d->rects = out;
+  if (mode == RGN_COPY) {
+    d->polygon = ra->polygon;
+    d->fillMode = ra->fillMode;
+  } else {
+    d->polygon.clear();
+  }
   return Complexity(out);
 }
 
 BOOL PtInRegion(HRGN region, int x, int y) {
   auto r = FindAs<Region>(region, Kind::Region);
   if (!r) return FALSE;
+  if (!r->polygon.empty()) return PolygonHoldsPixel(r->polygon, r->fillMode, x, y) ? TRUE : FALSE;
   POINT p{x, y};
   for (auto& rc : r->rects)
     if (PtInRect(&rc, p)) return TRUE;

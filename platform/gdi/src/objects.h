@@ -60,7 +60,14 @@ struct Font : Object {
 struct Region : Object {
   Region() : Object(Kind::Region) {}
   std::vector<RECT> rects;  // disjoint
+  // A polygon region keeps its outline, tested exactly; its rectangles are the pixels whose
+  // centres it holds, for filling and clipping.
+  std::vector<POINT> polygon;
+  int fillMode = 1;
 };
+
+// Whether the polygon holds the centre of pixel (x, y) by the fill rule (ALTERNATE or WINDING).
+bool PolygonHoldsPixel(const std::vector<POINT>& polygon, int fillMode, int x, int y);
 
 struct Palette : Object {
   Palette() : Object(Kind::Palette) {}

@@ -109,6 +109,7 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   CHtmLink* MakeLink(const char* url) override;
   bool EvalScript(const char* expression, std::string& out) override;
   bool ScriptingEnabled() override { return HtmScriptingOn(); }
+  CHtmBlockStore* TableStore() override { return &m_store; }
   void Deferred(const char* handler, const char* attributes, const char* text) override;
   bool RunScript(const char* text) override;
   void QueueNode(CHtmNode* node, LONG position);

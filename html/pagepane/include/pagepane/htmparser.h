@@ -157,6 +157,8 @@ struct PAGEPANE_API HtmLineState {
 };
 
 struct HtmFramesetRecord;
+class CHtmBlockStore;
+class CHtmTable;
 
 // One FRAME of a frameset page.
 struct PAGEPANE_API HtmFrameItem {
@@ -241,6 +243,9 @@ class PAGEPANE_API CHtmDocContext {
   // The module's settings as the parser reads them. Without a script engine nothing runs, so
   // the base answers that scripting is off (NOSCRIPT content is then shown).
   virtual bool PluginsEnabled() { return true; }
+  // The block store that tables made by the parse lay their cells out in; without one TABLE
+  // tags are ignored and their content flows as text.
+  virtual CHtmBlockStore* TableStore() { return GetMainDocument() != this ? GetMainDocument()->TableStore() : nullptr; }
   virtual bool ScriptingEnabled() { return false; }
   // Takes a GEN heap text; only the first title of a page counts.
   virtual void SetTitle(char* title);
@@ -430,6 +435,17 @@ class PAGEPANE_API CHtmParser {
   int AddOption(char* attributes);
   int AddTextArea(char* attributes);
   void AddIsIndex(char* attributes);
+  // The table tags. StartTable parses the table's content with a nested parser and gives the
+  // continue flag; tables nested deeper than kMaxTableDepth are ignored.
+  enum { kMaxTableDepth = 32 };
+  int StartTable(char* attributes);
+  void StartTableRow(char* attributes);
+  void StartTableCell(char* attributes, DWORD code);
+  void StartCaption(char* attributes);
+  void EndCaption();
+  // The table the parse fills, or null.
+  CHtmTable* CurrentTable();
+  int m_nTableDepth = 0;
 
   // ---- stack and line state
   void PrepareNode(CHtmNode* node, int entity);

@@ -27,9 +27,32 @@ PAGEPANE_API int32_t HtmResolveLength(const HtmTableLength& l, int32_t base, boo
 // Rounded up as the table layout rounds its factors: truncated, plus one when below.
 PAGEPANE_API int32_t HtmCeil(double x);
 
+// The content a parse puts into one cell: the cell's own node list, laid out into the cell's
+// block.
+class PAGEPANE_API CHtmCellContent : public CHtmContainer {
+ public:
+  CHtmCellContent() { m_nKind = 100; }
+  BOOL IsKindOf(DWORD kind) override { return kind == 100 || kind == 0x100; }
+  void LayoutContent() override {}
+  void ResetLayout() override {}
+  void ToHimetric() override {}
+  void AppendInner(CHtmNode* node) override { CHtmNode::Append(node); }
+};
+
+// The defaults a row gives its cells; reset from the table at every row.
+struct HtmTableRowDefaults {
+  int32_t noWrap = 0, align = 0, valign = 3;
+  COLORREF colors[5] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+};
+enum { kHtmTableBackground = 0, kHtmTableText, kHtmTableLink, kHtmTableVisited, kHtmTableActive };
+
 class PAGEPANE_API CHtmTableCell {
  public:
   int32_t block = kHtmNone;
+  bool header = false;
+  COLORREF colors[5] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  // What the parse put into the cell; null for cells made by the layout's callers.
+  std::unique_ptr<CHtmCellContent> content;
   int16_t row = 0, column = 0, rowspan = 1, colspan = 1;
   HtmTableLength width, height;
   uint16_t widthPixels = 0, heightPixels = 0;
@@ -62,7 +85,15 @@ class PAGEPANE_API CHtmCaption : public CHtmContainer {
   void ToHimetric() override {}
   void AppendInner(CHtmNode* node) override { CHtmNode::Append(node); }
   int32_t block = kHtmNone;
+  int32_t align = 0, valign = 0;
 };
+
+class CHtmLayout;
+class CHtmTable;
+// A table the parse made, met by the node layout in a container block: its blocks are made,
+// each cell's content is laid into its cell's block and the table is laid out at the
+// container's width, once. False when the blocks cannot be made.
+PAGEPANE_API bool HtmPrepareParsedTable(CHtmLayout& layout, CHtmBlockStore& store, CHtmTable* table, int32_t container);
 
 class PAGEPANE_API CHtmTable : public CHtmContainer {
  public:
@@ -86,6 +117,28 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   int32_t CreateBlock(int32_t parent, int32_t anchorPos);
   CHtmTableCell* AddCell(int row, int column, int rowspan, int colspan);
   CHtmTableCell* GetCell(int row, int column) const;
+  // The parse's side: rows, cells at the next free slot, spans of the current cell. A page
+  // asks for any span: spans are cut to kMaxSpan, and the grid holds at most kMaxColumns
+  // columns, kMaxRows rows and kMaxSlots slots; a cell or row beyond them is not made (null).
+  static constexpr int kMaxSpan = 1000, kMaxColumns = 1000, kMaxRows = 32767;
+  HtmTableRowDefaults* NewRow();
+  CHtmTableCell* AddCell(bool header);
+  void SetColumnSpan(int n);
+  void SetRowSpan(int n);
+  CHtmTableCell* CurrentCell() const { return m_pOpenInner && !(flags_ & 8) ? GetCell(row_, column_) : nullptr; }
+  HtmTableRowDefaults& RowDefaults() { return rowDefaults_; }
+  int CurrentRow() const { return row_; }
+  int CurrentColumn() const { return column_; }
+  // Table colours (background, text, link, visited, active) and border colours; -1 none.
+  COLORREF colors[5] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  COLORREF borderColor = 0xFFFFFFFF, borderLight = 0xFFFFFFFF, borderDark = 0xFFFFFFFF;
+  int32_t align = 0;
+  bool bordered = false;
+  // Blocks for a table the parse made: the table's block in the container and one per cell.
+  bool PrepareBlocks(int32_t container, int32_t anchorPos);
+  // The quarter turn of the grid for vertical writing, whatever the direction flag says.
+  void RotateGrid();
+  const std::vector<std::unique_ptr<CHtmTableCell>>& Cells() const { return cells_; }
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
   int32_t Block() const { return block_; }
@@ -133,6 +186,9 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
 
  private:
   void ConvertCells();
+  bool Grow(int rows, int columns, int maxColumns = kMaxColumns);
+  CHtmTableCell*& Slot(int row, int column) { return grid_[size_t(row) * size_t(stride_) + size_t(column)]; }
+  CHtmTableCell* NewCell(int row, int column);
   void Measure(CHtmTableCell* cell, int32_t inner);
   // Widths of a cell's content; nested tables and text boxes of kind 0x8028 are laid out
   // first, at their widest and then at their narrowest.
@@ -149,7 +205,7 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   int32_t scaleX_ = 0, scaleY_ = 0;
   bool converted_ = false;
   int32_t border_ = 0, spacing_ = 0, padding_ = 0, hspace_ = 0, vspace_ = 0;
-  int rows_ = 0, columns_ = 0;
+  int rows_ = 0, columns_ = 0, stride_ = 0;  // slots of a row: row r starts at r x stride_
   std::vector<CHtmTableCell*> grid_;
   std::vector<std::unique_ptr<CHtmTableCell>> cells_;
   std::unique_ptr<CHtmColumnWidths> widths_;
@@ -159,4 +215,6 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   SIZE size_{0, 0}, sizePixels_{0, 0};
   int32_t flags_ = 4;
   int32_t lastMode_ = 0;
+  int row_ = -1, column_ = -1;
+  HtmTableRowDefaults rowDefaults_;
 };

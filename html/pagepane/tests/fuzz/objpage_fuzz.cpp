@@ -1,6 +1,6 @@
 // Random pages laid out headless through the parser, the node layout (or the layout driver's
 // steps, image re-measuring and resize) and the object blocks (images as objects and floats,
-// alternative texts, named anchors), then laid out again at
+// alternative texts, named anchors, tables with spans and nested tables), then laid out again at
 // another width, with paragraph records written into the blocks the page made: every call
 // returns, nothing is read or written outside its buffer, and each anchor is a bounded string.
 #include <cstdint>
@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(store.UpdateBlockRect(store.Root(), {0, 0, Width(first), kHtmNone}, root.margins));
   Check(store.SelectBlock(store.Root()));
   CObjectPageSink sink;
+  if (ops & 64) sink.SetTableStore(&store);
   sink.Parse(std::string(reinterpret_cast<const char*>(data + 3), size - 3));
   if (!sink.First()) return 0;
   CHtmLayout layout(store);

@@ -391,10 +391,15 @@ BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state);
 BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
 
 // ---- regions and clipping (rectangles as lists)
+enum { ALTERNATE = 1, WINDING = 2 };
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
 BOOL PtInRegion(HRGN region, int x, int y);
+// A polygon region by ALTERNATE (even-odd) or WINDING fill; null for fewer than 3 points. A
+// pixel belongs to it when its centre does. Filling and clipping use its pixels within 32767
+// of the origin and only while the outline is not too large to scan; hit tests always hold.
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 int GetRgnBox(HRGN region, LPRECT rect);
 // Fills a region (its rectangles in logical coordinates) with a brush.
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);

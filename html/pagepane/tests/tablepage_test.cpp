@@ -1,0 +1,109 @@
+// Tables of real pages: parsed, laid out by the control's frame and painted.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pagepane/htmframe.h"
+#include "pagepane/htmpaint.h"
+#include "pagepane/htmtable.h"
+#include "pel/canvas.h"
+
+namespace {
+
+using pel::testing::Canvas;
+
+class QuietHost : public IHtmControlEvents {
+ public:
+  void ExecContainerCmd(LONG, LONG, LONG, LONG* answer) override { *answer = 0; }
+  void ViewChanged() override {}
+  void DrawFinish(LONG) override {}
+  void ProcessStatus(LONG, LONG, LONG, LONG, LONG, LONG) override {}
+  void DrawRefuse(INT_PTR) override {}
+};
+
+void Show(CRURUrizareCtrl& control, const std::string& html) {
+  CHtmPageStream* stream = control.GetTopFrame()->LoadFrameSet("text/html");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_GT(stream->Write(html.data(), int(html.size())), 0);
+  stream->SetEOF();
+  MSG m;
+  for (const DWORD start = GetTickCount(); !control.GetTopFrame()->m_bLayoutDone && GetTickCount() - start < 15000;)
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    else Sleep(1);
+  for (int i = 0; i < 200; ++i) {
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(1);
+  }
+}
+
+// PAGEPANE_PAINT_DUMP names a folder for the pictures, written as PNG through libpng.
+void Dump(const Canvas& c, const char* name) {
+  const char* dir = std::getenv("PAGEPANE_PAINT_DUMP");
+  if (!dir) return;
+  std::vector<png_byte> rgb;
+  rgb.reserve(size_t(c.w) * size_t(c.h) * 3);
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x) {
+      const COLORREF v = GetPixel(c.dc, x, y);
+      rgb.insert(rgb.end(), {png_byte(GetRValue(v)), png_byte(GetGValue(v)), png_byte(GetBValue(v))});
+    }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(c.w);
+  image.height = png_uint_32(c.h);
+  image.format = PNG_FORMAT_RGB;
+  EXPECT_NE(png_image_write_to_file(&image, (std::string(dir) + "/" + name + ".png").c_str(), 0, rgb.data(), 0, nullptr), 0);
+}
+
+CHtmTable* FirstTable(CHtmNode* n) {
+  for (; n; n = n->m_pNext)
+    if (auto* t = dynamic_cast<CHtmTable*>(n)) return t;
+  return nullptr;
+}
+
+TEST(TablePage, AParsedTableIsLaidOutAndPainted) {
+  QuietHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
+  Show(control,
+       "<html><body><p>Before the table\r\n"
+       "<table border=2 cellpadding=4><tr><th>Name<th>Value\r\n"
+       "<tr><td rowspan=2>left<td>one\r\n<tr><td>two</table>\r\n<p>After</body></html>\r\n");
+  CHtmDocument& doc = control.GetTopFrame()->m_document;
+  CHtmTable* t = FirstTable(doc.FirstNode());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->Rows(), 3);
+  ASSERT_EQ(t->Columns(), 2);
+  ASSERT_NE(t->Block(), kHtmNone) << "the node layout made the table's blocks";
+  EXPECT_GT(t->SizeInPixels().cx, 40);
+  EXPECT_GT(t->SizeInPixels().cy, 30);
+  // The cells stand apart: the second column right of the first, the rows below each other.
+  const CHtmTableCell* name = t->GetCell(0, 0);
+  const CHtmTableCell* value = t->GetCell(0, 1);
+  const CHtmTableCell* one = t->GetCell(1, 1);
+  const CHtmTableCell* two = t->GetCell(2, 1);
+  ASSERT_TRUE(name && value && one && two);
+  EXPECT_GT(value->xPixels, name->xPixels);
+  EXPECT_GT(one->yPixels, value->yPixels);
+  EXPECT_GT(two->yPixels, one->yPixels);
+  EXPECT_EQ(t->GetCell(2, 0), t->GetCell(1, 0));  // the row span
+  for (const auto& cell : t->Cells()) EXPECT_TRUE(cell->HasContent(doc.m_store));
+
+  CHtmPainter painter(doc.m_store);
+  Canvas c(400, 300);
+  painter.Paint(c.dc);
+  Dump(c, "table-page");
+  EXPECT_GE(painter.m_nRunsDrawn, 7);  // two paragraphs and five cells
+  int dark = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (GetPixel(c.dc, x, y) != RGB(255, 255, 255)) ++dark;
+  EXPECT_GT(dark, 400);
+}
+
+}  // namespace
