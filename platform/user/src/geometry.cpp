@@ -52,13 +52,29 @@ BOOL ShiftByOrigin(HWND hwnd, LPPOINT point, int sign) {
 BOOL ShowWindow(HWND hwnd, int cmd) {
   auto w = Lookup(hwnd);
   if (!w) return FALSE;
-  bool wasVisible, topLevel;
+  bool wasVisible, topLevel, wasMinimized, wasMaximized;
   {
     std::lock_guard<std::recursive_mutex> guard(G().lock);
     wasVisible = (w->style & WS_VISIBLE) != 0;
     topLevel = !w->parent;
+    wasMinimized = w->minimized;
+    wasMaximized = w->maximized;
+    // A window minimized from the maximized state restores to it.
+    if (cmd == SW_RESTORE && w->minimized && w->restoreToMaximized) cmd = SW_MAXIMIZE;
   }
   bool show = cmd != SW_HIDE;
+  // The state and its rectangle first: a window shown maximized is sized before it shows.
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    // Hiding keeps the state: a maximized window hidden on its way out is still maximized.
+    w->minimized = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE ||
+                   (w->minimized && cmd != SW_RESTORE && cmd != SW_SHOWNORMAL && cmd != SW_MAXIMIZE);
+    w->maximized = cmd == SW_MAXIMIZE || (w->maximized && cmd != SW_RESTORE && cmd != SW_SHOWNORMAL &&
+                                          cmd != SW_MINIMIZE && cmd != SW_SHOWMINIMIZED && cmd != SW_SHOWMINNOACTIVE);
+    if (w->minimized) w->style |= WS_MINIMIZE; else w->style &= ~WS_MINIMIZE;
+    if (w->maximized) w->style |= WS_MAXIMIZE; else w->style &= ~WS_MAXIMIZE;
+  }
+  PlaceForShowState(w, wasMinimized, wasMaximized);
   if (show != wasVisible) {
     Deliver(w, WM_SHOWWINDOW, show, 0);
     {
@@ -72,15 +88,6 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       MarkFrame(w);
       InvalidateRect(hwnd, nullptr, TRUE);
     }
-  }
-  {
-    std::lock_guard<std::recursive_mutex> guard(G().lock);
-    w->minimized = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE ||
-                   (w->minimized && cmd != SW_RESTORE && cmd != SW_SHOWNORMAL && cmd != SW_MAXIMIZE && show);
-    w->maximized = cmd == SW_MAXIMIZE || (w->maximized && cmd != SW_RESTORE && cmd != SW_SHOWNORMAL &&
-                                          cmd != SW_MINIMIZE && cmd != SW_SHOWMINIMIZED && show);
-    if (w->minimized) w->style |= WS_MINIMIZE; else w->style &= ~WS_MINIMIZE;
-    if (w->maximized) w->style |= WS_MAXIMIZE; else w->style &= ~WS_MAXIMIZE;
   }
   bool activate = show && topLevel && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_SHOWMINNOACTIVE &&
                   cmd != SW_MINIMIZE && !(w->exStyle & WS_EX_NOACTIVATE);

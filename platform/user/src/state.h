@@ -71,6 +71,10 @@ struct Window {
   bool destroying = false;  // WM_DESTROY sent
   bool dead = false;        // WM_NCDESTROY done
   bool minimized = false, maximized = false;
+  // The placement kept while the window is minimized or maximized (placement.cpp).
+  RECT normalRect{};
+  bool haveNormal = false, restoreToMaximized = false;
+  POINT minPosition{-1, -1}, maxPosition{-1, -1};
 };
 
 struct Completion {
@@ -165,6 +169,11 @@ HWND NextActiveWindow(const Window& w);
 
 // Windows destroyed: drops their timers and posted messages.
 void ForgetWindowInQueue(ThreadQueue& q, HWND hwnd);
+
+// ShowWindow's part of the placement: a window leaving its normal state keeps its rectangle,
+// a maximized one covers the work area from its maximized position, a restored one takes its
+// normal rectangle back (placement.cpp).
+void PlaceForShowState(const std::shared_ptr<Window>& w, bool wasMinimized, bool wasMaximized);
 
 // Window tree helpers (global lock held).
 bool InSubtreeLocked(HWND root, HWND h);  // h is root or below it

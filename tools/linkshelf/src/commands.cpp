@@ -372,9 +372,9 @@ BOOL CLaunchButton::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 }
 
 void CLinkshelfView::LaunchBrowser() {
-  // Only web pages: a file: or javascript: address in a collection must not be opened.
+  // Only web and ftp addresses: a file: or javascript: address in a collection must not be opened.
   if (!BrowsableUrl(url_)) {
-    AfxMessageBox("http または https で始まるURLだけをブラウザで開けます。", MB_ICONEXCLAMATION);
+    AfxMessageBox("http、https または ftp で始まるURLだけをブラウザで開けます。", MB_ICONEXCLAMATION);
   } else if (reinterpret_cast<INT_PTR>(ShellExecuteA(m_hWnd, "open", url_, nullptr, nullptr, SW_SHOWNORMAL)) <= 32) {
     AfxMessageBox("ブラウザの起動に失敗しました。", MB_OK);
   }

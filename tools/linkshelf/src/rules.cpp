@@ -106,7 +106,8 @@ bool BrowsableUrl(LPCSTR url) {
   if (!url) return false;
   for (const char* p = url; *p; ++p)
     if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return false;
-  return _strnicmp(url, "http://", 7) == 0 || _strnicmp(url, "https://", 8) == 0;
+  return _strnicmp(url, "http://", 7) == 0 || _strnicmp(url, "https://", 8) == 0 ||
+         _strnicmp(url, "ftp://", 6) == 0;
 }
 
 CString CollectionFolder(LPCSTR path) {

@@ -25,7 +25,7 @@ BOOL ValidateSite(CString& title, LPCSTR url);
 // The browser command from HKCR "http\shell\open\command": lower case, without a leading
 // double quote, cut after the first ".exe".
 CString BrowserCommandFrom(LPCSTR value);
-// Whether the browser command may open a URL: http and https only (scheme without case).
+// Whether the browser command may open a URL: http, https and ftp only (scheme without case).
 bool BrowsableUrl(LPCSTR url);
 // The folder of a collection path, up to its last separator (empty when it has none).
 CString CollectionFolder(LPCSTR path);

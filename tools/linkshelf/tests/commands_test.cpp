@@ -487,7 +487,7 @@ HTREEITEM AddSite(CLinkCollection& tree, HTREEITEM parent, const char* title, co
   return tree.AddSite(parent, title, info);
 }
 
-TEST(Browser, OpensHttpAndHttpsUrlsAsOneWordAndNothingElse) {
+TEST(Browser, OpensHttpHttpsAndFtpUrlsAsOneWordAndNothingElse) {
   Opener opener;
   Host host;
   CLinkCollection& tree = host.Tree();
@@ -498,7 +498,7 @@ TEST(Browser, OpensHttpAndHttpsUrlsAsOneWordAndNothingElse) {
     const char* url;
     bool opened;
   } cases[] = {{"http://x/a&b=c;d$(id)", true}, {"HTTPS://x/", true},         {"javascript:alert(1)", false},
-               {"file:///etc/passwd", false},  {"ftp://x/file", false},     {"-h", false}};
+               {"file:///etc/passwd", false},  {"ftp://x/file", true},      {"-h", false}};
   for (const auto& c : cases) {
     HTREEITEM site = AddSite(tree, a, c.url, c.url);
     tree.SelectItem(site);

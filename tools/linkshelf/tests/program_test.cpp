@@ -9,6 +9,7 @@
 #include "linkshelf.h"
 #include "pel/regfixture.h"
 #include "pel/testing.h"
+#include "user/messages.h"
 #include "user/user.h"
 #include "win32/mapping.h"
 #include "win32/process.h"
@@ -182,21 +183,32 @@ void StorePlacement(DWORD x, DWORD y, DWORD w, DWORD h, DWORD max, DWORD tool, D
 TEST(Program, ThePlacementStoredAtCloseIsRestoredOnTheNextStart) {
   Manager manager;
   // A start closed at once: the first stores 768 by 576 with both bars; a stored placement
-  // comes back unchanged (a hidden tool bar stays hidden).
+  // comes back unchanged (a hidden tool bar stays hidden, a maximized window comes back
+  // maximized with its normal rectangle); maximizing or minimizing before the close stores
+  // "Maximized" with the normal rectangle kept.
   struct Run {
     bool store;
+    DWORD stored[7];
+    WPARAM command;  // a system command before the close, 0 for none
     DWORD expected[7];
-  } runs[] = {{false, {128, 96, 768, 576, 0, 1, 1}}, {true, {30, 40, 500, 350, 0, 0, 1}}};
+  } runs[] = {{false, {}, 0, {128, 96, 768, 576, 0, 1, 1}},
+              {true, {30, 40, 500, 350, 0, 0, 1}, 0, {30, 40, 500, 350, 0, 0, 1}},
+              {true, {30, 40, 500, 350, 1, 1, 0}, 0, {30, 40, 500, 350, 1, 1, 0}},
+              {true, {60, 70, 400, 300, 0, 1, 1}, SC_MAXIMIZE, {60, 70, 400, 300, 1, 1, 1}},
+              {true, {60, 70, 400, 300, 0, 1, 1}, SC_MINIMIZE, {60, 70, 400, 300, 1, 1, 1}},
+              {true, {60, 70, 400, 300, 1, 1, 1}, SC_RESTORE, {60, 70, 400, 300, 0, 1, 1}}};
   const char* const names[] = {"x", "y", "Width", "Height", "Maximized", "Toolbar", "Statusbar"};
   for (const Run& run : runs) {
-    if (run.store) StorePlacement(30, 40, 500, 350, 0, 0, 1);
+    const DWORD* v = run.stored;
+    if (run.store) StorePlacement(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
     Started editor;
     ASSERT_TRUE(editor.ok);
     HWND frame = WaitForEditor();
     ASSERT_NE(frame, nullptr);
+    if (run.command) PostMessageA(frame, WM_SYSCOMMAND, run.command, 0);
     PostMessageA(frame, WM_CLOSE, 0, 0);
     ASSERT_EQ(editor.Wait(), 0);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(StoredDword(names[i]), run.expected[i]) << names[i];
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(StoredDword(names[i]), run.expected[i]) << names[i] << " " << run.command;
   }
 }
 

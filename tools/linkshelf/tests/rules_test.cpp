@@ -86,8 +86,10 @@ TEST(Rules, BrowserCommandAndBrowsableUrls) {
     const char* url;
     bool browsable;
   } urls[] = {{"http://x/", true},          {"HTTPS://x/a?b", true},   {"https:x", false},
-              {"javascript:alert(1)", false}, {"file:///etc/passwd", false}, {"ftp://x/", false},
-              {"http://x/\n-h", false},      {"", false},               {" http://x/", false}};
+              {"javascript:alert(1)", false}, {"file:///etc/passwd", false}, {"ftp://x/", true},
+              {"http://x/\n-h", false},      {"", false},               {" http://x/", false},
+              {"FTP://x/pub/a.txt", true},  {"ftp:x", false},          {"ftps://x/", false},
+              {"ftp://x/\t", false}};
   for (const auto& u : urls) EXPECT_EQ(BrowsableUrl(u.url), u.browsable) << u.url;
   EXPECT_STREQ(static_cast<LPCSTR>(CollectionFolder("C:\\Lwhf\\LWHFMark.htm")), "C:\\Lwhf");
   EXPECT_STREQ(static_cast<LPCSTR>(CollectionFolder("/home/u/links.htm")), "/home/u");

@@ -66,6 +66,121 @@ TEST(Placement, NormalPositionIsInTheParentsClientAndLengthIsChecked) {
   DestroyWindow(parent);
 }
 
+RECT WindowRect(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return r;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The work area grown by the sizing frame, from `at` unless that is (-1, -1).
+RECT Maximized(POINT at) {
+  RECT work{};
+  EXPECT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  const int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
+  RECT r{work.left - fx, work.top - fy, work.right + fx, work.bottom + fy};
+  if (at.x != -1 || at.y != -1) OffsetRect(&r, at.x - r.left, at.y - r.top);
+  return r;
+}
+
+// What SetWindowPlacement stores and GetWindowPlacement reads back, and where SW_RESTORE
+// takes the window after it.
+TEST(Placement, SetAndGetKeepTheNormalRectangleTheStateAndThePositions) {
+  MakeParent();
+  const RECT normal{10, 20, 310, 220};
+  const POINT none{-1, -1}, minAt{5, 6}, maxAt{-4, -4};
+  const struct Case {
+    UINT flags, showCmd;
+    POINT minSet, maxSet;
+    bool zoomed, iconic;
+    RECT shown;  // the window's rectangle after setting; {} for the normal one
+    UINT flagsRead;
+    POINT minRead;
+    bool zoomedAfterRestore;
+  } cases[] = {
+      {0, SW_SHOWNORMAL, none, none, false, false, {}, 0, none, false},
+      {0, SW_SHOWMAXIMIZED, none, none, true, false, Maximized(none), 0, none, false},
+      {0, SW_SHOWMAXIMIZED, none, maxAt, true, false, Maximized(maxAt), 0, none, false},
+      // The minimized position is taken only with its flag.
+      {0, SW_SHOWMINIMIZED, minAt, none, false, true, {}, 0, none, false},
+      {WPF_SETMINPOSITION, SW_SHOWMINIMIZED, minAt, none, false, true, {}, 0, minAt, false},
+      {WPF_SETMINPOSITION | WPF_RESTORETOMAXIMIZED, SW_SHOWMINIMIZED, minAt, maxAt, false, true, {},
+       WPF_RESTORETOMAXIMIZED, minAt, true},
+      // Restoring to maximized means nothing for a window not minimized.
+      {WPF_RESTORETOMAXIMIZED, SW_SHOWNORMAL, none, none, false, false, {}, 0, none, false},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    HWND h = CreateWindowExA(0, "PlacementParent", "top", WS_OVERLAPPEDWINDOW, 50, 60, 200, 100, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    WINDOWPLACEMENT set{};
+    set.length = sizeof set;
+    set.flags = c.flags;
+    set.showCmd = c.showCmd;
+    set.ptMinPosition = c.minSet;
+    set.ptMaxPosition = c.maxSet;
+    set.rcNormalPosition = normal;
+    ASSERT_TRUE(SetWindowPlacement(h, &set)) << i;
+    EXPECT_EQ(IsZoomed(h) != FALSE, c.zoomed) << i;
+    EXPECT_EQ(IsIconic(h) != FALSE, c.iconic) << i;
+    const RECT shown = c.zoomed ? c.shown : normal;
+    EXPECT_TRUE(SameRect(WindowRect(h), shown)) << i;
+    WINDOWPLACEMENT got{};
+    ASSERT_TRUE(GetWindowPlacement(h, &got)) << i;
+    EXPECT_EQ(got.showCmd, c.showCmd) << i;
+    EXPECT_EQ(got.flags, c.flagsRead) << i;
+    EXPECT_TRUE(SameRect(got.rcNormalPosition, normal)) << i;
+    EXPECT_EQ(got.ptMinPosition.x, c.minRead.x) << i;
+    EXPECT_EQ(got.ptMinPosition.y, c.minRead.y) << i;
+    EXPECT_EQ(got.ptMaxPosition.x, c.maxSet.x) << i;
+    EXPECT_EQ(got.ptMaxPosition.y, c.maxSet.y) << i;
+    ShowWindow(h, SW_RESTORE);
+    EXPECT_EQ(IsZoomed(h) != FALSE, c.zoomedAfterRestore) << i;
+    EXPECT_FALSE(IsIconic(h)) << i;
+    EXPECT_TRUE(SameRect(WindowRect(h), c.zoomedAfterRestore ? Maximized(c.maxSet) : normal)) << i;
+    DestroyWindow(h);
+  }
+}
+
+// The same through ShowWindow: maximizing keeps the normal rectangle, minimizing a maximized
+// window restores it maximized, hiding keeps the state, and a placement set while maximized
+// is the one restored to.
+TEST(Placement, ShowWindowKeepsTheNormalRectangleThroughMaximizedAndMinimized) {
+  MakeParent();
+  HWND h = CreateWindowExA(0, "PlacementParent", "top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 60, 200, 100, nullptr,
+                           nullptr, nullptr, nullptr);
+  const RECT first{50, 60, 250, 160};
+  ShowWindow(h, SW_MAXIMIZE);
+  EXPECT_TRUE(SameRect(WindowRect(h), Maximized(POINT{-1, -1})));
+  ShowWindow(h, SW_MINIMIZE);
+  WINDOWPLACEMENT p{};
+  GetWindowPlacement(h, &p);
+  EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+  EXPECT_EQ(p.flags, static_cast<UINT>(WPF_RESTORETOMAXIMIZED));
+  EXPECT_TRUE(SameRect(p.rcNormalPosition, first));
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(h));
+  ShowWindow(h, SW_HIDE);
+  GetWindowPlacement(h, &p);
+  EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+  EXPECT_TRUE(SameRect(p.rcNormalPosition, first));
+  ShowWindow(h, SW_SHOW);
+  EXPECT_TRUE(IsZoomed(h));
+  // A new normal rectangle while maximized: the window stays as it is until restored.
+  p.rcNormalPosition = RECT{1, 2, 101, 52};
+  p.showCmd = SW_SHOWMAXIMIZED;
+  ASSERT_TRUE(SetWindowPlacement(h, &p));
+  EXPECT_TRUE(SameRect(WindowRect(h), Maximized(POINT{-1, -1})));
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(h));
+  EXPECT_TRUE(SameRect(WindowRect(h), RECT{1, 2, 101, 52}));
+  DestroyWindow(h);
+}
+
 TEST(Placement, F1IsTranslatedToHelpThatClimbsToTheParentWithTheControlsHelpId) {
   HWND parent = MakeParent();
   HWND child = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 20, 100, 30, parent,

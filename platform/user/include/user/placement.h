@@ -14,7 +14,12 @@ typedef struct tagWINDOWPLACEMENT {
   RECT rcNormalPosition;
 } WINDOWPLACEMENT, *LPWINDOWPLACEMENT;
 // The normal position is in the parent's client coordinates (the screen's for a top-level
-// window); length must be sizeof(WINDOWPLACEMENT).
+// window); length must be sizeof(WINDOWPLACEMENT). A minimized or maximized window reports
+// the rectangle it restores to; a maximized one covers the work area (its parent's client
+// area for a child) grown by its sizing frame, from ptMaxPosition unless that is (-1, -1).
+// A minimized window keeps its rectangle (there are no icons): ptMinPosition is only kept.
+#define WPF_SETMINPOSITION 0x0001
+#define WPF_RESTORETOMAXIMIZED 0x0002
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 
