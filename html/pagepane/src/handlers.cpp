@@ -782,8 +782,6 @@ void CHtmParser::AddIsIndex(char* attributes) {
   AddRule(nullptr);
 }
 
-}
-
 // ---- tables
 
 namespace {
