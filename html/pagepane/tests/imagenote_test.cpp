@@ -3,6 +3,7 @@
 // each carrying the image's handle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -265,6 +266,46 @@ TEST_F(ImageNotes, AnimationFramesFollowTheClockAndWaitForTheWindow) {
   pel::win32::AdvanceTestClock(200);
   ASSERT_TRUE(pump.Until([&] { return frames().size() == 4; }, 5000));
   EXPECT_EQ(frames().back(), 0u) << "wraps after the last";
+}
+
+// Frames of an image that arrives slowly are progress: each such message while the image is
+// still loading hands its loader the bytes received since the last, which the control's
+// status counts.
+TEST_F(ImageNotes, ProgressHandsTheLoaderItsBytes) {
+  if (!HaveConvert()) GTEST_SKIP() << "convert is missing (imagemagick)";
+  NEED_NGINX();
+  const std::string gif = MakeGif(
+      scratch_.path(), "-size 120x90 xc:gray +noise Random \\( -size 120x90 xc:gray +noise Random \\)", "p.gif");
+  ASSERT_GT(gif.size(), 16000u);
+  ASSERT_TRUE(server.Serve({{"page.html", "<p>Slow <img src=slow/p.gif> frames.</p>"}, {"slow/p.gif", gif}}));
+  ImagePump pump;
+  int statusBefore = 0;
+  LONG receivedBefore = 0;
+  std::vector<LONG> added;  // by each progress message with a count
+  pump.watch = [&](const MSG& m, bool dispatched) {
+    if (m.message != kHtmImageProgressMessage || m.wParam == 0) return;
+    const std::vector<LONG> status = host.Status();
+    const LONG received = status.size() == 6 ? status[3] : 0;
+    if (!dispatched) {
+      statusBefore = host.statusCount.load();
+      receivedBefore = received;
+    } else if (host.statusCount.load() > statusBefore) {
+      added.push_back(received - receivedBefore);
+    }
+  };
+  ASSERT_TRUE(LoadPumped(pump, server.Url("/page.html")));
+  CHtmImageElement* e = OnlyImage(Top());
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->GetImage(), nullptr);
+  EXPECT_EQ(StateOf(e->GetImage()), kHtmImageDecoded);
+  auto counts = [&] { return pump.Of(kHtmImageProgressMessage, Top().GetSafeHwnd(), e->GetImage()); };
+  ASSERT_TRUE(pump.Until([&] { return !counts().empty() && counts().back() == 2u; }, 3000))
+      << "the last, forced, counts both frames";
+  const std::vector<WPARAM> all = counts();
+  EXPECT_NE(std::find(all.begin(), all.end(), 1u), all.end()) << "frame 0 came out before the end";
+  ASSERT_FALSE(added.empty()) << "a progress message came while the loader was there";
+  EXPECT_GT(added[0], 2048) << "at least the bytes of the first frame";
+  EXPECT_LE(added[0], LONG(gif.size()));
 }
 
 // A control destroyed while its image still arrives: the image hears of no window any more
