@@ -31,7 +31,6 @@ void CHtmImageData::Announce() {
     PostMessageA(m_loaderWindow, HTM_WM_PRIVATE, 12, static_cast<LPARAM>(m_loaderSerial));
   m_loaderSerial = 0;
   m_loaderWindow = nullptr;
-  if (m_removed) return;  // being taken down: no window hears of it
   if (m_state == kHtmImageDecoded) {
     NotifyReady();
     StartAnimation();
