@@ -319,6 +319,11 @@ void CHtmAnimator::AddWindow(HWND window) {
   flags_ &= ~kOutstandingMask;
 }
 
+void CHtmAnimator::SetWindows(std::vector<HWND> windows) {
+  std::lock_guard<std::mutex> hold(lock_);
+  windows_ = std::move(windows);
+}
+
 void CHtmAnimator::AddUser() {
   if (++users_ != 1) return;
   if (thread_) {

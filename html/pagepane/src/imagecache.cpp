@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmimage.h"
 #include "win32/globalmem.h"
 
@@ -47,9 +48,15 @@ CHtmImageData::~CHtmImageData() {
     std::lock_guard<std::mutex> g(liveLock);
     Live().erase(this);
   }
+  // The animation stops first: its thread is waited for.
+  delete m_animator;
+  m_animator = nullptr;
   DestroyDecoder();
   DropPicture();
-  for (auto& [key, reference] : m_users) reference->image = nullptr;
+  for (auto& [key, reference] : m_users) {
+    reference->image = nullptr;
+    reference->flags &= ~kHtmReferenceAnimated;
+  }
   DeleteCriticalSection(&m_lock);
 }
 
@@ -126,12 +133,21 @@ void CHtmImageData::AddUser(CHtmImageReference* reference) {
   if (m_removed || !reference) return;
   m_users[reference->key] = reference;
   reference->image = this;
+  // An image that animates already animates for the new window too.
+  if (m_animator) StartAnimation();
 }
 
 void CHtmImageData::RemoveUser(CHtmImageReference* reference) {
   Hold h(&m_lock);
   auto it = m_users.find(reference->key);
   if (it != m_users.end() && it->second == reference) m_users.erase(it);
+  if (reference->flags & kHtmReferenceAnimated) {
+    reference->flags &= ~kHtmReferenceAnimated;
+    if (m_animator) {
+      m_animator->SetWindows(Windows());
+      m_animator->RemoveUser();
+    }
+  }
 }
 
 size_t CHtmImageData::UserCount() {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "accessdesk/accessdesk.h"
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmload.h"
@@ -30,6 +31,86 @@ void CHtmImageData::Announce() {
     PostMessageA(m_loaderWindow, HTM_WM_PRIVATE, 12, static_cast<LPARAM>(m_loaderSerial));
   m_loaderSerial = 0;
   m_loaderWindow = nullptr;
+  if (m_state == kHtmImageDecoded) {
+    NotifyReady();
+    StartAnimation();
+    NotifyProgress(WPARAM(DecodedFrames()), true);
+  } else if (m_state & 8) {
+    NotifyFailed();
+  }
+}
+
+std::vector<HWND> CHtmImageData::Windows() {
+  std::vector<HWND> out;
+  for (const auto& [key, reference] : m_users) {
+    if (!reference || !key) continue;
+    HWND w = reinterpret_cast<HWND>(static_cast<uintptr_t>(key));
+    if (IsWindow(w) && std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+  }
+  return out;
+}
+
+void CHtmImageData::NotifyReady() {
+  if (!(m_flags & (kHtmImageAnnounced | 0x2))) {
+    m_flags |= kHtmImageAnnounced;
+    for (HWND w : Windows()) PostMessageA(w, kHtmImageStateMessage, 2, Handle());
+  }
+  NotifyProgress(0, false);
+}
+
+void CHtmImageData::NotifyFailed() {
+  for (HWND w : Windows()) PostMessageA(w, kHtmImageStateMessage, 4, Handle());
+}
+
+void CHtmImageData::NotifyProgress(WPARAM count, bool force) {
+  const std::vector<HWND> windows = Windows();
+  if (windows.size() == 1 && !force && m_progressPosts > 2) return;
+  for (HWND w : windows)
+    if (PostMessageA(w, kHtmImageProgressMessage, count, Handle()) && windows.size() == 1) ++m_progressPosts;
+}
+
+int CHtmImageData::DecodedFrames() {
+  int n = 0;
+  for (const HtmImageFrame& f : m_frames) {
+    if (!f.dib) break;
+    ++n;
+  }
+  return n;
+}
+
+HtmLoadProgress CHtmImageData::Progress() {
+  EnterCriticalSection(&m_lock);
+  HtmLoadProgress p;
+  p.current = m_received;
+  p.total = m_expectedSize;
+  p.elapsedMs = m_startTick ? GetTickCount() - m_startTick : 0;
+  p.percent = p.total ? uint32_t(uint64_t(p.current) * 100 / p.total) : 0;
+  LeaveCriticalSection(&m_lock);
+  return p;
+}
+
+void CHtmImageData::StartAnimation() {
+  const int frames = DecodedFrames();
+  if (frames < 2) return;
+  if (!m_animator) {
+    std::vector<int> delays;
+    for (int i = 0; i < frames; ++i) delays.push_back(int(m_frames[size_t(i)].delay) * 10);
+    m_animator = new (std::nothrow) CHtmAnimator(std::move(delays));
+    if (!m_animator) return;
+    m_animator->m_lParam = Handle();
+  }
+  for (HWND w : Windows()) m_animator->AddWindow(w);
+  for (const auto& [key, reference] : m_users) {
+    if (!reference || (reference->flags & kHtmReferenceAnimated)) continue;
+    reference->flags |= kHtmReferenceAnimated;
+    m_animator->AddUser();
+  }
+}
+
+void CHtmImageData::FrameDrawn() {
+  EnterCriticalSection(&m_lock);
+  if (m_animator) m_animator->FrameDrawn();
+  LeaveCriticalSection(&m_lock);
 }
 
 int CHtmImageData::Request(const char* url, DWORD flags, const char* post, int postLength, CAccessObject* access,
@@ -167,10 +248,17 @@ BOOL CHtmImageData::OnBlock(CAccessObject* access, const char* data, int count) 
       if (!m_decoder) fail();
     }
     if (!end && m_buffer.size() >= 2048) {
-      if (m_cancel || !FeedDecoder(m_buffer.data(), m_buffer.size(), false))
+      if (m_cancel || !FeedDecoder(m_buffer.data(), m_buffer.size(), false)) {
         fail();
-      else
+      } else {
         m_buffer.clear();
+        // Each frame that came out is a step of the decoding the windows show.
+        const int frames = DecodedFrames();
+        if (frames > m_notifiedFrames) {
+          m_notifiedFrames = frames;
+          NotifyProgress(WPARAM(frames), false);
+        }
+      }
     }
     if (!end) {
       try {

@@ -551,6 +551,14 @@ LRESULT CHtmFrameWnd::OnImageProgress(WPARAM wParam, LPARAM lParam) {
   const DWORD serial = image->m_loaderSerial;
   LeaveCriticalSection(&image->m_lock);
   if (CHtmLoader* loader = serial ? m_node.FindLoader(serial) : nullptr) {
+    // The loader counts what came since the last record; the frame's counters sum it.
+    const HtmLoadProgress p = image->Progress();
+    const LONG current = static_cast<LONG>(std::min<uint32_t>(p.current, 0x7fffffff));
+    loader->m_nLastBlock = std::max<LONG>(0, current - loader->m_nReceived);
+    loader->m_nReceived = std::max(loader->m_nReceived, current);
+    loader->m_nExpected = static_cast<LONG>(std::min<uint32_t>(p.total, 0x7fffffff));
+    loader->m_nElapsed = static_cast<LONG>(std::min<uint32_t>(p.elapsedMs, 0x7fffffff));
+    if (loader->m_pList && loader->m_nLastBlock) loader->m_pList->CountProgress(loader);
     loader->Release();
     m_pControl->FireProcessStatus();
   }
@@ -562,5 +570,7 @@ LRESULT CHtmFrameWnd::OnImageFrame(WPARAM wParam, LPARAM lParam) {
   if (!image || !HasView()) return 0;
   const int frame = HtmFrameArgument(static_cast<int>(wParam & 0xFFFF));
   for (CHtmElement* e : ElementsOfImage(image, this)) HtmDrawObjectBlock(View(), e, frame);
+  // Drawn: the animation may post the next frame.
+  image->FrameDrawn();
   return 0;
 }

@@ -116,6 +116,8 @@ class PAGEPANE_API CHtmAnimator {
   CHtmAnimator& operator=(const CHtmAnimator&) = delete;
 
   void AddWindow(HWND window);
+  // The windows that show the image now (one went away).
+  void SetWindows(std::vector<HWND> windows);
   // An element started the animation: the first user starts the thread.
   void AddUser();
   // The last user leaving stops the thread (within about one step).

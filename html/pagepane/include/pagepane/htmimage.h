@@ -43,13 +43,20 @@ PAGEPANE_API uint16_t HtmSniffImageFormat(const char* contentType, const void* d
 
 class CHtmImageData;
 class CAccessObject;
+class CHtmAnimator;
+
+// Flag bits of an image's flag word for its windows: ready announced (bit 0); bits 8 and 9 a
+// frame message is outstanding (kept by the animation).
+constexpr uint32_t kHtmImageAnnounced = 0x1;
+// A reference's flag: the image's animation counts it as a user.
+constexpr uint32_t kHtmReferenceAnimated = 0x100;
 
 // One element's use of an image (fields in order).
 struct CHtmImageReference {
   CHtmImageData* image = nullptr;
   uint32_t words[8] = {};
   void* element = nullptr;
-  uint32_t flags = 0;  // bit 2: announced to the reference
+  uint32_t flags = 0;  // bit 2: announced to the reference; bit 8: counted by the animation
   uint32_t key = 0;
   uint32_t spare[2] = {};
 };
@@ -69,6 +76,14 @@ struct HtmImageFrame {
   HGLOBAL dib = nullptr;
   HGLOBAL mask = nullptr;
   uint16_t delay = 0;
+};
+
+// How far an image's request has come: bytes received and expected, the milliseconds since it
+// started, and the percentage (0 while the total is unknown).
+struct HtmLoadProgress {
+  uint32_t current = 0, total = 0;
+  uint32_t elapsedMs = 0;
+  uint32_t percent = 0;
 };
 
 class PAGEPANE_API CHtmImageData {
@@ -128,8 +143,29 @@ class PAGEPANE_API CHtmImageData {
   int TakeOverAccess(CAccessObject* access);
   // One notification of the image's access (the steps of HtmImageNotifyProc after its check).
   BOOL OnBlock(CAccessObject* access, const char* data, int count);
-  // Tells the image's users that it has data or reached its end (flag bit 3).
+  // Tells the image's users that it has data or reached its end (flag bit 3): the loader, and
+  // every window that shows it (ready or failed). Under the image lock.
   void Announce();
+  // The windows of the image's users, each once. Under the image lock.
+  std::vector<HWND> Windows();
+  // WM_USER+150 (2) to every window, once, then a progress notification of 0.
+  void NotifyReady();
+  // WM_USER+150 (4) to every window.
+  void NotifyFailed();
+  // WM_USER+151 with the count to every window; with a single window and no force, only its
+  // first three.
+  void NotifyProgress(WPARAM count, bool force);
+  // An image of more than one frame starts its animation for every user not counted yet. Under
+  // the image lock.
+  void StartAnimation();
+  // A window drew the frame it was sent: the animation may post the next.
+  void FrameDrawn();
+  // The frames decoded so far.
+  int DecodedFrames();
+  // The request's progress now (takes the lock).
+  HtmLoadProgress Progress();
+  // What the frame windows' image messages carry in lParam.
+  LPARAM Handle() { return reinterpret_cast<LPARAM>(this); }
 
   bool m_cancel = false;
   CAccessObject* m_access = nullptr;  // pointer-sized: it is the access handle
@@ -148,6 +184,9 @@ class PAGEPANE_API CHtmImageData {
   std::string m_finalUrl, m_contentType;
   DWORD m_loaderSerial = 0;
   HWND m_loaderWindow = nullptr;  // the frame window told when the image reached its end
+  int m_progressPosts = 0;
+  int m_notifiedFrames = 0;
+  CHtmAnimator* m_animator = nullptr;  // the image's; made when an animated image completes
 };
 
 // The access manager's notification procedure of images (user1: the image). Ignores calls whose
