@@ -448,7 +448,11 @@ struct CJavaScript::Impl {
     return 1;
   }
 
-  static std::string Key(LONG w, LONG f) { return "f" + std::to_string(w) + ":" + std::to_string(f); }
+  static std::string Key(LONG w, LONG f) {
+    std::string key = "f";
+    key.append(std::to_string(w)).append(":").append(std::to_string(f));
+    return key;
+  }
 
   // The frame's own globals: a thread with a new global environment, kept in the stash.
   duk_context* FrameContext(LONG w, LONG f) {
