@@ -55,7 +55,7 @@ const char kPage[] =
     "<input name=t value=tv><input type=password name=pw value=secret>"
     "<input type=checkbox name=c value=cv><input type=radio name=r value=1 checked><input type=radio name=r value=2>"
     "<select name=s><option value=a>A<option>B</select><input type=submit name=go value=Go></form>"
-    "<form name=g><select name=e></select></form>";
+    "<form name=g><select name=e></select><select name=m multiple><option>1<option>2</select></form>";
 
 TEST_F(FormObjects, FormPropertiesAndMethods) {
   Show(kPage);
@@ -218,6 +218,12 @@ TEST_F(FormObjects, SelectAndOptions) {
   EXPECT_EQ(Eval(s + ".options[4].text"), "SIX");
   EXPECT_EQ(Eval(s + ".options[4].index"), "4");
   EXPECT_EQ(Eval("typeof " + s + ".options[9].text"), "undefined") << "outside the range";
+  // A list of many choices keeps each one selected.
+  const std::string m = "document.forms[1].m";
+  EXPECT_EQ(Eval(m + ".type"), "select-multiple");
+  ASSERT_EQ(Run(m + ".options[0].selected = true; " + m + ".options[1].selected = true"), 1);
+  EXPECT_EQ(Eval(m + ".options[0].selected"), "true");
+  EXPECT_EQ(Eval(m + ".selectedIndex"), "0");
 }
 
 // Form data of another frame is reached only under "InterFrameExchange" 0 and the origin rule.
