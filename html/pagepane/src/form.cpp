@@ -6,6 +6,7 @@
 
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmscript.h"
 
 // ---- radio groups
 
@@ -97,11 +98,13 @@ CHtmFormControl* CHtmForm::AddElement(CHtmFormControl* control, HWND) {
     CHtmFormControl* flushed = FlushPendingSelect();
     m_pPendingSelect = control;
     m_controls.push_back(control);
+    HtmRegisterScriptElement(this, control);
     return flushed;
   }
   control->PrepareControl(0, HtmNextControlId());
   m_controls.push_back(control);
   if (control->IsKindOf(HTM_KIND_LINE_EDIT) && !control->IsKindOf(HTM_KIND_ISINDEX_FIELD)) ++m_nLineEdits;
+  HtmRegisterScriptElement(this, control);
   return nullptr;
 }
 
@@ -141,8 +144,7 @@ int CHtmForm::GetRadioGroupSize(const char* name) const {
 int CHtmForm::RunEvent(int code, const char* text) {
   auto& hook = CHtmFormControl::EventHook();
   if (hook) return hook(nullptr, code, text ? text : "");
-  // Form events reach the script host with the script objects of forms; until then none runs.
-  return 1;
+  return HtmRunScriptFormEvent(this, code, text ? text : "");
 }
 
 bool CHtmForm::Submit(bool runHandler) {
@@ -233,12 +235,13 @@ void CHtmForm::MoveFocus(CHtmFormControl* control, bool forward) {
 
 void CHtmDocument::AddForm(CHtmForm* form) {
   if (!form) return;
-  std::lock_guard<std::recursive_mutex> hold(m_formLock);
-  if (!m_pFirstForm) {
-    m_pFirstForm = m_pLastForm = form;
-    return;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_formLock);
+    if (!m_pFirstForm) m_pFirstForm = m_pLastForm = form;
+    else m_pLastForm = m_pLastForm->Append(form);
   }
-  m_pLastForm = m_pLastForm->Append(form);
+  // Outside the lock: the host may hand the registration to the window thread.
+  HtmRegisterScriptForm(form);
 }
 
 CHtmForm* CHtmDocument::GetCurrentForm() {

@@ -6,6 +6,7 @@
 #include "gdi/gdi.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmscript.h"
 #include "pagepane/htmimgelem.h"
 #include "user/controls.h"
 #include "user/messages.h"
@@ -152,8 +153,7 @@ bool CHtmFormControl::ScriptingOn() { return HtmScriptingOn() || EventHook() != 
 int CHtmFormControl::RunControlEvent(int code, const std::string& text) {
   auto& hook = EventHook();
   if (hook) return hook(this, code, text);
-  // The control events reach the script host with the script objects of forms.
-  return 1;
+  return HtmRunScriptElementEvent(this, code, text.c_str());
 }
 
 // A handler never runs again inside itself, nor while the control is taken down.

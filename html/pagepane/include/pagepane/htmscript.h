@@ -354,3 +354,16 @@ PAGEPANE_API bool HtmScriptEval(CHtmDocument* document, const char* text, std::s
 
 // Scheme, host and port (the scheme's default when none) agree.
 PAGEPANE_API bool HtmSameOrigin(const char* a, const char* b);
+
+// ---- forms and their controls
+class CHtmForm;
+class CHtmFormControl;
+// The form and its controls made known to the engine as the parser adds them (nothing without
+// scripting).
+PAGEPANE_API void HtmRegisterScriptForm(CHtmForm* form);
+PAGEPANE_API void HtmRegisterScriptElement(CHtmForm* form, CHtmFormControl* control);
+// A form event (the form's code 8 submit, 7 reset) run by the engine: its result (0 cancels);
+// 1 without scripting.
+PAGEPANE_API int HtmRunScriptFormEvent(CHtmForm* form, int code, const char* text);
+// A control event (3 blur, 4 click, 5 focus, 6 change) run by the engine.
+PAGEPANE_API int HtmRunScriptElementEvent(CHtmFormControl* control, int code, const char* text);

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "../quiethost.h"
@@ -14,7 +16,41 @@
 
 namespace {
 
+// A form of each kind of control in a frame's page.
+void AddForm(CHtmDocument& document, std::vector<std::unique_ptr<CHtmFormControl>>& controls, int post) {
+  auto* form = new CHtmForm();
+  if (!form->SetAction("file:///nonexistent/f", nullptr, post, 0, &document)) {
+    delete form;
+    return;
+  }
+  form->SetName("f");
+  document.AddForm(form);
+  auto add = [&](CHtmFormControl* c, const char* name) {
+    controls.emplace_back(c);
+    c->m_strName = name;
+    form->AddElement(c, nullptr);
+  };
+  add(new CHtmLineEditElement(), "t");
+  auto* password = new CHtmLineEditElement();
+  password->m_nType = 0;
+  add(password, "pw");
+  add(new CHtmSubmitElement(), "go");
+  add(new CHtmResetElement(), "no");
+  add(new CHtmButtonElement(), "b");
+  add(new CHtmPlainControl(HTM_KIND_CHECKBOX, "checkbox"), "c");
+  add(new CHtmPlainControl(HTM_KIND_RADIO, "radio"), "r");
+  add(new CHtmPlainControl(HTM_KIND_RADIO, "radio"), "r");
+  add(new CHtmPlainControl(HTM_KIND_TEXTAREA, "textarea"), "a");
+  auto* select = new CHtmPlainControl(HTM_KIND_SELECT, "select-one");
+  select->m_options.resize(3);
+  add(select, "s");
+  form->FlushPendingSelect();
+  form->Close();
+}
+
 struct World {
+  // The controls outlive the documents whose forms list them.
+  std::vector<std::unique_ptr<CHtmFormControl>> controls;
   QuietControlHost events;
   CRURUrizareCtrl control{&events};
   std::unique_ptr<CHtmFrameWnd> child;
@@ -27,6 +63,9 @@ struct World {
     child->m_node.m_nFrameId = 51;
     child->m_strName = "kid";
     child->m_strURL = "file://b.test/";
+    AddForm(control.GetTopFrame()->m_document, controls, 0);
+    AddForm(control.GetTopFrame()->m_document, controls, 1);
+    AddForm(child->m_document, controls, 1);
     HtmScriptOutside::MessageDialog() = [](HWND, const char*, const char*, UINT) { return IDOK; };
     HtmScriptOutside::Prompt() = [](HWND, const char*, std::string*) -> INT_PTR { return IDOK; };
     HtmScriptOutside::ErrorReport() = [](HWND, const char*, const char*, const char*, const char*) -> INT_PTR {
@@ -40,13 +79,18 @@ struct World {
   }
 };
 
-const LONG kKinds[] = {1, 53, 94, 160, 172, 443, 455, 279, 282, 297, 300, 414, 207, 210, 229, 276, 248, 251, 0, -1, 9999};
+const LONG kKinds[] = {1,   53,  94,  160, 172, 443, 455, 279, 282, 297, 300, 307, 317, 327, 346, 358,
+                       370, 382, 398, 414, 425, 430, 207, 210, 229, 276, 248, 251, 0,   -1,  9999};
 const char* const kNames[] = {"strMessage", "strFirstString", "strExpression", "nMsec", "nID", "strURL",
                               "strName", "strFeatures", "bFeaturesFlag", "location", "status",
                               "defaultStatus", "name", "iX", "iY", "strString", "strLineNo", "strPt",
                               "strMimeType", "bgColor", "fgColor", "cookie", "URL", "hash", "host", "hostname",
                               "href", "pathname", "port", "protocol", "search", "target", "iReloadType",
-                              "strPage", "iLinkNo", "iImageSw", "iImageNo", "src"};
+                              "strPage", "iLinkNo", "iImageSw", "iImageNo", "src", "iFormNo", "iElementNo",
+                              "iOptionNo", "value", "defaultValue", "checked", "defaultChecked", "selectedIndex",
+                              "selected", "defaultSelected", "text", "method", "action", "encoding",
+                              "strOptionText", "strOptionValue", "iDefaultChecked", "iSelected", "iFormNo",
+                              "iElementNo"};
 
 struct Reader {
   const uint8_t* p;
@@ -102,7 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int args = r.Byte() % 6;
     for (int i = 0; i < args; ++i) {
       const char* name = kNames[r.Byte() % (sizeof kNames / sizeof kNames[0])];
-      if (r.Byte() & 1) in.Add(name, r.Long());
+      const uint8_t how = r.Byte();
+      // Small numbers name the forms, controls and options that are there.
+      if (how & 2) in.Add(name, static_cast<LONG>(how >> 2) % 12 - 1);
+      else if (how & 1) in.Add(name, r.Long());
       else in.Add(name, r.Text().c_str());
     }
     const LONG status = host.OnEngineCallback(window, frame, kind, id, &in, &out);
