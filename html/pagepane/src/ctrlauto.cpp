@@ -53,6 +53,7 @@ void StopTree(CHtmFrameNode* node) {
 
 void CRURUrizareCtrl::StopDrawData() {
   if (!m_pTop) return;
+  ClearDrawRequests();
   std::lock_guard<std::recursive_mutex> hold(m_eventLock);
   // Only a load that was asked for has events to owe. They are settled before the loads stop:
   // an aborted loader's own end would announce DrawFinish without a view change.
@@ -80,6 +81,53 @@ int CRURUrizareCtrl::SetModalState(BOOL notModal) {
   m_bNotModal = notModal;
   FireExecContainerCmd(1100, notModal ? 0 : 1, 0);
   return 1;
+}
+
+void CRURUrizareCtrl::ResetLoadState(LONG frameId) {
+  {
+    std::lock_guard<std::mutex> page(m_pageLock);
+    m_strFirstURL.clear();
+  }
+  std::lock_guard<std::recursive_mutex> hold(m_eventLock);
+  m_nTargetFrameId = frameId;
+  m_strModifiedParam.clear();
+  m_nModifiedFrameID = 0;
+  m_bViewChanged = false;
+  m_bLoadingFinished = true;
+}
+
+void CRURUrizareCtrl::QueueDrawRequest(LONG frameId, std::shared_ptr<const HtmLinkRequest> request) {
+  if (!request) return;
+  m_drawQueue.emplace_back(frameId, std::move(request));
+  m_bCollecting = true;
+}
+
+bool CRURUrizareCtrl::IsWaiting(LONG frameId) const {
+  for (const auto& pair : m_drawQueue)
+    if (pair.first == frameId) return true;
+  return false;
+}
+
+void CRURUrizareCtrl::ClearDrawRequests() {
+  m_drawQueue.clear();
+  m_bCollecting = false;
+}
+
+void CRURUrizareCtrl::ResumeDrawRequest(bool check) {
+  if (!m_pTop) return;
+  if (check && m_pTop->m_node.CountLoadsRecursive() > 0) return;
+  // A request whose frame went away is dropped and the next one tried.
+  while (!m_drawQueue.empty()) {
+    auto [frameId, request] = m_drawQueue.front();
+    m_drawQueue.erase(m_drawQueue.begin());
+    CHtmFrameNode* node = m_pTop->m_node.FindById(frameId);
+    if (!node || !node->m_pWnd) continue;
+    // Requests that arrive while this one is carried out keep waiting their turn.
+    m_bCollecting = true;
+    HandleLinkRequest(node->m_pWnd, *request);
+    return;
+  }
+  m_bCollecting = false;
 }
 
 void CRURUrizareCtrl::AbortDrawData() {
@@ -455,8 +503,8 @@ HRESULT CHtmControlAuto::DrawData(pel::com::DispatchCall& call) {
   // Only the history list this control handed out is taken back.
   if (records && records == m_hFrameRecords) nav.history = m_pControl->GetFrameRecords();
   nav.anchor.clear();
-  m_strModifiedParam.clear();
-  m_nModifiedFrameID = 0;
+  m_pControl->m_strModifiedParam.clear();
+  m_pControl->m_nModifiedFrameID = 0;
   m_nSecurityLevel = 0;
   // A host that never called JavaScriptInit makes this control the first browser of a chain.
   m_pControl->m_windowList.Init("", m_pControl->GetTopFrame(), &m_pControl->m_scriptHost);

@@ -74,12 +74,12 @@ class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControl
   void SetUseCache(int32_t v) { m_nUseCache = v; }
   std::string GetModifiedURL();
   void SetModifiedURL(std::string v);
-  int32_t GetModifiedFrameID() { return m_nModifiedFrameID; }
-  void SetModifiedFrameID(int32_t v) { m_nModifiedFrameID = v; }
+  int32_t GetModifiedFrameID() { return m_pControl->m_nModifiedFrameID; }
+  void SetModifiedFrameID(int32_t v) { m_pControl->m_nModifiedFrameID = v; }
   bool GetEnableShortCutMenu() { return m_bEnableShortCutMenu; }
   void SetEnableShortCutMenu(bool v);
-  std::string GetModifiedParam() { return m_strModifiedParam; }
-  void SetModifiedParam(std::string v) { m_strModifiedParam = std::move(v); }
+  std::string GetModifiedParam() { return m_pControl->m_strModifiedParam; }
+  void SetModifiedParam(std::string v) { m_pControl->m_strModifiedParam = std::move(v); }
 
   // ---- methods
   HRESULT Params(pel::com::DispatchCall& call);
@@ -122,9 +122,8 @@ class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControl
   std::vector<std::pair<DWORD, IDispatch*>> m_sinks;
   DWORD m_nextCookie = 1;
   std::unique_ptr<CRURUrizareCtrl> m_pControl;
-  std::string m_strWindowName, m_strResponse, m_strModifiedParam;
+  std::string m_strWindowName, m_strResponse;
   int32_t m_nOrgDataSize = 0, m_nCodeType = 0, m_nLoadedDate = 0, m_nLastModifiedDate = 0, m_nUseCache = 0;
-  int32_t m_nModifiedFrameID = 0;
   bool m_bEnableShortCutMenu = true;
   int32_t m_nImageLoads = 0;
   LONG m_nSecurityLevel = 0;
