@@ -3,6 +3,7 @@
 // sinks, and its type library.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ enum HtmControlEvent : DISPID {
   kHtmEvClick = -600,
   kHtmEvKeyDown = -602,
 };
+
+struct IDropTarget;
 
 class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControlAuto>, public IHtmControlEvents {
  public:
@@ -118,6 +121,11 @@ class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControl
  private:
   void Fire(DISPID id, VARIANT* args, UINT count);
   int32_t CountImages();
+  CHtmFrameWnd* ActiveFrame();
+  // Command 100: the page text of the frame showing the URL, as a handle of a new block.
+  int32_t PageTextBlock(LONG urlHandle);
+  // Command 1012: the root view takes dropped files and data, or no longer.
+  void AcceptDrops(bool on);
 
   std::vector<std::pair<DWORD, IDispatch*>> m_sinks;
   DWORD m_nextCookie = 1;
@@ -131,4 +139,6 @@ class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControl
   DWORD m_nThread = GetCurrentThreadId();
   std::string m_strActiveURL;
   LONG m_hActiveURL = 0;
+  std::map<LONG, std::unique_ptr<char[]>> m_textBlocks;  // command 100's blocks by handle
+  IDropTarget* m_pRevokedTarget = nullptr;               // the root view's, while revoked
 };
