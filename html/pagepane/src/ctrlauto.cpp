@@ -760,6 +760,18 @@ std::span<const pel::com::DispatchEntry> CHtmControlAuto::DispatchEntries() {
   return table;
 }
 
+CHtmPropertyPageObject::CHtmPropertyPageObject(UINT captionId)
+    : DispatchObject<CHtmPropertyPageObject>(pel::com::ProcessModule()) {
+  char text[256] = {0};
+  if (LoadStringA(CRURUrizareCtrl::ResourceModule(), captionId, text, sizeof text) > 0) m_strCaption = text;
+}
+
+std::span<const pel::com::DispatchEntry> CHtmPropertyPageObject::DispatchEntries() {
+  using C = CHtmPropertyPageObject;
+  static const pel::com::DispatchEntry table[] = {pel::com::DispProperty<&C::GetCaption>(u"Caption", 1)};
+  return table;
+}
+
 // ---- the module's exports
 
 namespace {
@@ -769,8 +781,20 @@ HRESULT CreateControl(IUnknown* outer, REFIID riid, void** ppv) {
   return pel::com::QueryNewObject(static_cast<IDispatch*>(new (std::nothrow) CHtmControlAuto), riid, ppv);
 }
 
+template <UINT kCaption>
+HRESULT CreatePage(IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return pel::com::QueryNewObject(static_cast<IDispatch*>(new (std::nothrow) CHtmPropertyPageObject(kCaption)), riid,
+                                  ppv);
+}
+
+// The control and its four pages (their captions' string ids).
 const pel::com::ServerClass kClasses[] = {
     {CLSID_RURUrizare, "PL.HtmlBrowserCtrl.1", "pagepane", "Apartment", &CreateControl},
+    {CLSID_RURUrizarePropPage, nullptr, "RURUrizare General Property Page", "Apartment", &CreatePage<100>},
+    {CLSID_RURUrizarePpgFont, nullptr, "RURUrizare Font Property Page", "Apartment", &CreatePage<115>},
+    {CLSID_RURUrizarePpgColor, nullptr, "RURUrizare Color Property Page", "Apartment", &CreatePage<102>},
+    {CLSID_RURUrizarePpgExt, nullptr, "RURUrizare Extension Property Page", "Apartment", &CreatePage<57641>},
 };
 
 }  // namespace

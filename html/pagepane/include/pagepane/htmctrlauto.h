@@ -16,6 +16,11 @@ DEFINE_GUID(LIBID_RURURIZARELib, 0x5B1E2A40, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0
 DEFINE_GUID(DIID__DRURUrizare, 0x5B1E2A41, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
 DEFINE_GUID(DIID__DRURUrizareEvents, 0x5B1E2A42, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
 DEFINE_GUID(CLSID_RURUrizare, 0x5B1E2A43, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
+// The property pages, in the order the control lists them: general, font, colour, extension.
+DEFINE_GUID(CLSID_RURUrizarePropPage, 0x5B1E2A44, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
+DEFINE_GUID(CLSID_RURUrizarePpgFont, 0x5B1E2A46, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
+DEFINE_GUID(CLSID_RURUrizarePpgColor, 0x5B1E2A45, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
+DEFINE_GUID(CLSID_RURUrizarePpgExt, 0x5B1E2A47, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
 
 PAGEPANE_API const pel::com::TypeLibDescription& HtmControlTypeLibrary();
 
@@ -142,3 +147,16 @@ class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControl
   std::map<LONG, std::unique_ptr<char[]>> m_textBlocks;  // command 100's blocks by handle
   IDropTarget* m_pRevokedTarget = nullptr;               // the root view's, while revoked
 };
+
+// A property page as the module's class factory makes it: its caption (the page's tab text).
+// The settings themselves are edited in the control's property frame.
+class PAGEPANE_API CHtmPropertyPageObject : public pel::com::DispatchObject<CHtmPropertyPageObject> {
+ public:
+  explicit CHtmPropertyPageObject(UINT captionId);
+  static std::span<const pel::com::DispatchEntry> DispatchEntries();
+  std::string GetCaption() { return m_strCaption; }
+
+ private:
+  std::string m_strCaption;
+};
+
