@@ -115,6 +115,27 @@ TEST_F(DrawQueue, GoneFramesLoadsAndStopsKeepRequestsBack) {
   EXPECT_EQ(asked.size(), 2u);
 }
 
+// A host like the viewer loads inside the event itself: each load's end starts the next load
+// from within the control's own end of a load.
+TEST_F(DrawQueue, AHostLoadingInsideTheEventGetsEveryRequestInTurn) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"p.html", "<p>p\r\n"}, {"q.html", "<p>q\r\n"}, {"r.html", "<p>r\r\n"}}));
+  ASSERT_TRUE(Load(server.Url("/p.html")));
+  host.onDrawRequest = [this](const char* url, const char*, LONG) {
+    asked.push_back(url);
+    HtmNavigation nav;
+    nav.url = url;
+    control.DrawData(nav);
+  };
+  const LONG top = Top().m_node.m_nFrameId;
+  for (const char* page : {"/q.html", "/r.html", "/p.html"}) control.QueueDrawRequest(top, To(server.Url(page)));
+  const int before = host.finishes.load();
+  control.ResumeDrawRequest(true);
+  ASSERT_TRUE(PumpUntil([&] { return host.finishes.load() >= before + 3 && !control.IsCollectingRequests(); }));
+  EXPECT_EQ(asked, (std::vector<std::string>{server.Url("/q.html"), server.Url("/r.html"), server.Url("/p.html")}));
+  EXPECT_EQ(Top().m_strURL, server.Url("/p.html"));
+}
+
 TEST_F(DrawQueue, AFramesOwnLoadResetsTheLoadState) {
   NEED_NGINX();
   ASSERT_TRUE(server.Serve({{"p.html", "<p>p\r\n"}}));
