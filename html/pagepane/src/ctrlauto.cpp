@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "accessdesk/accstring.h"
+#include "com/dragdrop.h"
 #include "com/runtime.h"
 #include "newsrender/newsrender.h"
 #include "pagepane/htmbrowsercmd.h"
@@ -53,6 +55,7 @@ void StopTree(CHtmFrameNode* node) {
 
 void CRURUrizareCtrl::StopDrawData() {
   if (!m_pTop) return;
+  ClearDrawRequests();
   std::lock_guard<std::recursive_mutex> hold(m_eventLock);
   // Only a load that was asked for has events to owe. They are settled before the loads stop:
   // an aborted loader's own end would announce DrawFinish without a view change.
@@ -80,6 +83,53 @@ int CRURUrizareCtrl::SetModalState(BOOL notModal) {
   m_bNotModal = notModal;
   FireExecContainerCmd(1100, notModal ? 0 : 1, 0);
   return 1;
+}
+
+void CRURUrizareCtrl::ResetLoadState(LONG frameId) {
+  {
+    std::lock_guard<std::mutex> page(m_pageLock);
+    m_strFirstURL.clear();
+  }
+  std::lock_guard<std::recursive_mutex> hold(m_eventLock);
+  m_nTargetFrameId = frameId;
+  m_strModifiedParam.clear();
+  m_nModifiedFrameID = 0;
+  m_bViewChanged = false;
+  m_bLoadingFinished = true;
+}
+
+void CRURUrizareCtrl::QueueDrawRequest(LONG frameId, std::shared_ptr<const HtmLinkRequest> request) {
+  if (!request) return;
+  m_drawQueue.emplace_back(frameId, std::move(request));
+  m_bCollecting = true;
+}
+
+bool CRURUrizareCtrl::IsWaiting(LONG frameId) const {
+  for (const auto& pair : m_drawQueue)
+    if (pair.first == frameId) return true;
+  return false;
+}
+
+void CRURUrizareCtrl::ClearDrawRequests() {
+  m_drawQueue.clear();
+  m_bCollecting = false;
+}
+
+void CRURUrizareCtrl::ResumeDrawRequest(bool check) {
+  if (!m_pTop) return;
+  if (check && m_pTop->m_node.CountLoadsRecursive() > 0) return;
+  // A request whose frame went away is dropped and the next one tried.
+  while (!m_drawQueue.empty()) {
+    auto [frameId, request] = m_drawQueue.front();
+    m_drawQueue.erase(m_drawQueue.begin());
+    CHtmFrameNode* node = m_pTop->m_node.FindById(frameId);
+    if (!node || !node->m_pWnd) continue;
+    // Requests that arrive while this one is carried out keep waiting their turn.
+    m_bCollecting = true;
+    HandleLinkRequest(node->m_pWnd, *request);
+    return;
+  }
+  m_bCollecting = false;
 }
 
 void CRURUrizareCtrl::AbortDrawData() {
@@ -211,6 +261,8 @@ CHtmControlAuto::~CHtmControlAuto() {
   for (auto& s : m_sinks) s.second->Release();
   HtmDropHandle(m_hFrameRecords);
   HtmDropHandle(m_hActiveURL);
+  for (auto& block : m_textBlocks) HtmDropHandle(block.first);
+  if (m_pRevokedTarget) m_pRevokedTarget->Release();
 }
 
 bool CHtmControlAuto::AnswersIid(REFIID riid) { return riid == DIID__DRURUrizare; }
@@ -392,9 +444,10 @@ bool CHtmControlAuto::ExistTargetWindow(std::string target) {
 }
 
 bool CHtmControlAuto::GetHistoryData(int32_t* x, int32_t* y, BSTR* history, int32_t* frameSet) {
-  // The views' scroll positions come with the view; until then the page is at its top.
-  if (x) *x = 0;
-  if (y) *y = 0;
+  CHtmFrameWnd* top = m_pControl->GetTopFrame();
+  CHtmView* view = top && top->HasView() && top->View().GetDocument() ? &top->View() : nullptr;
+  if (x) *x = view ? view->Painter().ScrollX() : 0;
+  if (y) *y = view ? view->Painter().ScrollY() : 0;
   if (history) {
     SysFreeString(*history);
     *history = pel::com::BstrFromCp932("");
@@ -455,8 +508,8 @@ HRESULT CHtmControlAuto::DrawData(pel::com::DispatchCall& call) {
   // Only the history list this control handed out is taken back.
   if (records && records == m_hFrameRecords) nav.history = m_pControl->GetFrameRecords();
   nav.anchor.clear();
-  m_strModifiedParam.clear();
-  m_nModifiedFrameID = 0;
+  m_pControl->m_strModifiedParam.clear();
+  m_pControl->m_nModifiedFrameID = 0;
   m_nSecurityLevel = 0;
   // A host that never called JavaScriptInit makes this control the first browser of a chain.
   m_pControl->m_windowList.Init("", m_pControl->GetTopFrame(), &m_pControl->m_scriptHost);
@@ -475,16 +528,109 @@ int32_t CHtmControlAuto::CountImages() {
   return top ? static_cast<int32_t>(top->m_document.m_imageLinks.size()) : 0;
 }
 
+CHtmFrameWnd* CHtmControlAuto::ActiveFrame() {
+  // The frame whose view has the focus is the active one; the root's until one has.
+  CHtmFrameWnd* top = m_pControl->GetTopFrame();
+  for (HWND w = top ? GetFocus() : nullptr; w; w = GetParent(w))
+    if (CHtmFrameNode* n = top->m_node.FindByWindow(w)) return n->m_pWnd;
+  return top;
+}
+
+namespace {
+
+CHtmView* ViewOf(CHtmFrameWnd* frame) { return frame && frame->HasView() ? &frame->View() : nullptr; }
+
+// A movable block's text, zero byte included; empty for none.
+std::string TakeGlobalText(HGLOBAL block) {
+  std::string text;
+  if (!block) return text;
+  if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
+    text.assign(bytes, strnlen(bytes, GlobalSize(block)));
+    GlobalUnlock(block);
+  }
+  GlobalFree(block);
+  return text;
+}
+
+}  // namespace
+
+int32_t CHtmControlAuto::PageTextBlock(LONG urlHandle) {
+  const char* url = static_cast<const char*>(HtmLiveObject(urlHandle));
+  CHtmFrameWnd* top = m_pControl->GetTopFrame();
+  CHtmFrameWnd* active = ActiveFrame();
+  if (!url || !top) return 0;
+  CHtmFrameWnd* frame = top->m_strURL == url ? top : active && active->m_strURL == url ? active : nullptr;
+  CHtmView* view = ViewOf(frame);
+  const std::string text = view ? TakeGlobalText(view->CopyAllText()) : std::string();
+  if (text.empty()) return 0;
+  auto block = std::make_unique<char[]>(text.size() + 1);
+  std::memcpy(block.get(), text.c_str(), text.size() + 1);
+  const LONG handle = HtmLiveHandle(block.get());
+  if (!handle) return 0;
+  m_textBlocks.emplace(handle, std::move(block));
+  return handle;
+}
+
+void CHtmControlAuto::AcceptDrops(bool on) {
+  CHtmFrameWnd* top = m_pControl->GetTopFrame();
+  HWND view = top ? top->GetViewHwnd() : nullptr;
+  if (!view || !IsWindow(view)) return;
+  DragAcceptFiles(view, on ? TRUE : FALSE);
+  if (on) {
+    // The view's own target comes back; one that is still registered stays as it is.
+    if (m_pRevokedTarget) {
+      RegisterDragDrop(view, m_pRevokedTarget);
+      m_pRevokedTarget->Release();
+      m_pRevokedTarget = nullptr;
+    }
+    return;
+  }
+  if (IDropTarget* target = pel::ole::DropTargetOf(view)) {
+    if (m_pRevokedTarget) m_pRevokedTarget->Release();
+    m_pRevokedTarget = target;
+    RevokeDragDrop(view);
+  }
+}
+
 int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t arg2) {
   CHtmFrameWnd* top = m_pControl->GetTopFrame();
+  CHtmFrameWnd* active = ActiveFrame();
+  CHtmView* view = ViewOf(active);
+  // A frame that never got a page holds only its blank document.
+  const bool hasPage = view && view->GetDocument() && view->GetDocument()->m_store.Root() != kHtmNone &&
+                       !active->m_document.m_strAddress.empty();
   switch (command) {
+    case 100:
+      return PageTextBlock(arg1);
+    case 101: {
+      // Only blocks this control handed out are freed.
+      auto it = m_textBlocks.find(arg1);
+      if (it != m_textBlocks.end()) {
+        HtmDropHandle(it->first);
+        m_textBlocks.erase(it);
+      }
+      return 1;
+    }
     case 103:
       return 1;
+    case 200:
+      if (!view) return 0;
+      view->CopySelection();
+      return 1;
+    case 205:
+      return hasPage ? view->SelectAll() : 0;
+    case 207:
+    case 208:
+      // The entries of the last find request, upwards (207) or downwards (208).
+      if (view && !view->m_strFind.empty()) {
+        const std::string text = view->m_strFind;
+        view->FindFromDialog(view->m_dwFindOptions | (command == 207 ? kHtmFindUp : 0), text.c_str());
+      }
+      return 0;
     case 1000: {
-      // The root frame is the active frame until views can be activated.
       HtmDropHandle(m_hActiveURL);
       m_hActiveURL = 0;
-      m_strActiveURL = top ? top->m_strURL : "";
+      m_strActiveURL = top && active ? active->m_strURL : "";
       m_hActiveURL = HtmLiveHandle(&m_strActiveURL);
       return m_hActiveURL;
     }
@@ -494,6 +640,9 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
     case 1002:
       return m_nSecurityLevel;
     case 1003:
+      return 0;
+    case 1012:
+      AcceptDrops(arg1 != 0);
       return 0;
     case 4000:
       return top ? static_cast<int32_t>(top->m_document.m_anchorLinks.size()) : 0;
@@ -509,25 +658,31 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
       if (out && links[static_cast<size_t>(arg1)]->GetFullURL()) *out = links[static_cast<size_t>(arg1)]->GetFullURL();
       return 1;
     }
+    case 5001:
+      if (view) view->ClearSelection();
+      return 0;
+    case 5002:
+    case 5003: {
+      // The movable block goes to the host as a handle; the host frees the block and drops it.
+      if (!hasPage) return 0;
+      HGLOBAL block = command == 5002 ? view->CopyToClipboard() : view->CopyAllText();
+      const LONG handle = block ? HtmLiveHandle(block) : 0;
+      if (block && !handle) GlobalFree(block);
+      return handle;
+    }
     default:
-      // Selections, page text, find and printing come with the view's text handling.
+      // The find dialog (206) and printing (102) have no window of their own yet.
       return 0;
   }
 }
 
 bool CHtmControlAuto::CanExecBrowserCmd(int32_t command, int32_t arg1, int32_t) {
-  // The frame whose view has the focus is the active one; the root's until one has.
   CRURUrizareCtrl& c = Control();
-  CHtmFrameWnd* top = c.GetTopFrame();
-  CHtmFrameWnd* active = top;
-  for (HWND w = top ? GetFocus() : nullptr; w; w = GetParent(w))
-    if (CHtmFrameNode* n = top->m_node.FindByWindow(w)) {
-      active = n->m_pWnd;
-      break;
-    }
+  CHtmFrameWnd* active = ActiveFrame();
   HtmBrowserCmdState state;
-  if (active && active->HasView()) state.view = &active->View();
+  state.view = ViewOf(active);
   state.ownFrameHasDocument = active && !active->m_document.m_strAddress.empty();
+  if (state.view) state.findText = state.view->m_strFind.c_str();
   std::string page;
   {
     std::lock_guard<std::mutex> hold(c.m_pageLock);
@@ -605,6 +760,18 @@ std::span<const pel::com::DispatchEntry> CHtmControlAuto::DispatchEntries() {
   return table;
 }
 
+CHtmPropertyPageObject::CHtmPropertyPageObject(UINT captionId)
+    : DispatchObject<CHtmPropertyPageObject>(pel::com::ProcessModule()) {
+  char text[256] = {0};
+  if (LoadStringA(CRURUrizareCtrl::ResourceModule(), captionId, text, sizeof text) > 0) m_strCaption = text;
+}
+
+std::span<const pel::com::DispatchEntry> CHtmPropertyPageObject::DispatchEntries() {
+  using C = CHtmPropertyPageObject;
+  static const pel::com::DispatchEntry table[] = {pel::com::DispProperty<&C::GetCaption>(u"Caption", 1)};
+  return table;
+}
+
 // ---- the module's exports
 
 namespace {
@@ -614,8 +781,20 @@ HRESULT CreateControl(IUnknown* outer, REFIID riid, void** ppv) {
   return pel::com::QueryNewObject(static_cast<IDispatch*>(new (std::nothrow) CHtmControlAuto), riid, ppv);
 }
 
+template <UINT kCaption>
+HRESULT CreatePage(IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return pel::com::QueryNewObject(static_cast<IDispatch*>(new (std::nothrow) CHtmPropertyPageObject(kCaption)), riid,
+                                  ppv);
+}
+
+// The control and its four pages (their captions' string ids).
 const pel::com::ServerClass kClasses[] = {
     {CLSID_RURUrizare, "PL.HtmlBrowserCtrl.1", "pagepane", "Apartment", &CreateControl},
+    {CLSID_RURUrizarePropPage, nullptr, "RURUrizare General Property Page", "Apartment", &CreatePage<100>},
+    {CLSID_RURUrizarePpgFont, nullptr, "RURUrizare Font Property Page", "Apartment", &CreatePage<115>},
+    {CLSID_RURUrizarePpgColor, nullptr, "RURUrizare Color Property Page", "Apartment", &CreatePage<102>},
+    {CLSID_RURUrizarePpgExt, nullptr, "RURUrizare Extension Property Page", "Apartment", &CreatePage<57641>},
 };
 
 }  // namespace

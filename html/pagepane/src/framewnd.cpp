@@ -557,15 +557,18 @@ int CRURUrizareCtrl::FinishLoading(LONG code) {
   if (!m_pTop) return 0;
   const int count = m_pTop->m_node.CountLoadsRecursive();
   if (count) return count;
-  std::lock_guard<std::recursive_mutex> hold(m_eventLock);
-  m_bLoadingFinished = true;
-  if (m_bDrawFinishFired || !m_bDrawStarted) return 0;
-  // A page that never started shows no view change: its end is announced now.
-  if (!m_bPageStarted || m_bViewChanged) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_eventLock);
+    m_bLoadingFinished = true;
+    if (m_bDrawFinishFired || !m_bDrawStarted) return 0;
+    // A page that never started shows no view change: its end is announced now.
+    if (m_bPageStarted && !m_bViewChanged) return 0;
     m_bDrawFinishFired = true;
     m_bDrawInProgress = false;
     if (m_pHost) m_pHost->DrawFinish(code);
   }
+  m_bCollecting = false;
+  ResumeDrawRequest(true);
   return 0;
 }
 
@@ -576,15 +579,18 @@ void CRURUrizareCtrl::FinishViewChange(CHtmFrameWnd* wnd) {
     if (m_strPageTitle.empty()) m_strPageTitle = m_strPageURL;
   }
   if ((m_nTargetFrameId || !wnd->IsTop()) && wnd->m_node.m_nFrameId != m_nTargetFrameId) return;
-  std::lock_guard<std::recursive_mutex> hold(m_eventLock);
-  if (m_bViewChanged) return;
-  m_bViewChanged = true;
-  if (m_pHost) m_pHost->ViewChanged();
-  if (m_bLoadingFinished && !m_bDrawFinishFired) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_eventLock);
+    if (m_bViewChanged) return;
+    m_bViewChanged = true;
+    if (m_pHost) m_pHost->ViewChanged();
+    if (!m_bLoadingFinished || m_bDrawFinishFired) return;
     m_bDrawFinishFired = true;
     m_bDrawInProgress = false;
     if (m_pHost) m_pHost->DrawFinish(0);
   }
+  m_bCollecting = false;
+  ResumeDrawRequest(true);
 }
 
 void CRURUrizareCtrl::FireProcessStatus() {

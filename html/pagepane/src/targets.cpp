@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmrequest.h"
@@ -49,7 +50,19 @@ std::string HtmServerMapURL(const char* url, LONG x, LONG y) {
 }
 
 DWORD HtmPostRequest(CHtmDocument* document, CHtmNode* node) {
-  return document && node ? document->PostHandle(3, node) : 0;
+  if (!document || !node) return 0;
+  CHtmFrameWnd* frame = document->m_pFrame;
+  CRURUrizareCtrl* control = frame ? frame->m_pControl : nullptr;
+  if (control && control->IsCollectingRequests()) {
+    std::shared_ptr<HtmLinkRequest> request;
+    if (auto* form = dynamic_cast<CHtmFormRequestNode*>(node))
+      request = std::make_shared<HtmLinkRequest>(form->TakeRequest());
+    else if (auto* e = dynamic_cast<CHtmElement*>(node); e && e->GetLink())
+      request = std::make_shared<HtmLinkRequest>(HtmRequestOfLink(e->GetLink()));
+    if (request) control->QueueDrawRequest(frame->m_node.m_nFrameId, std::move(request));
+    return 0;
+  }
+  return document->PostHandle(3, node);
 }
 
 int ActivateImageAt(CHtmImageElement* image, POINT point) {

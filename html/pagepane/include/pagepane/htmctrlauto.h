@@ -3,6 +3,7 @@
 // sinks, and its type library.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@ DEFINE_GUID(LIBID_RURURIZARELib, 0x5B1E2A40, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0
 DEFINE_GUID(DIID__DRURUrizare, 0x5B1E2A41, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
 DEFINE_GUID(DIID__DRURUrizareEvents, 0x5B1E2A42, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
 DEFINE_GUID(CLSID_RURUrizare, 0x5B1E2A43, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
+// The property pages, in the order the control lists them: general, font, colour, extension.
+DEFINE_GUID(CLSID_RURUrizarePropPage, 0x5B1E2A44, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
+DEFINE_GUID(CLSID_RURUrizarePpgFont, 0x5B1E2A46, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
+DEFINE_GUID(CLSID_RURUrizarePpgColor, 0x5B1E2A45, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
+DEFINE_GUID(CLSID_RURUrizarePpgExt, 0x5B1E2A47, 0x6C3D, 0x11D2, 0xA4, 0xF1, 0x00, 0x60, 0x8C, 0x7E, 0x1B, 0x25);
 
 PAGEPANE_API const pel::com::TypeLibDescription& HtmControlTypeLibrary();
 
@@ -33,6 +39,8 @@ enum HtmControlEvent : DISPID {
   kHtmEvClick = -600,
   kHtmEvKeyDown = -602,
 };
+
+struct IDropTarget;
 
 class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControlAuto>, public IHtmControlEvents {
  public:
@@ -74,12 +82,12 @@ class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControl
   void SetUseCache(int32_t v) { m_nUseCache = v; }
   std::string GetModifiedURL();
   void SetModifiedURL(std::string v);
-  int32_t GetModifiedFrameID() { return m_nModifiedFrameID; }
-  void SetModifiedFrameID(int32_t v) { m_nModifiedFrameID = v; }
+  int32_t GetModifiedFrameID() { return m_pControl->m_nModifiedFrameID; }
+  void SetModifiedFrameID(int32_t v) { m_pControl->m_nModifiedFrameID = v; }
   bool GetEnableShortCutMenu() { return m_bEnableShortCutMenu; }
   void SetEnableShortCutMenu(bool v);
-  std::string GetModifiedParam() { return m_strModifiedParam; }
-  void SetModifiedParam(std::string v) { m_strModifiedParam = std::move(v); }
+  std::string GetModifiedParam() { return m_pControl->m_strModifiedParam; }
+  void SetModifiedParam(std::string v) { m_pControl->m_strModifiedParam = std::move(v); }
 
   // ---- methods
   HRESULT Params(pel::com::DispatchCall& call);
@@ -118,13 +126,17 @@ class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControl
  private:
   void Fire(DISPID id, VARIANT* args, UINT count);
   int32_t CountImages();
+  CHtmFrameWnd* ActiveFrame();
+  // Command 100: the page text of the frame showing the URL, as a handle of a new block.
+  int32_t PageTextBlock(LONG urlHandle);
+  // Command 1012: the root view takes dropped files and data, or no longer.
+  void AcceptDrops(bool on);
 
   std::vector<std::pair<DWORD, IDispatch*>> m_sinks;
   DWORD m_nextCookie = 1;
   std::unique_ptr<CRURUrizareCtrl> m_pControl;
-  std::string m_strWindowName, m_strResponse, m_strModifiedParam;
+  std::string m_strWindowName, m_strResponse;
   int32_t m_nOrgDataSize = 0, m_nCodeType = 0, m_nLoadedDate = 0, m_nLastModifiedDate = 0, m_nUseCache = 0;
-  int32_t m_nModifiedFrameID = 0;
   bool m_bEnableShortCutMenu = true;
   int32_t m_nImageLoads = 0;
   LONG m_nSecurityLevel = 0;
@@ -132,4 +144,19 @@ class PAGEPANE_API CHtmControlAuto : public pel::com::DispatchObject<CHtmControl
   DWORD m_nThread = GetCurrentThreadId();
   std::string m_strActiveURL;
   LONG m_hActiveURL = 0;
+  std::map<LONG, std::unique_ptr<char[]>> m_textBlocks;  // command 100's blocks by handle
+  IDropTarget* m_pRevokedTarget = nullptr;               // the root view's, while revoked
 };
+
+// A property page as the module's class factory makes it: its caption (the page's tab text).
+// The settings themselves are edited in the control's property frame.
+class PAGEPANE_API CHtmPropertyPageObject : public pel::com::DispatchObject<CHtmPropertyPageObject> {
+ public:
+  explicit CHtmPropertyPageObject(UINT captionId);
+  static std::span<const pel::com::DispatchEntry> DispatchEntries();
+  std::string GetCaption() { return m_strCaption; }
+
+ private:
+  std::string m_strCaption;
+};
+

@@ -491,6 +491,8 @@ PAGEPANE_API int BuildFrameSet(CHtmFrameWnd* wnd, LONG frameId, HtmFramesetRecor
 PAGEPANE_API CMarkRecord* FindFrameHistoryRecord(CMarkRecordList* list, LONG frameId);
 
 // The HTML control: the frame tree, navigation state and the host's events.
+struct HtmLinkRequest;
+
 class PAGEPANE_API CRURUrizareCtrl {
  public:
   explicit CRURUrizareCtrl(IHtmControlEvents* host);
@@ -521,6 +523,20 @@ class PAGEPANE_API CRURUrizareCtrl {
   void ReopenDrawFinish();
   // A script dialog opens (FALSE) or closes (TRUE): the host hears command 1100; 1.
   int SetModalState(BOOL notModal);
+  // A frame starts a load of its own: the control's events follow that frame's page.
+  void ResetLoadState(LONG frameId);
+  // Requests a frame could not start now wait here, and while some wait the frames' link
+  // requests join them (collecting): they are served one at a time as loads end.
+  void QueueDrawRequest(LONG frameId, std::shared_ptr<const HtmLinkRequest> request);
+  // Hands the first waiting request to its frame (with `check`, only while no frame loads);
+  // stops collecting when none waits.
+  void ResumeDrawRequest(bool check);
+  void ClearDrawRequests();
+  bool IsCollectingRequests() const { return m_bCollecting; }
+  bool IsWaiting(LONG frameId) const;
+  size_t WaitingRequests() const { return m_drawQueue.size(); }
+  std::string m_strModifiedParam;
+  LONG m_nModifiedFrameID = 0;
   bool m_bAborted = false;
   BOOL m_bNotModal = TRUE;
   bool m_bShortCutMenu = true;  // the host's EnableShortCutMenu: the view's context menu
@@ -616,6 +632,8 @@ class PAGEPANE_API CRURUrizareCtrl {
   IHtmControlEvents* m_pHost;
   std::unique_ptr<CHtmFrameWnd> m_pTop;
   CMarkRecordList* m_pFrameRecords = nullptr;
+  std::vector<std::pair<LONG, std::shared_ptr<const HtmLinkRequest>>> m_drawQueue;
+  bool m_bCollecting = false;
   std::recursive_mutex m_eventLock;
   HtmControlSettings m_settings;
   Registration m_registration{this};
