@@ -186,6 +186,22 @@ TEST_F(Choices, SelectsAsComboAndListBoxes) {
   EXPECT_EQ(Query(form), "n=o4&two=1&m=c&none=") << "a value that is no option text chooses nothing";
 }
 
+// Check boxes and radio buttons take their boxes in the lines: two hundred of them wrap.
+TEST_F(Choices, ChoiceControlsTakeRoomInTheLines) {
+  NEED_NGINX();
+  std::string many = "<form action=/x>x";
+  for (int i = 0; i < 100; ++i) many += "<input type=checkbox name=c><input type=radio name=r>";
+  many += "</form>";
+  ASSERT_TRUE(server.Serve({{"many.html", many}, {"few.html", "<form action=/x>x</form>"}}));
+  ASSERT_TRUE(Load(server.Url("/few.html")));
+  PumpFor(200);
+  const int few = Top().Painter()->ToDevice(Top().m_document.m_store.GetContentSize().cy);
+  ASSERT_TRUE(Load(server.Url("/many.html")));
+  PumpFor(200);
+  const int lots = Top().Painter()->ToDevice(Top().m_document.m_store.GetContentSize().cy);
+  EXPECT_GE(lots - few, 3 * 13) << "200 boxes of 13 pixels in 640: at least four lines";
+}
+
 // The controls on a page, drawn: FORMCHOICE_DUMP names a folder for the picture.
 TEST_F(Choices, FormPageDrawn) {
   NEED_NGINX();
@@ -226,14 +242,14 @@ TEST_F(Choices, FormPageDrawn) {
   FILE* f = std::fopen(ppm.c_str(), "wb");
   ASSERT_TRUE(f);
   std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-  HDC screen = GetDC(nullptr);
+  HDC screen = GetWindowDC(view);
   for (int y = 0; y < h; ++y)
     for (int px = 0; px < w; ++px) {
-      const COLORREF v = GetPixel(screen, r.left + px, r.top + y);
+      const COLORREF v = GetPixel(screen, px, y);
       const unsigned char rgb[3] = {GetRValue(v), GetGValue(v), GetBValue(v)};
       std::fwrite(rgb, 1, 3, f);
     }
-  ReleaseDC(nullptr, screen);
+  ReleaseDC(view, screen);
   std::fclose(f);
   const std::string command = "convert " + ppm + " " + std::string(dir) + "/form.png";
   EXPECT_EQ(std::system(command.c_str()), 0);
