@@ -2,9 +2,11 @@
 // windows, keys, resets, saved state and what they submit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "loadhelpers.h"
+#include "pel/testing.h"
 #include "pagepane/htmform.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
@@ -184,6 +186,59 @@ TEST_F(Choices, SelectsAsComboAndListBoxes) {
   EXPECT_EQ(Query(form), "n=o3&two=1&m=c&none=");
   Top().m_document.RestoreFormValues("n=o4&two=1");
   EXPECT_EQ(Query(form), "n=o4&two=1&m=c&none=") << "a value that is no option text chooses nothing";
+}
+
+// The pairs python3 reads from a body: urlencoded, or multipart with its boundary; values as hex.
+std::string PythonPairs(const std::string& body, const std::string& boundary) {
+  pel::testing::ScratchDir dir("choicepy");
+  pel::testing::WriteFile(dir / "body", body);
+  pel::testing::WriteFile(dir / "s.py", R"(import sys, email, urllib.parse
+raw = open(sys.argv[1], 'rb').read()
+if len(sys.argv) > 2:
+    m = email.message_from_bytes(b'Content-Type: multipart/form-data; boundary="' + sys.argv[2].encode() + b'"\r\n\r\n' + raw)
+    pairs = [(p.get_param('name', header='content-disposition'), p.get_payload(decode=True)) for p in m.get_payload()]
+else:
+    pairs = [(k, v.encode('latin-1')) for k, v in urllib.parse.parse_qsl(raw.decode('ascii'), keep_blank_values=True, encoding='latin-1')]
+print(' '.join(k + '=' + v.hex() for k, v in pairs))
+)");
+  std::string command = "python3 " + (dir / "s.py") + " " + (dir / "body") + (boundary.empty() ? "" : " " + boundary);
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return "(no python3)";
+  std::string out;
+  char buffer[1024];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+// A MULTIPLE list gives one pair a selected row and a text area its CR LF lines, as python3
+// reads the bodies; a Shift-JIS value comes back as its bytes.
+TEST_F(Choices, ListsAndTextAreasAsPythonReadsThem) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"u.html", "<form method=post action=/x><select name=m multiple>"
+                                       "<option selected>a b<option>no<option selected value=\"日本\">c</select>"
+                                       "<textarea name=t>l1\nl2</textarea></form>"},
+                            {"p.html", "<form method=post enctype=multipart/form-data action=/x><select name=m multiple>"
+                                       "<option selected>a b<option>no<option selected value=\"日本\">c</select>"
+                                       "<textarea name=t>l1\nl2</textarea></form>"}}));
+  const std::string sjis = "\x93\xfa\x96\x7b";  // 日本
+  std::string hex;
+  for (unsigned char c : sjis) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", c);
+    hex += two;
+  }
+  const std::string expected = "m=612062 m=" + hex + " t=6c310d0a6c32\n";
+  for (const char* page : {"/u.html", "/p.html"}) {
+    ASSERT_TRUE(Load(server.Url(page)));
+    auto selects = Nodes<CHtmSelectElement>();
+    ASSERT_EQ(selects.size(), 1u);
+    CHtmForm* form = selects[0]->m_pForm;
+    std::string query, body;
+    ASSERT_TRUE(form->EncodeParam(query, body, 0));
+    EXPECT_EQ(PythonPairs(body, form->m_nEncoding == HTM_ENC_MULTIPART ? form->m_strBoundary : ""), expected)
+        << page << "\n" << body;
+  }
 }
 
 // Check boxes and radio buttons take their boxes in the lines: two hundred of them wrap.
