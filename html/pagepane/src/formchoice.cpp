@@ -13,7 +13,10 @@
 namespace {
 
 const char kChoiceClass[] = "HtmChoiceWnd";
-constexpr int kFaceSize = 13;
+// The radio face is 16 pixels square, the box 13.
+constexpr int kFaceSize = 13, kRadioSize = 16;
+
+int FaceSize(const CHtmFormControl* e) { return e->m_nKind == HTM_KIND_RADIO ? kRadioSize : kFaceSize; }
 
 void PaintChoice(HWND hwnd, HDC dc, CHtmCheckBoxElement* e) {
   RECT r{};
@@ -23,14 +26,14 @@ void PaintChoice(HWND hwnd, HDC dc, CHtmCheckBoxElement* e) {
   DeleteObject(white);
   HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  const int s = kFaceSize;
-  const bool radio = e->IsKindOf(HTM_KIND_RADIO) && e->m_nKind == HTM_KIND_RADIO;
+  const int s = FaceSize(e) - 1;
+  const bool radio = e->m_nKind == HTM_KIND_RADIO;
   if (radio) Ellipse(dc, 0, 0, s, s);
   else Rectangle(dc, 0, 0, s, s);
   if (e->GetChecked()) {
     SelectObject(dc, GetStockObject(BLACK_BRUSH));
     if (radio) {
-      Ellipse(dc, 3, 3, s - 3, s - 3);
+      Ellipse(dc, 4, 4, s - 4, s - 4);
     } else {
       RECT in{3, 3, s - 3, s - 3};
       FillRect(dc, &in, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -111,6 +114,54 @@ std::string TextOf(HWND w) {
   return text;
 }
 
+const char kElementProp[] = "HtmFormControl", kProcProp[] = "HtmFormControlProc";
+
+// The edit, combo and list windows of the controls: Tab walks the form (a text area keeps no
+// tab), and the focus runs the element's events.
+LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* e = static_cast<CHtmFormControl*>(GetPropA(hwnd, kElementProp));
+  auto old = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kProcProp));
+  if (!old) return DefWindowProcA(hwnd, msg, wp, lp);
+  if (!e) return CallWindowProcA(old, hwnd, msg, wp, lp);
+  auto* area = dynamic_cast<CHtmTextAreaElement*>(e);
+  switch (msg) {
+    case WM_CHAR:
+      if (wp == VK_TAB) {
+        if (e->m_pForm) e->m_pForm->MoveFocus(e, GetKeyState(VK_SHIFT) >= 0);
+        if (area) return 0;
+      }
+      break;
+    case WM_SETFOCUS: {
+      const LRESULT r = CallWindowProcA(old, hwnd, msg, wp, lp);
+      e->FireFocus();
+      if (area && area->Window()) area->m_strFocusText = TextOf(area->Window());
+      return r;
+    }
+    case WM_KILLFOCUS: {
+      const LRESULT r = CallWindowProcA(old, hwnd, msg, wp, lp);
+      if (area && area->Window() && TextOf(area->Window()) != area->m_strFocusText) e->FireChange();
+      e->FireBlur();
+      return r;
+    }
+    case WM_NCDESTROY:
+      RemovePropA(hwnd, kElementProp);
+      RemovePropA(hwnd, kProcProp);
+      SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+      return CallWindowProcA(old, hwnd, msg, wp, lp);
+    default:
+      break;
+  }
+  return CallWindowProcA(old, hwnd, msg, wp, lp);
+}
+
+void HookControlWindow(HWND w, CHtmFormControl* e) {
+  const LONG_PTR old = GetWindowLongPtrA(w, GWLP_WNDPROC);
+  if (!old) return;
+  SetPropA(w, kProcProp, reinterpret_cast<HANDLE>(old));
+  SetPropA(w, kElementProp, static_cast<HANDLE>(e));
+  SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWindowProc));
+}
+
 }  // namespace
 
 // ---- check box
@@ -118,14 +169,14 @@ std::string TextOf(HWND w) {
 CHtmCheckBoxElement::CHtmCheckBoxElement() : CHtmPlainControl(HTM_KIND_CHECKBOX, "checkbox") { m_strDefault = "on"; }
 
 int CHtmCheckBoxElement::PrepareControl(int, int id) {
-  m_nWidth = m_nHeight = kFaceSize;
+  m_nWidth = m_nHeight = FaceSize(this);
   m_nControlId = id;
   return 1;
 }
 
 int CHtmCheckBoxElement::CreateControl(HWND parent) {
   if (m_hWnd) return 1;
-  if (!m_nWidth) m_nWidth = m_nHeight = kFaceSize;
+  if (!m_nWidth) m_nWidth = m_nHeight = FaceSize(this);
   m_hWnd = CreateChoiceWindow(this, parent, WS_CHILD | (m_nKind == HTM_KIND_RADIO ? 4 : BS_AUTOCHECKBOX));
   return m_hWnd ? 1 : 0;
 }
@@ -255,6 +306,7 @@ int CHtmTextAreaElement::CreateControl(HWND parent) {
   m_hWnd = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", Style(), 0, 0, m_nWidth, m_nHeight, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
+  HookControlWindow(m_hWnd, this);
   const std::string& text = !m_strValue.empty() ? m_strValue : m_strDefault;
   if (!text.empty()) SetWindowTextA(m_hWnd, text.c_str());
   if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), TRUE);
@@ -365,6 +417,7 @@ int CHtmSelectElement::CreateControl(HWND parent) {
   m_hWnd = CreateWindowExA(0, list ? WC_LISTBOXA : WC_COMBOBOXA, "", style, 0, 0, m_nWidth, m_nHeight, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
+  HookControlWindow(m_hWnd, this);
   if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), list ? TRUE : FALSE);
   for (size_t i = 0; i < m_options.size(); ++i) {
     const LPARAM text = reinterpret_cast<LPARAM>(m_options[i].text.c_str());

@@ -49,7 +49,8 @@ TEST_F(Choices, RadioGroupsKeysAndReset) {
   EXPECT_EQ(Query(form), "r=3");
   HWND view = Top().GetViewHwnd();
   for (auto* r : radios) ASSERT_EQ(r->Realize(view, 100, nullptr), 1);
-  EXPECT_EQ(radios[0]->m_nWidth, radios[0]->m_nHeight);
+  EXPECT_EQ(radios[0]->m_nWidth, 16);
+  EXPECT_EQ(radios[0]->m_nHeight, 16);
 
   // Arrows move only the focus, wrapping in the group; Space selects.
   SetFocus(radios[2]->Window());
@@ -188,6 +189,41 @@ TEST_F(Choices, SelectsAsComboAndListBoxes) {
   EXPECT_EQ(Query(form), "n=o4&two=1&m=c&none=") << "a value that is no option text chooses nothing";
 }
 
+// Tab in a text area walks the form and types nothing; leaving it runs the change event only
+// when its text changed, the blur event always.
+TEST_F(Choices, TextAreaFocusTabAndChange) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"t.html", "<form action=/x><textarea name=t>x</textarea>"
+                                       "<select name=s><option>a</select></form>"}}));
+  ASSERT_TRUE(Load(server.Url("/t.html")));
+  auto areas = Nodes<CHtmTextAreaElement>();
+  auto selects = Nodes<CHtmSelectElement>();
+  ASSERT_EQ(areas.size(), 1u);
+  ASSERT_EQ(selects.size(), 1u);
+  HWND view = Top().GetViewHwnd();
+  ASSERT_EQ(areas[0]->Realize(view, 100, nullptr), 1);
+  ASSERT_EQ(selects[0]->Realize(view, 100, nullptr), 1);
+  std::vector<int> events;
+  CHtmFormControl::EventHook() = [&](CHtmFormControl*, int code, const std::string&) {
+    events.push_back(code);
+    return 1;
+  };
+  areas[0]->SetOnChange("c()");
+  areas[0]->SetOnBlur("b()");
+  SetFocus(areas[0]->Window());
+  SendMessageA(areas[0]->Window(), WM_CHAR, VK_TAB, 0);
+  EXPECT_EQ(GetFocus(), selects[0]->Window());
+  EXPECT_STREQ(areas[0]->GetPrintText(), "x") << "no tab typed";
+  EXPECT_EQ(events, (std::vector<int>{3})) << "unchanged: blur only";
+  events.clear();
+  SetFocus(areas[0]->Window());
+  SetWindowTextA(areas[0]->Window(), "y");
+  SendMessageA(areas[0]->Window(), WM_CHAR, VK_TAB, 0);
+  CHtmFormControl::EventHook() = nullptr;
+  EXPECT_EQ(events, (std::vector<int>{6, 3})) << "changed: change, then blur";
+  EXPECT_EQ(GetFocus(), selects[0]->Window());
+}
+
 // The pairs python3 reads from a body: urlencoded, or multipart with its boundary; values as hex.
 std::string PythonPairs(const std::string& body, const std::string& boundary) {
   pel::testing::ScratchDir dir("choicepy");
@@ -283,7 +319,7 @@ TEST_F(Choices, FormPageDrawn) {
   HDC dc = GetDC(controls[0]->Window());
   ASSERT_TRUE(dc);
   // The checked radio has its dot; the empty box is white inside.
-  EXPECT_EQ(GetPixel(dc, 6, 6) & 0xFFFFFF, 0u);
+  EXPECT_EQ(GetPixel(dc, 7, 7) & 0xFFFFFF, 0u);
   ReleaseDC(controls[0]->Window(), dc);
   dc = GetDC(controls[3]->Window());
   EXPECT_EQ(GetPixel(dc, 6, 6) & 0xFFFFFF, 0xFFFFFFu);

@@ -423,6 +423,8 @@ class PAGEPANE_API CHtmTextAreaElement : public CHtmPlainControl {
   std::string GetScriptValue() override;
   // The window style the wrap mode asks for.
   DWORD Style() const;
+  // The window text when the window took the focus: a change event runs only when it differs.
+  std::string m_strFocusText;
 
  private:
   void AreaSize();
