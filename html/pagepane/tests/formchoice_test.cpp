@@ -7,6 +7,7 @@
 
 #include "loadhelpers.h"
 #include "pel/testing.h"
+#include "tools.h"
 #include "pagepane/htmform.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
@@ -237,13 +238,10 @@ else:
     pairs = [(k, v.encode('latin-1')) for k, v in urllib.parse.parse_qsl(raw.decode('ascii'), keep_blank_values=True, encoding='latin-1')]
 print(' '.join(k + '=' + v.hex() for k, v in pairs))
 )");
-  std::string command = "python3 " + (dir / "s.py") + " " + (dir / "body") + (boundary.empty() ? "" : " " + boundary);
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return "(no python3)";
+  std::vector<std::string> argv{"/usr/bin/python3", dir / "s.py", dir / "body"};
+  if (!boundary.empty()) argv.push_back(boundary);
   std::string out;
-  char buffer[1024];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  pclose(p);
+  if (!adtest::Tool(argv, "", &out)) return "(python3 failed) " + out;
   return out;
 }
 
