@@ -62,8 +62,16 @@ TEST_F(Choices, RadioGroupsKeysAndReset) {
   SendMessageA(radios[2]->Window(), WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_EQ(GetFocus(), radios[1]->Window());
   EXPECT_EQ(Checked(radios), (std::vector<int>{0, 0, 1, 0})) << "the selection does not follow the focus";
+  std::vector<int> events;
+  CHtmFormControl::EventHook() = [&](CHtmFormControl* c, int code, const std::string&) {
+    events.push_back(c == radios[1] ? code : -code);
+    return 1;
+  };
+  radios[1]->SetOnClick("c()");
   SendMessageA(radios[1]->Window(), WM_KEYDOWN, VK_SPACE, 0);
+  CHtmFormControl::EventHook() = nullptr;
   EXPECT_EQ(Checked(radios), (std::vector<int>{0, 1, 0, 0}));
+  EXPECT_EQ(events, (std::vector<int>{4})) << "Space runs the button's click handler";
 
   // A press released outside the button chooses nothing.
   SendMessageA(radios[0]->Window(), WM_LBUTTONDOWN, 0, MAKELPARAM(2, 2));
