@@ -1,5 +1,5 @@
 // The form control elements: the shared base with its font, size and event flags, the push
-// buttons, the line edit and the image button, and the records of the controls still to come.
+// buttons, the line edit and the image button, and the record the later controls share.
 #include <cstdio>
 #include <cstring>
 
@@ -393,67 +393,33 @@ bool CHtmImageInputElement::AppendFormPart(std::string& body, int charset) {
   return ok;
 }
 
-// ---- controls still to come
+// ---- the shared record (the file input uses it alone)
 
 bool CHtmPlainControl::Contributes() {
   if (IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) return m_nChecked != 0;
   return true;
 }
 
-void CHtmPlainControl::UpdateValue() {
-  if ((IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) && m_strDefault.empty()) m_strValue = "on";
-}
+void CHtmPlainControl::UpdateValue() {}
 
 bool CHtmPlainControl::AppendUrlEncoded(std::string& query) {
   if (!Contributes()) return true;
-  if (IsKindOf(HTM_KIND_SELECT)) {
-    for (const Option& o : m_options) {
-      if (!o.selected) continue;
-      m_strValue = o.hasValue ? o.value : o.text;
-      if (!CHtmFormControl::AppendUrlEncoded(query)) return false;
-    }
-    return true;
-  }
+  UpdateValue();
   return CHtmFormControl::AppendUrlEncoded(query);
 }
 
 bool CHtmPlainControl::AppendFormPart(std::string& body, int charset) {
   if (!Contributes()) return true;
   UpdateValue();
-  if (IsKindOf(HTM_KIND_SELECT)) {
-    for (const Option& o : m_options)
-      if (o.selected && !WriteFormPart(body, charset, m_strName, o.hasValue ? o.value : o.text)) return false;
-    return true;
-  }
-  if (IsKindOf(HTM_KIND_FILE)) {
-    // The path alone, as plain text: no file is read for a page.
-    return m_strName.empty() && m_strValue.empty() ? true : WriteFormPart(body, charset, m_strName, m_strValue);
-  }
+  // A file input gives its path alone, as plain text: no file is read for a page.
   if (m_strName.empty() && m_strValue.empty()) return true;
   return WriteFormPart(body, charset, m_strName, m_strValue);
 }
 
 int CHtmPlainControl::RestoreValue(const std::string& name, const std::string& value) {
   if (name != m_strName) return 0;
-  if (IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) {
-    m_nChecked = 1;
-    if (m_pGroup) m_pGroup->SetChecked(this, true);
-    return 1;
-  }
-  if (IsKindOf(HTM_KIND_SELECT)) {
-    for (Option& o : m_options) o.selected = (o.hasValue ? o.value : o.text) == value;
-    return 1;
-  }
   if (!IsKindOf(HTM_KIND_FILE)) m_strValue = value;
   return 1;
 }
 
-void CHtmPlainControl::Reset() {
-  if (IsKindOf(HTM_KIND_TEXTAREA)) m_strValue = m_strDefault;
-  if (IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) {
-    m_nChecked = m_nDefaultChecked;
-    // The last button checked by default wins, as when the page was read.
-    if (m_nDefaultChecked && m_pGroup) m_pGroup->SetChecked(this, true);
-  }
-  for (Option& o : m_options) o.selected = o.defaultSelected;
-}
+void CHtmPlainControl::Reset() {}

@@ -612,15 +612,15 @@ void CHtmParser::AddInput(char* attributes) {
     c = std::make_unique<CHtmLineEditElement>();
     c->m_nType = 0;
   } else if (!strcasecmp(t, "checkbox")) {
-    c = std::make_unique<CHtmPlainControl>(HTM_KIND_CHECKBOX, "checkbox");
+    c = std::make_unique<CHtmCheckBoxElement>();
   } else if (!strcasecmp(t, "radio")) {
-    c = std::make_unique<CHtmPlainControl>(HTM_KIND_RADIO, "radio");
+    c = std::make_unique<CHtmRadioElement>();
   } else if (!strcasecmp(t, "submit")) {
     c = std::make_unique<CHtmSubmitElement>();
   } else if (!strcasecmp(t, "reset")) {
     c = std::make_unique<CHtmResetElement>();
   } else if (!strcasecmp(t, "hidden")) {
-    c = std::make_unique<CHtmPlainControl>(HTM_KIND_HIDDEN, "hidden");
+    c = std::make_unique<CHtmHiddenElement>();
   } else if (!strcasecmp(t, "image")) {
     auto image = std::make_unique<CHtmImageInputElement>();
     if (!src.empty()) image->m_strSource = CleanedValue(this, src.c_str(), 210);
@@ -660,7 +660,7 @@ void CHtmParser::AddSelect(char* attributes) {
   CHtmDocument* doc = FormDocument(m_pDoc);
   CHtmForm* form = doc ? doc->GetCurrentForm() : nullptr;
   if (!form) return;
-  auto select = std::make_unique<CHtmPlainControl>(HTM_KIND_SELECT, "select-one");
+  auto select = std::make_unique<CHtmSelectElement>();
   std::string focus, blur, change;
   ForEachAttribute(attributes, [&](DWORD, const char* attr, char* v) {
     if (!strcasecmp(attr, "multiple")) select->m_bMultiple = 1;
@@ -720,7 +720,7 @@ int CHtmParser::AddTextArea(char* attributes) {
   CHtmDocument* doc = FormDocument(m_pDoc);
   CHtmForm* form = doc ? doc->GetCurrentForm() : nullptr;
   if (!form) return more;
-  auto area = std::make_unique<CHtmPlainControl>(HTM_KIND_TEXTAREA, "textarea");
+  auto area = std::make_unique<CHtmTextAreaElement>();
   std::string text = CleanedValue(this, body.c_str(), VALUE_SKIP_LEADING | VALUE_REFERENCES | VALUE_REMOVE_COMMENTS);
   std::string crlf;
   crlf.reserve(text.size() * 2);

@@ -254,9 +254,24 @@ HtmPlacement CHtmObjectBlocks::Place(CHtmNode* node, int32_t container) {
       if (auto* embed = dynamic_cast<CHtmEmbedElement*>(node)) return PositionEmbed(embed, container);
       return kHtmPlaceUnavailable;
     default:
-      // Image form controls, marquees, text boxes and layers come with their elements.
-      return kHtmPlaceUnavailable;
+      break;
   }
+  // A form control whose size is known takes its box in the line, standing on the baseline
+  // like an image; one still to be measured (its font comes with its window), image buttons,
+  // marquees, text boxes and layers are left out.
+  if (!node->IsKindOf(HTM_GROUP_CONTROL) || node->m_nKind == HTM_KIND_IMAGE_INPUT) return kHtmPlaceUnavailable;
+  LONG box[2] = {0, 0};
+  node->GetBoxSize(box);
+  if (box[0] <= 0 || box[1] <= 0) return kHtmPlaceUnavailable;
+  int first = 2, value = 1;
+  HtmBlockAlignCodes(0, &first, &value);
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.kind = first == 1 ? 1 : 2;
+  e.value[0] = value;
+  e.outer = {0, 0, ToUnits(box[0]), ToUnits(box[1])};
+  int32_t id = kHtmNone;
+  return Anchor(e, node, container, &id);
 }
 
 int CHtmObjectBlocks::ShowAltText(CHtmImageElement* image, int32_t block) {

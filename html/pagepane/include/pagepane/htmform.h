@@ -323,9 +323,8 @@ class PAGEPANE_API CHtmImageInputElement : public CHtmFormControl {
   std::string m_strSavedName;
 };
 
-// Controls whose classes come later (check box, radio button, hidden field, text area, select,
-// file input): their records are kept and submitted as the simplest rule allows; the layout
-// places none of them yet.
+// The record the choice controls, text area and select build on (the file input is still only
+// this record): options, rows, wrap and the default check.
 class PAGEPANE_API CHtmPlainControl : public CHtmFormControl {
  public:
   CHtmPlainControl(DWORD kind, const char* type) : CHtmFormControl(kind), m_pszType(type) {}
@@ -336,7 +335,7 @@ class PAGEPANE_API CHtmPlainControl : public CHtmFormControl {
   void Reset() override;
   const char* GetTypeName() override { return m_pszType; }
   // Whether the control sends a pair at all (a check box or radio button only when on).
-  bool Contributes();
+  virtual bool Contributes();
   // SELECT options and the text area's rows and wrap.
   struct Option {
     std::string text, value;
@@ -347,4 +346,115 @@ class PAGEPANE_API CHtmPlainControl : public CHtmFormControl {
 
  private:
   const char* m_pszType;
+};
+
+// A check box; the radio button builds on it. The checked field is the state, with or without
+// a window; the window only shows it.
+class PAGEPANE_API CHtmCheckBoxElement : public CHtmPlainControl {
+ public:
+  CHtmCheckBoxElement();
+  int PrepareControl(int parent, int id) override;
+  int CreateControl(HWND parent) override;
+  void UpdateValue() override;
+  void SetValue(const char*) override {}
+  const char* GetPrintText() override;
+  int RestoreValue(const std::string& name, const std::string& value) override;
+  void Reset() override;
+  void Click() override;
+  virtual void SetChecked(bool check);
+  bool GetChecked() const { return m_nChecked != 0; }
+  void SetDefaultChecked(bool flag) { m_nDefaultChecked = flag ? 1 : 0; }
+  bool GetDefaultChecked() const { return m_nDefaultChecked != 0; }
+  // The window's keys and mouse (the own-drawn window hands them here).
+  virtual void OnKey(UINT key);
+  void Repaint();
+  bool m_bPressed = false;
+
+ protected:
+  CHtmCheckBoxElement(DWORD kind, const char* type) : CHtmPlainControl(kind, type) {}
+};
+
+class PAGEPANE_API CHtmRadioElement : public CHtmCheckBoxElement {
+ public:
+  CHtmRadioElement() : CHtmCheckBoxElement(HTM_KIND_RADIO, "radio") {}
+  BOOL IsKindOf(DWORD kind) override {
+    return kind == HTM_KIND_RADIO || kind == HTM_KIND_CHECKBOX || kind == HTM_GROUP_CONTROL || kind == HTM_GROUP_INLINE;
+  }
+  int RestoreValue(const std::string& name, const std::string& value) override;
+  void SetScriptValue(const char* text) override { SetDefaultValue(text); }
+  std::string GetScriptValue() override { return m_strDefault; }
+  void Reset() override;
+  void Click() override;
+  void FireChange() override {}
+  int SetOnChange(const char*) override { return 0; }
+  // A radio button is never unchecked by itself: only a set flag selects it in its group.
+  void SetChecked(bool check) override;
+  // Arrows move the focus in the group only; Space selects.
+  void OnKey(UINT key) override;
+  // Selects the button in its group (alone when it has none).
+  void Select();
+};
+
+// Takes no room and has no window; script cannot change what it sends.
+class PAGEPANE_API CHtmHiddenElement : public CHtmPlainControl {
+ public:
+  CHtmHiddenElement() : CHtmPlainControl(HTM_KIND_HIDDEN, "hidden") {}
+  int PrepareControl(int, int id) override { m_nControlId = id; m_nWidth = m_nHeight = 0; return 0; }
+  int CreateControl(HWND) override { return 1; }
+  void UpdateValue() override { m_strValue = m_strDefault; }
+  void SetValue(const char*) override {}
+  bool AppendUrlEncoded(std::string& query) override;
+  bool AppendFormPart(std::string& body, int charset) override;
+  int RestoreValue(const std::string& name, const std::string&) override { return name == m_strName; }
+};
+
+class PAGEPANE_API CHtmTextAreaElement : public CHtmPlainControl {
+ public:
+  CHtmTextAreaElement() : CHtmPlainControl(HTM_KIND_TEXTAREA, "textarea") {}
+  int CreateControl(HWND parent) override;
+  void RecalcSize() override;
+  const char* GetPrintText() override;
+  void UpdateValue() override;
+  void SetValue(const char* value) override;
+  bool AppendUrlEncoded(std::string& query) override;
+  bool AppendFormPart(std::string& body, int charset) override;
+  int RestoreValue(const std::string& name, const std::string& value) override;
+  void Reset() override;
+  std::string GetScriptValue() override;
+  // The window style the wrap mode asks for.
+  DWORD Style() const;
+  // The window text when the window took the focus: a change event runs only when it differs.
+  std::string m_strFocusText;
+
+ private:
+  void AreaSize();
+  std::string m_strPrint;
+};
+
+// SELECT: a drop-down combo box, or a list box with MULTIPLE or SIZE above 1.
+class PAGEPANE_API CHtmSelectElement : public CHtmPlainControl {
+ public:
+  CHtmSelectElement() : CHtmPlainControl(HTM_KIND_SELECT, "select-one") {}
+  bool IsList() const { return m_bMultiple || m_nSize > 1; }
+  int CreateControl(HWND parent) override;
+  void RecalcSize() override;
+  int GetBoxSize(LONG* pair) override;
+  void UpdateValue() override;
+  void SetValue(const char*) override {}
+  const char* GetPrintText() override;
+  bool AppendUrlEncoded(std::string& query) override;
+  bool AppendFormPart(std::string& body, int charset) override;
+  int RestoreValue(const std::string& name, const std::string& value) override;
+  void Reset() override;
+  const char* GetTypeName() override;
+  void AddOption(const std::string& text, const std::string* value, bool selected);
+  // The current selection: the window's when there is one, else the options' flags.
+  bool IsSelected(int index);
+  // The combo box's choice (the last flagged option before any window, option 0 without one).
+  int Choice();
+  int m_nVisibleRows = 1, m_nClosedHeight = 0;
+
+ private:
+  void Measure(bool list);
+  std::string m_strPrint;
 };
