@@ -292,9 +292,13 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
     case kMap:
       m_bInMap = 1;
       m_pDoc->Deferred("map", attributes);
+      StartMap(attributes);
       break;
     case kArea:
-      if (m_bInMap) m_pDoc->Deferred("area", attributes);
+      if (m_bInMap) {
+        m_pDoc->Deferred("area", attributes);
+        AddArea(attributes);
+      }
       break;
     case kTable:
       if (!m_line.atLineStart) m_line.Set(0, 1);
@@ -455,6 +459,7 @@ int CHtmParser::EndTag(DWORD code, char*) {
     case kMap:
       m_bInMap = 0;
       m_pDoc->Deferred("map end", nullptr);
+      EndMap();
       break;
     case kFrameset:
       return EndFrameset();

@@ -533,6 +533,27 @@ std::string AddressWithout(const std::string& address, bool last) {
 
 }  // namespace
 
+// ---- client-side image maps
+
+void CHtmParser::StartMap(char* attributes) {
+  CHtmDocument* doc = FormDocument(m_pDoc);
+  if (!doc) return;
+  std::string text = attributes ? attributes : "";
+  std::string name;
+  ForEachAttribute(attributes ? text.data() : nullptr, [&](DWORD code, const char* attr, char* value) {
+    if (value && (code == HTM_ATTR_NAME || strcasecmp(attr, "name") == 0)) name = value;
+  });
+  doc->StartMap(name);
+}
+
+void CHtmParser::AddArea(char* attributes) {
+  if (CHtmDocument* doc = FormDocument(m_pDoc)) doc->AddArea(this, attributes);
+}
+
+void CHtmParser::EndMap() {
+  if (CHtmDocument* doc = FormDocument(m_pDoc)) doc->EndMap();
+}
+
 void CHtmParser::FormTag(const char* handler, const char* attributes) {
   std::string text = attributes ? attributes : "";
   char* a = attributes ? text.data() : nullptr;

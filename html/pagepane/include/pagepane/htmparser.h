@@ -445,6 +445,11 @@ class PAGEPANE_API CHtmParser {
   void EndCaption();
   // The table the parse fills, or null.
   CHtmTable* CurrentTable();
+  // MAP, AREA and the MAP end tag; the maps are the main document's, so a map in a table cell
+  // serves the whole page.
+  void StartMap(char* attributes);
+  void AddArea(char* attributes);
+  void EndMap();
   int m_nTableDepth = 0;
 
   // ---- stack and line state
