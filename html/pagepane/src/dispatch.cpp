@@ -320,8 +320,9 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
     case kMulticol:
       EndLink();
       m_line.BlockBreak(2);
-      if (!m_pDoc->GetMainDocument()->HasFrameset()) m_pDoc->Deferred("multicol", attributes);
-      break;
+      if (m_pDoc->GetMainDocument()->HasFrameset()) break;
+      m_pDoc->Deferred("multicol", attributes);
+      return StartMultiColumn(attributes);
     case kFrameset:
       return StartFrameset(attributes);
     case kFrame:
@@ -438,8 +439,12 @@ int CHtmParser::EndTag(DWORD code, char*) {
     case kInput:
     case kOption:
     case kTextarea:
+      EndLink();
+      break;
     case kMulticol:
       EndLink();
+      // The end of the block this nested parse fills ends the parse.
+      if (CurrentMultiColumn()) return 0;
       break;
     case kCaption:
       EndLink();

@@ -159,6 +159,7 @@ struct PAGEPANE_API HtmLineState {
 struct HtmFramesetRecord;
 class CHtmBlockStore;
 class CHtmTable;
+class CHtmMultiColumn;
 
 // One FRAME of a frameset page.
 struct PAGEPANE_API HtmFrameItem {
@@ -450,6 +451,10 @@ class PAGEPANE_API CHtmParser {
   void StartMap(char* attributes);
   void AddArea(char* attributes);
   void EndMap();
+  // MULTICOL: its content up to the end tag parsed into the block by a nested parser; gives
+  // the continue flag. Blocks nested deeper than kMaxTableDepth are ignored.
+  int StartMultiColumn(char* attributes);
+  CHtmMultiColumn* CurrentMultiColumn();
   int m_nTableDepth = 0;
 
   // ---- stack and line state
