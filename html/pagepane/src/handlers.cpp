@@ -536,6 +536,28 @@ std::string AddressWithout(const std::string& address, bool last) {
 
 // ---- multi-column blocks
 
+bool CHtmParser::ParseNested(CHtmContainer* container) {
+  CHtmParser* child = nullptr;
+  {
+    CSingleLock lock(&m_childLock, TRUE);
+    if (m_nStopState.load() == 0) {
+      child = new CHtmParser(m_pDoc, m_pInput);
+      child->m_nTableDepth = m_nTableDepth + 1;
+      child->m_nBaseFontSize = m_nBaseFontSize;
+      m_pChild = child;
+    }
+  }
+  if (!child) return false;
+  m_nContinue = child->RunNested(container, m_pDoc);
+  {
+    CSingleLock lock(&m_childLock, TRUE);
+    m_pChild = nullptr;
+  }
+  child->Release();
+  CheckAbort();
+  return true;
+}
+
 CHtmMultiColumn* CHtmParser::CurrentMultiColumn() {
   return m_pContainer && m_pContainer->m_nKind == CHtmMultiColumn::kKind ? dynamic_cast<CHtmMultiColumn*>(m_pContainer)
                                                                         : nullptr;
@@ -580,24 +602,7 @@ int CHtmParser::StartMultiColumn(char* attributes) {
     }
   });
   FlushBreaks();
-  CHtmParser* child = nullptr;
-  {
-    CSingleLock lock(&m_childLock, TRUE);
-    if (m_nStopState.load() == 0) {
-      child = new CHtmParser(m_pDoc, m_pInput);
-      child->m_nTableDepth = m_nTableDepth + 1;
-      child->m_nBaseFontSize = m_nBaseFontSize;
-      m_pChild = child;
-    }
-  }
-  if (!child) return m_nContinue;
-  m_nContinue = child->RunNested(block.get(), m_pDoc);
-  {
-    CSingleLock lock(&m_childLock, TRUE);
-    m_pChild = nullptr;
-  }
-  child->Release();
-  CheckAbort();
+  if (!ParseNested(block.get())) return m_nContinue;
   AddNode(block.release(), 0);
   m_line.BlockBreak(2);
   return m_nContinue;
@@ -972,24 +977,7 @@ int CHtmParser::StartTable(char* attributes) {
   }
   if (!m_line.atLineStart) m_line.Set(0, 1);
   FlushBreaks();
-  CHtmParser* child = nullptr;
-  {
-    CSingleLock lock(&m_childLock, TRUE);
-    if (m_nStopState.load() == 0) {
-      child = new CHtmParser(m_pDoc, m_pInput);
-      child->m_nTableDepth = m_nTableDepth + 1;
-      child->m_nBaseFontSize = m_nBaseFontSize;
-      m_pChild = child;
-    }
-  }
-  if (!child) return m_nContinue;
-  m_nContinue = child->RunNested(table.get(), m_pDoc);
-  {
-    CSingleLock lock(&m_childLock, TRUE);
-    m_pChild = nullptr;
-  }
-  child->Release();
-  CheckAbort();
+  if (!ParseNested(table.get())) return m_nContinue;
   table->Close();
   const int32_t align = table->align;
   AddNode(table.release(), 0);

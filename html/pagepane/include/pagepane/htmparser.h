@@ -455,6 +455,9 @@ class PAGEPANE_API CHtmParser {
   // the continue flag. Blocks nested deeper than kMaxTableDepth are ignored.
   int StartMultiColumn(char* attributes);
   CHtmMultiColumn* CurrentMultiColumn();
+  // A child parser fills the container up to its end tag (sets the continue flag); false when
+  // the parse is stopping and none ran.
+  bool ParseNested(CHtmContainer* container);
   int m_nTableDepth = 0;
 
   // ---- stack and line state
