@@ -2,10 +2,13 @@
 // the end tag, its attributes read, and the content laid out where the block stands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "loadhelpers.h"
 #include "pagepane/htmmulticol.h"
+#include "pagepane/htmview.h"
+#include "pel/pngread.h"
 
 namespace {
 
@@ -78,6 +81,18 @@ TEST_F(MultiColumnPage, ContentIsParsedIntoTheBlockAndLaidOutInPlace) {
   EXPECT_LT(in, after);
   EXPECT_LT(after, second);
   EXPECT_LT(second, last);
+
+  // The view as a person sees it: the block's text is drawn.
+  pel::testing::ScratchDir dir{"multicolpng"};
+  const std::string png = dir / "view.png";
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(Top().View().GetSafeHwnd(), png));
+  pel::testing::Picture picture;
+  ASSERT_TRUE(pel::testing::ReadPng(png, &picture));
+  int dark = 0;
+  for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+    if (picture.rgb[i] < 128 && picture.rgb[i + 1] < 128) ++dark;
+  EXPECT_GT(dark, 200) << "the page's text is not drawn";
+  if (const char* keep = std::getenv("PAGEPANE_VIEW_DUMP")) std::system(("cp " + png + " " + keep).c_str());
 }
 
 }  // namespace
