@@ -292,9 +292,13 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
     case kMap:
       m_bInMap = 1;
       m_pDoc->Deferred("map", attributes);
+      StartMap(attributes);
       break;
     case kArea:
-      if (m_bInMap) m_pDoc->Deferred("area", attributes);
+      if (m_bInMap) {
+        m_pDoc->Deferred("area", attributes);
+        AddArea(attributes);
+      }
       break;
     case kTable:
       if (!m_line.atLineStart) m_line.Set(0, 1);
@@ -316,8 +320,9 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
     case kMulticol:
       EndLink();
       m_line.BlockBreak(2);
-      if (!m_pDoc->GetMainDocument()->HasFrameset()) m_pDoc->Deferred("multicol", attributes);
-      break;
+      if (m_pDoc->GetMainDocument()->HasFrameset()) break;
+      m_pDoc->Deferred("multicol", attributes);
+      return StartMultiColumn(attributes);
     case kFrameset:
       return StartFrameset(attributes);
     case kFrame:
@@ -434,8 +439,12 @@ int CHtmParser::EndTag(DWORD code, char*) {
     case kInput:
     case kOption:
     case kTextarea:
+      EndLink();
+      break;
     case kMulticol:
       EndLink();
+      // The end of the block this nested parse fills ends the parse.
+      if (CurrentMultiColumn()) return 0;
       break;
     case kCaption:
       EndLink();
@@ -455,6 +464,7 @@ int CHtmParser::EndTag(DWORD code, char*) {
     case kMap:
       m_bInMap = 0;
       m_pDoc->Deferred("map end", nullptr);
+      EndMap();
       break;
     case kFrameset:
       return EndFrameset();

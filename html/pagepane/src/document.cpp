@@ -2,6 +2,7 @@
 // batches, the link tables, the posted window-thread requests and the clean-up for a new page.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "pagekit/genfunc.h"
 #include "pagepane/htmattr.h"
@@ -213,6 +214,37 @@ CHtmLink* CHtmDocument::CreateLink(const char* url, const char* target) {
   return link;
 }
 
+// ---- client-side image maps
+
+void CHtmDocument::StartMap(const std::string& name) {
+  std::lock_guard<std::mutex> hold(m_mapLock);
+  std::unique_ptr<CHtmImageMap>& slot = m_maps[name];
+  if (!slot) slot = std::make_unique<CHtmImageMap>(name);
+  m_pCurrentMap = slot.get();
+}
+
+void CHtmDocument::EndMap() {
+  std::lock_guard<std::mutex> hold(m_mapLock);
+  m_pCurrentMap = nullptr;
+}
+
+int CHtmDocument::AddArea(CHtmParser* parser, const char* attributes) {
+  std::lock_guard<std::mutex> hold(m_mapLock);
+  if (!m_pCurrentMap) return 0;
+  return m_pCurrentMap->AddArea(attributes, [&](const char* href, const char* target) -> CHtmLink* {
+    std::vector<char> clean(href, href + std::strlen(href) + 1);
+    if (parser) parser->CleanValueText(clean.data(), CHtmParser::VALUE_SKIP_LEADING | CHtmParser::VALUE_DROP_LINE_ENDS);
+    if (!clean[0]) return nullptr;
+    return AddLink(clean.data(), target, nullptr, true);
+  });
+}
+
+CHtmLink* CHtmDocument::MapLinkAt(const std::string& name, POINT p) {
+  std::lock_guard<std::mutex> hold(m_mapLock);
+  auto it = m_maps.find(name);
+  return it == m_maps.end() ? nullptr : it->second->FindLink(p);
+}
+
 void CHtmDocument::Deferred(const char* handler, const char* attributes, const char*) {
   if (handler && std::strcmp(handler, "anchor") == 0 && m_pParser) AnchorTag(m_pParser, attributes);
   if (handler && std::strcmp(handler, "image") == 0 && m_pParser) ImageTag(m_pParser, attributes);
@@ -338,6 +370,11 @@ int CHtmDocument::Cleanup(const char* address) {
   {
     std::lock_guard<std::mutex> hold(m_linkLock);
     m_ids.clear();
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_mapLock);
+    m_maps.clear();
+    m_pCurrentMap = nullptr;
   }
   SetBaseURL("");
   if (address && m_strAddress != address) m_strAddress = address;

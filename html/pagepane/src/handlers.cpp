@@ -14,6 +14,7 @@
 #include "pagepane/htmattr.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmmulticol.h"
 #include "pagepane/htmparser.h"
 #include "pagepane/htmtable.h"
 
@@ -533,6 +534,101 @@ std::string AddressWithout(const std::string& address, bool last) {
 
 }  // namespace
 
+// ---- multi-column blocks
+
+bool CHtmParser::ParseNested(CHtmContainer* container) {
+  CHtmParser* child = nullptr;
+  {
+    CSingleLock lock(&m_childLock, TRUE);
+    if (m_nStopState.load() == 0) {
+      child = new CHtmParser(m_pDoc, m_pInput);
+      child->m_nTableDepth = m_nTableDepth + 1;
+      child->m_nBaseFontSize = m_nBaseFontSize;
+      m_pChild = child;
+    }
+  }
+  if (!child) return false;
+  m_nContinue = child->RunNested(container, m_pDoc);
+  {
+    CSingleLock lock(&m_childLock, TRUE);
+    m_pChild = nullptr;
+  }
+  child->Release();
+  CheckAbort();
+  return true;
+}
+
+CHtmMultiColumn* CHtmParser::CurrentMultiColumn() {
+  return m_pContainer && m_pContainer->m_nKind == CHtmMultiColumn::kKind ? dynamic_cast<CHtmMultiColumn*>(m_pContainer)
+                                                                        : nullptr;
+}
+
+int CHtmParser::StartMultiColumn(char* attributes) {
+  if (m_nTableDepth >= kMaxTableDepth) return 1;
+  auto block = std::make_unique<CHtmMultiColumn>();
+  // A length in pixels or a percentage; the pixels are converted when the block is laid out.
+  auto length = [](char* value, CHtmMultiColumn::Length& l, int32_t& pixels) {
+    LONG v = 0;
+    int percent = 0;
+    if (!value || !*value || !HtmParseLength(value, v, percent) || v <= 0) return;
+    l.value = v;
+    l.unit = percent ? 1u : 0x100000u;
+    if (!percent) pixels = v;
+  };
+  ForEachAttribute(attributes, [&](DWORD code, const char* name, char* value) {
+    CHtmMultiColumn& m = *block;
+    if (strcasecmp(name, "auto") == 0) {
+      m.automatic = true;
+    } else if (!value) {
+      return;
+    } else if (strcasecmp(name, "cols") == 0) {
+      m.columns = std::clamp<LONG>(HtmAtoi(value), 1, 100);
+    } else if (strcasecmp(name, "gutter") == 0) {
+      if (HtmAtoi(value) >= 0) m.SetGutter(std::min<LONG>(HtmAtoi(value), 1 << 16), 0);
+    } else if (code == HTM_ATTR_WIDTH) {
+      length(value, m.width, m.widthPixels);
+    } else if (code == HTM_ATTR_HEIGHT) {
+      length(value, m.height, m.heightPixels);
+    } else if (strcasecmp(name, "colwidth") == 0) {
+      length(value, m.colWidth, m.colWidthPixels);
+    } else if (strcasecmp(name, "colheight") == 0) {
+      length(value, m.colHeight, m.colHeightPixels);
+    } else if (strcasecmp(name, "chars") == 0) {
+      m.chars = std::clamp<LONG>(HtmAtoi(value), 0, 1 << 16);
+    } else if (strcasecmp(name, "lines") == 0) {
+      m.lines = std::clamp<LONG>(HtmAtoi(value), 0, 1 << 16);
+    } else if (strcasecmp(name, "baseline") == 0) {
+      m.vertical = strncasecmp(value, "vert", 4) == 0;
+    }
+  });
+  FlushBreaks();
+  if (!ParseNested(block.get())) return m_nContinue;
+  AddNode(block.release(), 0);
+  m_line.BlockBreak(2);
+  return m_nContinue;
+}
+
+// ---- client-side image maps
+
+void CHtmParser::StartMap(char* attributes) {
+  CHtmDocument* doc = FormDocument(m_pDoc);
+  if (!doc) return;
+  std::string text = attributes ? attributes : "";
+  std::string name;
+  ForEachAttribute(attributes ? text.data() : nullptr, [&](DWORD code, const char* attr, char* value) {
+    if (value && (code == HTM_ATTR_NAME || strcasecmp(attr, "name") == 0)) name = value;
+  });
+  doc->StartMap(name);
+}
+
+void CHtmParser::AddArea(char* attributes) {
+  if (CHtmDocument* doc = FormDocument(m_pDoc)) doc->AddArea(this, attributes);
+}
+
+void CHtmParser::EndMap() {
+  if (CHtmDocument* doc = FormDocument(m_pDoc)) doc->EndMap();
+}
+
 void CHtmParser::FormTag(const char* handler, const char* attributes) {
   std::string text = attributes ? attributes : "";
   char* a = attributes ? text.data() : nullptr;
@@ -881,24 +977,7 @@ int CHtmParser::StartTable(char* attributes) {
   }
   if (!m_line.atLineStart) m_line.Set(0, 1);
   FlushBreaks();
-  CHtmParser* child = nullptr;
-  {
-    CSingleLock lock(&m_childLock, TRUE);
-    if (m_nStopState.load() == 0) {
-      child = new CHtmParser(m_pDoc, m_pInput);
-      child->m_nTableDepth = m_nTableDepth + 1;
-      child->m_nBaseFontSize = m_nBaseFontSize;
-      m_pChild = child;
-    }
-  }
-  if (!child) return m_nContinue;
-  m_nContinue = child->RunNested(table.get(), m_pDoc);
-  {
-    CSingleLock lock(&m_childLock, TRUE);
-    m_pChild = nullptr;
-  }
-  child->Release();
-  CheckAbort();
+  if (!ParseNested(table.get())) return m_nContinue;
   table->Close();
   const int32_t align = table->align;
   AddNode(table.release(), 0);

@@ -194,6 +194,11 @@ int CHtmMapImageElement::SetUseMap(const char* text) {
   return 1;
 }
 
+CHtmLink* CHtmMapImageElement::GetLinkAt(POINT p) {
+  if (!m_pDocument || m_strMapName.IsEmpty()) return nullptr;
+  return m_pDocument->MapLinkAt(static_cast<const char*>(m_strMapName), p);
+}
+
 // ---- the document's side
 
 CHtmImageReference* CHtmDocument::GetImageReference(DWORD key, CHtmElement* element, const char* url, bool noReuse,

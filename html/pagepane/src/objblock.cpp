@@ -160,7 +160,8 @@ HtmPlacement CHtmObjectBlocks::Anchor(HtmBlockEntry& e, CHtmNode* node, int32_t 
   HtmRunAttrInit(&a);
   a.size = *id;
   auto* element = dynamic_cast<CHtmElement*>(node);
-  if (element && element->GetLink()) a.link = node;
+  // An image with a client-side map leads somewhere through its map, with or without anchor.
+  if (element && (element->GetLink() || node->m_nKind == HTM_KIND_MAP_IMAGE)) a.link = node;
   const HtmTextUnit cell = e.kind == 1 ? 6 : 7;
   return store_.AddNodeToBlock(node, container, 1, &cell, &a) ? kHtmPlaced : kHtmPlaceFailed;
 }

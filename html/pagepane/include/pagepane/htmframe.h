@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "pagepane/htmblock.h"
 #include "pagepane/htmctrlmodule.h"
+#include "pagepane/htmimagemap.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmload.h"
 #include "pagepane/htmpaint.h"
@@ -122,6 +124,15 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   // ---- links
   CHtmLink* AddLink(const char* url, const char* target, const char* name, bool reg);
   CHtmLink* CreateLink(const char* url, const char* target);
+  // ---- client-side image maps by NAME: a MAP of a name already there fills that map. The
+  // parser thread fills them while the window thread looks up clicks, under m_mapLock.
+  void StartMap(const std::string& name);
+  void EndMap();
+  // The AREA tag into the current map (none outside MAP); 1 when it took effect.
+  int AddArea(CHtmParser* parser, const char* attributes);
+  // The link of the named map at the image point (none when no map or area gives one); it
+  // stays valid until the page is cleaned up.
+  CHtmLink* MapLinkAt(const std::string& name, POINT p);
   // The A tag: named anchor, the current link of the parser.
   void AnchorTag(CHtmParser* parser, const char* attributes);
   // The IMG tag: an image element (an image-map element with USEMAP) started and appended.
@@ -197,6 +208,9 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   std::atomic<LONG> m_nAnchors{0};
   std::atomic<int> m_nBatches{0};  // layout steps that placed nodes (tests read it)
   CEvent m_evLayout;
+  std::mutex m_mapLock;
+  std::map<std::string, std::unique_ptr<CHtmImageMap>> m_maps;
+  CHtmImageMap* m_pCurrentMap = nullptr;
 
  protected:
   void OnEndOfData(int reason) override;

@@ -77,5 +77,7 @@ class PAGEPANE_API CHtmMapImageElement : public CHtmImageElement {
   }
   // 1 when the text names a map of this page ("#name"); a map of another file is not supported.
   int SetUseMap(const char* text);
+  // The link of the page's map of that name at the point of the image; none without one.
+  CHtmLink* GetLinkAt(POINT p) override;
   CString m_strMapName;
 };

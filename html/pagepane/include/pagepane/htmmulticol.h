@@ -25,6 +25,8 @@ class PAGEPANE_API CHtmMultiColumn : public CHtmContainer {
   void ResetLayout() override { placed_ = false; }
   void ToHimetric() override {}
   void AppendInner(CHtmNode* node) override { AppendToContent(node); }
+  // A nested parse fills the content, not the block's own child list.
+  void AddChild(CHtmNode* node) override { AppendToContent(node); }
 
   // The column size for an available size.
   SIZE ColumnSize(int32_t availableWidth, int32_t availableHeight);

@@ -159,6 +159,7 @@ struct PAGEPANE_API HtmLineState {
 struct HtmFramesetRecord;
 class CHtmBlockStore;
 class CHtmTable;
+class CHtmMultiColumn;
 
 // One FRAME of a frameset page.
 struct PAGEPANE_API HtmFrameItem {
@@ -445,6 +446,18 @@ class PAGEPANE_API CHtmParser {
   void EndCaption();
   // The table the parse fills, or null.
   CHtmTable* CurrentTable();
+  // MAP, AREA and the MAP end tag; the maps are the main document's, so a map in a table cell
+  // serves the whole page.
+  void StartMap(char* attributes);
+  void AddArea(char* attributes);
+  void EndMap();
+  // MULTICOL: its content up to the end tag parsed into the block by a nested parser; gives
+  // the continue flag. Blocks nested deeper than kMaxTableDepth are ignored.
+  int StartMultiColumn(char* attributes);
+  CHtmMultiColumn* CurrentMultiColumn();
+  // A child parser fills the container up to its end tag (sets the continue flag); false when
+  // the parse is stopping and none ran.
+  bool ParseNested(CHtmContainer* container);
   int m_nTableDepth = 0;
 
   // ---- stack and line state
