@@ -246,9 +246,13 @@ CHtmLink* CHtmDocument::MapLinkAt(const std::string& name, POINT p) {
 }
 
 void CHtmDocument::Deferred(const char* handler, const char* attributes, const char*) {
-  if (handler && std::strcmp(handler, "anchor") == 0 && m_pParser) AnchorTag(m_pParser, attributes);
-  if (handler && std::strcmp(handler, "image") == 0 && m_pParser) ImageTag(m_pParser, attributes);
-  if (handler && m_pParser) m_pParser->FormTag(handler, attributes);
+  // The tag's own parser: inside a table cell that is the cell's nested one, whose nodes go
+  // into the cell.
+  CHtmParser* running = CHtmParser::Running();
+  CHtmParser* parser = running && running->m_pDoc == this ? running : m_pParser;
+  if (handler && std::strcmp(handler, "anchor") == 0 && parser) AnchorTag(parser, attributes);
+  if (handler && std::strcmp(handler, "image") == 0 && parser) ImageTag(parser, attributes);
+  if (handler && parser) parser->FormTag(handler, attributes);
   // The window thread builds the frames once the outermost frameset is read.
   if (handler && std::strcmp(handler, "frames ready") == 0) PostCode(4, 0);
 }

@@ -111,7 +111,20 @@ DWORD WINAPI CHtmParser::ThreadMain(LPVOID p) {
   return 1;
 }
 
+namespace {
+// The parser whose tags this thread reads now: a nested parse of a table cell or a block runs
+// inside its outer parser's run.
+thread_local CHtmParser* t_running = nullptr;
+}  // namespace
+
+CHtmParser* CHtmParser::Running() { return t_running; }
+
 int CHtmParser::Run() {
+  struct Running {
+    CHtmParser* saved;
+    explicit Running(CHtmParser* self) : saved(t_running) { t_running = self; }
+    ~Running() { t_running = saved; }
+  } running(this);
   try {
     for (;;) {
       if (!ReadText()) return 1;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,40 @@ TEST(TablePage, AParsedTableIsLaidOutAndPainted) {
     for (int x = 0; x < 400; ++x)
       if (GetPixel(c.dc, x, y) != RGB(255, 255, 255)) ++dark;
   EXPECT_GT(dark, 400);
+}
+
+}  // namespace
+
+namespace {
+
+// Links and images inside table cells are the page's own: the anchor table holds the cell's
+// link, and the image element stands in the cell's content.
+TEST(TablePage, LinksAndImagesInCellsAreKept) {
+  QuietHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
+  Show(control, "<html><body><a href=\"http://127.0.0.1:1/out\">out</a><table border=1><tr><td>"
+                "<a href=\"http://127.0.0.1:1/in\">in</a> <img src=\"http://127.0.0.1:1/i.gif\" width=10 height=10>"
+                "</td></tr></table></body></html>");
+  CHtmDocument& doc = control.GetTopFrame()->m_document;
+  std::vector<std::string> links;
+  for (CHtmLink* l : doc.m_anchorLinks) links.push_back(l->GetFullURL() ? l->GetFullURL() : "");
+  EXPECT_EQ(links, (std::vector<std::string>{"http://127.0.0.1:1/out", "http://127.0.0.1:1/in"}));
+  int images = 0, linkedTexts = 0;
+  std::function<void(CHtmNode*)> walk = [&](CHtmNode* n) {
+    for (; n; n = n->m_pNext) {
+      if (n->m_nKind == 0x8003) ++images;
+      if (auto* e = dynamic_cast<CHtmElement*>(n); e && e->GetLink() && n->m_nKind == HTM_KIND_TEXT) ++linkedTexts;
+      if (auto* c = dynamic_cast<CHtmContainer*>(n); c && c->m_pFirstChild) walk(c->m_pFirstChild);
+    }
+  };
+  walk(doc.FirstNode());
+  for (CHtmNode* n = doc.FirstNode(); n; n = n->m_pNext)
+    if (auto* t = dynamic_cast<CHtmTable*>(n))
+      for (auto& cell : t->Cells())
+        if (cell->content) walk(cell->content->m_pFirstChild);
+  EXPECT_EQ(images, 1) << "the cell's image";
+  EXPECT_EQ(linkedTexts, 2) << "both link texts carry their link";
 }
 
 }  // namespace

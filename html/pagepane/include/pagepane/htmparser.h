@@ -365,6 +365,8 @@ class PAGEPANE_API CHtmParser {
   int Start();
   int StartPluginDocument();
   int Run();
+  // The parser running on this thread (the innermost of nested parses), or null.
+  static CHtmParser* Running();
   // Mode 0 or 1 ends normally, 2 aborts. 1 when the thread ended in time (or none ran), 0 on
   // the time-out.
   int Stop(int mode);
