@@ -22,7 +22,7 @@ int CHtmFrameWnd::RequestNavigation(const char* url, const char* post, LONG post
 
 void CHtmFrameWnd::Reload(int flag) {
   if (!m_pControl) return;
-  if (flag == 0 && !m_document.m_strAddress.empty()) {
+  if (flag == 0 && !m_document.m_bUnreloadable && !m_document.m_strAddress.empty()) {
     if (m_pControl->Host())
       m_pControl->Host()->DrawRequest(m_document.m_strAddress.c_str(), 0, nullptr, 0,
                                       IsTop() ? "_top" : m_strName.c_str(), m_node.m_nFrameId);

@@ -365,7 +365,21 @@ void CHtmFrameWnd::SetTargetName(const char* name) {
 
 void CHtmFrameWnd::SetAnchor(const char* anchor) {
   m_strAnchor.clear();
+  m_bPendingPoint = false;
   if (anchor && *anchor) m_strAnchor = anchor;
+}
+
+void CHtmFrameWnd::ApplyFontSettings() {
+  if (!m_pControl) return;
+  const HtmFontSettings& f = m_pControl->Settings().font;
+  m_document.m_store.SetBaseFont(f.size, HtmFontSettings::Face(f.oubun).c_str(), HtmFontSettings::Face(f.wabun).c_str(),
+                                 HtmFontSettings::Face(f.fixed).c_str());
+}
+
+void CHtmFrameWnd::SetPendingPoint(LONG x, LONG y) {
+  m_strAnchor.clear();
+  m_bPendingPoint = true;
+  m_ptPending = {std::max<LONG>(0, x), std::max<LONG>(0, y)};
 }
 
 void CHtmFrameWnd::ResetContent(const char* address) {
@@ -385,7 +399,9 @@ void CHtmFrameWnd::ResetContent(const char* address) {
   m_document.ClearFrameset();
   CHtmBlockStore& store = m_document.m_store;
   HtmBlockEntry root{};
-  if (store.Open() && store.CreateRootBlock() != kHtmNone && store.ReadBlockEntry(store.Root(), &root)) {
+  const bool opened = store.Open();
+  if (opened) ApplyFontSettings();
+  if (opened && store.CreateRootBlock() != kHtmNone && store.ReadBlockEntry(store.Root(), &root)) {
     // The frame's own margins (MARGINWIDTH, MARGINHEIGHT of its FRAME) replace the page's.
     HtmRect margins = root.margins;
     if (m_nMarginWidth > 0) margins.left = margins.right = static_cast<int32_t>(int64_t(m_nMarginWidth) * 2540 / 96);
@@ -478,7 +494,12 @@ int CHtmFrameWnd::Navigate(const HtmNavigation& nav) {
     m_pControl->m_bDrawStarted = true;
   }
   if (!nav.access && loader && before == 0) m_pControl->FireExecContainerCmd(1000, 0, 0);
-  SetAnchor(nav.anchor.c_str());
+  m_document.m_bUnreloadable = nav.post.empty() ? 0 : 1;
+  // A restored page goes back to where the user left it; its position wins over an anchor.
+  if (nav.posX > 0 || nav.posY > 0)
+    SetPendingPoint(nav.posX, nav.posY);
+  else
+    SetAnchor(nav.anchor.c_str());
   return loader ? 1 : 0;
 }
 

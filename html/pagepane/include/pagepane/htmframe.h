@@ -186,6 +186,7 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   std::string m_strPendingURL;
   DWORD m_dwRequestFlags = 0;
   int m_bReloaded = 0;
+  int m_bUnreloadable = 0;  // the page answered a POST: the host reloads it, nobody asks again
   int m_nListingMode = 0;
   LONG m_nFirstDate = -1;
   int m_bImmediate = 0;   // every node is laid out at once
@@ -339,6 +340,8 @@ constexpr UINT_PTR kHtmFirstScriptTimer = 4000;
 constexpr UINT_PTR kHtmLastScriptTimer = 8000;
 constexpr UINT kHtmShowScrollBarMessage = WM_USER + 210;
 constexpr UINT kHtmScrollToMessage = WM_USER + 203;
+constexpr UINT kHtmCloseRequestMessage = WM_USER + 201;
+constexpr UINT kHtmWindowCommandMessage = WM_USER + 202;
 
 // The module-wide refresh word: 1 the user's stop toggle, 2 a refresh or stop under way,
 // 4 refreshes blocked.
@@ -369,7 +372,17 @@ class PAGEPANE_API CHtmFrameWnd {
   int Navigate(const HtmNavigation& nav);
   void SetTargetName(const char* name);
   void ResetContent(const char* address);
+  // The target of the page's first jump: an anchor name, or a document position (units) that
+  // the history gave; setting one drops the other.
   void SetAnchor(const char* anchor);
+  void SetPendingPoint(LONG x, LONG y);
+  // The control's base size and faces on this frame's block store (it forgets them when opened).
+  void ApplyFontSettings();
+  // WM_USER+201 and +202: another browser window closes this one or runs a command in it.
+  LRESULT OnCloseRequest();
+  LRESULT OnWindowCommand(DWORD code, LONG commandId);
+  // A command of another window: the reply for a get command (bit 31), nothing for a set.
+  std::string RunWindowCommand(DWORD code, const std::string& text);
   // Starts a page of the control's own in this frame (aborts the loads, resets the content).
   CHtmPageStream* LoadFrameSet(const char* contentType);
   // The page loader's reference is the frame's own.
@@ -450,6 +463,8 @@ class PAGEPANE_API CHtmFrameWnd {
   std::unique_ptr<CHtmPageStream> m_pPageStream;
   std::string m_strName;  // the target name
   std::string m_strURL, m_strLocation, m_strAnchor;
+  bool m_bPendingPoint = false;
+  POINT m_ptPending{0, 0};
   DWORD m_dwFlags = 0;
   DWORD m_dwState = 0;  // the scrolling mode: 0 automatic, 1 always, other never
   int32_t m_bFrameSet = 0;
