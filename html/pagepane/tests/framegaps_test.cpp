@@ -147,6 +147,54 @@ TEST_F(FrameGaps, FontSettingsHoldInNewPagesAndChildFrames) {
   EXPECT_LT(Top().m_document.m_store.GetContentSize().cy, pageHeight);
 }
 
+// The gap between frames takes the 3D face colour, the user's background while "B_Back" is on,
+// and a frameset's own BORDERCOLOR over both.
+TEST_F(FrameGaps, BorderGapsFollowTheBackgroundSwitch) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"page.html", "<html><body><p>A page.</body></html>"},
+                            {"set.html", "<frameset cols=\"100,*\" border=6><frame src=\"page.html\"><frame src=\"page.html\"></frameset>"},
+                            {"own.html", "<frameset cols=\"100,*\" border=6 bordercolor=\"#0000FF\"><frame src=\"page.html\">"
+                                         "<frame src=\"page.html\"></frameset>"}}));
+  auto gapColour = [&](const char* path) -> COLORREF {
+    HtmNavigation nav;
+    nav.url = server.Url(path);
+    control.DrawData(nav);
+    if (!PumpUntil([&] {
+          if (!Top().m_bFrameSet) return false;
+          for (CHtmFrameWnd* c = Top().m_frameSet.GetFirstChildFrame(); c; c = Top().m_frameSet.GetNextChildFrame())
+            if (!c->m_bLayoutDone) return false;
+          return true;
+        }))
+      return CLR_INVALID;
+    const HtmFrameCell* first = Top().m_frameSet.Cell(1);
+    if (!first) return CLR_INVALID;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 640, 480);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    Top().m_frameSet.PaintBorders(dc);
+    // The middle of the gap, clear of the 3D edges.
+    const COLORREF c = GetPixel(dc, first->x + first->width + 3, 200);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return c & 0x00FFFFFF;
+  };
+  const HtmColorSettings saved = control.Settings().color;
+  const COLORREF face = gapColour("/set.html");
+  HtmColorSettings user = saved;
+  user.bBack = 1;
+  user.back = RGB(10, 200, 30);
+  control.SetColorSettings(user);
+  const COLORREF switched = gapColour("/set.html");
+  const COLORREF own = gapColour("/own.html");
+  control.SetColorSettings(saved);
+  EXPECT_EQ(face, GetSysColor(COLOR_BTNFACE) & 0x00FFFFFF);
+  EXPECT_EQ(switched, RGB(10, 200, 30));
+  EXPECT_EQ(own, RGB(0, 0, 255));
+}
+
 // Commands of another browser window through the exchange's shared text and event: get
 // commands reply, set commands answer at once with nothing and then act.
 class WindowCommands : public FrameGaps {
