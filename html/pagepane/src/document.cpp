@@ -28,6 +28,7 @@ LONG HtmLostRequests() { return g_lostRequests.load(); }
 CHtmDocument::CHtmDocument(CHtmFrameWnd* frame) : m_pFrame(frame), m_pLayout(std::make_unique<CHtmLayout>(m_store)), m_evLayout(TRUE, TRUE) {}
 
 CHtmDocument::~CHtmDocument() {
+  DropBackground();
   FreeForms();
   FreeNodes();
   for (CHtmLink* l : m_anchorLinks) l->Release();
@@ -216,6 +217,7 @@ CHtmLink* CHtmDocument::CreateLink(const char* url, const char* target) {
 void CHtmDocument::Deferred(const char* handler, const char* attributes, const char*) {
   if (handler && std::strcmp(handler, "anchor") == 0 && m_pParser) AnchorTag(m_pParser, attributes);
   if (handler && std::strcmp(handler, "image") == 0 && m_pParser) ImageTag(m_pParser, attributes);
+  if (handler && std::strcmp(handler, "background") == 0) BackgroundTag(attributes);
   if (handler && m_pParser) m_pParser->FormTag(handler, attributes);
   // The window thread builds the frames once the outermost frameset is read.
   if (handler && std::strcmp(handler, "frames ready") == 0) PostCode(4, 0);
@@ -329,6 +331,7 @@ int CHtmDocument::Cleanup(const char* address) {
     m_anchorLinks.clear();
     m_imageLinks.clear();
   }
+  DropBackground();
   {
     std::lock_guard<std::mutex> hold(m_pendingLock);
     m_pendingImages.clear();

@@ -406,6 +406,7 @@ BOOL CHtmFrameWnd::OnEraseBkgnd(HDC dc) {
     else if (c.bBack)
       colour = 0x02000000 | (c.back & 0x00FFFFFF);
   }
+  if (!m_bFrameSet && TileBackground(dc, m_hWnd, clip)) return 1;
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &clip, brush);
   DeleteObject(brush);

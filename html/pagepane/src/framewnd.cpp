@@ -10,6 +10,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pagekit/genfunc.h"
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
@@ -104,6 +105,8 @@ CHtmFrameWnd::~CHtmFrameWnd() {
   // The child frames go before this window, each taking its own children down first.
   m_frameSet.Reset();
   m_pView.reset();
+  if (m_hBackTile) DeleteObject(m_hBackTile);
+  m_hBackTile = nullptr;
   if (m_hWnd) {
     if (!m_bCleaned) {
       m_bCleaned = true;
@@ -367,6 +370,60 @@ void CHtmFrameWnd::SetAnchor(const char* anchor) {
   m_strAnchor.clear();
   m_bPendingPoint = false;
   if (anchor && *anchor) m_strAnchor = anchor;
+}
+
+// ---- the page's background picture
+
+void CHtmDocument::BackgroundTag(const char* url) {
+  if (!url) return;
+  while (*url == ' ' || *url == '\t') ++url;
+  if (!*url) return;
+  auto* e = new CHtmImageElement;
+  e->m_nKind = kHtmKindBackgroundImage;
+  e->m_pDocument = this;
+  CHtmLink* link = AddLink(url, nullptr, nullptr, false);
+  e->SetLink(link, this);
+  link->Release();
+  const DWORD key = m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_pFrame->GetSafeHwnd())) : 0;
+  e->StartImage(key, nullptr, (m_dwRequestFlags & ACC_RELOAD) || m_bReloaded ? 2 : 0, e, 0);
+  {
+    // A second BACKGROUND (a later BODY) replaces the first.
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    std::swap(e, m_pBackground);
+  }
+  delete e;
+}
+
+void CHtmDocument::DropBackground() {
+  CHtmImageElement* e = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    std::swap(e, m_pBackground);
+  }
+  delete e;
+}
+
+CHtmImageData* CHtmDocument::ReadyBackground() {
+  std::lock_guard<std::mutex> hold(m_linkLock);
+  CHtmImageData* image = m_pBackground ? m_pBackground->GetImage() : nullptr;
+  return image && image->IsReady() ? image : nullptr;
+}
+
+bool CHtmFrameWnd::TileBackground(HDC dc, HWND wnd, const RECT& area) {
+  if (m_pControl && m_pControl->Settings().color.nonDocColor) return false;
+  CHtmImageData* image = m_document.ReadyBackground();
+  if (image != m_pBackTileOf && m_hBackTile) {
+    DeleteObject(m_hBackTile);
+    m_hBackTile = nullptr;
+  }
+  m_pBackTileOf = image;
+  CHtmPainter* painter = Painter();
+  if (!image || !painter || !dc || !wnd) return false;
+  RECT client{0, 0, 0, 0};
+  GetClientRect(wnd, &client);
+  HBITMAP kept = HtmDrawTiled(image, dc, client, painter->ScrollX(), painter->ToDevice(painter->m_scroll.y), area, m_hBackTile);
+  if (kept) m_hBackTile = kept;
+  return true;
 }
 
 void CHtmFrameWnd::ApplyFontSettings() {

@@ -285,9 +285,11 @@ void CHtmView::OnPaint() {
     COLORREF colour = 0xFFFFFF;
     bool image = false;
     p.GetBackgroundColour(nullptr, &colour, &image);
-    HBRUSH brush = CreateSolidBrush(colour & 0x00FFFFFF);
-    FillRect(dc, &clip, brush);
-    DeleteObject(brush);
+    if (!m_pFrame || !m_pFrame->TileBackground(dc, m_hWnd, clip)) {
+      HBRUSH brush = CreateSolidBrush(colour & 0x00FFFFFF);
+      FillRect(dc, &clip, brush);
+      DeleteObject(brush);
+    }
     if (m_nLines > 0) {
       p.m_selection = m_selection;
       p.Paint(dc);

@@ -2,6 +2,8 @@
 // reload of pages that cannot be asked for again, and the frame's commands from other windows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,88 @@ TEST_F(FrameGaps, BorderGapsFollowTheBackgroundSwitch) {
   EXPECT_EQ(face, GetSysColor(COLOR_BTNFACE) & 0x00FFFFFF);
   EXPECT_EQ(switched, RGB(10, 200, 30));
   EXPECT_EQ(own, RGB(0, 0, 255));
+}
+
+// An 8 x 8 BMP, its left half red and its right half blue.
+std::string HalvesBmp() {
+  std::string b;
+  auto u16 = [&](uint32_t v) { b.push_back(char(v & 255)), b.push_back(char(v >> 8 & 255)); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  b += "BM";
+  u32(14 + 40 + 8 * 24), u32(0), u32(14 + 40);
+  u32(40), u32(8), u32(8), u16(1), u16(24), u32(0), u32(8 * 24), u32(2835), u32(2835), u32(0), u32(0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) b += x < 4 ? std::string("\x00\x00\xff", 3) : std::string("\xff\x00\x00", 3);
+  return b;
+}
+
+// BODY's BACKGROUND picture is tiled where the view erases, from the scroll origin; with
+// "NonDocColor" on, or on the next page without one, the colour fills again.
+TEST_F(FrameGaps, BodyBackgroundIsTiledWhereTheViewErases) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"tile.bmp", HalvesBmp()},
+                            {"page.html", "<html><body background=\" tile.bmp\" bgcolor=\"#00FF00\"><p>x</p></body></html>"},
+                            {"plain.html", "<html><body><p>x</p></body></html>"}}));
+  auto pixels = [&](int y) {
+    HWND view = View().GetSafeHwnd();
+    InvalidateRect(view, nullptr, TRUE);
+    UpdateWindow(view);
+    HDC dc = GetDC(view);
+    std::vector<COLORREF> out;
+    for (int x : {1, 5, 9, 13}) out.push_back(GetPixel(dc, x, y) & 0x00FFFFFF);
+    ReleaseDC(view, dc);
+    return out;
+  };
+  const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+  ASSERT_TRUE(Load(server.Url("/page.html")));
+  ASSERT_TRUE(PumpUntil([&] { return Top().m_document.ReadyBackground() != nullptr; }, 5000));
+  PumpFor(100);
+  EXPECT_TRUE(View().m_bBackgroundLoaded);
+  if (const char* dir = std::getenv("FRAMES_DUMP")) {
+    // The view as drawn, for a look.
+    const std::string ppm = std::string(dir) + "/background.ppm";
+    if (FILE* f = std::fopen(ppm.c_str(), "wb")) {
+      HDC dc = GetDC(View().GetSafeHwnd());
+      std::fprintf(f, "P6\n200 100\n255\n");
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+          const COLORREF v = GetPixel(dc, x, y);
+          const unsigned char rgb[3] = {GetRValue(v), GetGValue(v), GetBValue(v)};
+          std::fwrite(rgb, 1, 3, f);
+        }
+      ReleaseDC(View().GetSafeHwnd(), dc);
+      std::fclose(f);
+      if (std::system(("convert " + ppm + " " + dir + "/background.png").c_str()) != 0) ADD_FAILURE() << "convert";
+    }
+  }
+  EXPECT_EQ(pixels(300), (std::vector<COLORREF>{red, blue, red, blue}));
+  // The frame's own erase tiles the same way (its view covers it, but not while it moves).
+  {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 640, 480);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageA(Top().GetSafeHwnd(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    EXPECT_EQ(GetPixel(dc, 1, 300) & 0x00FFFFFF, red);
+    EXPECT_EQ(GetPixel(dc, 5, 300) & 0x00FFFFFF, blue);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+  }
+
+  HtmColorSettings settings = control.Settings().color;
+  const HtmColorSettings saved = settings;
+  settings.nonDocColor = 1;
+  control.SetColorSettings(settings);
+  const std::vector<COLORREF> ignored = pixels(300);
+  control.SetColorSettings(saved);
+  EXPECT_EQ(ignored, (std::vector<COLORREF>(4, RGB(255, 255, 255)))) << "the page's colours are ignored";
+  EXPECT_EQ(pixels(300), (std::vector<COLORREF>{red, blue, red, blue}));
+
+  ASSERT_TRUE(Load(server.Url("/plain.html")));
+  EXPECT_EQ(Top().m_document.ReadyBackground(), nullptr);
+  EXPECT_EQ(pixels(300), (std::vector<COLORREF>(4, RGB(255, 255, 255))));
 }
 
 // Commands of another browser window through the exchange's shared text and event: get

@@ -18,6 +18,7 @@
 #include "pagepane/htmscript.h"
 #include "pagepane/htmsettings.h"
 
+class CHtmImageData;
 class CHtmImageElement;
 struct CHtmImageReference;
 class CMarkRecordList;
@@ -130,6 +131,13 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   // when the cache failed.
   CHtmImageReference* GetImageReference(DWORD key, CHtmElement* element, const char* url, bool noReuse, bool reload,
                                         bool* created);
+  // BODY's background picture: an element of the document's own, outside the page's nodes, so
+  // that the frame and the view can tile its image when they erase. Dropped with the page.
+  void BackgroundTag(const char* url);
+  void DropBackground();
+  // The picture once it is ready to be drawn; null before, and without one.
+  CHtmImageData* ReadyBackground();
+  CHtmImageElement* m_pBackground = nullptr;  // under m_linkLock
   // Elements whose image may already be there, measured again on WM_USER+153.
   std::mutex m_pendingLock;
   std::vector<CHtmImageElement*> m_pendingImages;
@@ -378,6 +386,9 @@ class PAGEPANE_API CHtmFrameWnd {
   void SetPendingPoint(LONG x, LONG y);
   // The control's base size and faces on this frame's block store (it forgets them when opened).
   void ApplyFontSettings();
+  // Tiles the page's ready background picture over `area` of `wnd` (the frame or its view) from
+  // the painter's scroll origin; false when there is none to draw (the colour fills instead).
+  bool TileBackground(HDC dc, HWND wnd, const RECT& area);
   // WM_USER+201 and +202: another browser window closes this one or runs a command in it.
   LRESULT OnCloseRequest();
   LRESULT OnWindowCommand(DWORD code, LONG commandId);
@@ -463,6 +474,8 @@ class PAGEPANE_API CHtmFrameWnd {
   std::unique_ptr<CHtmPageStream> m_pPageStream;
   std::string m_strName;  // the target name
   std::string m_strURL, m_strLocation, m_strAnchor;
+  HBITMAP m_hBackTile = nullptr;  // the converted tile, kept for a large ready picture
+  const void* m_pBackTileOf = nullptr;
   bool m_bPendingPoint = false;
   POINT m_ptPending{0, 0};
   DWORD m_dwFlags = 0;
