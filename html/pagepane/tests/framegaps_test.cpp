@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "loadhelpers.h"
+#include "pagekit/genfunc.h"
 #include "pagekit/genshared.h"
 #include "pagepane/htmview.h"
+#include "trailbook/history.h"
 
 namespace {
 
@@ -277,6 +279,43 @@ TEST_F(FrameGaps, BodyBackgroundIsTiledWhereTheViewErases) {
   ASSERT_TRUE(Load(server.Url("/plain.html")));
   EXPECT_EQ(Top().m_document.ReadyBackground(), nullptr);
   EXPECT_EQ(pixels(300), (std::vector<COLORREF>(4, RGB(255, 255, 255))));
+}
+
+// Restoring from the frame records: a record marked as kept leaves its frame alone even with
+// another address, unless its reload bit asks for the page again.
+TEST_F(FrameGaps, KeptFrameRecordsAreNotLoadedAgain) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"two.html", "<frameset cols=\"*,*\"><frame src=\"a.html\"><frame src=\"b.html\"></frameset>"},
+                            {"a.html", "<p>a"},
+                            {"b.html", "<p>b"},
+                            {"c.html", "<p>c"}}));
+  HtmNavigation nav;
+  nav.url = server.Url("/two.html");
+  control.DrawData(nav);
+  std::vector<CHtmFrameWnd*> kids;
+  ASSERT_TRUE(PumpUntil([&] {
+    kids.clear();
+    if (!Top().m_bFrameSet) return false;
+    for (CHtmFrameWnd* c = Top().m_frameSet.GetFirstChildFrame(); c; c = Top().m_frameSet.GetNextChildFrame()) {
+      if (!c->m_bLayoutDone) return false;
+      kids.push_back(c);
+    }
+    return kids.size() == 2;
+  }));
+  CMarkRecordList* records = control.GetFrameRecords();
+  ASSERT_NE(records, nullptr);
+  CMarkRecord* first = FindFrameHistoryRecord(records, kids[0]->m_node.m_nFrameId);
+  ASSERT_NE(first, nullptr);
+  GENFreeString(&first->m_pszText[0]);
+  first->m_pszText[0] = GENAllocStrcpy(server.Url("/c.html").c_str());
+  first->m_nTail[3] = 1;
+  EXPECT_EQ(Top().RestoreHistory(records), 0) << "a kept frame was loaded again";
+  EXPECT_EQ(kids[0]->m_document.m_strAddress, server.Url("/a.html"));
+  first->m_nHead[0] |= 1;
+  EXPECT_EQ(Top().RestoreHistory(records), 1) << "the reload bit wins over the mark";
+  EXPECT_EQ(kids[0]->m_strURL, server.Url("/c.html"));
+  EXPECT_NE(kids[0]->m_dwFlags & 32u, 0u) << "marked as restored";
+  PumpUntil([&] { return Top().m_node.CountLoadsRecursive() == 0; }, 5000);
 }
 
 // Commands of another browser window through the exchange's shared text and event: get
