@@ -29,6 +29,7 @@ LONG HtmLostRequests() { return g_lostRequests.load(); }
 CHtmDocument::CHtmDocument(CHtmFrameWnd* frame) : m_pFrame(frame), m_pLayout(std::make_unique<CHtmLayout>(m_store)), m_evLayout(TRUE, TRUE) {}
 
 CHtmDocument::~CHtmDocument() {
+  DropBackground();
   FreeForms();
   FreeNodes();
   for (CHtmLink* l : m_anchorLinks) l->Release();
@@ -252,6 +253,7 @@ void CHtmDocument::Deferred(const char* handler, const char* attributes, const c
   CHtmParser* parser = running && running->m_pDoc == this ? running : m_pParser;
   if (handler && std::strcmp(handler, "anchor") == 0 && parser) AnchorTag(parser, attributes);
   if (handler && std::strcmp(handler, "image") == 0 && parser) ImageTag(parser, attributes);
+  if (handler && std::strcmp(handler, "background") == 0) BackgroundTag(attributes);
   if (handler && parser) parser->FormTag(handler, attributes);
   // The window thread builds the frames once the outermost frameset is read.
   if (handler && std::strcmp(handler, "frames ready") == 0) PostCode(4, 0);
@@ -365,6 +367,7 @@ int CHtmDocument::Cleanup(const char* address) {
     m_anchorLinks.clear();
     m_imageLinks.clear();
   }
+  DropBackground();
   {
     std::lock_guard<std::mutex> hold(m_pendingLock);
     m_pendingImages.clear();

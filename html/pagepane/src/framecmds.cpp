@@ -10,6 +10,8 @@
 
 namespace {
 constexpr DWORD kRestoredFlag = 32;
+// A record the host marked as kept: its frame stays as it is unless the record asks for a reload.
+constexpr int kKeptTail = 3;
 }
 
 int CHtmFrameWnd::RequestNavigation(const char* url, const char* post, LONG postLength, DWORD flags) {
@@ -22,7 +24,7 @@ int CHtmFrameWnd::RequestNavigation(const char* url, const char* post, LONG post
 
 void CHtmFrameWnd::Reload(int flag) {
   if (!m_pControl) return;
-  if (flag == 0 && !m_document.m_strAddress.empty()) {
+  if (flag == 0 && !m_document.m_bUnreloadable && !m_document.m_strAddress.empty()) {
     if (m_pControl->Host())
       m_pControl->Host()->DrawRequest(m_document.m_strAddress.c_str(), 0, nullptr, 0,
                                       IsTop() ? "_top" : m_strName.c_str(), m_node.m_nFrameId);
@@ -76,7 +78,8 @@ int CHtmFrameWnd::RestoreHistory(CMarkRecordList* history) {
   if (CMarkRecord* r = FindFrameHistoryRecord(history, m_node.m_nFrameId)) {
     const char* url = r->m_pszText[0] ? r->m_pszText[0] : "";
     const bool reload = (r->m_nHead[0] & 1) != 0;
-    if (*url && (reload || m_document.m_strAddress != url)) {
+    const bool kept = r->m_nTail[kKeptTail] != 0;
+    if (*url && (reload || (!kept && m_document.m_strAddress != url))) {
       HtmNavigation nav;
       nav.url = url;
       nav.flags = static_cast<DWORD>(r->m_nHead[0]) | kRestoredFlag;

@@ -495,7 +495,15 @@ void CHtmFrameSet::PaintCell(HDC dc, int cell) {
       const CHtmPainter* painter = m_pOwner ? m_pOwner->Painter() : nullptr;
       fill = painter ? painter->m_pageBackground & 0x00FFFFFF : RGB(255, 255, 255);
     } else {
-      fill = k.frameBorder == -1 ? GetSysColor(COLOR_BTNFACE) : static_cast<COLORREF>(k.frameBorder) & 0x00FFFFFF;
+      // Without a colour of the frameset's own: the 3D face, or the user's background while
+      // its switch is on.
+      const CRURUrizareCtrl* control = m_pOwner ? m_pOwner->m_pControl : nullptr;
+      if (k.frameBorder != -1)
+        fill = static_cast<COLORREF>(k.frameBorder) & 0x00FFFFFF;
+      else if (control && control->Settings().color.bBack)
+        fill = control->Settings().color.back & 0x00FFFFFF;
+      else
+        fill = GetSysColor(COLOR_BTNFACE);
     }
     HBRUSH brush = CreateSolidBrush(fill);
     FillRect(dc, &gap, brush);

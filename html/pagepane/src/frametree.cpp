@@ -2,9 +2,15 @@
 // thousandths of the content), background and palette, focus, the refresh and script timers and
 // the placing of images whose sizes arrived; and the frame node's place in the tree.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "pagekit/genfunc.h"
+#include "pagekit/genshared.h"
+#include "pagepane/htmattr.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimage.h"
@@ -125,6 +131,10 @@ LRESULT CHtmFrameWnd::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_USER + 200:
       return 0;
+    case kHtmCloseRequestMessage:
+      return OnCloseRequest();
+    case kHtmWindowCommandMessage:
+      return OnWindowCommand(static_cast<DWORD>(wParam), static_cast<LONG>(lParam));
     case kHtmShowScrollBarMessage:
       return OnShowScrollBar(wParam, lParam);
     default:
@@ -396,6 +406,7 @@ BOOL CHtmFrameWnd::OnEraseBkgnd(HDC dc) {
     else if (c.bBack)
       colour = 0x02000000 | (c.back & 0x00FFFFFF);
   }
+  if (!m_bFrameSet && TileBackground(dc, m_hWnd, clip)) return 1;
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &clip, brush);
   DeleteObject(brush);
@@ -596,5 +607,109 @@ void CHtmFrameWnd::OnImagesSized() {
   if (background && !background->m_pParent) {
     view.m_bBackgroundLoaded = 1;
     InvalidateAll();
+  }
+}
+
+// ---- commands of other browser windows
+
+namespace {
+
+// The shared objects of one command exchange, named by its id.
+std::string CommandName(const char* base, LONG id) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%s%ld", base, static_cast<long>(id));
+  return name;
+}
+
+std::string ColourText(COLORREF c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  return text;
+}
+
+}  // namespace
+
+LRESULT CHtmFrameWnd::OnCloseRequest() {
+  if (m_pControl) {
+    m_pControl->StopDrawData();
+    if (CHtmFrameWnd* top = m_pControl->GetTopFrame()) top->m_document.ReleaseContent();
+  }
+  Sleep(100);
+  // The browser window this control lives in closes; a control hosted elsewhere stays.
+  for (HWND w = GetParent(m_hWnd); w; w = GetParent(w)) {
+    char cls[64] = {0};
+    if (GetClassNameA(w, cls, sizeof cls) && std::strcmp(cls, "Lookwell32Class") == 0) {
+      PostMessageA(w, WM_CLOSE, 0, 0);
+      break;
+    }
+  }
+  return 0;
+}
+
+LRESULT CHtmFrameWnd::OnWindowCommand(DWORD code, LONG commandId) {
+  const std::string eventName = CommandName("_plCmdEvent", commandId);
+  HANDLE done = OpenEventA(EVENT_ALL_ACCESS, FALSE, eventName.c_str());
+  std::string text;
+  try {
+    CGenSharedString shared(CommandName("_plCmdParam", commandId).c_str(), 0x10000);
+    std::vector<char> buffer(0x10001, 0);
+    shared.Lock();
+    shared.GetString(buffer.data(), static_cast<unsigned long>(buffer.size()));
+    text = buffer.data();
+    if (code & 0x80000000u) {
+      const std::string reply = RunWindowCommand(code, text);
+      shared.SetString(reply.c_str());
+      shared.Unlock();
+      if (done) SetEvent(done);
+    } else {
+      // The sender goes on at once: a set command has no reply.
+      shared.SetString("");
+      shared.Unlock();
+      if (done) SetEvent(done);
+      if (!text.empty()) RunWindowCommand(code, text);
+    }
+  } catch (...) {
+    // No shared text: the sender times out, as with a window that does not answer.
+  }
+  if (done) CloseHandle(done);
+  return 0;
+}
+
+std::string CHtmFrameWnd::RunWindowCommand(DWORD code, const std::string& text) {
+  const bool get = (code & 0x80000000u) != 0;
+  const DWORD what = code & 0x7FFFFFFFu;
+  CHtmDocContext::PageColors& colours = m_document.Colors();
+  const HtmColorSettings settings = m_pControl ? m_pControl->Settings().color : HtmColorSettings{};
+  auto colour = [&](COLORREF& own, uint32_t user, uint32_t userOn, COLORREF builtIn) -> std::string {
+    if (get) {
+      if (own != 0xFFFFFFFF && !settings.nonDocColor) return ColourText(own);
+      return ColourText(userOn ? user : builtIn);
+    }
+    std::vector<char> value(text.begin(), text.end());
+    value.push_back(0);
+    own = (HtmColorFromValue(value.data(), 1) & 0x00FFFFFF) | 0x02000000;
+    m_document.PostCode(8, 0);
+    return {};
+  };
+  switch (what) {
+    case 1: return colour(colours.background, settings.back, settings.bBack, 0xFFFFFF);
+    case 2: return colour(colours.text, settings.font, settings.bFont, 0);
+    case 6:
+      if (get) return m_document.m_strAddress;
+      if (text != m_document.m_strAddress) {
+        if (m_pControl && m_pControl->Host())
+          m_pControl->Host()->DrawRequest(text.c_str(), 0, nullptr, 0, IsTop() ? "_top" : "", m_node.m_nFrameId);
+        if (HWND view = GetViewHwnd()) SetForegroundWindow(GetAncestor(view, GA_ROOT));
+      }
+      return {};
+    case 101: return get ? m_strName : std::string();
+    case 104: return get ? std::to_string(GetHistoryLength()) : std::string();
+    case 202:
+      if (!get) GoHistory(std::atoi(text.c_str()));
+      return {};
+    case 203:
+      if (!get) Reload(std::atoi(text.c_str()));
+      return {};
+    default: return {};
   }
 }

@@ -10,6 +10,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pagekit/genfunc.h"
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
@@ -104,6 +105,8 @@ CHtmFrameWnd::~CHtmFrameWnd() {
   // The child frames go before this window, each taking its own children down first.
   m_frameSet.Reset();
   m_pView.reset();
+  if (m_hBackTile) DeleteObject(m_hBackTile);
+  m_hBackTile = nullptr;
   if (m_hWnd) {
     if (!m_bCleaned) {
       m_bCleaned = true;
@@ -365,7 +368,75 @@ void CHtmFrameWnd::SetTargetName(const char* name) {
 
 void CHtmFrameWnd::SetAnchor(const char* anchor) {
   m_strAnchor.clear();
+  m_bPendingPoint = false;
   if (anchor && *anchor) m_strAnchor = anchor;
+}
+
+// ---- the page's background picture
+
+void CHtmDocument::BackgroundTag(const char* url) {
+  if (!url) return;
+  while (*url == ' ' || *url == '\t') ++url;
+  if (!*url) return;
+  auto* e = new CHtmImageElement;
+  e->m_nKind = kHtmKindBackgroundImage;
+  e->m_pDocument = this;
+  CHtmLink* link = AddLink(url, nullptr, nullptr, false);
+  e->SetLink(link, this);
+  link->Release();
+  const DWORD key = m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_pFrame->GetSafeHwnd())) : 0;
+  e->StartImage(key, nullptr, (m_dwRequestFlags & ACC_RELOAD) || m_bReloaded ? 2 : 0, e, 0);
+  {
+    // A second BACKGROUND (a later BODY) replaces the first.
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    std::swap(e, m_pBackground);
+  }
+  delete e;
+}
+
+void CHtmDocument::DropBackground() {
+  CHtmImageElement* e = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    std::swap(e, m_pBackground);
+  }
+  delete e;
+}
+
+CHtmImageData* CHtmDocument::ReadyBackground() {
+  std::lock_guard<std::mutex> hold(m_linkLock);
+  CHtmImageData* image = m_pBackground ? m_pBackground->GetImage() : nullptr;
+  return image && image->IsReady() ? image : nullptr;
+}
+
+bool CHtmFrameWnd::TileBackground(HDC dc, HWND wnd, const RECT& area) {
+  if (m_pControl && m_pControl->Settings().color.nonDocColor) return false;
+  CHtmImageData* image = m_document.ReadyBackground();
+  if (image != m_pBackTileOf && m_hBackTile) {
+    DeleteObject(m_hBackTile);
+    m_hBackTile = nullptr;
+  }
+  m_pBackTileOf = image;
+  CHtmPainter* painter = Painter();
+  if (!image || !painter || !dc || !wnd) return false;
+  RECT client{0, 0, 0, 0};
+  GetClientRect(wnd, &client);
+  HBITMAP kept = HtmDrawTiled(image, dc, client, painter->ScrollX(), painter->ToDevice(painter->m_scroll.y), area, m_hBackTile);
+  if (kept) m_hBackTile = kept;
+  return true;
+}
+
+void CHtmFrameWnd::ApplyFontSettings() {
+  if (!m_pControl) return;
+  const HtmFontSettings& f = m_pControl->Settings().font;
+  m_document.m_store.SetBaseFont(f.size, HtmFontSettings::Face(f.oubun).c_str(), HtmFontSettings::Face(f.wabun).c_str(),
+                                 HtmFontSettings::Face(f.fixed).c_str());
+}
+
+void CHtmFrameWnd::SetPendingPoint(LONG x, LONG y) {
+  m_strAnchor.clear();
+  m_bPendingPoint = true;
+  m_ptPending = {std::max<LONG>(0, x), std::max<LONG>(0, y)};
 }
 
 void CHtmFrameWnd::ResetContent(const char* address) {
@@ -385,7 +456,9 @@ void CHtmFrameWnd::ResetContent(const char* address) {
   m_document.ClearFrameset();
   CHtmBlockStore& store = m_document.m_store;
   HtmBlockEntry root{};
-  if (store.Open() && store.CreateRootBlock() != kHtmNone && store.ReadBlockEntry(store.Root(), &root)) {
+  const bool opened = store.Open();
+  if (opened) ApplyFontSettings();
+  if (opened && store.CreateRootBlock() != kHtmNone && store.ReadBlockEntry(store.Root(), &root)) {
     // The frame's own margins (MARGINWIDTH, MARGINHEIGHT of its FRAME) replace the page's.
     HtmRect margins = root.margins;
     if (m_nMarginWidth > 0) margins.left = margins.right = static_cast<int32_t>(int64_t(m_nMarginWidth) * 2540 / 96);
@@ -478,7 +551,12 @@ int CHtmFrameWnd::Navigate(const HtmNavigation& nav) {
     m_pControl->m_bDrawStarted = true;
   }
   if (!nav.access && loader && before == 0) m_pControl->FireExecContainerCmd(1000, 0, 0);
-  SetAnchor(nav.anchor.c_str());
+  m_document.m_bUnreloadable = nav.post.empty() ? 0 : 1;
+  // A restored page goes back to where the user left it; its position wins over an anchor.
+  if (nav.posX > 0 || nav.posY > 0)
+    SetPendingPoint(nav.posX, nav.posY);
+  else
+    SetAnchor(nav.anchor.c_str());
   return loader ? 1 : 0;
 }
 

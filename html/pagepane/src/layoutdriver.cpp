@@ -485,6 +485,13 @@ CHtmImageData* LiveImage(LPARAM handle) {
 LRESULT CHtmFrameWnd::OnImageNotify(WPARAM wParam, LPARAM lParam) {
   CHtmImageData* image = LiveImage(lParam);
   if (!image || !HasView()) return 0;
+  if (image == m_document.ReadyBackground()) {
+    // The page's own background arrived: the frames from here down erase with it.
+    View().m_bBackgroundLoaded = 1;
+    View().Painter().m_bBackgroundImageReady = true;
+    InvalidateAll();
+    return 0;
+  }
   const std::vector<CHtmElement*> elements = ElementsOfImage(image, this);
   if (elements.empty()) return 0;
   CHtmView& view = View();

@@ -285,9 +285,11 @@ void CHtmView::OnPaint() {
     COLORREF colour = 0xFFFFFF;
     bool image = false;
     p.GetBackgroundColour(nullptr, &colour, &image);
-    HBRUSH brush = CreateSolidBrush(colour & 0x00FFFFFF);
-    FillRect(dc, &clip, brush);
-    DeleteObject(brush);
+    if (!m_pFrame || !m_pFrame->TileBackground(dc, m_hWnd, clip)) {
+      HBRUSH brush = CreateSolidBrush(colour & 0x00FFFFFF);
+      FillRect(dc, &clip, brush);
+      DeleteObject(brush);
+    }
     if (m_nLines > 0) {
       p.m_selection = m_selection;
       p.Paint(dc);
@@ -499,6 +501,21 @@ void CHtmView::OnMouseMove(UINT flags, POINT pt) {
 // ---- the pending jump and object redraws
 
 bool CHtmView::ApplyPendingJump() {
+  if (m_pFrame && m_pDocument && m_pFrame->m_bPendingPoint) {
+    // Applied again at each step: the content that holds the point may not be there yet, and
+    // the bars pull the origin back inside what there is.
+    CHtmPainter& p = Painter();
+    const POINT before = p.m_scroll;
+    p.m_scroll = m_pFrame->m_ptPending;
+    int page = 0;
+    if (m_pFrame->ScrollPermille(true, &page) < 0) p.m_scroll.y = 0;
+    if (m_pFrame->ScrollPermille(false, &page) < 0) p.m_scroll.x = 0;
+    if (p.m_scroll.x != before.x || p.m_scroll.y != before.y) {
+      InvalidateRect(m_hWnd, nullptr, TRUE);
+      m_pFrame->UpdateScrollBars(TRUE);
+    }
+    return true;
+  }
   if (!m_pFrame || !m_pDocument || m_pFrame->m_strAnchor.empty()) return false;
   CHtmBlockStore& store = m_pDocument->m_store;
   KeepCurrent keep(store);

@@ -20,6 +20,7 @@
 #include "pagepane/htmscript.h"
 #include "pagepane/htmsettings.h"
 
+class CHtmImageData;
 class CHtmImageElement;
 struct CHtmImageReference;
 class CMarkRecordList;
@@ -141,6 +142,13 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   // when the cache failed.
   CHtmImageReference* GetImageReference(DWORD key, CHtmElement* element, const char* url, bool noReuse, bool reload,
                                         bool* created);
+  // BODY's background picture: an element of the document's own, outside the page's nodes, so
+  // that the frame and the view can tile its image when they erase. Dropped with the page.
+  void BackgroundTag(const char* url);
+  void DropBackground();
+  // The picture once it is ready to be drawn; null before, and without one.
+  CHtmImageData* ReadyBackground();
+  CHtmImageElement* m_pBackground = nullptr;  // under m_linkLock
   // Elements whose image may already be there, measured again on WM_USER+153.
   std::mutex m_pendingLock;
   std::vector<CHtmImageElement*> m_pendingImages;
@@ -197,6 +205,7 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   std::string m_strPendingURL;
   DWORD m_dwRequestFlags = 0;
   int m_bReloaded = 0;
+  int m_bUnreloadable = 0;  // the page answered a POST: the host reloads it, nobody asks again
   int m_nListingMode = 0;
   LONG m_nFirstDate = -1;
   int m_bImmediate = 0;   // every node is laid out at once
@@ -353,6 +362,8 @@ constexpr UINT_PTR kHtmFirstScriptTimer = 4000;
 constexpr UINT_PTR kHtmLastScriptTimer = 8000;
 constexpr UINT kHtmShowScrollBarMessage = WM_USER + 210;
 constexpr UINT kHtmScrollToMessage = WM_USER + 203;
+constexpr UINT kHtmCloseRequestMessage = WM_USER + 201;
+constexpr UINT kHtmWindowCommandMessage = WM_USER + 202;
 
 // The module-wide refresh word: 1 the user's stop toggle, 2 a refresh or stop under way,
 // 4 refreshes blocked.
@@ -383,7 +394,20 @@ class PAGEPANE_API CHtmFrameWnd {
   int Navigate(const HtmNavigation& nav);
   void SetTargetName(const char* name);
   void ResetContent(const char* address);
+  // The target of the page's first jump: an anchor name, or a document position (units) that
+  // the history gave; setting one drops the other.
   void SetAnchor(const char* anchor);
+  void SetPendingPoint(LONG x, LONG y);
+  // The control's base size and faces on this frame's block store (it forgets them when opened).
+  void ApplyFontSettings();
+  // Tiles the page's ready background picture over `area` of `wnd` (the frame or its view) from
+  // the painter's scroll origin; false when there is none to draw (the colour fills instead).
+  bool TileBackground(HDC dc, HWND wnd, const RECT& area);
+  // WM_USER+201 and +202: another browser window closes this one or runs a command in it.
+  LRESULT OnCloseRequest();
+  LRESULT OnWindowCommand(DWORD code, LONG commandId);
+  // A command of another window: the reply for a get command (bit 31), nothing for a set.
+  std::string RunWindowCommand(DWORD code, const std::string& text);
   // Starts a page of the control's own in this frame (aborts the loads, resets the content).
   CHtmPageStream* LoadFrameSet(const char* contentType);
   // The page loader's reference is the frame's own.
@@ -464,6 +488,10 @@ class PAGEPANE_API CHtmFrameWnd {
   std::unique_ptr<CHtmPageStream> m_pPageStream;
   std::string m_strName;  // the target name
   std::string m_strURL, m_strLocation, m_strAnchor;
+  HBITMAP m_hBackTile = nullptr;  // the converted tile, kept for a large ready picture
+  const void* m_pBackTileOf = nullptr;
+  bool m_bPendingPoint = false;
+  POINT m_ptPending{0, 0};
   DWORD m_dwFlags = 0;
   DWORD m_dwState = 0;  // the scrolling mode: 0 automatic, 1 always, other never
   int32_t m_bFrameSet = 0;
