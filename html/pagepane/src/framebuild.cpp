@@ -16,8 +16,8 @@ constexpr int kWorkingFrames = 30;
 constexpr LONG kNoSourceBit = LONG(0x80000000u);
 
 // A FRAMESET's entry as the split sees it: sizes and the frame's settings.
-HtmFrameSpec SpecOf(const HtmFramesetRecord& set, const HtmFrameSize& entry) {
-  HtmFrameSpec s;
+HtmFrameDesc DescOf(const HtmFramesetRecord& set, const HtmFrameSize& entry) {
+  HtmFrameDesc s;
   s.sizeValue = entry.value;
   s.sizeKind = entry.kind == 0 ? 1 : entry.kind == 1 ? 2 : 3;
   if (entry.frame) {
@@ -41,15 +41,15 @@ const char* SourceOf(const HtmFrameItem& f) {
   return full && *full ? full : nullptr;
 }
 
-CMarkRecord* AddRecord(CMarkRecordList* list, LONG frameId, const HtmFrameSpec& spec, const char* url,
+CMarkRecord* AddRecord(CMarkRecordList* list, LONG frameId, const HtmFrameDesc& desc, const char* url,
                        const char* name, DWORD loadFlags) {
   auto* r = new CMarkRecord;
   r->m_bOwns = TRUE;
   r->m_nHead[0] = static_cast<LONG>(loadFlags);
-  r->m_nHead[3] = spec.resizable ? 0 : 1;
-  r->m_nHead[4] = spec.marginWidth;
-  r->m_nHead[5] = spec.marginHeight;
-  r->m_nHead[6] = spec.scrolling;
+  r->m_nHead[3] = desc.resizable ? 0 : 1;
+  r->m_nHead[4] = desc.marginWidth;
+  r->m_nHead[5] = desc.marginHeight;
+  r->m_nHead[6] = desc.scrolling;
   r->m_nTail[0] = frameId;
   r->m_nTail[1] = 1;  // a frame record
   r->m_nTail[2] = static_cast<LONG>(loadFlags);
@@ -95,19 +95,19 @@ void ShowAsFrameset(CHtmFrameWnd* wnd) {
 
 CMarkRecord* FindFrameHistoryRecord(CMarkRecordList* list, LONG frameId) { return HtmFindFrameRecord(list, frameId); }
 
-int BuildFrameSet(CHtmFrameWnd* wnd, LONG frameId, HtmFramesetRecord* spec, CMarkRecord* parent, CHtmFrameWnd* owner,
+int BuildFrameSet(CHtmFrameWnd* wnd, LONG frameId, HtmFramesetRecord* frameset, CMarkRecord* parent, CHtmFrameWnd* owner,
                   DWORD loadFlags) {
   (void)owner;
-  if (!wnd || !spec || spec->sizes.empty()) return 0;
+  if (!wnd || !frameset || frameset->sizes.empty()) return 0;
   CRURUrizareCtrl* control = wnd->m_pControl;
   wnd->m_frameSet.Reset();
   // Only the first frames are built; the rest of a larger frameset is left out.
-  const int count = std::min<int>(kWorkingFrames, static_cast<int>(spec->sizes.size()));
-  std::vector<HtmFrameSpec> specs;
-  specs.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) specs.push_back(SpecOf(*spec, spec->sizes[static_cast<size_t>(i)]));
-  const int direction = spec->orientation == 2 ? 1 : 0;
-  if (!wnd->m_frameSet.Split(0, direction, spec->borderWidth, static_cast<int>(spec->borderColor), specs, control))
+  const int count = std::min<int>(kWorkingFrames, static_cast<int>(frameset->sizes.size()));
+  std::vector<HtmFrameDesc> descs;
+  descs.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) descs.push_back(DescOf(*frameset, frameset->sizes[static_cast<size_t>(i)]));
+  const int direction = frameset->orientation == 2 ? 1 : 0;
+  if (!wnd->m_frameSet.Split(0, direction, frameset->borderWidth, static_cast<int>(frameset->borderColor), descs, control))
     return 0;
 
   CMarkRecordList* list = parent ? parent->m_pFrames : nullptr;
@@ -126,15 +126,15 @@ int BuildFrameSet(CHtmFrameWnd* wnd, LONG frameId, HtmFramesetRecord* spec, CMar
     else
       keep = false;
   }
-  list->m_nValue[0] = spec->rows;
+  list->m_nValue[0] = frameset->rows;
   list->m_nValue[1] = count;
-  list->m_nValue[2] = spec->cols;
-  list->m_nValue[3] = spec->borderWidth;
-  list->m_nValue[4] = spec->noBorder;
+  list->m_nValue[2] = frameset->cols;
+  list->m_nValue[3] = frameset->borderWidth;
+  list->m_nValue[4] = frameset->noBorder;
 
   for (int i = 0; i < count; ++i) {
-    HtmFrameSize& entry = spec->sizes[static_cast<size_t>(i)];
-    const HtmFrameSpec& s = specs[static_cast<size_t>(i)];
+    HtmFrameSize& entry = frameset->sizes[static_cast<size_t>(i)];
+    const HtmFrameDesc& s = descs[static_cast<size_t>(i)];
     CHtmFrameWnd* child = wnd->m_frameSet.SlotFrame(s.slot);
     if (!child) continue;
     if (entry.nested) {
@@ -165,22 +165,22 @@ int BuildFrameSet(CHtmFrameWnd* wnd, LONG frameId, HtmFramesetRecord* spec, CMar
   return 1;
 }
 
-void BuildFrameSetOfWindow(CHtmFrameWnd* wnd, HtmFramesetRecord* spec) {
-  if (!wnd || !spec) return;
+void BuildFrameSetOfWindow(CHtmFrameWnd* wnd, HtmFramesetRecord* frameset) {
+  if (!wnd || !frameset) return;
   CMarkRecordList* root = wnd->m_pControl ? wnd->m_pControl->GetFrameRecords() : nullptr;
   CMarkRecord* record = wnd->IsTop() ? nullptr : FindFrameHistoryRecord(root, wnd->m_node.m_nFrameId);
-  if (!BuildFrameSet(wnd, 0, spec, record, wnd, wnd->m_dwFlags)) return;
+  if (!BuildFrameSet(wnd, 0, frameset, record, wnd, wnd->m_dwFlags)) return;
   ShowAsFrameset(wnd);
 }
 
 void CHtmFrameWnd::OnFramesetReady() {
-  HtmFramesetRecord* spec = m_document.GetFrameset();
-  if (!spec || spec->rows < 1 || spec->cols < 1) return;
+  HtmFramesetRecord* frameset = m_document.GetFrameset();
+  if (!frameset || frameset->rows < 1 || frameset->cols < 1) return;
   GENFreeString(&m_node.m_pszFramesetLoad);
   GENFreeString(&m_node.m_pszFramesetUnload);
-  if (!spec->onLoad.empty()) m_node.m_pszFramesetLoad = GENAllocStrcpy(spec->onLoad.c_str());
-  if (!spec->onUnload.empty()) m_node.m_pszFramesetUnload = GENAllocStrcpy(spec->onUnload.c_str());
-  BuildFrameSetOfWindow(this, spec);
+  if (!frameset->onLoad.empty()) m_node.m_pszFramesetLoad = GENAllocStrcpy(frameset->onLoad.c_str());
+  if (!frameset->onUnload.empty()) m_node.m_pszFramesetUnload = GENAllocStrcpy(frameset->onUnload.c_str());
+  BuildFrameSetOfWindow(this, frameset);
 }
 
 void CHtmFrameWnd::DissolveFrameset() {

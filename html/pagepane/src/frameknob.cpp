@@ -225,14 +225,14 @@ int CHtmFrameSet::AddCell(int parent, const HtmFrameCell& cell) {
   return index;
 }
 
-int CHtmFrameSet::Split(int slot, int direction, int border, int borderColour, std::vector<HtmFrameSpec>& specs,
+int CHtmFrameSet::Split(int slot, int direction, int border, int borderColour, std::vector<HtmFrameDesc>& descs,
                         CRURUrizareCtrl* control) {
-  if (!m_pCells || !m_pOwner || specs.empty()) return 0;
+  if (!m_pCells || !m_pOwner || descs.empty()) return 0;
   int k = -1;
   for (int i = 0; i < m_nCells && k < 0; ++i)
     if (m_pCells[i].slot == slot) k = i;
   if (k < 0) return 0;
-  const int n = static_cast<int>(specs.size());
+  const int n = static_cast<int>(descs.size());
   // The block holds 100 cells; a split that would fill it is refused whole, so the cells and
   // frames of earlier splits stay as they were.
   if (m_nCells + n >= kMaxCells || m_nSlots + n - 1 > kMaxSlots) return 0;
@@ -243,7 +243,7 @@ int CHtmFrameSet::Split(int slot, int direction, int border, int borderColour, s
     m_nOuterHeight = m_pCells[0].height = client.bottom;
   }
   for (int i = 0; i < n; ++i) {
-    const HtmFrameSpec& s = specs[static_cast<size_t>(i)];
+    const HtmFrameDesc& s = descs[static_cast<size_t>(i)];
     HtmFrameCell c{};
     c.frameBorder = borderColour;
     c.sizeValue = s.sizeValue;
@@ -261,7 +261,7 @@ int CHtmFrameSet::Split(int slot, int direction, int border, int borderColour, s
     }
     const int index = AddCell(k, c);
     m_pCells[index].slot = c.slot;
-    specs[static_cast<size_t>(i)].slot = c.slot;
+    descs[static_cast<size_t>(i)].slot = c.slot;
   }
   m_pCells[k].direction = direction;
   m_pCells[k].border = border;
@@ -283,7 +283,7 @@ int CHtmFrameSet::Split(int slot, int direction, int border, int borderColour, s
     }
     s->frame = frame;
   }
-  for (const HtmFrameSpec& s : specs)
+  for (const HtmFrameDesc& s : descs)
     if (CHtmFrameWnd* f = SlotFrame(s.slot); f && !s.name.empty()) f->SetTargetName(s.name.c_str());
   m_bActive = 1;
   return 1;

@@ -291,10 +291,10 @@ class Knob : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
     CHtmFrameWnd& top = *control.GetTopFrame();
-    std::vector<HtmFrameSpec> specs(2);
-    specs[0].sizeKind = 1;
-    specs[0].sizeValue = 100;
-    ASSERT_TRUE(top.m_frameSet.Split(0, 1, 5, -1, specs, &control));
+    std::vector<HtmFrameDesc> descs(2);
+    descs[0].sizeKind = 1;
+    descs[0].sizeValue = 100;
+    ASSERT_TRUE(top.m_frameSet.Split(0, 1, 5, -1, descs, &control));
     top.m_bFrameSet = 1;
     // The cell sizes of two columns (100 pixels, *) with a border of 5.
     *Set().Cell(1) = Geometry(*Set().Cell(1), 0, 100);
@@ -681,22 +681,22 @@ TEST(FrameSplit, CellsAndSlotsStopAtTheirLimits) {
   CRURUrizareCtrl ctl(&host);
   ASSERT_TRUE(ctl.Create(nullptr, {0, 0, 600, 400}));
   CHtmFrameSet& fs = ctl.GetTopFrame()->m_frameSet;
-  std::vector<HtmFrameSpec> specs(30);
-  ASSERT_EQ(fs.Split(0, 1, 2, -1, specs, &ctl), 1);
+  std::vector<HtmFrameDesc> descs(30);
+  ASSERT_EQ(fs.Split(0, 1, 2, -1, descs, &ctl), 1);
   // Splitting a child's cell again nests the cells in the same frameset.
   for (int round = 0; round < 2; ++round) {
-    std::vector<HtmFrameSpec> more(30);
-    ASSERT_EQ(fs.Split(specs[static_cast<size_t>(round + 1)].slot, 0, 2, -1, more, &ctl), 1);
+    std::vector<HtmFrameDesc> more(30);
+    ASSERT_EQ(fs.Split(descs[static_cast<size_t>(round + 1)].slot, 0, 2, -1, more, &ctl), 1);
   }
   EXPECT_EQ(fs.m_nCells, 91);
   EXPECT_EQ(fs.m_nSlots, 88);
-  std::vector<HtmFrameSpec> tooMany(9);
-  EXPECT_EQ(fs.Split(specs[5].slot, 0, 2, -1, tooMany, &ctl), 0) << "a split that reaches 100 cells";
+  std::vector<HtmFrameDesc> tooMany(9);
+  EXPECT_EQ(fs.Split(descs[5].slot, 0, 2, -1, tooMany, &ctl), 0) << "a split that reaches 100 cells";
   EXPECT_EQ(fs.m_nCells, 91) << "nothing was added";
   EXPECT_EQ(fs.m_nSlots, 88);
   EXPECT_GE(fs.Cell(6)->slot, 0) << "the cell asked for still shows its frame";
-  std::vector<HtmFrameSpec> fits(8);
-  EXPECT_EQ(fs.Split(specs[5].slot, 0, 2, -1, fits, &ctl), 1);
+  std::vector<HtmFrameDesc> fits(8);
+  EXPECT_EQ(fs.Split(descs[5].slot, 0, 2, -1, fits, &ctl), 1);
   EXPECT_EQ(fs.m_nCells, 99);
   int frames = 0;
   for (CHtmFrameWnd* f = fs.GetFirstChildFrame(); f; f = fs.GetNextChildFrame()) ++frames;

@@ -273,7 +273,7 @@ struct HtmFrameSlot {
 };
 
 // What one FRAME (or nested FRAMESET) of a split asks for.
-struct PAGEPANE_API HtmFrameSpec {
+struct PAGEPANE_API HtmFrameDesc {
   int32_t sizeValue = 1, sizeKind = 3;
   int32_t marginWidth = -1, marginHeight = -1;
   int32_t scrolling = 0;
@@ -310,9 +310,9 @@ class PAGEPANE_API CHtmFrameSet {
   void Reset();
   CHtmFrameWnd* GetFirstChildFrame();
   CHtmFrameWnd* GetNextChildFrame();
-  // Splits the cell that shows `slot` into one sub-cell per spec, each with a child frame
+  // Splits the cell that shows `slot` into one sub-cell per description, each with a child frame
   // window. 0 when the cells or slots would pass their limits or a window cannot be made.
-  int Split(int slot, int direction, int border, int borderColour, std::vector<HtmFrameSpec>& specs,
+  int Split(int slot, int direction, int border, int borderColour, std::vector<HtmFrameDesc>& descs,
             CRURUrizareCtrl* control);
   // The child frame of a slot (null when none).
   CHtmFrameWnd* SlotFrame(int slot) const;
@@ -526,8 +526,8 @@ class PAGEPANE_API CHtmFrameWnd {
 };
 
 // Builds the frameset of the frame's document (history records under the control's root).
-PAGEPANE_API void BuildFrameSetOfWindow(CHtmFrameWnd* wnd, HtmFramesetRecord* spec);
-PAGEPANE_API int BuildFrameSet(CHtmFrameWnd* wnd, LONG frameId, HtmFramesetRecord* spec, CMarkRecord* parent,
+PAGEPANE_API void BuildFrameSetOfWindow(CHtmFrameWnd* wnd, HtmFramesetRecord* frameset);
+PAGEPANE_API int BuildFrameSet(CHtmFrameWnd* wnd, LONG frameId, HtmFramesetRecord* frameset, CMarkRecord* parent,
                                CHtmFrameWnd* owner, DWORD loadFlags);
 // Depth first, last record first, children before the next sibling.
 PAGEPANE_API CMarkRecord* FindFrameHistoryRecord(CMarkRecordList* list, LONG frameId);
