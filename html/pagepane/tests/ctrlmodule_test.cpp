@@ -83,8 +83,9 @@ TEST(Settings, StoredValuesAreReadAndBounded) {
   EXPECT_EQ(HtmFormatSizeText(size), "0.1");
   EXPECT_EQ(oubun, std::string(128, 'F'));
   // The layout itself never goes below 5 pt.
+  EXPECT_EQ(control.GetTopFrame()->m_document.m_store.BaseFontSize(), 50) << "the stored size, taken at creation";
   control.StepFontSize(false);
-  EXPECT_EQ(control.GetTopFrame()->m_document.m_store.BaseFontSize(), 100);  // untouched: no step below 7
+  EXPECT_EQ(control.GetTopFrame()->m_document.m_store.BaseFontSize(), 50) << "no step below 7";
   EXPECT_EQ(HtmLinkColourOf(control.Settings().color, 0), 0x123456u);
   EXPECT_EQ(HtmModule().synchronous, 1);
 }
