@@ -15,29 +15,12 @@
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
+#include "paintdump.h"
 #include "pel/canvas.h"
 
 namespace {
 
 using pel::testing::Canvas;
-
-void DumpPng(const Canvas& c, const char* name) {
-  const char* dir = std::getenv("PAGEPANE_PAINT_DUMP");
-  if (!dir) return;
-  const std::string ppm = std::string(dir) + "/" + name + ".ppm";
-  FILE* f = std::fopen(ppm.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", c.w, c.h);
-  for (int y = 0; y < c.h; ++y)
-    for (int x = 0; x < c.w; ++x) {
-      const COLORREF v = GetPixel(c.dc, x, y);
-      const unsigned char rgb[3] = {GetRValue(v), GetGValue(v), GetBValue(v)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-  std::fclose(f);
-  const std::string command = "convert " + ppm + " " + std::string(dir) + "/" + name + ".png && rm " + ppm;
-  if (std::system(command.c_str()) != 0) ADD_FAILURE() << "convert failed";
-}
 
 struct LinkNode : CHtmNode {
   LinkNode() { m_nKind = 0x8001; }
@@ -126,7 +109,7 @@ TEST_F(Painting, LinksTakeTheirStateColours) {
   painter.m_pActiveLink = &active;
   Canvas c(560, 60);
   painter.Paint(c.dc);
-  DumpPng(c, "links");
+  DumpCanvasPng(c, "links");
   EXPECT_EQ(painter.m_nRunsDrawn, 5);
   const RECT all{0, 0, 560, 60};
   EXPECT_GT(Count(c, RGB(0, 0, 0), all), 20);
@@ -143,7 +126,7 @@ TEST_F(Painting, LinksTakeTheirStateColours) {
   painter.m_pSettings = &settings;
   Canvas ignored(560, 60);
   painter.Paint(ignored.dc);
-  DumpPng(ignored, "links-nondoc");
+  DumpCanvasPng(ignored, "links-nondoc");
   EXPECT_EQ(Count(ignored, RGB(0, 128, 0), all), 0);
   EXPECT_GT(Count(ignored, RGB(0, 128, 128), all), 40);  // both unvisited links
   HtmCharAttr own = Attr(0x00008000, &coloured);
@@ -217,14 +200,14 @@ TEST_F(Painting, SelectionInvertsAndRulesAreSunken) {
   CHtmPainter painter(store);
   Canvas plain(400, 120);
   painter.Paint(plain.dc);
-  DumpPng(plain, "rule");
+  DumpCanvasPng(plain, "rule");
   const RECT all{0, 0, 400, 120};
   EXPECT_GT(Count(plain, RGB(0x60, 0x60, 0x60), all), 20);  // the rule's dark edge
   EXPECT_GT(Count(plain, RGB(0xDD, 0xDD, 0xDD), all), 20);  // and its light one
   painter.m_selection = {true, store.Root(), start + 4, start + 7};  // "BBBB"
   Canvas sel(400, 120);
   painter.Paint(sel.dc);
-  DumpPng(sel, "selection");
+  DumpCanvasPng(sel, "selection");
   // The first four letters are as before; the next four are inverted (black ground).
   int same = 0, inverted = 0, other = 0;
   for (int y = 0; y < 120; ++y)
@@ -297,7 +280,7 @@ TEST_F(Painting, BorderedCellsOnADarkPage) {
     FillRect(c.dc, &all, page);
     DeleteObject(page);
     painter.Paint(c.dc);
-    DumpPng(c, name);
+    DumpCanvasPng(c, name);
     // The first cell's right edge is its light side.
     HtmBlockEntry cell;
     int32_t cellBlock = kHtmNone;
@@ -407,7 +390,7 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
   };
   Canvas c(400, 300);
   painter.Paint(c.dc);
-  DumpPng(c, "page");
+  DumpCanvasPng(c, "page");
   // Runs: the heading, plain, bold, underlined and the wrapped paragraph's lines.
   EXPECT_GE(painter.m_nRunsDrawn, 7);
   const RECT all{0, 0, 400, 300};
@@ -480,7 +463,7 @@ TEST(PaintingPage, RulesTakeThePagesColourAndShading) {
   CHtmPainter painter(control.GetTopFrame()->m_document.m_store);
   Canvas c(400, 300);
   painter.Paint(c.dc);
-  DumpPng(c, "rules");
+  DumpCanvasPng(c, "rules");
   const RECT all{0, 0, 400, 300};
   EXPECT_GT(Count(c, RGB(0, 255, 0), all), 300) << "the coloured rule";
   // Down the middle: the no-shade rule is one grey band; the default one has a lit edge.

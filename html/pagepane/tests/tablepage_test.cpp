@@ -1,8 +1,6 @@
 // Tables of real pages: parsed, laid out by the control's frame and painted.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +10,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
+#include "paintdump.h"
 #include "pel/canvas.h"
 
 namespace {
@@ -40,25 +39,6 @@ void Show(CRURUrizareCtrl& control, const std::string& html) {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     Sleep(1);
   }
-}
-
-// PAGEPANE_PAINT_DUMP names a folder for the pictures, written as PNG through libpng.
-void Dump(const Canvas& c, const char* name) {
-  const char* dir = std::getenv("PAGEPANE_PAINT_DUMP");
-  if (!dir) return;
-  std::vector<png_byte> rgb;
-  rgb.reserve(size_t(c.w) * size_t(c.h) * 3);
-  for (int y = 0; y < c.h; ++y)
-    for (int x = 0; x < c.w; ++x) {
-      const COLORREF v = GetPixel(c.dc, x, y);
-      rgb.insert(rgb.end(), {png_byte(GetRValue(v)), png_byte(GetGValue(v)), png_byte(GetBValue(v))});
-    }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(c.w);
-  image.height = png_uint_32(c.h);
-  image.format = PNG_FORMAT_RGB;
-  EXPECT_NE(png_image_write_to_file(&image, (std::string(dir) + "/" + name + ".png").c_str(), 0, rgb.data(), 0, nullptr), 0);
 }
 
 CHtmTable* FirstTable(CHtmNode* n) {
@@ -98,7 +78,7 @@ TEST(TablePage, AParsedTableIsLaidOutAndPainted) {
   CHtmPainter painter(doc.m_store);
   Canvas c(400, 300);
   painter.Paint(c.dc);
-  Dump(c, "table-page");
+  DumpCanvasPng(c, "table-page");
   EXPECT_GE(painter.m_nRunsDrawn, 7);  // two paragraphs and five cells
   int dark = 0;
   for (int y = 0; y < 300; ++y)
