@@ -13,6 +13,7 @@
 #include "com/runtime.h"
 #include "newsrender/newsrender.h"
 #include "pagepane/htmbrowsercmd.h"
+#include "pagepane/htmcommands.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmrequest.h"
@@ -44,31 +45,9 @@ BOOL CRURUrizareCtrl::ExistTargetWindow(const char* name) {
   return m_pTop->m_node.FindByName(name ? name : "") ? TRUE : FALSE;
 }
 
-namespace {
-
-void StopTree(CHtmFrameNode* node) {
-  for (CHtmFrameNode* child : node->m_children) StopTree(child);
-  node->m_loadList.AbortAll(1);
-}
-
-}  // namespace
-
 void CRURUrizareCtrl::StopDrawData() {
   if (!m_pTop) return;
-  ClearDrawRequests();
-  std::lock_guard<std::recursive_mutex> hold(m_eventLock);
-  // Only a load that was asked for has events to owe. They are settled before the loads stop:
-  // an aborted loader's own end would announce DrawFinish without a view change.
-  const bool owed = m_bDrawStarted && !m_bDrawFinishFired;
-  if (m_bDrawStarted && !m_bViewChanged) {
-    m_bViewChanged = true;
-    if (m_pHost) m_pHost->ViewChanged();
-  }
-  m_bDrawFinishFired = true;
-  StopTree(&m_pTop->m_node);
-  m_bLoadingFinished = true;
-  m_bDrawInProgress = false;
-  if (owed && m_pHost) m_pHost->DrawFinish(0);
+  StopPage(FALSE);
 }
 
 void CRURUrizareCtrl::ReopenDrawFinish() {
@@ -670,8 +649,11 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
       if (block && !handle) GlobalFree(block);
       return handle;
     }
+    case 206:
+      m_pControl->FindDialog().Open(m_pControl.get());
+      return 0;
     default:
-      // The find dialog (206) and printing (102) have no window of their own yet.
+      // Printing (102) has no window of its own yet.
       return 0;
   }
 }
@@ -698,13 +680,7 @@ void CHtmControlAuto::NotifyVisitedURL(std::string url) { m_pControl->RefreshVis
 bool CHtmControlAuto::CleanupView() {
   m_pControl->m_bAborted = true;
   m_pControl->StopDrawData();
-  if (CHtmFrameWnd* top = m_pControl->GetTopFrame()) top->m_document.ReleaseContent();
-  if (HtmControlCount() > 1) return true;
-  // The last control empties the image cache; decoders may still hold a few for a moment.
-  CHtmImageCache& cache = CHtmImageCache::Get();
-  cache.Clear();
-  for (int i = 0; i < 20 && cache.Count() > 0; ++i) Sleep(100);
-  return cache.Count() == 0;
+  return m_pControl->CloseControl() != 0;
 }
 
 void CHtmControlAuto::AbortDrawData() { m_pControl->AbortDrawData(); }

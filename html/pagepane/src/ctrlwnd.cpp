@@ -7,6 +7,7 @@
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmsettings.h"
+#include "pagepane/htmview.h"
 #include "user/menus.h"
 #include "user/resources.h"
 
@@ -100,7 +101,10 @@ LRESULT CALLBACK CRURUrizareCtrl::ControlWndProc(HWND hwnd, UINT msg, WPARAM wPa
       if (self->OnCommand(LOWORD(wParam))) return 0;
       break;
     case WM_MOUSEWHEEL:
-      if (self->m_pTop && self->m_pTop->GetViewHwnd()) return SendMessageA(self->m_pTop->GetViewHwnd(), msg, wParam, lParam);
+    case WM_KEYDOWN:
+      // The active view's, else the root frame's.
+      if (CHtmView* view = self->ActiveView(); view && view->GetSafeHwnd())
+        return SendMessageA(view->GetSafeHwnd(), msg, wParam, lParam);
       break;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -163,6 +167,6 @@ BOOL CRURUrizareCtrl::OnCommand(UINT id) {
     case kNoAction:
       return TRUE;
     default:
-      return FALSE;
+      return RunCommand(id);
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi/gdi.h"
+#include "pagepane/htmcommands.h"
 #include "pagepane/htmform.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
@@ -177,6 +178,17 @@ int CHtmCheckBoxElement::PrepareControl(int, int id) {
 int CHtmCheckBoxElement::CreateControl(HWND parent) {
   if (m_hWnd) return 1;
   if (!m_nWidth) m_nWidth = m_nHeight = FaceSize(this);
+  if (m_nKind == HTM_KIND_CHECKBOX) {
+    // The check box has a window of its own kind; it goes with its window.
+    auto* child = new CHtmControlChild(this);
+    if (!child->Create(WS_CHILD | BS_AUTOCHECKBOX, RECT{0, 0, m_nWidth, m_nHeight}, parent, UINT(m_nControlId))) {
+      delete child;
+      return 0;
+    }
+    child->SetChecked(GetChecked());
+    m_hWnd = child->GetSafeHwnd();
+    return 1;
+  }
   m_hWnd = CreateChoiceWindow(this, parent, WS_CHILD | (m_nKind == HTM_KIND_RADIO ? 4 : BS_AUTOCHECKBOX));
   return m_hWnd ? 1 : 0;
 }

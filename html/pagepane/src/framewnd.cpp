@@ -582,6 +582,8 @@ void CRURUrizareCtrl::SetFrameRecords(CMarkRecordList* records) {
 
 BOOL CRURUrizareCtrl::DrawData(const HtmNavigation& in) {
   if (!m_pTop) return FALSE;
+  // A navigation lets automatic refreshes act again after a stop.
+  HtmRefreshWord() &= ~4u;
   if (m_bFirstCall) {
     m_bFirstCall = false;
     if (!g_scriptInit.load()) {

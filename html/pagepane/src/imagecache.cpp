@@ -6,6 +6,7 @@
 #include <set>
 
 #include "pagepane/htmanimate.h"
+#include "pagepane/htmcommands.h"
 #include "pagepane/htmimage.h"
 #include "win32/globalmem.h"
 
@@ -254,4 +255,9 @@ void CHtmImageCache::Clear() {
   all.swap(m_images);
   m_memoryUsed = 0;
   for (CHtmImageData* image : all) image->ReleaseFromCache();
+}
+
+size_t HtmLiveImageCount() {
+  std::lock_guard<std::mutex> g(liveLock);
+  return Live().size();
 }

@@ -6,6 +6,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "com/dragdrop.h"
+#include "pagepane/htmcommands.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
@@ -294,7 +295,7 @@ void CHtmView::OnPaint() {
       p.m_selection = m_selection;
       p.Paint(dc);
     }
-    if (p.m_bPageBlinks && m_nBlinkState == 0) m_nBlinkState = 1;
+    if (p.m_bPageBlinks && m_nBlinkState == 0 && !HtmNoBlinking()) m_nBlinkState = 1;
     if (m_nBlinkState == 1) {
       SetTimer(m_hWnd, kHtmBlinkTimer, kHtmBlinkIntervalMs, nullptr);
       m_nBlinkState = 2;

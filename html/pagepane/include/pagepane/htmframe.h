@@ -25,6 +25,7 @@ class CHtmImageElement;
 struct CHtmImageReference;
 class CMarkRecordList;
 class CMarkRecord;
+class CHtmFindDialog;
 
 // The control's events as the host receives them (any thread may fire the progress events).
 class PAGEPANE_API IHtmControlEvents {
@@ -641,6 +642,22 @@ class PAGEPANE_API CRURUrizareCtrl {
   // The module holding pagepane's resources.
   static HMODULE ResourceModule();
 
+  // ---- stopping, closing and the commands of the control's window
+  // Stops the page (abort: the loads are cut off; else what arrived is shown) and settles the
+  // page's ViewChanged and DrawFinish.
+  void StopPage(BOOL abort);
+  // Empties the control before the host releases it: 1 when the module may let its image
+  // machinery go, 0 while images are kept or decoder threads still hold some.
+  int CloseControl();
+  // The commands of menu 208 and hot-key table 210 that OnCommand leaves; FALSE for others.
+  BOOL RunCommand(UINT id);
+  // Whether a command of that kind can run now (its menu item's state).
+  BOOL CanRunCommand(UINT id);
+  CHtmFindDialog& FindDialog();
+  // The view whose window has the focus, else the root frame's; null without one.
+  CHtmView* ActiveView();
+  bool m_bClosing = false;
+
  private:
   struct PAGEPANE_API InPlaceMenu {
     InPlaceMenu();  // menu 208
@@ -679,6 +696,14 @@ class PAGEPANE_API CRURUrizareCtrl {
   std::recursive_mutex m_eventLock;
   HtmControlSettings m_settings;
   Registration m_registration{this};
+  struct PAGEPANE_API FindDialogHolder {
+    FindDialogHolder() = default;
+    ~FindDialogHolder();
+    FindDialogHolder(const FindDialogHolder&) = delete;
+    FindDialogHolder& operator=(const FindDialogHolder&) = delete;
+    CHtmFindDialog* dialog = nullptr;
+  };
+  FindDialogHolder m_findDialog;
 };
 
 // Frame records: which record holds a frame id, and whether two record lists have the same

@@ -236,6 +236,11 @@ class PAGEPANE_API CHtmImageCache {
   void SetLimits(size_t memoryLimit, size_t countLimit);
   // Empties the cache (every image released from it).
   void Clear();
+  // Releases every image without users, last first; an image still shown is marked stale and
+  // kept. The number of images left.
+  size_t Purge();
+  // The animations the windows show stop (their references no longer count as users).
+  void StopAnimations(const std::vector<HWND>& windows);
 
  private:
   CRITICAL_SECTION m_lock;
