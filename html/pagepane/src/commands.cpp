@@ -13,6 +13,7 @@
 #include "user/dialogs.h"
 #include "user/placement.h"
 #include "user/resources.h"
+#include "win32/codepage.h"
 
 namespace {
 
@@ -237,7 +238,11 @@ void CHtmFindDialog::Load(HWND dialog) {
 void CHtmFindDialog::Store(HWND dialog) {
   char text[kMaxFindText * 2 + 2] = {};
   GetDlgItemTextA(dialog, kFindText, text, sizeof text);
-  m_strText = text;
+  // A text set from outside is not held by the edit's limit: cut at the last whole character.
+  size_t end = 0;
+  for (int chars = 0; text[end] && chars < kMaxFindText; ++chars)
+    end += IsDBCSLeadByte(static_cast<BYTE>(text[end])) && text[end + 1] ? 2 : 1;
+  m_strText.assign(text, end);
   m_nDirection = IsDlgButtonChecked(dialog, kFindUp) == BST_CHECKED ? 0 : 1;
   m_bMatchCase = IsDlgButtonChecked(dialog, kFindCase) == BST_CHECKED;
   m_bMatchWidth = IsDlgButtonChecked(dialog, kFindWidth) == BST_CHECKED;
