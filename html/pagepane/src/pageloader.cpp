@@ -391,9 +391,20 @@ BOOL CALLBACK HtmResourceNotifyProc(CAccessObject* access, const char* data, int
   if (auto* r = dynamic_cast<CHtmResourceLoader*>(found)) {
     std::lock_guard<std::recursive_mutex> hold(r->m_lock);
     if (r->m_pAccess.load() == access && r->m_pSink) {
-      if (count <= 0) r->m_pAccess = nullptr;
-      r->m_pSink->OnData(access, data, count);
+      bool end = count <= 0;
+      if (end) r->m_pAccess = nullptr;
+      const BOOL taken = r->m_pSink->OnData(access, data, count);
       r->m_nState = count == 0 ? CHtmLoader::kFinished : count < 0 ? CHtmLoader::kFailed : CHtmLoader::kLoading;
+      if (!end && !taken) {
+        // The sink refused the data: the load ends there, what the access still brings is ignored.
+        r->m_pAccess = nullptr;
+        r->m_pSink->OnData(access, nullptr, -1);
+        r->m_nState = CHtmLoader::kFailed;
+        end = true;
+      }
+      // The loader leaves its frame's loads on the window thread, which then checks the page's end.
+      HWND frame = end && r->m_pNode && r->m_pNode->m_pWnd ? r->m_pNode->m_pWnd->GetSafeHwnd() : nullptr;
+      if (frame) PostMessageA(frame, HTM_WM_PRIVATE, 12, static_cast<LPARAM>(r->m_dwSerial));
     }
   }
   found->Release();

@@ -10,10 +10,12 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "loadhelpers.h"
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmimage.h"
+#include "pagepane/htmload.h"
 
 namespace {
 
@@ -170,6 +172,48 @@ TEST_F(Teardown, StoppingAFinishedPageFiresOnlyTheMissingEventsOnce) {
   EXPECT_NE(HtmRefreshWord() & 4u, 0u) << "refreshes wait for the next navigation";
   ASSERT_TRUE(Load(server.Url("/done.html")));
   EXPECT_EQ(HtmRefreshWord() & 4u, 0u);
+}
+
+// What an embedded object's resource load gives its sink; it may refuse the data.
+class Sink : public IHtmResourceSink {
+ public:
+  void AddRef() override { ++refs; }
+  void Release() override { --refs; }
+  const char* GetURL() override { return url.c_str(); }
+  void SetRequestSerial(DWORD) override {}
+  BOOL OnData(CAccessObject*, const char*, int count) override {
+    if (count > 0) bytes += count;
+    else ends.push_back(count);
+    return refuse ? FALSE : TRUE;
+  }
+  std::atomic<int> refs{0}, bytes{0};
+  std::vector<int> ends;
+  std::string url;
+  bool refuse = false;
+};
+
+TEST_F(Teardown, AResourceLoadLeavesTheFramesLoadsAtItsEndOrWhenItsSinkRefuses) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"res.bin", std::string(20000, 'r')}}));
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "taken");
+    Sink sink;
+    sink.url = server.Url("/res.bin");
+    sink.refuse = refuse;
+    CHtmLoadList& loads = Top().m_node.m_loadList;
+    auto* loader = new CHtmResourceLoader(&Top().m_node, &loads);
+    loads.Add(loader);
+    ASSERT_EQ(loader->Start(nullptr, &sink, nullptr), 1);
+    loader->Release();
+    EXPECT_EQ(Top().m_node.CountLoadsRecursive(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return Top().m_node.CountLoadsRecursive() == 0; }, 10000));
+    PumpFor(100);
+    EXPECT_EQ(sink.ends, std::vector<int>{refuse ? -1 : 0});
+    if (!refuse) {
+      EXPECT_EQ(sink.bytes.load(), 20000);
+    }
+    EXPECT_EQ(sink.refs.load(), 0) << "the loader let its sink go";
+  }
 }
 
 // A host that closes the last control while a decoder thread still runs and then unloads the
