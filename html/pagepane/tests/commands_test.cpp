@@ -9,7 +9,9 @@
 
 #include "gdi/gdi.h"
 #include "loadhelpers.h"
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmcommands.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
@@ -250,6 +252,47 @@ TEST_F(ControlCommands, BlinkingStopsAndStartsAgainInEveryView) {
   EXPECT_NE(view.m_nBlinkState, 2);
   EXPECT_TRUE(Press('B', kCtrlAltShift));
   EXPECT_TRUE(PumpUntil([&] { return view.m_nBlinkState == 2; }, 5000));
+}
+
+// Ctrl+Alt+O while a page asks to be refreshed: no refresh comes; pressed again, the next
+// tick of the refresh timer acts.
+TEST_F(ControlCommands, TheRefreshStopHoldsThePagesRefreshUntilPressedAgain) {
+  HtmRefreshWord() = 0;
+  std::vector<std::string> asked;
+  host.onDrawRequest = [&](const char* url, const char*, LONG) { asked.push_back(url); };
+  Write("<html><head><meta http-equiv=refresh content=\"1; url=http://127.0.0.1:1/next\"></head><p>page</p></html>");
+  EXPECT_TRUE(Press('O', kCtrlAlt));
+  PumpFor(2500);
+  EXPECT_TRUE(asked.empty()) << "stopped";
+  EXPECT_TRUE(Press('O', kCtrlAlt));
+  EXPECT_TRUE(PumpUntil([&] { return !asked.empty(); }, 3000));
+  EXPECT_EQ(asked, (std::vector<std::string>{"http://127.0.0.1:1/next"}));
+  HtmRefreshWord() = 0;
+}
+
+// Ctrl+Alt+I: the animated image of the page stops on the frame it shows.
+TEST_F(ControlCommands, StoppingAnimationsHoldsTheImagesFrame) {
+  NEED_NGINX();
+  pel::testing::ScratchDir dir{"anim"};
+  const std::string gif = dir / "a.gif";
+  ASSERT_EQ(std::system(("convert -delay 20 -size 24x24 xc:red xc:blue xc:green " + gif + " 2>/dev/null").c_str()), 0);
+  ASSERT_TRUE(server.Serve({{"a.gif", pel::testing::ReadFile(gif)}, {"p.html", "<p><img src=a.gif> x"}}));
+  ASSERT_TRUE(Load(server.Url("/p.html")));
+  CHtmImageElement* element = nullptr;
+  for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
+    if (auto* e = dynamic_cast<CHtmImageElement*>(n)) element = e;
+  ASSERT_TRUE(element);
+  ASSERT_TRUE(PumpUntil([&] { return element->m_pReference && (element->m_pReference->flags & kHtmReferenceAnimated); },
+                        10000))
+      << "the image animates";
+  CHtmImageData* image = element->GetImage();
+  ASSERT_TRUE(image && image->m_animator);
+  EXPECT_TRUE(Press('I', kCtrlAlt));
+  EXPECT_FALSE(element->m_pReference->flags & kHtmReferenceAnimated);
+  PumpFor(400);
+  const int frame = image->m_animator->CurrentFrame();
+  PumpFor(800);
+  EXPECT_EQ(image->m_animator->CurrentFrame(), frame) << "no frame moves on";
 }
 
 // The keys and the wheel the control's window gets go to the active view.
