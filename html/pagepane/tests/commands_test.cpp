@@ -11,6 +11,7 @@
 #include "loadhelpers.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmcommands.h"
+#include "pagepane/htmctrlauto.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
 #include "user/controls.h"
@@ -231,6 +232,15 @@ TEST_F(ControlCommands, CtrlFAndTheHotKeyListOpenModally) {
   for (size_t at = g_seen.find("\r\n"); at != std::string::npos; at = g_seen.find("\r\n", at + 2)) ++lines;
   EXPECT_EQ(lines, 15u);
   EXPECT_NE(g_seen.find("Ctrl + Alt + MM         訪問先／キャッシュの管理状況表示"), std::string::npos);
+  // The host's browser command 206 opens the same dialog of its control.
+  auto* automation = new CHtmControlAuto;
+  ASSERT_TRUE(automation->Create(nullptr, {0, 0, 320, 240}));
+  automation->Control().FindDialog().m_strText = "via 206";
+  g_seen.clear();
+  SetTimer(nullptr, 0, 20, &CloseFind);
+  EXPECT_EQ(automation->ExecBrowserCmd(206, 0, 0), 0);
+  EXPECT_EQ(g_seen, "via 206");
+  automation->Release();
 }
 
 TEST_F(ControlCommands, BlinkingStopsAndStartsAgainInEveryView) {
