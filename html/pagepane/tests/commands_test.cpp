@@ -16,6 +16,7 @@
 #include "pagepane/htmview.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
+#include "user/placement.h"
 #include "user/resources.h"
 
 namespace {
@@ -147,8 +148,9 @@ TEST_F(ControlCommands, FindDialogSearchesWithItsEntriesAndKeepsThemForTheNextOp
   // Help: the button and the framework's help request open the same topic.
   SendMessageA(d, WM_COMMAND, 271, 0);
   SendMessageA(d, WM_HELP, 0, 0);
+  SendMessageA(GetDlgItem(d, 260), WM_KEYF1, 0, 0);  // F1 in the text field
   const auto calls = pel::user::WinHelpCalls();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 3u);
   for (const auto& c : calls) {
     EXPECT_EQ(c.file, "pagepane.hlp>proc1");
     EXPECT_EQ(c.command, UINT(HELP_CONTEXT));
