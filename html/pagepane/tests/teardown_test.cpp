@@ -58,6 +58,7 @@ class StallingServer {
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/held.bmp"; }
   void Release() { released_ = true; }
   bool Connected() const { return connected_.load(); }
+  bool Finished() const { return finished_.load(); }
 
  private:
   void Serve() {
@@ -72,13 +73,19 @@ class StallingServer {
     (void)send(c, head.data(), head.size(), MSG_NOSIGNAL);
     for (int i = 0; i < 1500 && !released_; ++i) usleep(10000);
     (void)send(c, body_.data() + 4096, body_.size() - 4096, MSG_NOSIGNAL);
+    shutdown(c, SHUT_WR);
+    // The client's loader closes its end when it is done with the data.
+    char rest[256];
+    for (int i = 0; i < 1000 && recv(c, rest, sizeof rest, 0) > 0; ++i) {
+    }
     close(c);
+    finished_ = true;
   }
   std::string body_;
   int fd_ = -1;
   int port_ = 0;
   std::thread thread_;
-  std::atomic<bool> released_{false}, connected_{false};
+  std::atomic<bool> released_{false}, connected_{false}, finished_{false};
 };
 
 class Teardown : public Loading {
@@ -114,6 +121,9 @@ TEST_F(Teardown, ClosingTheLastControlWhileADecoderHoldsAnImageGivesUpAfterTwoSe
   server.Release();
   EXPECT_TRUE(PumpUntil([] { return HtmLiveImageCount() == 0; }, 10000));
   EXPECT_EQ(control.CloseControl(), 1);
+  // The access itself runs to its end before the process may go.
+  EXPECT_TRUE(PumpUntil([&] { return server.Finished(); }, 10000));
+  PumpFor(300);
 }
 
 TEST_F(Teardown, AnotherLiveControlLetsTheCloseEndAtOnce) {
