@@ -5,6 +5,7 @@
 
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmmarquee.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmview.h"
@@ -242,13 +243,23 @@ void CHtmPainter::PlaceObjectWindows(int32_t block, HDC dc) {
   const RECT r = BlockRectToClient(e.placed);
   RECT clip{}, meet{};
   if (dc && (GetClipBox(dc, &clip) < NULLREGION || !IntersectRect(&meet, &clip, &r))) return;
+  if (e.node->m_nKind == CHtmMarqueeElement::kKind) {
+    // The window stands inside the block's spaces.
+    if (auto* marquee = dynamic_cast<CHtmMarqueeElement*>(e.node)) {
+      const POINT at{r.left + ToDevice(e.margins.left), r.top + ToDevice(e.margins.top)};
+      const SIZE size{std::max<LONG>(0, r.right - ToDevice(e.margins.right) - at.x),
+                      std::max<LONG>(0, r.bottom - ToDevice(e.margins.bottom) - at.y)};
+      marquee->Move(at, TRUE, size);
+      marquee->ShowControl();
+    }
+    return;
+  }
   if (e.node->m_nKind == kKindContainer) {
     if (std::find(m_drawnContainers.begin(), m_drawnContainers.end(), block) == m_drawnContainers.end())
       m_drawnContainers.push_back(block);
     if (dc && std::find(m_selectedObjects.begin(), m_selectedObjects.end(), block) != m_selectedObjects.end())
       InvertRect(dc, &r);
   }
-  // Marquees (kind 0x8029) get their window moved here once the element has one.
 }
 
 // ---- the selection
