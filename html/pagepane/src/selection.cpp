@@ -5,7 +5,9 @@
 
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmmarquee.h"
+#include "pagepane/htmmovie.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmview.h"
@@ -243,15 +245,16 @@ void CHtmPainter::PlaceObjectWindows(int32_t block, HDC dc) {
   const RECT r = BlockRectToClient(e.placed);
   RECT clip{}, meet{};
   if (dc && (GetClipBox(dc, &clip) < NULLREGION || !IntersectRect(&meet, &clip, &r))) return;
-  if (e.node->m_nKind == CHtmMarqueeElement::kKind) {
-    // The window stands inside the block's spaces.
-    if (auto* marquee = dynamic_cast<CHtmMarqueeElement*>(e.node)) {
-      const POINT at{r.left + ToDevice(e.margins.left), r.top + ToDevice(e.margins.top)};
-      const SIZE size{std::max<LONG>(0, r.right - ToDevice(e.margins.right) - at.x),
-                      std::max<LONG>(0, r.bottom - ToDevice(e.margins.bottom) - at.y)};
-      marquee->Move(at, TRUE, size);
-      marquee->ShowControl();
-    }
+  // A marquee's or a movie's window stands inside the block's spaces.
+  auto* marquee = e.node->m_nKind == CHtmMarqueeElement::kKind ? dynamic_cast<CHtmMarqueeElement*>(e.node) : nullptr;
+  auto* image = marquee ? nullptr : dynamic_cast<CHtmImageElement*>(e.node);
+  if (marquee || (image && image->m_pMovie)) {
+    const POINT at{r.left + ToDevice(e.margins.left), r.top + ToDevice(e.margins.top)};
+    const SIZE size{std::max<LONG>(0, r.right - ToDevice(e.margins.right) - at.x),
+                    std::max<LONG>(0, r.bottom - ToDevice(e.margins.bottom) - at.y)};
+    if (marquee) marquee->Move(at, TRUE, size);
+    else image->m_pMovie->Move(at, TRUE, size);
+    e.node->ShowControl();
     return;
   }
   if (e.node->m_nKind == kKindContainer) {
