@@ -78,9 +78,10 @@ TEST_F(MarqueePage, TheControlReceivesThePropertiesInOrderAndTheScaledFont) {
        "<html><body text=#102030 bgcolor=#fff8e0><p>Before\r\n"
        "<font size=4 face=\"IPAPGothic\"><b><marquee scrolldelay=10 loop=-1 bgcolor=#ffff80 behavior=alternate "
        "direction=right scrollamount=7>News of the day</marquee></b></font>\r\n<p>After\r\n"
-       "<marquee width=100%>Full width</marquee></body></html>\r\n");
+       "<marquee width=100%>Full width</marquee><font color=#00c000><marquee valign=middle>Green</marquee></font>"
+       "</body></html>\r\n");
   auto marquees = Shown();
-  ASSERT_EQ(marquees.size(), 2u);
+  ASSERT_EQ(marquees.size(), 3u);
   CHtmMarqueeElement* m = marquees[0];
   ASSERT_NE(m->GetControl(), nullptr) << "the layout made the control in the view";
   EXPECT_STREQ(m->GetControl()->GetRuntimeClass()->m_lpszClassName, "CPlMaq");
@@ -111,6 +112,26 @@ TEST_F(MarqueePage, TheControlReceivesThePropertiesInOrderAndTheScaledFont) {
   EXPECT_EQ(r.right - r.left, full.right - full.left - 20) << "without WIDTH: 20 pixels narrower than the room";
   EXPECT_EQ(r.bottom - r.top, m->m_nMinHeight) << "without HEIGHT: one line of its font";
   EXPECT_GT(m->m_nMinHeight, 20) << "a 16-point font";
+
+  // Without COLOR the font's colour; VALIGN=middle sends 0.
+  const auto green = Received(marquees[2]->GetControl());
+  ASSERT_EQ(green.size(), 11u);
+  EXPECT_EQ(green[5], "-513=" + std::to_string(0x00C000));
+  EXPECT_EQ(green[8], "7=0");
+
+  // A move by one pixel at the same size stays where it is; two pixels move.
+  HWND hwnd = m->GetControl()->GetSafeHwnd();
+  POINT at{r.left, r.top};
+  ScreenToClient(Top().GetViewHwnd(), &at);
+  const SIZE size{r.right - r.left, r.bottom - r.top};
+  m->Move({at.x + 1, at.y - 1}, TRUE, size);
+  RECT now{};
+  GetWindowRect(hwnd, &now);
+  EXPECT_EQ(now.left, r.left);
+  EXPECT_EQ(now.top, r.top);
+  m->Move({at.x + 2, at.y}, TRUE, size);
+  GetWindowRect(hwnd, &now);
+  EXPECT_EQ(now.left, r.left + 2);
 
   // Showing again starts nothing; hiding stops once, a second hide does nothing.
   m->ShowControl();

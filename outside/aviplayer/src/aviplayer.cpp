@@ -14,6 +14,8 @@
 #include "win32/file.h"
 #include "win32/handles.h"
 
+#include "avihead.h"
+
 DEFINE_GUID(CLSID_AviPlayer, 0xC1D69533, 0x0852, 0x11CF, 0x96, 0xE0, 0x00, 0x20, 0xAF, 0xD8, 0x06, 0xF4);
 DEFINE_GUID(LIBID_AviPlayer, 0xC1D69530, 0x0852, 0x11CF, 0x96, 0xE0, 0x00, 0x20, 0xAF, 0xD8, 0x06, 0xF4);
 DEFINE_GUID(DIID_DAviPlayer, 0xC1D69531, 0x0852, 0x11CF, 0x96, 0xE0, 0x00, 0x20, 0xAF, 0xD8, 0x06, 0xF4);
@@ -45,40 +47,6 @@ const pel::com::TypeLibImplType kImpl[] = {
 const pel::com::TypeLibCoclass kCoclasses[] = {{CLSID_AviPlayer, u"AviPlayer", u"AVI player control", kImpl, 2}};
 const pel::com::TypeLibDescription kLibrary = {
     LIBID_AviPlayer, 1, 0, 0, u"AVIPLAYERLIB", u"AVI player control", kInterfaces, 2, kCoclasses, 1};
-
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-}  // namespace
-
-// The frame size of an AVI file's main header ("RIFF" size "AVI ", then "LIST" size "hdrl"
-// holding "avih" of at least 40 bytes: the width at 32, the height at 36). Every chunk length is
-// checked against what was read; false for anything else.
-bool AviFrameSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
-  if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "AVI ", 4) != 0) return false;
-  size_t at = 12;
-  // The header list comes first in a well-formed file; a few chunks before it are skipped.
-  for (int chunks = 0; chunks < 16 && size - at >= 8; ++chunks) {
-    const uint32_t length = Le32(data + at + 4);
-    if (std::memcmp(data + at, "LIST", 4) == 0 && length >= 4 && size - at - 8 >= 4 &&
-        std::memcmp(data + at + 8, "hdrl", 4) == 0) {
-      const size_t inner = at + 12;
-      if (size - inner < 8 || std::memcmp(data + inner, "avih", 4) != 0) return false;
-      const uint32_t headerLength = Le32(data + inner + 4);
-      if (headerLength < 40 || headerLength > length - 4 || size - inner - 8 < 40) return false;
-      const uint32_t w = Le32(data + inner + 8 + 32), h = Le32(data + inner + 8 + 36);
-      if (w == 0 || h == 0 || w > 32768 || h > 32768) return false;
-      *width = int32_t(w);
-      *height = int32_t(h);
-      return true;
-    }
-    const uint64_t next = uint64_t(at) + 8 + length + (length & 1);
-    if (next > size) return false;
-    at = size_t(next);
-  }
-  return false;
-}
-
-namespace {
 
 class AviPlayer final : public pel::com::ControlObject<AviPlayer> {
  public:
