@@ -125,6 +125,31 @@ void CHtmPainter::InvalidateRange(int32_t block, int32_t first, int32_t last, in
   InvalidateRect(m_hView, &r, TRUE);
 }
 
+namespace {
+
+// The windows of marquees and movies whose blocks left the view are hidden; the paint that
+// follows a scroll shows and moves those still in it.
+void HideObjectWindowsOutside(CHtmPainter& painter, HWND view) {
+  if (!view) return;
+  RECT client{};
+  GetClientRect(view, &client);
+  CHtmBlockStore& store = painter.Store();
+  const int32_t count = store.Table().Count();
+  for (int32_t id = 0; id < count; ++id) {
+    HtmBlockEntry e;
+    if (!store.ReadBlockEntry(id, &e) || !e.node || e.placed.left == kHtmNone || e.placed.right == kHtmNone ||
+        e.placed.top == kHtmNone || e.placed.bottom == kHtmNone)
+      continue;
+    auto* image = dynamic_cast<CHtmImageElement*>(e.node);
+    if (e.node->m_nKind != CHtmMarqueeElement::kKind && !(image && image->m_pMovie)) continue;
+    const RECT r = painter.BlockRectToClient(e.placed);
+    RECT meet{};
+    if (!IntersectRect(&meet, &client, &r)) e.node->HideControl();
+  }
+}
+
+}  // namespace
+
 void CHtmPainter::ScrollToPoint(int32_t x, int32_t y) {
   const SIZE content = store_.GetContentSize();
   const int32_t cw = ToDevice(content.cx), ch = ToDevice(content.cy);
@@ -151,6 +176,7 @@ void CHtmPainter::ScrollToPoint(int32_t x, int32_t y) {
   si.nPos = m_nBarValue[1];
   if (style & WS_VSCROLL) SetScrollInfo(frame, SB_VERT, &si, TRUE);
   if ((ScrollX() != oldX || ScrollY() != oldY) && m_hView) {
+    HideObjectWindowsOutside(*this, m_hView);
     ValidateRect(m_hView, nullptr);
     InvalidateRect(m_hView, nullptr, TRUE);
     UpdateWindow(m_hView);

@@ -191,6 +191,32 @@ TEST_F(MarqueePage, APageWithAMarqueeIsDrawnWithTheControlInIt) {
   EXPECT_EQ(image.At(at.x + 5, at.y - 3), RGB(255, 255, 255));
 }
 
+// Scrolled out of the view the marquee is hidden and stopped; scrolled back it runs again.
+TEST_F(MarqueePage, AMarqueeScrolledOutOfTheViewStops) {
+  NEED_NGINX();
+  Register("marqueectl.so");
+  std::string page = "<html><body><marquee>On top</marquee>\r\n";
+  for (int i = 0; i < 80; ++i) page += "<p>Paragraph " + std::to_string(i) + "\r\n";
+  Open(server, page + "</body></html>\r\n");
+  auto marquees = Shown();
+  ASSERT_EQ(marquees.size(), 1u);
+  CHtmMarqueeElement* m = marquees[0];
+  ASSERT_TRUE(m->IsShown());
+  CHtmPainter* painter = Top().m_document.m_pPainter.get();
+  ASSERT_NE(painter, nullptr);
+  painter->ScrollToPoint(0, 100000);
+  PumpFor(50);
+  EXPECT_FALSE(m->IsShown());
+  EXPECT_FALSE(IsWindowVisible(m->GetControl()->GetSafeHwnd()));
+  painter->ScrollToPoint(0, 0);
+  PumpFor(50);
+  EXPECT_TRUE(m->IsShown());
+  const auto seen = Received(m->GetControl());
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()),
+            (std::vector<std::string>{"call 8", "call 9", "call 8"}));
+}
+
 // A MARQUEE whose control is not installed stays without control: it takes its room, and
 // showing, hiding and moving do nothing.
 TEST_F(MarqueePage, WithoutTheControlTheMarqueeKeepsItsRoomOnly) {
