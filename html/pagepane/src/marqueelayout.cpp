@@ -22,6 +22,10 @@ HtmPlacement CHtmObjectBlocks::PositionMarquee(CHtmMarqueeElement* marquee, int3
     if (colors.text != 0xFFFFFFFF) marquee->m_defaultTextColor = colors.text;
     if (colors.background != 0xFFFFFFFF) marquee->m_defaultBackColor = colors.background;
     marquee->CreateControl(view);
+  } else if (view) {
+    // Laid out again after the view's font size changed: the control follows (nothing when the
+    // size is the same).
+    marquee->SetControlFont(store_.BaseFontSize(), nullptr, view);
   }
   int first = 2, value = 1;
   HtmBlockAlignCodes(marquee->m_nAlign, &first, &value);

@@ -142,7 +142,7 @@ TEST_F(MarqueePage, TheControlReceivesThePropertiesInOrderAndTheScaledFont) {
   EXPECT_EQ(seen.back(), "call 9");
   EXPECT_FALSE(IsWindowVisible(m->GetControl()->GetSafeHwnd()));
 
-  // The view grows its font: the control hears the new size (and is hidden for it).
+  // The view's font size changes: the control hears the new size (hidden for it).
   m->ShowControl();
   EXPECT_EQ(m->SetControlFont(150, nullptr, Top().GetViewHwnd()), 1);
   EXPECT_EQ(m->SetControlFont(150, nullptr, Top().GetViewHwnd()), 0) << "the same size changes nothing";
