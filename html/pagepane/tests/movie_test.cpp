@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "com/com.h"
 #include "com/dispatch.h"
+#include "gdi/gdi.h"
 #include "loadhelpers.h"
 #include "pagekit/tmpfile.h"
 #include "pagepane/htmimgelem.h"
@@ -108,9 +110,15 @@ TEST_F(MoviePage, AMovieOpensInTheAviControlAndPlaysWhenShown) {
   EXPECT_EQ(Received(movie->Control()), "call 8 " + path + "\n");
   EXPECT_FALSE(IsWindowVisible(window)) << "made hidden";
 
-  image->ShowControl();
-  image->ShowControl();
+  // The paint puts the window into the image's block and shows it.
+  InvalidateRect(Top().GetViewHwnd(), nullptr, TRUE);
+  UpdateWindow(Top().GetViewHwnd());
+  PumpFor(50);
+  EXPECT_TRUE(movie->IsShown());
   EXPECT_TRUE(IsWindowVisible(window));
+  if (const char* dir = std::getenv("PAGEPANE_PAINT_DUMP"))
+    pel::gdi::SaveWindowPng(Top().GetViewHwnd(), std::string(dir) + "/movie-page.png");
+  image->ShowControl();
   movie->Replay();
   image->HideControl();
   EXPECT_FALSE(IsWindowVisible(window));
