@@ -22,13 +22,12 @@ IMPLEMENT_DYNAMIC(CPlMaq, CHtmOleControlWnd)
 // ---- ids and the control map
 
 int HtmNextCycledId(std::atomic<int>& counter, int first, int last) {
-  int id = counter.load();
-  int next;
+  int seen = counter.load(), id, next;
   do {
-    if (id < first || id > last) id = first;
+    id = seen < first || seen > last ? first : seen;
     next = id >= last ? first : id + 1;
-  } while (!counter.compare_exchange_weak(id, next));
-  return id < first || id > last ? first : id;
+  } while (!counter.compare_exchange_weak(seen, next));
+  return id;
 }
 
 namespace {
