@@ -78,7 +78,7 @@ TEST_F(MarqueePage, TheControlReceivesThePropertiesInOrderAndTheScaledFont) {
        "<html><body text=#102030 bgcolor=#fff8e0><p>Before\r\n"
        "<font size=4 face=\"IPAPGothic\"><b><marquee scrolldelay=10 loop=-1 bgcolor=#ffff80 behavior=alternate "
        "direction=right scrollamount=7>News of the day</marquee></b></font>\r\n<p>After\r\n"
-       "<marquee width=100%>Full width</marquee><font color=#00c000><marquee valign=middle>Green</marquee></font>"
+       "<marquee width=100%>Full width</marquee><font color=#00c000><marquee valign=middle>緑の見出し</marquee></font>"
        "</body></html>\r\n");
   auto marquees = Shown();
   ASSERT_EQ(marquees.size(), 3u);
@@ -118,6 +118,7 @@ TEST_F(MarqueePage, TheControlReceivesThePropertiesInOrderAndTheScaledFont) {
   ASSERT_EQ(green.size(), 11u);
   EXPECT_EQ(green[5], "-513=" + std::to_string(0x00C000));
   EXPECT_EQ(green[8], "7=0");
+  EXPECT_EQ(green[1], "-517=緑の見出し") << "Japanese text reaches the control whole";
 
   // A move by one pixel at the same size stays where it is; two pixels move.
   HWND hwnd = m->GetControl()->GetSafeHwnd();
@@ -215,6 +216,29 @@ TEST_F(MarqueePage, AMarqueeScrolledOutOfTheViewStops) {
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()),
             (std::vector<std::string>{"call 8", "call 9", "call 8"}));
+}
+
+// A marquee in a table cell is the page's too: its control stands in the view.
+TEST_F(MarqueePage, AMarqueeInATableCellGetsItsControl) {
+  NEED_NGINX();
+  Register("marqueectl.so");
+  Open(server, "<html><body><table border=1><tr><td>Cell<td><marquee width=120>In the cell</marquee>"
+               "</table></body></html>");
+  std::vector<CHtmMarqueeElement*> found;
+  for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
+    if (auto* t = dynamic_cast<CHtmTable*>(n))
+      for (const auto& cell : t->Cells())
+        if (cell->content)
+          for (CHtmMarqueeElement* m : Marquees(cell->content->m_pFirstChild)) found.push_back(m);
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_NE(found[0]->GetControl(), nullptr);
+  EXPECT_TRUE(found[0]->IsShown());
+  EXPECT_EQ(GetParent(found[0]->GetControl()->GetSafeHwnd()), Top().GetViewHwnd());
+  SIZE size{};
+  found[0]->GetMarqueeSize(&size, {40, 40});
+  EXPECT_EQ(size.cx, 120) << "WIDTH in pixels whatever the room";
+  if (const char* dir = std::getenv("PAGEPANE_PAINT_DUMP"))
+    pel::gdi::SaveWindowPng(Top().GetViewHwnd(), std::string(dir) + "/marquee-cell.png");
 }
 
 // A MARQUEE whose control is not installed stays without control: it takes its room, and
