@@ -117,30 +117,34 @@ void HtmAddBrowserWindow(int delta) {
 namespace {
 
 struct SharedPalette {
-  std::once_flag decided;
+  std::mutex lock;
   HPALETTE palette = nullptr;
   int mode = -1;
   std::atomic<UINT> changed{0};
 };
+// Decides the palette while its mode is -1 (at first use, and again after a rebuild).
+void DecidePalette(SharedPalette& p) {
+  if (p.mode != -1) return;
+  HDC screen = GetDC(nullptr);
+  // Bits per pixel times planes; the layer's surfaces have one plane.
+  const int depth = screen ? GetDeviceCaps(screen, BITSPIXEL) : 24;
+  if (screen) ReleaseDC(nullptr, screen);
+  if (depth >= 15) {
+    p.mode = 0;
+    return;
+  }
+  p.mode = depth == 1 ? 8 : 256;
+  std::vector<uint8_t> block(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 256;
+  GENGetPaletteEntry(lp->palPalEntry);
+  p.palette = CreatePalette(lp);
+}
 SharedPalette& Palette() {
   static SharedPalette p;
-  std::call_once(p.decided, [] {
-    HDC screen = GetDC(nullptr);
-    // Bits per pixel times planes; the layer's surfaces have one plane.
-    const int depth = screen ? GetDeviceCaps(screen, BITSPIXEL) : 24;
-    if (screen) ReleaseDC(nullptr, screen);
-    if (depth >= 15) {
-      p.mode = 0;
-      return;
-    }
-    p.mode = depth == 1 ? 8 : 256;
-    std::vector<uint8_t> block(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
-    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
-    lp->palVersion = 0x300;
-    lp->palNumEntries = 256;
-    GENGetPaletteEntry(lp->palPalEntry);
-    p.palette = CreatePalette(lp);
-  });
+  std::lock_guard<std::mutex> hold(p.lock);
+  DecidePalette(p);
   return p;
 }
 
@@ -159,6 +163,15 @@ UINT HtmRealizeSharedPalette(HDC dc, BOOL background) {
 }
 
 void HtmResetPaletteFlag() { Palette().changed = 0; }
+
+void HtmRedecideSharedPalette() {
+  SharedPalette& p = Palette();
+  std::lock_guard<std::mutex> hold(p.lock);
+  if (p.palette) DeleteObject(p.palette);
+  p.palette = nullptr;
+  p.mode = -1;
+  DecidePalette(p);
+}
 
 // ---- the window list
 

@@ -14,6 +14,7 @@
 #include "pagepane/htmattr.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmmarquee.h"
 #include "pagepane/htmmulticol.h"
 #include "pagepane/htmparser.h"
 #include "pagepane/htmtable.h"
@@ -23,6 +24,8 @@ namespace {
 enum : DWORD {
   kAttrBackground = 22, kAttrBgColor = 23, kAttrText = 24, kAttrLink = 25, kAttrVLink = 26, kAttrALink = 27,
   kAttrStart = 38, kAttrNoShade = 49, kAttrSeqNum = 53, kAttrPlain = 54, kAttrOnUnload = 81, kAttrOnLoad = 82,
+  kAttrVAlign = 31, kAttrHSpace = 50, kAttrVSpace = 51, kAttrBehavior = 64, kAttrDirection = 65, kAttrLoop = 66,
+  kAttrScrollAmount = 67, kAttrScrollDelay = 68,
 };
 
 int Clamp(long long v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : static_cast<int>(v); }
@@ -437,8 +440,47 @@ void CHtmParser::AddMarquee(char* attributes) {
     int script = CleanValueText(text, 147);
     char* shown = script ? ExpandMacroString(text) : GENAllocStrcpy(text);
     if (!shown) AfxThrowMemoryException();
-    m_pDoc->Deferred("marquee", attrs.c_str(), shown);
-    GENFreeString(&shown);
+    auto* marquee = new CHtmMarqueeElement;
+    marquee->SetText(shown);
+    std::vector<char> attrText(attrs.begin(), attrs.end());
+    attrText.push_back(0);
+    auto length = [](char* value, int& v, DWORD& unit) {
+      if (unit) return;  // the first one wins
+      LONG n = 0;
+      int percent = 0;
+      if (HtmParseLength(value, n, percent)) {
+        v = n;
+        unit = 0x100000u | static_cast<DWORD>(percent);
+      }
+    };
+    ForEachAttribute(attrText.data(), [&](DWORD code, const char*, char* value) {
+      if (!value) return;
+      switch (code) {
+        case HTM_ATTR_ALIGN: marquee->m_nAlign = HtmAlignFromValue(value); break;
+        case kAttrVAlign: marquee->m_nVAlign = HtmAlignFromValue(value); break;
+        case HTM_ATTR_WIDTH: length(value, marquee->m_nWidth, marquee->m_dwWidthUnit); break;
+        case HTM_ATTR_HEIGHT: length(value, marquee->m_nHeight, marquee->m_dwHeightUnit); break;
+        case kAttrBgColor: marquee->m_bgColor = HtmColorFromValue(value, 0); break;
+        case HTM_ATTR_COLOR: marquee->m_color = HtmColorFromValue(value, 0); break;
+        case kAttrHSpace: marquee->m_nHSpace = HtmAtoi(value); break;
+        case kAttrVSpace: marquee->m_nVSpace = HtmAtoi(value); break;
+        case kAttrBehavior:
+          if (!strcasecmp(value, "scroll")) marquee->m_nBehavior = 0;
+          else if (!strcasecmp(value, "slide")) marquee->m_nBehavior = 1;
+          else if (!strcasecmp(value, "alternate")) marquee->m_nBehavior = 2;
+          break;
+        case kAttrDirection:
+          if (!strcasecmp(value, "left")) marquee->m_nDirection = -1;
+          else if (!strcasecmp(value, "right")) marquee->m_nDirection = 1;
+          break;
+        case kAttrLoop: marquee->m_nLoop = strncasecmp(value, "infinite", 8) == 0 ? 0 : HtmAtoi(value); break;
+        case kAttrScrollAmount: marquee->m_nScrollAmount = HtmAtoi(value); break;
+        case kAttrScrollDelay: marquee->m_nScrollDelay = HtmAtoi(value); break;
+        default: break;
+      }
+    });
+    marquee->Init(m_pDoc);
+    AddNode(marquee, 0);
   }
   SetTokenLength(0);
 }

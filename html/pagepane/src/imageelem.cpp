@@ -7,6 +7,7 @@
 #include "pagepane/htmattr.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmmovie.h"
 #include "pagepane/htmobject.h"
 
 namespace {
@@ -40,6 +41,7 @@ CHtmImageElement::CHtmImageElement(CHtmImageElement* from) : CHtmElement(HTM_KIN
 }
 
 CHtmImageElement::~CHtmImageElement() {
+  delete m_pMovie;
   ReleaseReference();
   if (m_pSource) m_pSource->Release();
 }
@@ -290,11 +292,22 @@ void CHtmDocument::ImageTag(CHtmParser* parser, const char* attributes) {
   std::string source, name;
   bool hasSource = false;
   CHtmImageElement* element = HtmImageFromTag(parser, attributes, &source, &hasSource, &name);
-  // DYNSRC needs video display, which the control does not offer: it is ignored.
+  // DYNSRC plays its movie while movies are on; the SRC picture stays the image's own.
+  std::string movie, movieText = attributes ? attributes : "";
+  char* movieCursor = movieText.data();
+  for (int more = 1; more;) {
+    char *attr = nullptr, *value = nullptr;
+    more = HtmParseAttribute(movieCursor, attr, value);
+    if (!attr) break;
+    if (!strcasecmp(attr, "dynsrc") && value && *value) movie = value;
+  }
+  if (!movie.empty() && HtmMovieAvailability() == 1)
+    element->m_pMovie = new HtmMovieHolder(element, AddLink(movie.c_str(), nullptr, nullptr, false));
   if (!hasSource) {
     CHtmLink* link = AddLink("", nullptr, nullptr, false);
     element->SetLink(link, this);
     link->Release();
+    if (element->m_pMovie && !HasFrameset()) PostLoadObject(element);
     parser->AddNode(element, 0);
     return;
   }
@@ -312,5 +325,6 @@ void CHtmDocument::ImageTag(CHtmParser* parser, const char* attributes) {
   }
   const DWORD key = m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_pFrame->GetSafeHwnd())) : 0;
   element->StartImage(key, nullptr, (m_dwRequestFlags & ACC_RELOAD) || m_bReloaded ? 2 : 0, element, 0);
+  if (element->m_pMovie && !HasFrameset()) PostLoadObject(element);
   parser->AddNode(element, 0);
 }

@@ -10,6 +10,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmlayout.h"
+#include "pagepane/htmmarquee.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmtable.h"
 #include "sundries32/sundries32.h"
@@ -254,12 +255,15 @@ HtmPlacement CHtmObjectBlocks::Place(CHtmNode* node, int32_t container) {
     case HTM_KIND_OBJECT:
       if (auto* embed = dynamic_cast<CHtmEmbedElement*>(node)) return PositionEmbed(embed, container);
       return kHtmPlaceUnavailable;
+    case HTM_KIND_MARQUEE:
+      if (auto* marquee = dynamic_cast<CHtmMarqueeElement*>(node)) return PositionMarquee(marquee, container);
+      return kHtmPlaceUnavailable;
     default:
       break;
   }
   // A form control whose size is known takes its box in the line, standing on the baseline
   // like an image; one still to be measured (its font comes with its window), image buttons,
-  // marquees, text boxes and layers are left out.
+  // text boxes and layers are left out.
   if (!node->IsKindOf(HTM_GROUP_CONTROL) || node->m_nKind == HTM_KIND_IMAGE_INPUT) return kHtmPlaceUnavailable;
   LONG box[2] = {0, 0};
   node->GetBoxSize(box);

@@ -5,6 +5,9 @@
 
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmimgelem.h"
+#include "pagepane/htmmarquee.h"
+#include "pagepane/htmmovie.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmview.h"
@@ -122,6 +125,31 @@ void CHtmPainter::InvalidateRange(int32_t block, int32_t first, int32_t last, in
   InvalidateRect(m_hView, &r, TRUE);
 }
 
+namespace {
+
+// The windows of marquees and movies whose blocks left the view are hidden; the paint that
+// follows a scroll shows and moves those still in it.
+void HideObjectWindowsOutside(CHtmPainter& painter, HWND view) {
+  if (!view) return;
+  RECT client{};
+  GetClientRect(view, &client);
+  CHtmBlockStore& store = painter.Store();
+  const int32_t count = store.Table().Count();
+  for (int32_t id = 0; id < count; ++id) {
+    HtmBlockEntry e;
+    if (!store.ReadBlockEntry(id, &e) || !e.node || e.placed.left == kHtmNone || e.placed.right == kHtmNone ||
+        e.placed.top == kHtmNone || e.placed.bottom == kHtmNone)
+      continue;
+    auto* image = dynamic_cast<CHtmImageElement*>(e.node);
+    if (e.node->m_nKind != CHtmMarqueeElement::kKind && !(image && image->m_pMovie)) continue;
+    const RECT r = painter.BlockRectToClient(e.placed);
+    RECT meet{};
+    if (!IntersectRect(&meet, &client, &r)) e.node->HideControl();
+  }
+}
+
+}  // namespace
+
 void CHtmPainter::ScrollToPoint(int32_t x, int32_t y) {
   const SIZE content = store_.GetContentSize();
   const int32_t cw = ToDevice(content.cx), ch = ToDevice(content.cy);
@@ -148,6 +176,7 @@ void CHtmPainter::ScrollToPoint(int32_t x, int32_t y) {
   si.nPos = m_nBarValue[1];
   if (style & WS_VSCROLL) SetScrollInfo(frame, SB_VERT, &si, TRUE);
   if ((ScrollX() != oldX || ScrollY() != oldY) && m_hView) {
+    HideObjectWindowsOutside(*this, m_hView);
     ValidateRect(m_hView, nullptr);
     InvalidateRect(m_hView, nullptr, TRUE);
     UpdateWindow(m_hView);
@@ -242,13 +271,24 @@ void CHtmPainter::PlaceObjectWindows(int32_t block, HDC dc) {
   const RECT r = BlockRectToClient(e.placed);
   RECT clip{}, meet{};
   if (dc && (GetClipBox(dc, &clip) < NULLREGION || !IntersectRect(&meet, &clip, &r))) return;
+  // A marquee's or a movie's window stands inside the block's spaces.
+  auto* marquee = e.node->m_nKind == CHtmMarqueeElement::kKind ? dynamic_cast<CHtmMarqueeElement*>(e.node) : nullptr;
+  auto* image = marquee ? nullptr : dynamic_cast<CHtmImageElement*>(e.node);
+  if (marquee || (image && image->m_pMovie)) {
+    const POINT at{r.left + ToDevice(e.margins.left), r.top + ToDevice(e.margins.top)};
+    const SIZE size{std::max<LONG>(0, r.right - ToDevice(e.margins.right) - at.x),
+                    std::max<LONG>(0, r.bottom - ToDevice(e.margins.bottom) - at.y)};
+    if (marquee) marquee->Move(at, TRUE, size);
+    else image->m_pMovie->Move(at, TRUE, size);
+    e.node->ShowControl();
+    return;
+  }
   if (e.node->m_nKind == kKindContainer) {
     if (std::find(m_drawnContainers.begin(), m_drawnContainers.end(), block) == m_drawnContainers.end())
       m_drawnContainers.push_back(block);
     if (dc && std::find(m_selectedObjects.begin(), m_selectedObjects.end(), block) != m_selectedObjects.end())
       InvertRect(dc, &r);
   }
-  // Marquees (kind 0x8029) get their window moved here once the element has one.
 }
 
 // ---- the selection

@@ -216,7 +216,7 @@ TEST(HtmDispatch, LaterElementsAreAskedForAfterTheirBreaksAndLinkEnds) {
       {"a<table border=1><tr><td>b</table>", "^T\"a\" <table border=1> B1/0 ^T\"b\""},
       {"<body background=' bg.gif'>x", "<background  bg.gif> ^T\"x\""},
       {"<embed src=a.mid hidden>", "<embed src=a.mid hidden>"},
-      {"<marquee loop=2><b>bold</b> &amp; word a<3 <!-- c --></marquee>x", "<marquee loop=2 |bold & word a<3|> ^T\"x\""},
+      {"<marquee loop=2><b>bold</b> &amp; word a<3 <!-- c --></marquee>x", "^T\"bold & word a<3\" T\"x\""},
       {"<marquee> <b> </b> </marquee>y", "^T\"y\""},  // a blank text makes nothing
   });
 }

@@ -42,6 +42,8 @@ PAGEPANE_API UINT HtmRealizeSharedPalette(HDC dc, BOOL background);
 PAGEPANE_API void HtmResetPaletteFlag();
 // The colour mode decided: 0 no palette, 8 or 256 entries; decides it on first use.
 PAGEPANE_API int HtmPaletteMode();
+// Deletes the palette and decides it again (the display's colours changed).
+PAGEPANE_API void HtmRedecideSharedPalette();
 
 // One entry of the shared window array: six 32-bit fields, 24 bytes.
 struct HtmWindowEntry {

@@ -12,6 +12,8 @@
 
 class CHtmDocument;
 class CHtmParser;
+class CGenTmpFile;
+class HtmMovieHolder;
 
 enum : DWORD { HTM_KIND_MAP_IMAGE = 0x8005 };
 
@@ -55,6 +57,17 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   DWORD m_dwWindowKey = 0;
   CHtmLink* m_pSource = nullptr;
   int32_t m_nBlock = 0x7fffffff;  // the image's object block once placed
+  // DYNSRC: the movie holder (owned; none without DYNSRC or once its control failed) and the
+  // operations that go to it, each doing nothing and answering 0 without one.
+  HtmMovieHolder* m_pMovie = nullptr;
+  int CreateControl(HWND parent) override;
+  void ShowControl() override;
+  void HideControl() override;
+  int GetMovieControlId();
+  // The download ended; the request is then ended too.
+  int MovieDataFinished(bool success, DWORD requestId);
+  CGenTmpFile* GetMovieDataFile();
+  const char* GetMovieURL();
 
  private:
   void ReleaseReference();

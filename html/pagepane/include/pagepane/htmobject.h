@@ -12,6 +12,7 @@
 #include "pagepane/htmnode.h"
 
 class CHtmImageElement;
+class CHtmMarqueeElement;
 class CHtmTable;
 
 enum : DWORD {
@@ -77,8 +78,8 @@ class PAGEPANE_API CHtmObjectBlocks {
   explicit CHtmObjectBlocks(CHtmBlockStore& store) : store_(store) {}
 
   // Places any element that is not plain text; kHtmPlaceUnavailable for kinds without an
-  // element class yet (image form controls, marquees, text boxes, layers, or a table or plug-in
-  // that is no CHtmTable or CHtmEmbedElement).
+  // element class yet (image form controls, text boxes, layers, or a table, plug-in or marquee
+  // that is no CHtmTable, CHtmEmbedElement or CHtmMarqueeElement).
   HtmPlacement Place(CHtmNode* node, int32_t container);
   // A laid-out table whose block (and caption container's) exist: the caption container's block
   // stands for it when it has one.
@@ -96,6 +97,9 @@ class PAGEPANE_API CHtmObjectBlocks {
 
   // The layout's current text colour: alternative texts are drawn in it.
   COLORREF m_textColor = 0;
+  // A marquee: its control made in the document's view at the store's point size, then its
+  // block at the size it asks for in the room.
+  HtmPlacement PositionMarquee(CHtmMarqueeElement* marquee, int32_t container);
 
  private:
   SIZE Room(int32_t container);
