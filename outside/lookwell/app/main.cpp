@@ -186,6 +186,8 @@ Viewer* OpenWindow(const lookwell::CommandLine& line) {
 
 void CloseViewer(Viewer* v) {
   HWND top = v->top;
+  // A page still loading would report its end to the control's sinks while it is destroyed.
+  v->control->AbortDrawData();
   v->control->Unadvise(v->cookie);
   v->control->Release();
   v->control = nullptr;
