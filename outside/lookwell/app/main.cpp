@@ -7,7 +7,8 @@
 // window shows (at most the channel's answer size).
 //
 // When LOOKWELL_TRACE names a file, the program appends what it was asked there (its
-// arguments, the control's page requests, the channel's requests), one line each.
+// arguments, the control's page requests, the channel's requests), one line each, and each
+// window's picture after its page finished ("<file>-<window id>.png").
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "com/dispatch.h"
 #include "com/oleauto.h"
 #include "dde/ddeml.h"
+#include "gdi/gdi.h"
 #include "lookwell/requests.h"
 #include "pagepane/htmctrlauto.h"
 #include "pagepane/htmview.h"
@@ -32,6 +34,7 @@ namespace {
 const char kClassName[] = "Lookwell32Class";
 const char kService[] = "Lookwell";
 constexpr UINT kDrawMessage = WM_APP + 1;
+constexpr UINT kFinishedMessage = WM_APP + 2;
 
 void Trace(const std::string& line) {
   const char* path = std::getenv("LOOKWELL_TRACE");
@@ -104,6 +107,7 @@ HRESULT Sink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXC
     }
     case kHtmEvDrawFinish:
       if (p && p->cArgs >= 1) Trace("finish " + std::to_string(arg(0).lVal));
+      PostMessageA(viewer_->top, kFinishedMessage, 0, 0);
       break;
     case kHtmEvExecContainerCmd:
       if (p && p->cArgs >= 4 && arg(3).vt == (VT_I4 | VT_BYREF)) *arg(3).plVal = 0;
@@ -204,6 +208,16 @@ LRESULT CALLBACK ViewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (Viewer* v = FindViewer(hwnd)) Draw(v, order->url, order->target, order->frameId);
       return 0;
     }
+    case kFinishedMessage:
+      if (Viewer* v = FindViewer(hwnd)) {
+        const std::string title = v->control->GetTitle();
+        std::string caption = title.empty() ? std::string() : title + " - ";
+        caption.append("Lookwell");
+        SetWindowTextA(hwnd, caption.c_str());
+        const char* trace = std::getenv("LOOKWELL_TRACE");
+        if (trace && *trace) pel::gdi::SaveWindowPng(hwnd, std::string(trace) + "-" + std::to_string(v->WindowId()) + ".png");
+      }
+      return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE) g_lastActive = hwnd;
       break;
