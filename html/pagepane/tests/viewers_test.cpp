@@ -154,6 +154,35 @@ TEST_F(ViewerProcess, AScriptWindowInTheViewerAnswersCommands) {
   EXPECT_TRUE(PumpUntil([&] { return !List().FindById(id, nullptr, nullptr); }, 5000));
 }
 
+// The whole road: a page's script opens a window, which starts the viewer program; closing
+// this window's children closes it.
+TEST_F(ViewerProcess, APagesScriptOpensAViewerWindowAndItsOpenerClosesIt) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve(
+      {{"opener.html", "<html><body><script>var w = open('child.html', 'kid2', 'width=320,height=200');"
+                       "document.write(w ? 'opened' : 'refused');</script></body></html>"},
+       {"child.html", "<html><head><title>Child</title></head><body>child</body></html>"}}));
+  ASSERT_TRUE(Load(server.Url("/opener.html")));
+  EXPECT_TRUE(PumpUntil([&] { return PageText().find("opened") != std::string::npos; }, 20000)) << PageText();
+  EXPECT_EQ(TraceLines("argv -t/"), std::vector<std::string>{"kid2"});
+  LONG id = 0;
+  HWND child = nullptr;
+  HtmWindowEntry entries[16];
+  const int n = List().ReadEntries(entries, 16);
+  for (int i = 0; i < n; ++i)
+    if (entries[i].openerId == List().m_windowId) {
+      id = entries[i].windowId;
+      child = reinterpret_cast<HWND>(static_cast<uintptr_t>(entries[i].window));
+    }
+  ASSERT_NE(id, 0) << "no window of this opener in the list";
+  EXPECT_EQ(Get(id, 0x80000065), "kid2");
+  EXPECT_TRUE(PumpUntil([&] { return Get(id, 0x80000006) == server.Url("/child.html"); }, 20000));
+
+  List().CloseChildViewers();
+  EXPECT_TRUE(PumpUntil([&] { return !List().FindById(id, nullptr, nullptr); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(child); }, 5000)) << "the viewer window stayed";
+}
+
 TEST_F(ViewerProcess, WrittenTextIsShownAsTextNeverOpenedAsAFile) {
   const std::string secret = scratch / "secret.html";
   pel::testing::WriteFile(secret, "<html><body>THE FILE'S OWN CONTENT</body></html>");
