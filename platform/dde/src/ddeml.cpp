@@ -251,7 +251,6 @@ void Fail(DWORD instance, UINT error) {
   if (auto i = FindInstance(instance)) i->lastError = error;
 }
 
-// Runs on the instance's thread: the application's callback with handles made for the call.
 // Calls on their way to an instance's thread, by number: one that the sender gave up on is
 // taken out by whichever side comes first.
 struct Pending {
@@ -275,6 +274,7 @@ std::shared_ptr<Call> TakePending(uintptr_t id) {
   return call;
 }
 
+// Runs on the instance's thread: the application's callback with handles made for the call.
 LRESULT CALLBACK ServerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != kCallMessage) return DefWindowProcA(hwnd, msg, wParam, lParam);
   std::shared_ptr<Call> call = TakePending(static_cast<uintptr_t>(lParam));
