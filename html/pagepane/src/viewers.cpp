@@ -280,8 +280,8 @@ int CHtmWindowList::SendCommand(HWND frame, DWORD code, const char* argument, st
     if (event) {
       ResetEvent(event);
       DWORD owner = 0;
-      const bool sameThread = GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId() &&
-                              (GetWindowThreadProcessId(frame, &owner), owner == GetCurrentProcessId());
+      const DWORD thread = GetWindowThreadProcessId(frame, &owner);
+      const bool sameThread = owner == GetCurrentProcessId() && thread == GetCurrentThreadId();
       if (IsFrameWindow(frame) && PostMessageA(frame, kCommandMessage, code, id) &&
           WaitServing(event, kReplyWaitMs, sameThread)) {
         std::vector<char> buffer(kHtmCommandTextMax + 1, 0);

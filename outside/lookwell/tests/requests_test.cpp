@@ -2,6 +2,10 @@
 // script window, the collector's "-a", and the items of the channel's requests.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+
 #include "lookwell/requests.h"
 
 namespace {
@@ -62,6 +66,21 @@ TEST(ChannelAnswers, Shapes) {
   EXPECT_EQ(lookwell::IdAnswer(-1), std::string("\xFF\xFF\xFF\xFF", 4));
   EXPECT_EQ(lookwell::WindowListAnswer({1, 0x01020304}), std::string("\x01\0\0\0\x04\x03\x02\x01\0\0\0\0", 12));
   EXPECT_EQ(lookwell::WindowInfoAnswer("http://a/", "T \"q\""), "\"http://a/\",\"T \\\"q\\\"\"");
+}
+
+// The program itself: a command line it cannot take ends it at once with a reason.
+TEST(Program, RefusesABadCommandLineWithAReason) {
+  for (const char* args : {"-x", "relative.html", "-a"}) {
+    const std::string command = std::string(PEL_BIN_DIR) + "/lookwell " + args + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
+    EXPECT_EQ(out.rfind("lookwell: ", 0), 0u) << out;
+  }
 }
 
 }  // namespace
