@@ -71,7 +71,7 @@ class ViewerProcess : public Loading {
   }
   std::vector<std::string> TraceLines(const std::string& head) {
     std::vector<std::string> out;
-    std::string all = pel::testing::ReadFile(trace);
+    const std::string all = access(trace.c_str(), F_OK) == 0 ? pel::testing::ReadFile(trace) : std::string();
     for (size_t at = 0; at < all.size();) {
       size_t end = all.find('\n', at);
       if (end == std::string::npos) end = all.size();
@@ -203,6 +203,10 @@ TEST_F(ViewerProcess, WrittenTextIsShownAsTextNeverOpenedAsAFile) {
 }
 
 TEST_F(ViewerProcess, TheEleventhWindowAndTheBanAreRefused) {
+  // A target name or URL the command line may not carry starts nothing.
+  EXPECT_EQ(Start("", "a b"), 0);
+  EXPECT_EQ(Start("-a", "x"), 0);
+  EXPECT_TRUE(TraceLines("argv ").empty());
   // Nine script windows live elsewhere: one more starts, the eleventh does not.
   CGenSharedValue counter(4);
   unsigned long before = 0;
@@ -252,6 +256,27 @@ TEST(ViewerReceiver, ReadsABoundedTextAndReplies) {
   CloseHandle(event);
   // Without the sender's event nothing is read or answered.
   EXPECT_FALSE(HtmReceiveCommand(777, &argument, &reply));
+}
+
+// A sender gives up at once on what is not another browser's frame window.
+TEST(ViewerSender, AnswersNothingForUnknownIdsAndOtherWindows) {
+  RecordingHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 320, 240}));
+  CHtmWindowList& list = control.m_windowList;
+  std::string reply = "x";
+  EXPECT_EQ(list.SendCommandById(12345, 0x80000001, nullptr, &reply), 0) << "no list yet";
+  ASSERT_EQ(list.Init("", control.GetTopFrame(), &control.m_scriptHost), 1);
+  EXPECT_EQ(list.SendCommandById(12345, 0x80000001, nullptr, &reply), 0);
+  HWND plain = CreateWindowExA(0, "STATIC", "viewFramX", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(list.SendCommand(plain, 0x80000001, nullptr, &reply), 0);
+  EXPECT_LT(GetTickCount() - start, 1000u) << "waited for a window that never answers";
+  DestroyWindow(plain);
+  // Its own root frame on the same thread answers (served while the sender waits).
+  EXPECT_EQ(list.SendCommand(control.GetTopFrame()->GetSafeHwnd(), 0x80000001, nullptr, &reply), 1);
+  EXPECT_EQ(reply, "#FFFFFF");
+  EXPECT_EQ(list.FindViewerByName(""), nullptr);
 }
 
 }  // namespace
