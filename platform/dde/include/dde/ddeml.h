@@ -30,10 +30,8 @@ typedef HDDEDATA (*PFNCALLBACK)(UINT type, UINT format, HCONV conv, HSZ hsz1, HS
 
 // Transaction types. XTYP_CONNECT: hsz1 the topic, hsz2 the service; a nonzero answer accepts.
 // XTYP_REQUEST: hsz1 the topic, hsz2 the item; the answer is a data handle (0: no data).
-// XTYP_DISCONNECT: the client went away.
 #define XTYP_CONNECT 0x1062
 #define XTYP_REQUEST 0x20B0
-#define XTYP_DISCONNECT 0x00C2
 
 #define DNS_REGISTER 0x0001
 #define DNS_UNREGISTER 0x0002
