@@ -516,7 +516,7 @@ UINT DdeGetLastError(DWORD instance) {
 
 HSZ DdeCreateStringHandleA(DWORD instance, LPCSTR text, int codePage) {
   if (!FindInstance(instance)) return nullptr;
-  if (!text || (codePage != 0 && codePage != CP_WINANSI) || std::strlen(text) > kDdeMaxName) {
+  if (!text || (codePage != 0 && codePage != CP_WINANSI) || std::strlen(text) > kDdeMaxItem) {
     Fail(instance, DMLERR_INVALIDPARAMETER);
     return nullptr;
   }
@@ -575,7 +575,8 @@ HDDEDATA DdeNameService(DWORD instance, HSZ service, HSZ, UINT command) {
     return reinterpret_cast<HDDEDATA>(1);
   }
   std::string name;
-  if (!(command & DNS_REGISTER) || !StringOf(service, &name) || name.empty() || !inst->window ||
+  if (!(command & DNS_REGISTER) || !StringOf(service, &name) || name.empty() || name.size() > kDdeMaxName ||
+      !inst->window ||
       IsForeignBrowser(name)) {
     inst->lastError = DMLERR_INVALIDPARAMETER;
     return nullptr;
@@ -595,7 +596,8 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, void*) {
   auto inst = FindInstance(instance);
   if (!inst) return nullptr;
   std::string serviceName, topicName;
-  if (!StringOf(service, &serviceName) || !StringOf(topic, &topicName) || topicName.empty()) {
+  if (!StringOf(service, &serviceName) || !StringOf(topic, &topicName) || topicName.empty() ||
+      serviceName.size() > kDdeMaxName || topicName.size() > kDdeMaxName) {
     inst->lastError = DMLERR_INVALIDPARAMETER;
     return nullptr;
   }

@@ -103,6 +103,10 @@ TEST(Channel, ServesRequestsOfAConnectedTopicAndRefusesOthers) {
   EXPECT_EQ(answer, "got:\"http://a/\",,-1,0,,,,");
   ASSERT_TRUE(client.Request(conv, "second", &answer));
   EXPECT_EQ(answer, "got:second");
+  // An item as long as the bound: a long URL reaches the server whole.
+  const std::string longItem(kDdeMaxItem, 'u');
+  ASSERT_TRUE(client.Request(conv, longItem, &answer));
+  EXPECT_EQ(answer, "got:" + longItem);
   // No data: the request fails as not processed, and the conversation goes on.
   EXPECT_FALSE(client.Request(conv, "none", &answer));
   EXPECT_EQ(DdeGetLastError(client.id), static_cast<UINT>(DMLERR_NOTPROCESSED));
@@ -128,7 +132,10 @@ TEST(Channel, OtherBrowsersHaveNoServerAndCannotBeRegistered) {
   }
   // String handles are ANSI only and bounded.
   EXPECT_EQ(DdeCreateStringHandleA(id, "x", CP_WINUNICODE), nullptr);
-  EXPECT_EQ(DdeCreateStringHandleA(id, std::string(kDdeMaxName + 1, 'a').c_str(), CP_WINANSI), nullptr);
+  EXPECT_EQ(DdeCreateStringHandleA(id, std::string(kDdeMaxItem + 1, 'a').c_str(), CP_WINANSI), nullptr);
+  HSZ longName = DdeCreateStringHandleA(id, std::string(kDdeMaxName + 1, 'a').c_str(), CP_WINANSI);
+  ASSERT_NE(longName, nullptr);
+  EXPECT_EQ(DdeNameService(id, longName, nullptr, DNS_REGISTER), nullptr) << "a service name above the bound";
   HSZ a = DdeCreateStringHandleA(id, "WWW_Activate", CP_WINANSI), b = DdeCreateStringHandleA(id, "www_activate", 0);
   EXPECT_EQ(DdeCmpStringHandles(a, b), 0);
   DdeUninitialize(id);

@@ -61,7 +61,8 @@ UINT DdeInitializeA(LPDWORD instance, PFNCALLBACK callback, DWORD flags, DWORD r
 BOOL DdeUninitialize(DWORD instance);
 UINT DdeGetLastError(DWORD instance);
 
-// Only CP_WINANSI (or 0) is taken; null for another code page or a text above kDdeMaxName.
+// Only CP_WINANSI (or 0) is taken; null for another code page or a text above kDdeMaxItem
+// (services and topics are further held to kDdeMaxName when connecting).
 HSZ DdeCreateStringHandleA(DWORD instance, LPCSTR text, int codePage);
 BOOL DdeFreeStringHandle(DWORD instance, HSZ hsz);
 // The text's length; copies up to size-1 bytes and a terminator when a buffer is given.
