@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "browser.h"
+#include "lookwell/trace.h"
 #include "panes.h"
 #include "prompts.h"
 #include "support.h"
@@ -116,16 +117,7 @@ class RunningViewer : public ::testing::Test {
   }
   std::string Url(const char* name) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + name; }
   std::vector<std::string> Trace(const std::string& head) const {
-    std::vector<std::string> out;
-    const std::string all = Exists(trace_) ? pel::testing::ReadFile(trace_) : std::string();
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find('\n', at);
-      if (end == std::string::npos) end = all.size();
-      const std::string line = all.substr(at, end - at);
-      if (line.rfind(head, 0) == 0) out.push_back(line.substr(head.size()));
-      at = end + 1;
-    }
-    return out;
+    return lookwell::TraceLines(Exists(trace_) ? pel::testing::ReadFile(trace_) : std::string(), head);
   }
   // The URLs the viewer's windows show, in the order of its list.
   std::vector<std::string> Shown() {

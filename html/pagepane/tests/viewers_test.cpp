@@ -7,6 +7,7 @@
 
 #include "dde/ddeml.h"
 #include "loadhelpers.h"
+#include "lookwell/trace.h"
 #include "pagekit/genshared.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmviewers.h"
@@ -70,16 +71,7 @@ class ViewerProcess : public Loading {
     return reply;
   }
   std::vector<std::string> TraceLines(const std::string& head) {
-    std::vector<std::string> out;
-    const std::string all = access(trace.c_str(), F_OK) == 0 ? pel::testing::ReadFile(trace) : std::string();
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find('\n', at);
-      if (end == std::string::npos) end = all.size();
-      const std::string line = all.substr(at, end - at);
-      if (line.rfind(head, 0) == 0) out.push_back(line.substr(head.size()));
-      at = end + 1;
-    }
-    return out;
+    return lookwell::TraceLines(access(trace.c_str(), F_OK) == 0 ? pel::testing::ReadFile(trace) : std::string(), head);
   }
   // What the viewer window shows, asked over the viewer's channel.
   std::string ShownText(LONG id) {
