@@ -797,12 +797,9 @@ void OnCommand(App& app, int id) {
     case kCmdStartVisitList:
       StartVisitList(app.frame);
       break;
-    case kCmdBrowserUrls: {
-      // The viewer's channel and the other browsers: none answers here yet.
-      std::vector<int32_t> ids;
-      for (const char* service : {"Lookwell", "NETSCAPE", "IEXPLORE"}) ListBrowserWindows(service, &ids);
+    case kCmdBrowserUrls:
+      TakeBrowserUrls(tree);
       break;
-    }
   }
 }
 
@@ -844,6 +841,7 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (h->idFrom == kReceivedListId && h->code == LVN_COLUMNCLICK)
         app.panes.Received().Sort(reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem, app.view.Crawling());
       if (h->code == TVN_BEGINDRAG) app.panes.OnBeginDrag(h);
+      if (OpenFromReceivedPane(app.frame, app.panes, *h)) return h->code == NM_DBLCLK ? 1 : 0;
       if (h->idFrom == kSiteTreeId && h->code == NM_CLICK) {
         TVHITTESTINFO hit{};
         GetCursorPos(&hit.pt);

@@ -195,7 +195,8 @@ CHtmWindowList::CHtmWindowList() { m_guard = CreateSemaphoreA(nullptr, 1, 1, nul
 
 CHtmWindowList::~CHtmWindowList() {
   if (m_pArray) {
-    if (m_openerId != 0) HtmAddBrowserWindow(-1);
+    // Only a window that attached to an opener's chain was counted.
+    if (m_openerId != 0 && m_openerId != -1) HtmAddBrowserWindow(-1);
     m_pArray->Lock();
     for (long i = static_cast<long>(m_pArray->GetSize()) - 1; i >= 0; --i) {
       HtmWindowEntry e{};

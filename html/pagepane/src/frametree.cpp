@@ -10,6 +10,7 @@
 
 #include "pagekit/genfunc.h"
 #include "pagekit/genshared.h"
+#include "pagepane/htmviewers.h"
 #include "pagepane/htmattr.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmctrlmodule.h"
@@ -614,13 +615,6 @@ void CHtmFrameWnd::OnImagesSized() {
 
 namespace {
 
-// The shared objects of one command exchange, named by its id.
-std::string CommandName(const char* base, LONG id) {
-  char name[48];
-  std::snprintf(name, sizeof name, "%s%ld", base, static_cast<long>(id));
-  return name;
-}
-
 std::string ColourText(COLORREF c) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
@@ -647,31 +641,14 @@ LRESULT CHtmFrameWnd::OnCloseRequest() {
 }
 
 LRESULT CHtmFrameWnd::OnWindowCommand(DWORD code, LONG commandId) {
-  const std::string eventName = CommandName("_plCmdEvent", commandId);
-  HANDLE done = OpenEventA(EVENT_ALL_ACCESS, FALSE, eventName.c_str());
   std::string text;
-  try {
-    CGenSharedString shared(CommandName("_plCmdParam", commandId).c_str(), 0x10000);
-    std::vector<char> buffer(0x10001, 0);
-    shared.Lock();
-    shared.GetString(buffer.data(), static_cast<unsigned long>(buffer.size()));
-    text = buffer.data();
-    if (code & 0x80000000u) {
-      const std::string reply = RunWindowCommand(code, text);
-      shared.SetString(reply.c_str());
-      shared.Unlock();
-      if (done) SetEvent(done);
-    } else {
-      // The sender goes on at once: a set command has no reply.
-      shared.SetString("");
-      shared.Unlock();
-      if (done) SetEvent(done);
-      if (!text.empty()) RunWindowCommand(code, text);
-    }
-  } catch (...) {
-    // No shared text: the sender times out, as with a window that does not answer.
+  if (code & 0x80000000u) {
+    const std::string reply = RunWindowCommand(code, text);
+    HtmReceiveCommand(commandId, &text, &reply);
+  } else if (HtmReceiveCommand(commandId, &text, nullptr) && !text.empty()) {
+    // The sender went on at once: a set command has no reply.
+    RunWindowCommand(code, text);
   }
-  if (done) CloseHandle(done);
   return 0;
 }
 
@@ -709,6 +686,48 @@ std::string CHtmFrameWnd::RunWindowCommand(DWORD code, const std::string& text) 
       return {};
     case 203:
       if (!get) Reload(std::atoi(text.c_str()));
+      return {};
+    case 3: return colour(colours.link, settings.anchor1, settings.bAncer1, 0xFF0000);
+    case 4: return colour(colours.active, settings.anchor3, settings.bAncer3, 0x0000FF);
+    case 5: return colour(colours.visited, settings.anchor2, settings.bAncer2, 0x800080);
+    case 7:
+    case 200: {
+      if (get) {
+        if (what != 7 || !m_pControl) return {};
+        auto& statuses = m_pControl->m_scriptHost.m_defaultStatus;
+        auto it = statuses.find(&m_document);
+        return it == statuses.end() ? std::string() : it->second;
+      }
+      if (what == 7 && m_pControl) m_pControl->m_scriptHost.m_defaultStatus[&m_document] = text;
+      m_document.ShowStatusText(text.c_str());
+      return {};
+    }
+    case 100: return get && m_document.GetTitle() ? std::string(m_document.GetTitle()) : std::string();
+    case 102: {
+      if (!get) return {};
+      const time_t when = m_document.m_nFirstDate >= 0 ? static_cast<time_t>(m_document.m_nFirstDate) : time(nullptr);
+      struct tm local {};
+      localtime_r(&when, &local);
+      char stamp[64];
+      strftime(stamp, sizeof stamp, "%m/%d/%y %H:%M:%S", &local);
+      return stamp;
+    }
+    case 103: return get && m_pControl ? std::to_string(m_pControl->m_windowList.m_windowId) : std::string();
+    case 204:
+      if (!get) m_document.PostResetContent();
+      return {};
+    // Written pages: the text is always page text for the frame's writer, never a file's name.
+    case 205:
+      if (!get) LoadFrameSet(text.c_str());
+      return {};
+    case 206:
+      if (!get) {
+        if (!m_pPageStream || m_pPageStream->HasEnded()) LoadFrameSet("text/html");
+        if (m_pPageStream) m_pPageStream->Write(text.data(), static_cast<int>(text.size()));
+      }
+      return {};
+    case 207:
+      if (!get && m_pPageStream && !m_pPageStream->HasEnded()) EndPageStream();
       return {};
     default: return {};
   }

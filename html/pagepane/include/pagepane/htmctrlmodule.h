@@ -94,4 +94,19 @@ class PAGEPANE_API CHtmWindowList {
  private:
   bool OpenArray();
   void SetEvent(const char* base);
+
+ public:
+  // ---- browser windows in viewer programs (viewers.cpp, pagepane/htmviewers.h)
+  // A new viewer window for a page's script: its window id, 0 when refused or not started.
+  LONG StartViewer(LONG openerId, const std::string& url, const std::string& target, LONG height, LONG width,
+                   DWORD flags);
+  // The root frame window, in another viewer window, whose frame has the target name; null.
+  HWND FindViewerByName(const char* name);
+  // One command exchange (0x4CA) with a frame window: 1 when the reply arrived.
+  int SendCommand(HWND frame, DWORD code, const char* argument, std::string* reply);
+  int SendCommandById(int32_t frameId, DWORD code, const char* argument, std::string* reply);
+  // Asks the browser window of the frame to close: 1 when it confirmed.
+  int CloseViewer(int32_t frameId);
+  void CloseChildViewers();
+  void CloseOwnViewer();
 };
