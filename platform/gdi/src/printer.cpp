@@ -15,6 +15,7 @@
 
 #include "gdi/printer.h"
 #include "objects.h"
+#include "win32/path.h"
 
 namespace pel::gdi {
 
@@ -224,7 +225,10 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   auto dc = PrinterOf(hdc);
   if (!dc || !info || dc->print->inDoc) return SP_ERROR;
   PrintJob& j = *dc->print;
-  j.path = info->lpszOutput && *info->lpszOutput ? info->lpszOutput : j.setup.output;
+  // Outputs are named in the system's form, as every path of a program is.
+  auto native = pel::win32::ToLinuxPath(info->lpszOutput && *info->lpszOutput ? info->lpszOutput : j.setup.output);
+  if (!native) return SP_ERROR;
+  j.path = *native;
   const double points = 72.0 / j.setup.dpi;
   j.pdf = cairo_pdf_surface_create(j.path.c_str(), j.paperW * points, j.paperH * points);
   if (cairo_surface_status(j.pdf) != CAIRO_STATUS_SUCCESS) {
