@@ -15,6 +15,7 @@
 #include "pagepane/htmbrowsercmd.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimage.h"
+#include "pagepane/htmprint.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmview.h"
 #include "user/dialogs.h"
@@ -613,6 +614,8 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
     }
     case 103:
       return 1;
+    case 102:
+      return hasPage ? HtmPrintView(view, nullptr) : 0;
     case 200:
       if (!view) return 0;
       view->CopySelection();
@@ -671,7 +674,7 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
       return handle;
     }
     default:
-      // The find dialog (206) and printing (102) have no window of their own yet.
+      // The find dialog (206) has no window of its own yet.
       return 0;
   }
 }

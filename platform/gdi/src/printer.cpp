@@ -329,3 +329,8 @@ int pel::gdi::PrinterEscape(HDC hdc, int escape, int inSize, LPCSTR in, LPVOID o
       return 0;
   }
 }
+
+COLORREF GetNearestColor(HDC hdc, COLORREF color) {
+  if (!FindDC(hdc)) return CLR_INVALID;
+  return color & 0x00FFFFFF;
+}

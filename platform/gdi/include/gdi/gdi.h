@@ -529,3 +529,6 @@ HICON IconFromBytes(const void* data, size_t size, int index = 0);
 // malformed).
 int IconCountOfBytes(const void* data, size_t size);
 }  // namespace pel::gdi
+
+// The colour a DC draws for `color`: every surface is true colour, so the colour itself.
+COLORREF GetNearestColor(HDC dc, COLORREF color);
