@@ -219,16 +219,19 @@ void CHtmPrintJob::LayOutForPaper(HDC) {
                                  : HtmRect{0, 0, m_page.printableHm.right, kHtmNone};
   store.ResizeBlock(root_, outer, margins, true);
   laidOut_ = true;
+  PlaceRootChildren();
   store.SelectBlock(root_);
   // The extent of everything placed: the root's content and every block beside it.
   HtmRect extent{0, 0, 0, 0};
   const SIZE content = store.GetContentSize();
-  extent.right = m_page.marginsHm.left + content.cx + m_page.marginsHm.right;
+  // The root itself is as wide as the paper; what is wider is a block running past it.
+  extent.right = m_page.printableHm.right;
   extent.bottom = content.cy;
   const int32_t count = store.Table().Count();
   for (int32_t id = 0; id < count; ++id) {
     HtmBlockEntry e;
-    if (!store.ReadBlockEntry(id, &e) || (e.flags & 4) || e.placed.left == kHtmNone || e.placed.right == kHtmNone)
+    if (id == root_ || !store.ReadBlockEntry(id, &e) || (e.flags & 4) || e.placed.left == kHtmNone ||
+        e.placed.right == kHtmNone)
       continue;
     extent.right = std::max(extent.right, e.placed.right + m_page.marginsHm.right);
     if (e.placed.bottom != kHtmNone) extent.bottom = std::max(extent.bottom, e.placed.bottom);
@@ -241,7 +244,20 @@ void CHtmPrintJob::RestoreScreenLayout() {
   if (!document_ || root_ == kHtmNone) return;
   CHtmBlockStore& store = document_->m_store;
   store.ResizeBlock(root_, savedRoot_.outer, savedRoot_.margins, true);
+  PlaceRootChildren();
   store.SelectBlock(root_);
+}
+
+// The blocks in the root's lines take their places under the root's new ones.
+void CHtmPrintJob::PlaceRootChildren() {
+  CHtmBlockStore& store = document_->m_store;
+  HtmBlockEntry root;
+  if (!store.ReadBlockEntry(root_, &root)) return;
+  const int32_t count = store.Table().Count();
+  for (int32_t id = 0; id < count; ++id) {
+    HtmBlockEntry e;
+    if (id != root_ && store.ReadBlockEntry(id, &e) && e.parent == root_) store.RepositionSubtree(id, root_, root);
+  }
 }
 
 // The bottom of the page window from `top`: before the first root line that starts inside the
@@ -269,13 +285,12 @@ int32_t CHtmPrintJob::PageBottom(int32_t top, int32_t limit) {
 
 void CHtmPrintJob::DrawHeaderFooter(HDC dc, const std::string& text, bool header) {
   CHtmBlockStore& store = document_->m_store;
-  // Size 2 of the page's font sizes, in the base face.
+  // Size 2 of the page's font sizes, in the fixed face: its blanks keep the name's spacing.
   const int32_t em = std::max<int32_t>(1, HmToDevice(store.FontHeightEntry(2), dpi_));
   LOGFONTA lf{};
   lf.lfHeight = -em;
   lf.lfCharSet = SHIFTJIS_CHARSET;
-  const char* face = store.BaseFace(1);
-  std::strncpy(lf.lfFaceName, face ? face : "", LF_FACESIZE - 1);
+  std::strncpy(lf.lfFaceName, "ＭＳ ゴシック", LF_FACESIZE - 1);
   HFONT font = CreateFontIndirectA(&lf);
   HGDIOBJ old = SelectObject(dc, font);
   SIZE size{0, 0};
@@ -353,6 +368,7 @@ int CHtmPrintJob::Print(HDC dc, int copies) {
   painter.m_painter.m_docLinkColour = view_->Painter().m_docLinkColour;
   painter.m_painter.m_docVisitedColour = view_->Painter().m_docVisitedColour;
   painter.m_painter.m_pageBackground = 0xFFFFFF;
+  painter.m_pLayout = layout_;
   painter.m_nDpi = dpi_;
   painter.m_scale = scale;
 

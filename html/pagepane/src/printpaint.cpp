@@ -4,10 +4,12 @@
 // buttons as boxes, images with their 3D borders, plug-ins as frames.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmlayout.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmprint.h"
 #include "sundries32/sundries32.h"
@@ -108,8 +110,8 @@ void CHtmPrintPainter::DrawFrame3d(HDC dc, const RECT& r, int w, COLORREF light,
   if (w <= 0) return;
   Fill(dc, {r.left, r.top, r.right, r.top + w}, light);
   Fill(dc, {r.left, r.top, r.left + w, r.bottom}, light);
-  Fill(dc, {r.right - w, r.top, r.right, r.bottom}, dark);
-  Fill(dc, {r.left, r.bottom - w, r.right, r.bottom}, dark);
+  Fill(dc, {r.right - w, r.top + w, r.right, r.bottom}, dark);
+  Fill(dc, {r.left + w, r.bottom - w, r.right, r.bottom}, dark);
   if (w > 1) {
     // The corners where light meets dark are cut diagonally, the dark side below the cut.
     const POINT topRight[4] = {{r.right - w, r.top + w}, {r.right, r.top}, {r.right, r.top + w}, {r.right - w, r.top + w}};
@@ -226,11 +228,22 @@ int CHtmPrintPainter::PrintPage(HDC dc, const HtmPrintPage& page) {
   const int saved = SaveDC(dc);
   const int height = m_painter.ToDevice(page.window.bottom) - m_painter.ToDevice(page.window.top);
   IntersectClipRect(dc, 0, page.content.top, page.printable.right, page.content.top + std::max(0, height));
+  // The objects' nodes: a block's own, or the one the layout placed in it.
+  std::unordered_map<int32_t, CHtmNode*> placed;
+  if (m_pLayout)
+    for (CHtmNode* n : m_pLayout->PlacedNodes())
+      if (const int32_t id = m_pLayout->NodeBlock(n); id != kHtmNone) placed[id] = n;
+  auto entry = [&](int32_t id, HtmBlockEntry* e) {
+    if (!store_.ReadBlockEntry(id, e) || (e->flags & 4)) return false;
+    if (!e->node)
+      if (auto it = placed.find(id); it != placed.end()) e->node = it->second;
+    return e->node != nullptr;
+  };
   // Control texts go into their blocks before the runs are painted, so that they print as text.
   const int32_t count = store_.Table().Count();
   for (int32_t id = 0; id < count; ++id) {
     HtmBlockEntry e;
-    if (!store_.ReadBlockEntry(id, &e) || (e.flags & 4) || !e.node || !ControlTextKind(e.node->m_nKind)) continue;
+    if (!entry(id, &e) || !ControlTextKind(e.node->m_nKind)) continue;
     if (e.placed.top == kHtmNone || e.placed.bottom < page.window.top || e.placed.top > page.window.bottom) continue;
     if (std::find(texted_.begin(), texted_.end(), id) != texted_.end()) continue;
     if (const char* text = e.node->GetPrintText(); text && *text) AddControlText(id, text);
@@ -238,7 +251,7 @@ int CHtmPrintPainter::PrintPage(HDC dc, const HtmPrintPage& page) {
   m_painter.Paint(dc);
   for (int32_t id = 0; id < count; ++id) {
     HtmBlockEntry e;
-    if (!store_.ReadBlockEntry(id, &e) || (e.flags & 4) || !e.node) continue;
+    if (!entry(id, &e)) continue;
     if (e.placed.left == kHtmNone || e.placed.top == kHtmNone) continue;
     PrintObject(id, e, dc);
   }

@@ -61,7 +61,7 @@ class PAGEPANE_API CHtmPrintPainter {
   // Prints the page's window of the document on the open printer page.
   int PrintPage(HDC dc, const HtmPrintPage& page);
   // 0 printed, 1 nothing (more) to print for it, 2 its text was put into its block.
-  int PrintObject(int32_t block, const HtmBlockEntry& e, HDC dc);
+  int PrintObject(int32_t block, const HtmBlockEntry& e, HDC dc);  // e.node: the object's node
   // Light top and left, dark right and bottom strips of `width`; mitred corners above 1.
   static void DrawFrame3d(HDC dc, const RECT& r, int width, COLORREF light, COLORREF dark);
   // The control's text as the block's cells, laid out; 1 when stored.
@@ -77,6 +77,7 @@ class PAGEPANE_API CHtmPrintPainter {
   COLORREF m_customLight = 0, m_customDark = 0;
   bool m_bCustomLight = false, m_bCustomDark = false;
   int32_t m_nExcludedBlock = kHtmNone;
+  CHtmLayout* m_pLayout = nullptr;  // the nodes it gave blocks, beside the blocks' own
   int32_t m_nDpi = 150;
   double m_scale = 1.0;         // document units per paper HIMETRIC
   HtmRect m_pageHm{0, 0, 0, 0}; // the page window (document)
@@ -119,6 +120,7 @@ class PAGEPANE_API CHtmPrintJob {
   int Print(HDC dc, int copies);
   void LayOutForPaper(HDC dc);
   void RestoreScreenLayout();
+  void PlaceRootChildren();
   void DrawHeaderFooter(HDC dc, const std::string& text, bool header);
   int32_t PageBottom(int32_t top, int32_t limit);
 
