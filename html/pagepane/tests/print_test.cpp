@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "pel/dialogscript.h"
 #include "pel/shell.h"
 #include "pel/testing.h"
+#include "trailbook/prefs.h"
 #include "user/printdlg.h"
 
 namespace {
@@ -86,6 +88,12 @@ class Printing : public Loading {
     const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
     const size_t at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+  }
+  // Points from the paper's left edge to the first word "Line" of page 1 (-1: none).
+  static double FirstLineLeft(const std::string& pdf) {
+    const std::string box = CommandOutput("pdftotext -bbox -f 1 -l 1 '" + pdf + "' - | grep -m1 '>Line<'");
+    const size_t at = box.find("xMin=\"");
+    return at == std::string::npos ? -1 : std::atof(box.c_str() + at + 6);
   }
   static std::string Lines(int count) {
     std::string html = "<html><body>";
@@ -215,11 +223,7 @@ TEST_F(Printing, MarginsHaveTheirFloors) {
   const std::string pdf = Print(job, s);
   EXPECT_EQ(job.m_page.marginsHm.left, 0);
   EXPECT_EQ(job.m_page.content.left, 0);
-  const std::string box = CommandOutput("pdftotext -bbox -f 1 -l 1 '" + pdf + "' - | grep -m1 '>Line<'");
-  const size_t at = box.find("xMin=\"");
-  ASSERT_NE(at, std::string::npos) << box;
-  const double xMin = std::atof(box.c_str() + at + 6);  // points from the paper's edge
-  EXPECT_NEAR(xMin, 4 * 72 / 25.4, 3.0) << box;
+  EXPECT_NEAR(FirstLineLeft(pdf), 4 * 72 / 25.4, 3.0);
 }
 
 TEST_F(Printing, FormsPrintTheirControlTextsAndBoxes) {
@@ -289,6 +293,50 @@ TEST_F(Printing, NothingToPrintAndACancelledDialog) {
   CHtmPrintJob empty;
   EXPECT_FALSE(empty.Init(none));
   EXPECT_FALSE(empty.Run());
+}
+
+// Cancel in the status dialog between pages: the document is dropped, the screen given back.
+TEST_F(Printing, CancelInTheStatusDialogDropsTheDocument) {
+  Show(Lines(50));
+  const HtmBlockEntry before = RootEntry();
+  static bool sawStatus = false;
+  sawStatus = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (HtmPrintStatusWindow()) {
+      sawStatus = true;
+      HtmCancelPrinting();
+    }
+  });
+  CHtmPrintJob job;
+  const std::string pdf = Print(job, Settings(), 2, "cancelled");
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(sawStatus);
+  EXPECT_EQ(job.m_nPages, 0);
+  EXPECT_NE(access(pdf.c_str(), F_OK), 0) << "nothing of the job is kept";
+  EXPECT_EQ(RootEntry().outer.right, before.outer.right);
+  EXPECT_TRUE(IsWindowEnabled(Top().View().GetSafeHwnd()));
+  EXPECT_EQ(HtmPrintStatusWindow(), nullptr);
+}
+
+// The view's print command takes the margins and the header and footer switches from the
+// viewer preferences.
+TEST_F(Printing, TheViewsCommandUsesTheViewerPreferences) {
+  Show(Lines(5));
+  ASSERT_TRUE(SavePrintHeader(0) >= 0);
+  ASSERT_TRUE(SavePrintFooter(1) >= 0);
+  ASSERT_TRUE(SavePrintMargin(RECT{30, 10, 10, 10}));
+  const std::string path = dir / "command.pdf";
+  pel::ctl::SetPrintDialogScript([path](HWND dlg) {
+    SetDlgItemTextA(dlg, edt1, path.c_str());
+    SendDlgItemMessageA(dlg, IDOK, BM_CLICK, 0, 0);
+  });
+  SendMessageA(Top().View().GetSafeHwnd(), WM_COMMAND, kHtmCmdPrint, 0);
+  const std::string text = PageText(path, 1);
+  EXPECT_NE(Squeezed(text).find("\n- 1 -"), std::string::npos) << text;
+  EXPECT_EQ(text.find("( "), std::string::npos) << "no header: " << text;
+  // 30 mm on the left: the first word that far from the paper's edge.
+  EXPECT_NEAR(FirstLineLeft(path), 30 * 72 / 25.4, 3.0);
+  SavePrintMargin(RECT{10, 10, 10, 10});
 }
 
 TEST(PrintNumbers, FormatsByTheFlags) {

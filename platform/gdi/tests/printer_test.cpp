@@ -21,6 +21,12 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// A printer of the default setup writing into `dir`.
+HDC NewPrinter(const pel::testing::ScratchDir& dir, PrinterSetup* setup) {
+  setup->output = dir / "default.pdf";
+  return pel::gdi::CreatePrinterDC(*setup);
+}
+
 std::string Squeezed(std::string s) {
   std::string out;
   for (char c : s) {
@@ -108,8 +114,7 @@ TEST(PrinterDC, BadSetupsGiveNoDC) {
 TEST(PrinterDC, PagesHoldRealTextAndThePicture) {
   pel::testing::ScratchDir dir("printer");
   PrinterSetup setup;
-  setup.output = dir / "default.pdf";
-  HDC dc = pel::gdi::CreatePrinterDC(setup);
+  HDC dc = NewPrinter(dir, &setup);
   ASSERT_NE(dc, nullptr);
   const std::string path = dir / "doc.pdf";
   DOCINFOA info{sizeof(DOCINFOA), "Two pages", path.c_str(), nullptr, 0};
@@ -171,8 +176,7 @@ BOOL CALLBACK Refuse(HDC, int) { return FALSE; }
 TEST(PrinterDC, AbortedDocumentsLeaveNoFile) {
   pel::testing::ScratchDir dir("printer");
   PrinterSetup setup;
-  setup.output = dir / "out.pdf";
-  HDC dc = pel::gdi::CreatePrinterDC(setup);
+  HDC dc = NewPrinter(dir, &setup);
   ASSERT_NE(dc, nullptr);
   DOCINFOA info{sizeof(DOCINFOA), "x", nullptr, nullptr, 0};
   EXPECT_EQ(StartPage(dc), SP_ERROR);  // no document yet

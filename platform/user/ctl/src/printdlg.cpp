@@ -91,16 +91,9 @@ INT_PTR CALLBACK PrintProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IDOK:
-          if (TakeFields(dlg, d)) EndDialog(dlg, IDOK);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dlg, IDCANCEL);
-          return TRUE;
-        default:
-          return FALSE;
-      }
+      if (LOWORD(wParam) == IDOK && TakeFields(dlg, d)) EndDialog(dlg, IDOK);
+      if (LOWORD(wParam) == IDCANCEL) EndDialog(dlg, IDCANCEL);
+      return LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL;
     case WM_CLOSE:
       EndDialog(dlg, IDCANCEL);
       return TRUE;
