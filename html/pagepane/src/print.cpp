@@ -87,13 +87,13 @@ HWND CreateStatus(HWND parent, const std::string& caption, const std::string& st
 
 }  // namespace
 
+// The thread's messages are pumped while pages spool, so that the status dialog and the other
+// windows stay responsive (the view is disabled and does not paint meanwhile).
 BOOL CALLBACK HtmPrintAbortProc(HDC, int) {
   MSG msg;
-  while (!g_cancelled && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return FALSE;
-    }
+  while (!g_cancelled && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (msg.message == WM_QUIT) return FALSE;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) break;
     if (!g_status || !IsDialogMessageA(g_status, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
