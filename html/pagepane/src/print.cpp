@@ -368,6 +368,13 @@ int CHtmPrintJob::Print(HDC dc, int copies) {
   painter.m_painter.m_docLinkColour = view_->Painter().m_docLinkColour;
   painter.m_painter.m_docVisitedColour = view_->Painter().m_docVisitedColour;
   painter.m_painter.m_pageBackground = 0xFFFFFF;
+  if (const HtmColorSettings* c = painter.m_painter.m_pSettings) {
+    painter.m_bIgnoreColours = c->nonDocColor != 0;
+    painter.m_bCustomLight = c->bTableLight != 0;
+    painter.m_customLight = c->tableLight;
+    painter.m_bCustomDark = c->bTableDark != 0;
+    painter.m_customDark = c->tableDark;
+  }
   painter.m_pLayout = layout_;
   painter.m_nDpi = dpi_;
   painter.m_scale = scale;

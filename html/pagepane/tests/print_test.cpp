@@ -11,10 +11,12 @@
 
 #include "loadhelpers.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmprint.h"
 #include "pagepane/htmview.h"
 #include "pel/canvas.h"
 #include "pel/dialogscript.h"
+#include "pel/pngread.h"
 #include "pel/shell.h"
 #include "pel/testing.h"
 #include "trailbook/prefs.h"
@@ -293,6 +295,42 @@ TEST_F(Printing, NothingToPrintAndACancelledDialog) {
   CHtmPrintJob empty;
   EXPECT_FALSE(empty.Init(none));
   EXPECT_FALSE(empty.Run());
+}
+
+// An image that cannot be drawn prints its placeholder frame, inside its 3D border in the
+// default frame colours.
+TEST_F(Printing, ImagesPrintTheirBordersAndPlaceholders) {
+  Show("<html><body><p>Before the picture</p><p>Next to it</p></body></html>");
+  CHtmDocument& d = Top().m_document;
+  CHtmBlockStore& store = d.m_store;
+  CHtmImageElement image;
+  image.m_pDocument = &d;
+  image.m_nBorder = 4;
+  store.SelectBlock(store.Root());
+  ASSERT_TRUE(d.m_pLayout->AddSizedObject(&image, SIZE{150, 100}, nullptr));
+  store.SelectBlock(store.Root());
+  store.LayoutAll();
+  CHtmPrintJob job;
+  const std::string pdf = Print(job, Settings(), 1, "image");
+  EXPECT_EQ(job.m_nObjectsPrinted, 1);
+  const std::string png = dir / "image";
+  ASSERT_EQ(std::system(("pdftoppm -r 150 -f 1 -l 1 -png '" + pdf + "' '" + png + "'").c_str()), 0);
+  pel::testing::Picture picture;
+  ASSERT_TRUE(pel::testing::ReadPng(png + "-1.png", &picture));
+  int light = 0, dark = 0, black = 0;
+  for (int y = 0; y < picture.height / 3; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const COLORREF c = picture.At(x, y);
+      light += c == RGB(221, 221, 221);
+      dark += c == RGB(96, 96, 96);
+      black += c == RGB(0, 0, 0);
+    }
+  // Strips several pixels wide along sides of 150 and 100 pixels (more on paper).
+  EXPECT_GT(light, 4 * 250);
+  EXPECT_GT(dark, 4 * 250);
+  EXPECT_GT(black, 2 * 150);  // the placeholder's frame
+  EXPECT_LT(black, 2 * 2 * 400);  // one pixel wide
+  d.m_pLayout->SetNodeBlock(&image, kHtmNone);
 }
 
 // Cancel in the status dialog between pages: the document is dropped, the screen given back.
