@@ -291,6 +291,26 @@ TEST_F(Printing, NothingToPrintAndACancelledDialog) {
   EXPECT_EQ(Top().m_document.m_store.LayoutFlags() & 1, 0);
   EXPECT_FALSE(Top().View().Painter().m_bPrinting);
 
+  // A file the printer cannot write: the job says so and gives the screen back.
+  CHtmPrintJob unwritable;
+  ASSERT_TRUE(unwritable.Init(Settings()));
+  const std::string nowhere = dir / "no/such/folder/out.pdf";
+  pel::ctl::SetPrintDialogScript([nowhere](HWND dlg) {
+    SetDlgItemTextA(dlg, edt1, nowhere.c_str());
+    SendDlgItemMessageA(dlg, IDOK, BM_CLICK, 0, 0);
+  });
+  bool told = false;
+  EXPECT_TRUE(pel::testing::DialogScript::Run({{"Error", [&](HWND box) {
+                                                  told = true;
+                                                  pel::testing::DialogScript::Click(box, IDOK);
+                                                  return true;
+                                                }}},
+                                              [&] { EXPECT_FALSE(unwritable.Run()); }));
+  EXPECT_TRUE(told);
+  EXPECT_EQ(RootEntry().outer.right, before.outer.right);
+  EXPECT_TRUE(IsWindowEnabled(Top().View().GetSafeHwnd()));
+  EXPECT_EQ(HtmPrintStatusWindow(), nullptr);
+
   HtmPrintSettings none;
   CHtmPrintJob empty;
   EXPECT_FALSE(empty.Init(none));
