@@ -353,6 +353,30 @@ TEST_F(Printing, ImagesPrintTheirBordersAndPlaceholders) {
   d.m_pLayout->SetNodeBlock(&image, kHtmNone);
 }
 
+// A very long document stops after page 999 (on small paper, to keep the pages few).
+TEST_F(Printing, TheLongestDocumentEndsAtPage999) {
+  pel::gdi::PrinterSetup small;
+  small.output = dir / "default.pdf";
+  small.dpi = 96;
+  small.paperWidthMm = 60;
+  small.paperHeightMm = 25;
+  small.offsetXMm = small.offsetYMm = 0;
+  pel::ctl::SetPrinterSetup(small);
+  std::string html = "<html><body><pre>";
+  for (int i = 1; i <= 5000; ++i) html += "Row " + std::to_string(i) + "\n";
+  Show(html + "</pre></body></html>");
+  HtmPrintSettings s = Settings();
+  s.header = s.footer = FALSE;
+  s.left = s.top = s.right = s.bottom = 0;
+  CHtmPrintJob job;
+  const std::string pdf = Print(job, s, 1, "long");
+  EXPECT_EQ(job.m_nPages, CHtmPrintJob::kMostPages);
+  EXPECT_EQ(PageCount(pdf), 999);
+  EXPECT_NE(PageText(pdf, 1).find("Row 1\n"), std::string::npos) << PageText(pdf, 1);
+  EXPECT_NE(PageText(pdf, 999).find("Row "), std::string::npos);
+  EXPECT_EQ(PageText(pdf, 999).find("Row 5000"), std::string::npos);
+}
+
 // Cancel in the status dialog between pages: the document is dropped, the screen given back.
 TEST_F(Printing, CancelInTheStatusDialogDropsTheDocument) {
   Show(Lines(50));
