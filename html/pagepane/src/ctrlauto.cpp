@@ -16,6 +16,7 @@
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimage.h"
+#include "pagepane/htmprint.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmview.h"
 #include "user/dialogs.h"
@@ -592,6 +593,8 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
     }
     case 103:
       return 1;
+    case 102:
+      return hasPage ? HtmPrintView(view, nullptr) : 0;
     case 200:
       if (!view) return 0;
       view->CopySelection();
@@ -653,7 +656,6 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
       m_pControl->FindDialog().Open(m_pControl.get());
       return 0;
     default:
-      // Printing (102) has no window of its own yet.
       return 0;
   }
 }

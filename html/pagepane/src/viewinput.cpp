@@ -7,6 +7,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmprint.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmview.h"
 #include "user/clipboard.h"
@@ -511,6 +512,9 @@ void CHtmView::OnCommand(UINT id) {
     case kHtmCmdLarger:
     case kHtmCmdSmaller:
       if (control) control->StepFontSize(id == kHtmCmdLarger);
+      break;
+    case kHtmCmdPrint:
+      HtmPrintView(this, nullptr);
       break;
     default:
       break;

@@ -1316,7 +1316,8 @@ int GetClipBox(HDC hdc, LPRECT rect) {
   return Complexity(clip);
 }
 
-int GetDeviceCaps(HDC, int index) {
+int GetDeviceCaps(HDC hdc, int index) {
+  if (auto dc = hdc ? FindDC(hdc) : nullptr; dc && dc->print) return PrinterCaps(*dc, index);
   switch (index) {
     case BITSPIXEL: return 32;
     case LOGPIXELSX:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/printer.h"
 #include "metarecord.h"
 #include "objects.h"
 #include "win32/codepage.h"
@@ -1347,7 +1348,8 @@ HMETAFILE CloseMetaFile(HDC dc) {
   return AddWmf(std::move(out));
 }
 
-int Escape(HDC dc, int escape, int count, LPCSTR in, LPVOID) {
+int Escape(HDC dc, int escape, int count, LPCSTR in, LPVOID out) {
+  if (pel::gdi::IsPrinterDC(dc)) return pel::gdi::PrinterEscape(dc, escape, count, in, out);
   std::lock_guard<std::mutex> g(RecLock());
   Recorder* r = Rec(dc);
   if (!r || escape != MFCOMMENT || count < 0 || count > 0xFFF0 || (count && !in)) return 0;

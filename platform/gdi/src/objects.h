@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gdi/gdi.h"
@@ -85,6 +86,8 @@ struct DCState {
   std::optional<std::vector<RECT>> clip;  // in device coordinates; none: the whole surface
 };
 
+struct PrintJob;  // printer.cpp
+
 struct DC : Object {
   DC() : Object(Kind::DC) {}
   std::shared_ptr<Bitmap> bitmap;
@@ -94,6 +97,7 @@ struct DC : Object {
   RECT bounds{0, 0, 0, 0}; // the part of the surface the DC may touch
   DCState s;
   std::vector<DCState> saved;
+  std::shared_ptr<PrintJob> print;  // a printer DC's document and page
 };
 
 HGDIOBJ Insert(std::shared_ptr<Object> object);
@@ -121,5 +125,22 @@ void FillDeviceRect(DC& dc, const RECT& r, const Brush& brush);
 std::shared_ptr<Bitmap> WindowSurface(HWND topLevel);
 
 std::mutex& Lock();
+
+// A character a printer DC's page lays over its surface as text: the face's file, em and style,
+// its glyph index and pen position on the baseline (device units).
+struct PrintedGlyph {
+  std::string file;
+  int em = 0;
+  bool bold = false, italic = false;
+  char32_t code = 0;
+  unsigned index = 0;
+  int x = 0, y = 0;
+  COLORREF colour = 0;
+};
+void PrintGlyph(DC& dc, const PrintedGlyph& g);
+// GetDeviceCaps of a printer DC.
+int PrinterCaps(const DC& dc, int index);
+// Escape on a printer DC.
+int PrinterEscape(HDC dc, int escape, int inSize, LPCSTR in, LPVOID out);
 
 }  // namespace pel::gdi

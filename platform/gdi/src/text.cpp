@@ -30,6 +30,7 @@ struct Face {
   FT_Face face = nullptr;
   int pixels = 0;  // em size
   int ascent = 0, descent = 0;
+  std::string file;
 };
 
 FT_Library Library() {
@@ -73,6 +74,7 @@ Face* FaceFor(const LOGFONTA& lf) {
   f.pixels = em;
   f.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   f.descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+  f.file = file;
   return &faces.emplace(key, f).first->second;
 }
 
@@ -148,6 +150,30 @@ int Render(DC& dc, Face& f, int x, int y, const std::u32string& s, const Style& 
   for (size_t k = 0; k < s.size(); ++k) {
     std::vector<std::pair<int, int>> dots;
     int advance = 0;
+    if (dc.print) {
+      // A printer's page takes the character as text, laid over the surface when it ends.
+      advance = Advance(f, s[k], st);
+      if (advances && k < advances->size()) advance = (*advances)[k];
+      int sx = 0, sy = 0;
+      if (Visible(dc, penX + advance / 2, baseline - f.ascent / 2, &sx, &sy)) {
+        PrintedGlyph g;
+        g.file = f.file;
+        g.em = f.pixels;
+        g.bold = st.embolden != 0;
+        g.italic = st.italic;
+        g.code = s[k];
+        {
+          std::lock_guard<std::mutex> guard(Lock());
+          g.index = FT_Get_Char_Index(f.face, s[k]);
+        }
+        g.x = penX + dc.s.viewport.x;
+        g.y = baseline + dc.s.viewport.y;
+        g.colour = dc.s.text;
+        PrintGlyph(dc, g);
+      }
+      penX += advance;
+      continue;
+    }
     {
       std::lock_guard<std::mutex> guard(Lock());
       if (LoadStyled(f, s[k], st, true)) {

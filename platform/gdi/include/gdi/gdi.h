@@ -415,7 +415,8 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size);
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
 int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format);
 
-// ---- device capabilities: every surface is a 32-bit screen of 96 pixels an inch
+// ---- device capabilities: every surface is a 32-bit screen of 96 pixels an inch (printer DCs:
+// gdi/printer.h)
 #define BITSPIXEL 12
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
@@ -529,3 +530,6 @@ HICON IconFromBytes(const void* data, size_t size, int index = 0);
 // malformed).
 int IconCountOfBytes(const void* data, size_t size);
 }  // namespace pel::gdi
+
+// The colour a DC draws for `color`: every surface is true colour, so the colour itself.
+COLORREF GetNearestColor(HDC dc, COLORREF color);
