@@ -130,24 +130,6 @@ int CHtmImageElement::LoadFromAccess(DWORD windowKey, CAccessObject* access, con
   return 1;
 }
 
-int HtmTakeImagePage(CHtmDocument* document, CAccessObject* access, const char* url, bool reload) {
-  if (!document || !url || !*url) return 0;
-  auto* element = new CHtmImageElement;
-  element->m_dwFlags |= 2;
-  CHtmLink* link = document->AddLink(url, nullptr, nullptr, false);
-  element->SetLink(link, document);
-  link->Release();
-  const DWORD key =
-      document->m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(document->m_pFrame->GetSafeHwnd())) : 0;
-  if (!element->LoadFromAccess(key, access, url, reload ? 1 : 0)) {
-    delete element;
-    return 0;
-  }
-  document->AppendNode(element);
-  document->QueueNode(nullptr, 0);  // the page is complete
-  return 1;
-}
-
 bool CHtmImageElement::UpdateSize() {
   CHtmImageData* image = GetImage();
   if (!image) return false;

@@ -136,7 +136,7 @@ TEST_F(ScriptObjects, AnotherWindowGetsTheWrittenTextByCommand) {
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0], std::make_pair(DWORD{205}, std::string("text/html")));
   EXPECT_EQ(sent[1].first, 206u);
-  EXPECT_EQ(sent[1].second, "<BASE HREF=\"http://h.test/d/p.html\">\r\n<p>hello") << "the text, never a file name";
+  EXPECT_EQ(sent[1].second, "<base href=\"http://h.test/d/p.html\"><p>hello") << "the text, never a file name";
   EXPECT_EQ(sent[2], std::make_pair(DWORD{207}, std::string("DoIt")));
   // A window of another origin gets nothing.
   sent.clear();

@@ -65,10 +65,6 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
 PAGEPANE_API CHtmImageElement* HtmImageFromTag(CHtmParser* parser, const char* attributes, std::string* source,
                                                bool* hasSource, std::string* name);
 
-// The page's content is an image (its type begins with "image"): the document becomes one
-// whole-page image element that takes the access over. 1 when taken.
-PAGEPANE_API int HtmTakeImagePage(CHtmDocument* document, CAccessObject* access, const char* url, bool reload);
-
 class PAGEPANE_API CHtmMapImageElement : public CHtmImageElement {
  public:
   explicit CHtmMapImageElement(CHtmImageElement* from);
