@@ -45,6 +45,13 @@ void DropStream(CGenByteStream*& stream, bool parserEnded, const std::string& ur
   stream = nullptr;
 }
 
+// Content the parser does not take, offered in turn to the page kinds the control makes itself:
+// an image page, then a plug-in page. 1 when one of them took it.
+int TakeOtherPage(CHtmPageLoader* loader, CAccessObject* access, const char* data, int count) {
+  if (loader->TakeImagePage(access, data, count)) return 1;
+  return HtmStandIns::PluginPage(access);
+}
+
 }  // namespace
 
 // ---- page loader
@@ -74,7 +81,7 @@ int CHtmPageLoader::Start(CHtmDocument* document, CAccessObject* access) {
   }
   std::lock_guard<std::recursive_mutex> hold(m_dataLock);
   if (!OpenContent(access)) {
-    if (TakeImagePage(access, nullptr, 0) || HtmStandIns::PluginPage(access)) {
+    if (TakeOtherPage(this, access, nullptr, 0)) {
       Finish(kFinished);
       return 1;
     }
@@ -213,7 +220,7 @@ int CHtmPageLoader::OnData(CAccessObject* access, const char* data, int count) {
   if (m_strContentType.empty() && !m_pStream && !m_hArticle) {
     if (!OpenContent(access)) {
       m_evBusy.ResetEvent();
-      if (TakeImagePage(access, data, count) || HtmStandIns::PluginPage(access)) {
+      if (TakeOtherPage(this, access, data, count)) {
         m_pAccess = nullptr;
         Finish(kFinished);
         m_evBusy.SetEvent();
