@@ -8,6 +8,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmobject.h"
+#include "pagepane/htmscript.h"
 
 namespace {
 
@@ -284,13 +285,17 @@ void CHtmDocument::ImageTag(CHtmParser* parser, const char* attributes) {
     element->m_nListingIcon = HtmListingIconId(source.c_str());
   } else {
     CHtmLink* link = AddLink(source.c_str(), nullptr, name.c_str(), false);
+    LONG index;
     {
       std::lock_guard<std::mutex> hold(m_linkLock);
       link->AddRef();
+      index = static_cast<LONG>(m_imageLinks.size());
       m_imageLinks.push_back(link);
     }
     element->SetLink(link, this);
     link->Release();
+    element->m_strName = name;
+    HtmRegisterScriptImage(this, index, name.c_str());
   }
   const DWORD key = m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_pFrame->GetSafeHwnd())) : 0;
   element->StartImage(key, nullptr, (m_dwRequestFlags & ACC_RELOAD) || m_bReloaded ? 2 : 0, element, 0);

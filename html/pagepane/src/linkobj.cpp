@@ -123,10 +123,14 @@ bool ImagesGroup(LONG id, HtmScriptContext& c, LONG* status) {
   if (!link) return true;
   switch (id) {
     case 262: {
+      // A name a script gave, else the tag's NAME.
       auto it = c.host->m_imageNames.find(link);
       const char* address = link->GetURL();
-      if (!address || !*address || it == c.host->m_imageNames.end()) return true;
-      c.output->Add("name", it->second.name.c_str());
+      if (!address || !*address) return true;
+      CHtmImageElement* image = it == c.host->m_imageNames.end() ? FindImage(d->FirstNode(), link, 0) : nullptr;
+      const std::string name = it != c.host->m_imageNames.end() ? it->second.name : image ? image->m_strName : "";
+      if (name.empty()) return true;
+      c.output->Add("name", name.c_str());
       *status = 1;
       return true;
     }
@@ -170,6 +174,15 @@ const bool g_registered = [] {
 }();
 
 }  // namespace
+
+void HtmRegisterScriptImage(CHtmDocument* document, LONG index, const char* name) {
+  if (!document || !HtmScriptingOn() || !document->m_pFrame || !document->m_pFrame->m_pControl) return;
+  CHtmScriptHost& host = document->m_pFrame->m_pControl->m_scriptHost;
+  const LONG w = host.OwnWindowId();
+  const LONG f = document->m_pFrame->IsTop() || !document->m_pFrame->m_node.m_nFrameId ? w : document->m_pFrame->m_node.m_nFrameId;
+  // The element gives no number of its own.
+  host.EntryImage(w, f, index, -1, name ? name : "", document);
+}
 
 CHtmScriptHost::ImageName::ImageName(CHtmLink* held) : link(held) {
   if (link) link->AddRef();

@@ -259,8 +259,12 @@ TEST_F(ScriptObjects, LocationPartsNavigateAndJavascriptShowsItsText) {
 }
 
 TEST_F(ScriptObjects, LinksAreasAndAnchors) {
-  Show("<a name=n>N</a><a href=\"a.html#f\">A</a><a href=\"mailto:x@y.test\">M</a><a href=\"b.html?q\">B</a>");
-  EXPECT_EQ(Eval("document.links.length + '|' + document.anchors.length"), "2|1") << "mailto: links are not counted";
+  Show("<a name=n>N</a><a href=\"a.html#f\">A</a><a href=\"mailto:x@y.test\">M</a><a href=\"b.html?q\">B</a>"
+       "<map name=m><area shape=rect coords=0,0,5,5 href=\"c.html\"><area shape=rect coords=5,5,9,9 nohref>"
+       "<area shape=default href=\"d.html\"></map>");
+  EXPECT_EQ(Eval("document.links.length + '|' + document.anchors.length"), "4|1")
+      << "mailto: links are not counted, the areas with an address are";
+  EXPECT_EQ(Eval("document.links[2].href + '|' + document.links[3].href"), "http://h.test/d/c.html|http://h.test/d/d.html");
   EXPECT_EQ(Eval("document.links[0].hash + '|' + document.links[0].href"), "#f|http://h.test/d/a.html#f");
   // An area's ids are the link's, 19 lower.
   CArgList in, out;
@@ -296,9 +300,13 @@ TEST_F(ScriptObjects, ImageSourceIsRequestedOnceAndOtherSettersRefuse) {
   auto u16 = [&](uint16_t v) { bmp += static_cast<char>(v); bmp += static_cast<char>(v >> 8); };
   u32(54 + 16), u32(0), u32(54), u32(40), u32(2), u32(2), u16(1), u16(24), u32(0), u32(16), u32(2835), u32(2835), u32(0), u32(0);
   bmp += std::string(16, '\x40');
-  ASSERT_TRUE(server.Serve({{"p.html", "<img src=a.bmp border=3 hspace=4>"}, {"a.bmp", bmp}, {"b.bmp", bmp}}));
+  ASSERT_TRUE(server.Serve({{"p.html", "<img name=pic src=a.bmp border=3 hspace=4><img src=c.bmp name=other>"},
+                            {"a.bmp", bmp}, {"b.bmp", bmp}, {"c.bmp", bmp}}));
   ASSERT_TRUE(Load(server.Url("/p.html")));
-  EXPECT_EQ(Eval("document.images.length + '|' + document.images[0].border + '|' + document.images[0].hspace"), "1|3|4");
+  EXPECT_EQ(Eval("document.images.length + '|' + document.images[0].border + '|' + document.images[0].hspace"), "2|3|4");
+  // The tag's NAME finds the image in the collection and on the document.
+  EXPECT_EQ(Eval("document.images[0].name + '|' + document.images['other'].src + '|' + document.pic.hspace"),
+            "pic|" + server.Url("/c.bmp") + "|4");
   EXPECT_EQ(Eval("document.images[0].src"), server.Url("/a.bmp"));
   EXPECT_TRUE(PumpUntil([&] { return Eval("document.images[0].complete") == "true"; }, 5000)) << "a.bmp";
   Run("document.images[0].src = 'b.bmp'");

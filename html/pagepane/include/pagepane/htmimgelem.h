@@ -55,6 +55,7 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   DWORD m_dwWindowKey = 0;
   CHtmLink* m_pSource = nullptr;
   int32_t m_nBlock = 0x7fffffff;  // the image's object block once placed
+  std::string m_strName;  // the tag's NAME, by which scripts find the image
 
  private:
   void ReleaseReference();

@@ -379,3 +379,8 @@ PAGEPANE_API void HtmRegisterScriptElement(CHtmForm* form, CHtmFormControl* cont
 PAGEPANE_API int HtmRunScriptFormEvent(CHtmForm* form, int code, const char* text);
 // A control event (3 blur, 4 click, 5 focus, 6 change) run by the engine.
 PAGEPANE_API int HtmRunScriptElementEvent(CHtmFormControl* control, int code, const char* text);
+
+// ---- images
+// The document's image of the index made known to the engine by its NAME (nothing without
+// scripting), so that scripts find it in document.images and as a property of the document.
+PAGEPANE_API void HtmRegisterScriptImage(CHtmDocument* document, LONG index, const char* name);
