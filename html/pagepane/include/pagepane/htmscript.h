@@ -384,3 +384,8 @@ PAGEPANE_API int HtmRunScriptElementEvent(CHtmFormControl* control, int code, co
 // The document's image of the index made known to the engine by its NAME (nothing without
 // scripting), so that scripts find it in document.images and as a property of the document.
 PAGEPANE_API void HtmRegisterScriptImage(CHtmDocument* document, LONG index, const char* name);
+
+// ---- options
+// The option of the index of a SELECT made known to the engine under the select's object
+// (nothing without scripting or before the select belongs to a form).
+PAGEPANE_API void HtmRegisterScriptOption(CHtmFormControl* select, LONG option, const char* text);
