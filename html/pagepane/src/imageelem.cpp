@@ -131,6 +131,28 @@ int CHtmImageElement::LoadFromAccess(DWORD windowKey, CAccessObject* access, con
   return 1;
 }
 
+int CHtmImageElement::SetSource(const char* url) {
+  if (!url || !*url || m_bChangingSource || !m_pSource || !m_pDocument) return 0;
+  m_bChangingSource = true;
+  const char* old = m_pSource->GetFullURL();
+  CHtmImageData* image = GetImage();
+  if (old && std::strcmp(old, url) == 0 && image && image->IsReady()) {
+    m_bChangingSource = false;
+    return 1;
+  }
+  m_pSource->ChangeURL(url, nullptr);
+  // The old picture's size stays the element's: the page keeps its layout.
+  int32_t w = 0, h = 0;
+  if (image && image->IsReady() && image->GetSize(&w, &h)) HtmApplyNaturalSize(&m_width, &m_height, w, h, (m_dwFlags & 2) != 0);
+  ReleaseReference();
+  for (HtmImageSide* side : {&m_width, &m_height})
+    if (side->Source() == kHtmSizeNatural) side->Set(side->value, kHtmSizeGiven, side->unit & 0xFFFF);
+  bool created = false;
+  if (LoadImage(m_dwWindowKey, this, nullptr, 0, &created) && !created) QueuePendingImage(m_dwWindowKey);
+  m_bChangingSource = false;
+  return 1;
+}
+
 bool CHtmImageElement::UpdateSize() {
   CHtmImageData* image = GetImage();
   if (!image) return false;

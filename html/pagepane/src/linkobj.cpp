@@ -97,15 +97,11 @@ SIZE DisplaySize(CHtmDocument* d, CHtmImageElement* image) {
   return out;
 }
 
-LONG SetSource(CHtmDocument* d, CHtmLink* link, CHtmImageElement* image, const std::string& value) {
-  const char* old = link->GetFullURL();
+// The new source made absolute against the image's page.
+LONG SetSource(CHtmDocument* d, CHtmImageElement* image, const std::string& value) {
+  if (value.empty()) return 0;
   const std::string base = d->GetBaseURL().empty() ? CHtmScriptHost::DocumentURL(d) : d->GetBaseURL();
-  const std::string url = value.empty() ? value : HtmScriptAbsolute(base, value);
-  if (url.empty()) return 0;
-  // The address a loaded image already shows asks for nothing.
-  if (old && url == old && image->GetImage() && image->GetImage()->IsReady()) return 1;
-  link->ChangeURL(url.c_str(), nullptr);
-  return image->LoadImage(image->m_dwWindowKey, image, nullptr, 1) ? 1 : 0;
+  return image->SetSource(HtmScriptAbsolute(base, value).c_str());
 }
 
 bool ImagesGroup(LONG id, HtmScriptContext& c, LONG* status) {
@@ -157,7 +153,7 @@ bool ImagesGroup(LONG id, HtmScriptContext& c, LONG* status) {
     case 254: name = "complete", value = image->GetImage() && image->GetImage()->IsReady() ? 1 : 0; break;
     case 256: name = "height", value = DisplaySize(d, image).cy; break;
     case 258: name = "hspace", value = image->m_nHSpace; break;
-    case 265: *status = SetSource(d, link, image, HtmScriptText(c, "src")); return true;
+    case 265: *status = SetSource(d, image, HtmScriptText(c, "src")); return true;
     case 266: name = "vspace", value = image->m_nVSpace; break;
     case 268: name = "width", value = DisplaySize(d, image).cx; break;
     default: return true;  // lowsrc and every other setter: not supported

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loadhelpers.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmsettings.h"
 #include "quiethost.h"
@@ -294,14 +295,18 @@ TEST_F(ScriptObjects, LinksAreasAndAnchors) {
 
 TEST_F(ScriptObjects, ImageSourceIsRequestedOnceAndOtherSettersRefuse) {
   NEED_NGINX();
-  // A 2x2 BMP of 24-bit pixels, rows padded to four bytes.
-  std::string bmp("BM", 2);
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i)); };
-  auto u16 = [&](uint16_t v) { bmp += static_cast<char>(v); bmp += static_cast<char>(v >> 8); };
-  u32(54 + 16), u32(0), u32(54), u32(40), u32(2), u32(2), u16(1), u16(24), u32(0), u32(16), u32(2835), u32(2835), u32(0), u32(0);
-  bmp += std::string(16, '\x40');
+  // BMPs of 24-bit pixels, rows padded to four bytes.
+  auto Bmp = [](uint32_t w, uint32_t h) {
+    std::string bmp("BM", 2);
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i)); };
+    auto u16 = [&](uint16_t v) { bmp += static_cast<char>(v); bmp += static_cast<char>(v >> 8); };
+    const uint32_t pixels = (w * 3 + 3) / 4 * 4 * h;
+    u32(54 + pixels), u32(0), u32(54), u32(40), u32(w), u32(h), u16(1), u16(24), u32(0), u32(pixels), u32(2835), u32(2835), u32(0), u32(0);
+    bmp += std::string(pixels, '\x40');
+    return bmp;
+  };
   ASSERT_TRUE(server.Serve({{"p.html", "<img name=pic src=a.bmp border=3 hspace=4><img src=c.bmp name=other>"},
-                            {"a.bmp", bmp}, {"b.bmp", bmp}, {"c.bmp", bmp}}));
+                            {"a.bmp", Bmp(2, 2)}, {"b.bmp", Bmp(6, 4)}, {"c.bmp", Bmp(5, 3)}}));
   ASSERT_TRUE(Load(server.Url("/p.html")));
   EXPECT_EQ(Eval("document.images.length + '|' + document.images[0].border + '|' + document.images[0].hspace"), "2|3|4");
   // The tag's NAME finds the image in the collection and on the document.
@@ -312,9 +317,30 @@ TEST_F(ScriptObjects, ImageSourceIsRequestedOnceAndOtherSettersRefuse) {
   Run("document.images[0].src = 'b.bmp'");
   EXPECT_TRUE(PumpUntil([&] { return server.Requests("/b.bmp") == 1; }, 5000)) << server.AccessLog();
   ASSERT_TRUE(PumpUntil([&] { return Eval("document.images[0].complete") == "true"; }, 5000)) << Eval("document.images[0].src");
+  EXPECT_EQ(Eval("document.images[0].width + 'x' + document.images[0].height"), "2x2") << "the old picture's size stays";
   Run("document.images[0].src = 'b.bmp'");
   PumpFor(200);
   EXPECT_EQ(server.Requests("/b.bmp"), 1) << "the address the loaded image shows asks for nothing";
+  // The picture the other image shows comes from the cache: nothing is asked, and the element is
+  // measured again with it.
+  std::vector<CHtmImageElement*> e;
+  for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
+    if (auto* i = dynamic_cast<CHtmImageElement*>(n)) e.push_back(i);
+  ASSERT_EQ(e.size(), 2u);
+  ASSERT_TRUE(PumpUntil([&] { return e[1]->GetImage() && e[1]->GetImage()->IsReady(); }, 5000));
+  Run("document.images[0].src = 'c.bmp'");
+  EXPECT_EQ(e[0]->GetImage(), e[1]->GetImage());
+  {
+    std::lock_guard<std::mutex> hold(Top().m_document.m_pendingLock);
+    const auto& queue = Top().m_document.m_pendingImages;
+    EXPECT_NE(std::find(queue.begin(), queue.end(), e[0]), queue.end()) << "queued to be measured";
+  }
+  EXPECT_TRUE(PumpUntil([&] {
+    std::lock_guard<std::mutex> hold(Top().m_document.m_pendingLock);
+    return Top().m_document.m_pendingImages.empty();
+  }, 5000)) << "measured on WM_USER+153";
+  EXPECT_EQ(server.Requests("/c.bmp"), 1);
+  EXPECT_EQ(Eval("document.images[0].complete + '|' + document.images[0].width"), "true|2");
   CArgList in;
   in.Add("iImageSw", LONG{0});
   in.Add("iImageNo", LONG{0});

@@ -42,6 +42,10 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   // The display size in pixels for the room offered (pixels); 1 when both sides were given.
   int ObjectSizeFromSpec(SIZE* out, SIZE reference);
   CHtmLink* GetSourceLink() const { return m_pSource; }
+  // A script's new source (an absolute address): 0 for an empty one or during an earlier
+  // change; 1 without change for the address a complete image shows. Sides the old image gave
+  // stay as if given; the new image is requested, or measured again when the cache had it.
+  int SetSource(const char* url);
 
   DWORD m_nAlign = 1;  // bottom
   std::string m_strAlt;
@@ -56,6 +60,7 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   CHtmLink* m_pSource = nullptr;
   int32_t m_nBlock = 0x7fffffff;  // the image's object block once placed
   std::string m_strName;  // the tag's NAME, by which scripts find the image
+  bool m_bChangingSource = false;
 
  private:
   void ReleaseReference();
