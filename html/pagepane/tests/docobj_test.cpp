@@ -166,6 +166,61 @@ TEST_F(ScriptObjects, AnotherWindowGetsTheWrittenTextByCommand) {
   for (const auto& s : sent) EXPECT_NE(s.second, "javascript:'x'");
 }
 
+// The text another browser window receives for a page opened there (the dispatcher called as
+// the engine calls it): HTML begins with the base line of the script's page, plain text has
+// none; opened again with the same kind, only the second text arrives.
+TEST_F(ScriptObjects, AnotherWindowGetsTheBaseLineOnlyForHtml) {
+  std::vector<std::string> sent;
+  HtmScriptOutside::Command() = [&](LONG, LONG, DWORD code, const char* arg, std::string* reply) {
+    if (code == 0x80000006) *reply = "http://h.test/other.html";
+    if (code == 206) sent.emplace_back(arg);
+    return 1;
+  };
+  auto call = [&](LONG id, const char* name, const char* value) {
+    CArgList in;
+    if (name) in.Add(name, value);
+    return Call(kOther, kOther, 172, id, in);
+  };
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> opens;  // type, then the text written
+    std::string text;
+  } cases[] = {
+      {{{"text/html", "<p>one"}}, "<base href=\"http://h.test/d/p.html\"><p>one"},
+      {{{"text/plain", "<p>one"}}, "<p>one"},
+      {{{"text/html", "<p>a much longer first text"}, {"text/html", "<p>b"}}, "<base href=\"http://h.test/d/p.html\"><p>b"},
+      {{{"text/plain", "a much longer first text"}, {"text/css", "b"}}, "b"},
+      {{{"text/plain", "plain"}, {"text/html", "<p>b"}}, "<base href=\"http://h.test/d/p.html\"><p>b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    sent.clear();
+    for (const auto& [type, text] : c.opens) {
+      EXPECT_EQ(call(199, "strMimeType", type), 1);
+      EXPECT_EQ(call(197, "strString", text), 1);
+    }
+    EXPECT_EQ(call(200, nullptr, nullptr), 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], c.text);
+  }
+  EXPECT_EQ(Host().m_pWritten, nullptr);
+}
+
+// In the script's own frame: a document opened twice shows only the second text, and its
+// relative link resolves against the script's page.
+TEST_F(ScriptObjects, ReopenedPageShowsNoTailOfTheFirstText) {
+  Show("<p>old");
+  ASSERT_EQ(Run("document.open('text/html'); document.write('<p>first text, long enough to leave a tail');"
+                "document.open('text/html'); document.write('<a href=\"x.html\">short</a>'); document.close()"),
+            1);
+  EXPECT_EQ(ShownText(), "short");
+  ASSERT_EQ(Top().m_document.m_anchorLinks.size(), 1u);
+  EXPECT_STREQ(Top().m_document.m_anchorLinks[0]->GetFullURL(), "http://h.test/d/x.html");
+  ASSERT_EQ(Run("document.open('text/plain'); document.write('<b>long plain text</b>');"
+                "document.open('text/plain'); document.write('<i>'); document.close()"),
+            1);
+  EXPECT_EQ(ShownText(), "<i>");
+}
+
 // A frame of another origin neither writes into nor closes the top frame's page.
 TEST_F(ScriptObjects, AFrameOfAnotherOriginCannotWriteThePage) {
   Show("<p>old");
