@@ -7,81 +7,10 @@
 
 #include "pagekit/genbuffer.h"
 #include "pagekit/genfunc.h"
-#include "pagekit/tmpfile.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmshared.h"
 #include "user/dialogs.h"
-
-// ---- the written page's file
-
-struct HtmScriptPageFile::Impl {
-  std::unique_ptr<CGenTmpFile> file;
-};
-
-HtmScriptPageFile::HtmScriptPageFile() : m_pImpl(new Impl) {}
-HtmScriptPageFile::~HtmScriptPageFile() {
-  Close();
-  delete m_pImpl;
-}
-
-bool HtmScriptPageFile::Open(const char* kind) {
-  Close();
-  m_pImpl->file = std::make_unique<CGenTmpFile>();
-  if (!m_pImpl->file->Open(CFile::modeCreate | CFile::modeReadWrite, kind && *kind ? kind : "htm")) {
-    m_pImpl->file.reset();
-    return false;
-  }
-  return true;
-}
-
-bool HtmScriptPageFile::Rewind() {
-  if (!m_pImpl->file) return false;
-  try {
-    m_pImpl->file->SetLength(0);
-    m_pImpl->file->SeekToBegin();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool HtmScriptPageFile::Write(const char* data, size_t count) {
-  if (!m_pImpl->file || !data) return false;
-  try {
-    m_pImpl->file->Seek(0, CFile::end);
-    m_pImpl->file->Write(data, static_cast<UINT>(count));
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool HtmScriptPageFile::ReadAll(std::string* out) {
-  out->clear();
-  if (!m_pImpl->file) return false;
-  try {
-    m_pImpl->file->SeekToBegin();
-    char buf[4096];
-    for (UINT got; (got = m_pImpl->file->Read(buf, sizeof buf)) > 0;) out->append(buf, got);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-void HtmScriptPageFile::Close() {
-  if (!m_pImpl->file) return;
-  try {
-    m_pImpl->file->Close();
-  } catch (...) {
-  }
-  m_pImpl->file.reset();  // the file is deleted with it
-}
-
-const char* HtmScriptPageFile::Name() const {
-  return m_pImpl->file && m_pImpl->file->GetTmpFileName() ? m_pImpl->file->GetTmpFileName() : "";
-}
 
 // ---- argument helpers shared by the document, location and link objects
 
@@ -133,27 +62,10 @@ constexpr LONG kMaxPendingWrite = 0x800000;
 
 bool IsHtmlType(const char* type) { return !type || !*type || strcasecmp(type, "text/html") == 0; }
 
-// The base element of a written page; the address cannot end its attribute or the tag.
-std::string BaseElement(const std::string& url) {
-  std::string out = "<BASE HREF=\"";
-  for (char ch : url) {
-    if (ch == '"') out += "%22";
-    else if (ch == '<') out += "%3C";
-    else if (ch == '>') out += "%3E";
-    else out += ch;
-  }
-  out += "\">\r\n";
-  return out;
-}
-
 bool StartFile(HtmWrittenDocument* w, const char* type, const std::string& base, bool fresh) {
   w->type = type && *type ? type : "text/html";
   w->html = IsHtmlType(type);
-  if (fresh ? !w->page.Open(w->html ? "htm" : "txt") : !w->page.Rewind()) return false;
-  if (w->html) {
-    const std::string b = BaseElement(base);
-    if (!w->page.Write(b.data(), b.size())) return false;
-  }
+  if (fresh ? !w->page.Open(w->type.c_str(), base.c_str()) : !w->page.Rewind(base.c_str())) return false;
   w->file = w->page.Name();
   return true;
 }
@@ -179,7 +91,8 @@ HtmWrittenDocument* HtmFindWrittenDocument(CHtmScriptHost* host, LONG windowId, 
 HtmWrittenDocument* CHtmScriptHost::OpenWrittenDocument(LONG windowId, LONG frameId, const char* type) {
   const std::string base = DocumentURL(m_pCurrentDocument);
   if (HtmWrittenDocument* w = HtmFindWrittenDocument(this, windowId, frameId)) {
-    const bool same = strcasecmp(w->type.c_str(), type && *type ? type : "text/html") == 0;
+    // The same kind starts empty again; the other kind gets a file of its own.
+    const bool same = w->page.IsSameKind(type && *type ? type : "text/html");
     if (StartFile(w, type, base, !same)) return w;
     delete TakeWrittenDocument(windowId, frameId);
     return nullptr;

@@ -1,6 +1,7 @@
 // The forms collection of page scripts with the form, control, select and option objects, and
 // the registration of forms and controls with the script host so that their events reach the
 // scripts.
+#include <algorithm>
 #include <cctype>
 #include <strings.h>
 
@@ -294,6 +295,7 @@ bool OptionsGroup(LONG id, HtmScriptContext& c, LONG* status) {
     }
     case 441: {
       if (index < 0 || index >= kMaxOptions) return *status = 0, true;
+      const LONG first = std::min(static_cast<LONG>(options.size()), index);
       if (options.size() <= static_cast<size_t>(index)) options.resize(static_cast<size_t>(index) + 1);
       CHtmPlainControl::Option& o = options[static_cast<size_t>(index)];
       o = CHtmPlainControl::Option{};
@@ -302,6 +304,9 @@ bool OptionsGroup(LONG id, HtmScriptContext& c, LONG* status) {
       o.hasValue = true;
       o.defaultSelected = HtmScriptInt(c, "iDefaultChecked") != 0;
       if (HtmScriptInt(c, "iSelected")) Select(select, index, true);
+      // The empty options before it and the new one are the engine's objects too.
+      for (LONG i = first; i <= index; ++i)
+        HtmRegisterScriptOption(select, i, options[static_cast<size_t>(i)].text.c_str());
       break;
     }
     case 442:
@@ -356,6 +361,16 @@ void HtmRegisterScriptElement(CHtmForm* form, CHtmFormControl* control) {
                                                                                         : control->GetTypeName();
   host->EntryElement(w, f, FormIndex(form), form->FindElement(control), 0, type, control->m_strName.c_str(),
                      form->m_pDocument);
+}
+
+void HtmRegisterScriptOption(CHtmFormControl* select, LONG option, const char* text) {
+  CHtmScriptHost* host = nullptr;
+  LONG w = 0, f = 0;
+  CHtmForm* form = select ? select->m_pForm : nullptr;
+  if (!form || !FrameIds(form, &host, &w, &f)) return;
+  const int element = form->FindElement(select);
+  if (element < 0) return;
+  host->EntryOption(w, f, FormIndex(form), element, option, text ? text : "", form->m_pDocument);
 }
 
 int HtmRunScriptFormEvent(CHtmForm* form, int code, const char* text) {

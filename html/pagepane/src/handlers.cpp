@@ -17,6 +17,7 @@
 #include "pagepane/htmmarquee.h"
 #include "pagepane/htmmulticol.h"
 #include "pagepane/htmparser.h"
+#include "pagepane/htmscript.h"
 #include "pagepane/htmtable.h"
 
 namespace {
@@ -843,6 +844,7 @@ int CHtmParser::AddOption(char* attributes) {
     else if (m_pDoc->ScriptingEnabled() && !strcasecmp(attr, "onchange")) select->SetOnChange(v);
   });
   select->m_options.push_back(option);
+  HtmRegisterScriptOption(select, static_cast<LONG>(select->m_options.size()) - 1, option.text.c_str());
   return more;
 }
 

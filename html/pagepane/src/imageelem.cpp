@@ -9,6 +9,7 @@
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmmovie.h"
 #include "pagepane/htmobject.h"
+#include "pagepane/htmscript.h"
 
 namespace {
 
@@ -132,21 +133,25 @@ int CHtmImageElement::LoadFromAccess(DWORD windowKey, CAccessObject* access, con
   return 1;
 }
 
-int HtmTakeImagePage(CHtmDocument* document, CAccessObject* access, const char* url, bool reload) {
-  if (!document || !url || !*url) return 0;
-  auto* element = new CHtmImageElement;
-  element->m_dwFlags |= 2;
-  CHtmLink* link = document->AddLink(url, nullptr, nullptr, false);
-  element->SetLink(link, document);
-  link->Release();
-  const DWORD key =
-      document->m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(document->m_pFrame->GetSafeHwnd())) : 0;
-  if (!element->LoadFromAccess(key, access, url, reload ? 1 : 0)) {
-    delete element;
-    return 0;
+int CHtmImageElement::SetSource(const char* url) {
+  if (!url || !*url || m_bChangingSource || !m_pSource || !m_pDocument) return 0;
+  m_bChangingSource = true;
+  const char* old = m_pSource->GetFullURL();
+  CHtmImageData* image = GetImage();
+  if (old && std::strcmp(old, url) == 0 && image && image->IsReady()) {
+    m_bChangingSource = false;
+    return 1;
   }
-  document->AppendNode(element);
-  document->QueueNode(nullptr, 0);  // the page is complete
+  m_pSource->ChangeURL(url, nullptr);
+  // The old picture's size stays the element's: the page keeps its layout.
+  int32_t w = 0, h = 0;
+  if (image && image->IsReady() && image->GetSize(&w, &h)) HtmApplyNaturalSize(&m_width, &m_height, w, h, (m_dwFlags & 2) != 0);
+  ReleaseReference();
+  for (HtmImageSide* side : {&m_width, &m_height})
+    if (side->Source() == kHtmSizeNatural) side->Set(side->value, kHtmSizeGiven, side->unit & 0xFFFF);
+  bool created = false;
+  if (LoadImage(m_dwWindowKey, this, nullptr, 0, &created) && !created) QueuePendingImage(m_dwWindowKey);
+  m_bChangingSource = false;
   return 1;
 }
 
@@ -315,13 +320,17 @@ void CHtmDocument::ImageTag(CHtmParser* parser, const char* attributes) {
     element->m_nListingIcon = HtmListingIconId(source.c_str());
   } else {
     CHtmLink* link = AddLink(source.c_str(), nullptr, name.c_str(), false);
+    LONG index;
     {
       std::lock_guard<std::mutex> hold(m_linkLock);
       link->AddRef();
+      index = static_cast<LONG>(m_imageLinks.size());
       m_imageLinks.push_back(link);
     }
     element->SetLink(link, this);
     link->Release();
+    element->m_strName = name;
+    HtmRegisterScriptImage(this, index, name.c_str());
   }
   const DWORD key = m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_pFrame->GetSafeHwnd())) : 0;
   element->StartImage(key, nullptr, (m_dwRequestFlags & ACC_RELOAD) || m_bReloaded ? 2 : 0, element, 0);

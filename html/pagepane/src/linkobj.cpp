@@ -97,15 +97,11 @@ SIZE DisplaySize(CHtmDocument* d, CHtmImageElement* image) {
   return out;
 }
 
-LONG SetSource(CHtmDocument* d, CHtmLink* link, CHtmImageElement* image, const std::string& value) {
-  const char* old = link->GetFullURL();
+// The new source made absolute against the image's page.
+LONG SetSource(CHtmDocument* d, CHtmImageElement* image, const std::string& value) {
+  if (value.empty()) return 0;
   const std::string base = d->GetBaseURL().empty() ? CHtmScriptHost::DocumentURL(d) : d->GetBaseURL();
-  const std::string url = value.empty() ? value : HtmScriptAbsolute(base, value);
-  if (url.empty()) return 0;
-  // The address a loaded image already shows asks for nothing.
-  if (old && url == old && image->GetImage() && image->GetImage()->IsReady()) return 1;
-  link->ChangeURL(url.c_str(), nullptr);
-  return image->LoadImage(image->m_dwWindowKey, image, nullptr, 1) ? 1 : 0;
+  return image->SetSource(HtmScriptAbsolute(base, value).c_str());
 }
 
 bool ImagesGroup(LONG id, HtmScriptContext& c, LONG* status) {
@@ -123,10 +119,14 @@ bool ImagesGroup(LONG id, HtmScriptContext& c, LONG* status) {
   if (!link) return true;
   switch (id) {
     case 262: {
+      // A name a script gave, else the tag's NAME.
       auto it = c.host->m_imageNames.find(link);
       const char* address = link->GetURL();
-      if (!address || !*address || it == c.host->m_imageNames.end()) return true;
-      c.output->Add("name", it->second.name.c_str());
+      if (!address || !*address) return true;
+      CHtmImageElement* image = it == c.host->m_imageNames.end() ? FindImage(d->FirstNode(), link, 0) : nullptr;
+      const std::string name = it != c.host->m_imageNames.end() ? it->second.name : image ? image->m_strName : "";
+      if (name.empty()) return true;
+      c.output->Add("name", name.c_str());
       *status = 1;
       return true;
     }
@@ -153,7 +153,7 @@ bool ImagesGroup(LONG id, HtmScriptContext& c, LONG* status) {
     case 254: name = "complete", value = image->GetImage() && image->GetImage()->IsReady() ? 1 : 0; break;
     case 256: name = "height", value = DisplaySize(d, image).cy; break;
     case 258: name = "hspace", value = image->m_nHSpace; break;
-    case 265: *status = SetSource(d, link, image, HtmScriptText(c, "src")); return true;
+    case 265: *status = SetSource(d, image, HtmScriptText(c, "src")); return true;
     case 266: name = "vspace", value = image->m_nVSpace; break;
     case 268: name = "width", value = DisplaySize(d, image).cx; break;
     default: return true;  // lowsrc and every other setter: not supported
@@ -170,6 +170,15 @@ const bool g_registered = [] {
 }();
 
 }  // namespace
+
+void HtmRegisterScriptImage(CHtmDocument* document, LONG index, const char* name) {
+  if (!document || !HtmScriptingOn() || !document->m_pFrame || !document->m_pFrame->m_pControl) return;
+  CHtmScriptHost& host = document->m_pFrame->m_pControl->m_scriptHost;
+  const LONG w = host.OwnWindowId();
+  const LONG f = document->m_pFrame->IsTop() || !document->m_pFrame->m_node.m_nFrameId ? w : document->m_pFrame->m_node.m_nFrameId;
+  // The element gives no number of its own.
+  host.EntryImage(w, f, index, -1, name ? name : "", document);
+}
 
 CHtmScriptHost::ImageName::ImageName(CHtmLink* held) : link(held) {
   if (link) link->AddRef();

@@ -11,6 +11,7 @@
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmload.h"
 #include "pagepane/htmparser.h"
+#include "pagepane/htmspecial.h"
 #include "win32/file.h"
 #include "win32/time.h"
 #include "win32/windows.h"
@@ -44,6 +45,13 @@ void DropStream(CGenByteStream*& stream, bool parserEnded, const std::string& ur
   stream = nullptr;
 }
 
+// Content the parser does not take, offered in turn to the page kinds the control makes itself:
+// an image page, then a plug-in page. 1 when one of them took it.
+int TakeOtherPage(CHtmPageLoader* loader, CAccessObject* access, const char* data, int count) {
+  if (loader->TakeImagePage(access, data, count)) return 1;
+  return HtmStandIns::PluginPage(access);
+}
+
 }  // namespace
 
 // ---- page loader
@@ -73,7 +81,7 @@ int CHtmPageLoader::Start(CHtmDocument* document, CAccessObject* access) {
   }
   std::lock_guard<std::recursive_mutex> hold(m_dataLock);
   if (!OpenContent(access)) {
-    if (TakeImagePage(access, nullptr, 0) || HtmStandIns::PluginPage(access)) {
+    if (TakeOtherPage(this, access, nullptr, 0)) {
       Finish(kFinished);
       return 1;
     }
@@ -95,13 +103,20 @@ int CHtmPageLoader::TakeImagePage(CAccessObject* access, const char* data, int c
       !HtmSniffImageFormat(m_strContentType.c_str(), nullptr, 0))
     return HtmStandIns::ImagePage(access, data, count);
   CAccessObject* object = GetAccessObject(access);
-  std::string url = !m_strURL.empty() ? m_strURL : object && object->url ? object->url : "";
+  const std::string url = !m_strURL.empty() ? m_strURL : object && object->url ? object->url : "";
+  if (url.empty()) return 0;
   if (m_pAccess.load() && count > 0) {
     // The image reads the data from its start.
     SuspendLoading(access);
     BackLoading(access, data, count);
   }
-  m_bImagePage = HtmTakeImagePage(m_pDocument, access, url.c_str(), (m_dwFlags & ACC_RELOAD) != 0);
+  // The page's address and status are the image's, as for any page.
+  CHtmDocument* doc = m_pDocument;
+  const std::string address = !IsBlank(m_strLocation) ? m_strLocation : url;
+  doc->m_strAddress = address;
+  doc->SetPageURL(address.c_str());
+  m_bImagePage = HtmBuildImagePage(doc, access, url.c_str(), m_bReload || (m_dwFlags & ACC_RELOAD) != 0);
+  if (m_bImagePage) RecordFirstBlock(access, true);
   return m_bImagePage;
 }
 
@@ -205,7 +220,7 @@ int CHtmPageLoader::OnData(CAccessObject* access, const char* data, int count) {
   if (m_strContentType.empty() && !m_pStream && !m_hArticle) {
     if (!OpenContent(access)) {
       m_evBusy.ResetEvent();
-      if (TakeImagePage(access, data, count) || HtmStandIns::PluginPage(access)) {
+      if (TakeOtherPage(this, access, data, count)) {
         m_pAccess = nullptr;
         Finish(kFinished);
         m_evBusy.SetEvent();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loadhelpers.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmsettings.h"
 #include "quiethost.h"
@@ -136,7 +137,7 @@ TEST_F(ScriptObjects, AnotherWindowGetsTheWrittenTextByCommand) {
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0], std::make_pair(DWORD{205}, std::string("text/html")));
   EXPECT_EQ(sent[1].first, 206u);
-  EXPECT_EQ(sent[1].second, "<BASE HREF=\"http://h.test/d/p.html\">\r\n<p>hello") << "the text, never a file name";
+  EXPECT_EQ(sent[1].second, "<base href=\"http://h.test/d/p.html\"><p>hello") << "the text, never a file name";
   EXPECT_EQ(sent[2], std::make_pair(DWORD{207}, std::string("DoIt")));
   // A window of another origin gets nothing.
   sent.clear();
@@ -163,6 +164,61 @@ TEST_F(ScriptObjects, AnotherWindowGetsTheWrittenTextByCommand) {
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.back(), std::make_pair(DWORD{6}, std::string("http://h.test/d/q.html")));
   for (const auto& s : sent) EXPECT_NE(s.second, "javascript:'x'");
+}
+
+// The text another browser window receives for a page opened there (the dispatcher called as
+// the engine calls it): HTML begins with the base line of the script's page, plain text has
+// none; opened again with the same kind, only the second text arrives.
+TEST_F(ScriptObjects, AnotherWindowGetsTheBaseLineOnlyForHtml) {
+  std::vector<std::string> sent;
+  HtmScriptOutside::Command() = [&](LONG, LONG, DWORD code, const char* arg, std::string* reply) {
+    if (code == 0x80000006) *reply = "http://h.test/other.html";
+    if (code == 206) sent.emplace_back(arg);
+    return 1;
+  };
+  auto call = [&](LONG id, const char* name, const char* value) {
+    CArgList in;
+    if (name) in.Add(name, value);
+    return Call(kOther, kOther, 172, id, in);
+  };
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> opens;  // type, then the text written
+    std::string text;
+  } cases[] = {
+      {{{"text/html", "<p>one"}}, "<base href=\"http://h.test/d/p.html\"><p>one"},
+      {{{"text/plain", "<p>one"}}, "<p>one"},
+      {{{"text/html", "<p>a much longer first text"}, {"text/html", "<p>b"}}, "<base href=\"http://h.test/d/p.html\"><p>b"},
+      {{{"text/plain", "a much longer first text"}, {"text/css", "b"}}, "b"},
+      {{{"text/plain", "plain"}, {"text/html", "<p>b"}}, "<base href=\"http://h.test/d/p.html\"><p>b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    sent.clear();
+    for (const auto& [type, text] : c.opens) {
+      EXPECT_EQ(call(199, "strMimeType", type), 1);
+      EXPECT_EQ(call(197, "strString", text), 1);
+    }
+    EXPECT_EQ(call(200, nullptr, nullptr), 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], c.text);
+  }
+  EXPECT_EQ(Host().m_pWritten, nullptr);
+}
+
+// In the script's own frame: a document opened twice shows only the second text, and its
+// relative link resolves against the script's page.
+TEST_F(ScriptObjects, ReopenedPageShowsNoTailOfTheFirstText) {
+  Show("<p>old");
+  ASSERT_EQ(Run("document.open('text/html'); document.write('<p>first text, long enough to leave a tail');"
+                "document.open('text/html'); document.write('<a href=\"x.html\">short</a>'); document.close()"),
+            1);
+  EXPECT_EQ(ShownText(), "short");
+  ASSERT_EQ(Top().m_document.m_anchorLinks.size(), 1u);
+  EXPECT_STREQ(Top().m_document.m_anchorLinks[0]->GetFullURL(), "http://h.test/d/x.html");
+  ASSERT_EQ(Run("document.open('text/plain'); document.write('<b>long plain text</b>');"
+                "document.open('text/plain'); document.write('<i>'); document.close()"),
+            1);
+  EXPECT_EQ(ShownText(), "<i>");
 }
 
 // A frame of another origin neither writes into nor closes the top frame's page.
@@ -259,8 +315,12 @@ TEST_F(ScriptObjects, LocationPartsNavigateAndJavascriptShowsItsText) {
 }
 
 TEST_F(ScriptObjects, LinksAreasAndAnchors) {
-  Show("<a name=n>N</a><a href=\"a.html#f\">A</a><a href=\"mailto:x@y.test\">M</a><a href=\"b.html?q\">B</a>");
-  EXPECT_EQ(Eval("document.links.length + '|' + document.anchors.length"), "2|1") << "mailto: links are not counted";
+  Show("<a name=n>N</a><a href=\"a.html#f\">A</a><a href=\"mailto:x@y.test\">M</a><a href=\"b.html?q\">B</a>"
+       "<map name=m><area shape=rect coords=0,0,5,5 href=\"c.html\"><area shape=rect coords=5,5,9,9 nohref>"
+       "<area shape=default href=\"d.html\"></map>");
+  EXPECT_EQ(Eval("document.links.length + '|' + document.anchors.length"), "4|1")
+      << "mailto: links are not counted, the areas with an address are";
+  EXPECT_EQ(Eval("document.links[2].href + '|' + document.links[3].href"), "http://h.test/d/c.html|http://h.test/d/d.html");
   EXPECT_EQ(Eval("document.links[0].hash + '|' + document.links[0].href"), "#f|http://h.test/d/a.html#f");
   // An area's ids are the link's, 19 lower.
   CArgList in, out;
@@ -290,23 +350,52 @@ TEST_F(ScriptObjects, LinksAreasAndAnchors) {
 
 TEST_F(ScriptObjects, ImageSourceIsRequestedOnceAndOtherSettersRefuse) {
   NEED_NGINX();
-  // A 2x2 BMP of 24-bit pixels, rows padded to four bytes.
-  std::string bmp("BM", 2);
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i)); };
-  auto u16 = [&](uint16_t v) { bmp += static_cast<char>(v); bmp += static_cast<char>(v >> 8); };
-  u32(54 + 16), u32(0), u32(54), u32(40), u32(2), u32(2), u16(1), u16(24), u32(0), u32(16), u32(2835), u32(2835), u32(0), u32(0);
-  bmp += std::string(16, '\x40');
-  ASSERT_TRUE(server.Serve({{"p.html", "<img src=a.bmp border=3 hspace=4>"}, {"a.bmp", bmp}, {"b.bmp", bmp}}));
+  // BMPs of 24-bit pixels, rows padded to four bytes.
+  auto Bmp = [](uint32_t w, uint32_t h) {
+    std::string bmp("BM", 2);
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i)); };
+    auto u16 = [&](uint16_t v) { bmp += static_cast<char>(v); bmp += static_cast<char>(v >> 8); };
+    const uint32_t pixels = (w * 3 + 3) / 4 * 4 * h;
+    u32(54 + pixels), u32(0), u32(54), u32(40), u32(w), u32(h), u16(1), u16(24), u32(0), u32(pixels), u32(2835), u32(2835), u32(0), u32(0);
+    bmp += std::string(pixels, '\x40');
+    return bmp;
+  };
+  ASSERT_TRUE(server.Serve({{"p.html", "<img name=pic src=a.bmp border=3 hspace=4><img src=c.bmp name=other>"},
+                            {"a.bmp", Bmp(2, 2)}, {"b.bmp", Bmp(6, 4)}, {"c.bmp", Bmp(5, 3)}}));
   ASSERT_TRUE(Load(server.Url("/p.html")));
-  EXPECT_EQ(Eval("document.images.length + '|' + document.images[0].border + '|' + document.images[0].hspace"), "1|3|4");
+  EXPECT_EQ(Eval("document.images.length + '|' + document.images[0].border + '|' + document.images[0].hspace"), "2|3|4");
+  // The tag's NAME finds the image in the collection and on the document.
+  EXPECT_EQ(Eval("document.images[0].name + '|' + document.images['other'].src + '|' + document.pic.hspace"),
+            "pic|" + server.Url("/c.bmp") + "|4");
   EXPECT_EQ(Eval("document.images[0].src"), server.Url("/a.bmp"));
   EXPECT_TRUE(PumpUntil([&] { return Eval("document.images[0].complete") == "true"; }, 5000)) << "a.bmp";
   Run("document.images[0].src = 'b.bmp'");
   EXPECT_TRUE(PumpUntil([&] { return server.Requests("/b.bmp") == 1; }, 5000)) << server.AccessLog();
   ASSERT_TRUE(PumpUntil([&] { return Eval("document.images[0].complete") == "true"; }, 5000)) << Eval("document.images[0].src");
+  EXPECT_EQ(Eval("document.images[0].width + 'x' + document.images[0].height"), "2x2") << "the old picture's size stays";
   Run("document.images[0].src = 'b.bmp'");
   PumpFor(200);
   EXPECT_EQ(server.Requests("/b.bmp"), 1) << "the address the loaded image shows asks for nothing";
+  // The picture the other image shows comes from the cache: nothing is asked, and the element is
+  // measured again with it.
+  std::vector<CHtmImageElement*> e;
+  for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
+    if (auto* i = dynamic_cast<CHtmImageElement*>(n)) e.push_back(i);
+  ASSERT_EQ(e.size(), 2u);
+  ASSERT_TRUE(PumpUntil([&] { return e[1]->GetImage() && e[1]->GetImage()->IsReady(); }, 5000));
+  Run("document.images[0].src = 'c.bmp'");
+  EXPECT_EQ(e[0]->GetImage(), e[1]->GetImage());
+  {
+    std::lock_guard<std::mutex> hold(Top().m_document.m_pendingLock);
+    const auto& queue = Top().m_document.m_pendingImages;
+    EXPECT_NE(std::find(queue.begin(), queue.end(), e[0]), queue.end()) << "queued to be measured";
+  }
+  EXPECT_TRUE(PumpUntil([&] {
+    std::lock_guard<std::mutex> hold(Top().m_document.m_pendingLock);
+    return Top().m_document.m_pendingImages.empty();
+  }, 5000)) << "measured on WM_USER+153";
+  EXPECT_EQ(server.Requests("/c.bmp"), 1);
+  EXPECT_EQ(Eval("document.images[0].complete + '|' + document.images[0].width"), "true|2");
   CArgList in;
   in.Add("iImageSw", LONG{0});
   in.Add("iImageNo", LONG{0});

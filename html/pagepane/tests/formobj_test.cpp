@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "accessdesk/accessdesk.h"
 #include "daemons.h"
@@ -17,13 +18,35 @@ namespace {
 
 constexpr LONG kWindow = 100;
 
+// The real engine, with the options the control registers noted on the way.
+class NotingEngine : public CJavaScript {
+ public:
+  NotingEngine(void* context, HtmScriptCallbackProc callback, std::vector<std::string>* notes)
+      : CJavaScript(context, callback), notes_(notes) {}
+  void EntryOption(LONG w, LONG f, LONG form, LONG element, LONG option, const char* text) override {
+    notes_->push_back(std::to_string(form) + "." + std::to_string(element) + "." + std::to_string(option) + " " + text);
+    CJavaScript::EntryOption(w, f, form, element, option, text);
+  }
+
+ private:
+  std::vector<std::string>* notes_;
+};
+
 class FormObjects : public Loading {
  protected:
   void SetUp() override {
+    HtmScriptEngineStandIn() = [this](void* context, HtmScriptCallbackProc callback) -> CJavaScript* {
+      return new NotingEngine(context, callback, &options);
+    };
     Loading::SetUp();
     HtmSetScripting(true);
     Host().m_nWindowId = kWindow;
   }
+  void TearDown() override {
+    Loading::TearDown();
+    HtmScriptEngineStandIn() = nullptr;
+  }
+  std::vector<std::string> options;  // the options registered, as form.element.option text
   CHtmScriptHost& Host() { return control.m_scriptHost; }
   int Run(const std::string& text) { return Host().RunScript(kWindow, kWindow, &Top().m_document, nullptr, text.c_str()); }
   std::string Eval(const std::string& expression) {
@@ -205,7 +228,11 @@ TEST_F(FormObjects, SelectAndOptions) {
   EXPECT_EQ(Eval(s + ".options[0].value"), "a");
   EXPECT_EQ(Eval(s + ".options[1].value"), "B") << "the text without a VALUE";
   EXPECT_EQ(Eval("document.forms[1].e.selectedIndex"), "-1") << "nothing selected";
+  // Every option the page gave is the engine's, under its select.
+  EXPECT_EQ(options, (std::vector<std::string>{"0.5.0 A", "0.5.1 B", "1.1.0 1", "1.1.1 2"}));
+  options.clear();
   ASSERT_EQ(Run(s + ".options[5] = new Option('six', 'v6')"), 1);
+  EXPECT_EQ(options, (std::vector<std::string>{"0.5.2 ", "0.5.3 ", "0.5.4 ", "0.5.5 six"})) << "the empty ones too";
   EXPECT_EQ(Eval(s + ".length"), "6");
   EXPECT_EQ(Eval(s + ".options[3].text"), "");
   EXPECT_EQ(Eval(s + ".options[5].text"), "six");

@@ -44,6 +44,10 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   // The display size in pixels for the room offered (pixels); 1 when both sides were given.
   int ObjectSizeFromSpec(SIZE* out, SIZE reference);
   CHtmLink* GetSourceLink() const { return m_pSource; }
+  // A script's new source (an absolute address): 0 for an empty one or during an earlier
+  // change; 1 without change for the address a complete image shows. Sides the old image gave
+  // stay as if given; the new image is requested, or measured again when the cache had it.
+  int SetSource(const char* url);
 
   DWORD m_nAlign = 1;  // bottom
   std::string m_strAlt;
@@ -68,6 +72,8 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   int MovieDataFinished(bool success, DWORD requestId);
   CGenTmpFile* GetMovieDataFile();
   const char* GetMovieURL();
+  std::string m_strName;  // the tag's NAME, by which scripts find the image
+  bool m_bChangingSource = false;
 
  private:
   void ReleaseReference();
@@ -77,10 +83,6 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
 // whether the tag had one, and its NAME.
 PAGEPANE_API CHtmImageElement* HtmImageFromTag(CHtmParser* parser, const char* attributes, std::string* source,
                                                bool* hasSource, std::string* name);
-
-// The page's content is an image (its type begins with "image"): the document becomes one
-// whole-page image element that takes the access over. 1 when taken.
-PAGEPANE_API int HtmTakeImagePage(CHtmDocument* document, CAccessObject* access, const char* url, bool reload);
 
 class PAGEPANE_API CHtmMapImageElement : public CHtmImageElement {
  public:

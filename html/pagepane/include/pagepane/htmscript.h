@@ -80,27 +80,39 @@ struct CHtmScriptRequest {
   std::function<LONG()> call;  // the same operation again, on the owner thread
 };
 
-// The file a script writes a page into: a temporary file of kind "htm" or "txt" in the
-// per-user temporary folder, made exclusively, deleted with the object.
+// The file a script writes a page into: a temporary file of kind "htm" (text/html) or "txt"
+// (any other type) in the per-user temporary folder, made exclusively, deleted with the object.
+// An HTML file begins with a base line, so that the page's relative addresses resolve against
+// the address given.
 class PAGEPANE_API HtmScriptPageFile {
  public:
   HtmScriptPageFile();
   ~HtmScriptPageFile();
   HtmScriptPageFile(const HtmScriptPageFile&) = delete;
   HtmScriptPageFile& operator=(const HtmScriptPageFile&) = delete;
-  // A new file of the kind (the old one goes); false on a file error.
-  bool Open(const char* kind);
-  // Empty again; false on a file error.
-  bool Rewind();
-  bool Write(const char* data, size_t count);
+  // A new file of the type's kind (the old one goes); false on a file error.
+  bool Open(const char* mimeType, const char* baseURL);
+  // Empty again (shortened, so no tail of a longer text stays), HTML with its base line anew.
+  bool Rewind(const char* baseURL);
+  bool IsSameKind(const char* mimeType) const;
+  // A negative length writes up to the terminating zero; false on a file error.
+  bool Write(const char* text, std::ptrdiff_t length);
+  // Closes the file; it stays on disk until the object goes.
   void Close();
-  // What was written (the file read back); false on a file error.
+  // What was written (the file closed and read back); false on a file error.
   bool ReadAll(std::string* out);
   const char* Name() const;
+  const char* Kind() const { return m_kind; }
+  // "htm" for text/html, "txt" for any other type or none.
+  static const char* KindOf(const char* mimeType);
+  // "<base href=\"...\">" with the characters that would end the attribute or the tag written
+  // as character references.
+  static std::string BaseLine(const char* url);
 
  private:
   struct Impl;
   Impl* m_pImpl;
+  const char* m_kind = "htm";
 };
 
 // A document a script opened with document.open (or wrote into after loading), until it is
@@ -367,3 +379,13 @@ PAGEPANE_API void HtmRegisterScriptElement(CHtmForm* form, CHtmFormControl* cont
 PAGEPANE_API int HtmRunScriptFormEvent(CHtmForm* form, int code, const char* text);
 // A control event (3 blur, 4 click, 5 focus, 6 change) run by the engine.
 PAGEPANE_API int HtmRunScriptElementEvent(CHtmFormControl* control, int code, const char* text);
+
+// ---- images
+// The document's image of the index made known to the engine by its NAME (nothing without
+// scripting), so that scripts find it in document.images and as a property of the document.
+PAGEPANE_API void HtmRegisterScriptImage(CHtmDocument* document, LONG index, const char* name);
+
+// ---- options
+// The option of the index of a SELECT made known to the engine under the select's object
+// (nothing without scripting or before the select belongs to a form).
+PAGEPANE_API void HtmRegisterScriptOption(CHtmFormControl* select, LONG option, const char* text);
