@@ -8,6 +8,8 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmlayout.h"
+#include "pagepane/htmpaint.h"
 #include "user/controls.h"
 #include "user/messages.h"
 #include "user/user.h"
@@ -201,6 +203,7 @@ int CHtmButtonElement::CreateControl(HWND parent) {
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
   if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), FALSE);
+  HtmHookControlWindow(m_hWnd, this);
   return 1;
 }
 
@@ -274,6 +277,7 @@ int CHtmLineEditElement::CreateControl(HWND parent) {
   const std::string& text = !m_strValue.empty() ? m_strValue : m_strDefault;
   if (!text.empty()) SetWindowTextA(m_hWnd, text.c_str());
   if (m_nMaxLength > 0) SendMessageA(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(m_nMaxLength), 0);
+  HtmHookControlWindow(m_hWnd, this);
   return 1;
 }
 
@@ -327,7 +331,7 @@ std::string CHtmLineEditElement::GetScriptValue() {
 }
 
 bool CHtmLineEditElement::OnEnter() {
-  FireChange();
+  if (!m_hWnd || WindowText() != m_strFocusText) FireChange();
   if (!m_pForm || m_pForm->m_nLineEdits != 1) return false;
   return m_pForm->Submit(true);
 }
@@ -423,3 +427,51 @@ int CHtmPlainControl::RestoreValue(const std::string& name, const std::string& v
 }
 
 void CHtmPlainControl::Reset() {}
+
+// ---- the view's side
+
+namespace {
+
+HWND ViewOf(CHtmFormControl* c) {
+  CHtmDocument* doc = c->m_pForm ? c->m_pForm->m_pDocument : nullptr;
+  CHtmFrameWnd* frame = doc ? doc->m_pFrame : nullptr;
+  return frame ? frame->GetViewHwnd() : nullptr;
+}
+
+}  // namespace
+
+bool HtmRealizeFormControl(CHtmNode* node) {
+  auto* c = node && node->IsKindOf(HTM_GROUP_CONTROL) ? dynamic_cast<CHtmFormControl*>(node) : nullptr;
+  if (!c || c->IsKindOf(HTM_KIND_HIDDEN) || c->IsKindOf(HTM_KIND_IMAGE_INPUT)) return false;
+  if (c->Window()) return true;
+  HWND view = ViewOf(c);
+  if (!view || !IsWindow(view)) return false;
+  CHtmFrameWnd* frame = c->m_pForm->m_pDocument->m_pFrame;
+  const int size = frame->m_pControl ? frame->m_pControl->Settings().font.size : 100;
+  return c->Realize(view, size > 0 ? size : 100, nullptr) != 0;
+}
+
+void HtmPlaceFormWindows(CHtmDocument& document, CHtmPainter& painter, HWND view) {
+  CHtmLayout* layout = document.m_pLayout.get();
+  RECT client{};
+  if (!layout || !view || !GetClientRect(view, &client)) return;
+  std::lock_guard<std::recursive_mutex> hold(document.m_formLock);
+  for (CHtmForm* f = document.m_pFirstForm; f; f = f->m_pNext)
+    for (CHtmFormControl* c : f->m_controls) {
+      if (!c->Window() || GetParent(c->Window()) != view) continue;
+      const int32_t block = layout->NodeBlock(c);
+      HtmBlockEntry e;
+      if (block == kHtmNone || !document.m_store.ReadBlockEntry(block, &e) || (e.flags & 4) ||
+          e.placed.left == kHtmNone || e.placed.top == kHtmNone || e.placed.right == kHtmNone ||
+          e.placed.bottom == kHtmNone) {
+        c->HideControl();
+        continue;
+      }
+      const RECT r = painter.BlockRectToClient(e.placed);
+      c->MoveControl({r.left, r.top}, TRUE);
+      RECT meet{};
+      const RECT box{r.left, r.top, r.left + c->m_nWidth, r.top + c->m_nHeight};
+      if (IntersectRect(&meet, &box, &client)) c->ShowControl();
+      else c->HideControl();
+    }
+}

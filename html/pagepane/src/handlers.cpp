@@ -726,7 +726,7 @@ void CHtmParser::AddInput(char* attributes) {
   } else if (!strcasecmp(t, "button")) {
     c = std::make_unique<CHtmButtonElement>();
   } else if (!strcasecmp(t, "file")) {
-    c = std::make_unique<CHtmPlainControl>(HTM_KIND_FILE, "file");
+    c = std::make_unique<CHtmFileElement>();
   } else {
     c = std::make_unique<CHtmLineEditElement>();
   }

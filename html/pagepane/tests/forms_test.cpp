@@ -397,9 +397,18 @@ TEST_F(Forms, ControlWindowsAndTheFocusWalk) {
   EXPECT_EQ(query.rfind("a=typed&", 0), 0u) << query;
   EXPECT_STREQ(edits[1]->GetPrintText(), "****") << "two double-byte characters";
   CHtmForm* form = edits[0]->m_pForm;
+  auto radios = Nodes<CHtmRadioElement>();
+  ASSERT_EQ(radios.size(), 1u);
+  ASSERT_TRUE(radios[0]->Window()) << "the layout gave every control its window";
   SetFocus(edits[0]->Window());
   form->MoveFocus(edits[0], true);
-  EXPECT_EQ(GetFocus(), edits[1]->Window()) << "the radio button without a window is passed over";
+  EXPECT_EQ(GetFocus(), radios[0]->Window());
+  // A control without a window is passed over.
+  HWND radio = radios[0]->m_hWnd;
+  radios[0]->m_hWnd = nullptr;
+  form->MoveFocus(edits[0], true);
+  radios[0]->m_hWnd = radio;
+  EXPECT_EQ(GetFocus(), edits[1]->Window());
   form->MoveFocus(submits[0], true);
   EXPECT_EQ(GetFocus(), edits[0]->Window()) << "the walk wraps";
   form->MoveFocus(edits[0], false);
@@ -417,8 +426,7 @@ TEST_F(Forms, ControlWindowsAndTheFocusWalk) {
   edits[0]->SetOnFocus("f()");
   edits[0]->SetOnClick("c()");
   edits[0]->FireFocus();
-  EXPECT_EQ(GetFocus(), edits[0]->Window());
-  edits[0]->FireFocus();
+  EXPECT_EQ(GetFocus(), edits[0]->Window()) << "the window's own focus notification was the echo";
   edits[0]->FireFocus();
   edits[0]->FireClick();
   CHtmFormControl::EventHook() = nullptr;
