@@ -89,6 +89,10 @@ void CHtmFileElement::UpdateValue() {
     m_bContent = false;
     return;
   }
+  // A file that cannot be read, or is too big, sends an empty part: never the content read
+  // for an earlier choice.
+  m_strValue.clear();
+  m_bContent = false;
   CFile file;
   ULONGLONG length = 0;
   try {
@@ -126,11 +130,8 @@ void CHtmFileElement::UpdateValue() {
   size = NWREncodingBase64(nullptr, count, nullptr, &size) ? count * 5 : size * 2;
   if (size < 8) size = 8;
   std::vector<char> text(static_cast<size_t>(size) + 1);
-  if (!NWREncodingBase64(bytes.data(), count, text.data(), &size) || size < 0 || static_cast<size_t>(size) > text.size()) {
-    m_strValue.clear();
-    m_bContent = false;
+  if (!NWREncodingBase64(bytes.data(), count, text.data(), &size) || size < 0 || static_cast<size_t>(size) > text.size())
     return;
-  }
   m_strValue.assign(text.data(), static_cast<size_t>(size));
   m_bContent = true;
 }

@@ -270,7 +270,8 @@ int CHtmLineEditElement::CreateControl(HWND parent) {
   if (m_nMaxLength < 1 || columns < m_nMaxLength) style |= ES_AUTOHSCROLL;
   if (m_nType == 0) style |= ES_PASSWORD;
   ControlSize(columns, false);
-  m_hWnd = CreateWindowExA(0, "EDIT", "", style, 0, 0, m_nWidth, m_nHeight, parent,
+  // Sunken like the text area: the field shows its edge on any page ground.
+  m_hWnd = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", style, 0, 0, m_nWidth, m_nHeight, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
   if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), FALSE);
