@@ -76,6 +76,44 @@ TEST_F(Forms, PostFormsReachACaptureServerInEveryEncoding) {
   EXPECT_NE(boundaries[0], boundaries[1]) << "a new boundary for each submission";
 }
 
+// A page that came in EUC-JP or ISO-2022-JP sends its form texts back in its own code; python3
+// decodes them. The query string (and the saved state) keep the system's text.
+TEST_F(Forms, FormsSendInThePagesOwnCode) {
+  NEED_NGINX();
+  const std::string euc = "\xC6\xFC\xCB\xDC\xB8\xEC", jis = "\x1B$BF|K\\8l\x1B(B";  // 日本語
+  auto page = [](const std::string& word, const char* method) {
+    std::string text = "<html><body><p>";
+    for (int i = 0; i < 200; ++i) text += word;
+    return text + "</p><form method=" + method + " action=/r><input type=hidden name=h value=\"" + word +
+           "\"><input type=submit></form></body></html>";
+  };
+  ASSERT_TRUE(server.Serve({{"euc.html", page(euc, "post")}, {"jis.html", page(jis, "post")},
+                            {"sjis.html", page("日本語", "post")}, {"eucget.html", page(euc, "get")}}));
+  struct Case {
+    const char* file;
+    const char* python;
+    int code;
+  };
+  for (const Case& c : {Case{"euc.html", "euc_jp", 2}, Case{"jis.html", "iso2022_jp", 1}, Case{"sjis.html", "cp932", 0}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(Load(server.Url(std::string("/") + c.file)));
+    EXPECT_EQ(Top().m_document.m_nCharsetCode, c.code);
+    host.requests.clear();
+    Nodes<CHtmSubmitElement>()[0]->Click();
+    ASSERT_TRUE(PumpUntil([&] { return !host.requests.empty(); }));
+    const std::string body = host.requests[0].post;
+    EXPECT_EQ(RunPython("import sys, urllib.parse\n"
+                        "print(urllib.parse.parse_qs(sys.argv[1], encoding=sys.argv[2])['h'][0] == '\\u65e5\\u672c\\u8a9e')",
+                        "'" + body + "' " + c.python),
+              "True\n") << body;
+  }
+  ASSERT_TRUE(Load(server.Url("/eucget.html")));
+  host.requests.clear();
+  Nodes<CHtmSubmitElement>()[0]->Click();
+  ASSERT_TRUE(PumpUntil([&] { return !host.requests.empty(); }));
+  EXPECT_NE(host.requests[0].url.find("h=%93%FA%96%7B%8C%EA"), std::string::npos) << host.requests[0].url;
+}
+
 TEST_F(Forms, GetFormsEnterAndTheTags) {
   NEED_NGINX();
   ASSERT_TRUE(server.Serve({{"solo.html", "<form action=\"/r?old=1\"><input name=q value=\"a+b c\"></form>"},
