@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accessdesk/accessdesk.h"
 #include "gdi/gdi.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
@@ -351,6 +352,34 @@ int CHtmImageInputElement::PrepareControl(int parent, int id) {
 }
 
 int CHtmImageInputElement::GetBoxSize(LONG* pair) { return m_pImage->GetBoxSize(pair); }
+
+void CHtmImageInputElement::BindImage(CHtmDocument* document, CHtmForm* form, const char* width, const char* height) {
+  if (m_nAlign > 0) m_pImage->m_nAlign = static_cast<DWORD>(m_nAlign) & 0x7F;
+  m_pImage->m_nBorder = 0;
+  if (width && *width) HtmSetGivenSide(&m_pImage->m_width, width);
+  if (height && *height) HtmSetGivenSide(&m_pImage->m_height, height);
+  if (form && form->m_pLink) m_pImage->SetAnchorLink(form->m_pLink);
+  if (!document || m_strSource.empty()) return;
+  CHtmLink* link = document->AddLink(m_strSource.c_str(), nullptr, nullptr, false);
+  // Not one of the page's images (script's document.images leaves buttons out).
+  if (!link) return;
+  m_pImage->SetLink(link, document);
+  link->Release();
+  const DWORD key = document->m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(document->m_pFrame->GetSafeHwnd())) : 0;
+  m_pImage->StartImage(key, nullptr, (document->m_dwRequestFlags & ACC_RELOAD) || document->m_bReloaded ? 2 : 0, m_pImage, 0);
+}
+
+CHtmFormControl* HtmImageInputOf(CHtmNode* node) {
+  auto* image = dynamic_cast<CHtmImageElement*>(node);
+  CHtmDocument* doc = image ? image->m_pDocument : nullptr;
+  if (!doc) return nullptr;
+  std::lock_guard<std::recursive_mutex> hold(doc->m_formLock);
+  for (CHtmForm* f = doc->m_pFirstForm; f; f = f->m_pNext)
+    for (CHtmFormControl* c : f->m_controls)
+      if (c->IsKindOf(HTM_KIND_IMAGE_INPUT))
+        if (auto* input = dynamic_cast<CHtmImageInputElement*>(c); input && input->m_pImage == image) return input;
+  return nullptr;
+}
 
 int CHtmImageInputElement::ClickAt(CHtmNode* node, POINT point) {
   if (m_pImage->ClickAt(node, point)) return 1;

@@ -380,6 +380,10 @@ void CHtmView::Activation(CHtmNode* node, CHtmLink* link, POINT pt) {
     if (cancelled || again) return;
   }
   ++m_nActivations;
+  if (CHtmFormControl* button = HtmImageInputOf(node)) {
+    button->ClickAt(node, ImagePoint(button, pt));
+    return;
+  }
   if (auto* image = dynamic_cast<CHtmImageElement*>(node)) {
     ActivateImageAt(image, ImagePoint(image, pt));
     return;

@@ -11,6 +11,8 @@
 #include "com/shelllink.h"
 #include "formhelpers.h"
 #include "gdi/gdi.h"
+#include "pagepane/htmimage.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmview.h"
 #include "pel/pngread.h"
@@ -199,6 +201,35 @@ TEST_F(FileInputs, ControlWindowsStandWhereTheLayoutPutsThem) {
   EXPECT_LE(std::abs(w.top - b.top), 1);
   EXPECT_GE(w.top, 0);
   EXPECT_LT(w.top, client.bottom);
+}
+
+// An image button loads its SRC and takes WIDTH and HEIGHT in the line; a press on the picture sends
+// the point that was pressed.
+TEST_F(FileInputs, ImageButtonsLoadTheirPictureAtItsSizeAndSendThePoint) {
+  NEED_NGINX();
+  pel::testing::ScratchDir dir{"imagebutton"};
+  ASSERT_EQ(std::system(("convert -size 10x10 xc:red " + (dir / "b.gif")).c_str()), 0);
+  ASSERT_TRUE(server.Serve({{"b.gif", pel::testing::ReadFile(dir / "b.gif")},
+                            {"i.html", "<form action=/go>Send: <input type=image name=pic src=b.gif width=40 height=30>"
+                                       "</form>"}}));
+  ASSERT_TRUE(Load(server.Url("/i.html")));
+  Paint();
+  auto images = Nodes<CHtmImageInputElement>();
+  ASSERT_EQ(images.size(), 1u);
+  const RECT b = BlockInView(images[0]);
+  EXPECT_EQ(b.right - b.left, 40);
+  EXPECT_EQ(b.bottom - b.top, 30);
+  EXPECT_GT(b.left, 20) << "after the text";
+  CHtmImageElement* picture = images[0]->m_pImage;
+  ASSERT_TRUE(PumpUntil([&] { return picture->GetImage() && picture->GetImage()->IsReady(); }))
+      << "the picture loads";
+  EXPECT_EQ(server.Requests("/b.gif"), 1);
+  host.requests.clear();
+  const LPARAM at = MAKELPARAM(b.left + 7, b.top + 5);
+  SendMessageA(Top().GetViewHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(Top().GetViewHwnd(), WM_LBUTTONUP, 0, at);
+  ASSERT_TRUE(PumpUntil([&] { return !host.requests.empty(); }));
+  EXPECT_EQ(host.requests[0].url, server.Url("/go?pic.x=7&pic.y=5"));
 }
 
 // Three files: a secret the page names in VALUE, the file the user picks, one too big.

@@ -317,6 +317,9 @@ class PAGEPANE_API CHtmImageInputElement : public CHtmFormControl {
   int SetOnBlur(const char*) override { return 0; }
   int SetOnChange(const char*) override { return 0; }
 
+  // The picture of SRC at WIDTH and HEIGHT, loaded as the page's images are; the picture
+  // leads to the form (a press on it is a click of the button).
+  void BindImage(CHtmDocument* document, CHtmForm* form, const char* width, const char* height);
   CHtmImageElement* m_pImage;
   std::string m_strSource;  // SRC, cleaned
   int m_nAlign = 0;
@@ -521,6 +524,9 @@ PAGEPANE_API void HtmPlaceFormWindows(CHtmDocument& document, CHtmPainter& paint
 // A control window's notification to the view: a push button's click, a combo or list box's
 // selection change. True when the window is a form control's.
 PAGEPANE_API bool HtmReflectControlCommand(HWND child, UINT code);
+// The image button whose picture the node is (a press on it is the button's click); null
+// for any other node.
+PAGEPANE_API CHtmFormControl* HtmImageInputOf(CHtmNode* node);
 // Routes a control window's keys and focus to its element (Tab walks the form, Enter in a line
 // edit, the focus events).
 void HtmHookControlWindow(HWND window, CHtmFormControl* control);
