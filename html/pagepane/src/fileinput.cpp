@@ -14,6 +14,7 @@
 #include "newsrender/newsrender.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmview.h"
 #include "user/commdlg.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -65,8 +66,19 @@ void CHtmFileElement::Click() {
 void CHtmFileElement::SetPicked(const std::string& path) {
   m_strPicked = path;
   m_bContent = false;
-  // The button names the chosen file (it grows with the name and is placed again).
-  SetScriptValue(path.c_str());
+  // The button names the chosen file; it grows with the name and the line is laid out again.
+  const int width = m_nWidth;
+  SetScriptValue(FileName().c_str());
+  CHtmDocument* doc = m_pForm ? m_pForm->m_pDocument : nullptr;
+  CHtmFrameWnd* frame = doc ? doc->m_pFrame : nullptr;
+  if (width == m_nWidth || !frame || !frame->HasView()) return;
+  CHtmNode* from = this;
+  for (int i = 0; from && i < 64; ++i) {
+    CHtmNode* next = nullptr;
+    frame->View().RelayoutImages(from, TRUE, &next, i == 0);
+    from = next;
+  }
+  InvalidateRect(frame->View().GetSafeHwnd(), nullptr, TRUE);
 }
 
 std::string CHtmFileElement::FileName() const {

@@ -372,12 +372,10 @@ void CHtmImageInputElement::BindImage(CHtmDocument* document, CHtmForm* form, co
 CHtmFormControl* HtmImageInputOf(CHtmNode* node) {
   auto* image = dynamic_cast<CHtmImageElement*>(node);
   CHtmDocument* doc = image ? image->m_pDocument : nullptr;
-  if (!doc) return nullptr;
-  std::lock_guard<std::recursive_mutex> hold(doc->m_formLock);
-  for (CHtmForm* f = doc->m_pFirstForm; f; f = f->m_pNext)
-    for (CHtmFormControl* c : f->m_controls)
-      if (c->IsKindOf(HTM_KIND_IMAGE_INPUT))
-        if (auto* input = dynamic_cast<CHtmImageInputElement*>(c); input && input->m_pImage == image) return input;
+  if (!doc || !doc->m_pLayout) return nullptr;
+  for (CHtmNode* n : doc->m_pLayout->PlacedNodes())
+    if (n->m_nKind == HTM_KIND_IMAGE_INPUT)
+      if (auto* input = dynamic_cast<CHtmImageInputElement*>(n); input && input->m_pImage == image) return input;
   return nullptr;
 }
 
@@ -427,7 +425,7 @@ bool CHtmImageInputElement::AppendFormPart(std::string& body, int charset) {
   return ok;
 }
 
-// ---- the shared record (the file input uses it alone)
+// ---- the shared record of the choice controls, the text area and the select
 
 bool CHtmPlainControl::Contributes() {
   if (IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) return m_nChecked != 0;
@@ -445,14 +443,13 @@ bool CHtmPlainControl::AppendUrlEncoded(std::string& query) {
 bool CHtmPlainControl::AppendFormPart(std::string& body, int charset) {
   if (!Contributes()) return true;
   UpdateValue();
-  // A file input gives its path alone, as plain text: no file is read for a page.
   if (m_strName.empty() && m_strValue.empty()) return true;
   return WriteFormPart(body, charset, m_strName, m_strValue);
 }
 
 int CHtmPlainControl::RestoreValue(const std::string& name, const std::string& value) {
   if (name != m_strName) return 0;
-  if (!IsKindOf(HTM_KIND_FILE)) m_strValue = value;
+  m_strValue = value;
   return 1;
 }
 
@@ -485,23 +482,23 @@ void HtmPlaceFormWindows(CHtmDocument& document, CHtmPainter& painter, HWND view
   CHtmLayout* layout = document.m_pLayout.get();
   RECT client{};
   if (!layout || !view || !GetClientRect(view, &client)) return;
-  std::lock_guard<std::recursive_mutex> hold(document.m_formLock);
-  for (CHtmForm* f = document.m_pFirstForm; f; f = f->m_pNext)
-    for (CHtmFormControl* c : f->m_controls) {
-      if (!c->Window() || GetParent(c->Window()) != view) continue;
-      const int32_t block = layout->NodeBlock(c);
-      HtmBlockEntry e;
-      if (block == kHtmNone || !document.m_store.ReadBlockEntry(block, &e) || (e.flags & 4) ||
-          e.placed.left == kHtmNone || e.placed.top == kHtmNone || e.placed.right == kHtmNone ||
-          e.placed.bottom == kHtmNone) {
-        c->HideControl();
-        continue;
-      }
-      const RECT r = painter.BlockRectToClient(e.placed);
-      c->MoveControl({r.left, r.top}, TRUE);
-      RECT meet{};
-      const RECT box{r.left, r.top, r.left + c->m_nWidth, r.top + c->m_nHeight};
-      if (IntersectRect(&meet, &box, &client)) c->ShowControl();
-      else c->HideControl();
+  // The layout's own list of what it placed: the parser may be adding controls meanwhile.
+  for (CHtmNode* n : layout->PlacedNodes()) {
+    auto* c = n->IsKindOf(HTM_GROUP_CONTROL) ? dynamic_cast<CHtmFormControl*>(n) : nullptr;
+    if (!c || !c->Window() || GetParent(c->Window()) != view) continue;
+    const int32_t block = layout->NodeBlock(c);
+    HtmBlockEntry e;
+    if (block == kHtmNone || !document.m_store.ReadBlockEntry(block, &e) || (e.flags & 4) ||
+        e.placed.left == kHtmNone || e.placed.top == kHtmNone || e.placed.right == kHtmNone ||
+        e.placed.bottom == kHtmNone) {
+      c->HideControl();
+      continue;
     }
+    const RECT r = painter.BlockRectToClient(e.placed);
+    c->MoveControl({r.left, r.top}, TRUE);
+    RECT meet{};
+    const RECT box{r.left, r.top, r.left + c->m_nWidth, r.top + c->m_nHeight};
+    if (IntersectRect(&meet, &box, &client)) c->ShowControl();
+    else c->HideControl();
+  }
 }

@@ -29,7 +29,11 @@ class FileInputs : public FormPage {
     CHtmFormControl::EventHook() = nullptr;
     FormPage::TearDown();
   }
-  std::vector<CHtmFormControl*> Controls() { return Nodes<CHtmFormControl>(); }
+  // The controls of the page's first form, table cells' included.
+  std::vector<CHtmFormControl*> Controls() {
+    CHtmForm* form = Top().m_document.FindForm(0);
+    return form ? form->m_controls : std::vector<CHtmFormControl*>{};
+  }
   // The window's rectangle in the view's client coordinates.
   RECT InView(HWND w) {
     RECT r{};
@@ -130,14 +134,15 @@ TEST_F(FileInputs, ControlWindowsStandWhereTheLayoutPutsThem) {
                      "<option selected>two</select> then <input type=checkbox name=c checked> box "
                      "<input type=radio name=r checked> radio<br><textarea name=t rows=2>area\ntext</textarea> "
                      "<input type=submit name=go value=Send> <input type=reset> <input type=file name=f> "
-                     "<select name=l size=3><option>x<option>y<option>z</select></p>";
+                     "<select name=l size=3><option>x<option>y<option>z</select></p>"
+                     "<table border=1><tr><td>Cell: <input name=cell size=6 value=in></td></tr></table>";
   page += Paragraphs(6000);
   page += "<p>far: <input name=far value=end></form>";
   ASSERT_TRUE(server.Serve({{"page.html", page}}));
   ASSERT_TRUE(Load(server.Url("/page.html")));
   Paint();
   std::vector<CHtmFormControl*> controls = Controls();
-  ASSERT_EQ(controls.size(), 10u);
+  ASSERT_EQ(controls.size(), 11u);
   CHtmFormControl* far = controls.back();
   RECT client{};
   GetClientRect(Top().GetViewHwnd(), &client);
@@ -179,7 +184,7 @@ TEST_F(FileInputs, ControlWindowsStandWhereTheLayoutPutsThem) {
   host.requests.clear();
   SendMessageA(controls[5]->Window(), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return !host.requests.empty(); }));
-  EXPECT_NE(host.requests[0].url.find("/found?a=taro&s=two&c=on&r=&t=area%0D%0Atext&go=Send&=&far=end"), std::string::npos)
+  EXPECT_NE(host.requests[0].url.find("/found?a=taro&s=two&c=on&r=&t=area%0D%0Atext&go=Send&=&cell=in&far=end"), std::string::npos)
       << host.requests[0].url;
   // A selection change of the list box runs the change handler.
   std::vector<int> events;
@@ -277,7 +282,10 @@ TEST_F(FileForms, HttpFormsSendThePathOnly) {
     ASSERT_TRUE(PostAsViewer(r));
     EXPECT_EQ(RunPython(kDecoder, captured / ("req" + std::to_string(n++))), "up\t" + Hex(pick ? picked : secret) + "\n");
   }
-  EXPECT_EQ(files[0]->GetScriptValue(), picked) << "the button names the picked file";
+  EXPECT_EQ(files[0]->GetScriptValue(), "picked.txt") << "the button names the picked file";
+  Paint();
+  EXPECT_NEAR(BlockInView(files[0]).right - BlockInView(files[0]).left, files[0]->m_nWidth, 4) << "laid out again";
+  EXPECT_TRUE(IsWindowVisible(files[0]->Window()));
 }
 
 // A multipart mail form mails no content the user did not pick; a picked file goes base64,

@@ -328,8 +328,8 @@ class PAGEPANE_API CHtmImageInputElement : public CHtmFormControl {
   std::string m_strSavedName;
 };
 
-// The record the choice controls, text area and select build on (the file input is still only
-// this record): options, rows, wrap and the default check.
+// The record the choice controls, text area and select build on: options, rows, wrap and the
+// default check.
 class PAGEPANE_API CHtmPlainControl : public CHtmFormControl {
  public:
   CHtmPlainControl(DWORD kind, const char* type) : CHtmFormControl(kind), m_pszType(type) {}
