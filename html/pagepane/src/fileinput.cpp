@@ -55,6 +55,7 @@ void CHtmFileElement::Click() {
   o.lStructSize = sizeof o;
   o.hwndOwner = m_hWnd ? GetParent(m_hWnd) : nullptr;
   o.lpstrFilter = "すべてのﾌｧｲﾙ(*.*)\0*.*\0";
+  o.lpstrTitle = "ファイルの選択";
   o.nFilterIndex = 1;
   o.lpstrFile = file;
   o.nMaxFile = sizeof file - 1;

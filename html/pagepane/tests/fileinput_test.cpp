@@ -15,6 +15,7 @@
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmview.h"
+#include "pel/dialogscript.h"
 #include "pel/pngread.h"
 #include "user/commdlg.h"
 #include "user/dragfiles.h"
@@ -57,73 +58,16 @@ class FileInputs : public FormPage {
   }
 };
 
-// Steps run one after the other from inside a modal loop (the picker's, a message box's).
-struct Steps {
-  Steps() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "FileInputSteps";
-    RegisterClassA(&wc);
-    owner = CreateWindowExA(0, "FileInputSteps", "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    Current() = this;
-  }
-  ~Steps() {
-    Current() = nullptr;
-    DestroyWindow(owner);
-  }
-  void Start() { PostMessageA(owner, WM_APP, 0, 0); }
-  static Steps*& Current() {
-    static Steps* s = nullptr;
-    return s;
-  }
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Steps* s = Current();
-    if (msg != WM_APP || !s) return DefWindowProcA(hwnd, msg, wp, lp);
-    if (s->next < s->list.size()) {
-      s->list[s->next++]();
-      PostMessageA(hwnd, WM_APP, 0, 0);
-    }
-    return 0;
-  }
-  std::vector<std::function<void()>> list;
-  size_t next = 0;
-  HWND owner = nullptr;
-};
-
-// The visible dialog of this thread that holds control `id`.
-HWND DialogWith(int id) {
-  struct Find {
-    int id;
-    HWND found;
-  } f{id, nullptr};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND h, LPARAM p) -> BOOL {
-        auto* f = reinterpret_cast<Find*>(p);
-        char cls[16] = {};
-        GetClassNameA(h, cls, sizeof cls);
-        if (std::string(cls) == "#32770" && IsWindowVisible(h) && GetDlgItem(h, f->id)) f->found = h;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&f));
-  return f.found;
-}
-
-// The user clicks the file button (its own window's click), and types a name in the picker.
-void PickThroughTheDialog(CHtmFileElement* input, const std::string& path, bool cancel = false) {
-  Steps steps;
-  bool seen = false;
-  steps.list.push_back([&] {
-    HWND dlg = DialogWith(edt1);
-    if (!dlg) return;
-    seen = true;
-    SetDlgItemTextA(dlg, edt1, path.c_str());
-    SendDlgItemMessageA(dlg, cancel ? IDCANCEL : IDOK, BM_CLICK, 0, 0);
-  });
-  steps.Start();
+// The user clicks the file button (its own window's click) and types a name in the picker.
+void PickThroughTheDialog(CHtmFileElement* input, const std::string& path, int button = IDOK) {
   ASSERT_TRUE(input->Window());
-  SendMessageA(input->Window(), BM_CLICK, 0, 0);
-  EXPECT_TRUE(seen) << "the picker opened";
+  const bool ran = pel::testing::DialogScript::Run({{"ファイルの選択", [&](HWND dlg) {
+                                                       pel::testing::DialogScript::Type(dlg, edt1, path);
+                                                       pel::testing::DialogScript::Click(dlg, button);
+                                                       return true;
+                                                     }}},
+                                                   [&] { SendMessageA(input->Window(), BM_CLICK, 0, 0); });
+  EXPECT_TRUE(ran) << "the picker opened";
 }
 
 // Every control of a form page stands where the layout left it room, shows while its place is
@@ -267,6 +211,8 @@ TEST_F(FileForms, HttpFormsSendThePathOnly) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_STREQ(files[0]->GetTypeName(), "file");
   EXPECT_TRUE(files[0]->IsKindOf(HTM_KIND_BUTTON));
+  PickThroughTheDialog(files[0], picked, IDCANCEL);
+  EXPECT_EQ(files[0]->Picked(), "") << "cancelled: nothing chosen";
   int n = 0;
   for (bool pick : {false, true}) {
     SCOPED_TRACE(pick);
