@@ -133,13 +133,18 @@ TEST_F(FileInputs, ControlWindowsStandWhereTheLayoutPutsThem) {
   // A selection change of the list box runs the change handler.
   std::vector<int> events;
   CHtmFormControl::EventHook() = [&](CHtmFormControl* c, int code, const std::string&) {
-    if (c == controls[8]) events.push_back(code);
+    if (c == controls[8] || c == controls[1]) events.push_back(code);
     return 1;
   };
-  controls[8]->SetOnChange("changed()");
-  SetFocus(controls[8]->Window());
-  SendMessageA(controls[8]->Window(), WM_KEYDOWN, VK_DOWN, 0);
-  EXPECT_NE(std::find(events.begin(), events.end(), 6), events.end()) << "onchange ran";
+  for (CHtmFormControl* select : {controls[8], controls[1]}) {
+    SCOPED_TRACE(select->IsKindOf(HTM_KIND_SELECT) && static_cast<CHtmSelectElement*>(select)->IsList() ? "list" : "combo");
+    events.clear();
+    select->SetOnChange("changed()");
+    SetFocus(select->Window());
+    // The combo box shows its last option: the user goes up; in the list, down.
+    SendMessageA(select->Window(), WM_KEYDOWN, select == controls[1] ? VK_UP : VK_DOWN, 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), 6), 1) << "onchange ran once";
+  }
 
   // Scrolled to the end: the far field shows at its place, the first ones hide.
   Top().View().ScrollVert(7, 0);

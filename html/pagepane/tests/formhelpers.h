@@ -17,6 +17,7 @@
 #include "pagepane/htmscript.h"
 #include "tools.h"
 #include "user/controls.h"
+#include "user/dialogs.h"
 
 namespace {
 

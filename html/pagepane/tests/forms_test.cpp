@@ -154,7 +154,12 @@ TEST_F(Forms, GetFormsEnterAndTheTags) {
   edits = Nodes<CHtmLineEditElement>();
   ASSERT_EQ(edits.size(), 1u);
   host.requests.clear();
-  EXPECT_TRUE(edits[0]->OnEnter());
+  // Enter typed in the field's window.
+  HWND view = Top().GetViewHwnd();
+  PumpFor(100);
+  ASSERT_TRUE(edits[0]->Window() || edits[0]->Realize(view, 100, nullptr));
+  SetFocus(edits[0]->Window());
+  SendMessageA(edits[0]->Window(), WM_CHAR, VK_RETURN, 0);
   ASSERT_TRUE(PumpUntil([&] { return !host.requests.empty(); }));
   EXPECT_EQ(host.requests[0].url, server.Url("/r?q=a%2Bb+c"));
   EXPECT_EQ(host.requests[0].method & 1, 0);
