@@ -165,7 +165,8 @@ TEST_F(FileInputs, ImageButtonsLoadTheirPictureAtItsSizeAndSendThePoint) {
   ASSERT_EQ(std::system(("convert -size 10x10 xc:red " + (dir / "b.gif")).c_str()), 0);
   ASSERT_TRUE(server.Serve({{"b.gif", pel::testing::ReadFile(dir / "b.gif")},
                             {"i.html", "<form action=/go>Send: <input type=image name=pic src=b.gif width=40 height=30>"
-                                       "</form>"}}));
+                                       "</form>"},
+                            {"n.html", "<img src=b.gif><form action=/go><input type=image src=b.gif></form>"}}));
   ASSERT_TRUE(Load(server.Url("/i.html")));
   Paint();
   auto images = Nodes<CHtmImageInputElement>();
@@ -184,6 +185,26 @@ TEST_F(FileInputs, ImageButtonsLoadTheirPictureAtItsSizeAndSendThePoint) {
   SendMessageA(Top().GetViewHwnd(), WM_LBUTTONUP, 0, at);
   ASSERT_TRUE(PumpUntil([&] { return !host.requests.empty(); }));
   EXPECT_EQ(host.requests[0].url, server.Url("/go?pic.x=7&pic.y=5"));
+  // Without WIDTH and HEIGHT the picture's own size (known from the first page), as a plain IMG of it.
+  ASSERT_TRUE(Load(server.Url("/n.html")));
+  Paint();
+  images = Nodes<CHtmImageInputElement>();
+  auto plain = Nodes<CHtmImageElement>();
+  ASSERT_EQ(images.size(), 1u);
+  ASSERT_EQ(plain.size(), 1u);
+  auto sizeOf = [&](CHtmNode* n) {
+    const RECT r = BlockInView(n);
+    return std::make_pair(r.right - r.left, r.bottom - r.top);
+  };
+  // (A pixel either way: the units round by where the block stands.)
+  auto same = [&] {
+    const auto a = sizeOf(images[0]), b = sizeOf(plain[0]);
+    return std::abs(a.first - b.first) <= 1 && std::abs(a.second - b.second) <= 1 && a.first < 20;
+  };
+  ASSERT_TRUE(PumpUntil(same, 5000))
+      << sizeOf(images[0]).first << "x" << sizeOf(images[0]).second << " against " << sizeOf(plain[0]).first << "x"
+      << sizeOf(plain[0]).second;
+  EXPECT_NEAR(sizeOf(images[0]).first, 10, 1);
 }
 
 // Three files: a secret the page names in VALUE, the file the user picks, one too big.
