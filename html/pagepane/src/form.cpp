@@ -159,7 +159,7 @@ bool CHtmForm::Submit(bool runHandler) {
   std::string query, body;
   // The access manager's mail sender doubles leading dots and ends the data itself: a body
   // stuffed here too would reach the reader with doubled dots and a stray "." line.
-  if (!EncodeParam(query, body, 0, !IsMailForm())) return false;
+  if (!EncodeParam(query, body, m_pDocument->m_nCharsetCode, !IsMailForm())) return false;
   HtmLinkRequest r;
   std::string url = m_pLink->GetFullURL() ? m_pLink->GetFullURL() : "";
   r.target = m_pLink->GetTarget();

@@ -125,22 +125,35 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!old) return DefWindowProcA(hwnd, msg, wp, lp);
   if (!e) return CallWindowProcA(old, hwnd, msg, wp, lp);
   auto* area = dynamic_cast<CHtmTextAreaElement*>(e);
+  auto* edit = dynamic_cast<CHtmLineEditElement*>(e);
+  // The text when the window took the focus: a change event runs only when it differs.
+  std::string* focusText = area ? &area->m_strFocusText : edit ? &edit->m_strFocusText : nullptr;
   switch (msg) {
     case WM_CHAR:
       if (wp == VK_TAB) {
-        if (e->m_pForm) e->m_pForm->MoveFocus(e, GetKeyState(VK_SHIFT) >= 0);
-        if (area) return 0;
+        CHtmForm* form = e->m_pForm;
+        const bool forward = GetKeyState(VK_SHIFT) >= 0;
+        // A text field keeps no tab; a button gets the key after the walk.
+        if (area || edit) {
+          if (form) form->MoveFocus(e, forward);
+          return 0;
+        }
+        if (form) form->MoveFocus(e, forward);
+      } else if (wp == VK_RETURN && edit) {
+        const LRESULT r = CallWindowProcA(old, hwnd, msg, wp, lp);
+        edit->OnEnter();
+        return r;
       }
       break;
     case WM_SETFOCUS: {
       const LRESULT r = CallWindowProcA(old, hwnd, msg, wp, lp);
       e->FireFocus();
-      if (area && area->Window()) area->m_strFocusText = TextOf(area->Window());
+      if (focusText && e->Window()) *focusText = TextOf(e->Window());
       return r;
     }
     case WM_KILLFOCUS: {
       const LRESULT r = CallWindowProcA(old, hwnd, msg, wp, lp);
-      if (area && area->Window() && TextOf(area->Window()) != area->m_strFocusText) e->FireChange();
+      if (focusText && e->Window() && TextOf(e->Window()) != *focusText) e->FireChange();
       e->FireBlur();
       return r;
     }
@@ -155,7 +168,9 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcA(old, hwnd, msg, wp, lp);
 }
 
-void HookControlWindow(HWND w, CHtmFormControl* e) {
+}  // namespace
+
+void HtmHookControlWindow(HWND w, CHtmFormControl* e) {
   const LONG_PTR old = GetWindowLongPtrA(w, GWLP_WNDPROC);
   if (!old) return;
   SetPropA(w, kProcProp, reinterpret_cast<HANDLE>(old));
@@ -163,7 +178,17 @@ void HookControlWindow(HWND w, CHtmFormControl* e) {
   SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWindowProc));
 }
 
-}  // namespace
+bool HtmReflectControlCommand(HWND child, UINT code) {
+  auto* e = child ? static_cast<CHtmFormControl*>(GetPropA(child, kElementProp)) : nullptr;
+  if (!e || e->Window() != child) return false;
+  if (e->IsKindOf(HTM_KIND_SELECT)) {
+    // CBN_SELCHANGE and LBN_SELCHANGE are both 1.
+    if (code == 1) e->FireChange();
+  } else if (e->IsKindOf(HTM_KIND_BUTTON) || e->IsKindOf(HTM_KIND_SUBMIT) || e->IsKindOf(HTM_KIND_RESET)) {
+    if (code == BN_CLICKED) e->Click();
+  }
+  return true;
+}
 
 // ---- check box
 
@@ -318,7 +343,7 @@ int CHtmTextAreaElement::CreateControl(HWND parent) {
   m_hWnd = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", Style(), 0, 0, m_nWidth, m_nHeight, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
-  HookControlWindow(m_hWnd, this);
+  HtmHookControlWindow(m_hWnd, this);
   const std::string& text = !m_strValue.empty() ? m_strValue : m_strDefault;
   if (!text.empty()) SetWindowTextA(m_hWnd, text.c_str());
   if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), TRUE);
@@ -429,7 +454,7 @@ int CHtmSelectElement::CreateControl(HWND parent) {
   m_hWnd = CreateWindowExA(0, list ? WC_LISTBOXA : WC_COMBOBOXA, "", style, 0, 0, m_nWidth, m_nHeight, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
-  HookControlWindow(m_hWnd, this);
+  HtmHookControlWindow(m_hWnd, this);
   if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), list ? TRUE : FALSE);
   for (size_t i = 0; i < m_options.size(); ++i) {
     const LPARAM text = reinterpret_cast<LPARAM>(m_options[i].text.c_str());

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accessdesk/accessdesk.h"
 #include "gdi/gdi.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmlayout.h"
+#include "pagepane/htmpaint.h"
 #include "user/controls.h"
 #include "user/messages.h"
 #include "user/user.h"
@@ -201,6 +204,7 @@ int CHtmButtonElement::CreateControl(HWND parent) {
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
   if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), FALSE);
+  HtmHookControlWindow(m_hWnd, this);
   return 1;
 }
 
@@ -267,13 +271,15 @@ int CHtmLineEditElement::CreateControl(HWND parent) {
   if (m_nMaxLength < 1 || columns < m_nMaxLength) style |= ES_AUTOHSCROLL;
   if (m_nType == 0) style |= ES_PASSWORD;
   ControlSize(columns, false);
-  m_hWnd = CreateWindowExA(0, "EDIT", "", style, 0, 0, m_nWidth, m_nHeight, parent,
+  // Sunken like the text area: the field shows its edge on any page ground.
+  m_hWnd = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", style, 0, 0, m_nWidth, m_nHeight, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
   if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), FALSE);
   const std::string& text = !m_strValue.empty() ? m_strValue : m_strDefault;
   if (!text.empty()) SetWindowTextA(m_hWnd, text.c_str());
   if (m_nMaxLength > 0) SendMessageA(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(m_nMaxLength), 0);
+  HtmHookControlWindow(m_hWnd, this);
   return 1;
 }
 
@@ -327,7 +333,7 @@ std::string CHtmLineEditElement::GetScriptValue() {
 }
 
 bool CHtmLineEditElement::OnEnter() {
-  FireChange();
+  if (!m_hWnd || WindowText() != m_strFocusText) FireChange();
   if (!m_pForm || m_pForm->m_nLineEdits != 1) return false;
   return m_pForm->Submit(true);
 }
@@ -346,6 +352,32 @@ int CHtmImageInputElement::PrepareControl(int parent, int id) {
 }
 
 int CHtmImageInputElement::GetBoxSize(LONG* pair) { return m_pImage->GetBoxSize(pair); }
+
+void CHtmImageInputElement::BindImage(CHtmDocument* document, CHtmForm* form, const char* width, const char* height) {
+  if (m_nAlign > 0) m_pImage->m_nAlign = static_cast<DWORD>(m_nAlign) & 0x7F;
+  m_pImage->m_nBorder = 0;
+  if (width && *width) HtmSetGivenSide(&m_pImage->m_width, width);
+  if (height && *height) HtmSetGivenSide(&m_pImage->m_height, height);
+  if (form && form->m_pLink) m_pImage->SetAnchorLink(form->m_pLink);
+  if (!document || m_strSource.empty()) return;
+  CHtmLink* link = document->AddLink(m_strSource.c_str(), nullptr, nullptr, false);
+  // Not one of the page's images (script's document.images leaves buttons out).
+  if (!link) return;
+  m_pImage->SetLink(link, document);
+  link->Release();
+  const DWORD key = document->m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(document->m_pFrame->GetSafeHwnd())) : 0;
+  m_pImage->StartImage(key, nullptr, (document->m_dwRequestFlags & ACC_RELOAD) || document->m_bReloaded ? 2 : 0, m_pImage, 0);
+}
+
+CHtmFormControl* HtmImageInputOf(CHtmNode* node) {
+  auto* image = dynamic_cast<CHtmImageElement*>(node);
+  CHtmDocument* doc = image ? image->m_pDocument : nullptr;
+  if (!doc || !doc->m_pLayout) return nullptr;
+  for (CHtmNode* n : doc->m_pLayout->PlacedNodes())
+    if (n->m_nKind == HTM_KIND_IMAGE_INPUT)
+      if (auto* input = dynamic_cast<CHtmImageInputElement*>(n); input && input->m_pImage == image) return input;
+  return nullptr;
+}
 
 int CHtmImageInputElement::ClickAt(CHtmNode* node, POINT point) {
   if (m_pImage->ClickAt(node, point)) return 1;
@@ -393,7 +425,7 @@ bool CHtmImageInputElement::AppendFormPart(std::string& body, int charset) {
   return ok;
 }
 
-// ---- the shared record (the file input uses it alone)
+// ---- the shared record of the choice controls, the text area and the select
 
 bool CHtmPlainControl::Contributes() {
   if (IsKindOf(HTM_KIND_CHECKBOX) || IsKindOf(HTM_KIND_RADIO)) return m_nChecked != 0;
@@ -411,15 +443,62 @@ bool CHtmPlainControl::AppendUrlEncoded(std::string& query) {
 bool CHtmPlainControl::AppendFormPart(std::string& body, int charset) {
   if (!Contributes()) return true;
   UpdateValue();
-  // A file input gives its path alone, as plain text: no file is read for a page.
   if (m_strName.empty() && m_strValue.empty()) return true;
   return WriteFormPart(body, charset, m_strName, m_strValue);
 }
 
 int CHtmPlainControl::RestoreValue(const std::string& name, const std::string& value) {
   if (name != m_strName) return 0;
-  if (!IsKindOf(HTM_KIND_FILE)) m_strValue = value;
+  m_strValue = value;
   return 1;
 }
 
 void CHtmPlainControl::Reset() {}
+
+// ---- the view's side
+
+namespace {
+
+HWND ViewOf(CHtmFormControl* c) {
+  CHtmDocument* doc = c->m_pForm ? c->m_pForm->m_pDocument : nullptr;
+  CHtmFrameWnd* frame = doc ? doc->m_pFrame : nullptr;
+  return frame ? frame->GetViewHwnd() : nullptr;
+}
+
+}  // namespace
+
+bool HtmRealizeFormControl(CHtmNode* node) {
+  auto* c = node && node->IsKindOf(HTM_GROUP_CONTROL) ? dynamic_cast<CHtmFormControl*>(node) : nullptr;
+  if (!c || c->IsKindOf(HTM_KIND_HIDDEN) || c->IsKindOf(HTM_KIND_IMAGE_INPUT)) return false;
+  if (c->Window()) return true;
+  HWND view = ViewOf(c);
+  if (!view || !IsWindow(view)) return false;
+  CHtmFrameWnd* frame = c->m_pForm->m_pDocument->m_pFrame;
+  const int size = frame->m_pControl ? frame->m_pControl->Settings().font.size : 100;
+  return c->Realize(view, size > 0 ? size : 100, nullptr) != 0;
+}
+
+void HtmPlaceFormWindows(CHtmDocument& document, CHtmPainter& painter, HWND view) {
+  CHtmLayout* layout = document.m_pLayout.get();
+  RECT client{};
+  if (!layout || !view || !GetClientRect(view, &client)) return;
+  // The layout's own list of what it placed: the parser may be adding controls meanwhile.
+  for (CHtmNode* n : layout->PlacedNodes()) {
+    auto* c = n->IsKindOf(HTM_GROUP_CONTROL) ? dynamic_cast<CHtmFormControl*>(n) : nullptr;
+    if (!c || !c->Window() || GetParent(c->Window()) != view) continue;
+    const int32_t block = layout->NodeBlock(c);
+    HtmBlockEntry e;
+    if (block == kHtmNone || !document.m_store.ReadBlockEntry(block, &e) || (e.flags & 4) ||
+        e.placed.left == kHtmNone || e.placed.top == kHtmNone || e.placed.right == kHtmNone ||
+        e.placed.bottom == kHtmNone) {
+      c->HideControl();
+      continue;
+    }
+    const RECT r = painter.BlockRectToClient(e.placed);
+    c->MoveControl({r.left, r.top}, TRUE);
+    RECT meet{};
+    const RECT box{r.left, r.top, r.left + c->m_nWidth, r.top + c->m_nHeight};
+    if (IntersectRect(&meet, &box, &client)) c->ShowControl();
+    else c->HideControl();
+  }
+}

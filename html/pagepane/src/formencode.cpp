@@ -141,12 +141,28 @@ bool CHtmFormControl::WriteFormPart(std::string& body, int charset, const std::s
     part += "--";
     part += m_pForm->m_strBoundary;
     part += "\r\n";
+    // A file input's part names its file; only the content of a picked file is base64.
+    auto* file = IsKindOf(HTM_KIND_FILE) ? dynamic_cast<CHtmFileElement*>(this) : nullptr;
+    const bool content = file && file->HoldsContent() && !value.empty();
     if (!name.empty()) {
+      if (content && !file->ContentType().empty()) {
+        part += "Content-Type: ";
+        part += file->ContentType();
+        part += "\r\n";
+      }
       part += "Content-Disposition: form-data; name=\"";
       part += name;
-      part += "\"\r\n";
+      part += '"';
+      if (file) {
+        std::string fileName;
+        if (!HtmConvertCharset(file->FileName(), charset, fileName)) return false;
+        part += "; filename=\"";
+        part += fileName;
+        part += '"';
+      }
+      part += "\r\n";
     }
-    const int coded = HtmBase64IfNeeded(value);
+    const int coded = content ? 1 : HtmBase64IfNeeded(value);
     if (coded < 0) return false;
     if (coded > 0) part += "Content-Transfer-Encoding: base64\r\n";
     part += "\r\n";

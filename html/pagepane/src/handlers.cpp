@@ -765,11 +765,12 @@ void CHtmParser::AddInput(char* attributes) {
     if (!src.empty()) image->m_strSource = CleanedValue(this, src.c_str(), 210);
     image->m_nAlign = align.empty() ? 0 : HtmAlignFromValue(align.data());
     if (image->m_nAlign == 5 || image->m_nAlign == 6) m_line.pendingSpaces = 0;
+    image->BindImage(doc, form, width.c_str(), height.c_str());
     c = std::move(image);
   } else if (!strcasecmp(t, "button")) {
     c = std::make_unique<CHtmButtonElement>();
   } else if (!strcasecmp(t, "file")) {
-    c = std::make_unique<CHtmPlainControl>(HTM_KIND_FILE, "file");
+    c = std::make_unique<CHtmFileElement>();
   } else {
     c = std::make_unique<CHtmLineEditElement>();
   }

@@ -7,6 +7,7 @@
 
 #include "blockcalls.h"
 #include "layoutwork.h"
+#include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmlayout.h"
@@ -261,10 +262,17 @@ HtmPlacement CHtmObjectBlocks::Place(CHtmNode* node, int32_t container) {
     default:
       break;
   }
+  // An image button stands as its picture does.
+  if (node->m_nKind == HTM_KIND_IMAGE_INPUT) {
+    auto* input = dynamic_cast<CHtmImageInputElement*>(node);
+    return input ? PositionImage(input->m_pImage, container) : kHtmPlaceUnavailable;
+  }
   // A form control whose size is known takes its box in the line, standing on the baseline
-  // like an image; one still to be measured (its font comes with its window), image buttons,
-  // text boxes and layers are left out.
-  if (!node->IsKindOf(HTM_GROUP_CONTROL) || node->m_nKind == HTM_KIND_IMAGE_INPUT) return kHtmPlaceUnavailable;
+  // like an image; one still to be measured (its font comes with its window), text boxes and
+  // layers are left out.
+  if (!node->IsKindOf(HTM_GROUP_CONTROL)) return kHtmPlaceUnavailable;
+  // The window comes where the control is first placed: its font gives its size.
+  HtmRealizeFormControl(node);
   LONG box[2] = {0, 0};
   node->GetBoxSize(box);
   if (box[0] <= 0 || box[1] <= 0) return kHtmPlaceUnavailable;

@@ -159,6 +159,7 @@ CAccessObject* CHtmPageLoader::OpenContent(CAccessObject* access) {
   const std::string address = !IsBlank(m_strLocation) ? m_strLocation : (access->url ? access->url : m_strURL);
   doc->m_strAddress = address;
   doc->SetPageURL(address.c_str());
+  doc->m_nCharsetCode = access->codeType == kKanjiJis ? 1 : access->codeType == kKanjiEuc ? 2 : 0;
   m_pParser->Start();
   if (m_pNode && !m_pNode->m_pParent && m_pNode->GetControl()) {
     CRURUrizareCtrl* ctrl = m_pNode->GetControl();

@@ -7,6 +7,7 @@
 #include "accessdesk/accessdesk.h"
 #include "com/dragdrop.h"
 #include "pagepane/htmcommands.h"
+#include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
@@ -14,7 +15,6 @@
 #include "user/dragfiles.h"
 #include "user/user.h"
 #include "win32/globalmem.h"
-#include "win32/profile.h"
 
 namespace {
 
@@ -35,26 +35,26 @@ struct KeepCurrent {
   int32_t id;
 };
 
-// A dropped ".url" file names its address in its InternetShortcut section.
-bool ResolveShortcut(const std::string& path, std::string* url) {
-  url->clear();
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || strcasecmp(path.c_str() + dot + 1, "url") != 0) return false;
-  char buffer[513] = {0};
-  GetPrivateProfileStringA("InternetShortcut", "URL", "", buffer, sizeof buffer - 1, path.c_str());
-  *url = buffer;
-  return !url->empty();
-}
-
-std::string CorrectURL(const std::string& text) {
+std::string AddressOf(const std::string& text) {
   if (text.empty()) return std::string();
   std::string out(text.size() + 2048, '\0');
   DWORD length = 0;
   if (!GetCorrectURLPtr(text.c_str(), out.data(), DWORD(out.size()), &length) || length == 0) return std::string();
   out.resize(std::min<size_t>(length, out.size()));
-  std::string target;
-  if (ResolveShortcut(text, &target)) return target;
   return out;
+}
+
+// A shortcut opens what it names: an address as it is, a path as the file's address.
+std::string CorrectURL(const std::string& text) {
+  std::string out = AddressOf(text);
+  if (out.empty()) return out;
+  std::string target;
+  if (!HtmResolveShortcut(nullptr, text.c_str(), target)) return out;
+  const size_t colon = target.find(':');
+  const bool address = colon != std::string::npos && colon > 1 && target.compare(colon, 3, "://") == 0;
+  if (address || strncasecmp(target.c_str(), "mailto:", 7) == 0) return target;
+  const std::string file = AddressOf(target);
+  return file.empty() ? target : file;
 }
 
 }  // namespace
@@ -294,6 +294,8 @@ void CHtmView::OnPaint() {
     if (m_nLines > 0) {
       p.m_selection = m_selection;
       p.Paint(dc);
+      // The form controls' windows stand where their blocks are now.
+      HtmPlaceFormWindows(*m_pDocument, p, m_hWnd);
     }
     if (p.m_bPageBlinks && m_nBlinkState == 0 && !HtmNoBlinking()) m_nBlinkState = 1;
     if (m_nBlinkState == 1) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgelem.h"
@@ -175,6 +176,7 @@ LRESULT CHtmView::OnInput(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled)
       if (m_bPanning) ScrollBy(-m_nPanSpeedX, m_nPanSpeedY);
       return 0;
     case WM_COMMAND:
+      if (lParam && HtmReflectControlCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) return 0;
       OnCommand(LOWORD(wParam));
       return 0;
     default:
@@ -379,6 +381,10 @@ void CHtmView::Activation(CHtmNode* node, CHtmLink* link, POINT pt) {
     if (cancelled || again) return;
   }
   ++m_nActivations;
+  if (CHtmFormControl* button = HtmImageInputOf(node)) {
+    button->ClickAt(node, ImagePoint(button, pt));
+    return;
+  }
   if (auto* image = dynamic_cast<CHtmImageElement*>(node)) {
     ActivateImageAt(image, ImagePoint(image, pt));
     return;

@@ -1,125 +1,11 @@
 // Forms from pages nginx serves: the tags, the submission in its three encodings posted to a
 // python3 capture server and read back with urllib.parse and email, the escape table against
 // python3, the control ids, Enter in a line edit and the saved form state.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cctype>
-#include <cstring>
-
-#include "accessdesk/accessdesk.h"
-#include "loadhelpers.h"
-#include "pagepane/htmctrlmodule.h"
-#include "pagepane/htmform.h"
-#include "pagepane/htmrequest.h"
-#include "pagepane/htmscript.h"
-#include "tools.h"
-#include "user/controls.h"
+#include "formhelpers.h"
 
 namespace {
 
-// What the host was asked for (the method word as the host gets it).
-using Request = HtmLinkRequest;
-
-class FormHost : public RecordingHost {
- public:
-  void DrawRequest(const char* url, LONG method, const std::string& post, const std::vector<std::string>& headers,
-                   const char*, LONG) override {
-    Request r;
-    r.url = url;
-    r.method = static_cast<int>(method);
-    r.post = post;
-    r.headers = headers;
-    requests.push_back(r);
-  }
-  // The mail server the control asks its container for.
-  void CanExecContainerCmd(LONG command, LONG, LONG, LONG* answer) override {
-    if (command == 1007) *answer = smtpPort ? 1 : 0;
-  }
-  void ExecContainerCmd(LONG command, LONG a, LONG b, LONG* answer) override {
-    if (command != 1007) return RecordingHost::ExecContainerCmd(command, a, b, answer);
-    auto* name = static_cast<HtmServerNameBuffer*>(HtmLiveObject(a));
-    auto* port = static_cast<LONG*>(HtmLiveObject(b));
-    if (!name || !port) return;
-    std::snprintf(name->text, sizeof name->text, "127.0.0.1");
-    *port = smtpPort;
-    *answer = 1;
-  }
-  std::vector<Request> requests;
-  int smtpPort = 0;
-};
-
-std::string RunPython(const std::string& script, const std::string& argument = "") {
-  pel::testing::ScratchDir dir("pyform");
-  pel::testing::WriteFile(dir / "s.py", script);
-  std::string command = "python3 " + (dir / "s.py") + " " + argument;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return "(no python3)";
-  std::string out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-
-// Writes every request it gets (request line, headers, body) to a file of its own.
-const char kCaptureServer[] = R"(import http.server, sys, os
-folder = sys.argv[2]
-class H(http.server.BaseHTTPRequestHandler):
-    def do_POST(self):
-        n = int(self.headers.get('Content-Length', '0'))
-        body = self.rfile.read(n)
-        count = len(os.listdir(folder))
-        with open(os.path.join(folder, 'req%d' % count), 'wb') as f:
-            f.write(str(self.headers).encode('latin-1'))
-            f.write(b'\n=====\n')
-            f.write(body)
-        self.send_response(200)
-        self.send_header('Content-Type', 'text/plain')
-        self.send_header('Content-Length', '2')
-        self.end_headers()
-        self.wfile.write(b'ok')
-    def do_HEAD(self):
-        self.send_response(200)
-        self.end_headers()
-    def log_message(self, *a): pass
-http.server.HTTPServer(('127.0.0.1', int(sys.argv[1])), H).serve_forever()
-)";
-
-// The pairs a captured request carries, as python3 reads them: "name<TAB>value" lines, values
-// as hex.
-const char kDecoder[] = R"(import sys, email, email.policy, urllib.parse, base64
-raw = open(sys.argv[1], 'rb').read()
-head, body = raw.split(b'\n=====\n', 1)
-msg = email.message_from_bytes(head)
-ctype = msg.get('Content-Type', '')
-pairs = []
-if ctype.startswith('application/x-www-form-urlencoded'):
-    pairs = [(k.encode('latin-1'), v.encode('latin-1'))
-             for k, v in urllib.parse.parse_qsl(body.decode('ascii'), keep_blank_values=True, encoding='latin-1')]
-elif ctype.startswith('text/plain'):
-    if msg.get('Content-Transfer-Encoding', '') == 'base64':
-        body = base64.b64decode(body)
-    for line in body.split(b'\r\n'):
-        k, _, v = line.partition(b'=')
-        pairs.append((k, v))
-elif ctype.startswith('multipart/form-data'):
-    whole = email.message_from_bytes(b'Content-Type: ' + ctype.encode() + b'\r\n\r\n' + body)
-    for part in whole.get_payload():
-        pairs.append((part.get_param('name', header='content-disposition').encode(), part.get_payload(decode=True)))
-for k, v in pairs:
-    print(k.decode('latin-1') + '\t' + v.hex())
-)";
-
-std::string Hex(const std::string& s) {
-  static const char d[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
+class Forms : public FormPage {};
 
 // "--_form_data_Boundary_", twelve digits, a point, eight upper-case hex digits.
 bool BoundaryShape(const std::string& b) {
@@ -133,58 +19,12 @@ bool BoundaryShape(const std::string& b) {
   return true;
 }
 
-class Forms : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetSilentMode(TRUE);
-    ASSERT_TRUE(RegSaveDialupConnect(1));
-    HtmJavaScriptInit();
-    ASSERT_TRUE(control.Create(nullptr, {0, 0, 640, 480}));
-  }
-  void TearDown() override { SetSilentMode(FALSE); }
-  CHtmFrameWnd& Top() { return *control.GetTopFrame(); }
-  bool Load(const std::string& url) {
-    const int before = host.finishes.load();
-    HtmNavigation nav;
-    nav.url = url;
-    control.DrawData(nav);
-    return PumpUntil([&] { return host.finishes.load() > before; });
-  }
-  template <class T>
-  std::vector<T*> Nodes() {
-    std::vector<T*> found;
-    for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
-      if (auto* e = dynamic_cast<T*>(n)) found.push_back(e);
-    return found;
-  }
-  FormHost host;
-  CRURUrizareCtrl control{&host};
-};
-
-// Posts what the host was asked for through the access manager, as a viewer program does.
-bool PostAsViewer(const Request& r) {
-  std::vector<const char*> pairs;
-  for (const std::string& h : r.headers) pairs.push_back(h.c_str());
-  CAccSyncReader reader;
-  if (!reader.Open(r.url.c_str(), ACC_POST, r.post.data(), static_cast<int>(r.post.size()), pairs.data(),
-                   static_cast<int>(pairs.size() / 2)))
-    return false;
-  char buffer[256];
-  std::string reply;
-  for (int n; (n = reader.Read(buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<size_t>(n));
-  return reply == "ok";
-}
-
 TEST_F(Forms, PostFormsReachACaptureServerInEveryEncoding) {
   NEED_NGINX();
-  const int port = adtest::FreePort();
   pel::testing::ScratchDir captured("capture");
-  pel::testing::ScratchDir code("captureserver");
-  pel::testing::WriteFile(code / "c.py", kCaptureServer);
-  adtest::Daemon capture({"/usr/bin/python3", code / "c.py", std::to_string(port), captured.path()}, code / "log",
-                         [port] { return adtest::Greeting(port, "HEAD / HTTP/1.0\r\n\r\n").rfind("HTTP", 0) == 0; });
-  ASSERT_EQ(capture.Problem(), "");
-  const std::string action = "http://127.0.0.1:" + std::to_string(port) + "/post";
+  CaptureServer capture(captured.path());
+  ASSERT_EQ(capture.daemon.Problem(), "");
+  const std::string action = capture.Url("/post");
   const std::string jp = "日本語";  // Shift-JIS in this program
   auto page = [&](const char* enctype) {
     return std::string("<form method=post action=\"") + action + "\" enctype=\"" + enctype +
@@ -236,6 +76,44 @@ TEST_F(Forms, PostFormsReachACaptureServerInEveryEncoding) {
   EXPECT_NE(boundaries[0], boundaries[1]) << "a new boundary for each submission";
 }
 
+// A page that came in EUC-JP or ISO-2022-JP sends its form texts back in its own code; python3
+// decodes them. The query string (and the saved state) keep the system's text.
+TEST_F(Forms, FormsSendInThePagesOwnCode) {
+  NEED_NGINX();
+  const std::string euc = "\xC6\xFC\xCB\xDC\xB8\xEC", jis = "\x1B$BF|K\\8l\x1B(B";  // 日本語
+  auto page = [](const std::string& word, const char* method) {
+    std::string text = "<html><body><p>";
+    for (int i = 0; i < 200; ++i) text += word;
+    return text + "</p><form method=" + method + " action=/r><input type=hidden name=h value=\"" + word +
+           "\"><input type=submit></form></body></html>";
+  };
+  ASSERT_TRUE(server.Serve({{"euc.html", page(euc, "post")}, {"jis.html", page(jis, "post")},
+                            {"sjis.html", page("日本語", "post")}, {"eucget.html", page(euc, "get")}}));
+  struct Case {
+    const char* file;
+    const char* python;
+    int code;
+  };
+  for (const Case& c : {Case{"euc.html", "euc_jp", 2}, Case{"jis.html", "iso2022_jp", 1}, Case{"sjis.html", "cp932", 0}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(Load(server.Url(std::string("/") + c.file)));
+    EXPECT_EQ(Top().m_document.m_nCharsetCode, c.code);
+    host.requests.clear();
+    Nodes<CHtmSubmitElement>()[0]->Click();
+    ASSERT_TRUE(PumpUntil([&] { return !host.requests.empty(); }));
+    const std::string body = host.requests[0].post;
+    EXPECT_EQ(RunPython("import sys, urllib.parse\n"
+                        "print(urllib.parse.parse_qs(sys.argv[1], encoding=sys.argv[2])['h'][0] == '\\u65e5\\u672c\\u8a9e')",
+                        "'" + body + "' " + c.python),
+              "True\n") << body;
+  }
+  ASSERT_TRUE(Load(server.Url("/eucget.html")));
+  host.requests.clear();
+  Nodes<CHtmSubmitElement>()[0]->Click();
+  ASSERT_TRUE(PumpUntil([&] { return !host.requests.empty(); }));
+  EXPECT_NE(host.requests[0].url.find("h=%93%FA%96%7B%8C%EA"), std::string::npos) << host.requests[0].url;
+}
+
 TEST_F(Forms, GetFormsEnterAndTheTags) {
   NEED_NGINX();
   ASSERT_TRUE(server.Serve({{"solo.html", "<form action=\"/r?old=1\"><input name=q value=\"a+b c\"></form>"},
@@ -276,7 +154,12 @@ TEST_F(Forms, GetFormsEnterAndTheTags) {
   edits = Nodes<CHtmLineEditElement>();
   ASSERT_EQ(edits.size(), 1u);
   host.requests.clear();
-  EXPECT_TRUE(edits[0]->OnEnter());
+  // Enter typed in the field's window.
+  HWND view = Top().GetViewHwnd();
+  PumpFor(100);
+  ASSERT_TRUE(edits[0]->Window() || edits[0]->Realize(view, 100, nullptr));
+  SetFocus(edits[0]->Window());
+  SendMessageA(edits[0]->Window(), WM_CHAR, VK_RETURN, 0);
   ASSERT_TRUE(PumpUntil([&] { return !host.requests.empty(); }));
   EXPECT_EQ(host.requests[0].url, server.Url("/r?q=a%2Bb+c"));
   EXPECT_EQ(host.requests[0].method & 1, 0);
@@ -329,12 +212,9 @@ TEST_F(Forms, SavedStateGivesEachControlOneOffer) {
 TEST_F(Forms, MailFormsAreConfirmedAndStuffedOnce) {
   NEED_NGINX();
   pel::testing::ScratchDir dir("smtpd");
-  const int port = adtest::FreePort();
-  adtest::Daemon smtpd({"/usr/bin/python3", pel::testing::DataPath("../../../../net/accessdesk/tests/data/smtpd.py"),
-                        std::to_string(port), dir.path()},
-                       dir.path() + "/server.log", [port] { return adtest::Greeting(port).rfind("220", 0) == 0; });
-  if (!smtpd.Problem().empty()) GTEST_SKIP() << smtpd.Problem() << " (package python3-aiosmtpd)";
-  host.smtpPort = port;
+  MailServer smtpd(dir.path());
+  if (!smtpd.daemon.Problem().empty()) GTEST_SKIP() << smtpd.daemon.Problem() << " (package python3-aiosmtpd)";
+  host.smtpPort = smtpd.port;
   RegSaveSendMailWarning(0);
   RegSaveMailAddress("taro@example.jp");
   int asked = 0;
@@ -397,9 +277,18 @@ TEST_F(Forms, ControlWindowsAndTheFocusWalk) {
   EXPECT_EQ(query.rfind("a=typed&", 0), 0u) << query;
   EXPECT_STREQ(edits[1]->GetPrintText(), "****") << "two double-byte characters";
   CHtmForm* form = edits[0]->m_pForm;
+  auto radios = Nodes<CHtmRadioElement>();
+  ASSERT_EQ(radios.size(), 1u);
+  ASSERT_TRUE(radios[0]->Window()) << "the layout gave every control its window";
   SetFocus(edits[0]->Window());
   form->MoveFocus(edits[0], true);
-  EXPECT_EQ(GetFocus(), edits[1]->Window()) << "the radio button without a window is passed over";
+  EXPECT_EQ(GetFocus(), radios[0]->Window());
+  // A control without a window is passed over.
+  HWND radio = radios[0]->m_hWnd;
+  radios[0]->m_hWnd = nullptr;
+  form->MoveFocus(edits[0], true);
+  radios[0]->m_hWnd = radio;
+  EXPECT_EQ(GetFocus(), edits[1]->Window());
   form->MoveFocus(submits[0], true);
   EXPECT_EQ(GetFocus(), edits[0]->Window()) << "the walk wraps";
   form->MoveFocus(edits[0], false);
@@ -417,8 +306,7 @@ TEST_F(Forms, ControlWindowsAndTheFocusWalk) {
   edits[0]->SetOnFocus("f()");
   edits[0]->SetOnClick("c()");
   edits[0]->FireFocus();
-  EXPECT_EQ(GetFocus(), edits[0]->Window());
-  edits[0]->FireFocus();
+  EXPECT_EQ(GetFocus(), edits[0]->Window()) << "the window's own focus notification was the echo";
   edits[0]->FireFocus();
   edits[0]->FireClick();
   CHtmFormControl::EventHook() = nullptr;

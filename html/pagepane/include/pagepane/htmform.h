@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pagepane/htmnode.h"
+#include "pagepane/htmobject.h"  // the image input's kind
 #include "gdi/gdi.h"
 #include "pagepane/htmrequest.h"
 
@@ -21,7 +22,6 @@ enum : DWORD {
   HTM_KIND_LINE_EDIT = 0x8009,
   HTM_KIND_RADIO = 0x800A,
   HTM_KIND_CHECKBOX = 0x800B,
-  HTM_KIND_IMAGE_INPUT = 0x800C,
   HTM_KIND_TEXTAREA = 0x800D,
   HTM_KIND_SELECT = 0x800E,
   HTM_KIND_SUBMIT = 0x800F,
@@ -280,6 +280,8 @@ class PAGEPANE_API CHtmLineEditElement : public CHtmFormControl {
   bool OnEnter();
   // The edit window's text (the current value without a window).
   std::string WindowText();
+  // The window text when the window took the focus: a change event runs only when it differs.
+  std::string m_strFocusText;
 
  private:
   std::string m_strPrint;
@@ -315,6 +317,9 @@ class PAGEPANE_API CHtmImageInputElement : public CHtmFormControl {
   int SetOnBlur(const char*) override { return 0; }
   int SetOnChange(const char*) override { return 0; }
 
+  // The picture of SRC at WIDTH and HEIGHT, loaded as the page's images are; the picture
+  // leads to the form (a press on it is a click of the button).
+  void BindImage(CHtmDocument* document, CHtmForm* form, const char* width, const char* height);
   CHtmImageElement* m_pImage;
   std::string m_strSource;  // SRC, cleaned
   int m_nAlign = 0;
@@ -323,8 +328,8 @@ class PAGEPANE_API CHtmImageInputElement : public CHtmFormControl {
   std::string m_strSavedName;
 };
 
-// The record the choice controls, text area and select build on (the file input is still only
-// this record): options, rows, wrap and the default check.
+// The record the choice controls, text area and select build on: options, rows, wrap and the
+// default check.
 class PAGEPANE_API CHtmPlainControl : public CHtmFormControl {
  public:
   CHtmPlainControl(DWORD kind, const char* type) : CHtmFormControl(kind), m_pszType(type) {}
@@ -458,3 +463,70 @@ class PAGEPANE_API CHtmSelectElement : public CHtmPlainControl {
   void Measure(bool list);
   std::string m_strPrint;
 };
+
+// INPUT TYPE=file: a push button that opens the file picker. Only a file the user picked there
+// is ever read, and only for a multipart mail form (which the user confirms before it goes);
+// the page's VALUE, and whatever script sets, is a path text and nothing more.
+class PAGEPANE_API CHtmFileElement : public CHtmButtonElement {
+ public:
+  CHtmFileElement() : CHtmButtonElement(HTM_KIND_FILE) {}
+  BOOL IsKindOf(DWORD kind) override {
+    return kind == HTM_KIND_FILE || kind == HTM_KIND_BUTTON || kind == HTM_GROUP_CONTROL || kind == HTM_GROUP_INLINE;
+  }
+  const char* GetTypeName() override { return "file"; }
+  const char* DefaultLabel() override { return "ファイル"; }
+  // Opens the picker; a chosen file becomes the control's file and its label.
+  void Click() override;
+  void UpdateValue() override;
+  bool AppendUrlEncoded(std::string&) override { return true; }
+  bool AppendFormPart(std::string& body, int charset) override;
+  void Reset() override {}
+  void FireFocus() override {}
+  void FireBlur() override {}
+  void FireChange() override {}
+  // The user's choice, as the picker gives it (the picked file is the only one read).
+  void SetPicked(const std::string& path);
+  const std::string& Picked() const { return m_strPicked; }
+  // The path the control names: the picked file, else the page's text.
+  const std::string& Path() const { return m_strPicked.empty() ? m_strDefault : m_strPicked; }
+  // The path's last name, without quotes or control bytes (the part's filename).
+  std::string FileName() const;
+  const std::string& ContentType() const { return m_strContentType; }
+  // The current value is the base64 text of the picked file's content.
+  bool HoldsContent() const { return m_bContent; }
+
+ private:
+  std::string m_strPicked, m_strContentType;
+  bool m_bContent = false;
+};
+
+// The largest file a form mails.
+constexpr unsigned long kHtmFileInputLimit = 0x50000;
+
+// What the form controls show and ask (tests answer here). Unset: a message box, the layer's
+// file picker.
+struct PAGEPANE_API HtmFormStandIns {
+  static std::function<void(const char* text, const char* caption, UINT type)>& Message();
+};
+
+// 1 when the file is a shortcut that names an address or a path (a ".url" profile, a ".lnk"
+// shell link, a ".desktop" entry of Type=Link, or a symbolic link); `url` is emptied first.
+PAGEPANE_API int HtmResolveShortcut(HWND window, const char* path, std::string& url);
+
+// ---- the view's side of the control windows
+// Gives a form control its window in the view of its document the first time the layout places
+// it (its size comes with its font); false when the node is no such control or has no view.
+PAGEPANE_API bool HtmRealizeFormControl(CHtmNode* node);
+// Moves every control window of the document to where its block stands in the view, and shows
+// it while its block meets the client area (hides it otherwise).
+class CHtmPainter;
+PAGEPANE_API void HtmPlaceFormWindows(CHtmDocument& document, CHtmPainter& painter, HWND view);
+// A control window's notification to the view: a push button's click, a combo or list box's
+// selection change. True when the window is a form control's.
+PAGEPANE_API bool HtmReflectControlCommand(HWND child, UINT code);
+// The image button whose picture the node is (a press on it is the button's click); null
+// for any other node.
+PAGEPANE_API CHtmFormControl* HtmImageInputOf(CHtmNode* node);
+// Routes a control window's keys and focus to its element (Tab walks the form, Enter in a line
+// edit, the focus events).
+void HtmHookControlWindow(HWND window, CHtmFormControl* control);

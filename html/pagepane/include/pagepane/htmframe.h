@@ -221,6 +221,8 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   std::mutex m_mapLock;
   std::map<std::string, std::unique_ptr<CHtmImageMap>> m_maps;
   CHtmImageMap* m_pCurrentMap = nullptr;
+  // The code the page came in (0 Shift-JIS, 1 JIS, 2 EUC): its forms send their texts in it.
+  int m_nCharsetCode = 0;
 
  protected:
   void OnEndOfData(int reason) override;
