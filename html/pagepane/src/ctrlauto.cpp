@@ -19,8 +19,6 @@
 #include "pagepane/htmview.h"
 #include "user/dialogs.h"
 #include "user/user.h"
-#include "win32/codepage.h"
-#include "win32/exports.h"
 
 // ---- the control's side
 
@@ -771,62 +769,3 @@ std::span<const pel::com::DispatchEntry> CHtmPropertyPageObject::DispatchEntries
   static const pel::com::DispatchEntry table[] = {pel::com::DispProperty<&C::GetCaption>(u"Caption", 1)};
   return table;
 }
-
-// ---- the module's exports
-
-namespace {
-
-HRESULT CreateControl(IUnknown* outer, REFIID riid, void** ppv) {
-  if (outer) return CLASS_E_NOAGGREGATION;
-  return pel::com::QueryNewObject(static_cast<IDispatch*>(new (std::nothrow) CHtmControlAuto), riid, ppv);
-}
-
-template <UINT kCaption>
-HRESULT CreatePage(IUnknown* outer, REFIID riid, void** ppv) {
-  if (outer) return CLASS_E_NOAGGREGATION;
-  return pel::com::QueryNewObject(static_cast<IDispatch*>(new (std::nothrow) CHtmPropertyPageObject(kCaption)), riid,
-                                  ppv);
-}
-
-// The control and its four pages (their captions' string ids).
-const pel::com::ServerClass kClasses[] = {
-    {CLSID_RURUrizare, "PL.HtmlBrowserCtrl.1", "pagepane", "Apartment", &CreateControl},
-    {CLSID_RURUrizarePropPage, nullptr, "RURUrizare General Property Page", "Apartment", &CreatePage<100>},
-    {CLSID_RURUrizarePpgFont, nullptr, "RURUrizare Font Property Page", "Apartment", &CreatePage<115>},
-    {CLSID_RURUrizarePpgColor, nullptr, "RURUrizare Color Property Page", "Apartment", &CreatePage<102>},
-    {CLSID_RURUrizarePpgExt, nullptr, "RURUrizare Extension Property Page", "Apartment", &CreatePage<57641>},
-};
-
-}  // namespace
-
-extern "C" PEL_EXPORT const pel::com::TypeLibDescription* PelTypeLibrary() { return &kTypeLibrary; }
-
-extern "C" PEL_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  return pel::com::GetClassObject(pel::com::ProcessModule(), kClasses, std::size(kClasses), clsid, riid, ppv);
-}
-
-// The type library first, then the class; 0x80040200 and 0x80040201 name which failed.
-extern "C" PEL_EXPORT HRESULT DllRegisterServer() {
-  const std::string path = pel::com::ModulePath(reinterpret_cast<void*>(&DllRegisterServer));
-  const std::optional<std::u16string> wide = pel::cp932::ToUtf16(path);
-  ITypeLib* lib = nullptr;
-  HRESULT hr = wide ? LoadTypeLib(reinterpret_cast<LPCOLESTR>(wide->c_str()), &lib) : E_FAIL;
-  if (SUCCEEDED(hr)) {
-    hr = RegisterTypeLib(lib, reinterpret_cast<LPCOLESTR>(wide->c_str()), nullptr);
-    lib->Release();
-  }
-  if (FAILED(hr)) return SELFREG_E_TYPELIB;
-  return SUCCEEDED(pel::com::RegisterServerClasses(kClasses, std::size(kClasses), path)) ? S_OK : SELFREG_E_CLASS;
-}
-
-extern "C" PEL_EXPORT HRESULT DllUnregisterServer() {
-  if (FAILED(UnRegisterTypeLib(LIBID_RURURIZARELib, 1, 0, 0x409, SYS_WIN32))) return SELFREG_E_TYPELIB;
-  return SUCCEEDED(pel::com::UnregisterServerClasses(kClasses, std::size(kClasses))) ? S_OK : SELFREG_E_CLASS;
-}
-
-PEL_EXPORT_TABLE({"DllGetClassObject", 1, PEL_EXPORT_FN(DllGetClassObject)},
-                 {"DllRegisterServer", 2, PEL_EXPORT_FN(DllRegisterServer)},
-                 {"DllUnregisterServer", 3, PEL_EXPORT_FN(DllUnregisterServer)},
-                 {PEL_TYPELIB_EXPORT, 0, PEL_EXPORT_FN(PelTypeLibrary)})
