@@ -646,6 +646,8 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
       return top ? static_cast<int32_t>(top->m_document.m_anchorLinks.size()) : 0;
     case 4001:
       return CountImages();
+    case 4002:
+      return top ? top->m_document.GetDocumentDate() : -1;
     case 4003:
     case 4004: {
       if (!top || arg1 < 0) return 0;

@@ -255,3 +255,24 @@ void CHtmImageCache::Clear() {
   m_memoryUsed = 0;
   for (CHtmImageData* image : all) image->ReleaseFromCache();
 }
+
+void CHtmImageCache::GetLimits(size_t* memoryLimit, size_t* countLimit) {
+  Hold h(&m_lock);
+  if (memoryLimit) *memoryLimit = m_memoryLimit;
+  if (countLimit) *countLimit = m_countLimit;
+}
+
+void CHtmImageCache::ClearUnused() {
+  Hold h(&m_lock);
+  for (size_t i = m_images.size(); i-- > 0;) {
+    CHtmImageData* image = m_images[i];
+    if (image->UserCount() > 0) {
+      Hold ih(&image->m_lock);
+      image->m_flags = (image->m_flags | kHtmImageStale) & ~kHtmImageStaleSeen;
+      continue;
+    }
+    m_memoryUsed -= std::min(m_memoryUsed, image->m_counted);
+    m_images.erase(m_images.begin() + static_cast<std::ptrdiff_t>(i));
+    image->ReleaseFromCache();
+  }
+}

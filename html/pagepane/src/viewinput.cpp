@@ -8,6 +8,7 @@
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmrequest.h"
+#include "pagepane/htmservices.h"
 #include "pagepane/htmview.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
@@ -286,6 +287,9 @@ bool CHtmView::OnKeyDown(UINT key, LPARAM lParam) {
       }
       return false;
     }
+    case 'G':
+      if (ctrl && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_MENU) < 0) HtmShowImageCacheDialog(m_hWnd);
+      return false;
     default:
       return false;
   }

@@ -220,6 +220,11 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   std::mutex m_mapLock;
   std::map<std::string, std::unique_ptr<CHtmImageMap>> m_maps;
   CHtmImageMap* m_pCurrentMap = nullptr;
+  // A click of an embedded control reaches the element entered under its id (the left button
+  // only): the element's answer, else 0.
+  int OnControlMouseDown(const std::string& controlId, short button, short shift, LONG x, LONG y);
+  // The date the page loader recorded from the access object; -1 before.
+  LONG GetDocumentDate() const { return m_nFirstDate; }
 
  protected:
   void OnEndOfData(int reason) override;

@@ -236,6 +236,9 @@ class PAGEPANE_API CHtmImageCache {
   void SetLimits(size_t memoryLimit, size_t countLimit);
   // Empties the cache (every image released from it).
   void Clear();
+  void GetLimits(size_t* memoryLimit, size_t* countLimit);
+  // Releases every image nobody uses; the ones in use are marked stale.
+  void ClearUnused();
 
  private:
   CRITICAL_SECTION m_lock;
