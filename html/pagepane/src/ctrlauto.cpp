@@ -12,6 +12,7 @@
 #include "com/dragdrop.h"
 #include "com/runtime.h"
 #include "newsrender/newsrender.h"
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmbrowsercmd.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimage.h"
@@ -427,8 +428,12 @@ HTM_PAGE_PROPERTY(DataSize, int32_t, m_nPageReceived)
 void CHtmControlAuto::SetEnableShortCutMenu(bool v) {
   m_bEnableShortCutMenu = v;
   m_pControl->m_bShortCutMenu = v;
-  // A host without the menu keeps no images cached (the cache takes its own lock).
-  if (!v) CHtmImageCache::Get().SetLimits(0, 0);
+  // A host without the menu keeps no images cached (the cache takes its own lock), and its
+  // converted bitmaps go back to the starting limit.
+  if (!v) {
+    CHtmImageCache::Get().SetLimits(0, 0);
+    HtmSetBitmapLimit(50);
+  }
 }
 
 // ---- methods
@@ -703,6 +708,7 @@ bool CHtmControlAuto::CleanupView() {
   // The last control empties the image cache; decoders may still hold a few for a moment.
   CHtmImageCache& cache = CHtmImageCache::Get();
   cache.Clear();
+  HtmSetBitmapLimit(0);
   for (int i = 0; i < 20 && cache.Count() > 0; ++i) Sleep(100);
   return cache.Count() == 0;
 }
@@ -716,8 +722,21 @@ void CHtmControlAuto::JavaScriptInit(std::string param) {
 
 bool CHtmControlAuto::ShowNewsHeader(bool show) { return NWRSetShowHeader(show ? 1 : 0) != 0; }
 
+namespace {
+
+INT_PTR CALLBACK AboutProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
 void CHtmControlAuto::AboutBox() {
-  MessageBoxA(m_pControl->GetSafeHwnd(), "HTML Browser Control", "About RURUrizare Control", MB_OK);
+  DialogBoxParamA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(1), m_pControl->GetSafeHwnd(), &AboutProc, 0);
 }
 
 std::span<const pel::com::DispatchEntry> CHtmControlAuto::DispatchEntries() {

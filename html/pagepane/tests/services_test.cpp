@@ -200,6 +200,33 @@ TEST_F(CacheDialog, TheClearButtonEmptiesTheCacheAndTheDialogStaysWithItsFields)
   EXPECT_EQ(count, 50u);
 }
 
+// The view's Ctrl+Shift+Alt+G opens the dialog; G without all three does not.
+TEST_F(CacheDialog, CtrlShiftAltGInTheViewOpensIt) {
+  QuietControlHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 320, 240}));
+  HWND view = control.GetTopFrame()->GetViewHwnd();
+  ASSERT_TRUE(view);
+  int opened = 0;
+  g_steps = {[&] {
+    HWND dlg = ShownWindowWith(276);
+    if (!dlg) return false;
+    ++opened;
+    SendDlgItemMessageA(dlg, IDCANCEL, BM_CLICK, 0, 0);
+    return true;
+  }};
+  g_retries = 0;
+  pel::user::SetKeyDown(VK_CONTROL, true);
+  pel::user::SetKeyDown(VK_SHIFT, true);
+  SendMessageA(view, WM_KEYDOWN, 'G', 1);
+  EXPECT_EQ(opened, 0) << "Alt is not held";
+  pel::user::SetKeyDown(VK_MENU, true);
+  PostMessageA(stepper, WM_APP, 0, 0);
+  SendMessageA(view, WM_KEYDOWN, 'G', 1);
+  for (int key : {VK_CONTROL, VK_SHIFT, VK_MENU}) pel::user::SetKeyDown(key, false);
+  EXPECT_EQ(opened, 1);
+}
+
 // The host's date command answers the main document's date, -1 before a control has a frame.
 TEST(DocumentDate, CommandGivesTheMainDocumentsDate) {
   ASSERT_EQ(CoInitialize(nullptr), S_OK);

@@ -225,6 +225,7 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   int OnControlMouseDown(const std::string& controlId, short button, short shift, LONG x, LONG y);
   // The date the page loader recorded from the access object; -1 before.
   LONG GetDocumentDate() const { return m_nFirstDate; }
+  std::string m_strFirstAddress;
 
  protected:
   void OnEndOfData(int reason) override;
