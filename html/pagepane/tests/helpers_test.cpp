@@ -1,19 +1,15 @@
 // Layout helpers (columns, free intervals, break back-off, offsets, page ends, character tests),
 // block chains, run records with their read window, and the order of object lists; the shared
 // helpers of the control (outer record chains, the first address, the objects' extent, the
-// base address, the context menu's bitmap limit, the about box).
+// base address, the context menu's bitmap limit).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "com/dispatch.h"
 #include "com/runtime.h"
-#include "gdi/gdi.h"
 #include "objectsink.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmctrlauto.h"
@@ -22,7 +18,6 @@
 #include "pagepane/htmshared.h"
 #include "support.h"
 #include "textkit/fontlist.h"
-#include "user/dialogs.h"
 
 namespace {
 
@@ -525,18 +520,12 @@ TEST(SharedHelpers, ABaseAddressGivenTwiceKeepsTheSecond) {
 // The objects' extent is rebuilt from where the blocks stand now: a centred picture laid out
 // wide widens nothing once the page is narrowed again.
 TEST(SharedHelpers, TheObjectExtentFollowsTheBlocksAsTheyAreNow) {
-  CHtmBlockStore s;
-  ASSERT_TRUE(s.Open());
-  ASSERT_NE(s.CreateRootBlock(), kHtmNone);
-  ASSERT_TRUE(s.SelectBlock(s.Root()));
-  CObjectPageSink sink;
-  sink.Parse("<center><img width=40 height=20></center>text");
-  CHtmLayout layout(s);
-  layout.ResizeRoot({0, 0, 90000, kHtmNone});
-  ASSERT_GE(layout.LayoutRange(sink.First(), sink.Last(), true), 0);
+  LaidOutPage page;
+  ASSERT_TRUE(page.Open("<center><img width=40 height=20></center>text", 90000));
+  CHtmBlockStore& s = page.store;
   const LONG wide = s.GetContentSize().cx;
   ASSERT_GE(wide, 90000);
-  layout.ResizeRoot({0, 0, 12000, kHtmNone});
+  page.layout->ResizeRoot({0, 0, 12000, kHtmNone});
   const LONG narrow = s.GetContentSize().cx;
   EXPECT_LT(narrow, 20000) << "the picture's old place at " << wide;
   // A stale rectangle goes when the extent is rebuilt.
@@ -544,7 +533,6 @@ TEST(SharedHelpers, TheObjectExtentFollowsTheBlocksAsTheyAreNow) {
   ASSERT_GT(s.GetContentSize().cx, 500000);
   s.RecomputeObjectExtent();
   EXPECT_EQ(s.GetContentSize().cx, narrow);
-  s.Close();
 }
 
 TEST(SharedHelpers, WithoutTheContextMenuConvertedBitmapsGoBackToFifty) {
@@ -561,59 +549,6 @@ TEST(SharedHelpers, WithoutTheContextMenuConvertedBitmapsGoBackToFifty) {
   EXPECT_EQ(count, 0u);
   CHtmImageCache::Get().SetLimits(8 * 1024 * 1024, 200);
   control->Release();
-  CoUninitialize();
-}
-
-std::function<bool()> g_aboutStep;
-LRESULT CALLBACK AboutStepProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_APP && g_aboutStep) {
-    if (g_aboutStep()) g_aboutStep = nullptr;
-    else PostMessageA(hwnd, WM_APP, 0, 0);
-    return 0;
-  }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-TEST(SharedHelpers, TheAboutBoxIsItsOwnDialog) {
-  ASSERT_EQ(CoInitialize(nullptr), S_OK);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = AboutStepProc;
-  wc.lpszClassName = "AboutStepper";
-  RegisterClassA(&wc);
-  HWND stepper = CreateWindowExA(0, "AboutStepper", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  auto* control = new CHtmControlAuto;
-  ASSERT_TRUE(control->Create(nullptr, {0, 0, 200, 100}));
-  std::string caption, text;
-  int tries = 0;
-  g_aboutStep = [&] {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND h, LPARAM p) -> BOOL {
-          char t[64] = {};
-          GetWindowTextA(h, t, sizeof t);
-          if (IsWindowVisible(h) && std::string(t) == "About RURUrizare Control") *reinterpret_cast<HWND*>(p) = h;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    if (!found) return ++tries > 1000;
-    char t[64] = {};
-    GetWindowTextA(found, t, sizeof t);
-    caption = t;
-    GetDlgItemTextA(found, 0xFFFF, t, sizeof t);
-    text = t;
-    if (const char* dir = std::getenv("PAGEPANE_PAGE_DUMP"))
-      pel::gdi::SaveWindowPng(found, std::string(dir) + "/dialog-about-1.png");
-    SendDlgItemMessageA(found, IDOK, BM_CLICK, 0, 0);
-    return true;
-  };
-  PostMessageA(stepper, WM_APP, 0, 0);
-  ASSERT_EQ(pel::com::InvokeByDispid(control, -552, DISPATCH_METHOD, nullptr, 0, nullptr), S_OK);
-  EXPECT_EQ(caption, "About RURUrizare Control");
-  EXPECT_EQ(text, "HTML Browser Control");
-  g_aboutStep = nullptr;
-  control->Release();
-  DestroyWindow(stepper);
   CoUninitialize();
 }
 

@@ -64,17 +64,9 @@ TEST(RawText, PiecesOfLongRawTextKeepEachLineEndOnce) {
 // A page laid out with anchors: the first of a name wins, an unplaced one ends the search,
 // and fragment names give the top, or the end only where the caller asks for it.
 TEST(FragmentPoints, AnchorsAndSpecialNames) {
-  CHtmBlockStore s;
-  ASSERT_TRUE(s.Open());
-  ASSERT_NE(s.CreateRootBlock(), kHtmNone);
-  HtmBlockEntry root;
-  ASSERT_TRUE(s.ReadBlockEntry(s.Root(), &root));
-  ASSERT_TRUE(s.UpdateBlockRect(s.Root(), {0, 0, 10600, kHtmNone}, root.margins));
-  ASSERT_TRUE(s.SelectBlock(s.Root()));
-  CObjectPageSink sink;
-  sink.Parse("one<br>two<br><a name=here>x</a><br>three<br><a name=here>y</a><a name=Top>z</a><br>four");
-  CHtmLayout layout(s);
-  ASSERT_GE(layout.LayoutRange(sink.First(), sink.Last(), true), 0);
+  LaidOutPage page;
+  ASSERT_TRUE(page.Open("one<br>two<br><a name=here>x</a><br>three<br><a name=here>y</a><a name=Top>z</a><br>four"));
+  CHtmBlockStore& s = page.store;
   ASSERT_EQ(s.NamedAnchorCount(), 3u);
   HtmNamedAnchorRecord first, second;
   ASSERT_TRUE(s.ReadNamedAnchor(0, &first));
@@ -114,7 +106,6 @@ TEST(FragmentPoints, AnchorsAndSpecialNames) {
   s.AddNamedAnchor("late");
   EXPECT_FALSE(HtmNamedAnchorPoint(s, "late", &p));
   EXPECT_FALSE(HtmNamedAnchorPoint(s, nullptr, &p));
-  s.Close();
 }
 
 }  // namespace

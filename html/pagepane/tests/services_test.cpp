@@ -1,12 +1,14 @@
 // The module's small services: the colour depth of devices, the image memory cache dialog as a
-// user drives it (range checks, the clear button, cancel), the date command and clicks of
-// embedded controls.
+// user drives it (range checks, the clear button, cancel, the view's keys), the about box, the
+// date command and clicks of embedded controls.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
 
+#include "com/dispatch.h"
 #include "gdi/gdi.h"
 #include "mfc/afxwnd.h"
 #include "pagepane/htmanimate.h"
@@ -225,6 +227,33 @@ TEST_F(CacheDialog, CtrlShiftAltGInTheViewOpensIt) {
   SendMessageA(view, WM_KEYDOWN, 'G', 1);
   for (int key : {VK_CONTROL, VK_SHIFT, VK_MENU}) pel::user::SetKeyDown(key, false);
   EXPECT_EQ(opened, 1);
+}
+
+// The about box is a dialog of its own, over the control.
+TEST_F(CacheDialog, TheAboutBoxIsDialogOne) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  auto* control = new CHtmControlAuto;
+  ASSERT_TRUE(control->Create(nullptr, {0, 0, 200, 100}));
+  std::string caption, text;
+  g_steps = {[&] {
+    HWND dlg = ShownWindowWith(IDOK, 276);
+    if (!dlg) return false;
+    char t[64] = {};
+    GetWindowTextA(dlg, t, sizeof t);
+    caption = t;
+    text = ItemText(dlg, 0xFFFF);
+    if (const char* dir = std::getenv("PAGEPANE_PAGE_DUMP"))
+      pel::gdi::SaveWindowPng(dlg, std::string(dir) + "/dialog-about-1.png");
+    SendDlgItemMessageA(dlg, IDOK, BM_CLICK, 0, 0);
+    return true;
+  }};
+  g_retries = 0;
+  PostMessageA(stepper, WM_APP, 0, 0);
+  ASSERT_EQ(pel::com::InvokeByDispid(control, -552, DISPATCH_METHOD, nullptr, 0, nullptr), S_OK);
+  EXPECT_EQ(caption, "About RURUrizare Control");
+  EXPECT_EQ(text, "HTML Browser Control");
+  control->Release();
+  CoUninitialize();
 }
 
 // The host's date command answers the main document's date, -1 before a control has a frame.
