@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "objectsink.h"
+#include "pagepane/htmpaint.h"
+#include "quiethost.h"
 #include "pagepane/htmrawtext.h"
 #include "support.h"
 
@@ -106,6 +108,39 @@ TEST(FragmentPoints, AnchorsAndSpecialNames) {
   s.AddNamedAnchor("late");
   EXPECT_FALSE(HtmNamedAnchorPoint(s, "late", &p));
   EXPECT_FALSE(HtmNamedAnchorPoint(s, nullptr, &p));
+}
+
+// In a shown page without such anchors, a jump to "#bottom" reaches the end and "#TOP" the
+// top; an unknown name leaves the page at its top.
+TEST(FragmentPoints, TheViewJumpsToThePagesEnds) {
+  QuietControlHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 300, 200}));
+  CHtmFrameWnd* top = control.GetTopFrame();
+  std::string html = "<html><body>";
+  for (int i = 0; i < 80; ++i) html += "line " + std::to_string(i) + "<br>";
+  html += "</body></html>";
+  CHtmPageStream* stream = top->LoadFrameSet("text/html");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_GT(stream->Write(html.data(), int(html.size())), 0);
+  stream->SetEOF();
+  MSG m;
+  for (const DWORD start = GetTickCount(); !top->m_bLayoutDone && GetTickCount() - start < 15000;)
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    else Sleep(1);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  ASSERT_TRUE(top->m_bLayoutDone);
+  CHtmPainter* painter = top->Painter();
+  ASSERT_TRUE(painter);
+  const std::string address = top->m_document.m_strAddress;
+  top->GoToName((address + "#bottom").c_str(), "bottom");
+  const LONG bottom = painter->m_scroll.y;
+  EXPECT_GT(bottom, top->m_document.m_store.GetContentSize().cy / 2);
+  top->GoToName((address + "#TOP").c_str(), "TOP");
+  EXPECT_LT(painter->m_scroll.y, bottom / 10);
+  top->GoToName((address + "#bottom").c_str(), "bottom");
+  top->GoToName((address + "#nowhere").c_str(), "nowhere");
+  EXPECT_EQ(painter->m_scroll.y, 0);
 }
 
 }  // namespace
