@@ -12,6 +12,7 @@
 #include "com/dragdrop.h"
 #include "com/runtime.h"
 #include "newsrender/newsrender.h"
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmbrowsercmd.h"
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmctrlmodule.h"
@@ -21,8 +22,6 @@
 #include "pagepane/htmview.h"
 #include "user/dialogs.h"
 #include "user/user.h"
-#include "win32/codepage.h"
-#include "win32/exports.h"
 
 // ---- the control's side
 
@@ -409,8 +408,12 @@ HTM_PAGE_PROPERTY(DataSize, int32_t, m_nPageReceived)
 void CHtmControlAuto::SetEnableShortCutMenu(bool v) {
   m_bEnableShortCutMenu = v;
   m_pControl->m_bShortCutMenu = v;
-  // A host without the menu keeps no images cached (the cache takes its own lock).
-  if (!v) CHtmImageCache::Get().SetLimits(0, 0);
+  // A host without the menu keeps no images cached (the cache takes its own lock), and its
+  // converted bitmaps go back to the starting limit.
+  if (!v) {
+    CHtmImageCache::Get().SetLimits(0, 0);
+    HtmSetBitmapLimit(50);
+  }
 }
 
 // ---- methods
@@ -630,6 +633,8 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
       return top ? static_cast<int32_t>(top->m_document.m_anchorLinks.size()) : 0;
     case 4001:
       return CountImages();
+    case 4002:
+      return top ? top->m_document.GetDocumentDate() : -1;
     case 4003:
     case 4004: {
       if (!top || arg1 < 0) return 0;
@@ -694,8 +699,21 @@ void CHtmControlAuto::JavaScriptInit(std::string param) {
 
 bool CHtmControlAuto::ShowNewsHeader(bool show) { return NWRSetShowHeader(show ? 1 : 0) != 0; }
 
+namespace {
+
+INT_PTR CALLBACK AboutProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
 void CHtmControlAuto::AboutBox() {
-  MessageBoxA(m_pControl->GetSafeHwnd(), "HTML Browser Control", "About RURUrizare Control", MB_OK);
+  DialogBoxParamA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(1), m_pControl->GetSafeHwnd(), &AboutProc, 0);
 }
 
 std::span<const pel::com::DispatchEntry> CHtmControlAuto::DispatchEntries() {
@@ -749,62 +767,3 @@ std::span<const pel::com::DispatchEntry> CHtmPropertyPageObject::DispatchEntries
   static const pel::com::DispatchEntry table[] = {pel::com::DispProperty<&C::GetCaption>(u"Caption", 1)};
   return table;
 }
-
-// ---- the module's exports
-
-namespace {
-
-HRESULT CreateControl(IUnknown* outer, REFIID riid, void** ppv) {
-  if (outer) return CLASS_E_NOAGGREGATION;
-  return pel::com::QueryNewObject(static_cast<IDispatch*>(new (std::nothrow) CHtmControlAuto), riid, ppv);
-}
-
-template <UINT kCaption>
-HRESULT CreatePage(IUnknown* outer, REFIID riid, void** ppv) {
-  if (outer) return CLASS_E_NOAGGREGATION;
-  return pel::com::QueryNewObject(static_cast<IDispatch*>(new (std::nothrow) CHtmPropertyPageObject(kCaption)), riid,
-                                  ppv);
-}
-
-// The control and its four pages (their captions' string ids).
-const pel::com::ServerClass kClasses[] = {
-    {CLSID_RURUrizare, "PL.HtmlBrowserCtrl.1", "pagepane", "Apartment", &CreateControl},
-    {CLSID_RURUrizarePropPage, nullptr, "RURUrizare General Property Page", "Apartment", &CreatePage<100>},
-    {CLSID_RURUrizarePpgFont, nullptr, "RURUrizare Font Property Page", "Apartment", &CreatePage<115>},
-    {CLSID_RURUrizarePpgColor, nullptr, "RURUrizare Color Property Page", "Apartment", &CreatePage<102>},
-    {CLSID_RURUrizarePpgExt, nullptr, "RURUrizare Extension Property Page", "Apartment", &CreatePage<57641>},
-};
-
-}  // namespace
-
-extern "C" PEL_EXPORT const pel::com::TypeLibDescription* PelTypeLibrary() { return &kTypeLibrary; }
-
-extern "C" PEL_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  return pel::com::GetClassObject(pel::com::ProcessModule(), kClasses, std::size(kClasses), clsid, riid, ppv);
-}
-
-// The type library first, then the class; 0x80040200 and 0x80040201 name which failed.
-extern "C" PEL_EXPORT HRESULT DllRegisterServer() {
-  const std::string path = pel::com::ModulePath(reinterpret_cast<void*>(&DllRegisterServer));
-  const std::optional<std::u16string> wide = pel::cp932::ToUtf16(path);
-  ITypeLib* lib = nullptr;
-  HRESULT hr = wide ? LoadTypeLib(reinterpret_cast<LPCOLESTR>(wide->c_str()), &lib) : E_FAIL;
-  if (SUCCEEDED(hr)) {
-    hr = RegisterTypeLib(lib, reinterpret_cast<LPCOLESTR>(wide->c_str()), nullptr);
-    lib->Release();
-  }
-  if (FAILED(hr)) return SELFREG_E_TYPELIB;
-  return SUCCEEDED(pel::com::RegisterServerClasses(kClasses, std::size(kClasses), path)) ? S_OK : SELFREG_E_CLASS;
-}
-
-extern "C" PEL_EXPORT HRESULT DllUnregisterServer() {
-  if (FAILED(UnRegisterTypeLib(LIBID_RURURIZARELib, 1, 0, 0x409, SYS_WIN32))) return SELFREG_E_TYPELIB;
-  return SUCCEEDED(pel::com::UnregisterServerClasses(kClasses, std::size(kClasses))) ? S_OK : SELFREG_E_CLASS;
-}
-
-PEL_EXPORT_TABLE({"DllGetClassObject", 1, PEL_EXPORT_FN(DllGetClassObject)},
-                 {"DllRegisterServer", 2, PEL_EXPORT_FN(DllRegisterServer)},
-                 {"DllUnregisterServer", 3, PEL_EXPORT_FN(DllUnregisterServer)},
-                 {PEL_TYPELIB_EXPORT, 0, PEL_EXPORT_FN(PelTypeLibrary)})

@@ -261,3 +261,12 @@ size_t HtmLiveImageCount() {
   std::lock_guard<std::mutex> g(liveLock);
   return Live().size();
 }
+
+void CHtmImageCache::GetLimits(size_t* memoryLimit, size_t* countLimit) {
+  Hold h(&m_lock);
+  if (memoryLimit) *memoryLimit = m_memoryLimit;
+  if (countLimit) *countLimit = m_countLimit;
+}
+
+// The image-cache dialog's clear button: the same release as the control's purge.
+void CHtmImageCache::ClearUnused() { Purge(); }

@@ -249,6 +249,8 @@ void CHtmLayout::ResizeRoot(const HtmRect& rect) {
   if (store_.ResizeBlock(root, outer, e.margins, true)) {
     ++m_nRootLayouts;
     AddChangedFromLine(0);
+    // Objects of the old width no longer widen the content.
+    store_.RecomputeObjectExtent();
   }
   store_.SelectBlock(root);
   contentHeight_ = ToPixels(store_.GetContentSize().cy);

@@ -386,7 +386,9 @@ class CRURUrizarePpgExt : public CHtmSettingsPage {
 
   BOOL OnInitDialog() override {
     CHtmSettingsPage::OnInitDialog();
-    if (!HtmGetLastControl()) return TRUE;
+    // Java applets are always off: their box stays, unseen.
+    if (HWND applets = ::GetDlgItem(m_hWnd, kApplets)) ::ShowWindow(applets, SW_HIDE);
+    if (!HtmGetLastControl()) return FALSE;
     m_bLive = true;
     LONG plugin = 0, java = 0, javaScript = 0, exchange = 0;
     HtmGetSwitchSettings(&plugin, &java, &javaScript, &exchange);
@@ -414,10 +416,16 @@ class CRURUrizarePpgExt : public CHtmSettingsPage {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    // The script controller comes with the script engine: until then the change the marker
-    // asks for has nothing to act on, and the marker is spent.
-    if (message == WM_DESTROY && HtmModule().scriptChange != 0 && HtmGetLastControl()) HtmModule().scriptChange = 0;
-    return CHtmSettingsPage::WindowProc(message, wParam, lParam);
+    if (message != WM_DESTROY) return CHtmSettingsPage::WindowProc(message, wParam, lParam);
+    const bool scripts = Checked(kScripts);
+    const LRESULT result = CHtmSettingsPage::WindowProc(message, wParam, lParam);
+    // A change of the scripts' switch reaches the newest control's script controller now; the
+    // others take it from the registry when they are made.
+    if (HtmModule().scriptChange != 0) {
+      if (CRURUrizareCtrl* control = HtmGetLastControl()) control->m_scriptHost.SetSuspendFlags(scripts ? 0 : 1);
+      HtmModule().scriptChange = 0;
+    }
+    return result;
   }
 
  private:

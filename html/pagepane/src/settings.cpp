@@ -270,9 +270,9 @@ void CRURUrizareCtrl::SetSwitchSettings(LONG plugin, LONG java, LONG javaScript,
   m.java = java;
   m.plugin = plugin;
   m_settings.framesMayExchange = interFrameExchange == 0;
-  // The script controller comes with the script engine; until then it is never suppressed and
-  // has no mode bit set.
-  m.scriptChange = javaScript ? 0 : -1;
+  // What the extension page does to the script controller when it closes: only a change.
+  const DWORD mode = m_scriptHost.SuspendFlags();
+  m.scriptChange = javaScript && (mode & 1) ? 1 : !javaScript && mode == 0 ? -1 : 0;
   HtmWriteSettingInt("Image", "Plugin", static_cast<DWORD>(plugin));
   HtmWriteSettingInt("Image", "Java", static_cast<DWORD>(java));
   HtmWriteSettingInt("Image", "JavaScript", static_cast<DWORD>(javaScript));

@@ -248,3 +248,45 @@ void HtmRestoreCursor(HtmWaitCursor* record) {
 void HtmSetContainerStatus(CRURUrizareCtrl* control, const char* text) {
   if (control && control->Host()) control->Host()->StatusText(text);
 }
+
+bool HtmAllOuterOfKinds(const HtmOuterRecord* record) {
+  // A chain that comes back on itself is walked once.
+  const HtmOuterRecord* start = record;
+  for (size_t steps = 0; record; record = record->next, ++steps) {
+    if (record->kind != 6 && record->kind != 52) return false;
+    if (steps > 0 && record == start) break;
+    if (steps > (1u << 20)) return false;
+  }
+  return true;
+}
+
+void HtmSetFirstAddress(CHtmDocument* document, const char* address) {
+  if (!document || !address || !document->m_strFirstAddress.empty()) return;
+  document->m_strFirstAddress = address;
+  document->PostCode(6, 0);
+}
+
+void CHtmBlockStore::RecomputeObjectExtent() {
+  objectUnion_ = HtmUnsetRect();
+  if (root_ == kHtmNone) return;
+  // Depth first from the root; each block is visited once, whatever its entries claim.
+  std::vector<int32_t> pending{root_};
+  std::vector<bool> seen;
+  while (!pending.empty()) {
+    const int32_t block = pending.back();
+    pending.pop_back();
+    const DWORD count = GetObjectCount(block);
+    std::vector<HtmObjectEntry> entries(count);
+    if (count) entries.resize(ReadObjects(block, 0, count, entries.data()));
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      const int32_t id = it->block;
+      HtmBlockEntry e;
+      if (id < 0 || id == kHtmNone || !ReadBlockEntry(id, &e)) continue;
+      if (size_t(id) >= seen.size()) seen.resize(size_t(id) + 1, false);
+      if (seen[size_t(id)]) continue;
+      seen[size_t(id)] = true;
+      if (e.placed.right != kHtmNone && e.placed.bottom != kHtmNone) AddObjectRect(e.placed);
+      pending.push_back(id);
+    }
+  }
+}

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmframe.h"
@@ -125,6 +126,7 @@ int CRURUrizareCtrl::CloseControl() {
   if (HtmControlCount() > 1) return 1;
   CHtmImageCache& cache = CHtmImageCache::Get();
   cache.SetLimits(0, 0);
+  HtmSetBitmapLimit(0);
   // Images still shown stay (an animation thread may run for them); so does the module.
   if (cache.Purge() > 0) {
     PinModule();

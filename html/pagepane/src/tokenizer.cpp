@@ -559,18 +559,3 @@ char* HtmSplitTagName(char*& cursor) {
   return name;
 }
 
-void HtmNormalizeLineEnds(char* text) {
-  if (!text) return;
-  // The first line end decides which byte counts; the other half of each pair is dropped.
-  char* w = text;
-  char kind = 0;
-  for (char* r = text; *r; ++r) {
-    if (*r == '\r' || *r == '\n') {
-      if (!kind) kind = *r;
-      if (*r == kind) *w++ = '\n';
-      continue;
-    }
-    *w++ = *r;
-  }
-  *w = 0;
-}

@@ -10,6 +10,7 @@
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmrawtext.h"
 #include "pagepane/htmview.h"
 #include "user/dialogs.h"
 #include "user/dragfiles.h"
@@ -504,12 +505,12 @@ void CHtmView::OnMouseMove(UINT flags, POINT pt) {
 // ---- the pending jump and object redraws
 
 bool CHtmView::ApplyPendingJump() {
-  if (m_pFrame && m_pDocument && m_pFrame->m_bPendingPoint) {
-    // Applied again at each step: the content that holds the point may not be there yet, and
-    // the bars pull the origin back inside what there is.
+  // Applied again at each step: the content that holds the point may not be there yet, and
+  // the bars pull the origin back inside what there is.
+  auto scrollTo = [this](POINT point) {
     CHtmPainter& p = Painter();
     const POINT before = p.m_scroll;
-    p.m_scroll = m_pFrame->m_ptPending;
+    p.m_scroll = point;
     int page = 0;
     if (m_pFrame->ScrollPermille(true, &page) < 0) p.m_scroll.y = 0;
     if (m_pFrame->ScrollPermille(false, &page) < 0) p.m_scroll.x = 0;
@@ -518,12 +519,19 @@ bool CHtmView::ApplyPendingJump() {
       m_pFrame->UpdateScrollBars(TRUE);
     }
     return true;
-  }
+  };
+  if (m_pFrame && m_pDocument && m_pFrame->m_bPendingPoint) return scrollTo(m_pFrame->m_ptPending);
   if (!m_pFrame || !m_pDocument || m_pFrame->m_strAnchor.empty()) return false;
   CHtmBlockStore& store = m_pDocument->m_store;
   KeepCurrent keep(store);
   const int32_t root = store.Root();
   const int32_t index = store.FindNamedAnchor(m_pFrame->m_strAnchor.c_str());
+  if (root != kHtmNone && index < 0) {
+    // No anchor of that name: "top", "bottom" and their like name the page's ends.
+    POINT at{0, 0};
+    if (!HtmFragmentPoint(store, m_pFrame->m_strAnchor.c_str(), true, &at)) return false;
+    return scrollTo(POINT{0, at.y});
+  }
   if (root == kHtmNone || index < 0 || !store.SelectBlock(root)) return false;
   // The anchor's cell in the root names its index; the line it stands on is the target.
   const int32_t length = store.CurrentState().textLength;

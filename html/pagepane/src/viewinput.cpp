@@ -10,6 +10,7 @@
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmprint.h"
 #include "pagepane/htmrequest.h"
+#include "pagepane/htmservices.h"
 #include "pagepane/htmview.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
@@ -289,6 +290,9 @@ bool CHtmView::OnKeyDown(UINT key, LPARAM lParam) {
       }
       return false;
     }
+    case 'G':
+      if (ctrl && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_MENU) < 0) HtmShowImageCacheDialog(m_hWnd);
+      return false;
     default:
       return false;
   }

@@ -1,12 +1,22 @@
 // Layout helpers (columns, free intervals, break back-off, offsets, page ends, character tests),
-// block chains, run records with their read window, and the order of object lists.
+// block chains, run records with their read window, and the order of object lists; the shared
+// helpers of the control (outer record chains, the first address, the objects' extent, the
+// base address, the context menu's bitmap limit).
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "com/runtime.h"
+#include "objectsink.h"
+#include "pagepane/htmanimate.h"
+#include "pagepane/htmctrlauto.h"
 #include "pagepane/htmhelpers.h"
+#include "pagepane/htmlayout.h"
+#include "pagepane/htmshared.h"
+#include "support.h"
 #include "textkit/fontlist.h"
 
 namespace {
@@ -477,3 +487,70 @@ TEST(RunMetrics, MeasureThroughTheLibraryOrEm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SharedHelpers, OuterChainsOfKindsSixAndFiftyTwo) {
+  HtmOuterRecord a{0, nullptr, 0, 6}, b{0, nullptr, 0, 52}, c{0, nullptr, 0, 7};
+  EXPECT_TRUE(HtmAllOuterOfKinds(nullptr)) << "an empty chain";
+  a.next = &b;
+  EXPECT_TRUE(HtmAllOuterOfKinds(&a));
+  b.next = &c;
+  EXPECT_FALSE(HtmAllOuterOfKinds(&a));
+  b.next = &a;  // a chain that comes back on itself ends
+  EXPECT_TRUE(HtmAllOuterOfKinds(&a));
+}
+
+TEST(SharedHelpers, TheFirstAddressIsKeptOnce) {
+  CHtmDocument document(nullptr);
+  HtmSetFirstAddress(&document, nullptr);
+  EXPECT_TRUE(document.m_strFirstAddress.empty());
+  HtmSetFirstAddress(&document, "http://127.0.0.1/a.html");
+  HtmSetFirstAddress(&document, "http://127.0.0.1/b.html");
+  EXPECT_EQ(document.m_strFirstAddress, "http://127.0.0.1/a.html");
+  HtmSetFirstAddress(nullptr, "http://127.0.0.1/c.html");
+}
+
+TEST(SharedHelpers, ABaseAddressGivenTwiceKeepsTheSecond) {
+  RecordingSink sink;
+  ParseNow("<base href=\" \r\nhttp://h.test/one/\"><base href=\"  http://h.test/t&#119;o/\r\nx.html\">", sink);
+  EXPECT_EQ(sink.GetBaseURL(), "http://h.test/two/x.html");
+}
+
+// The objects' extent is rebuilt from where the blocks stand now: a centred picture laid out
+// wide widens nothing once the page is narrowed again.
+TEST(SharedHelpers, TheObjectExtentFollowsTheBlocksAsTheyAreNow) {
+  LaidOutPage page;
+  ASSERT_TRUE(page.Open("<center><img width=40 height=20></center>text", 90000));
+  CHtmBlockStore& s = page.store;
+  const LONG wide = s.GetContentSize().cx;
+  ASSERT_GE(wide, 90000);
+  page.layout->ResizeRoot({0, 0, 12000, kHtmNone});
+  const LONG narrow = s.GetContentSize().cx;
+  EXPECT_LT(narrow, 20000) << "the picture's old place at " << wide;
+  // A stale rectangle goes when the extent is rebuilt.
+  s.AddObjectRect({0, 0, 500000, 400000});
+  ASSERT_GT(s.GetContentSize().cx, 500000);
+  s.RecomputeObjectExtent();
+  EXPECT_EQ(s.GetContentSize().cx, narrow);
+}
+
+TEST(SharedHelpers, WithoutTheContextMenuConvertedBitmapsGoBackToFifty) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  auto* control = new CHtmControlAuto;
+  HtmSetBitmapLimit(7);
+  control->SetEnableShortCutMenu(true);
+  EXPECT_EQ(HtmBitmapLimit(), 7);
+  control->SetEnableShortCutMenu(false);
+  EXPECT_EQ(HtmBitmapLimit(), 50);
+  size_t memory = 1, count = 1;
+  CHtmImageCache::Get().GetLimits(&memory, &count);
+  EXPECT_EQ(memory, 0u);
+  EXPECT_EQ(count, 0u);
+  CHtmImageCache::Get().SetLimits(8 * 1024 * 1024, 200);
+  control->Release();
+  CoUninitialize();
+}
+
+}  // namespace
+

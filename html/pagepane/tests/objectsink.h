@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <strings.h>
 
@@ -52,3 +53,20 @@ class CObjectPageSink : public CHtmChainSink {
   CHtmParser* parser_ = nullptr;
   CHtmBlockStore* tableStore_ = nullptr;
 };
+
+// A block store with its root block and a page parsed for it, laid out at the root's width (or
+// `width` when given).
+struct LaidOutPage {
+  CHtmBlockStore store;
+  CObjectPageSink sink;
+  std::unique_ptr<CHtmLayout> layout;
+  ~LaidOutPage() { store.Close(); }
+  bool Open(const std::string& page, int32_t width = 0) {
+    if (!store.Open() || store.CreateRootBlock() == kHtmNone || !store.SelectBlock(store.Root())) return false;
+    sink.Parse(page);
+    layout = std::make_unique<CHtmLayout>(store);
+    if (width) layout->ResizeRoot({0, 0, width, kHtmNone});
+    return layout->LayoutRange(sink.First(), sink.Last(), true) >= 0;
+  }
+};
+

@@ -533,6 +533,8 @@ class PAGEPANE_API CHtmBlockStore {
   int IsBlockVertical(int32_t id);
   SIZE GetContentSize();
   void AddObjectRect(const HtmRect& r);
+  // The union of the inline objects built again from the blocks as they are now placed.
+  void RecomputeObjectExtent();
 
   // The windows, for whoever must see what they hold.
   const CHtmCacheWindow<HtmTextUnit>& TextWindow() const { return cur_ == root_ ? rootText_ : text_; }

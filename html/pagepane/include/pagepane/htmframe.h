@@ -223,6 +223,12 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   CHtmImageMap* m_pCurrentMap = nullptr;
   // The code the page came in (0 Shift-JIS, 1 JIS, 2 EUC): its forms send their texts in it.
   int m_nCharsetCode = 0;
+  // A click of an embedded control reaches the element entered under its id (the left button
+  // only): the element's answer, else 0.
+  int OnControlMouseDown(const std::string& controlId, short button, short shift, LONG x, LONG y);
+  // The date the page loader recorded from the access object; -1 before.
+  LONG GetDocumentDate() const { return m_nFirstDate; }
+  std::string m_strFirstAddress;
 
  protected:
   void OnEndOfData(int reason) override;

@@ -241,6 +241,9 @@ class PAGEPANE_API CHtmImageCache {
   size_t Purge();
   // The animations the windows show stop (their references no longer count as users).
   void StopAnimations(const std::vector<HWND>& windows);
+  void GetLimits(size_t* memoryLimit, size_t* countLimit);
+  // Releases every image nobody uses; the ones in use are marked stale.
+  void ClearUnused();
 
  private:
   CRITICAL_SECTION m_lock;

@@ -132,3 +132,19 @@ PAGEPANE_API void HtmRestoreCursor(HtmWaitCursor* record);
 
 // The container's status text (null clears it).
 PAGEPANE_API void HtmSetContainerStatus(CRURUrizareCtrl* control, const char* text);
+
+// A record of a chain that the layout walks outwards: the next record in its second word, its
+// kind in its fourth.
+struct HtmOuterRecord {
+  int32_t first;
+  HtmOuterRecord* next;
+  int32_t third;
+  int32_t kind;
+};
+// True when every record of the chain has kind 6 or 52 (also for an empty chain).
+PAGEPANE_API bool HtmAllOuterOfKinds(const HtmOuterRecord* record);
+
+class CHtmDocument;
+// The document's first address: kept once, and its frame window told (request code 6).
+PAGEPANE_API void HtmSetFirstAddress(CHtmDocument* document, const char* address);
+
