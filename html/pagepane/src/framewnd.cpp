@@ -14,6 +14,7 @@
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmplugin.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmview.h"
 #include "trailbook/history.h"
@@ -245,9 +246,11 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       break;
     case 5:
     case 13:
+      take();  // the image and relayout requests belong to later parts of the control
+      break;
     case 10:
     case 11:
-      take();  // the image, relayout and object requests belong to later parts of the control
+      if (CHtmNode* n = take()) HtmRunEmbedRequest(this, UINT(code), n);
       break;
     case 6:
       if (IsTop()) {
