@@ -218,6 +218,7 @@ int CHtmPluginInstance::Start(const RECT& rect, HWND parent, int mode, int count
     m_window.height = uint32_t(rect.bottom > 0 ? rect.bottom : 0);
     m_window.window = m_hWnd;
     if (!m_strDataPath.empty() && !NewStream(m_strMimeType.c_str(), m_strURL.c_str())) return 1;
+    m_bPlaced = 1;
     SetWindow();
     return 1;
   } catch (...) {
@@ -488,7 +489,7 @@ LRESULT CHtmPluginInstance::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
   switch (message) {
     case WM_MOVE: {
       const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
-      if (m_hWnd) {
+      if (m_hWnd && m_bPlaced) {
         m_window.x = int16_t(LOWORD(lParam));
         m_window.y = int16_t(HIWORD(lParam));
         SetWindow();
@@ -497,7 +498,7 @@ LRESULT CHtmPluginInstance::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_SIZE: {
       const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
-      if (m_hWnd) {
+      if (m_hWnd && m_bPlaced) {
         m_window.width = LOWORD(lParam);
         m_window.height = HIWORD(lParam);
         SetWindow();

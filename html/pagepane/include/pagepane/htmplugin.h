@@ -254,6 +254,8 @@ class PAGEPANE_API CHtmPluginInstance : public CWnd {
 
  private:
   int SetWindow();
+  // Set once the plug-in was told its window: moves and sizes before that are not passed on.
+  int m_bPlaced = 0;
   int NewStream(const char* type, const char* url);
   void DestroyStream(NPReason reason);
   void NotifyURL(NPReason reason);
