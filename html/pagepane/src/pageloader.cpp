@@ -73,7 +73,7 @@ int CHtmPageLoader::Start(CHtmDocument* document, CAccessObject* access) {
   }
   std::lock_guard<std::recursive_mutex> hold(m_dataLock);
   if (!OpenContent(access)) {
-    if (TakeImagePage(access, nullptr, 0) || HtmStandIns::PluginPage(access)) {
+    if (TakeImagePage(access, nullptr, 0) || TakePluginPage(access)) {
       Finish(kFinished);
       return 1;
     }
@@ -205,7 +205,7 @@ int CHtmPageLoader::OnData(CAccessObject* access, const char* data, int count) {
   if (m_strContentType.empty() && !m_pStream && !m_hArticle) {
     if (!OpenContent(access)) {
       m_evBusy.ResetEvent();
-      if (TakeImagePage(access, data, count) || HtmStandIns::PluginPage(access)) {
+      if (TakeImagePage(access, data, count) || TakePluginPage(access)) {
         m_pAccess = nullptr;
         Finish(kFinished);
         m_evBusy.SetEvent();

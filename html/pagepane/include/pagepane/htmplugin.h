@@ -193,6 +193,12 @@ class PAGEPANE_API CHtmPluginRegistry {
 
 PAGEPANE_API CHtmPluginRegistry& HtmPluginRegistry();
 
+// A text for a double-quoted attribute value: & " < > as character references.
+PAGEPANE_API std::string HtmQuoteAttributeText(const char* text);
+// The generated page of a plug-in document: one full-window EMBED of the address (with the
+// server's type when the plug-in was found by that alone).
+PAGEPANE_API std::string HtmPluginPageText(const char* url, const char* type);
+
 // Whether an extension list (FileExtents) holds the extension of a URL.
 PAGEPANE_API bool HtmPluginExtensionMatches(const char* extensions, const char* url);
 
