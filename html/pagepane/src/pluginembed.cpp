@@ -35,6 +35,7 @@ LiveEmbeds& Live() {
 CHtmBitmapItem& Icon(int id) {
   static CHtmBitmapItem wait{kWaitIcon}, fail{kFailIcon};
   CHtmBitmapItem& item = id == kWaitIcon ? wait : fail;
+  if (!item.bitmap) item.bitmap = LoadBitmapA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(id));
   LoadBitmapItem(&item);
   return item;
 }

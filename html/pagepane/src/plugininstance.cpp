@@ -12,6 +12,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmplugin.h"
+#include "pagepane/htmrequest.h"
 #include "win32/owned.h"
 #include "win32/time.h"
 #include "win32/windows.h"
@@ -297,6 +298,7 @@ int CHtmPluginInstance::FeedFile(const char* path) {
     }
     m_evFeed.ResetEvent();
   }
+  m_dwFeedThread = GetCurrentThreadId();
   int result = 1;
   if (path && *path) {
     pel::win32::UniqueHandle file(
@@ -336,8 +338,17 @@ int CHtmPluginInstance::FeedFile(const char* path) {
     }
   }
   EndOfStream();
-  m_evFeed.SetEvent();
+  EndFeeding();
   return result;
+}
+
+void CHtmPluginInstance::EndFeeding() {
+  m_dwFeedThread = 0;
+  if (m_bStopInside) {
+    m_bStopInside = 0;
+    m_bStop = 0;
+  }
+  m_evFeed.SetEvent();
 }
 
 int CHtmPluginInstance::FeedFileTimed(const char* path, int offset) {
@@ -357,6 +368,7 @@ int CHtmPluginInstance::FeedFileTimed(const char* path, int offset) {
   DWORD remaining = length - DWORD(offset);
   std::string buffer(kChunk, '\0');
   bool ended = true;
+  m_dwFeedThread = GetCurrentThreadId();
   while (remaining && !m_bAbort && !m_bStop && m_pStream && m_funcs.writeready && m_funcs.write) {
     const int32_t ready = m_funcs.writeready(&m_npp, m_pStream);
     if (ready == 0) {
@@ -380,7 +392,7 @@ int CHtmPluginInstance::FeedFileTimed(const char* path, int offset) {
   }
   file.reset();
   if (ended) EndOfStream();
-  m_evFeed.SetEvent();
+  EndFeeding();
   return 1;
 }
 
@@ -390,6 +402,11 @@ int CHtmPluginInstance::StopFeeding() {
     m_bTimer = 0;
   }
   m_bStop = 1;
+  if (m_dwFeedThread && m_dwFeedThread == GetCurrentThreadId()) {
+    // Called by the plug-in from inside the feeding: the loop ends at its next test.
+    m_bStopInside = 1;
+    return 1;
+  }
   if (WaitForSingleObject(m_evFeed, kFeedWaitMs) != WAIT_OBJECT_0) return 0;  // the stop flag stays
   m_evFeed.SetEvent();
   m_bStop = 0;
@@ -417,10 +434,26 @@ int CHtmPluginInstance::GetURL(const char* url, const char* target) {
   std::string address = url ? url : "";
   if (address.empty() && m_pOwner) address = m_pOwner->DocumentURL();
   if (!target || !*target) return RequestURL(address.c_str());
-  // A named target: the host navigates (the control of the plug-in's view, or the only one).
-  if (HtmControlCount() == 0) return 0;
-  CRURUrizareCtrl* control = HtmGetLastControl();
-  if (control) control->FireDrawRequest(address.c_str(), 0, std::string(), std::vector<std::string>(), target, 0);
+  // A named target: the host of the control whose frame holds the plug-in's view navigates.
+  const int live = HtmControlCount();
+  if (live == 0) return 0;
+  HWND view = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+  HWND frameWindow = view ? ::GetParent(view) : nullptr;
+  CRURUrizareCtrl *control = nullptr, *only = nullptr;
+  CHtmFrameNode* frame = nullptr;
+  for (int slot = 0, seen = 0; slot < kHtmMaxControls && seen < live && !control; ++slot) {
+    CRURUrizareCtrl* c = HtmGetControlAt(slot);
+    if (!c) continue;
+    ++seen;
+    only = c;
+    CHtmFrameWnd* top = c->GetTopFrame();
+    if (top && frameWindow) frame = top->m_node.FindByWindow(frameWindow);
+    if (frame) control = c;
+  }
+  if (!control && live == 1) control = only;
+  if (!control) return 0;
+  control->FireDrawRequest(address.c_str(), 0, std::string(), std::vector<std::string>(), target,
+                           frame ? ResolveTargetName(frame, target) : 0);
   return 0;
 }
 

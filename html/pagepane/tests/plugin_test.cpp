@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "paintdump.h"
 #include "pagekit/tmpfile.h"
+#include "pel/canvas.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmplugin.h"
 #include "support.h"
@@ -346,14 +348,40 @@ TEST_F(PluginTest, EmbedStatesIconsAndSizes) {
   path->ResolveSource(&page_);
   EXPECT_EQ(path->OpenDataFile(0), nullptr);  // suffix "example/movie"
   EXPECT_EQ(path->m_nState, CHtmEmbedElement::kFailed);
-  // Placeholders: waiting answers 1, failure 0; a running plug-in paints itself.
-  HDC dc = GetDC(parent_);
-  EXPECT_EQ(path->DrawPlaceholder(dc, RECT{0, 0, 20, 20}), 0);
+  // Placeholders at the top-left: failure answers 0 (the piece crossed out in red), waiting 1 (a
+  // blue dot); a running plug-in paints itself; a rectangle too small for the icon stays empty.
+  pel::testing::Canvas canvas(56, 20);
+  EXPECT_EQ(path->DrawPlaceholder(canvas.dc, RECT{0, 0, 20, 20}), 0);
   path->m_nState = CHtmEmbedElement::kFound;
-  EXPECT_EQ(path->DrawPlaceholder(dc, RECT{0, 0, 20, 20}), 1);
+  EXPECT_EQ(path->DrawPlaceholder(canvas.dc, RECT{18, 0, 38, 20}), 1);
   path->m_nState = CHtmEmbedElement::kFetching;
-  EXPECT_EQ(path->DrawPlaceholder(dc, RECT{0, 0, 20, 20}), 1);
-  ReleaseDC(parent_, dc);
+  EXPECT_EQ(path->DrawPlaceholder(canvas.dc, RECT{36, 0, 56, 20}), 1);
+  path->m_nState = CHtmEmbedElement::kFailed;
+  EXPECT_EQ(path->DrawPlaceholder(canvas.dc, RECT{40, 0, 55, 20}), 0);
+  DumpCanvasPng(canvas, "plugin-placeholders");
+  EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(208, 0, 0));
+  EXPECT_EQ(GetPixel(canvas.dc, 18 + 7, 8), RGB(0, 0, 192));
+  EXPECT_EQ(GetPixel(canvas.dc, 18 + 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(canvas.dc, 18 + 4, 8), RGB(192, 192, 192));
+  EXPECT_EQ(GetPixel(canvas.dc, 36 + 7, 8), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(canvas.dc, 54, 0), RGB(255, 255, 255));
+}
+
+TEST_F(PluginTest, PluginEndingItsStreamInsideAWriteStopsTheFeedAndTakesTheNextOne) {
+  InstallTest();
+  auto e = Embed("SRC=http://127.0.0.1/a.tst ready=100 stopat=2", 1000);
+  ASSERT_EQ(e->StartInstance(parent_, nullptr), 1);
+  e->m_pInstance->StartFeeding();
+  EXPECT_EQ(Count("write "), 2u);
+  EXPECT_EQ(Count("ends its stream: 0"), 1u);
+  EXPECT_EQ(Count("destroystream 0 received=200"), 1u);
+  // The next data is fed: the stop did not stay behind.
+  auto* next = new CGenTmpFile;
+  ASSERT_TRUE(next->Open(0x3011, "tst"));
+  next->Write("0123456789", 10);
+  next->Close();
+  EXPECT_EQ(e->m_pInstance->OpenStreamFromFile(next), 1);
+  EXPECT_EQ(Count("write 0 10 end=10"), 1u);
 }
 
 TEST_F(PluginTest, BrowserFunctionsCheckWhatThePluginHandsBack) {

@@ -144,6 +144,26 @@ TEST_F(PluginPages, PluginDocumentRunsFullWindowAndTheSettingTurnsItOff) {
       EXPECT_EQ(e->m_bFullPage, 1);
     }
   EXPECT_TRUE(found);
+  // A plug-in's request for a named target goes to the host, with the frame the target names.
+  CHtmEmbedElement* embed = nullptr;
+  for (CHtmNode* n = first; n && !embed; n = n->m_pNext) embed = dynamic_cast<CHtmEmbedElement*>(n);
+  ASSERT_TRUE(embed && embed->m_pInstance);
+  std::string asked, target;
+  LONG frameId = 0;
+  host.onDrawRequest = [&](const char* u, const char* t, LONG id) {
+    asked = u ? u : "";
+    target = t ? t : "";
+    frameId = id;
+  };
+  const NPNetscapeFuncs& browser = CHtmPluginInstance::BrowserFuncs();
+  EXPECT_EQ(browser.geturl(&embed->m_pInstance->m_npp, "http://127.0.0.1/other.html", "_blank"), NPERR_NO_ERROR);
+  EXPECT_EQ(asked, "http://127.0.0.1/other.html");
+  EXPECT_EQ(target, "_blank");
+  EXPECT_EQ(frameId, -1);
+  EXPECT_EQ(browser.geturl(&embed->m_pInstance->m_npp, "", "_top"), NPERR_NO_ERROR);
+  EXPECT_EQ(asked, url) << "an empty address is the page's own";
+  EXPECT_EQ(frameId, Top().m_node.m_nFrameId);
+  host.onDrawRequest = nullptr;
 
   // With plug-ins off the same document is refused as any unknown type.
   LONG plugin = 0, java = 0, script = 0, exchange = 0;

@@ -262,6 +262,11 @@ class PAGEPANE_API CHtmPluginInstance : public CWnd {
   int SetWindow();
   // Set once the plug-in was told its window: moves and sizes before that are not passed on.
   int m_bPlaced = 0;
+  // The thread feeding the stream (0 when none): a plug-in that ends its stream from inside a
+  // write is not waited for.
+  DWORD m_dwFeedThread = 0;
+  int m_bStopInside = 0;
+  void EndFeeding();
   int NewStream(const char* type, const char* url);
   void DestroyStream(NPReason reason);
   void NotifyURL(NPReason reason);

@@ -71,6 +71,8 @@ struct Instance {
   bool asFile = false;
   int busy = 0;
   int ready = 0x7fffffff;
+  int stopAt = -1;  // the write after which the plug-in ends its stream itself
+  int writes = 0;
   long received = 0;
 };
 
@@ -83,6 +85,7 @@ NPError New(char* type, NPP npp, uint16_t mode, int16_t argc, char* argn[], char
     if (!std::strcmp(argn[i], "stype") && !std::strcmp(argv[i], "asfile")) self->asFile = true;
     if (!std::strcmp(argn[i], "busy")) self->busy = std::atoi(argv[i]);
     if (!std::strcmp(argn[i], "ready")) self->ready = std::atoi(argv[i]);
+    if (!std::strcmp(argn[i], "stopat")) self->stopAt = std::atoi(argv[i]);
   }
   Log(line);
   return 0;
@@ -144,6 +147,10 @@ int32_t Write(NPP npp, NPStream* s, int32_t offset, int32_t len, void*) {
   auto* self = static_cast<Instance*>(npp->pdata);
   self->received += len;
   Log("write " + std::to_string(offset) + " " + std::to_string(len) + " end=" + std::to_string(s->end));
+  if (++self->writes == self->stopAt) {
+    auto destroy = reinterpret_cast<NPError (*)(NPP, NPStream*, NPReason)>(g_browser->slots[kNDestroyStream]);
+    Log("ends its stream: " + std::to_string(destroy(npp, s, 2)));
+  }
   return len;
 }
 
