@@ -23,6 +23,7 @@ constexpr UINT_PTR kResumeTimer = 100;
 constexpr UINT kResumeMs = 100;
 constexpr DWORD kChunk = 16384;
 constexpr int kMaxIdleAnswers = 200;
+constexpr DWORD kMaxStream = 0x7FFFFFFF;
 constexpr DWORD kFeedWaitMs = 5000;
 constexpr DWORD kPluginStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
 const char kJavaType[] = "application/x-java-applet";
@@ -307,7 +308,8 @@ int CHtmPluginInstance::FeedFile(const char* path) {
       result = 0;
     } else {
       const DWORD length = GetFileSize(file.get(), nullptr);
-      DWORD remaining = length == INVALID_FILE_SIZE ? 0 : length;
+      // The stream's offsets are 32-bit signed: a larger file is not offered.
+      DWORD remaining = length > kMaxStream ? 0 : length;
       int32_t offset = 0;
       int idle = 0;
       std::string buffer(kChunk, '\0');
@@ -319,20 +321,9 @@ int CHtmPluginInstance::FeedFile(const char* path) {
           continue;
         }
         idle = 0;
-        DWORD want = ready < 0 ? kChunk : std::min<DWORD>(DWORD(ready), kChunk);
-        want = std::min(want, remaining);
-        DWORD got = 0;
-        if (!ReadFile(file.get(), buffer.data(), want, &got, nullptr)) {
-          result = 0;
-          break;
-        }
-        if (got == 0) break;
-        m_pStream->end = length;
-        const int32_t written = m_funcs.write(&m_npp, m_pStream, offset, int32_t(got), buffer.data());
-        if (written < 0) break;
-        offset += written;
-        remaining -= std::min<DWORD>(remaining, DWORD(written));
-        if (DWORD(written) != got) break;
+        const int step = WriteChunk(file.get(), ready, length, &offset, &remaining, buffer);
+        if (step < 0) result = 0;
+        if (step <= 0) break;
         Sleep(0);
       }
     }
@@ -340,6 +331,21 @@ int CHtmPluginInstance::FeedFile(const char* path) {
   EndOfStream();
   EndFeeding();
   return result;
+}
+
+int CHtmPluginInstance::WriteChunk(HANDLE file, int32_t ready, DWORD length, int32_t* offset, DWORD* remaining,
+                                   std::string& buffer) {
+  DWORD want = ready < 0 ? kChunk : std::min<DWORD>(DWORD(ready), kChunk);
+  want = std::min(want, *remaining);
+  DWORD got = 0;
+  if (!ReadFile(file, buffer.data(), want, &got, nullptr)) return -1;
+  if (got == 0) return 0;
+  m_pStream->end = length;
+  const int32_t written = m_funcs.write(&m_npp, m_pStream, *offset, int32_t(got), buffer.data());
+  if (written < 0) return 0;
+  *offset += std::min(written, int32_t(got));
+  *remaining -= std::min<DWORD>(*remaining, DWORD(written));
+  return DWORD(written) == got ? 1 : 0;
 }
 
 void CHtmPluginInstance::EndFeeding() {
@@ -360,7 +366,7 @@ int CHtmPluginInstance::FeedFileTimed(const char* path, int offset) {
     return 0;
   }
   const DWORD length = GetFileSize(file.get(), nullptr);
-  if (length == INVALID_FILE_SIZE || offset < 0 || DWORD(offset) > length ||
+  if (length > kMaxStream || offset < 0 || DWORD(offset) > length ||
       SetFilePointer(file.get(), offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
     m_evFeed.SetEvent();
     return 0;
@@ -379,16 +385,10 @@ int CHtmPluginInstance::FeedFileTimed(const char* path, int offset) {
       ended = false;
       break;
     }
-    DWORD want = ready < 0 ? kChunk : std::min<DWORD>(DWORD(ready), kChunk);
-    want = std::min(want, remaining);
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer.data(), want, &got, nullptr) || got == 0) break;
-    m_pStream->end = length;
-    const int32_t written = m_funcs.write(&m_npp, m_pStream, offset, int32_t(got), buffer.data());
-    if (written < 0) break;
-    offset += written;
-    remaining -= std::min<DWORD>(remaining, DWORD(written));
-    if (DWORD(written) != got) break;
+    int32_t at = offset;
+    const int step = WriteChunk(file.get(), ready, length, &at, &remaining, buffer);
+    offset = at;
+    if (step <= 0) break;
   }
   file.reset();
   if (ended) EndOfStream();

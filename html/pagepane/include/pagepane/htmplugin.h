@@ -267,6 +267,9 @@ class PAGEPANE_API CHtmPluginInstance : public CWnd {
   DWORD m_dwFeedThread = 0;
   int m_bStopInside = 0;
   void EndFeeding();
+  // One chunk of at most what the plug-in is ready for: 1 to go on, 0 at the end (nothing read,
+  // a short or refused write), -1 when the file could not be read.
+  int WriteChunk(HANDLE file, int32_t ready, DWORD length, int32_t* offset, DWORD* remaining, std::string& buffer);
   int NewStream(const char* type, const char* url);
   void DestroyStream(NPReason reason);
   void NotifyURL(NPReason reason);
