@@ -14,6 +14,9 @@
 #include "pel/canvas.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmplugin.h"
+#include "pagepane/htmframe.h"
+#include "pagepane/htmscript.h"
+#include "quiethost.h"
 #include "support.h"
 #include "user/user.h"
 #include "win32/file.h"
@@ -382,6 +385,38 @@ TEST_F(PluginTest, PluginEndingItsStreamInsideAWriteStopsTheFeedAndTakesTheNextO
   next->Close();
   EXPECT_EQ(e->m_pInstance->OpenStreamFromFile(next), 1);
   EXPECT_EQ(Count("write 0 10 end=10"), 1u);
+}
+
+// Records the plug-ins the host registers, otherwise the real engine.
+struct PluginListEngine : CJavaScript {
+  using CJavaScript::CJavaScript;
+  static inline std::vector<std::string> seen;
+  void EntryPlugin(LONG w, LONG f, LONG i, const char* a, const char* b, const char* c, const char* d) override {
+    seen.push_back(std::to_string(w) + " " + std::to_string(f) + " " + std::to_string(i) + " " + a + "|" + b + "|" +
+                   c + "|" + d);
+  }
+};
+
+TEST_F(PluginTest, TheScriptHostListsEveryPluginOnce) {
+  InstallTest();
+  HtmSetScripting(true);
+  PluginListEngine::seen.clear();
+  HtmScriptEngineStandIn() = [](void* context, HtmScriptCallbackProc callback) -> CJavaScript* {
+    return new PluginListEngine(context, callback);
+  };
+  QuietControlHost host;
+  {
+    CRURUrizareCtrl control(&host);
+    ASSERT_TRUE(control.Create(nullptr, {0, 0, 320, 240}));
+    control.m_scriptHost.m_nWindowId = 100;
+    EXPECT_EQ(control.m_scriptHost.EntryMimeTypes(&control.GetTopFrame()->m_document), 1);
+    EXPECT_EQ(control.m_scriptHost.EntryMimeTypes(&control.GetTopFrame()->m_document), 1);
+  }
+  HtmScriptEngineStandIn() = nullptr;
+  EXPECT_EQ(PluginListEngine::seen, std::vector<std::string>{"100 -1 0 Pel test|" + trusted_ +
+                                                                 "nptest.so|Test plug-in|" + kTestType +
+                                                                 "|video/x-msvideo"});
+  EXPECT_TRUE(Log().empty()) << "listing loads no plug-in";
 }
 
 TEST_F(PluginTest, BrowserFunctionsCheckWhatThePluginHandsBack) {

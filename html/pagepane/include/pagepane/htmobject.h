@@ -76,6 +76,8 @@ class PAGEPANE_API CHtmEmbedElement : public CHtmElement {
   void Move(POINT at, BOOL repaint, SIZE size);
   void Show();
   void Hide();
+  void ShowControl() override { Show(); }
+  void HideControl() override { Hide(); }
   // The waiting or failure icon in the rectangle; 1 when nothing failed.
   int DrawPlaceholder(HDC dc, const RECT& rect);
   // The source a stream id loads, or null.
