@@ -181,9 +181,11 @@ TEST_F(PluginTest, EmbedGetsItsPairsAndTheFileIn16KChunksThenShutdownOnce) {
   CHtmPluginEntry* entry = HtmPluginRegistry().Entry(0);
   ASSERT_NE(entry, nullptr);
   EXPECT_NE(entry->m_hModule, nullptr);
+  EXPECT_EQ(GetModuleHandleA("nptest.so"), entry->m_hModule);
   e.reset();
   EXPECT_EQ(entry->m_hModule, nullptr);
   EXPECT_EQ(entry->m_nShutdowns, 1);
+  EXPECT_EQ(GetModuleHandleA("nptest.so"), nullptr) << "the module left the process";
   const std::vector<std::string> expected = {
       "entrypoints",
       "initialize Mozilla/2.0 (compatible; Lookwell3.0; Windows95/NT)",
@@ -306,16 +308,23 @@ TEST_F(PluginTest, ARefusingPluginGivesWayToTheNextOneForTheType) {
 }
 
 TEST_F(PluginTest, JavaTypesGetTheLargerTables) {
+  // The test plug-in takes exactly the plain pair of tables or the Java pair, and says which.
   InstallTest();
   CHtmPluginRegistry& r = HtmPluginRegistry();
   ASSERT_EQ(r.Count(), 1);
-  CHtmPluginInstance* instance = r.CreateInstance(0);
-  ASSERT_NE(instance, nullptr);
-  // The test plug-in takes only the plain table, and says what it was offered.
-  EXPECT_EQ(instance->Open("http://h/a.class", "application/x-java-applet"), 0);
-  EXPECT_EQ(Log(), std::vector<std::string>{"entrypoints size " + std::to_string(kHtmPluginFuncsJavaSize) + " wrong"});
-  EXPECT_EQ(r.Entry(0)->m_hModule, nullptr);
-  instance->Shutdown();
+  CHtmPluginInstance* java = r.CreateInstance(0);
+  ASSERT_NE(java, nullptr);
+  EXPECT_EQ(java->Open("http://h/a.class", "application/x-java-applet"), 1);
+  EXPECT_EQ(CHtmPluginInstance::BrowserFuncs().version, 9);
+  CHtmPluginInstance* plain = r.CreateInstance(0);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->Open("http://h/a.tst", "application/x-java-applet-like"), 1);  // no exact match
+  EXPECT_EQ(CHtmPluginInstance::BrowserFuncs().version, 6);
+  java->Shutdown();
+  plain->Shutdown();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"entrypoints java", std::string("initialize java ") + kHtmPluginUserAgent,
+                                             "entrypoints", std::string("initialize ") + kHtmPluginUserAgent,
+                                             "shutdown"}));
   EXPECT_EQ(kHtmBrowserFuncsJavaSize - kHtmBrowserFuncsSize, 4 * sizeof(void*));
   EXPECT_EQ(kHtmPluginFuncsJavaSize - kHtmPluginFuncsSize, 2 * sizeof(void*));
 }

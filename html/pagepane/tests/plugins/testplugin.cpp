@@ -154,8 +154,11 @@ int32_t Write(NPP npp, NPStream* s, int32_t offset, int32_t len, void*) {
   return len;
 }
 
+// The plain tables reach NPP_HandleEvent and NPN_ReloadPlugins; a Java plug-in's reach
+// NPP_URLNotify and the Java class, and NPN_PostURLNotify with version 9.
 NPError GetEntryPoints(PluginFuncs* f) {
-  if (f->size != SlotsEnd(kEvent + 1)) {
+  const bool java = f->size == SlotsEnd(kEvent + 3);
+  if (f->size != SlotsEnd(kEvent + 1) && !java) {
     Log("entrypoints size " + std::to_string(f->size) + " wrong");
     return 1;
   }
@@ -167,23 +170,24 @@ NPError GetEntryPoints(PluginFuncs* f) {
   f->slots[kAsFile] = reinterpret_cast<Slot>(&AsFile);
   f->slots[kWriteReady] = reinterpret_cast<Slot>(&WriteReady);
   f->slots[kWrite] = reinterpret_cast<Slot>(&Write);
-  Log("entrypoints");
+  Log(java ? "entrypoints java" : "entrypoints");
   return 0;
 }
 
 NPError Initialize(BrowserFuncs* b) {
-  if (b->size != SlotsEnd(kReloadPlugins + 1) || b->version != 6) {
+  const bool java = b->size == SlotsEnd(kReloadPlugins + 5) && b->version == 9;
+  if ((b->size != SlotsEnd(kReloadPlugins + 1) || b->version != 6) && !java) {
     Log("initialize size " + std::to_string(b->size) + " version " + std::to_string(b->version) + " wrong");
     return 1;
   }
-  for (int i = 0; i <= kReloadPlugins; ++i)
+  for (int i = 0; i <= kReloadPlugins + (java ? 4 : 0); ++i)
     if (!b->slots[i]) {
       Log("initialize slot " + std::to_string(i) + " empty");
       return 1;
     }
   g_browser = b;
   auto agent = reinterpret_cast<const char* (*)(NPP)>(b->slots[kUserAgent]);
-  Log(std::string("initialize ") + agent(nullptr));
+  Log(std::string(java ? "initialize java " : "initialize ") + agent(nullptr));
   return 0;
 }
 
