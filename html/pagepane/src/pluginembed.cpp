@@ -179,19 +179,37 @@ int CHtmEmbedElement::StreamStarted(int success, const char* mimeType, DWORD str
   std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (streamId != m_dwStreamId) return 0;
   const bool typed = !m_strType.empty() || (mimeType && *mimeType);
+  // The loader's thread: a running plug-in gets what it asked for on the window thread.
   if (!success || !typed) {
     // The plug-in that asked for the source learns that nothing came.
-    if (m_nState == kFetching && m_pInstance) m_pInstance->OpenStreamFromFile(nullptr);
+    if (m_nState == kFetching && m_pInstance) {
+      m_nFetched = -1;
+      Post(10);
+    }
     m_nState = kFailed;
   } else if (m_nState == kFound) {
     if (m_strType.empty()) m_strType = mimeType;
     m_nState = kStreamed;
     Post(10);
   } else if (m_nState == kFetching && m_pInstance) {
-    m_pInstance->OpenStreamFromFile(m_pPending.release());
-    m_nState = kRunning;
+    m_nFetched = 1;
+    Post(10);
   }
   PostCode(12, streamId);
+  return 1;
+}
+
+int CHtmEmbedElement::DeliverFetched() {
+  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  const int fetched = m_nFetched;
+  m_nFetched = 0;
+  if (!m_pInstance || !fetched) return 0;
+  if (fetched > 0) {
+    m_pInstance->OpenStreamFromFile(m_pPending.release());
+    if (m_nState == kFetching) m_nState = kRunning;
+  } else {
+    m_pInstance->OpenStreamFromFile(nullptr);
+  }
   return 1;
 }
 
@@ -415,6 +433,7 @@ int HtmRunEmbedRequest(CHtmFrameWnd* frame, UINT code, CHtmNode* node) {
     return 1;
   }
   if (code == 10) {
+    if (e->m_pInstance) return e->DeliverFetched(), 1;
     HWND view = frame->GetViewHwnd();
     if (!e->StartInstance(view, frame)) return 1;
     RECT client{};

@@ -462,6 +462,8 @@ TEST_F(PluginTest, BrowserFunctionsCheckWhatThePluginHandsBack) {
   file->Write("0123456789", 10);
   file->Close();
   EXPECT_EQ(e->StreamStarted(1, kTestType, 0), 1);
+  EXPECT_EQ(Count("newstream " + std::string(kTestType) + " http://127.0.0.1/next.tst"), 0u) << "not on this thread";
+  EXPECT_EQ(e->DeliverFetched(), 1);
   EXPECT_EQ(e->m_nState, CHtmEmbedElement::kRunning);
   EXPECT_EQ(Count("newstream " + std::string(kTestType) + " http://127.0.0.1/next.tst"), 1u);
   EXPECT_EQ(Count("destroystream 0"), 2u);

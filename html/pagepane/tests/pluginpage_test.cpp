@@ -114,6 +114,7 @@ TEST_F(PluginPages, PluginDocumentRunsFullWindowAndTheSettingTurnsItOff) {
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is missing";
   pel::testing::ScratchDir www("www");
   pel::testing::WriteFile(www / "movie.tst", std::string(20000, 'm'));
+  pel::testing::WriteFile(www / "next.tst", std::string(300, 'n'));
   const int port = adtest::FreePort();
   adtest::Daemon server({"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", www.path(),
                          std::to_string(port)},
@@ -144,10 +145,16 @@ TEST_F(PluginPages, PluginDocumentRunsFullWindowAndTheSettingTurnsItOff) {
       EXPECT_EQ(e->m_bFullPage, 1);
     }
   EXPECT_TRUE(found);
-  // A plug-in's request for a named target goes to the host, with the frame the target names.
   CHtmEmbedElement* embed = nullptr;
   for (CHtmNode* n = first; n && !embed; n = n->m_pNext) embed = dynamic_cast<CHtmEmbedElement*>(n);
   ASSERT_TRUE(embed && embed->m_pInstance);
+  // A request without a target becomes the element's next source, fetched and streamed.
+  const std::string next = "http://127.0.0.1:" + std::to_string(port) + "/next.tst";
+  EXPECT_EQ(CHtmPluginInstance::BrowserFuncs().geturl(&embed->m_pInstance->m_npp, next.c_str(), nullptr), 0);
+  ASSERT_TRUE(PumpUntil([&] { return Log().find("write 0 300 end=300\n") != std::string::npos; }, 10000)) << Log();
+  EXPECT_NE(Log().find(" " + next + " seekable=0\n"), std::string::npos) << Log();
+  EXPECT_EQ(embed->m_nState, CHtmEmbedElement::kRunning);
+  // A plug-in's request for a named target goes to the host, with the frame the target names.
   std::string asked, target;
   LONG frameId = 0;
   host.onDrawRequest = [&](const char* u, const char* t, LONG id) {

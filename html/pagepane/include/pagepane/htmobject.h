@@ -65,6 +65,9 @@ class PAGEPANE_API CHtmEmbedElement : public CHtmElement {
   void FindPlugin(HWND parent);
   // The loader's news: the data began (the server's type), or failed.
   int StreamStarted(int success, const char* mimeType, DWORD streamId);
+  // The window thread's part once a source the plug-in asked for was fetched (or failed):
+  // it becomes the plug-in's next stream. 1 when there was one.
+  int DeliverFetched();
   // The temporary file that receives the data (kept by the element), or null.
   CGenTmpFile* OpenDataFile(DWORD streamId);
   // Starts the plug-in on the window thread (request 10); 1 when it runs.
@@ -108,6 +111,7 @@ class PAGEPANE_API CHtmEmbedElement : public CHtmElement {
   int m_bFullPage = 0;
   std::unique_ptr<CGenTmpFile> m_pPending;
   int m_nState = kCreated;
+  int m_nFetched = 0;  // a fetched source to hand over: 1 data, -1 none came
   LONG m_nExtra = 0x7fffffff;
   int32_t m_nBlock = kHtmNone;
 
