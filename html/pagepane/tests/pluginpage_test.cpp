@@ -137,17 +137,11 @@ TEST_F(PluginPages, PluginDocumentRunsFullWindowAndTheSettingTurnsItOff) {
   EXPECT_EQ(requests(), 2) << "the page's request, then the element's own";
   CHtmNode* first = Top().m_document.FirstNode();
   ASSERT_NE(first, nullptr);
-  bool found = false;
-  for (CHtmNode* n = first; n; n = n->m_pNext)
-    if (auto* e = dynamic_cast<CHtmEmbedElement*>(n)) {
-      found = true;
-      EXPECT_EQ(e->m_nState, CHtmEmbedElement::kRunning);
-      EXPECT_EQ(e->m_bFullPage, 1);
-    }
-  EXPECT_TRUE(found);
   CHtmEmbedElement* embed = nullptr;
   for (CHtmNode* n = first; n && !embed; n = n->m_pNext) embed = dynamic_cast<CHtmEmbedElement*>(n);
   ASSERT_TRUE(embed && embed->m_pInstance);
+  EXPECT_EQ(embed->m_nState, CHtmEmbedElement::kRunning);
+  EXPECT_EQ(embed->m_bFullPage, 1);
   // A request without a target becomes the element's next source, fetched and streamed.
   const std::string next = "http://127.0.0.1:" + std::to_string(port) + "/next.tst";
   EXPECT_EQ(CHtmPluginInstance::BrowserFuncs().geturl(&embed->m_pInstance->m_npp, next.c_str(), nullptr), 0);
