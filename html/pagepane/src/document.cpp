@@ -7,6 +7,7 @@
 #include "pagekit/genfunc.h"
 #include "pagepane/htmattr.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmobject.h"
 #include "user/queuequery.h"
 #include "user/user.h"
 #include "win32/thread.h"
@@ -257,6 +258,7 @@ void CHtmDocument::Deferred(const char* handler, const char* attributes, const c
   if (handler && parser) parser->FormTag(handler, attributes);
   // The window thread builds the frames once the outermost frameset is read.
   if (handler && std::strcmp(handler, "frames ready") == 0) PostCode(4, 0);
+  if (handler && std::strcmp(handler, "embed") == 0 && parser) HtmEmbedTag(this, parser, attributes);
 }
 
 void CHtmDocument::AnchorTag(CHtmParser* parser, const char* attributes) {

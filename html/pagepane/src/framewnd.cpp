@@ -14,6 +14,7 @@
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmplugin.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmview.h"
 #include "trailbook/history.h"
@@ -53,8 +54,6 @@ std::function<std::string(const char*)>& HtmStandIns::EvalScript() {
   static std::function<std::string(const char*)> f;
   return f;
 }
-int HtmStandIns::ImagePage(CAccessObject*, const char*, int) { return 0; }
-int HtmStandIns::PluginPage(CAccessObject*) { return 0; }
 
 void HtmJavaScriptInit() {
   g_scriptInit = true;
@@ -245,9 +244,11 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       break;
     case 5:
     case 13:
+      take();  // the image and relayout requests belong to later parts of the control
+      break;
     case 10:
     case 11:
-      take();  // the image, relayout and object requests belong to later parts of the control
+      if (CHtmNode* n = take()) HtmRunEmbedRequest(this, UINT(code), n);
       break;
     case 6:
       if (IsTop()) {

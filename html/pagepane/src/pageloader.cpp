@@ -49,7 +49,7 @@ void DropStream(CGenByteStream*& stream, bool parserEnded, const std::string& ur
 // an image page, then a plug-in page. 1 when one of them took it.
 int TakeOtherPage(CHtmPageLoader* loader, CAccessObject* access, const char* data, int count) {
   if (loader->TakeImagePage(access, data, count)) return 1;
-  return HtmStandIns::PluginPage(access);
+  return loader->TakePluginPage(access);
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ int CHtmPageLoader::TakeImagePage(CAccessObject* access, const char* data, int c
   // Only a type that names an image format can be taken: the image goes by it alone.
   if (strncasecmp(m_strContentType.c_str(), "image", 5) != 0 || !m_pDocument ||
       !HtmSniffImageFormat(m_strContentType.c_str(), nullptr, 0))
-    return HtmStandIns::ImagePage(access, data, count);
+    return 0;
   CAccessObject* object = GetAccessObject(access);
   const std::string url = !m_strURL.empty() ? m_strURL : object && object->url ? object->url : "";
   if (url.empty()) return 0;

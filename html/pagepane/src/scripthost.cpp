@@ -9,6 +9,7 @@
 #include "accessdesk/accstring.h"
 #include "pagekit/genbuffer.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmplugin.h"
 #include "pagepane/htmscript.h"
 
 namespace {
@@ -271,7 +272,7 @@ int CHtmScriptHost::EntryMimeTypes(CHtmDocument* document) {
     m_bMimeRegistered = true;
     HKEY key = nullptr;
     DWORD index = 0;
-    if (!RegStartTypeData(&key, &index)) return 1L;
+    if (!RegStartTypeData(&key, &index)) return HtmPluginRegistry().RegisterWithScript(this) ? 1L : 0L;
     CAccString type;
     LONG n = 0;
     while (RegNextTypeData(key, &index, type)) {
@@ -281,7 +282,7 @@ int CHtmScriptHost::EntryMimeTypes(CHtmDocument* document) {
       m_pEngine->EntryMimeType(OwnWindowId(), -1, n++, type, extensions, "");
     }
     RegEndTypeData(key);
-    return 1L;
+    return HtmPluginRegistry().RegisterWithScript(this) ? 1L : 0L;
   });
 }
 

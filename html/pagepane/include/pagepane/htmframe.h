@@ -63,9 +63,6 @@ class PAGEPANE_API IHtmControlEvents {
 struct PAGEPANE_API HtmStandIns {
   // The script engine's result for an expression (empty: nothing).
   static std::function<std::string(const char* expression)>& EvalScript();
-  // The image and plug-in page handlers: 1 when they take the content (none does yet).
-  static int ImagePage(CAccessObject* access, const char* data, int count);
-  static int PluginPage(CAccessObject* access);
 };
 
 // The module-wide script switch: JavaScriptInit turns it on; the first DrawData of a program

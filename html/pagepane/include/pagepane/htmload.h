@@ -134,6 +134,8 @@ class PAGEPANE_API CHtmPageLoader : public CHtmLoader {
   // Notifications running inside the loader: Abort lets them leave before the frame goes.
   std::atomic<int> m_nInNotify{0};
   std::atomic<CGenByteStream*> m_pEndSignal{nullptr};  // the stream, for ending a blocked write
+  // Content a plug-in shows becomes a generated page with one full-window EMBED. 1 when taken.
+  int TakePluginPage(CAccessObject* access);
 
  private:
   void RecordFirstBlock(CAccessObject* access, bool resumed);

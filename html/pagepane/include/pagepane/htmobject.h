@@ -3,7 +3,10 @@
 // image's icon, the size rule of images and the fonts of windowed elements.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "gdi/gdi.h"
 #include "pagepane/api.h"
@@ -13,6 +16,9 @@
 
 class CHtmImageElement;
 class CHtmMarqueeElement;
+class CHtmParser;
+class CGenTmpFile;
+class CHtmPluginInstance;
 class CHtmTable;
 
 enum : DWORD {
@@ -36,20 +42,89 @@ PAGEPANE_API void HtmEmbedAlignKinds(int align, int* kind, int* value);
 PAGEPANE_API int HtmObjectSizeFromSpec(const HtmImageSide& width, const HtmImageSide& height, int32_t naturalWidth,
                                        int32_t naturalHeight, SIZE reference, SIZE* out);
 
-// The base of windowed elements that stand in the text as an object (plug-ins, objects): the
-// placement asks them to prepare and to report their size for the room.
+// The EMBED element (and the base of the other windowed elements that stand in the text as an
+// object): its data shown by a browser plug-in in a child window of the view. The placement
+// asks it to prepare (find its plug-in) and to report its size for the room.
 class PAGEPANE_API CHtmEmbedElement : public CHtmElement {
  public:
-  explicit CHtmEmbedElement(DWORD kind) : CHtmElement(kind) {}
+  // States: created, plug-in found, stream began, running, fetching a new source, failed.
+  enum { kCreated = 0, kFound = 1, kStreamed = 2, kRunning = 3, kFetching = 4, kFailed = 5 };
+  explicit CHtmEmbedElement(DWORD kind = HTM_KIND_PLUGIN);
+  ~CHtmEmbedElement() override;
   BOOL IsKindOf(DWORD kind) override { return kind == m_nKind || kind == HTM_GROUP_INLINE; }
-  virtual int PreparePlugin() { return 1; }
+  // Called by the placement: finds the plug-in once the element knows its view.
+  virtual int PreparePlugin();
   // The size in pixels for the room (pixels); 1 when both sides were given.
-  virtual int ObjectSizeFromSpec(SIZE* out, SIZE reference) = 0;
+  virtual int ObjectSizeFromSpec(SIZE* out, SIZE reference);
+
+  // TYPE: the text up to a ":" that follows at least one character.
+  void SetEmbedType(const char* text);
+  // A name-value pair for the plug-in.
+  void AddEmbedParam(const char* name, const char* value);
+  // The source made absolute against the document; 0 when the element cannot stand.
+  int ResolveSource(CHtmDocContext* document);
+  void FindPlugin(HWND parent);
+  // The loader's news: the data began (the server's type), or failed.
+  int StreamStarted(int success, const char* mimeType, DWORD streamId);
+  // The window thread's part once a source the plug-in asked for was fetched (or failed):
+  // it becomes the plug-in's next stream. 1 when there was one.
+  int DeliverFetched();
+  // The temporary file that receives the data (kept by the element), or null.
+  CGenTmpFile* OpenDataFile(DWORD streamId);
+  // Starts the plug-in on the window thread (request 10); 1 when it runs.
+  int StartInstance(HWND parent, void* windowThreadArgument);
+  // The plug-in asked for a URL for itself; 1 when taken.
+  int NewSourceFromPlugin(const char* url);
+  // The address of the page the element stands in (empty without one).
+  std::string DocumentURL();
+  void Move(POINT at, BOOL repaint, SIZE size);
+  void Show();
+  void Hide();
+  void ShowControl() override { Show(); }
+  void HideControl() override { Hide(); }
+  // The waiting or failure icon in the rectangle; 1 when nothing failed.
+  int DrawPlaceholder(HDC dc, const RECT& rect);
+  // The source a stream id loads, or null.
+  const char* SourceForStream(DWORD streamId);
+  void SetStreamId(DWORD id) { m_dwStreamId = id; }
+  DWORD GetStreamId() const { return m_dwStreamId; }
+  void Lock() { m_lock.lock(); }
+  void Unlock() { m_lock.unlock(); }
+  void SetExtra(LONG value) { m_nExtra = value; }
+  LONG GetExtra() const { return m_nExtra; }
+  // Makes the element from the tag's attribute text (null when it cannot stand); the
+  // document's plug-in setting is the caller's.
+  static CHtmEmbedElement* FromTag(CHtmParser* parser, const char* attributes, CHtmDocContext* document);
 
   DWORD m_nAlign = 1;
   LONG m_nHSpace = 0, m_nVSpace = 0;
+  LONG m_nWord1 = 0, m_nWord2 = 0;
+  LONG m_nWidth = -1, m_nHeight = -1;
+  DWORD m_nWidthUnit = 0, m_nHeightUnit = 0;
+  std::string m_strSource, m_strType;
+  CHtmPluginInstance* m_pInstance = nullptr;
+  std::vector<std::string> m_names, m_values;
+  int m_nEntry = -1;
+  HWND m_hParent = nullptr;
+  CHtmDocContext* m_pDocument = nullptr;
+  DWORD m_dwStreamId = 0;
+  int m_bShown = 0;
+  int m_bFullPage = 0;
+  std::unique_ptr<CGenTmpFile> m_pPending;
+  int m_nState = kCreated;
+  int m_nFetched = 0;  // a fetched source to hand over: 1 data, -1 none came
+  LONG m_nExtra = 0x7fffffff;
   int32_t m_nBlock = kHtmNone;
+
+ private:
+  // A window-thread request for the element (codes 10, 11, 13) or a code alone (12, 22).
+  void Post(UINT code);
+  void PostCode(UINT code, DWORD value);
+  std::recursive_mutex m_lock;
 };
+
+// EMBED of a page: the element made from the tag's attributes joins the page when it can stand.
+PAGEPANE_API void HtmEmbedTag(CHtmDocContext* document, CHtmParser* parser, const char* attributes);
 
 // A picture of the module's resources that the layout shares (the icon beside alternative text),
 // loaded on first use.
