@@ -182,6 +182,10 @@ void CHtmPainter::Paint(HDC dc, int blinkTick) {
         DrawTableBackground(dc, id, e);
         continue;
       }
+      if (blinkTick == 0 && e.node && id != store_.Root() && DrawObjectBlock(dc, id, e, 0)) {
+        PlaceObjectWindows(id, dc);
+        continue;
+      }
       PaintBlockLines(dc, id, paint);
       if (blinkTick == 0 && e.node) PlaceObjectWindows(id, dc);
     }

@@ -275,6 +275,7 @@ void CHtmView::OnPaint() {
     p.m_pageBackground = m_pDocument->Colors().background;
     p.m_docLinkColour = m_pDocument->Colors().link;
     p.m_docVisitedColour = m_pDocument->Colors().visited;
+    p.m_pObjectFrames = &m_objectFrames;
     // A link asks the visit history the first time it is shown, and after a refresh for its
     // address.
     if (!p.m_isVisited)

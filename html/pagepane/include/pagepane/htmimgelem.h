@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mfc/string.h"
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgsize.h"
 #include "pagepane/htmnode.h"
@@ -42,6 +43,10 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   // The display size in pixels for the room offered (pixels); 1 when both sides were given.
   int ObjectSizeFromSpec(SIZE* out, SIZE reference);
   CHtmLink* GetSourceLink() const { return m_pSource; }
+  // Draws the image's frame (frameArgument: 0 the current one, else index + 1) over dest in
+  // device pixels, under the image's lock. 1 when drawn; 0 while the image is loading, failed
+  // or absent: the caller marks the place.
+  int Draw(HDC dc, const RECT& dest, const RECT* clip, COLORREF background, int frameArgument);
 
   DWORD m_nAlign = 1;  // bottom
   std::string m_strAlt;
@@ -55,6 +60,7 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   DWORD m_dwWindowKey = 0;
   CHtmLink* m_pSource = nullptr;
   int32_t m_nBlock = 0x7fffffff;  // the image's object block once placed
+  HtmAnimatedElement m_bitmaps;    // its converted frames for the size it is drawn at
 
  private:
   void ReleaseReference();
