@@ -442,6 +442,7 @@ void CHtmView::StartLinkDrag(POINT) {
   if (source) source->Release();
   if (data) data->Release();
   m_pPressedLink = nullptr;
+  ShowPressed(nullptr);
   link->Release();
   m_bDragFinished = 1;
   // Dropped: the link no longer shows pressed.

@@ -14,6 +14,7 @@
 #include "pagepane/htmblock.h"
 #include "pagepane/htmsettings.h"
 
+class CHtmLink;
 class CHtmNode;
 class CHtmLayout;
 
@@ -180,6 +181,9 @@ class PAGEPANE_API CHtmPainter {
   const HtmColorSettings* m_pSettings = nullptr;  // null: the built-in colours
   std::function<bool(CHtmNode* link)> m_isVisited;
   CHtmNode* m_pActiveLink = nullptr;
+  // The address the left button holds down (the view's): its runs show in the active colour.
+  // Only compared, never followed.
+  const CHtmLink* m_pPressedLink = nullptr;
   // The frame argument each object was last redrawn with (the view's); null: the current frames.
   const std::map<CHtmNode*, int>* m_pObjectFrames = nullptr;
   COLORREF m_pageBackground = 0xFFFFFF;  // the document's own background colour
