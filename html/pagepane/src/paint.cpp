@@ -66,6 +66,10 @@ COLORREF CHtmPainter::RunColour(const HtmCharAttr& a) const {
   const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
   if (a.link) {
     if (SameLink(a.link, m_pActiveLink)) return HtmLinkColourOf(c, 2);
+    if (m_pPressedLink) {
+      auto* e = dynamic_cast<CHtmElement*>(a.link);
+      if (e && e->GetLink() == m_pPressedLink) return HtmLinkColourOf(c, 2);
+    }
     // The page's link colour, the anchor's own over it; unset or ignored, the setting's.
     const bool visited = m_isVisited && m_isVisited(a.link);
     COLORREF colour = visited ? m_docVisitedColour : m_docLinkColour;
@@ -180,6 +184,10 @@ void CHtmPainter::Paint(HDC dc, int blinkTick) {
       if (r.left > paint.right || r.right < paint.left || r.top > paint.bottom || bottom < paint.top) continue;
       if (blinkTick == 0 && CHtmTable::OfBlock(store_, id)) {
         DrawTableBackground(dc, id, e);
+        continue;
+      }
+      if (blinkTick == 0 && e.node && id != store_.Root() && DrawObjectBlock(dc, id, e, 0)) {
+        PlaceObjectWindows(id, dc);
         continue;
       }
       PaintBlockLines(dc, id, paint);

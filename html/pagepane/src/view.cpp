@@ -277,6 +277,7 @@ void CHtmView::OnPaint() {
     p.m_pageBackground = m_pDocument->Colors().background;
     p.m_docLinkColour = m_pDocument->Colors().link;
     p.m_docVisitedColour = m_pDocument->Colors().visited;
+    p.m_pObjectFrames = &m_objectFrames;
     // A link asks the visit history the first time it is shown, and after a refresh for its
     // address.
     if (!p.m_isVisited)
@@ -445,6 +446,7 @@ void CHtmView::StartLinkDrag(POINT) {
   if (source) source->Release();
   if (data) data->Release();
   m_pPressedLink = nullptr;
+  ShowPressed(nullptr);
   link->Release();
   m_bDragFinished = 1;
   // Dropped: the link no longer shows pressed.

@@ -340,6 +340,15 @@ void CHtmView::OnLButtonDown(UINT flags, POINT pt) {
   link->AddRef();
   m_pPressedLink = link;
   m_pPressedNode = node;
+  ShowPressed(link);
+}
+
+void CHtmView::ShowPressed(CHtmLink* link) {
+  if (!m_pDocument) return;
+  CHtmPainter& p = Painter();
+  if (p.m_pPressedLink == link) return;
+  p.m_pPressedLink = link;
+  InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CHtmView::OnLButtonUp(UINT, POINT pt) {
@@ -352,6 +361,7 @@ void CHtmView::OnLButtonUp(UINT, POINT pt) {
     m_bCaptured = 0;
   }
   SelectionRelease();
+  if (pressed) ShowPressed(nullptr);
   if (pressed && m_nLines > 0 && m_pDocument) {
     CHtmLink* link = nullptr;
     bool stop = false;

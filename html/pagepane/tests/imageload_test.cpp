@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "loadhelpers.h"
+#include "paintdump.h"
+#include "pagepane/htmview.h"
 #include "pagepane/htmdraw.h"
 #include "pagepane/htmimgelem.h"
 #include "pel/canvas.h"
@@ -373,6 +375,94 @@ TEST_F(ImageLoading, TruncatedGifsFail) {
     EXPECT_EQ(StateOf(i->GetImage()), kHtmImageFailed) << url;
     EXPECT_EQ(SizeOf(i), (Size{64, 32, kHtmSizePlaceholder, kHtmSizePlaceholder})) << url;
   }
+  EXPECT_TRUE(WaitCleanupAccess());
+}
+
+// The view paints images where the layout put them: a linked image with its border in the link
+// colour, a plain one, a failed one marked by a raised frame; an animation shows the frame its
+// last redraw asked for.
+TEST_F(ImageLoading, ViewPaintsImagesBordersPlaceholdersAndFrames) {
+  if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";
+  if (!Binds(kHtmImageGif)) GTEST_SKIP() << "gifkit lacks an entry the binding needs";
+  NEED_NGINX();
+  const std::string dir = Scratch();
+  const std::string still = MakeImage(dir, "40x20", "gif", "a.gif");
+  ASSERT_EQ(std::system(("convert -delay 100 -size 30x30 xc:red xc:lime -loop 0 " + dir + "/anim.gif 2>/dev/null").c_str()), 0);
+  const std::string anim = pel::testing::ReadFile(dir + "/anim.gif");
+  ASSERT_FALSE(still.empty());
+  ASSERT_FALSE(anim.empty());
+  ASSERT_TRUE(server.Serve({{"page.html",
+                             "<p>x</p><p><a href=next.html><img src=a.gif width=40 height=20 border=3></a> <img src=a.gif width=40 height=20> "
+                             "<img src=missing.gif width=30 height=20> <img src=anim.gif width=30 height=30></p>"},
+                            {"a.gif", still}, {"anim.gif", anim}}));
+  ASSERT_TRUE(Load(server.Url("/page.html")));
+  std::vector<CHtmImageElement*> e = Elements();
+  ASSERT_EQ(e.size(), 4u);
+  CHtmView& view = Top().View();
+  HWND window = view.GetSafeHwnd();
+  CHtmPainter& painter = view.Painter();
+  auto rectOf = [&](CHtmImageElement* i) {
+    HtmBlockEntry b;
+    EXPECT_TRUE(Top().m_document.m_store.ReadBlockEntry(i->m_nBlock, &b));
+    const HtmRect in{b.placed.left + b.margins.left, b.placed.top + b.margins.top, b.placed.right - b.margins.right,
+                     b.placed.bottom - b.margins.bottom};
+    RECT r = painter.BlockRectToClient(in);
+    r.right = r.left + (in.right - in.left) / Top().m_document.m_store.OnePixelX();
+    r.bottom = r.top + (in.bottom - in.top) / Top().m_document.m_store.OnePixelX();
+    return r;
+  };
+  auto pixel = [&](int x, int y) {
+    HDC dc = GetDC(window);
+    const COLORREF c = GetPixel(dc, x, y) & 0x00FFFFFF;
+    ReleaseDC(window, dc);
+    return c;
+  };
+  auto repaint = [&] {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+  };
+  // Drawn once decoded: the progress messages redraw each image where it stands.
+  ASSERT_TRUE(PumpUntil([&] {
+    for (CHtmImageElement* i : e)
+      if (!(StateOf(i->GetImage()) & 2)) return false;
+    return true;
+  }));
+  PumpFor(100);
+  repaint();
+  if (const char* out = std::getenv("PAGEPANE_PAINT_DUMP")) {
+    HDC dc = GetDC(window);
+    pel::testing::Canvas c(320, 120);
+    BitBlt(c.dc, 0, 0, 320, 120, dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+    (void)out;
+    DumpCanvasPng(c, "page-images");
+  }
+  const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), lime = RGB(0, 255, 0), white = RGB(255, 255, 255);
+  const RECT linked = rectOf(e[0]), plain = rectOf(e[1]), failed = rectOf(e[2]), moving = rectOf(e[3]);
+  ASSERT_EQ(linked.right - linked.left, 40);
+  ASSERT_EQ(linked.bottom - linked.top, 20);
+  EXPECT_EQ(pixel(linked.left + 2, linked.top + 2), blue) << "the picture's own corner";
+  EXPECT_EQ(pixel(linked.left + 30, linked.top + 15), red);
+  for (int d : {1, 3}) {
+    EXPECT_EQ(pixel(linked.left + 30, linked.bottom - 1 + d), blue) << "the border below, " << d;
+    EXPECT_EQ(pixel(linked.right - 1 + d, linked.top + 15), blue) << "the border right, " << d;
+  }
+  EXPECT_EQ(pixel(linked.left + 30, linked.bottom + 3), white) << "three pixels of border";
+  EXPECT_EQ(pixel(plain.left + 30, plain.top + 15), red);
+  EXPECT_EQ(pixel(plain.left + 30, plain.bottom), white) << "no border without BORDER";
+  // The failed image: a raised frame, dark at its bottom right, light at its top left.
+  EXPECT_EQ(pixel(failed.left + 10, failed.bottom - 2), RGB(0x60, 0x60, 0x60));
+  EXPECT_EQ(pixel(failed.right - 2, failed.top + 10), RGB(0x60, 0x60, 0x60));
+  EXPECT_EQ(pixel(failed.left, failed.top + 10), RGB(0xdd, 0xdd, 0xdd));
+  EXPECT_EQ(pixel(failed.left + 10, failed.top + 10), white) << "nothing drawn inside";
+  // The animation's frames, as the frame messages ask for them.
+  for (int frame : {1, 0, 1}) {
+    HtmDrawObjectBlock(view, e[3], HtmFrameArgument(frame));
+    UpdateWindow(window);
+    EXPECT_EQ(pixel(moving.left + 15, moving.top + 15), frame ? lime : red) << "frame " << frame;
+  }
+  repaint();
+  EXPECT_EQ(pixel(moving.left + 15, moving.top + 15), lime) << "a full repaint keeps the frame last shown";
   EXPECT_TRUE(WaitCleanupAccess());
 }
 

@@ -453,6 +453,47 @@ TEST(PaintingPage, TheViewShowsVisitedLinksFromTheVisitHistory) {
   TerminateVisitData();
 }
 
+// A link held down by the left button shows in the active colour, every run of it, until the
+// button goes up.
+TEST(PaintingPage, AHeldLinkShowsInTheActiveColour) {
+  FinishHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 200}));
+  ShowPage(control, "<html><body><a href=\"http://127.0.0.1:1/a\">held <b>link</b> words</a><br>"
+                    "<a href=\"http://127.0.0.1:1/b\">other link</a><p>plain</p></body></html>");
+  HWND view = control.GetTopFrame()->GetViewHwnd();
+  ASSERT_NE(view, nullptr);
+  auto count = [&](COLORREF colour, int top, int bottom) {
+    UpdateWindow(view);
+    HDC dc = GetWindowDC(view);
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < 400; ++x) n += GetPixel(dc, x, y) == colour;
+    ReleaseDC(view, dc);
+    return n;
+  };
+  // The first line's first blue pixel is on the held link.
+  POINT at{-1, -1};
+  {
+    HDC dc = GetWindowDC(view);
+    for (int y = 0; y < 40 && at.x < 0; ++y)
+      for (int x = 0; x < 400 && at.x < 0; ++x)
+        if (GetPixel(dc, x, y) == RGB(0, 0, 255)) at = {x, y};
+    ReleaseDC(view, dc);
+  }
+  ASSERT_GE(at.x, 0);
+  const int line = 16;
+  const int blueBefore = count(RGB(0, 0, 255), 0, at.y + line);
+  ASSERT_GT(blueBefore, 30);
+  SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  EXPECT_GT(count(RGB(255, 0, 0), 0, at.y + line), blueBefore / 2) << "the held link, bold run too, in red";
+  EXPECT_GT(count(RGB(0, 0, 255), at.y + line, 200), 30) << "the other link stays blue";
+  // Released away from the link: nothing is followed, the colour comes back.
+  SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(300, 190));
+  EXPECT_EQ(count(RGB(255, 0, 0), 0, at.y + line), 0);
+  EXPECT_EQ(count(RGB(0, 0, 255), 0, at.y + line), blueBefore);
+}
+
 // The page's NOSHADE and COLOR reach the painter through node placement: a rule in its own
 // colour and a flat grey one without the lit lower edge of the sunken default.
 TEST(PaintingPage, RulesTakeThePagesColourAndShading) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mfc/string.h"
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgsize.h"
 #include "pagepane/htmnode.h"
@@ -48,6 +49,10 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   // change; 1 without change for the address a complete image shows. Sides the old image gave
   // stay as if given; the new image is requested, or measured again when the cache had it.
   int SetSource(const char* url);
+  // Draws the image's frame (frameArgument: 0 the current one, else index + 1) over dest in
+  // device pixels, under the image's lock. 1 when drawn; 0 while the image is loading, failed
+  // or absent: the caller marks the place.
+  int Draw(HDC dc, const RECT& dest, const RECT* clip, COLORREF background, int frameArgument);
 
   DWORD m_nAlign = 1;  // bottom
   std::string m_strAlt;
@@ -74,6 +79,7 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   const char* GetMovieURL();
   std::string m_strName;  // the tag's NAME, by which scripts find the image
   bool m_bChangingSource = false;
+  HtmAnimatedElement m_bitmaps;  // its converted frames for the size it is drawn at
 
  private:
   void ReleaseReference();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "gdi/gdi.h"
@@ -13,6 +14,7 @@
 #include "pagepane/htmblock.h"
 #include "pagepane/htmsettings.h"
 
+class CHtmLink;
 class CHtmNode;
 class CHtmLayout;
 
@@ -169,11 +171,21 @@ class PAGEPANE_API CHtmPainter {
   int GetFontObject(const HtmCharAttr& a, int mode, HFONT* out);
   // Raised 3D band of `width` pixels: light top and left, dark right and bottom.
   static void DrawBorder3D(HDC dc, const RECT& r, int width, COLORREF light, COLORREF dark);
+  // A block drawn as its object (an image with its border): 1, or 0 when its lines are to be
+  // painted. frameArgument: kHtmCurrentFrame or a frame index + 1.
+  int DrawObjectBlock(HDC dc, int32_t block, const HtmBlockEntry& e, int frameArgument);
+  // The raised frame that marks an object's place while it cannot be drawn.
+  void DrawFrame3D(HDC dc, const RECT& r) const;
 
   // What the painter reads of its control and view; the tests set them.
   const HtmColorSettings* m_pSettings = nullptr;  // null: the built-in colours
   std::function<bool(CHtmNode* link)> m_isVisited;
   CHtmNode* m_pActiveLink = nullptr;
+  // The address the left button holds down (the view's): its runs show in the active colour.
+  // Only compared, never followed.
+  const CHtmLink* m_pPressedLink = nullptr;
+  // The frame argument each object was last redrawn with (the view's); null: the current frames.
+  const std::map<CHtmNode*, int>* m_pObjectFrames = nullptr;
   COLORREF m_pageBackground = 0xFFFFFF;  // the document's own background colour
   bool m_bBackgroundImageReady = false;   // the document's background picture has arrived
   POINT m_scroll{0, 0};                  // HIMETRIC

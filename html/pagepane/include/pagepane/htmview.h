@@ -211,6 +211,8 @@ class PAGEPANE_API CHtmView {
   void SelectionRelease();
   bool ExtendSelection(POINT pt);
   void StartLinkDrag(POINT pt);
+  // The link shown pressed (null: none) and the view repainted for it.
+  void ShowPressed(CHtmLink* link);
   void LeaveLink();
   void FireMouseOnAnchor(const char* text);
   bool RunLinkScript(CHtmLink* link, bool over);
