@@ -16,6 +16,7 @@
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmplugin.h"
 #include "pagepane/htmrequest.h"
+#include "pagepane/htmsettings.h"
 #include "pagepane/htmview.h"
 #include "trailbook/history.h"
 #include "user/dialogs.h"
@@ -638,6 +639,7 @@ int CRURUrizareCtrl::FinishLoading(LONG code) {
   if (!m_pTop) return 0;
   const int count = m_pTop->m_node.CountLoadsRecursive();
   if (count) return count;
+  if (!HtmModule().synchronous) m_pTop->PlaceArrivedImages();
   {
     std::lock_guard<std::recursive_mutex> hold(m_eventLock);
     m_bLoadingFinished = true;

@@ -484,6 +484,36 @@ CHtmImageData* LiveImage(LPARAM handle) {
 
 }  // namespace
 
+void CHtmFrameWnd::PlaceArrivedImages() {
+  // While images are not placed as they arrive, the text is laid out first and an image whose
+  // data came after its line was made would keep the room it had until then: once every load
+  // has ended, each element with a side the page did not give is measured again, one layout
+  // per frame.
+  std::vector<CHtmFrameNode*> order{&m_node};
+  for (size_t i = 0; i < order.size(); ++i)
+    for (CHtmFrameNode* c : order[i]->m_children) order.push_back(c);
+  for (CHtmFrameNode* f : order) {
+    CHtmFrameWnd* wnd = f->m_pWnd;
+    CHtmLayout* layout = wnd && wnd->HasView() ? wnd->m_document.m_pLayout.get() : nullptr;
+    if (!layout) continue;
+    std::vector<CHtmElement*> open;
+    for (CHtmNode* n : layout->PlacedNodes()) {
+      auto* image = dynamic_cast<CHtmImageElement*>(n);
+      if (!image || !image->GetImage()) continue;
+      TakeImageSize(image);
+      if (!image->m_width.Fixed() || !image->m_height.Fixed()) open.push_back(image);
+    }
+    if (open.empty()) continue;
+    CHtmView& view = wnd->View();
+    for (CHtmElement* e : open) {
+      CHtmNode* top = nullptr;
+      view.RelayoutImages(e, FALSE, &top, kFirstFlag);
+    }
+    CHtmNode* none = nullptr;
+    view.RelayoutImages(nullptr, TRUE, &none, kFirstFlag);
+  }
+}
+
 LRESULT CHtmFrameWnd::OnImageNotify(WPARAM wParam, LPARAM lParam) {
   CHtmImageData* image = LiveImage(lParam);
   if (!image || !HasView()) return 0;

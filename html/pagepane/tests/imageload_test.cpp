@@ -379,8 +379,8 @@ TEST_F(ImageLoading, TruncatedGifsFail) {
 }
 
 // The view paints images where the layout put them: a linked image with its border in the link
-// colour, a plain one, a failed one marked by a raised frame; an animation shows the frame its
-// last redraw asked for.
+// colour, a plain one, a failed one marked by a raised frame, one without a size at its own; an
+// animation shows the frame its last redraw asked for.
 TEST_F(ImageLoading, ViewPaintsImagesBordersPlaceholdersAndFrames) {
   if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";
   if (!Binds(kHtmImageGif)) GTEST_SKIP() << "gifkit lacks an entry the binding needs";
@@ -393,11 +393,11 @@ TEST_F(ImageLoading, ViewPaintsImagesBordersPlaceholdersAndFrames) {
   ASSERT_FALSE(anim.empty());
   ASSERT_TRUE(server.Serve({{"page.html",
                              "<p>x</p><p><a href=next.html><img src=a.gif width=40 height=20 border=3></a> <img src=a.gif width=40 height=20> "
-                             "<img src=missing.gif width=30 height=20> <img src=anim.gif width=30 height=30></p>"},
+                             "<img src=missing.gif width=30 height=20> <img src=anim.gif width=30 height=30> <img src=a.gif?2></p>"},
                             {"a.gif", still}, {"anim.gif", anim}}));
   ASSERT_TRUE(Load(server.Url("/page.html")));
   std::vector<CHtmImageElement*> e = Elements();
-  ASSERT_EQ(e.size(), 4u);
+  ASSERT_EQ(e.size(), 5u);
   CHtmView& view = Top().View();
   HWND window = view.GetSafeHwnd();
   CHtmPainter& painter = view.Painter();
@@ -438,7 +438,12 @@ TEST_F(ImageLoading, ViewPaintsImagesBordersPlaceholdersAndFrames) {
     DumpCanvasPng(c, "page-images");
   }
   const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), lime = RGB(0, 255, 0), white = RGB(255, 255, 255);
-  const RECT linked = rectOf(e[0]), plain = rectOf(e[1]), failed = rectOf(e[2]), moving = rectOf(e[3]);
+  const RECT linked = rectOf(e[0]), plain = rectOf(e[1]), failed = rectOf(e[2]), moving = rectOf(e[3]),
+             natural = rectOf(e[4]);
+  // Without WIDTH and HEIGHT: its own size once the page is complete, whenever its data came.
+  EXPECT_EQ(natural.right - natural.left, 40);
+  EXPECT_EQ(natural.bottom - natural.top, 20);
+  EXPECT_EQ(pixel(natural.left + 30, natural.top + 15), red);
   ASSERT_EQ(linked.right - linked.left, 40);
   ASSERT_EQ(linked.bottom - linked.top, 20);
   EXPECT_EQ(pixel(linked.left + 2, linked.top + 2), blue) << "the picture's own corner";

@@ -459,6 +459,9 @@ class PAGEPANE_API CHtmFrameWnd {
   LRESULT OnImageProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnImageFrame(WPARAM wParam, LPARAM lParam);
   void FinishPage();
+  // Once every load has ended: the images of this frame and those below it that were laid out
+  // before their size was known take it, one layout per frame.
+  void PlaceArrivedImages();
 
   // ---- what scripts and other browser windows ask of a frame
   // The host loads the address (DrawRequest); 1.
