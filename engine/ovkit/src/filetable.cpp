@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "keysearch.h"
@@ -20,26 +21,34 @@ namespace orvane {
 namespace {
 
 
-// The extraction file: one read-only file shared by every table, kept open between calls.
-OSFile*& ExtractionFile() {
-  static OSFile* file = nullptr;
-  return file;
+// The extraction file: one read-only file shared by every table, kept open between calls,
+// with the kernel's path it was opened at and the file that path named then (mapped once, not
+// at every extraction).
+struct Extraction {
+  OSFile* file = nullptr;
+  std::string linux;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+Extraction& ExtractionFile() {
+  static Extraction extraction;
+  return extraction;
 }
 
 // Whether the cached file is still the one its name gives: a folder whose files were moved in
 // anew (a rebuild) must not be read through the file they replaced. A name that is gone keeps
 // the open file.
-bool StillNamed(const OSFile& file, const char* name) {
-  struct stat open {}, named {};
-  if (::fstat(file.Descriptor(), &open) != 0) return false;
-  auto linux = pel::win32::ToLinuxPath(name);
-  if (!linux || ::stat(linux->c_str(), &named) != 0) return true;
-  return open.st_ino == named.st_ino && open.st_dev == named.st_dev;
+bool StillNamed(const Extraction& e) {
+  struct stat named {};
+  if (e.linux.empty()) return false;
+  if (::stat(e.linux.c_str(), &named) != 0) return true;
+  return e.inode == named.st_ino && e.device == named.st_dev;
 }
 
 void CloseExtractionFile() {
-  delete ExtractionFile();
-  ExtractionFile() = nullptr;
+  delete ExtractionFile().file;
+  ExtractionFile().file = nullptr;
 }
 
 const bool kExtractionCleanup = (std::atexit(&CloseExtractionFile), true);
@@ -147,14 +156,23 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   if (!found) ::orvane::RaiseAt<FileTable_FileNotFound>("filetabl", "359");
   name = found;
   ORV_SUBGOAL1(Msg1040, name.c_str());
-  OSFile*& file = ExtractionFile();
-  if (!file || std::strcmp(file->Name(), name.c_str()) != 0 || !StillNamed(*file, name.c_str())) {
-    OSFile* opened = new OSFile(name.c_str(), 0, 0);
-    delete file;
-    file = opened;
+  Extraction& e = ExtractionFile();
+  if (!e.file || std::strcmp(e.file->Name(), name.c_str()) != 0 || !StillNamed(e)) {
+    auto opened = std::make_unique<OSFile>(name.c_str(), 0, 0);
+    struct stat open {};
+    auto linux = pel::win32::ToLinuxPath(name);
+    if (::fstat(opened->Descriptor(), &open) != 0 || !linux) {
+      linux.reset();
+      open = {};
+    }
+    delete e.file;
+    e.file = opened.release();
+    // Without a path or a look at the file, the next extraction opens it again.
+    e.linux = linux ? *linux : std::string();
+    e.device = open.st_dev;
+    e.inode = open.st_ino;
   }
-  file->Seek(offset, 0);
-  return buffer.ReadFile(*file, length);
+  return buffer.ReadFileAt(*e.file, length, offset);
 }
 
 int FileTable::GetCreationStamp(CreationStamp::Record& record) {
