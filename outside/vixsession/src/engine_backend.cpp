@@ -99,10 +99,12 @@ int64_t NowMs() {
 }
 
 // A commit whose writer died part way: its files hold pages of two commits until it is settled.
+// Its marker looked at where the kernel names it: the folder's Linux name, read as a path in the
+// system's form, would miss a folder named beyond ASCII (and cost a search of the folder for a
+// name that is not there).
 bool CommitLeftUnfinished(const std::string& linux) {
-  char name[OrvaneTransaction::kNameBufferSize];
-  return OrvaneTransaction::BuildFileName(name, linux.c_str(), "source", nullptr, 0) != 0 &&
-         OrvaneTransaction::CheckForCommitInProgress(name) != 0;
+  struct stat marker {};
+  return ::lstat((linux + "/source.cmt").c_str(), &marker) == 0;
 }
 
 // The gate held shared, within the reader's wait; false when the box has no gate file.
@@ -528,24 +530,25 @@ class EngineBackend : public SearchBackend {
   std::unique_ptr<DatabaseCorpus> OpenCommitted(const std::string& folder, const std::string& linux,
                                                 CommitGate& gate) {
     if (!policy_) policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
-    char name[OrvaneTransaction::kNameBufferSize];
-    const bool named = OrvaneTransaction::BuildFileName(name, linux.c_str(), "source", nullptr, 0) != 0;
     const int64_t deadline = NowMs() + ReaderWaitMs();
     int pause = 2;
     for (int attempt = 0;; ++attempt) {
       TakeShared(gate, folder);
-      if (named && OrvaneTransaction::CheckForCommitInProgress(name)) {
+      if (CommitLeftUnfinished(linux)) {
         // A commit whose builder was killed: carried out (or undone) before anything is read.
         // A builder at work settles it itself, under the gate: the reader waits for it, so long.
         gate.Release();
         int settled = 0;
         try {
-          settled = OrvaneTransaction::RecoverIncompleteCommit(32, PolicyOptions::CachingPageSize, linux.c_str(),
+          // The engine maps its paths itself: it takes the system form.
+          std::string system = folder;
+          while (system.size() > 1 && (system.back() == '\\' || system.back() == '/')) system.pop_back();
+          settled = OrvaneTransaction::RecoverIncompleteCommit(32, PolicyOptions::CachingPageSize, system.c_str(),
                                                                "source", nullptr);
         } catch (const OrvaneTransaction_CannotAcquireLock&) {
           // A builder took the lock meanwhile: it settles the commit.
         }
-        if (settled == 0 && OrvaneTransaction::CheckForCommitInProgress(name)) {
+        if (settled == 0 && CommitLeftUnfinished(linux)) {
           if (NowMs() >= deadline)
             RaiseStillUpdating(folder, "the unfinished commit its builder settles");
           usleep(static_cast<useconds_t>(pause) * 1000);
