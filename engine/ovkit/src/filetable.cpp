@@ -10,6 +10,7 @@
 
 #include "keysearch.h"
 #include "ovkit/backingstore.h"
+#include "ovkit/filename.h"
 #include "ovkit/osfile.h"
 #include "ovkit/path.h"
 #include "ovkit/version.h"
@@ -29,6 +30,8 @@ struct Extraction {
   std::string linux;
   dev_t device = 0;
   ino_t inode = 0;
+  // The table's name for it and where the search path looked (see SoleLook).
+  std::string stored, look;
 };
 
 Extraction& ExtractionFile() {
@@ -44,6 +47,24 @@ bool StillNamed(const Extraction& e) {
   if (e.linux.empty()) return false;
   if (::stat(e.linux.c_str(), &named) != 0) return true;
   return e.inode == named.st_ino && e.device == named.st_dev;
+}
+
+// Where the search path looks for `stored` when the look always gives one path while a file is
+// there: an absolute name, or a name in the path's one absolute directory. Empty when a look may
+// find it elsewhere another time (in an earlier directory, in another current directory).
+std::string SoleLook(const char* stored, const Path* searchPath) {
+  if (FileNameParts::IsAbsoluteFileName(stored)) return "/";
+  if (!searchPath || searchPath->DirectoryCount() != 1) return {};
+  const char* directory = searchPath->Directory(0);
+  return directory && FileNameParts::IsAbsoluteFileName(directory) ? directory : std::string();
+}
+
+// The name still gives the open file itself (no link to it): the look along the search path
+// would find it there again.
+bool StillThere(const Extraction& e) {
+  struct stat named {};
+  return !e.linux.empty() && ::lstat(e.linux.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+         e.inode == named.st_ino && e.device == named.st_dev;
 }
 
 void CloseExtractionFile() {
@@ -151,12 +172,18 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   if (offset < 0 || length < 0) InvalidArgumentError("(offset >= 0) && (length >= 0)", "FileTable::Extract");
   const char* stored = FileNameOf(keyReference);
   std::string name = stored ? stored : "";
+  Extraction& e = ExtractionFile();
+  const std::string look = stored ? SoleLook(stored, searchPath) : std::string();
+  if (e.file && !look.empty() && look == e.look && name == e.stored && StillThere(e)) {
+    ORV_SUBGOAL1(Msg1040, e.file->Name());
+    return buffer.ReadFileAt(*e.file, length, offset);
+  }
   const char* found = stored ? name.c_str() : nullptr;
   if (found && searchPath) found = searchPath->LookupEntry(found, FileEntry);
   if (!found) ::orvane::RaiseAt<FileTable_FileNotFound>("filetabl", "359");
+  const std::string table = name;
   name = found;
   ORV_SUBGOAL1(Msg1040, name.c_str());
-  Extraction& e = ExtractionFile();
   if (!e.file || std::strcmp(e.file->Name(), name.c_str()) != 0 || !StillNamed(e)) {
     auto opened = std::make_unique<OSFile>(name.c_str(), 0, 0);
     struct stat open {};
@@ -172,6 +199,8 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
     e.device = open.st_dev;
     e.inode = open.st_ino;
   }
+  e.stored = table;
+  e.look = look;
   return buffer.ReadFileAt(*e.file, length, offset);
 }
 

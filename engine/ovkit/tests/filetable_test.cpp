@@ -187,6 +187,23 @@ TEST(FileTable, ExtractionsReadTheFileTheNameGivesNow) {
   EXPECT_EQ(extract(2, 4), "cXYf");
   EXPECT_EQ(extract(8, 5), "ij");
   EXPECT_EQ(extract(10, 1), "");
+  // A link put in its place is looked up again, and read through.
+  WriteFile(t.dir / "z.txt", "klmnopqrst");
+  ASSERT_EQ(unlink((t.dir / "x.txt").c_str()), 0);
+  ASSERT_EQ(symlink((t.dir / "z.txt").c_str(), (t.dir / "x.txt").c_str()), 0);
+  EXPECT_EQ(extract(0, 2), "kl");
+  ASSERT_EQ(unlink((t.dir / "x.txt").c_str()), 0);
+  EXPECT_THROW(extract(0, 1), FileTable_FileNotFound);
+
+  // Along two directories, a file that comes to the first is found there.
+  ScratchDir first;
+  Path both((first.path() + ";" + t.dir.path()).c_str(), NoCheck);
+  WriteFile(t.dir / "x.txt", "0123456789");
+  TxBuffer buffer(64, SystemAllocator::Instance());
+  EXPECT_EQ(table.Extract(x, 0, 2, buffer, &both), 2);
+  WriteFile(first / "x.txt", "ABCDEFGHIJ");
+  EXPECT_EQ(table.Extract(x, 0, 2, buffer, &both), 2);
+  EXPECT_STREQ(buffer.CString(), "01AB");
 }
 
 TEST(FileTable, StampCheckComparesEveryWordAndNamesBothFiles) {
