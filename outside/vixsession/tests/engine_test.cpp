@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pel/testing.h"
+#include "sourceformat.h"
 #include "vixsession/backend.h"
 #include "win32/path.h"
 #include "win32/windows.h"
@@ -22,16 +23,6 @@ using pel::testing::ScratchDir;
 using pel::testing::WriteFile;
 
 namespace {
-
-constexpr const char kSourceFormat[] =
-    "DEFINE \"<!DOCTYPE PLDATA>\" {\n"
-    "  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
-    "  Title \"<title>\" Body \"<body>\"\n"
-    "  _url \"<_url>\" /ATOMIZEDSTRING\n"
-    "  _size \"<_size>\" /INTEGER\n"
-    "  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
-    "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" dt \"<dt>\"\n"
-    "}\n";
 
 // "ボックス": in CP932 for the builder's list, in UTF-8 on disk.
 constexpr const char kBoxCp932[] = "\x83\x7B\x83\x62\x83\x4E\x83\x58";
@@ -62,7 +53,7 @@ class EngineBox : public ::testing::Test {
     SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
     docs_ = dir_ / "docs";
     ASSERT_EQ(mkdir(docs_.c_str(), 0700), 0);
-    WriteFile(dir_ / "stdfscan.def", kSourceFormat);
+    WriteFile(dir_ / "stdfscan.def", bldtest::kSourceFormat);
     WriteFile(dir_ / "ovprefs", "DataPath \"" + dir_.path() + ";" + BinPath("") + "\"\nLexicons ovbuild\n");
     WriteFile(dir_ / "list", std::string(kBoxCp932) + "\nfile:///" + docs_ + "\tTRUE\n");
     box_ = dir_ / kBoxUtf8;
