@@ -324,10 +324,13 @@ int32_t DBInfo::ReadValues(const DocumentRecord& record, char** buffer, int32_t*
       static_cast<int64_t>(record.valueOffset) + bytes > endOffset)
     Damaged("Damaged document values in file");
   if (*capacity < bytes || !*buffer) {
-    // Growing for data that the file cannot hold would only waste memory.
-    int32_t size = file->Seek(0, 2);
-    filePointer = size;
-    if (static_cast<int64_t>(record.valueOffset) + bytes > size) Damaged("Damaged document values in file");
+    // Growing for data that the file cannot hold would only waste memory; up to a page it is
+    // no waste, and the read below finds values that the file cuts short.
+    if (bytes > pageSize) {
+      int32_t size = file->Seek(0, 2);
+      filePointer = size;
+      if (static_cast<int64_t>(record.valueOffset) + bytes > size) Damaged("Damaged document values in file");
+    }
     void* grown = std::realloc(*buffer, static_cast<size_t>(bytes));
     if (!grown) Sysmem::ThrowMemoryExhausted();
     *buffer = static_cast<char*>(grown);

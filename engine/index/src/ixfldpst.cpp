@@ -153,7 +153,7 @@ void IndexedFieldPostings::ReadFieldTable() {
   if (keySize != 4 || entrySize != kFieldEntryBytes || count < 0 ||
       static_cast<int64_t>(count) * kFieldEntryBytes > size - at - 16)
     s.file->RaiseError("Damaged field postings table in file");
-  s.position = at;
+  s.ReadAgainFrom(at);
   fields_.ReadFrom(s);
   // Every header lies whole inside the store's data.
   for (int32_t i = 0; i < fields_.Count(); ++i) {

@@ -136,6 +136,7 @@ BackingStore::BackingStore(OSFile* f)
   ORV_SUBGOAL1(Msg1071, FileName());
   createTime = modifyTime = Now();
   openedExisting = true;
+  readingHeader_ = true;
   try {
     file->Seek(0, 0);
     uint32_t key = ReadKeyAndOrder();
@@ -186,6 +187,7 @@ BackingStore::BackingStore(OSFile* f)
     if (pageSize < kSmallestPage || pageSize > kLargestPage || (pageSize & (pageSize - 1)) != 0)
       RaiseDamaged("Bad page size in file");
     if (endOffset < 0 || endOffset % pageSize != 0) RaiseDamaged("Bad end offset in file");
+    readingHeader_ = false;
     if (file->AccessMode() != 0) {
       log = TransactionLog::current;
       if (log) logIndex = LogRegister(log, this);
@@ -403,8 +405,8 @@ bool BackingStore::RetrieveAhead(void* buffer, int32_t count) {
   if (count <= 0 || count >= kWindow || log || file->AccessMode() != 0) return false;
   const int fd = file->Descriptor();
   const int64_t end = static_cast<int64_t>(position) + count;
-  const bool inWindow = fd == aheadDescriptor_ && position == aheadNext_ && position >= aheadAt_ &&
-                        end <= static_cast<int64_t>(aheadAt_) + aheadLength_;
+  const bool inWindow = fd == aheadDescriptor_ && (position == aheadNext_ || (readingHeader_ && aheadNext_ >= 0)) &&
+                        position >= aheadAt_ && end <= static_cast<int64_t>(aheadAt_) + aheadLength_;
   if (!inWindow) {
     // A read that does not go on from the last one refills the window (a fresh look at the file).
     if (!ahead_) ahead_ = std::make_unique<char[]>(kWindow);
@@ -421,6 +423,11 @@ bool BackingStore::RetrieveAhead(void* buffer, int32_t count) {
   std::memcpy(buffer, ahead_.get() + (position - aheadAt_), static_cast<size_t>(count));
   aheadNext_ = position + count;
   return true;
+}
+
+void BackingStore::ReadAgainFrom(int32_t at) {
+  if (aheadNext_ >= 0 && at >= aheadAt_ && at <= aheadNext_) aheadNext_ = at;
+  position = at;
 }
 
 int64_t BackingStore::BytesLeftInFile() {

@@ -98,7 +98,7 @@ void ExternalMemoryHeap::ReadState() {
   int32_t count = RetrieveInt();
   if (keySize != 4 || entrySize != kRegionBytes || count < 0 || static_cast<int64_t>(count) * kRegionBytes > size - M - 20)
     Damaged();
-  position = M;
+  ReadAgainFrom(M);
   freeRegions_.ReadFrom(*this);
   int32_t stackBytes = RetrieveInt();
   if (stackBytes < 0 || stackBytes % 4 != 0 || stackBytes > size - position) Damaged();

@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "keysearch.h"
 #include "ovkit/backingstore.h"
+#include "ovkit/filename.h"
 #include "ovkit/osfile.h"
 #include "ovkit/path.h"
 #include "ovkit/version.h"
@@ -20,26 +22,54 @@ namespace orvane {
 namespace {
 
 
-// The extraction file: one read-only file shared by every table, kept open between calls.
-OSFile*& ExtractionFile() {
-  static OSFile* file = nullptr;
-  return file;
+// The extraction file: one read-only file shared by every table, kept open between calls,
+// with the kernel's path it was opened at and the file that path named then (mapped once, not
+// at every extraction).
+struct Extraction {
+  OSFile* file = nullptr;
+  std::string linux;
+  dev_t device = 0;
+  ino_t inode = 0;
+  // The table's name for it and where the search path looked (see SoleLook).
+  std::string stored, look;
+};
+
+Extraction& ExtractionFile() {
+  static Extraction extraction;
+  return extraction;
 }
 
 // Whether the cached file is still the one its name gives: a folder whose files were moved in
 // anew (a rebuild) must not be read through the file they replaced. A name that is gone keeps
 // the open file.
-bool StillNamed(const OSFile& file, const char* name) {
-  struct stat open {}, named {};
-  if (::fstat(file.Descriptor(), &open) != 0) return false;
-  auto linux = pel::win32::ToLinuxPath(name);
-  if (!linux || ::stat(linux->c_str(), &named) != 0) return true;
-  return open.st_ino == named.st_ino && open.st_dev == named.st_dev;
+bool StillNamed(const Extraction& e) {
+  struct stat named {};
+  if (e.linux.empty()) return false;
+  if (::stat(e.linux.c_str(), &named) != 0) return true;
+  return e.inode == named.st_ino && e.device == named.st_dev;
+}
+
+// Where the search path looks for `stored` when the look always gives one path while a file is
+// there: an absolute name, or a name in the path's one absolute directory. Empty when a look may
+// find it elsewhere another time (in an earlier directory, in another current directory).
+std::string SoleLook(const char* stored, const Path* searchPath) {
+  if (FileNameParts::IsAbsoluteFileName(stored)) return "/";
+  if (!searchPath || searchPath->DirectoryCount() != 1) return {};
+  const char* directory = searchPath->Directory(0);
+  return directory && FileNameParts::IsAbsoluteFileName(directory) ? directory : std::string();
+}
+
+// The name still gives the open file itself (no link to it): the look along the search path
+// would find it there again.
+bool StillThere(const Extraction& e) {
+  struct stat named {};
+  return !e.linux.empty() && ::lstat(e.linux.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+         e.inode == named.st_ino && e.device == named.st_dev;
 }
 
 void CloseExtractionFile() {
-  delete ExtractionFile();
-  ExtractionFile() = nullptr;
+  delete ExtractionFile().file;
+  ExtractionFile().file = nullptr;
 }
 
 const bool kExtractionCleanup = (std::atexit(&CloseExtractionFile), true);
@@ -142,19 +172,36 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   if (offset < 0 || length < 0) InvalidArgumentError("(offset >= 0) && (length >= 0)", "FileTable::Extract");
   const char* stored = FileNameOf(keyReference);
   std::string name = stored ? stored : "";
+  Extraction& e = ExtractionFile();
+  const std::string look = stored ? SoleLook(stored, searchPath) : std::string();
+  if (e.file && !look.empty() && look == e.look && name == e.stored && StillThere(e)) {
+    ORV_SUBGOAL1(Msg1040, e.file->Name());
+    return buffer.ReadFileAt(*e.file, length, offset);
+  }
   const char* found = stored ? name.c_str() : nullptr;
   if (found && searchPath) found = searchPath->LookupEntry(found, FileEntry);
   if (!found) ::orvane::RaiseAt<FileTable_FileNotFound>("filetabl", "359");
+  const std::string table = name;
   name = found;
   ORV_SUBGOAL1(Msg1040, name.c_str());
-  OSFile*& file = ExtractionFile();
-  if (!file || std::strcmp(file->Name(), name.c_str()) != 0 || !StillNamed(*file, name.c_str())) {
-    OSFile* opened = new OSFile(name.c_str(), 0, 0);
-    delete file;
-    file = opened;
+  if (!e.file || std::strcmp(e.file->Name(), name.c_str()) != 0 || !StillNamed(e)) {
+    auto opened = std::make_unique<OSFile>(name.c_str(), 0, 0);
+    struct stat open {};
+    auto linux = pel::win32::ToLinuxPath(name);
+    if (::fstat(opened->Descriptor(), &open) != 0 || !linux) {
+      linux.reset();
+      open = {};
+    }
+    delete e.file;
+    e.file = opened.release();
+    // Without a path or a look at the file, the next extraction opens it again.
+    e.linux = linux ? *linux : std::string();
+    e.device = open.st_dev;
+    e.inode = open.st_ino;
   }
-  file->Seek(offset, 0);
-  return buffer.ReadFile(*file, length);
+  e.stored = table;
+  e.look = look;
+  return buffer.ReadFileAt(*e.file, length, offset);
 }
 
 int FileTable::GetCreationStamp(CreationStamp::Record& record) {

@@ -281,6 +281,15 @@ int32_t TxBuffer::ReadFile(OSFile& file, int32_t count) {
   return static_cast<int32_t>(got);
 }
 
+int32_t TxBuffer::ReadFileAt(OSFile& file, int32_t count, int64_t offset) {
+  if (count < 1) return 0;
+  MakeRoom(count);
+  ssize_t got = ::pread(file.Descriptor(), base_ + cursor_, static_cast<size_t>(count), static_cast<off_t>(offset));
+  if (got < 0) file.RaiseError("Failure reading file");
+  cursor_ += static_cast<int32_t>(got);
+  return static_cast<int32_t>(got);
+}
+
 int32_t TxBuffer::ReadLine(std::istream& in, char delimiter) {
   int32_t added = 0;
   for (;;) {

@@ -137,14 +137,26 @@ CommitGate CommitGate::AtLinuxPath(std::string base) {
   return gate;
 }
 
-bool CommitGate::StillNamed() const {
-  struct stat held {}, named {};
-  return ::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+bool CommitGate::OpenNamed(int openFlags) {
+  fd_ = ::open(path_.c_str(), openFlags | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd_ < 0) return false;
+  struct stat held {};
+  if (::fstat(fd_, &held) != 0) {
+    Release();
+    return false;
+  }
+  heldDevice_ = held.st_dev;
+  heldInode_ = held.st_ino;
+  return true;
 }
 
-bool CommitGate::Take(int openFlags, int lock, int waitMs) {
-  Release();
+bool CommitGate::StillNamed() const {
+  struct stat named {};
+  return ::stat(path_.c_str(), &named) == 0 && named.st_dev == heldDevice_ && named.st_ino == heldInode_;
+}
+
+bool CommitGate::Take(int openFlags, int lock, int waitMs, bool again) {
+  if (!again) Release();
   timedOut_ = false;
   auto now = [] {
     timespec t{};
@@ -154,15 +166,15 @@ bool CommitGate::Take(int openFlags, int lock, int waitMs) {
   const int64_t deadline = now() + (waitMs < 0 ? 0 : waitMs);
   int pause = 2;
   for (;;) {
-    fd_ = ::open(path_.c_str(), openFlags | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0) return false;
+    if (fd_ < 0 && !OpenNamed(openFlags)) return false;
     const int how = waitMs < 0 ? lock : lock | LOCK_NB;
     int r;
     while ((r = ::flock(fd_, how)) != 0 && errno == EINTR) {
     }
     if (r == 0) {
       if (StillNamed()) return true;
-      // The folder was swapped while this waited: the gate is the new folder's.
+      // The folder was swapped while this waited, or since the file was kept: the gate is the
+      // new folder's.
       Release();
       continue;
     }
@@ -183,6 +195,12 @@ bool CommitGate::Exclusive() { return Take(O_RDWR | O_CREAT, LOCK_EX); }
 bool CommitGate::Shared() { return Take(O_RDONLY, LOCK_SH); }
 
 bool CommitGate::Shared(int waitMs) { return Take(O_RDONLY, LOCK_SH, waitMs < 0 ? 0 : waitMs); }
+
+bool CommitGate::SharedAgain(int waitMs) { return Take(O_RDONLY, LOCK_SH, waitMs < 0 ? 0 : waitMs, true); }
+
+void CommitGate::Unlock() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
 
 uint64_t CommitGate::Generation() const {
   if (fd_ < 0) return 0;

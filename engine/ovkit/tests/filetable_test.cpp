@@ -2,7 +2,9 @@
 // files opened and extracted along a search path; the stamp check.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -156,6 +158,52 @@ TEST(FileTable, OpensAndExtractsFilesAlongASearchPath) {
   } catch (const FileTable_FileNotFound& e) {
     EXPECT_EQ(Printed(e), "FileTable_FileNotFound: FileTable::Extract");
   }
+}
+
+// The file extractions read stays open between them: a file moved in under its name (a
+// rebuild) is read in place of the one it replaced, changes in place are read, and a name that
+// is gone keeps the file open.
+TEST(FileTable, ExtractionsReadTheFileTheNameGivesNow) {
+  TableFile t;
+  WriteFile(t.dir / "x.txt", "0123456789");
+  OSFile file(t.name.c_str(), 2, kCreate);
+  FileTable table(&t.lru, P, &file, 24, nullptr);
+  int32_t x = Copy(table.RegisterFileName("x.txt", nullptr, 0)).keyReference;
+  Path path(t.dir.path().c_str(), NoCheck);
+  auto extract = [&](int32_t offset, int32_t length) {
+    TxBuffer buffer(64, SystemAllocator::Instance());
+    const int32_t got = table.Extract(x, offset, length, buffer, &path);
+    return got > 0 ? std::string(buffer.CString(), static_cast<size_t>(got)) : std::string();
+  };
+  EXPECT_EQ(extract(2, 3), "234");
+  WriteFile(t.dir / "new.txt", "abcdefghij");
+  ASSERT_EQ(rename((t.dir / "new.txt").c_str(), (t.dir / "x.txt").c_str()), 0);
+  EXPECT_EQ(extract(2, 3), "cde");
+  {
+    std::fstream f(t.dir / "x.txt", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(3);
+    f.write("XY", 2);
+  }
+  EXPECT_EQ(extract(2, 4), "cXYf");
+  EXPECT_EQ(extract(8, 5), "ij");
+  EXPECT_EQ(extract(10, 1), "");
+  // A link put in its place is looked up again, and read through.
+  WriteFile(t.dir / "z.txt", "klmnopqrst");
+  ASSERT_EQ(unlink((t.dir / "x.txt").c_str()), 0);
+  ASSERT_EQ(symlink((t.dir / "z.txt").c_str(), (t.dir / "x.txt").c_str()), 0);
+  EXPECT_EQ(extract(0, 2), "kl");
+  ASSERT_EQ(unlink((t.dir / "x.txt").c_str()), 0);
+  EXPECT_THROW(extract(0, 1), FileTable_FileNotFound);
+
+  // Along two directories, a file that comes to the first is found there.
+  ScratchDir first;
+  Path both((first.path() + ";" + t.dir.path()).c_str(), NoCheck);
+  WriteFile(t.dir / "x.txt", "0123456789");
+  TxBuffer buffer(64, SystemAllocator::Instance());
+  EXPECT_EQ(table.Extract(x, 0, 2, buffer, &both), 2);
+  WriteFile(first / "x.txt", "ABCDEFGHIJ");
+  EXPECT_EQ(table.Extract(x, 0, 2, buffer, &both), 2);
+  EXPECT_STREQ(buffer.CString(), "01AB");
 }
 
 TEST(FileTable, StampCheckComparesEveryWordAndNamesBothFiles) {

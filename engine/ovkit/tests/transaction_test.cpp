@@ -230,6 +230,83 @@ TEST(Transaction, AGateAtALinuxPathIsTheFileThatPathNames) {
   EXPECT_TRUE(writerGets());
 }
 
+// A reader that keeps its gate file open between reads (a server holding a box) lets go of the
+// lock only, and still meets every way a box changes: a commit in place, a new build's gate moved
+// over it, the folder swapped for another, the gate gone.
+TEST(Transaction, AGateKeptOpenSeesEveryCommitAndEveryBoxMovedIntoItsFolder) {
+  ScratchDir dir;
+  const std::string folder = dir / "box";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  WriteFile(folder + "/db.gen", "3\n");
+  CommitGate reader = CommitGate::AtLinuxPath(folder + "/db");
+  auto writerGets = [&] {
+    const int fd = open((folder + "/db.gen").c_str(), O_RDONLY | O_CLOEXEC);
+    const bool got = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return got;
+  };
+  ASSERT_TRUE(reader.SharedAgain(0));
+  EXPECT_EQ(reader.Generation(), 3u);
+  EXPECT_FALSE(writerGets());
+  reader.Unlock();
+  EXPECT_TRUE(writerGets());
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    uint64_t seen;
+  };
+  const std::vector<Change> changes = {
+      {"a commit in place",
+       [&] {
+         CommitGate writer(folder + "/db");
+         ASSERT_TRUE(writer.Exclusive());
+         ASSERT_TRUE(writer.Advance());
+       },
+       4},
+      {"a new build's gate moved over the box's",
+       [&] {
+         WriteFile(folder + "/staged.gen", "9\n");
+         ASSERT_EQ(rename((folder + "/staged.gen").c_str(), (folder + "/db.gen").c_str()), 0);
+       },
+       9},
+      {"the folder swapped for a new build's",
+       [&] {
+         const std::string built = dir / "built";
+         ASSERT_EQ(mkdir(built.c_str(), 0755), 0);
+         WriteFile(built + "/db.gen", "12\n");
+         ASSERT_EQ(rename(folder.c_str(), (dir / "old").c_str()), 0);
+         ASSERT_EQ(rename(built.c_str(), folder.c_str()), 0);
+         // The old folder's gate, still held open by the reader, moves on too: it is not read.
+         WriteFile(dir / "old/db.gen", "5\n");
+       },
+       12},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    ASSERT_TRUE(reader.SharedAgain(0));
+    EXPECT_EQ(reader.Generation(), c.seen);
+    // The file held now is the one the path names: a writer of it waits for the reader.
+    EXPECT_FALSE(writerGets());
+    reader.Unlock();
+  }
+  // A box whose gate is gone has none: the reader goes on as before there was one.
+  ASSERT_EQ(unlink((folder + "/db.gen").c_str()), 0);
+  EXPECT_FALSE(reader.SharedAgain(0));
+  EXPECT_FALSE(reader.TimedOut());
+  // A writer that holds the gate makes the kept reader wait, and time out.
+  WriteFile(folder + "/db.gen", "20\n");
+  {
+    CommitGate writer(folder + "/db");
+    ASSERT_TRUE(writer.Exclusive());
+    EXPECT_FALSE(reader.SharedAgain(20));
+    EXPECT_TRUE(reader.TimedOut());
+  }
+  ASSERT_TRUE(reader.SharedAgain(0));
+  EXPECT_EQ(reader.Generation(), 20u);
+}
+
 // A reader that holds the gate keeps a commit from copying its pages: the commit waits (it
 // never fails for it) and then advances the gate's number, which tells readers to open again.
 TEST(Transaction, ACommitWaitsForTheReadersOfItsGateAndAdvancesItsNumber) {

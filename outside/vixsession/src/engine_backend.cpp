@@ -13,8 +13,10 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "com/server.h"
 #include "corpus/dbinfo.h"
@@ -97,10 +99,12 @@ int64_t NowMs() {
 }
 
 // A commit whose writer died part way: its files hold pages of two commits until it is settled.
+// Its marker looked at where the kernel names it: the folder's Linux name, read as a path in the
+// system's form, would miss a folder named beyond ASCII (and cost a search of the folder for a
+// name that is not there).
 bool CommitLeftUnfinished(const std::string& linux) {
-  char name[OrvaneTransaction::kNameBufferSize];
-  return OrvaneTransaction::BuildFileName(name, linux.c_str(), "source", nullptr, 0) != 0 &&
-         OrvaneTransaction::CheckForCommitInProgress(name) != 0;
+  struct stat marker {};
+  return ::lstat((linux + "/source.cmt").c_str(), &marker) == 0;
 }
 
 // The gate held shared, within the reader's wait; false when the box has no gate file.
@@ -112,13 +116,51 @@ bool TakeShared(CommitGate& gate, const std::string& folder) {
 
 class EngineDatabase : public SearchDatabase {
  public:
-  EngineDatabase(std::string name, std::string folder, std::shared_ptr<PrivateBuildDBPolicy> policy,
-                 std::unique_ptr<DatabaseCorpus> corpus, uint64_t generation)
-      : name_(std::move(name)), folder_(std::move(folder)), policy_(std::move(policy)) {
-    std::optional<std::string> linux = pel::win32::ToLinuxPath(folder_);
-    linux_ = linux ? *linux : folder_;
-    Replace(std::move(corpus), generation);
+  // `gate`: the box's gate as the open took it, kept open for every hold after.
+  EngineDatabase(std::string name, std::string folder, std::string linux, std::shared_ptr<PrivateBuildDBPolicy> policy,
+                 std::unique_ptr<DatabaseCorpus> corpus, CommitGate gate)
+      : name_(std::move(name)),
+        folder_(std::move(folder)),
+        linux_(std::move(linux)),
+        policy_(std::move(policy)),
+        gate_(std::move(gate)) {
+    Replace(std::move(corpus), gate_.Generation());
+    gate_.Unlock();
   }
+
+  // The box's gate held shared while it lives; holds within a hold share its lock. The gate
+  // file stays open between holds: each takes the lock and looks that the path still names it.
+  class Hold {
+   public:
+    Hold(Hold&& other) noexcept : db_(std::exchange(other.db_, nullptr)), held_(other.held_) {}
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() {
+      if (db_) db_->Let();
+    }
+    // false: the box has no gate file.
+    bool Held() const { return held_; }
+
+   private:
+    friend class EngineDatabase;
+    Hold(const EngineDatabase* db, bool held) : db_(db), held_(held) {}
+    const EngineDatabase* db_;
+    bool held_;
+  };
+  Hold Enter() const {
+    std::unique_lock<std::recursive_mutex> lock(holding_);
+    if (depth_ == 0) {
+      held_ = gate_.SharedAgain(ReaderWaitMs());
+      if (!held_ && gate_.TimedOut()) RaiseStillUpdating(folder_, "its commit");
+    }
+    ++depth_;
+    lock.release();
+    return Hold(this, held_);
+  }
+  // Under a hold: the number of the last commit.
+  uint64_t GateGeneration() const { return held_ ? gate_.Generation() : 0; }
+  // Under a hold, to open the box again after a commit: the gate as OpenCommitted takes it.
+  CommitGate& HeldGate() { return gate_; }
   ~EngineDatabase() override {
     query_.reset();
     corpus_.reset();
@@ -171,17 +213,16 @@ class EngineDatabase : public SearchDatabase {
   int32_t DocumentCount() const override { return corpus_ ? corpus_->DocumentCount() : 0; }
   // A document's fields are read under the gate, from the commit its search saw: a commit since
   // may have given its number to another document.
-  CommitGate Reading() const {
-    CommitGate gate = CommitGate::AtLinuxPath(linux_ + "/source");
-    if (corpus_ && TakeShared(gate, folder_) &&
-        (gate.Generation() != generation_ || LeftUnfinished(generation_)))
+  Hold Reading() const {
+    Hold hold = Enter();
+    if (corpus_ && hold.Held() && (gate_.Generation() != generation_ || LeftUnfinished(generation_)))
       throw BoxChanged(name_ + ": the box was updated after the search; search again");
-    return gate;
+    return hold;
   }
   // The document's reading text: its text fields other than locations and the builder's own
   // ("_" names), title first; the stored raw text when it has none.
   std::string Text(int32_t doc) const override {
-    CommitGate gate = Reading();
+    Hold hold = Reading();
     if (!HoldsNow(doc)) return {};
     std::string out = FieldText(doc, "title");
     for (auto& [name, tag] : tags_) {
@@ -200,18 +241,18 @@ class EngineDatabase : public SearchDatabase {
     return {};
   }
   std::string Field(int32_t doc, std::string_view name) const override {
-    CommitGate gate = Reading();
+    Hold hold = Reading();
     return FieldNow(doc, name);
   }
 
   // A live record, wherever it lies: deletions leave holes below the highest number.
   bool Holds(int32_t doc) const override {
-    CommitGate gate = Reading();
+    Hold hold = Reading();
     return HoldsNow(doc);
   }
   // One pass under the gate: a lock and a look at the commit per search, not per hit.
   std::vector<bool> HoldsEach(const std::vector<int32_t>& docs) const override {
-    CommitGate gate = Reading();
+    Hold hold = Reading();
     std::vector<bool> live;
     live.reserve(docs.size());
     for (int32_t d : docs) live.push_back(HoldsNow(d));
@@ -222,6 +263,10 @@ class EngineDatabase : public SearchDatabase {
   double StatisticsCount() const { return corpus_ ? corpus_->StatisticsDocumentCount() : 0; }
 
  private:
+  void Let() const {
+    if (--depth_ == 0) gate_.Unlock();
+    holding_.unlock();
+  }
   bool HoldsNow(int32_t doc) const { return corpus_ && doc >= 0 && corpus_->IsDocumentValid(doc); }
   std::string FieldNow(int32_t doc, std::string_view name) const {
     if (!HoldsNow(doc)) return {};
@@ -272,6 +317,10 @@ class EngineDatabase : public SearchDatabase {
   std::unique_ptr<DatabaseCorpus> corpus_;
   std::unique_ptr<CorpusQueryDatabase> query_;
   std::map<std::string, int32_t> tags_;
+  mutable CommitGate gate_;
+  mutable std::recursive_mutex holding_;
+  mutable int depth_ = 0;     // holds alive, under holding_
+  mutable bool held_ = false;  // the gate file's lock, taken by the first of them
 };
 
 // A box's file table, which records the stamps of the box's files.
@@ -309,7 +358,7 @@ class EngineBackend : public SearchBackend {
       while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
       size_t cut = base.find_last_of("\\/:");
       auto db = std::make_shared<EngineDatabase>(cut == std::string::npos ? base : base.substr(cut + 1), folder,
-                                                 policy_, std::move(corpus), gate.Generation());
+                                                 *linux, policy_, std::move(corpus), std::move(gate));
       open_.push_back(db);
       return db;
     } catch (const CreationStamp_Mismatch& e) {
@@ -338,7 +387,7 @@ class EngineBackend : public SearchBackend {
       auto db = w.lock();
       try {
         Settle();
-        CommitGate gate = Current(*db);
+        EngineDatabase::Hold gate = Current(*db);
         ParseSettings settings = Parse();
         auto q = std::make_unique<QueryWeights>(settings, query.c_str(), db->Query(), 0, nullptr, nullptr);
         for (const QueryWeightsEntry* e : q->Entries())
@@ -362,7 +411,7 @@ class EngineBackend : public SearchBackend {
     std::string text = QueryText(terms);
     if (!db) return folder_->Search(base, folder_->QueryTerms(text));
     std::vector<Hit> hits;
-    std::optional<CommitGate> gate;
+    std::optional<EngineDatabase::Hold> gate;
     try {
       Settle();
       gate.emplace(Current(*db));
@@ -481,24 +530,25 @@ class EngineBackend : public SearchBackend {
   std::unique_ptr<DatabaseCorpus> OpenCommitted(const std::string& folder, const std::string& linux,
                                                 CommitGate& gate) {
     if (!policy_) policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
-    char name[OrvaneTransaction::kNameBufferSize];
-    const bool named = OrvaneTransaction::BuildFileName(name, linux.c_str(), "source", nullptr, 0) != 0;
     const int64_t deadline = NowMs() + ReaderWaitMs();
     int pause = 2;
     for (int attempt = 0;; ++attempt) {
       TakeShared(gate, folder);
-      if (named && OrvaneTransaction::CheckForCommitInProgress(name)) {
+      if (CommitLeftUnfinished(linux)) {
         // A commit whose builder was killed: carried out (or undone) before anything is read.
         // A builder at work settles it itself, under the gate: the reader waits for it, so long.
         gate.Release();
         int settled = 0;
         try {
-          settled = OrvaneTransaction::RecoverIncompleteCommit(32, PolicyOptions::CachingPageSize, linux.c_str(),
+          // The engine maps its paths itself: it takes the system form.
+          std::string system = folder;
+          while (system.size() > 1 && (system.back() == '\\' || system.back() == '/')) system.pop_back();
+          settled = OrvaneTransaction::RecoverIncompleteCommit(32, PolicyOptions::CachingPageSize, system.c_str(),
                                                                "source", nullptr);
         } catch (const OrvaneTransaction_CannotAcquireLock&) {
           // A builder took the lock meanwhile: it settles the commit.
         }
-        if (settled == 0 && OrvaneTransaction::CheckForCommitInProgress(name)) {
+        if (settled == 0 && CommitLeftUnfinished(linux)) {
           if (NowMs() >= deadline)
             RaiseStillUpdating(folder, "the unfinished commit its builder settles");
           usleep(static_cast<useconds_t>(pause) * 1000);
@@ -520,20 +570,20 @@ class EngineBackend : public SearchBackend {
   }
 
   // The gate of the database's box, held shared; the database opened again first when a
-  // commit came after it was opened.
-  CommitGate Current(const EngineDatabase& db) {
-    const std::string& linux = db.LinuxFolder();
-    CommitGate gate = CommitGate::AtLinuxPath(linux + "/source");
-    if (!TakeShared(gate, db.Folder()) || (gate.Generation() == db.Generation() && !db.LeftUnfinished(db.Generation())))
-      return gate;
+  // commit came after it was opened. Never taken within another hold of the same box: opening
+  // again lets go of the gate in between.
+  EngineDatabase::Hold Current(const EngineDatabase& db) {
+    EngineDatabase::Hold hold = db.Enter();
+    if (!hold.Held() || (db.GateGeneration() == db.Generation() && !db.LeftUnfinished(db.Generation()))) return hold;
     auto& reopened = const_cast<EngineDatabase&>(db);
     reopened.Close();
     // A policy of its own: nothing the old one keeps of the box before is read again.
     policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
-    std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(db.Folder(), linux, gate);
+    CommitGate& gate = reopened.HeldGate();
+    std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(db.Folder(), db.LinuxFolder(), gate);
     if (!corpus) ORV_RAISE(FatalException, "the database cannot be opened again", "EngineBackend");
     reopened.Replace(std::move(corpus), gate.Generation(), policy_);
-    return gate;
+    return hold;
   }
 
   // The engine's language settings and its edition are process-wide: set before each use, so

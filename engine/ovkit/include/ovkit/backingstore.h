@@ -90,6 +90,9 @@ class ORV_API BackingStore {
   // holds data was stored whole. In a transaction log the pages may not be in the file yet, so
   // there every offset counts as stored.
   int32_t StoredLength();
+  // Goes back to `at` to read again what the last reads gave (a record looked at before its
+  // reader takes it): the read-ahead window serves it once more rather than the file.
+  void ReadAgainFrom(int32_t at);
 
  private:
   uint32_t ReadKeyAndOrder();
@@ -104,8 +107,10 @@ class ORV_API BackingStore {
   // Read-ahead for a store opened for reading only: an opened store's header and records come a
   // few bytes at a time, one system call each without it. The window serves only reads that go on
   // where the previous one ended, so a read that goes back (one that looks again for a change)
-  // reads the file.
+  // reads the file. While the constructor reads the header, which goes back to the lead block
+  // and on to 512 within one look at the file, the window serves any read inside it.
   std::unique_ptr<char[]> ahead_;
+  bool readingHeader_ = false;
   int32_t aheadAt_ = 0;
   int32_t aheadLength_ = 0;
   int32_t aheadNext_ = -1;

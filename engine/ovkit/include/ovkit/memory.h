@@ -97,6 +97,8 @@ class ORV_API TxBuffer : public MemoryStack, public AVObj {
   virtual int32_t AppendNumber(int32_t value, int32_t width = 0, int leftAlign = 0);
   virtual int32_t ReadStream(std::istream& in, int32_t count);
   virtual int32_t ReadFile(OSFile& file, int32_t count);
+  // As ReadFile, from `offset` of the file, with no seek: the file's position stays.
+  int32_t ReadFileAt(OSFile& file, int32_t count, int64_t offset);
   virtual int32_t ReadLine(std::istream& in, char delimiter);
   virtual int32_t AppendFrom(TxBuffer& source, int32_t n, int32_t position, int absolute);
   virtual int PeekChar(char* out);

@@ -30,7 +30,11 @@ class ORV_API CommitGate {
   // is: converting it again would read its names as CP932 and miss a folder named beyond ASCII.
   static CommitGate AtLinuxPath(std::string base);
   CommitGate(CommitGate&& other) noexcept
-      : path_(std::move(other.path_)), fd_(other.fd_), timedOut_(other.timedOut_) {
+      : path_(std::move(other.path_)),
+        fd_(other.fd_),
+        timedOut_(other.timedOut_),
+        heldDevice_(other.heldDevice_),
+        heldInode_(other.heldInode_) {
     other.fd_ = -1;
   }
   CommitGate(const CommitGate&) = delete;
@@ -44,6 +48,12 @@ class ORV_API CommitGate {
   // As Shared, waiting at most waitMs for the commit; false with TimedOut() when it went on longer.
   bool Shared(int waitMs);
   bool TimedOut() const { return timedOut_; }
+  // For a reader that comes back again and again (a server holding a box open): Shared on the
+  // file kept open since, lock and a look at the path only, the file opened afresh when the
+  // path names another one now (a box moved into the folder brings its own gate).
+  bool SharedAgain(int waitMs);
+  // Lets go of the lock and keeps the file for SharedAgain.
+  void Unlock();
   // The number of the last commit, read under the gate (0 for none).
   uint64_t Generation() const;
   // Under Exclusive, before the change it announces: the next number (past `past` too), on
@@ -54,13 +64,17 @@ class ORV_API CommitGate {
 
  private:
   CommitGate() = default;
-  bool Take(int openFlags, int lock, int waitMs = -1);
+  bool Take(int openFlags, int lock, int waitMs = -1, bool again = false);
+  bool OpenNamed(int openFlags);
   // The file held is still the one the path names (a folder swapped in brings its own).
   bool StillNamed() const;
 
   std::string path_;
   int fd_ = -1;
   bool timedOut_ = false;
+  // The file held, as it was when opened: the file is kept open, so its number stays its own.
+  uint64_t heldDevice_ = 0;
+  uint64_t heldInode_ = 0;
 };
 
 class ORV_API OrvaneTransaction {

@@ -1,0 +1,109 @@
+// The engine behind the server on a box the builder program made: a commit its builder left
+// unfinished is settled before anything is read, also in a folder named beyond ASCII, and the
+// box's gate file kept open between reads still sees the commits after.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pel/testing.h"
+#include "sourceformat.h"
+#include "vixsession/backend.h"
+#include "win32/path.h"
+#include "win32/windows.h"
+
+namespace vix = orvane::vix;
+using pel::testing::BinPath;
+using pel::testing::ScratchDir;
+using pel::testing::WriteFile;
+
+namespace {
+
+// "ボックス": in CP932 for the builder's list, in UTF-8 on disk.
+constexpr const char kBoxCp932[] = "\x83\x7B\x83\x62\x83\x4E\x83\x58";
+constexpr const char kBoxUtf8[] = "\xE3\x83\x9C\xE3\x83\x83\xE3\x82\xAF\xE3\x82\xB9";
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void SetText(const char* key, const char* name, const std::string& text) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>(text.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+}
+
+class EngineBox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Exists(BinPath("korimo.dic")) || !Exists(BinPath("LWDBBLDJ")))
+      GTEST_SKIP() << "the dictionary or the builder is not built";
+    ASSERT_EQ(pel::testing::RunProgram({BinPath("regsvr"), "/s", BinPath("filestore.so")}), 0);
+    SetText("SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID", "", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+    SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+    docs_ = dir_ / "docs";
+    ASSERT_EQ(mkdir(docs_.c_str(), 0700), 0);
+    WriteFile(dir_ / "stdfscan.def", bldtest::kSourceFormat);
+    WriteFile(dir_ / "ovprefs", "DataPath \"" + dir_.path() + ";" + BinPath("") + "\"\nLexicons ovbuild\n");
+    WriteFile(dir_ / "list", std::string(kBoxCp932) + "\nfile:///" + docs_ + "\tTRUE\n");
+    box_ = dir_ / kBoxUtf8;
+  }
+  void Build(const char* command) {
+    pel::testing::RunOptions options;
+    options.workDir = dir_.path();
+    pel::testing::ProgramRun r =
+        pel::testing::RunCaptured({BinPath("LWDBBLDJ"), "/b", "/c", "/s", command, "list"}, dir_.path(), options);
+    ASSERT_EQ(r.code, 100) << r.err;
+  }
+  std::vector<std::string> FilesOf(vix::SearchBackend& backend, vix::SearchDatabase& db, const std::string& word) {
+    std::vector<std::string> files;
+    for (const vix::Hit& h : backend.Search(db, backend.QueryTerms(word))) {
+      const std::string file = db.Field(h.doc, "file");
+      files.push_back(file.substr(file.find_last_of("/\\") + 1));
+    }
+    return files;
+  }
+
+  ScratchDir dir_;
+  std::string docs_, box_;
+};
+
+}  // namespace
+
+TEST_F(EngineBox, AnUnfinishedCommitIsSettledBeforeTheOpenAndLaterCommitsAreSeen) {
+  WriteFile(docs_ + "/a.txt", "weather\nrain and sunshine over the hills\n");
+  Build("build");
+  ASSERT_TRUE(Exists(box_ + "/source.gen"));
+  // A builder killed before its commit copied a page: a marker without its mark, no live lock.
+  WriteFile(box_ + "/source.cmt", "");
+  auto backend = vix::MakeEngineBackend(vix::Language::kJapanese);
+  std::string error;
+  std::shared_ptr<vix::SearchDatabase> db = backend->Open(pel::win32::FromLinuxPath(box_), &error);
+  ASSERT_TRUE(db) << error;
+  EXPECT_FALSE(Exists(box_ + "/source.cmt"));
+  EXPECT_EQ(FilesOf(*backend, *db, "rain"), std::vector<std::string>{"a.txt"});
+
+  // Rebuilt and updated while the server holds the box (and its gate file) open: each search
+  // answers from the box after, and a hit found before refuses its fields.
+  const std::vector<vix::Hit> before = backend->Search(*db, backend->QueryTerms("rain"));
+  ASSERT_EQ(before.size(), 1u);
+  WriteFile(docs_ + "/b.txt", "harbour\nships in the fog\n");
+  Build("build");
+  EXPECT_THROW(db->Field(before[0].doc, "file"), vix::BoxChanged);
+  EXPECT_EQ(FilesOf(*backend, *db, "fog"), std::vector<std::string>{"b.txt"});
+  WriteFile(docs_ + "/c.txt", "garden\nroses in the fog\n");
+  Build("update");
+  std::vector<std::string> fog = FilesOf(*backend, *db, "fog");
+  std::sort(fog.begin(), fog.end());
+  EXPECT_EQ(fog, (std::vector<std::string>{"b.txt", "c.txt"}));
+}
