@@ -122,8 +122,9 @@ class ImageNotes : public Loading {
 };
 
 // An image without sizes arrives: with "Aync" 0 its ready message sizes the element and
-// re-places it; with "Aync" 1 (the default) the same message leaves the page alone. Either way
-// the message came once, with the image's handle, followed by progress.
+// re-places it; with "Aync" 1 (the default) the same message leaves the page alone and the end
+// of the loads sizes it. Either way the message came once, with the image's handle, followed by
+// progress.
 TEST_F(ImageNotes, ReadyImageIsReplacedOnlyWithAyncZero) {
   if (!HaveConvert()) GTEST_SKIP() << "convert is missing (imagemagick)";
   NEED_NGINX();
@@ -161,17 +162,18 @@ TEST_F(ImageNotes, ReadyImageIsReplacedOnlyWithAyncZero) {
     EXPECT_EQ(StateOf(image), kHtmImageDecoded);
     EXPECT_EQ(pump.Of(kHtmImageStateMessage, Top().GetSafeHwnd(), image), std::vector<WPARAM>{2});
     EXPECT_FALSE(pump.Of(kHtmImageProgressMessage, Top().GetSafeHwnd(), image).empty());
-    EXPECT_NE(widthBefore, 40) << "the element had no size of its own yet";
+    HtmBlockEntry b;
+    ASSERT_TRUE(Top().m_document.m_store.ReadBlockEntry(Top().m_document.m_pLayout->NodeBlock(e), &b));
     if (aync == 0) {
+      EXPECT_NE(widthBefore, 40) << "the element had no size of its own yet";
       EXPECT_EQ(widthAfter, 40);
       EXPECT_EQ(replaced, 1);
-      HtmBlockEntry b;
-      ASSERT_TRUE(Top().m_document.m_store.ReadBlockEntry(Top().m_document.m_pLayout->NodeBlock(e), &b));
-      EXPECT_EQ(b.outer.right - b.outer.left, 40 * Top().m_document.m_store.OnePixelX());
     } else {
+      // The message itself re-places nothing; the end of the loads gave the image its size.
       EXPECT_EQ(widthAfter, widthBefore);
       EXPECT_EQ(replaced, 0);
     }
+    EXPECT_EQ(b.outer.right - b.outer.left, 40 * Top().m_document.m_store.OnePixelX());
   }
 }
 
