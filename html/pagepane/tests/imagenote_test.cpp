@@ -205,7 +205,8 @@ TEST_F(ImageNotes, FailedImageIsReplacedWithThePlaceholderSize) {
     pump.For(50);
     EXPECT_TRUE(StateOf(image) & 8);
     EXPECT_EQ(pump.Of(kHtmImageStateMessage, Top().GetSafeHwnd(), image), std::vector<WPARAM>{4});
-    EXPECT_EQ(widthBefore, -1);
+    // Unless the end of the loads came first and sized it already.
+    EXPECT_TRUE(widthBefore == -1 || widthBefore == kHtmPlaceholderWidth) << widthBefore;
     EXPECT_EQ(e->m_width.value, kHtmPlaceholderWidth);
     EXPECT_EQ(e->m_height.value, kHtmPlaceholderHeight);
     EXPECT_EQ(replaced, 0);
