@@ -142,20 +142,26 @@ int CHtmPrintPainter::AddControlText(int32_t block, const char* text) {
   attr.sizeNumber = 3;
   attr.size = store_.FontHeightEntry(3);
   std::vector<HtmCharAttr> attrs(size_t(n), attr);
+  // The text goes after the block's own cells, which stay for the screen.
+  const DWORD before = store_.GetCellCountOfBlock(block);
   if (!store_.SetRunTextOfBlock(block, DWORD(n), cells.data(), attrs.data())) return 0;
   store_.FlushAppendBuffer();
   store_.SelectAndLayout(block, false);
   texted_.push_back(block);
+  textedFrom_.push_back(before);
   return 1;
 }
 
 void CHtmPrintPainter::RemoveControlTexts() {
-  const HtmTextUnit none = 0;
-  HtmCharAttr attr;
-  HtmRunAttrInit(&attr);
-  for (int32_t block : texted_)
-    if (store_.SetRunTextOfBlock(block, 0, &none, &attr)) store_.SelectAndLayout(block, false);
+  // Appending runs only adds: the cells the paper got are deleted again.
+  for (size_t i = 0; i < texted_.size(); ++i) {
+    const int32_t block = texted_[i];
+    const DWORD now = store_.GetCellCountOfBlock(block);
+    if (now > textedFrom_[i] && store_.SelectBlock(block) && store_.DeleteCells(textedFrom_[i], now - textedFrom_[i]))
+      store_.SelectAndLayout(block, false);
+  }
   texted_.clear();
+  textedFrom_.clear();
 }
 
 int CHtmPrintPainter::PrintObject(int32_t block, const HtmBlockEntry& e, HDC dc) {

@@ -88,7 +88,8 @@ class PAGEPANE_API CHtmPrintPainter {
   RECT ObjectRect(const HtmBlockEntry& e) const;
   int32_t HimetricOfPixels(int pixels) const;
   CHtmBlockStore& store_;
-  std::vector<int32_t> texted_;  // blocks given control texts
+  std::vector<int32_t> texted_;     // blocks given control texts
+  std::vector<DWORD> textedFrom_;  // the cell count each had before
 };
 
 class PAGEPANE_API CHtmPrintJob {
