@@ -68,6 +68,9 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   int MovieDataFinished(bool success, DWORD requestId);
   CGenTmpFile* GetMovieDataFile();
   const char* GetMovieURL();
+  // A new movie is fetched into its data file by the frame's resource loader.
+  int LoadQuery() override;
+  IHtmResourceSink* MakeLoadSink() override;
 
  private:
   void ReleaseReference();
