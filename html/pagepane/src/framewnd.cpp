@@ -268,7 +268,9 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       if (take() && m_pControl->Host()) m_pControl->Host()->Click();
       break;
     case 8:
-      InvalidateRect(m_hWnd, nullptr, TRUE);
+      // New page colours or background: the frame and its view are drawn again with them.
+      if (HasView() && m_document.ReadyBackground()) View().m_bBackgroundLoaded = 1;
+      InvalidateAll();
       break;
     case 12:
     case 22:
@@ -320,7 +322,13 @@ bool CHtmFrameWnd::StartResourceLoad(IHtmResourceSink* sink, const char* url) {
   const int before = root ? root->m_node.CountLoadsRecursive() : m_node.CountLoadsRecursive();
   auto* loader = new CHtmResourceLoader(&m_node, &m_node.m_loadList);
   m_node.m_loadList.Add(loader);
-  const bool started = loader->Start(nullptr, sink, url) != 0;
+  bool started = false;
+  {
+    // Held across the request: a first block that comes before the loader knows its access
+    // waits here instead of being taken for another access's and dropped.
+    std::lock_guard<std::recursive_mutex> hold(loader->m_lock);
+    started = loader->Start(nullptr, sink, url) != 0;
+  }
   if (!started) m_node.m_loadList.Remove(loader);
   loader->Release();
   if (started && before == 0 && m_pControl) m_pControl->FireExecContainerCmd(1000, 0, 0);

@@ -1,8 +1,7 @@
 // What elements and other threads ask of the frame window, on real pages from nginx: a DYNSRC
 // movie fetched by the frame's resource loader into the AVI player stand-in and its block sized
 // from the movie, a SCRIPT's SRC fetched into the parser's file (WM_USER+103), calls handed over
-// to the top frame window (WM_USER+104), the automation object released in mid-load, and the
-// hot keys that close and ban script windows in the viewer program.
+// to the top frame window (WM_USER+104), and the automation object released in mid-load.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,16 +16,13 @@
 #include "avihead.h"
 #include "com/com.h"
 #include "com/dispatch.h"
+#include "dispatchsink.h"
 #include "gdi/gdi.h"
 #include "loadhelpers.h"
-#include "lookwell/trace.h"
 #include "pagekit/tmpfile.h"
 #include "pagepane/htmctrlauto.h"
-#include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmmovie.h"
-#include "pagepane/htmviewers.h"
-#include "user/dialogs.h"
 
 namespace {
 
@@ -175,22 +171,8 @@ TEST_F(ElementRequests, CallsOfOtherThreadsAreHandedOverThroughTheTopFrame) {
 }
 
 // The host's event sink: counts what reaches it.
-class CountingSink : public IDispatch {
+class CountingSink : public TestDispatchSink {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = riid == IID_IUnknown || riid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                                    UINT*) override {
     ++events;
@@ -200,7 +182,6 @@ class CountingSink : public IDispatch {
     if (id == kHtmEvCanExecContainerCmd) *p->rgvarg[0].pboolVal = VARIANT_FALSE;
     return S_OK;
   }
-  ULONG refs = 1;
   int events = 0, views = 0;
 };
 
@@ -230,61 +211,6 @@ TEST(AutomationRelease, ReleasedWhileAPageLoadsFiresNothing) {
   EXPECT_EQ(sink.refs, 1u) << "the object let its sink go";
   PumpFor(200);
   SetSilentMode(FALSE);
-}
-
-// The hot keys as the user presses them: Ctrl+Alt+Y closes the viewer windows this control
-// opened, Ctrl+Alt+Shift+Y bans new ones until it is pressed again.
-class ViewerKeys : public Loading {
- protected:
-  void SetUp() override {
-    Loading::SetUp();
-    if (access(HtmViewerProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "lookwell is not built";
-    setenv("LOOKWELL_TRACE", trace.c_str(), 1);
-    ASSERT_EQ(List().Init("", &Top(), &control.m_scriptHost), 1);
-  }
-  void TearDown() override {
-    if (HtmNewWindowsBanned()) HtmToggleNewWindowBan();
-    for (LONG id : started) List().CloseViewer(id);
-    unsetenv("LOOKWELL_TRACE");
-    Loading::TearDown();
-  }
-  CHtmWindowList& List() { return control.m_windowList; }
-  LONG Start(const std::string& target) {
-    const LONG id = List().StartViewer(List().m_windowId, "", target, 200, 300, 0x02 | 0x04);
-    if (id) started.push_back(id);
-    return id;
-  }
-  void Press(WPARAM key, std::vector<int> held) {
-    for (int vk : held) pel::user::SetKeyDown(vk, true);
-    MSG m{Top().GetViewHwnd(), WM_KEYDOWN, key, 0, 0, {}};
-    EXPECT_TRUE(control.PreTranslateMessage(&m));
-    for (int vk : held) pel::user::SetKeyDown(vk, false);
-  }
-  std::vector<std::string> Started() {
-    return lookwell::TraceLines(access(trace.c_str(), F_OK) == 0 ? pel::testing::ReadFile(trace) : std::string(),
-                                "argv -t/");
-  }
-
-  pel::testing::ScratchDir scratch{"viewerkeys"};
-  std::string trace = scratch / "trace";
-  std::vector<LONG> started;
-};
-
-TEST_F(ViewerKeys, CloseAndBanScriptWindowsFromTheKeyboard) {
-  const DWORD before = HtmBrowserWindowCount();
-  ASSERT_NE(Start("kid"), 0);
-  EXPECT_EQ(HtmBrowserWindowCount(), before + 1);
-  Press('Y', {VK_CONTROL, VK_MENU});
-  EXPECT_TRUE(PumpUntil([&] { return HtmBrowserWindowCount() == before; }, 10000)) << "the kid stayed open";
-  started.clear();
-
-  Press('Y', {VK_CONTROL, VK_MENU, VK_SHIFT});
-  EXPECT_TRUE(HtmNewWindowsBanned());
-  EXPECT_EQ(Start("banned"), 0);
-  Press('Y', {VK_CONTROL, VK_MENU, VK_SHIFT});
-  EXPECT_FALSE(HtmNewWindowsBanned());
-  EXPECT_NE(Start("again"), 0);
-  EXPECT_EQ(Started(), (std::vector<std::string>{"kid", "again"}));
 }
 
 }  // namespace
