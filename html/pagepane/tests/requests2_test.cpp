@@ -94,6 +94,13 @@ TEST_F(ElementRequests, ADynsrcMovieIsFetchedOpenedAndSizesItsBlock) {
   EXPECT_TRUE(IsWindowVisible(holder->Control()->GetSafeHwnd()));
   if (const char* dir = std::getenv("PAGEPANE_PAINT_DUMP"))
     pel::gdi::SaveWindowPng(Top().GetViewHwnd(), std::string(dir) + "/movie-sized.png");
+
+  // Its control destroyed, the movie asks the window thread again, which fetches nothing.
+  holder->DestroyControl();
+  PumpFor(300);
+  EXPECT_EQ(holder->GetState(), HtmMovieHolder::kDestroyed);
+  EXPECT_EQ(Top().m_node.CountLoadsRecursive(), 0);
+  EXPECT_EQ(server.Requests("/slow/clip.avi"), 1);
 }
 
 // A movie the server does not have plays nothing and holds nothing up; a page replaced while
@@ -168,6 +175,23 @@ TEST_F(ElementRequests, CallsOfOtherThreadsAreHandedOverThroughTheTopFrame) {
   }
   caller.join();
   EXPECT_EQ(out, "42");
+}
+
+// A script timer the window thread is asked to remove (request 17) is gone; one asked about
+// with request 16 stays.
+TEST_F(ElementRequests, TimerRequestsOfTheScriptHost) {
+  CHtmScriptHost& host = control.m_scriptHost;
+  host.m_pCurrentDocument = &Top().m_document;
+  const UINT_PTR kept = host.SetTimeout(&Top().m_document, "1", 60000);
+  const UINT_PTR removed = host.SetTimeout(&Top().m_document, "2", 60000);
+  host.m_pCurrentDocument = nullptr;
+  ASSERT_NE(kept, 0u);
+  ASSERT_NE(removed, 0u);
+  Top().m_document.PostTimerRequest(kept, true);
+  Top().m_document.PostTimerRequest(removed, false);
+  PumpFor(100);
+  EXPECT_EQ(host.KillTimer(removed), 0) << "already removed";
+  EXPECT_EQ(host.KillTimer(kept), 1);
 }
 
 // The host's event sink: counts what reaches it.
