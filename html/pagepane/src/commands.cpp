@@ -9,6 +9,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmview.h"
+#include "pagepane/htmviewers.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/placement.h"
@@ -89,13 +90,16 @@ const char* HtmHotKeyListText() {
          "Ctrl + Alt + MM         訪問先／キャッシュの管理状況表示";
 }
 
+// By default the viewer cooperation of this module answers them.
 void (*&HtmCommandOutside::CloseChildViewers())(CRURUrizareCtrl*) {
-  static void (*f)(CRURUrizareCtrl*) = nullptr;
+  static void (*f)(CRURUrizareCtrl*) = [](CRURUrizareCtrl* control) {
+    if (control) control->m_windowList.CloseChildViewers();
+  };
   return f;
 }
 
 void (*&HtmCommandOutside::ToggleNewWindowBan())() {
-  static void (*f)() = nullptr;
+  static void (*f)() = &HtmToggleNewWindowBan;
   return f;
 }
 

@@ -236,6 +236,9 @@ CHtmControlAuto::CHtmControlAuto()
     : DispatchObject<CHtmControlAuto>(pel::com::ProcessModule()), m_pControl(std::make_unique<CRURUrizareCtrl>(this)) {}
 
 CHtmControlAuto::~CHtmControlAuto() {
+  // The loads the control stops on its way down end the page: no event may reach an object
+  // that is being destroyed (its sinks would call back in and release it a second time).
+  m_pControl->DetachHost();
   m_pControl.reset();
   for (auto& s : m_sinks) s.second->Release();
   HtmDropHandle(m_hFrameRecords);

@@ -72,6 +72,12 @@ LRESULT CHtmFrameWnd::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case HTM_WM_EMPTY_PAGE:
       OnEmptyPage();
       return 0;
+    case HTM_WM_WINDOW_REQUEST:
+      return OnFileRequest(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
+    case HTM_WM_SCRIPT:
+      // A call another thread left for the window thread; its sender waits for the event.
+      if (m_pControl) m_pControl->m_scriptHost.RunHandedOver();
+      return 0;
     case WM_SIZE:
       DefWindowProcA(m_hWnd, msg, wParam, lParam);
       OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));

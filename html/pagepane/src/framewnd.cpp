@@ -10,6 +10,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pagekit/genfunc.h"
+#include "pagekit/tmpfile.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
@@ -245,11 +246,16 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       break;
     case 5:
     case 13:
-      take();  // the image and relayout requests belong to later parts of the control
+      if (CHtmNode* n = take()) RelayoutFrom(n);
       break;
     case 10:
     case 11:
-      if (CHtmNode* n = take()) HtmRunEmbedRequest(this, UINT(code), n);
+      // An EMBED's requests go to it; any other element's data is loaded for it.
+      if (CHtmNode* n = take())
+        if (!HtmRunEmbedRequest(this, UINT(code), n) && code == 11) LoadObject(n);
+      break;
+    case 17:
+      m_pControl->m_scriptHost.KillTimer(static_cast<UINT_PTR>(argument));
       break;
     case 6:
       if (IsTop()) {
@@ -262,7 +268,9 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       if (take() && m_pControl->Host()) m_pControl->Host()->Click();
       break;
     case 8:
-      InvalidateRect(m_hWnd, nullptr, TRUE);
+      // New page colours or background: the frame and its view are drawn again with them.
+      if (HasView() && m_document.ReadyBackground()) View().m_bBackgroundLoaded = 1;
+      InvalidateAll();
       break;
     case 12:
     case 22:
@@ -292,6 +300,153 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       break;
   }
   return 0;
+}
+
+// ---- resource loads of elements
+
+void CHtmFrameWnd::RelayoutFrom(CHtmNode* element) {
+  if (!HasView()) return;
+  CHtmNode* top = nullptr;
+  View().RelayoutImages(element, TRUE, &top, FALSE);
+  // A container that must be laid out again comes back; each in turn, never without end.
+  for (int guard = 0; top && guard < 10000; ++guard) {
+    CHtmNode* next = nullptr;
+    View().RelayoutImages(top, TRUE, &next, FALSE);
+    top = next;
+  }
+}
+
+bool CHtmFrameWnd::StartResourceLoad(IHtmResourceSink* sink, const char* url) {
+  if (!sink) return false;
+  CHtmFrameWnd* root = m_pControl ? m_pControl->GetTopFrame() : nullptr;
+  const int before = root ? root->m_node.CountLoadsRecursive() : m_node.CountLoadsRecursive();
+  auto* loader = new CHtmResourceLoader(&m_node, &m_node.m_loadList);
+  m_node.m_loadList.Add(loader);
+  bool started = false;
+  {
+    // Held across the request: a first block that comes before the loader knows its access
+    // waits here instead of being taken for another access's and dropped.
+    std::lock_guard<std::recursive_mutex> hold(loader->m_lock);
+    started = loader->Start(nullptr, sink, url) != 0;
+  }
+  if (!started) m_node.m_loadList.Remove(loader);
+  loader->Release();
+  if (started && before == 0 && m_pControl) m_pControl->FireExecContainerCmd(1000, 0, 0);
+  return started;
+}
+
+void CHtmFrameWnd::LoadObject(CHtmNode* element) {
+  if (element->m_nKind == 0x802A) {
+    element->LoadStart(1, 0, 0);
+    return;
+  }
+  IHtmResourceSink* sink = element->LoadQuery() ? element->MakeLoadSink() : nullptr;
+  const bool started = StartResourceLoad(sink, nullptr);
+  if (sink) sink->Release();
+  if (!started) element->LoadStart(0, 0, 0);
+}
+
+namespace {
+
+// What travels with WM_USER+103: the file the parser waits for.
+struct HtmFileRequest {
+  std::shared_ptr<CGenSyncTmpFile> file;
+};
+
+void CloseQuietly(CFile* file) {
+  try {
+    file->Close();
+  } catch (CException* e) {
+    e->Delete();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+bool CHtmDocument::RequestToFile(const char* url, std::shared_ptr<CGenSyncTmpFile> file) {
+  if (!url || !*url || !file || !m_pFrame) return false;
+  auto* request = new HtmFileRequest{std::move(file)};
+  auto* address = new std::string(url);
+  const DWORD fileHandle = m_handles.Put(request);
+  const DWORD urlHandle = fileHandle ? m_handles.Put(address) : 0;
+  if (urlHandle &&
+      PostMessageA(m_pFrame->GetSafeHwnd(), HTM_WM_WINDOW_REQUEST, static_cast<WPARAM>(fileHandle), static_cast<LPARAM>(urlHandle)))
+    return true;
+  // Not asked: the parser does not wait for a file nobody fills.
+  if (fileHandle) m_handles.Take(fileHandle);
+  if (urlHandle) m_handles.Take(urlHandle);
+  delete request;
+  delete address;
+  return false;
+}
+
+LRESULT CHtmFrameWnd::OnFileRequest(DWORD fileHandle, DWORD urlHandle) {
+  std::unique_ptr<HtmFileRequest> request(static_cast<HtmFileRequest*>(m_document.m_handles.Take(fileHandle)));
+  std::unique_ptr<std::string> url(static_cast<std::string*>(m_document.m_handles.Take(urlHandle)));
+  if (!request) return 0;
+  std::shared_ptr<CGenSyncTmpFile> file = request->file;
+  if (!url || url->empty()) {
+    CloseQuietly(file.get());
+    return 0;
+  }
+  // The file is closed at the end whatever the end is: closing releases the waiting parser.
+  auto* sink = new CHtmFileSink(*url, [file] { return static_cast<CFile*>(file.get()); },
+                                [file](bool, DWORD) { CloseQuietly(file.get()); });
+  StartResourceLoad(sink, url->c_str());
+  sink->Release();  // a load that did not start ends the sink here, closing the file
+  return 0;
+}
+
+CHtmFileSink::CHtmFileSink(std::string url, std::function<CFile*()> file, std::function<void(bool, DWORD)> end)
+    : m_strURL(std::move(url)), m_file(std::move(file)), m_end(std::move(end)) {}
+
+void CHtmFileSink::Release() {
+  if (--m_nRefs > 0) return;
+  // A load dropped before its end (aborted, or never begun) ends here, unsuccessful.
+  std::function<void(bool, DWORD)> end;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    end.swap(m_end);
+    m_file = nullptr;
+  }
+  if (end) end(false, m_dwSerial.load());
+  delete this;
+}
+
+void CHtmFileSink::Detach() {
+  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  m_file = nullptr;
+  m_end = nullptr;
+}
+
+BOOL CHtmFileSink::OnData(CAccessObject* access, const char* data, int count) {
+  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  // A server's error page is not the resource: a missing script or movie is refused, never run
+  // or played as one.
+  if (count > 0 && m_nWritten == 0 && access) {
+    const CAccessObject* a = GetAccessObject(access);
+    if (a && (a->statusCode < 200 || a->statusCode > 299)) return FALSE;
+  }
+  if (count <= 0) {
+    std::function<void(bool, DWORD)> end;
+    end.swap(m_end);
+    m_file = nullptr;
+    if (end) end(count == 0, m_dwSerial.load());
+    return TRUE;
+  }
+  CFile* file = m_file ? m_file() : nullptr;
+  if (!file || !data) return FALSE;
+  try {
+    file->Write(data, static_cast<UINT>(count));
+  } catch (CException* e) {
+    e->Delete();
+    return FALSE;
+  } catch (...) {
+    return FALSE;
+  }
+  m_nWritten += count;
+  return TRUE;
 }
 
 // ---- layout steps

@@ -72,6 +72,11 @@ HtmMovieHolder::HtmMovieHolder(CHtmImageElement* element, CHtmLink* link)
     : m_pLink(link), m_pElement(element), m_nControlId(HtmNextCycledId(g_nextMovieId, 30001, 40000)) {}
 
 HtmMovieHolder::~HtmMovieHolder() {
+  // A download still running writes no more and calls nothing of the element that goes.
+  if (m_pSink) {
+    m_pSink->Detach();
+    m_pSink->Release();
+  }
   // As DestroyControl, but without asking the window thread for the element that is going.
   if (m_pControl) {
     m_pControl->Call(kStop);
@@ -182,7 +187,30 @@ void HtmMovieHolder::DestroyControl() {
   m_nState = kDestroyed;
 }
 
+IHtmResourceSink* HtmMovieHolder::MakeSink() {
+  const char* url = m_pLink ? m_pLink->GetFullURL() : nullptr;
+  if (!url || !*url) return nullptr;
+  if (m_pSink) {
+    m_pSink->Detach();
+    m_pSink->Release();
+  }
+  CHtmImageElement* element = m_pElement;
+  m_pSink = new CHtmFileSink(
+      url, [this]() -> CFile* { return OpenDataFile(); },
+      [element](bool success, DWORD serial) {
+        if (element) element->MovieDataFinished(success, serial);
+      });
+  m_pSink->AddRef();
+  return m_pSink;
+}
+
 // ---- the image element's movie operations
+
+int CHtmImageElement::LoadQuery() {
+  return m_pMovie && m_pMovie->GetState() == HtmMovieHolder::kNew && GetMovieURL() && *GetMovieURL() ? 1 : 0;
+}
+
+IHtmResourceSink* CHtmImageElement::MakeLoadSink() { return m_pMovie ? m_pMovie->MakeSink() : nullptr; }
 
 int CHtmImageElement::CreateControl(HWND parent) {
   if (!m_pMovie) return 0;

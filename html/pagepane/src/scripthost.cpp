@@ -40,6 +40,16 @@ UINT_PTR TakeTimerId() {
 
 UINT MinimumTimeout() { return static_cast<UINT>(HtmReadSettingInt("Image", "JavaScriptMinTimeout", 25)); }
 
+// The top frame window of the document's control carries the hand-over; a host whose
+// documents have no frame window has only its own.
+HWND HandOverWindow(CHtmDocument* document, const CHtmScriptHost* host, HWND own) {
+  CHtmFrameWnd* frame = document ? document->m_pFrame : nullptr;
+  CRURUrizareCtrl* control = frame ? frame->m_pControl : nullptr;
+  CHtmFrameWnd* top = control ? control->GetTopFrame() : nullptr;
+  HWND window = top ? top->GetSafeHwnd() : nullptr;
+  return window && IsWindow(window) && &control->m_scriptHost == host ? window : own;
+}
+
 HWND FrameWindowOf(CHtmDocument* document) {
   return document && document->m_pFrame ? document->m_pFrame->GetSafeHwnd() : nullptr;
 }
@@ -299,7 +309,7 @@ LONG CHtmScriptHost::HandOver(LONG code, CHtmDocument* document, std::function<L
     if (m_bClosed || !m_hRelay) return 0;
     m_pSlot = request;
     ResetEvent(m_event);
-    if (!PostMessageA(m_hRelay, kHandOverMessage, 0, 0)) {
+    if (!PostMessageA(HandOverWindow(document, this, m_hRelay), kHandOverMessage, 0, 0)) {
       m_pSlot.reset();
       return 0;
     }

@@ -29,13 +29,15 @@ class ControlCommands : public Loading {
   void SetUp() override {
     Loading::SetUp();
     HtmViewStandIns::Message() = [this](const char* text, const char*, UINT) { messages.push_back(text); };
+    closeViewers = HtmCommandOutside::CloseChildViewers();
+    toggleBan = HtmCommandOutside::ToggleNewWindowBan();
     HtmCommandOutside::CloseChildViewers() = [](CRURUrizareCtrl* c) { g_closed = c; };
     HtmCommandOutside::ToggleNewWindowBan() = [] { ++g_bans; };
   }
   void TearDown() override {
     HtmViewStandIns::Message() = nullptr;
-    HtmCommandOutside::CloseChildViewers() = nullptr;
-    HtmCommandOutside::ToggleNewWindowBan() = nullptr;
+    HtmCommandOutside::CloseChildViewers() = closeViewers;
+    HtmCommandOutside::ToggleNewWindowBan() = toggleBan;
     Loading::TearDown();
   }
   // The page written into the root frame, laid out.
@@ -67,6 +69,8 @@ class ControlCommands : public Loading {
   int32_t SelectionStart() { return Top().View().m_selection.first; }
 
   std::vector<std::string> messages;
+  void (*closeViewers)(CRURUrizareCtrl*) = nullptr;
+  void (*toggleBan)() = nullptr;
 };
 
 constexpr WPARAM kF3 = 0x72;

@@ -6,6 +6,7 @@
 #include "com/runtime.h"
 #include "com/typelib.h"
 #include "accessdesk/accstring.h"
+#include "dispatchsink.h"
 #include "loadhelpers.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmctrlauto.h"
@@ -14,25 +15,8 @@
 namespace {
 
 // The host's event sink: records each event by name, answers the container commands.
-class Sink : public IDispatch {
+class Sink : public TestDispatchSink {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__DRURUrizareEvents) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                                    UINT*) override {
     // Arguments arrive last first.
@@ -70,7 +54,6 @@ class Sink : public IDispatch {
     }
     return S_OK;
   }
-  ULONG refs = 1;
   std::vector<std::string> events;
 };
 

@@ -11,6 +11,7 @@
 #include "com/com.h"
 #include "com/dispatch.h"
 #include "gdi/gdi.h"
+#include "avihead.h"
 #include "loadhelpers.h"
 #include "pagekit/tmpfile.h"
 #include "pagepane/htmimgelem.h"
@@ -19,29 +20,6 @@
 #include "win32/codepage.h"
 
 namespace {
-
-void Le32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-// An AVI file's head: RIFF "AVI ", the header list and its main header of the frame size.
-std::string AviHead(uint32_t width, uint32_t height) {
-  std::string avih(56, '\0');
-  for (int i = 0; i < 4; ++i) {
-    avih[32 + i] = char((width >> (8 * i)) & 0xFF);
-    avih[36 + i] = char((height >> (8 * i)) & 0xFF);
-  }
-  std::string list = "hdrl";
-  list += "avih";
-  Le32(list, 56);
-  list += avih;
-  std::string riff = "AVI LIST";
-  Le32(riff, uint32_t(list.size()));
-  riff += list;
-  std::string file = "RIFF";
-  Le32(file, uint32_t(riff.size()));
-  return file + riff;
-}
 
 std::string Received(CHtmOleControlWnd* control) {
   pel::com::Variant v;
@@ -62,15 +40,20 @@ class MoviePage : public Loading {
       if (auto* i = dynamic_cast<CHtmImageElement*>(n)) out.push_back(i);
     return out;
   }
-  // The download of the element's movie, as its loader writes it, then the end announced.
-  void Deliver(CHtmImageElement* image, const std::string& bytes) {
+  // The movie's download through the frame's resource loader, until the window thread made
+  // its control (or the control failed); the file holds what the server sent.
+  void AwaitMovie(CHtmImageElement* image, const std::string& bytes) {
+    auto settled = [&] {
+      return !image->m_pMovie || (image->m_pMovie->GetState() != HtmMovieHolder::kNew &&
+                                  image->m_pMovie->GetState() != HtmMovieHolder::kDataComplete);
+    };
+    ASSERT_TRUE(PumpUntil(settled, 10000));
+    PumpFor(100);
+    if (!image->m_pMovie) return;
     CGenTmpFile* file = image->GetMovieDataFile();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(image->GetMovieDataFile(), file) << "one file for the movie";
-    file->Write(bytes.data(), UINT(bytes.size()));
-    ASSERT_EQ(image->MovieDataFinished(true, 0), 1);
-    ASSERT_EQ(image->m_pMovie->GetState(), HtmMovieHolder::kDataComplete);
-    PumpFor(100);  // the window thread creates the control
+    EXPECT_EQ(pel::testing::ReadFile(file->GetTmpFileName()), bytes);
   }
 };
 
@@ -90,7 +73,7 @@ TEST_F(MoviePage, AMovieOpensInTheAviControlAndPlaysWhenShown) {
   const int id = image->GetMovieControlId();
   EXPECT_GE(id, 30001);
   EXPECT_LE(id, 40000);
-  Deliver(image, AviHead(160, 120));
+  AwaitMovie(image, AviHead(160, 120));
   HtmMovieHolder* movie = image->m_pMovie;
   ASSERT_NE(movie, nullptr);
   ASSERT_EQ(movie->GetState(), HtmMovieHolder::kControlCreated);
@@ -107,10 +90,9 @@ TEST_F(MoviePage, AMovieOpensInTheAviControlAndPlaysWhenShown) {
   EXPECT_EQ(image->m_height.value, 120);
   const std::string path = image->GetMovieDataFile()->GetTmpFileName();
   EXPECT_EQ(path.substr(path.size() - 4), ".avi");
-  EXPECT_EQ(Received(movie->Control()), "call 8 " + path + "\n");
-  EXPECT_FALSE(IsWindowVisible(window)) << "made hidden";
-
-  // The paint puts the window into the image's block and shows it.
+  // Opened first; the paint after the element was re-placed put the window into the image's
+  // block and showed it, which played the movie.
+  EXPECT_EQ(Received(movie->Control()).substr(0, path.size() + 8), "call 8 " + path + "\n");
   InvalidateRect(Top().GetViewHwnd(), nullptr, TRUE);
   UpdateWindow(Top().GetViewHwnd());
   PumpFor(50);
@@ -133,12 +115,12 @@ TEST_F(MoviePage, AMovieOpensInTheAviControlAndPlaysWhenShown) {
 TEST_F(MoviePage, AnAviControlThatFailsToStartDisablesMovies) {
   NEED_NGINX();
   ASSERT_TRUE(server.Serve({{"m.html", "<html><body><img dynsrc=\"clip.avi\" alt=poster></body>"},
+                            {"clip.avi", AviHead(32, 24)},
                             {"n.html", "<html><body><img dynsrc=\"other.avi\"></body>"}}));
   ASSERT_TRUE(Load(server.Url("/m.html")));
   auto images = Images();
   ASSERT_EQ(images.size(), 1u);
-  ASSERT_NE(images[0]->m_pMovie, nullptr);
-  Deliver(images[0], AviHead(32, 24));
+  AwaitMovie(images[0], AviHead(32, 24));
   EXPECT_EQ(images[0]->m_pMovie, nullptr) << "the holder went with the control that failed";
   EXPECT_EQ(HtmMovieAvailability(), -1);
   EXPECT_EQ(images[0]->CreateControl(Top().GetViewHwnd()), 0);
@@ -155,13 +137,14 @@ TEST_F(MoviePage, AFileThatIsNoMovieDoesNotPlay) {
   NEED_NGINX();
   ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("aviplayer.so")}),
             0);
-  ASSERT_TRUE(server.Serve({{"m.html", "<html><body><img dynsrc=\"clip\"></body>"}}));
+  const std::string head = AviHead(32, 24);
+  ASSERT_TRUE(server.Serve({{"m.html", "<html><body><img dynsrc=\"clip\"></body>"},
+                            {"clip", head.substr(0, head.size() - 30)}}));
   ASSERT_TRUE(Load(server.Url("/m.html")));
   auto images = Images();
   ASSERT_EQ(images.size(), 1u);
   ASSERT_NE(images[0]->m_pMovie, nullptr);
-  const std::string head = AviHead(32, 24);
-  Deliver(images[0], head.substr(0, head.size() - 30));
+  AwaitMovie(images[0], head.substr(0, head.size() - 30));
   HtmMovieHolder* movie = images[0]->m_pMovie;
   ASSERT_NE(movie, nullptr);
   EXPECT_EQ(movie->GetState(), HtmMovieHolder::kFailed);

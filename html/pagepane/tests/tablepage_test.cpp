@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "accessdesk/accessdesk.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
@@ -94,6 +95,7 @@ namespace {
 // Links and images inside table cells are the page's own: the anchor table holds the cell's
 // link, and the image element stands in the cell's content.
 TEST(TablePage, LinksAndImagesInCellsAreKept) {
+  ASSERT_TRUE(RegSaveDialupConnect(1));  // a machine on a network: the refused loads dial nothing
   QuietHost host;
   CRURUrizareCtrl control(&host);
   ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));

@@ -11,6 +11,7 @@
 #include "pagekit/genshared.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmviewers.h"
+#include "user/dialogs.h"
 
 namespace {
 
@@ -222,6 +223,31 @@ TEST_F(ViewerProcess, TheEleventhWindowAndTheBanAreRefused) {
   EXPECT_EQ(HtmBrowserWindowCount(), 9u) << "the ban bit is kept apart from the count";
   EXPECT_NE(Start("", "again"), 0);
   EXPECT_EQ(TraceLines("argv -t/"), (std::vector<std::string>{"tenth", "again"}));
+}
+
+// The hot keys as the user presses them: Ctrl+Alt+Y closes the viewer windows this control
+// opened, Ctrl+Alt+Shift+Y bans new ones until it is pressed again.
+TEST_F(ViewerProcess, HotKeysCloseAndBanScriptWindows) {
+  auto press = [&](std::vector<int> held) {
+    for (int vk : held) pel::user::SetKeyDown(vk, true);
+    MSG m{Top().GetViewHwnd(), WM_KEYDOWN, 'Y', 0, 0, {}};
+    EXPECT_TRUE(control.PreTranslateMessage(&m));
+    for (int vk : held) pel::user::SetKeyDown(vk, false);
+  };
+  const DWORD before = HtmBrowserWindowCount();
+  ASSERT_NE(Start("", "kid"), 0);
+  EXPECT_EQ(HtmBrowserWindowCount(), before + 1);
+  press({VK_CONTROL, VK_MENU});
+  EXPECT_TRUE(PumpUntil([&] { return HtmBrowserWindowCount() == before; }, 10000)) << "the kid stayed open";
+  started.clear();
+
+  press({VK_CONTROL, VK_MENU, VK_SHIFT});
+  EXPECT_TRUE(HtmNewWindowsBanned());
+  EXPECT_EQ(Start("", "banned"), 0);
+  press({VK_CONTROL, VK_MENU, VK_SHIFT});
+  EXPECT_FALSE(HtmNewWindowsBanned());
+  EXPECT_NE(Start("", "again"), 0);
+  EXPECT_EQ(TraceLines("argv -t/"), (std::vector<std::string>{"kid", "again"}));
 }
 
 // The receiver reads at most the exchange's size, whatever the shared text claims.

@@ -247,6 +247,8 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   LONG m_nCurrentPos = 0;
   std::mutex m_linkLock;
   std::map<std::string, void*> m_ids;
+  // A SCRIPT's SRC: the window thread fetches the address into the file and closes it.
+  bool RequestToFile(const char* url, std::shared_ptr<CGenSyncTmpFile> file) override;
 };
 
 class CHtmView;
@@ -532,6 +534,14 @@ class PAGEPANE_API CHtmFrameWnd {
   bool m_bCleaned = false;
   std::mutex m_loaderLock;
   CHtmPageLoader* m_pPageLoader = nullptr;
+  // The element's data through a resource loader of this frame (request 11).
+  void LoadObject(CHtmNode* element);
+  // Images and objects re-placed from the element on, and from every container that comes back.
+  void RelayoutFrom(CHtmNode* element);
+  // WM_USER+103: the handles of a file and of its address.
+  LRESULT OnFileRequest(DWORD fileHandle, DWORD urlHandle);
+  // A loader started for the sink, counted in this frame's loads; false when it could not start.
+  bool StartResourceLoad(IHtmResourceSink* sink, const char* url);
 };
 
 // Builds the frameset of the frame's document (history records under the control's root).
@@ -665,6 +675,8 @@ class PAGEPANE_API CRURUrizareCtrl {
   // The view whose window has the focus, else the root frame's; null without one.
   CHtmView* ActiveView();
   bool m_bClosing = false;
+  // The host is going: no event reaches it from now on.
+  void DetachHost() { m_pHost = nullptr; }
 
  private:
   struct PAGEPANE_API InPlaceMenu {

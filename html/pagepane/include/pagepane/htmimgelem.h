@@ -80,6 +80,9 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   std::string m_strName;  // the tag's NAME, by which scripts find the image
   bool m_bChangingSource = false;
   HtmAnimatedElement m_bitmaps;  // its converted frames for the size it is drawn at
+  // A new movie is fetched into its data file by the frame's resource loader.
+  int LoadQuery() override;
+  IHtmResourceSink* MakeLoadSink() override;
 
  private:
   void ReleaseReference();

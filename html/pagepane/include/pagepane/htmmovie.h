@@ -11,6 +11,8 @@
 class CGenTmpFile;
 class CHtmImageElement;
 class CHtmLink;
+class CHtmFileSink;
+class IHtmResourceSink;
 
 // The wrapper of the outside AVI player control.
 class PAGEPANE_API CAviOcx : public CHtmOleControlWnd {
@@ -57,6 +59,9 @@ class PAGEPANE_API HtmMovieHolder {
   bool IsShown() const { return m_bShown; }
   CAviOcx* Control() const { return m_pControl; }
   CHtmLink* Link() const { return m_pLink; }
+  // What the frame's resource loader writes the movie into: the data file, and at the end the
+  // element's data-finished step (a new reference; null without an address).
+  IHtmResourceSink* MakeSink();
 
  private:
   CAviOcx* m_pControl = nullptr;
@@ -66,6 +71,7 @@ class PAGEPANE_API HtmMovieHolder {
   int m_nControlId;
   int m_nState = kNew;
   bool m_bShown = false;
+  CHtmFileSink* m_pSink = nullptr;  // counted; detached when the holder goes
 };
 
 // The suffix of a movie's data file from its address: the text after the last ".", kept only

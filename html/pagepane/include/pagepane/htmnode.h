@@ -10,6 +10,7 @@
 
 class CHtmContainer;
 class CHtmLink;
+class IHtmResourceSink;
 struct HtmSharedString;
 
 // Kind codes and the group codes IsKindOf also answers.
@@ -83,6 +84,12 @@ class PAGEPANE_API CHtmNode {
   virtual void EditUndo() {}
   // The text of a text run; null for other nodes.
   virtual const char* GetText() { return nullptr; }
+  // Whether the element wants its data fetched by a resource loader of its frame, and the sink
+  // that receives it (a new reference; null when none can be made).
+  virtual int LoadQuery() { return 0; }
+  virtual IHtmResourceSink* MakeLoadSink() { return nullptr; }
+  // The load was started (1) or not (0) for an element that fetches its data itself.
+  virtual int LoadStart(int started, int, int) { (void)started; return 0; }
 
   CHtmNode* m_pNext = nullptr;
   CHtmContainer* m_pParent = nullptr;
