@@ -236,3 +236,66 @@ void HtmReleaseScreenBitmaps(CHtmImageData* image, HtmScreenBitmaps* bitmaps) {
   }
   LeaveCriticalSection(&image->m_lock);
 }
+
+// ---- marked texts
+
+namespace {
+
+constexpr char kMark = 1;
+constexpr uint32_t kLiteralMark = 0xFFFFFFFFu;  // a byte 1 of the text itself
+
+void PutIndex(std::string* s, uint32_t i) {
+  s->push_back(kMark);
+  for (int b = 0; b < 4; ++b) s->push_back(char((i >> (8 * b)) & 0xFF));
+}
+
+// Walks the marked text: each plain run and each part in turn.
+template <typename F>
+void WalkMarked(const std::string& marked, const std::vector<std::string>& parts, F&& take) {
+  for (size_t at = 0; at < marked.size();) {
+    const size_t mark = marked.find(kMark, at);
+    const size_t end = mark == std::string::npos ? marked.size() : mark;
+    if (end > at) take(marked.data() + at, end - at);
+    if (mark == std::string::npos || mark + 5 > marked.size()) break;
+    uint32_t i = 0;
+    for (int b = 0; b < 4; ++b) i |= uint32_t(uint8_t(marked[mark + 1 + size_t(b)])) << (8 * b);
+    if (i == kLiteralMark) take(&kMark, 1);
+    else if (i < parts.size()) take(parts[i].data(), parts[i].size());
+    at = mark + 5;
+  }
+}
+
+}  // namespace
+
+void HtmMarkedText::AppendText(const char* text, size_t length) {
+  if (!text) return;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == kMark) PutIndex(&marked_, kLiteralMark);
+    else marked_.push_back(text[i]);
+  }
+}
+
+void HtmMarkedText::AppendReference(const std::string& expansion) {
+  PutIndex(&marked_, uint32_t(parts_.size()));
+  parts_.push_back(expansion);
+}
+
+size_t HtmMarkedText::ExpandedLength() const {
+  size_t n = 0;
+  WalkMarked(marked_, parts_, [&](const char*, size_t k) { n += k; });
+  return n;
+}
+
+std::string HtmMarkedText::Expand() const {
+  std::string out;
+  out.reserve(ExpandedLength());
+  WalkMarked(marked_, parts_, [&](const char* p, size_t k) { out.append(p, k); });
+  return out;
+}
+
+std::string HtmCopyAttributeText(const char* text, HtmReferenceFinder find, void* context) {
+  if (!text) return std::string();
+  HtmMarkedText marked;
+  if (find && find(text, &marked, context) && marked.HasReferences()) return marked.Expand();
+  return std::string(text);
+}

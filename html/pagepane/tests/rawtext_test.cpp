@@ -282,4 +282,55 @@ TEST(ScreenBitmap, NoPixelsNoBitmap) {
   HtmReleaseScreenBitmaps(&empty, &bitmaps);
 }
 
+// ---- marked texts
+
+// "&{name};" references, expanded from a small table; an unknown name is kept as text.
+bool FindEntities(const char* text, HtmMarkedText* out, void* context) {
+  const auto& table = *static_cast<const std::vector<std::pair<std::string, std::string>>*>(context);
+  const std::string t = text;
+  bool any = false;
+  size_t at = 0;
+  for (size_t open; (open = t.find("&{", at)) != std::string::npos;) {
+    const size_t close = t.find("};", open);
+    if (close == std::string::npos) break;
+    const std::string name = t.substr(open + 2, close - open - 2);
+    const auto hit = std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.first == name; });
+    if (hit == table.end()) {
+      out->AppendText(t.data() + at, close + 2 - at);
+    } else {
+      out->AppendText(t.data() + at, open - at);
+      out->AppendReference(hit->second);
+      any = true;
+    }
+    at = close + 2;
+  }
+  out->AppendText(t.data() + at, t.size() - at);
+  return any;
+}
+
+TEST(MarkedText, ReferencesExpandInPlaceAndOtherBytesAreCopied) {
+  std::vector<std::pair<std::string, std::string>> table = {{"w", "300"}, {"empty", ""}, {"long", std::string(500, 'L')}};
+  const struct {
+    const char *in, *out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"&{w};", "300"},
+      {"a&{w};b&{w};c", "a300b300c"},
+      {"x&{empty};y", "xy"},
+      {"&{unknown};&{w};", "&{unknown};300"},
+      {"\x01&{w};\x01", "\x01" "300\x01"},  // a page's own byte 1 points nowhere
+      {"&{w", "&{w"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HtmCopyAttributeText(c.in, FindEntities, &table), c.out) << testing::PrintToString(std::string(c.in));
+    HtmMarkedText m;
+    FindEntities(c.in, &m, &table);
+    EXPECT_EQ(m.ExpandedLength(), m.Expand().size());
+  }
+  EXPECT_EQ(HtmCopyAttributeText("&{long};", FindEntities, &table).size(), 500u);
+  EXPECT_EQ(HtmCopyAttributeText("&{w};", nullptr, nullptr), "&{w};") << "without a finder, a copy";
+  EXPECT_EQ(HtmCopyAttributeText(nullptr, FindEntities, &table), "");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pagepane/api.h"
@@ -39,3 +40,24 @@ PAGEPANE_API std::vector<uint8_t> HtmCopyDibPixels(const BITMAPINFOHEADER& heade
 PAGEPANE_API bool HtmPrepareScreenBitmap(CHtmImageData* image, HtmScreenBitmaps* bitmaps);
 // Frees both bitmaps under the image's lock.
 PAGEPANE_API void HtmReleaseScreenBitmaps(CHtmImageData* image, HtmScreenBitmaps* bitmaps);
+
+// ---- marked texts: a text with references expanded in place
+// Byte 1 marks a reference; what follows it is the index of one of the text's own parts, never
+// an address, so that a byte 1 of a page's own text cannot point anywhere (it stays a byte 1).
+class PAGEPANE_API HtmMarkedText {
+ public:
+  void AppendText(const char* text, size_t length);
+  void AppendReference(const std::string& expansion);
+  bool HasReferences() const { return !parts_.empty(); }
+  size_t ExpandedLength() const;
+  // The text with every reference replaced by its part; all other bytes copied.
+  std::string Expand() const;
+
+ private:
+  std::string marked_;
+  std::vector<std::string> parts_;
+};
+// Finds the references of an attribute text: true with `out` filled when there are any.
+typedef bool (*HtmReferenceFinder)(const char* text, HtmMarkedText* out, void* context);
+// An attribute text with its references expanded when the finder finds some, else a copy.
+PAGEPANE_API std::string HtmCopyAttributeText(const char* text, HtmReferenceFinder find, void* context);
