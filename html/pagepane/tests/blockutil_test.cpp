@@ -272,4 +272,37 @@ TEST(BlockUtil, MultiColumnResizeTakesColumnsAndGaps) {
   EXPECT_EQ(s.ResizeMultiColumn(cell, outer, inner, nullptr), -1);
 }
 
+// New block settings re-apply the cells' attributes: cells in the block's old faces take the
+// new ones, other cells keep theirs.
+TEST(BlockUtil, NewSettingsReapplyTheCellsFaces) {
+  LaidOutPage page;
+  ASSERT_TRUE(page.Open("<p>text</p>"));
+  CHtmBlockStore& s = page.store;
+  ASSERT_GT(s.GetStyleCount(), 5u);
+  const int32_t box = FirstNestedBlock(s);
+  ASSERT_NE(box, kHtmNone);
+  HtmBlockState st;
+  ASSERT_TRUE(s.ReadBlockState(box, &st));
+  st.faces[0] = int32_t((3u << 16) | 2u);
+  ASSERT_TRUE(s.SetBlockSettings(box, st));
+  ASSERT_TRUE(s.SelectBlock(box));
+  const DWORD at = DWORD(s.CurrentState().textLength);
+  std::vector<HtmTextUnit> u = Units(u"abc");
+  std::vector<HtmCharAttr> a = Attrs(3, 0, 2);
+  a[2].style = 5;
+  ASSERT_TRUE(s.MarkRun(box, 3, u.data(), a.data(), false));
+  // The same faces: every cell keeps its face.
+  st.lineSpacing += 10;
+  ASSERT_TRUE(s.SetBlockSettings(box, st));
+  ASSERT_TRUE(s.SelectBlock(box));
+  EXPECT_EQ(s.GetCharAttr(at).style, 2);
+  EXPECT_EQ(s.GetCharAttr(at + 2).style, 5);
+  st.faces[0] = int32_t((4u << 16) | 4u);
+  ASSERT_TRUE(s.SetBlockSettings(box, st));
+  ASSERT_TRUE(s.SelectBlock(box));
+  EXPECT_NE(s.GetCharAttr(at).style, 2);
+  EXPECT_NE(s.GetCharAttr(at + 1).style, 2);
+  EXPECT_EQ(s.GetCharAttr(at + 2).style, 5);
+}
+
 }  // namespace
