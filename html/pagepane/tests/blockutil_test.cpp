@@ -49,6 +49,19 @@ std::vector<DWORD> RecordStarts(CHtmBlockStore& s) {
   return at;
 }
 
+// A laid-out page with a flow block of its own under the root.
+class BoxPage : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(page.Open("before <b>the box</b> after"));
+    box = FirstNestedBlock(s);
+    ASSERT_NE(box, kHtmNone);
+  }
+  LaidOutPage page;
+  CHtmBlockStore& s = page.store;
+  int32_t box = kHtmNone;
+};
+
 TEST(BlockUtil, SubRecordsOfParagraphRecords) {
   LaidOutPage page;
   ASSERT_TRUE(page.Open("<p>one</p><p>two</p>"));
@@ -84,12 +97,8 @@ TEST(BlockUtil, SubRecordsOfParagraphRecords) {
   EXPECT_EQ(s.FindSubRecord(900000, 1), DWORD(kHtmNone));
 }
 
-TEST(BlockUtil, MarkedRunsCarryExactlyOneMark) {
-  LaidOutPage page;
-  ASSERT_TRUE(page.Open("before<table><tr><td>cell</td></tr></table>after"));
-  CHtmBlockStore& s = page.store;
-  const int32_t cell = FirstNestedBlock(s);
-  ASSERT_NE(cell, kHtmNone);
+TEST_F(BoxPage, MarkedRunsCarryExactlyOneMark) {
+  const int32_t cell = box;
   const struct {
     int32_t block;  // kHtmNone: the root, through its append buffer
     uint32_t before;
@@ -121,12 +130,8 @@ TEST(BlockUtil, MarkedRunsCarryExactlyOneMark) {
   EXPECT_FALSE(s.MarkRun(cell, 0, u.data(), a.data(), false)) << "nothing stored";
 }
 
-TEST(BlockUtil, ReappliedAttributesDropTheOldFacesAndKeepTheRest) {
-  LaidOutPage page;
-  ASSERT_TRUE(page.Open("<table><tr><td>cell</td></tr></table>"));
-  CHtmBlockStore& s = page.store;
-  const int32_t cell = FirstNestedBlock(s);
-  ASSERT_NE(cell, kHtmNone);
+TEST_F(BoxPage, ReappliedAttributesDropTheOldFacesAndKeepTheRest) {
+  const int32_t cell = box;
   ASSERT_GT(s.GetStyleCount(), 3u);
   ASSERT_TRUE(s.SelectBlock(cell));
   const DWORD at = DWORD(s.CurrentState().textLength);
@@ -235,12 +240,8 @@ TEST(BlockUtil, AnObjectsRectangleInDevicePixels) {
   DeleteDC(dc);
 }
 
-TEST(BlockUtil, MultiColumnResizeTakesColumnsAndGaps) {
-  LaidOutPage page;
-  ASSERT_TRUE(page.Open("<table><tr><td>a few words in the cell</td></tr></table>"));
-  CHtmBlockStore& s = page.store;
-  const int32_t cell = FirstNestedBlock(s);
-  ASSERT_NE(cell, kHtmNone);
+TEST_F(BoxPage, MultiColumnResizeTakesColumnsAndGaps) {
+  const int32_t cell = box;
   HtmBlockState st;
   ASSERT_TRUE(s.ReadBlockState(cell, &st));
   st.columns = 3;
@@ -274,13 +275,8 @@ TEST(BlockUtil, MultiColumnResizeTakesColumnsAndGaps) {
 
 // New block settings re-apply the cells' attributes: cells in the block's old faces take the
 // new ones, other cells keep theirs.
-TEST(BlockUtil, NewSettingsReapplyTheCellsFaces) {
-  LaidOutPage page;
-  ASSERT_TRUE(page.Open("<p>text</p>"));
-  CHtmBlockStore& s = page.store;
+TEST_F(BoxPage, NewSettingsReapplyTheCellsFaces) {
   ASSERT_GT(s.GetStyleCount(), 5u);
-  const int32_t box = FirstNestedBlock(s);
-  ASSERT_NE(box, kHtmNone);
   HtmBlockState st;
   ASSERT_TRUE(s.ReadBlockState(box, &st));
   st.faces[0] = int32_t((3u << 16) | 2u);
