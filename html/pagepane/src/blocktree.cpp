@@ -397,6 +397,7 @@ bool CHtmBlockStore::SetBlockSettings(int32_t id, const HtmBlockState& in) {
   HtmBlockState st;
   HtmBlockEntry e;
   if (!ReadBlockEntry(id, &e) || !ReadBlockState(id, &st)) return false;
+  const int32_t oldFaces = st.faces[0];
   // Items 4 to 11: from the vertical flag to the option byte.
   st.vertical = in.vertical;
   st.lineFeed = in.lineFeed;
@@ -414,6 +415,11 @@ bool CHtmBlockStore::SetBlockSettings(int32_t id, const HtmBlockState& in) {
   if (!WriteBlockState(id, st)) return false;
   // A selected block has its inner rectangles recomputed for a changed writing direction.
   if (id == cur_ && !LoadBlock(id, e)) return false;
+  // The cells take the new settings; with new faces, cells of the old ones take the new ones.
+  const bool newFaces = oldFaces != st.faces[0];
+  if (!SelectBlock(id) || !ReapplyAttributes(1, DWORD(curState_.textLength), newFaces, uint16_t(uint32_t(oldFaces) & 0xffff),
+                                             uint16_t(uint32_t(oldFaces) >> 16)))
+    return false;
   if (!Relayout(id, kHtmRelayoutLines)) return false;
   if ((e.value[1] == 1 || e.value[1] == 2) && !Relayout(id, kHtmRelayoutColumns)) return false;
   if (st.flowMode != 0 && !Relayout(id, kHtmRelayoutPlace)) return false;

@@ -235,6 +235,8 @@ class PAGEPANE_API CHtmPagedStore {
   bool DeleteAll(int32_t b);
   bool Reset();
   DWORD Total() const { return total_; }
+  // Whether the store holds a slot for block b.
+  bool Serves(int32_t b) const { return Valid(b); }
 
  private:
   struct Group {
@@ -759,4 +761,32 @@ class PAGEPANE_API CHtmBlockStore {
   friend struct HtmTextExport;
   friend struct HtmPageSearch;
   std::shared_ptr<HtmTextExport> export_;
+
+ public:
+  // ---- block utilities
+  // The two exclusive run marks of an attribute record's flags.
+  static constexpr uint32_t kRunMarkFirst = 0x200, kRunMarkSecond = 0x400;
+  // The position of the first sub-record (code, length counting both) of that code inside the
+  // embedded record at `pos` of the current block; kHtmNone when none.
+  DWORD FindSubRecord(DWORD pos, HtmTextUnit code);
+  // Appends a run to a block with every attribute record marked as the first or the second
+  // kind of run (the other mark cleared); whether anything was stored.
+  bool MarkRun(int32_t id, DWORD n, const HtmTextUnit* units, HtmCharAttr* attrs, bool second);
+  // Re-applies the attributes of [from, to) of the current block after its settings changed:
+  // with `reset`, style indices equal to either reset value go back to 0 (the block's default
+  // faces apply again); the cells are measured again. 1, or 0 when a read came short.
+  int ReapplyAttributes(DWORD from, DWORD to, bool reset, uint16_t resetA, uint16_t resetB);
+  // Removes the current block's object entries from that of `block` to the end; the found
+  // entry's anchor position less one (a position of 0 or less as it is), kHtmNone when the
+  // block is not listed or the removal failed.
+  int32_t RemoveInlineObjectsFrom(int32_t block);
+  // 1 when every paged store can serve the block.
+  int IsReadyFor(int32_t id);
+  // Resizes a multi-column block to its outer and inner rectangles, the width becoming its
+  // columns and gaps at the inner width; `out` gets the entry as it was. 0 when nearly
+  // unchanged, 1 when laid out again, -1 on failure.
+  int ResizeMultiColumn(int32_t id, const HtmRect& outer, const HtmRect& inner, HtmBlockEntry* out);
+  // The placed rectangle of an inline object's block in device pixels of `dc`, less the
+  // painter's scroll origin (pixels).
+  bool GetObjectDeviceRect(int32_t block, HDC dc, POINT scroll, RECT* out);
 };
