@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -14,7 +15,9 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmplugin.h"
+#include "pagepane/htmpaint.h"
 #include "pagepane/htmview.h"
+#include "pel/canvas.h"
 #include "support.h"
 #include "win32/filesystem.h"
 #include "win32/stateroot.h"
@@ -215,6 +218,46 @@ TEST_F(EmbedWindows, APlugInPageFillsTheViewFollowsItsSizeAndTakesTheFocus) {
   // The next page is no plug-in page.
   ASSERT_TRUE(Load(base + "page.html"));
   EXPECT_EQ(Top().m_bFullWindowPlugin, 0);
+}
+
+// Without its stream an element marks its place; a plug-in element does so only on a view,
+// an object element on any device (a probe's canvas too).
+TEST(EmbedPlaceholders, AnObjectIsFramedOnAnyDeviceAPlugInOnAView) {
+  CHtmBlockStore store;
+  ASSERT_TRUE(store.Open());
+  CHtmPainter painter(store);
+  const int32_t px = std::max(1, store.OnePixelX());
+  auto marks = [&](DWORD kind, int state) {
+    CHtmEmbedElement element(kind);
+    element.m_nState = state;
+    HtmBlockEntry e;
+    HtmBlockEntryInit(&e);
+    e.kind = 2;
+    e.node = &element;
+    e.outer = e.placed = {10 * px, 10 * px, 70 * px, 50 * px};
+    e.margins = {0, 0, 0, 0};
+    pel::testing::Canvas c(100, 60);
+    EXPECT_EQ(painter.DrawObjectBlock(c.dc, 1, e, 0), 1) << "no lines under an element's block";
+    int n = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) n += (GetPixel(c.dc, x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  EXPECT_GT(marks(HTM_KIND_OBJECT, CHtmEmbedElement::kFailed), 0);
+  EXPECT_EQ(marks(HTM_KIND_PLUGIN, CHtmEmbedElement::kFailed), 0);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "EmbedWinView";
+  RegisterClassA(&wc);
+  painter.m_hView = CreateWindowExA(0, "EmbedWinView", "", WS_OVERLAPPED, 0, 0, 100, 60, nullptr, nullptr, nullptr,
+                                    nullptr);
+  ASSERT_NE(painter.m_hView, nullptr);
+  const int failed = marks(HTM_KIND_PLUGIN, CHtmEmbedElement::kFailed);
+  const int waiting = marks(HTM_KIND_PLUGIN, CHtmEmbedElement::kFound);
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(waiting, 0);
+  EXPECT_NE(failed, waiting) << "each state shows its own icon";
+  DestroyWindow(painter.m_hView);
 }
 
 }  // namespace
