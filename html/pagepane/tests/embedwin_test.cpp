@@ -104,7 +104,7 @@ class EmbedWindows : public Loading {
 };
 
 std::string TallPage(const std::string& embed) {
-  std::string page = "<html><body><p>Above the plug-in</p>" + embed + "<p>";
+  std::string page = "<html><body><p>Above the plug-in stands a line that wraps</p>" + embed + "<p>";
   for (int i = 0; i < 120; ++i) page += "Line " + std::to_string(i) + "<br>";
   return page + "</body></html>";
 }
@@ -150,6 +150,16 @@ TEST_F(EmbedWindows, TheWindowStandsInItsBlockFollowsTheScrollAndLeavesHidden) {
   PumpFor(50);
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(WindowInView(embed).top, at.top);
+
+  // A narrower view wraps the line above: laid out again, the block and its window move down.
+  MoveWindow(Top().GetSafeHwnd(), 0, 0, 200, 400, TRUE);
+  PumpFor(100);
+  UpdateWindow(ViewHwnd());
+  const RECT wrapped = WindowInView(embed);
+  EXPECT_GT(wrapped.top, at.top);
+  EXPECT_EQ(wrapped.top, BlockInView(embed).top);
+  EXPECT_EQ(wrapped.left, BlockInView(embed).left);
+  Dump("embed-window-narrow");
 }
 
 TEST_F(EmbedWindows, AWaitingOrFailedPlugInShowsItsFrameAndIcon) {
