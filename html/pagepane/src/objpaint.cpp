@@ -110,6 +110,8 @@ int CHtmPainter::PlaceEmbedWindow(CHtmEmbedElement* embed, const HtmBlockEntry* 
 
 void CHtmPainter::RedrawWindowedObjects(HDC dc) {
   (void)dc;
+  // While printing the blocks stand on paper; the repaint after it places the windows again.
+  if (m_bPrinting) return;
   // Every block, not only those the update area met: a window scrolled out must go.
   const int32_t count = store_.Table().Count();
   for (int32_t id = 0; id < count; ++id) {

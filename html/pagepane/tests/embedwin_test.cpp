@@ -12,6 +12,7 @@
 #include "daemons.h"
 #include "gdi/gdi.h"
 #include "loadhelpers.h"
+#include "plugininstall.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmplugin.h"
@@ -19,8 +20,6 @@
 #include "pagepane/htmview.h"
 #include "pel/canvas.h"
 #include "support.h"
-#include "win32/filesystem.h"
-#include "win32/stateroot.h"
 
 namespace {
 
@@ -29,17 +28,7 @@ class EmbedWindows : public Loading {
   void SetUp() override {
     if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is missing";
     Loading::SetUp();
-    const std::string root = pel::StateRoot();
-    const std::string trusted = root + "/trusted/";
-    ASSERT_TRUE(CreateDirectoryA(trusted.c_str(), nullptr));
-    ASSERT_TRUE(pel::win32::fs::WriteWholeFile(root + "/plugin-folder", trusted));
-    ASSERT_TRUE(CopyFileA((std::string(PEL_BIN_DIR) + "/pagepane_nptest.so").c_str(), (trusted + "nptest.so").c_str(),
-                          FALSE));
-    ASSERT_TRUE(pel::win32::fs::WriteWholeFile(
-        trusted + "nptest.so.version",
-        "Translation=040904E4\nFileExtents=tst\nMIMEType=application/x-pel-test\nProductName=Pel test\n"));
-    setenv("PELLUCRANE_NPTEST_LOG", (root + "/nptest.log").c_str(), 1);
-    HtmPluginRegistry().Reset();
+    InstallTestPlugin(&log_);
   }
   void TearDown() override {
     Loading::TearDown();
@@ -99,6 +88,7 @@ class EmbedWindows : public Loading {
       pel::gdi::SaveWindowPng(ViewHwnd(), std::string(dir) + "/" + name + ".png");
   }
 
+  std::string log_;
   pel::testing::ScratchDir www_{"www"};
   std::unique_ptr<adtest::Daemon> server_;
 };
