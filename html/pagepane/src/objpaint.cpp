@@ -94,10 +94,7 @@ int CHtmPainter::PlaceEmbedWindow(CHtmEmbedElement* embed, const HtmBlockEntry* 
   }
   RECT client{0, 0, m_nViewWidth, m_nViewHeight};
   if (m_hView) GetClientRect(m_hView, &client);
-  RECT window = client;
-  if (!embed->m_bFullPage) {
-    window = InsideSpaces(*e);
-  }
+  const RECT window = embed->m_bFullPage ? client : InsideSpaces(*e);
   RECT meet{};
   if (!IntersectRect(&meet, &window, &client)) {
     embed->Hide();
