@@ -604,6 +604,7 @@ void CHtmFrameWnd::ResetContent(const char* address) {
     m_dwState = 0;
   else
     m_dwState &= ~0x4u;
+  m_bFullWindowPlugin = 0;  // the next page starts the plug-in that fills it again
   if (m_pPageStream) {
     m_pPageStream->Close(2);
     m_pPageStream.reset();

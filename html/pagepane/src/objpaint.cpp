@@ -4,7 +4,9 @@
 
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmobject.h"
 #include "pagepane/htmpaint.h"
+#include "pagepane/htmplugin.h"
 #include "pagepane/htmview.h"
 #include "win32/windows.h"
 
@@ -26,6 +28,19 @@ void FillFrame(HDC dc, const RECT& r, int width, COLORREF c) {
   Fill(dc, {r.left, r.bottom - w, r.right, r.bottom}, c);
   Fill(dc, {r.left, r.top + w, r.left + w, r.bottom - w}, c);
   Fill(dc, {r.right - w, r.top + w, r.right, r.bottom - w}, c);
+}
+
+bool IsEmbedKind(DWORD kind) { return kind == HTM_KIND_PLUGIN || kind == HTM_KIND_OBJECT; }
+
+// The plug-in has its window and its data: it paints itself.
+bool StreamReady(const CHtmEmbedElement* e) {
+  return (e->m_nState == CHtmEmbedElement::kRunning || e->m_nState == CHtmEmbedElement::kFetching) && e->m_pInstance &&
+         e->m_pInstance->m_hWnd;
+}
+
+bool Placed(const HtmBlockEntry& e) {
+  return e.placed.left != kHtmNone && e.placed.top != kHtmNone && e.placed.right != kHtmNone &&
+         e.placed.bottom != kHtmNone;
 }
 
 }  // namespace
@@ -59,19 +74,73 @@ void CHtmPainter::DrawFrame3D(HDC dc, const RECT& r) const {
   Fill(dc, {inner.right - 1, inner.top, inner.right, inner.bottom}, dark);
 }
 
+RECT CHtmPainter::InsideSpaces(const HtmBlockEntry& e) const {
+  const HtmRect inner{e.placed.left + e.margins.left, e.placed.top + e.margins.top, e.placed.right - e.margins.right,
+                      e.placed.bottom - e.margins.bottom};
+  RECT r = BlockRectToClient(inner);
+  // The extent in the store's whole pixels, as the layout made it: converting both corners
+  // could lose a pixel to rounding.
+  const int32_t pixel = std::max(1, store_.OnePixelX());
+  r.right = r.left + std::max(0, inner.right - inner.left) / pixel;
+  r.bottom = r.top + std::max(0, inner.bottom - inner.top) / pixel;
+  return r;
+}
+
+int CHtmPainter::PlaceEmbedWindow(CHtmEmbedElement* embed, const HtmBlockEntry* e) {
+  if (!embed) return 0;
+  if (!StreamReady(embed) || (!embed->m_bFullPage && (!e || (e->flags & 4) || !Placed(*e)))) {
+    embed->Hide();
+    return 0;
+  }
+  RECT client{0, 0, m_nViewWidth, m_nViewHeight};
+  if (m_hView) GetClientRect(m_hView, &client);
+  const RECT window = embed->m_bFullPage ? client : InsideSpaces(*e);
+  RECT meet{};
+  if (!IntersectRect(&meet, &window, &client)) {
+    embed->Hide();
+    return 0;
+  }
+  embed->Move(POINT{window.left, window.top}, TRUE, SIZE{window.right - window.left, window.bottom - window.top});
+  embed->Show();
+  return 1;
+}
+
+void CHtmPainter::RedrawWindowedObjects(HDC dc) {
+  (void)dc;
+  // While printing the blocks stand on paper; the repaint after it places the windows again.
+  if (m_bPrinting) return;
+  // Every block, not only those the update area met: a window scrolled out must go.
+  const int32_t count = store_.Table().Count();
+  for (int32_t id = 0; id < count; ++id) {
+    HtmBlockEntry e;
+    if (!store_.ReadBlockEntry(id, &e) || !e.node || !IsEmbedKind(e.node->m_nKind)) continue;
+    PlaceEmbedWindow(dynamic_cast<CHtmEmbedElement*>(e.node), &e);
+  }
+}
+
 int CHtmPainter::DrawObjectBlock(HDC dc, int32_t block, const HtmBlockEntry& e, int frameArgument) {
   (void)block;
+  if (e.node && IsEmbedKind(e.node->m_nKind)) {
+    auto* embed = dynamic_cast<CHtmEmbedElement*>(e.node);
+    if (!embed || !Placed(e)) return 0;
+    if (StreamReady(embed)) return PlaceEmbedWindow(embed, &e), 1;
+    // Waiting or failed: a raised frame in the spaces, the state's icon inside it. A plug-in's
+    // frame only on a view (printing and the probes draw no placeholders of their own).
+    const RECT r = BlockRectToClient(e.placed);
+    const RECT inner = InsideSpaces(e);
+    RECT clip{}, meet{};
+    if (GetClipBox(dc, &clip) < NULLREGION || !IntersectRect(&meet, &clip, &r)) return 0;
+    if (e.node->m_nKind == HTM_KIND_OBJECT || m_hView) {
+      DrawFrame3D(dc, inner);
+      embed->DrawPlaceholder(dc, RECT{inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom - 1});
+    }
+    return 1;
+  }
   auto* image = dynamic_cast<CHtmImageElement*>(e.node);
   if (!image || e.placed.left == kHtmNone || e.placed.right == kHtmNone || e.placed.bottom == kHtmNone) return 0;
   // The picture lies inside the margins (space and border); the border wraps it.
   const RECT place = BlockRectToClient(e.placed);
-  // Its extent in the store's whole pixels (one size for both axes), as the layout made it:
-  // converting the corners could lose a pixel to rounding and stretch the picture.
-  const HtmRect inner{e.placed.left + e.margins.left, e.placed.top + e.margins.top, e.placed.right - e.margins.right,
-                      e.placed.bottom - e.margins.bottom};
-  RECT picture = BlockRectToClient(inner);
-  picture.right = picture.left + (inner.right - inner.left) / std::max(1, store_.OnePixelX());
-  picture.bottom = picture.top + (inner.bottom - inner.top) / std::max(1, store_.OnePixelX());
+  const RECT picture = InsideSpaces(e);
   RECT clip{}, meet{};
   if (GetClipBox(dc, &clip) < NULLREGION || !IntersectRect(&meet, &clip, &place)) return 0;
   if (frameArgument == kHtmCurrentFrame && m_pObjectFrames) {

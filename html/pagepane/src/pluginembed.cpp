@@ -13,6 +13,7 @@
 #include "pagepane/htmattr.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmobject.h"
+#include "pagepane/htmpaint.h"
 #include "pagepane/htmparser.h"
 #include "pagepane/htmplugin.h"
 #include "win32/windows.h"
@@ -324,8 +325,10 @@ void CHtmEmbedElement::Show() {
 }
 
 void CHtmEmbedElement::Hide() {
-  if (!m_bShown) return;
-  if (m_pInstance && m_pInstance->m_hWnd) ShowWindow(m_pInstance->m_hWnd, SW_HIDE);
+  // The plug-in window is made visible before the element ever showed it.
+  const bool visible = m_pInstance && m_pInstance->m_hWnd && IsWindowVisible(m_pInstance->m_hWnd);
+  if (!m_bShown && !visible) return;
+  if (visible) ShowWindow(m_pInstance->m_hWnd, SW_HIDE);
   m_bShown = 0;
 }
 
@@ -438,12 +441,22 @@ int HtmRunEmbedRequest(CHtmFrameWnd* frame, UINT code, CHtmNode* node) {
     if (!e->StartInstance(view, frame)) return 1;
     RECT client{};
     GetClientRect(view, &client);
-    SIZE size{0, 0};
-    e->ObjectSizeFromSpec(&size, SIZE{client.right, client.bottom});
-    if (e->m_bFullPage) size = SIZE{client.right, client.bottom};
-    e->Move(POINT{0, 0}, TRUE, size);
-    e->Show();
     e->m_pInstance->SetBackColor(GetSysColor(COLOR_WINDOW));
+    if (e->m_bFullPage) {
+      // The plug-in is the page: it takes the whole view, and the frame shows no bars for it.
+      e->Move(POINT{0, 0}, TRUE, SIZE{client.right, client.bottom});
+      e->Show();
+      frame->m_bFullWindowPlugin = 1;
+      frame->RecalcLayout(TRUE);
+    } else if (CHtmPainter* painter = frame->Painter()) {
+      // Its block, where the layout has placed it; until then the window stays hidden.
+      HtmBlockEntry entry;
+      CHtmBlockStore& store = frame->m_document.m_store;
+      const bool placed = e->m_nBlock != kHtmNone && store.ReadBlockEntry(e->m_nBlock, &entry);
+      painter->PlaceEmbedWindow(e, placed ? &entry : nullptr);
+    } else {
+      e->Hide();
+    }
     e->m_pInstance->StartFeeding();
     return 1;
   }

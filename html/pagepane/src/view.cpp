@@ -10,6 +10,9 @@
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmlayout.h"
+#include "pagepane/htmobject.h"
+#include "pagepane/htmplugin.h"
 #include "pagepane/htmrawtext.h"
 #include "pagepane/htmview.h"
 #include "user/dialogs.h"
@@ -185,8 +188,8 @@ LRESULT CHtmView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
       DefWindowProcA(m_hWnd, msg, wParam, lParam);
-      if (m_pFrame && m_pFrame->m_bFullWindowPlugin && m_hPlugin && IsWindow(m_hPlugin)) {
-        HWND child = GetWindow(m_hPlugin, GW_CHILD);
+      if (HWND plugin = FullWindowPlugin()) {
+        HWND child = GetWindow(plugin, GW_CHILD);
         if (child && IsWindow(child)) SetFocus(child);
       }
       return 0;
@@ -226,9 +229,26 @@ void CHtmView::InvalidateDocRect(const RECT& docRect) {
 
 // ---- size
 
+CHtmEmbedElement* CHtmView::FindEmbedElement() {
+  // The layout's own list: the parser may be adding to the page's chain meanwhile.
+  CHtmLayout* layout = m_pDocument ? m_pDocument->m_pLayout.get() : nullptr;
+  if (!layout) return nullptr;
+  for (CHtmNode* n : layout->PlacedNodes())
+    if (n->m_nKind == HTM_KIND_PLUGIN)
+      if (auto* e = dynamic_cast<CHtmEmbedElement*>(n)) return e;
+  return nullptr;
+}
+
+HWND CHtmView::FullWindowPlugin() {
+  if (!m_pFrame || !m_pFrame->m_bFullWindowPlugin) return nullptr;
+  CHtmEmbedElement* e = FindEmbedElement();
+  HWND window = e && e->m_pInstance ? e->m_pInstance->m_hWnd : nullptr;
+  return window && IsWindow(window) ? window : nullptr;
+}
+
 void CHtmView::OnSize(int width, int height) {
-  if (m_pFrame && m_pFrame->m_bFullWindowPlugin && m_hPlugin && IsWindow(m_hPlugin)) {
-    MoveWindow(m_hPlugin, 0, 0, width, height, TRUE);
+  if (HWND plugin = FullWindowPlugin()) {
+    MoveWindow(plugin, 0, 0, width, height, TRUE);
     return;
   }
   m_nWidth = width;
@@ -298,6 +318,7 @@ void CHtmView::OnPaint() {
       p.Paint(dc);
       // The form controls' windows stand where their blocks are now.
       HtmPlaceFormWindows(*m_pDocument, p, m_hWnd);
+      p.RedrawWindowedObjects(dc);
     }
     if (p.m_bPageBlinks && m_nBlinkState == 0 && !HtmNoBlinking()) m_nBlinkState = 1;
     if (m_nBlinkState == 1) {

@@ -11,6 +11,7 @@
 
 #include "daemons.h"
 #include "loadhelpers.h"
+#include "plugininstall.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmplugin.h"
@@ -83,18 +84,7 @@ class PluginPages : public Loading {
  protected:
   void SetUp() override {
     Loading::SetUp();
-    const std::string root = pel::StateRoot();
-    const std::string trusted = root + "/trusted/";
-    ASSERT_TRUE(CreateDirectoryA(trusted.c_str(), nullptr));
-    ASSERT_TRUE(pel::win32::fs::WriteWholeFile(root + "/plugin-folder", trusted));
-    ASSERT_TRUE(CopyFileA((std::string(PEL_BIN_DIR) + "/pagepane_nptest.so").c_str(), (trusted + "nptest.so").c_str(),
-                          FALSE));
-    ASSERT_TRUE(pel::win32::fs::WriteWholeFile(
-        trusted + "nptest.so.version",
-        "Translation=040904E4\nFileExtents=tst\nMIMEType=application/x-pel-test\nProductName=Pel test\n"));
-    log_ = root + "/nptest.log";
-    setenv("PELLUCRANE_NPTEST_LOG", log_.c_str(), 1);
-    HtmPluginRegistry().Reset();
+    InstallTestPlugin(&log_);
   }
   void TearDown() override {
     Loading::TearDown();

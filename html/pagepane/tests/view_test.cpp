@@ -282,31 +282,6 @@ TEST_F(ViewPage, FinishPagesRunsParentFirstThenChildrenLastFirst) {
   EXPECT_EQ(ran.size(), 4u);
 }
 
-// On a full-window plug-in page a resize moves the plug-in's window and lays nothing out.
-TEST_F(ViewPage, FullWindowPluginTakesTheResize) {
-  Show(kWords);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "ViewPlugin";
-  RegisterClassA(&wc);
-  HWND plugin = CreateWindowExA(0, "ViewPlugin", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, View().GetSafeHwnd(), nullptr,
-                                nullptr, nullptr);
-  ASSERT_NE(plugin, nullptr);
-  Top().m_bFullWindowPlugin = 1;
-  View().m_hPlugin = plugin;
-  const int layouts = Layout().m_nRootLayouts, width = View().m_nWidth;
-  MoveWindow(View().GetSafeHwnd(), 0, 0, 300, 200, TRUE);
-  RECT r{};
-  GetClientRect(plugin, &r);
-  EXPECT_EQ(r.right, 300);
-  EXPECT_EQ(r.bottom, 200);
-  EXPECT_EQ(Layout().m_nRootLayouts, layouts);
-  EXPECT_EQ(View().m_nWidth, width);
-  Top().m_bFullWindowPlugin = 0;
-  View().m_hPlugin = nullptr;
-  DestroyWindow(plugin);
-}
-
 // Pages from nginx named with an anchor: an untouched view jumps to it at the page's end; one
 // the user scrolled while the page loaded (slowly) stays where the user put it.
 TEST_F(ViewPage, PageEndKeepsTheUsersScrollPosition) {

@@ -17,6 +17,7 @@
 class CHtmLink;
 class CHtmNode;
 class CHtmLayout;
+class CHtmEmbedElement;
 
 class CHtmPainter;
 
@@ -236,6 +237,15 @@ class PAGEPANE_API CHtmPainter {
   bool m_bBlinkInvalidate = false;
   int m_nRunsDrawn = 0;
   HWND m_hView = nullptr;
+
+  // After scrolling and layout: every plug-in window that can show stands at its block (a
+  // full-window one over the whole view) while the block meets the view, and is hidden while
+  // it does not.
+  void RedrawWindowedObjects(HDC dc);
+  // One plug-in or object element's window to its block; 1 when it is shown.
+  int PlaceEmbedWindow(CHtmEmbedElement* embed, const HtmBlockEntry* e);
+  // An object block's inside, less its spaces, in client pixels.
+  RECT InsideSpaces(const HtmBlockEntry& e) const;
 
  private:
   struct FontEntry {

@@ -176,7 +176,6 @@ class PAGEPANE_API CHtmView {
   int m_bSuppressJump = 0;     // the user scrolled: a pending jump is not applied
   int m_nBlinkState = 0;       // 1 the page blinks, 2 the blink timer runs
   int m_bOpenDropped = 1;      // dropped files and addresses are opened
-  HWND m_hPlugin = nullptr;    // a full-window plug-in's window
   CHtmSelection m_selection;
   unsigned m_nPage = 0;         // the serial of the page's layout the view shows
   unsigned m_nRefreshPage = 0;  // the page whose refresh timer is set
@@ -186,6 +185,12 @@ class PAGEPANE_API CHtmView {
   int m_nPaints = 0, m_nIgnoredPaints = 0, m_nImageStatus = 0, m_nDrags = 0, m_nShown = 0;
   std::string m_strLastDrag;
   HCURSOR m_hLinkCursor = nullptr, m_hArrowCursor = nullptr, m_hTextCursor = nullptr, m_hCursor = nullptr;
+
+  // The page's first plug-in element (kind 0x801E) the layout placed, or null; on a plug-in
+  // page it is the one that fills the view.
+  CHtmEmbedElement* FindEmbedElement();
+  // The window of the plug-in that fills the view on a full-window plug-in page, or null.
+  HWND FullWindowPlugin();
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
