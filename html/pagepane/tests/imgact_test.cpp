@@ -70,6 +70,12 @@ class HeldImages : public ::testing::Test {
         out.push_back(e);
     return out;
   }
+  // Every picture is in and the load has ended.
+  bool AllShown() {
+    for (CHtmImageElement* e : Images())
+      if (!Ready(e)) return false;
+    return Control().m_bDrawFinishFired;
+  }
   CHtmControlAuto* ctl = nullptr;
 };
 
@@ -93,11 +99,7 @@ TEST_F(HeldImages, LoadImageFetchesWhatDelayHeldBack) {
 
   Control().m_bDrawFinishFired = false;
   LoadImage();
-  ASSERT_TRUE(PumpUntil([&] {
-    for (CHtmImageElement* e : Images())
-      if (!Ready(e)) return false;
-    return Control().m_bDrawFinishFired;
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return AllShown(); }));
   for (const char* path : {"/a.gif", "/b.gif", "/bg.gif"}) EXPECT_EQ(server.Requests(path), 1) << path;
   CHtmImageElement* inline_ = images[1];
   EXPECT_TRUE(PumpUntil([&] { return inline_->m_width.value == 30 && inline_->m_height.value == 20; }))
@@ -109,11 +111,7 @@ TEST_F(HeldImages, LoadImageFetchesWhatDelayHeldBack) {
   // The second call: mode 2, the pictures come again and the load ends once more.
   Control().m_bDrawFinishFired = false;
   LoadImage();
-  ASSERT_TRUE(PumpUntil([&] {
-    for (CHtmImageElement* e : Images())
-      if (!Ready(e)) return false;
-    return Control().m_bDrawFinishFired;
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return AllShown(); }));
   EXPECT_TRUE(PumpUntil([&] { return inline_->m_width.value == 30 && inline_->m_height.value == 20; }));
 }
 
