@@ -12,6 +12,7 @@
 #include "pagepane/htmviewers.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
+#include "user/menus.h"
 #include "user/placement.h"
 #include "user/resources.h"
 #include "win32/codepage.h"
@@ -152,6 +153,17 @@ BOOL CRURUrizareCtrl::CanRunCommand(UINT id) {
       return !FindDialog().m_strText.empty();
     default:
       return TRUE;
+  }
+}
+
+void CRURUrizareCtrl::UpdateCommandStates(HMENU menu) {
+  if (!menu) return;
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    const UINT id = GetMenuItemID(menu, i);
+    // Separators and submenus have no command; 32777 keeps whatever state it was given.
+    if (id == 0 || id == UINT(-1) || id == kHtmKeyNoState) continue;
+    EnableMenuItem(menu, id, MF_BYCOMMAND | (CanRunCommand(id) ? MF_ENABLED : MF_GRAYED));
   }
 }
 

@@ -17,6 +17,8 @@
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmimage.h"
+#include "pagepane/htmimgelem.h"
+#include "pagepane/htmsettings.h"
 #include "pagepane/htmprint.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmview.h"
@@ -105,7 +107,10 @@ void CRURUrizareCtrl::ResumeDrawRequest(bool check) {
     if (!node || !node->m_pWnd) continue;
     // Requests that arrive while this one is carried out keep waiting their turn.
     m_bCollecting = true;
+    const bool resuming = m_bResumingRequest;
+    m_bResumingRequest = true;
     HandleLinkRequest(node->m_pWnd, *request);
+    m_bResumingRequest = resuming;
     return;
   }
   m_bCollecting = false;
@@ -506,6 +511,9 @@ HRESULT CHtmControlAuto::DrawData(pel::com::DispatchCall& call) {
 
 void CHtmControlAuto::LoadImage() {
   ++m_nImageLoads;
+  // The first call after delayed loading fetches what was held back; later ones reload.
+  const int mode = m_nImageLoads == 1 && HtmModule().delay != 0 ? 0 : 2;
+  if (CHtmFrameWnd* top = m_pControl->GetTopFrame()) HtmLoadFrameImages(&top->m_node, mode);
   m_pControl->ReopenDrawFinish();
 }
 

@@ -11,6 +11,10 @@
 #include "user/menus.h"
 #include "user/resources.h"
 
+#ifndef WM_DISPLAYCHANGE
+#define WM_DISPLAYCHANGE 0x007E
+#endif
+
 const PelResourceTable* PagepaneResources();
 
 namespace {
@@ -106,6 +110,12 @@ LRESULT CALLBACK CRURUrizareCtrl::ControlWndProc(HWND hwnd, UINT msg, WPARAM wPa
       if (CHtmView* view = self->ActiveView(); view && view->GetSafeHwnd())
         return SendMessageA(view->GetSafeHwnd(), msg, wParam, lParam);
       break;
+    case WM_DISPLAYCHANGE:
+      self->OnDisplayChange();
+      return 0;
+    case WM_INITMENUPOPUP:
+      self->UpdateCommandStates(reinterpret_cast<HMENU>(wParam));
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -122,6 +132,12 @@ LRESULT CALLBACK CRURUrizareCtrl::ControlWndProc(HWND hwnd, UINT msg, WPARAM wPa
       break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void CRURUrizareCtrl::OnDisplayChange() {
+  // The colour depth may have changed: the palette is chosen anew and every frame repainted in it.
+  HtmRedecideSharedPalette();
+  if (m_window.hwnd) RedrawWindow(m_window.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 int CRURUrizareCtrl::OnCreate() {

@@ -10,11 +10,14 @@
 #include "pagepane/htmmovie.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmscript.h"
+#include "pagepane/htmsettings.h"
+#include "pagepane/htmform.h"
+#include "pagepane/htmtable.h"
 
 namespace {
 
-// Not yet a setting of the control: images are always shown.
-bool ImagesOff() { return false; }
+// "Delay": images wait for the host's LoadImage.
+bool ImagesOff() { return HtmModule().delay != 0; }
 
 std::string Take(std::string& s) {
   std::string out;
@@ -336,4 +339,62 @@ void CHtmDocument::ImageTag(CHtmParser* parser, const char* attributes) {
   element->StartImage(key, nullptr, (m_dwRequestFlags & ACC_RELOAD) || m_bReloaded ? 2 : 0, element, 0);
   if (element->m_pMovie && !HasFrameset()) PostLoadObject(element);
   parser->AddNode(element, 0);
+}
+
+// ---- starting every image of a page again
+
+namespace {
+
+// The page's image elements in tree order, image buttons by their picture.
+void CollectImages(CHtmNode* node, std::vector<CHtmImageElement*>& out, int depth) {
+  for (; node && depth < 64; node = node->m_pNext) {
+    if (node->m_nKind == HTM_KIND_IMAGE_INPUT) {
+      if (auto* input = dynamic_cast<CHtmImageInputElement*>(node); input && input->m_pImage)
+        out.push_back(input->m_pImage);
+    } else if (auto* image = dynamic_cast<CHtmImageElement*>(node)) {
+      out.push_back(image);
+    }
+    if (auto* table = dynamic_cast<CHtmTable*>(node)) {
+      // A table keeps its cells' contents apart from its children.
+      if (table->Caption()) CollectImages(table->Caption()->m_pFirstChild, out, depth + 1);
+      for (const auto& cell : table->Cells())
+        if (cell->content) CollectImages(cell->content->m_pFirstChild, out, depth + 1);
+    }
+    if (auto* container = dynamic_cast<CHtmContainer*>(node)) CollectImages(container->m_pFirstChild, out, depth + 1);
+  }
+}
+
+}  // namespace
+
+std::vector<CHtmImageElement*> CHtmDocument::ImageElements() {
+  std::vector<CHtmImageElement*> out;
+  {
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    if (m_pBackground) out.push_back(m_pBackground);
+  }
+  CollectImages(FirstNode(), out, 0);
+  return out;
+}
+
+int CHtmDocument::ReleaseImages() {
+  for (CHtmImageElement* e : ImageElements()) e->ReleaseReference();
+  m_evLayout.SetEvent();
+  return 1;
+}
+
+void CHtmDocument::StartAllImages(int reloadMode) {
+  const DWORD key = m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_pFrame->GetSafeHwnd())) : 0;
+  for (CHtmImageElement* e : ImageElements()) {
+    e->StartImage(key, nullptr, reloadMode, nullptr, 1);
+    e->QueuePendingImage(key);
+  }
+}
+
+void HtmLoadFrameImages(CHtmFrameNode* node, int reloadMode) {
+  if (!node || !node->m_pWnd) return;
+  CHtmDocument& d = node->m_pWnd->m_document;
+  d.ReleaseImages();
+  d.StartAllImages(reloadMode);
+  const std::vector<CHtmFrameNode*> children = node->m_children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) HtmLoadFrameImages(*it, reloadMode);
 }

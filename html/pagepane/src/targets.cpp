@@ -9,6 +9,7 @@
 
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmimagemap.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmrequest.h"
 
@@ -65,18 +66,57 @@ DWORD HtmPostRequest(CHtmDocument* document, CHtmNode* node) {
   return document->PostHandle(3, node);
 }
 
+namespace {
+
+// The named map of the page has areas or a default to follow.
+bool MapHasAreas(CHtmMapImageElement* image) {
+  CHtmDocument* d = image->m_pDocument;
+  if (!d || image->m_strMapName.IsEmpty()) return false;
+  std::lock_guard<std::mutex> hold(d->m_mapLock);
+  auto it = d->m_maps.find(static_cast<const char*>(image->m_strMapName));
+  return it != d->m_maps.end() && it->second && (it->second->RegionCount() > 0 || it->second->DefaultLink());
+}
+
+// A click on the frame that stands for a picture not (yet) there, in its top-left icon's
+// room, loads the picture now.
+bool LoadOnPlaceholder(CHtmImageElement* image, POINT point) {
+  CHtmImageData* data = image->GetImage();
+  bool failed = false;
+  if (data) {
+    EnterCriticalSection(&data->m_lock);
+    failed = (data->m_state & 8) != 0;
+    LeaveCriticalSection(&data->m_lock);
+  }
+  if (data && !failed) return false;
+  if (point.x < 0 || point.y < 0 || point.x >= kHtmPlaceholderWidth || point.y >= kHtmPlaceholderHeight) return false;
+  if (!image->GetSourceLink() || !image->m_pDocument) return false;
+  CHtmFrameWnd* frame = image->m_pDocument->m_pFrame;
+  const DWORD key = image->m_dwWindowKey ? image->m_dwWindowKey
+                    : frame                ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(frame->GetSafeHwnd()))
+                                           : 0;
+  // A failed picture asks anew rather than taking the cache's failed record again.
+  bool created = false;
+  image->m_dwWindowKey = key;
+  if (image->LoadImage(key, image, nullptr, 1, &created) && !created) image->QueuePendingImage(key);
+  if (frame && frame->GetViewHwnd()) InvalidateRect(frame->GetViewHwnd(), nullptr, TRUE);
+  return true;
+}
+
+}  // namespace
+
 int ActivateImageAt(CHtmImageElement* image, POINT point) {
+  if (!image) return 0;
   // A client-side map decides alone: its link at the point takes the place of the anchor's,
   // and a point that no area (nor a default) covers follows nothing.
-  if (auto* mapped = dynamic_cast<CHtmMapImageElement*>(image)) {
+  if (auto* mapped = dynamic_cast<CHtmMapImageElement*>(image); mapped && MapHasAreas(mapped)) {
     CHtmLink* chosen = mapped->GetLinkAt(point);
     if (!chosen) return 0;
     mapped->SetAnchorLink(chosen);
     HtmPostRequest(image->m_pDocument, image);
     return 1;
   }
-  CHtmLink* link = image ? image->GetLink() : nullptr;
-  if (!link) return 0;
+  CHtmLink* link = image->GetLink();
+  if (!link) return LoadOnPlaceholder(image, point) ? 1 : 0;
   if (image->m_dwFlags & kHtmImageServerMap) {
     CHtmLink* made = new CHtmLink(HtmServerMapURL(link->GetFullURL(), point.x, point.y).c_str());
     made->SetTarget(link->GetTarget());
@@ -143,6 +183,14 @@ int HandleLinkRequest(CHtmFrameWnd* frame, const HtmLinkRequest& r) {
     return 0;
   }
   if (JumpInsidePage(frame, r)) return 0;
+  CRURUrizareCtrl* control = frame->m_pControl;
+  // A frame whose earlier request still waits cannot start this one ahead of it: it waits
+  // behind, and is served at once when nothing loads.
+  if (!control->IsResumingRequest() && control->IsWaiting(frame->m_node.m_nFrameId)) {
+    control->QueueDrawRequest(frame->m_node.m_nFrameId, std::make_shared<HtmLinkRequest>(r));
+    control->ResumeDrawRequest(true);
+    return 0;
+  }
 
   frame->m_node.m_loadList.AbortAll(1);
   // The body and its header pairs go apart (a host would post header strings as data).
@@ -156,7 +204,6 @@ int HandleLinkRequest(CHtmFrameWnd* frame, const HtmLinkRequest& r) {
   if (r.flags & kHtmRequestExtra) method |= 0x200;
   if (r.method == 1) method |= 1;
   if (r.url == ShownAddress(frame)) method |= 16;
-  CRURUrizareCtrl* control = frame->m_pControl;
   const LONG id = ResolveTargetName(&frame->m_node, r.target.c_str());
   CHtmFrameWnd* top = control->GetTopFrame();
   const bool toTop = top && id != 0 && id == top->m_node.m_nFrameId;

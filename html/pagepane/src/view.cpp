@@ -447,7 +447,7 @@ void CHtmView::LeaveLink() {
   link->Release();
 }
 
-void CHtmView::StartLinkDrag(POINT) {
+bool CHtmView::StartLinkDrag(POINT) {
   CHtmLink* link = m_pPressedLink;
   m_bDragFinished = 0;
   const char* full = link->GetFullURL();
@@ -457,11 +457,19 @@ void CHtmView::StartLinkDrag(POINT) {
   DWORD effect = DROPEFFECT_NONE;
   IDataObject* data = nullptr;
   IDropSource* source = nullptr;
+  const std::weak_ptr<int> life = m_pLife;
   if (pel::ole::CreateTextDataObject(text, false, &data) == S_OK && pel::ole::CreateDropSource(&source) == S_OK) {
     // The view takes no drop of its own link.
     m_pDropTarget->m_bEnabled = 0;
     if (DoDragDrop(data, source, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect) != DRAGDROP_S_DROP)
       effect = DROPEFFECT_NONE;
+    // The loop dispatches every message: the frame, and the view with it, may be gone (its
+    // destructor released the pressed link).
+    if (life.expired()) {
+      source->Release();
+      data->Release();
+      return false;
+    }
     m_pDropTarget->m_bEnabled = 1;
   }
   if (source) source->Release();
@@ -475,6 +483,7 @@ void CHtmView::StartLinkDrag(POINT) {
     m_selection = CHtmSelection{};
     InvalidateRect(m_hWnd, nullptr, FALSE);
   }
+  return true;
 }
 
 void CHtmView::OnMouseMove(UINT flags, POINT pt) {
@@ -492,7 +501,7 @@ void CHtmView::OnMouseMove(UINT flags, POINT pt) {
   if (node) link = node->GetLinkAt(PointInObject(node, pt));
   if (!link && element) link = element->GetLink();
   if (m_pPressedLink) {
-    if (link != m_pPressedLink) StartLinkDrag(pt);
+    if (link != m_pPressedLink && !StartLinkDrag(pt)) return;
     DefWindowProcA(m_hWnd, WM_MOUSEMOVE, flags, MAKELPARAM(pt.x, pt.y));
     return;
   }

@@ -29,6 +29,7 @@ enum HtmControlCommand : UINT {
   kHtmKeyFind = 57636,
   kHtmKeyPaste = 57637,
   kHtmKeyUndo = 57643,
+  kHtmKeyNoState = 32777,
 };
 
 // The user switched blinking off from now on (Ctrl+Alt+Shift+B); module-wide.

@@ -226,6 +226,12 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   // The date the page loader recorded from the access object; -1 before.
   LONG GetDocumentDate() const { return m_nFirstDate; }
   std::string m_strFirstAddress;
+  // The page's image elements: the background's, the page's and the image buttons' pictures.
+  std::vector<CHtmImageElement*> ImageElements();
+  // Every element lets go of its picture; 1.
+  int ReleaseImages();
+  // Every element starts its picture again (held back ones too) and is measured anew.
+  void StartAllImages(int reloadMode);
 
  protected:
   void OnEndOfData(int reason) override;
@@ -594,6 +600,7 @@ class PAGEPANE_API CRURUrizareCtrl {
   void ResumeDrawRequest(bool check);
   void ClearDrawRequests();
   bool IsCollectingRequests() const { return m_bCollecting; }
+  bool IsResumingRequest() const { return m_bResumingRequest; }
   bool IsWaiting(LONG frameId) const;
   size_t WaitingRequests() const { return m_drawQueue.size(); }
   std::string m_strModifiedParam;
@@ -671,6 +678,10 @@ class PAGEPANE_API CRURUrizareCtrl {
   BOOL RunCommand(UINT id);
   // Whether a command of that kind can run now (its menu item's state).
   BOOL CanRunCommand(UINT id);
+  // A menu about to open: each command's item enabled as CanRunCommand says.
+  void UpdateCommandStates(HMENU menu);
+  // The display's mode changed.
+  void OnDisplayChange();
   CHtmFindDialog& FindDialog();
   // The view whose window has the focus, else the root frame's; null without one.
   CHtmView* ActiveView();
@@ -713,6 +724,7 @@ class PAGEPANE_API CRURUrizareCtrl {
   CMarkRecordList* m_pFrameRecords = nullptr;
   std::vector<std::pair<LONG, std::shared_ptr<const HtmLinkRequest>>> m_drawQueue;
   bool m_bCollecting = false;
+  bool m_bResumingRequest = false;  // a waiting request is being carried out
   std::recursive_mutex m_eventLock;
   HtmControlSettings m_settings;
   Registration m_registration{this};

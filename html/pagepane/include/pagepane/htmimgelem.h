@@ -86,6 +86,7 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
 
  private:
   void ReleaseReference();
+  friend class CHtmDocument;
 };
 
 // The element of an IMG tag with its attributes, its image not started: with the cleaned SRC,
@@ -105,3 +106,8 @@ class PAGEPANE_API CHtmMapImageElement : public CHtmImageElement {
   CHtmLink* GetLinkAt(POINT p) override;
   CString m_strMapName;
 };
+
+class CHtmFrameNode;
+// The host's LoadImage: every frame's page drops its pictures and starts them again, the
+// frame and then its children from the last to the first.
+PAGEPANE_API void HtmLoadFrameImages(CHtmFrameNode* node, int reloadMode);

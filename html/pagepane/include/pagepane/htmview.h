@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "gdi/gdi.h"
@@ -215,7 +216,8 @@ class PAGEPANE_API CHtmView {
   void SelectionPress(UINT flags, POINT pt);
   void SelectionRelease();
   bool ExtendSelection(POINT pt);
-  void StartLinkDrag(POINT pt);
+  // The drag loop of the pressed link; false when the view was destroyed inside it.
+  bool StartLinkDrag(POINT pt);
   // The link shown pressed (null: none) and the view repainted for it.
   void ShowPressed(CHtmLink* link);
   void LeaveLink();
@@ -229,6 +231,8 @@ class PAGEPANE_API CHtmView {
   HWND m_hWnd = nullptr;
   CHtmDropTarget* m_pDropTarget;  // counted; registered for the window
   RECT m_pendingPaint{0, 0, 0, 0};  // what a paint inside a paint asked for
+  // Expires with the view: nested loops (the drag) check it before touching the view again.
+  std::shared_ptr<int> m_pLife = std::make_shared<int>(0);
 };
 
 // Redraws an object where it stands with the frame argument (kHtmCurrentFrame or
