@@ -215,6 +215,29 @@ TEST_F(MultiColumnPage, ThreeColumnsStandSideBySideBalanced) {
   EXPECT_EQ(darkInColumns(right[1] + 1, left[2] - 1), 0) << "the first gutter";
   EXPECT_EQ(darkInColumns(right[2] + 1, left[3] - 1), 0) << "the second gutter";
 
+  // A drag from the third line of the first column into the third line of the second selects
+  // the text between, down the first column and on into the second.
+  auto client = [&](const HtmLineRecord& l, int64_t dx) {
+    return MAKELPARAM(p.ToDevice(Clamp32(e.placed.left + l.contentStart + dx)) - p.ToDevice(p.m_scroll.x),
+                      p.ToDevice(Clamp32(e.placed.top + l.top + l.ascent / 2)) - p.ToDevice(p.m_scroll.y));
+  };
+  HWND hwnd = Top().View().GetSafeHwnd();
+  SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, client(got[2], 1));
+  SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, client(got[12], got[12].contentWidth / 2));
+  SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, client(got[12], got[12].contentWidth - 1));
+  SendMessageA(hwnd, WM_LBUTTONUP, 0, client(got[12], got[12].contentWidth - 1));
+  HGLOBAL clip = Top().View().CopyToClipboard();
+  ASSERT_NE(clip, nullptr) << "nothing selected";
+  const std::string selected = static_cast<const char*>(GlobalLock(clip));
+  GlobalUnlock(clip);
+  GlobalFree(clip);
+  EXPECT_EQ(selected.rfind("line 12", 0), 0u) << selected;
+  EXPECT_NE(selected.find("line 19"), std::string::npos) << selected;
+  EXPECT_NE(selected.find("line 21"), std::string::npos) << selected;
+  EXPECT_NE(selected.find("line 2"), std::string::npos) << selected;
+  EXPECT_EQ(selected.find("line 23"), std::string::npos) << selected;
+  EXPECT_EQ(selected.find("line 11"), std::string::npos) << selected;
+
   // WIDTH 50%: two columns in half the page.
   ASSERT_TRUE(Load(server.Url("/half.html")));
   ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
