@@ -68,13 +68,7 @@ DWORD HtmPostRequest(CHtmDocument* document, CHtmNode* node) {
 int ActivateImageAt(CHtmImageElement* image, POINT point) {
   // A client-side map decides alone: its link at the point takes the place of the anchor's,
   // and a point that no area (nor a default) covers follows nothing.
-  if (auto* mapped = dynamic_cast<CHtmMapImageElement*>(image)) {
-    CHtmLink* chosen = mapped->GetLinkAt(point);
-    if (!chosen) return 0;
-    mapped->SetAnchorLink(chosen);
-    HtmPostRequest(image->m_pDocument, image);
-    return 1;
-  }
+  if (auto* mapped = dynamic_cast<CHtmMapImageElement*>(image)) return mapped->ClickAt(image, point);
   CHtmLink* link = image ? image->GetLink() : nullptr;
   if (!link) return 0;
   if (image->m_dwFlags & kHtmImageServerMap) {
