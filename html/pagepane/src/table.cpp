@@ -160,6 +160,29 @@ void CHtmTable::LayoutContent() {
   Layout({w, in.bottom == kHtmNone ? 0 : HtmClamp32(int64_t(in.bottom) - in.top)}, w, &out);
 }
 
+int32_t CHtmTable::AnchoredBlock() const { return caption_ && caption_->block != kHtmNone ? caption_->block : block_; }
+
+bool CHtmTable::RelayoutForContent(HtmRect* before, HtmRect* after) {
+  *before = *after = HtmUnsetRect();
+  const int32_t anchored = AnchoredBlock();
+  HtmBlockEntry old, now, parent;
+  if (block_ == kHtmNone || parent_ == kHtmNone || !store_.ReadBlockEntry(anchored, &old)) return false;
+  HtmBlockEntry oldTable, newTable;
+  if (!store_.ReadBlockEntry(block_, &oldTable)) return false;
+  ResetLayout();
+  LayoutContent();
+  if (!store_.ReadBlockEntry(block_, &newTable)) return false;
+  const bool resized = int64_t(oldTable.outer.right) - oldTable.outer.left != int64_t(newTable.outer.right) - newTable.outer.left ||
+                       int64_t(oldTable.outer.bottom) - oldTable.outer.top != int64_t(newTable.outer.bottom) - newTable.outer.top;
+  // The container's lines give the block its place again; the cells follow their table.
+  if (resized && store_.SelectBlock(parent_)) store_.RelayoutForObject(anchored, 0);
+  if (store_.ReadBlockEntry(parent_, &parent)) store_.RepositionSubtree(anchored, parent_, parent);
+  if (!store_.ReadBlockEntry(anchored, &now)) return false;
+  *before = old.placed;
+  *after = now.placed;
+  return true;
+}
+
 CHtmCaption* CHtmTable::OpenCaption() {
   if (!caption_) {
     auto c = std::make_unique<CHtmCaption>();
@@ -549,6 +572,12 @@ int32_t CHtmTable::LayoutCellContent(int32_t block, SIZE reference, int32_t w) {
   HtmBlockEntry e;
   if (!store_.ReadBlockEntry(block, &e)) return 0;
   const HtmRect margins{padding_, padding_, padding_, padding_};
+  // A cell laid out again takes its width from its new rectangle, not from where it stood.
+  if (e.placed.left != kHtmNone) {
+    store_.Deselect();
+    e.placed = HtmUnsetRect();
+    if (!store_.WriteBlockEntry(block, e)) return 0;
+  }
   if (!store_.UpdateBlockRect(block, {0, 0, outerWidth, kHtmNone}, margins)) return 0;
   if (!store_.LayoutBlockPass(block, 0, false) || !store_.ReadBlockEntry(block, &e)) return 0;
   return std::max(0, HtmClamp32(int64_t(e.outer.bottom) - e.outer.top));

@@ -170,6 +170,13 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   void ResetLayout() override;
   // Pixel sizes to layout units: the table's once, each cell's once.
   void Convert();
+  // What a cell holds changed size: the cells are measured and laid out again at the
+  // container's width, and when the table's block changed size the container's lines make
+  // room for it. True when the block changed; `before` and `after` get the placed rectangle of
+  // the block the container holds (the caption's when there is one).
+  bool RelayoutForContent(HtmRect* before, HtmRect* after);
+  // The block the container's text anchors: the caption's when there is one, else the table's.
+  int32_t AnchoredBlock() const;
   static constexpr int32_t kCellConverted = 16;
 
   // Results.
