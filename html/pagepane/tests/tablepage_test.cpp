@@ -121,4 +121,47 @@ TEST(TablePage, LinksAndImagesInCellsAreKept) {
   EXPECT_EQ(linkedTexts, 2) << "both link texts carry their link";
 }
 
+// The text before a table up to its last break is laid out when the table starts, while the
+// table's rows are still to come; the rest follows at the page's end.
+TEST(TablePage, TheTextBeforeATableIsShownWhileTheTableArrives) {
+  QuietHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
+  CHtmFrameWnd& frame = *control.GetTopFrame();
+  CHtmPageStream* stream = frame.LoadFrameSet("text/html");
+  ASSERT_NE(stream, nullptr);
+  CHtmBlockStore& store = frame.m_document.m_store;
+  auto text = [&] {
+    std::string out;
+    if (store.Root() == kHtmNone) return out;
+    const DWORD n = store.ExportAllText(kHtmExportBlank);
+    std::u16string all(n, u'\0');
+    store.CopyExportedText(n, reinterpret_cast<HtmTextUnit*>(all.data()));
+    for (char16_t c : all) out += c < 128 ? char(c) : '?';
+    return out;
+  };
+  auto pump = [&](const std::function<bool()>& until, DWORD ms) {
+    MSG m;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms;) {
+      if (until()) return true;
+      if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      else Sleep(1);
+    }
+    return until();
+  };
+  const std::string head = "<html><body><p>first words<br>\r\nsecond words\r\n<table border><tr><td>cell one";
+  ASSERT_GT(stream->Write(head.data(), int(head.size())), 0);
+  EXPECT_TRUE(pump([&] { return text().find("first words") != std::string::npos; }, 3000)) << text();
+  EXPECT_EQ(text().find("cell one"), std::string::npos) << "the table is not shown before it ends";
+  const std::string rest = "<td>cell two</table>\r\n<p>after</body></html>\r\n";
+  ASSERT_GT(stream->Write(rest.data(), int(rest.size())), 0);
+  stream->SetEOF();
+  ASSERT_TRUE(pump([&] { return frame.m_bLayoutDone; }, 15000));
+  const std::string all = text();
+  for (const char* want : {"first words", "second words", "cell one", "cell two", "after"})
+    EXPECT_NE(all.find(want), std::string::npos) << want << " in " << all;
+  EXPECT_LT(all.find("first words"), all.find("second words"));
+  EXPECT_LT(all.find("second words"), all.find("after"));
+}
+
 }  // namespace
