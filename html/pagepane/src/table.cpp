@@ -4,6 +4,8 @@
 #include <new>
 
 #include "layoutwork.h"
+#include "pagepane/htmattr.h"
+#include "pagepane/htmlayout.h"
 #include "pagepane/htmtable.h"
 #include "win32/windows.h"
 
@@ -141,6 +143,10 @@ CHtmTable::~CHtmTable() {
     e.node = nullptr;
     store_.WriteBlockEntry(block_, e);
   }
+  if (caption_ && caption_->block != kHtmNone && store_.ReadBlockEntry(caption_->block, &e) && e.node == caption_.get()) {
+    e.node = nullptr;
+    store_.WriteBlockEntry(caption_->block, e);
+  }
 }
 
 CHtmTable* CHtmTable::OfBlock(CHtmBlockStore& store, int32_t block) {
@@ -158,6 +164,33 @@ void CHtmTable::LayoutContent() {
   const int32_t w = HtmClamp32(int64_t(in.right) - in.left);
   int32_t out = 0;
   Layout({w, in.bottom == kHtmNone ? 0 : HtmClamp32(int64_t(in.bottom) - in.top)}, w, &out);
+}
+
+bool CHtmTable::PrepareCaption(CHtmLayout& layout, int32_t container, int32_t anchorPos) {
+  if (!caption_ || block_ != kHtmNone) return true;
+  CHtmCaption& c = *caption_;
+  // The caption's block stands in the container; it holds the caption's lines and, on a line
+  // of its own above them (ALIGN or VALIGN bottom) or below them, the table's block.
+  c.block = store_.NewBlock(InlineEntry(container, anchorPos, &c), nullptr);
+  if (c.block == kHtmNone) return false;
+  const bool below = c.align == HTM_ALIGN_BOTTOM || c.valign == HTM_ALIGN_BOTTOM;
+  bool ok = true;
+  auto anchorTable = [&] {
+    HtmBlockState st;
+    if (!store_.SelectBlock(c.block) || !store_.FlushAppendBuffer() || !store_.ReadBlockState(c.block, &st)) return false;
+    if (CreateBlock(c.block, st.textLength) == kHtmNone || !store_.SelectBlock(c.block)) return false;
+    HtmCharAttr a;
+    HtmRunAttrInit(&a);
+    a.size = block_;
+    const HtmTextUnit cell = 7;
+    return store_.AddNodeToBlock(this, c.block, 1, &cell, &a);
+  };
+  if (below) ok = anchorTable() && layout.AppendNewline(c.block);
+  ok = layout.LayoutChildren(&c, c.block, 0) && ok;
+  if (!below) ok = layout.AppendNewline(c.block) && anchorTable() && ok;
+  if (store_.SelectBlock(c.block)) store_.FlushAppendBuffer();
+  parent_ = container;
+  return ok && block_ != kHtmNone;
 }
 
 int32_t CHtmTable::AnchoredBlock() const { return caption_ && caption_->block != kHtmNone ? caption_->block : block_; }
@@ -193,6 +226,7 @@ CHtmCaption* CHtmTable::OpenCaption() {
     }
     c->SetParentContainer(this);
     c->m_pParent = this;
+    c->m_pLinked = this;
     caption_ = std::move(c);
   }
   flags_ |= 8;
@@ -226,8 +260,8 @@ int32_t CHtmTable::CreateBlock(int32_t parent, int32_t anchorPos) {
 }
 
 bool CHtmTable::PrepareBlocks(int32_t container, int32_t anchorPos) {
-  if (block_ != kHtmNone) return parent_ == container;
-  if (CreateBlock(container, anchorPos) == kHtmNone) return false;
+  if (block_ == kHtmNone && CreateBlock(container, anchorPos) == kHtmNone) return false;
+  if (parent_ != container) return false;
   for (auto& cell : cells_)
     if (cell->block == kHtmNone && (cell->block = store_.NewBlock(CellEntry(block_), nullptr)) == kHtmNone) return false;
   return true;

@@ -10,6 +10,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
+#include "pagepane/htmview.h"
 #include "paintdump.h"
 #include "pel/canvas.h"
 
@@ -162,6 +163,45 @@ TEST(TablePage, TheTextBeforeATableIsShownWhileTheTableArrives) {
     EXPECT_NE(all.find(want), std::string::npos) << want << " in " << all;
   EXPECT_LT(all.find("first words"), all.find("second words"));
   EXPECT_LT(all.find("second words"), all.find("after"));
+}
+
+// A table with a CAPTION: the caption's text and the cells' both laid out, the caption above
+// the grid and the text after the table below both; the caption holder stands for its table.
+TEST(TablePage, ACaptionIsLaidOutAboveItsTable) {
+  QuietHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
+  Show(control,
+       "<html><body><p>before</p><table border=1><caption>the caption words</caption>"
+       "<tr><td>cell words</td></tr></table><p>after words</p></body></html>\r\n");
+  CHtmDocument& doc = control.GetTopFrame()->m_document;
+  CHtmTable* t = FirstTable(doc.FirstNode());
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->HasCaption());
+  CHtmBlockStore& store = doc.m_store;
+  const DWORD n = store.ExportAllText(kHtmExportBlank);
+  std::u16string all16(n, u'\0');
+  store.CopyExportedText(n, reinterpret_cast<HtmTextUnit*>(all16.data()));
+  std::string all;
+  for (char16_t c : all16) all += c < 128 ? char(c) : '?';
+  for (const char* want : {"before", "the caption words", "cell words", "after words"})
+    EXPECT_NE(all.find(want), std::string::npos) << want << " in " << all;
+  ASSERT_NE(t->Caption()->block, kHtmNone);
+  HtmBlockEntry caption{}, table{};
+  ASSERT_TRUE(store.ReadBlockEntry(t->Caption()->block, &caption));
+  ASSERT_TRUE(store.ReadBlockEntry(t->Block(), &table));
+  EXPECT_GT(int64_t(caption.outer.bottom) - caption.outer.top, int64_t(table.outer.bottom) - table.outer.top)
+      << "the caption's block holds the caption and the grid";
+  EXPECT_EQ(t->Caption()->m_pLinked, t);
+  // The caption's line above the grid inside the caption's block.
+  EXPECT_EQ(table.parent, t->Caption()->block);
+  EXPECT_GT(table.placed.top, caption.placed.top + 100);
+  EXPECT_LE(table.placed.bottom, caption.placed.bottom);
+  if (const char* keep = std::getenv("PAGEPANE_VIEW_DUMP")) {
+    InvalidateRect(control.GetTopFrame()->View().GetSafeHwnd(), nullptr, TRUE);
+    UpdateWindow(control.GetTopFrame()->View().GetSafeHwnd());
+    pel::gdi::SaveWindowPng(control.GetTopFrame()->View().GetSafeHwnd(), keep);
+  }
 }
 
 }  // namespace

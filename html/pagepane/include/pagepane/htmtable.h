@@ -75,6 +75,7 @@ class PAGEPANE_API CHtmColumnWidths {
   void ScaleRows(int first, int count, int32_t target, int64_t sum);
 };
 
+class CHtmLayout;
 // The container of a table's CAPTION content; its block is laid out at the table's width.
 class PAGEPANE_API CHtmCaption : public CHtmContainer {
  public:
@@ -84,11 +85,16 @@ class PAGEPANE_API CHtmCaption : public CHtmContainer {
   void ResetLayout() override {}
   void ToHimetric() override {}
   void AppendInner(CHtmNode* node) override { CHtmNode::Append(node); }
+  // The flag word, its level bits and bit 31 are those of the node the caption stands for
+  // (its table); none without one.
+  DWORD GetPackedWord() override { return m_pLinked ? m_pLinked->GetPackedWord() : 0; }
+  DWORD GetBits0to7() override { return m_pLinked ? m_pLinked->GetBits0to7() : 0; }
+  DWORD GetBit31() override { return m_pLinked ? m_pLinked->GetBit31() : 0; }
   int32_t block = kHtmNone;
   int32_t align = 0, valign = 0;
+  CHtmNode* m_pLinked = nullptr;
 };
 
-class CHtmLayout;
 class CHtmTable;
 // A table the parse made, met by the node layout in a container block: its blocks are made,
 // each cell's content is laid into its cell's block and the table is laid out at the
@@ -136,6 +142,10 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   bool bordered = false;
   // Blocks for a table the parse made: the table's block in the container and one per cell.
   bool PrepareBlocks(int32_t container, int32_t anchorPos);
+  // A parsed table with a caption: the caption's block in the container with the caption's
+  // content laid into it, and the table's block anchored in the caption's block. Nothing when
+  // there is no caption or the blocks are made.
+  bool PrepareCaption(CHtmLayout& layout, int32_t container, int32_t anchorPos);
   // The quarter turn of the grid for vertical writing, whatever the direction flag says.
   void RotateGrid();
   const std::vector<std::unique_ptr<CHtmTableCell>>& Cells() const { return cells_; }
