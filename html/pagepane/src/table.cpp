@@ -398,6 +398,27 @@ int64_t CHtmTable::SumOver(const std::vector<int32_t>& v, int first, int count, 
   return s;
 }
 
+bool CHtmTable::Unplace(int32_t block) {
+  // A block laid out again takes its width from its new rectangle, not from where it stood.
+  HtmBlockEntry e;
+  if (!store_.ReadBlockEntry(block, &e)) return false;
+  if (e.placed.left == kHtmNone) return true;
+  store_.Deselect();
+  e.placed = HtmUnsetRect();
+  return store_.WriteBlockEntry(block, e);
+}
+
+void CHtmTable::LayoutBox(int32_t b) {
+  if (!Unplace(b)) return;
+  // A block of balanced columns keeps its own flow; other boxes are fitted to their lines.
+  HtmBlockState st;
+  if (store_.ReadBlockState(b, &st) && st.flowMode == 2) {
+    store_.SelectAndLayout(b, false);
+    return;
+  }
+  store_.LayoutBlockPass(b, 0, false);
+}
+
 void CHtmTable::SeparateChildren(int32_t block, std::vector<CHtmTable*>* tables, std::vector<int32_t>* boxes) {
   if (g_nesting >= kMaxNesting) return;
   const DWORD count = store_.GetObjectCount(block);
@@ -441,7 +462,7 @@ void CHtmTable::MeasureCellContent(int32_t block, int32_t inner, int32_t* maximu
     const int32_t left = e.outer.left == kHtmNone ? 0 : e.outer.left, top = e.outer.top == kHtmNone ? 0 : e.outer.top;
     // Reference height 100: a box of percent height measures as a short one.
     store_.UpdateBlockRect(b, {left, top, HtmClamp32(int64_t(left) + std::max(1, inner)), HtmClamp32(int64_t(top) + 100)}, e.margins);
-    store_.LayoutBlockPass(b, 0, false);
+    LayoutBox(b);
   }
   store_.MeasureBlockWidths(block, &lo, &hi);
   *maximum = HtmClamp32(hi + pad);
@@ -601,18 +622,12 @@ int32_t CHtmTable::LayoutCellContent(int32_t block, SIZE reference, int32_t w) {
     if (!store_.ReadBlockEntry(b, &box)) continue;
     const int32_t left = box.outer.left == kHtmNone ? 0 : box.outer.left, top = box.outer.top == kHtmNone ? 0 : box.outer.top;
     store_.UpdateBlockRect(b, {left, top, HtmClamp32(int64_t(left) + content), HtmClamp32(int64_t(top) + 100)}, box.margins);
-    store_.LayoutBlockPass(b, 0, false);
+    LayoutBox(b);
   }
   HtmBlockEntry e;
   if (!store_.ReadBlockEntry(block, &e)) return 0;
   const HtmRect margins{padding_, padding_, padding_, padding_};
-  // A cell laid out again takes its width from its new rectangle, not from where it stood.
-  if (e.placed.left != kHtmNone) {
-    store_.Deselect();
-    e.placed = HtmUnsetRect();
-    if (!store_.WriteBlockEntry(block, e)) return 0;
-  }
-  if (!store_.UpdateBlockRect(block, {0, 0, outerWidth, kHtmNone}, margins)) return 0;
+  if (!Unplace(block) || !store_.UpdateBlockRect(block, {0, 0, outerWidth, kHtmNone}, margins)) return 0;
   if (!store_.LayoutBlockPass(block, 0, false) || !store_.ReadBlockEntry(block, &e)) return 0;
   return std::max(0, HtmClamp32(int64_t(e.outer.bottom) - e.outer.top));
 }

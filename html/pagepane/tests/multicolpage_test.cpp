@@ -9,6 +9,7 @@
 
 #include "loadhelpers.h"
 #include "pagepane/htmmulticol.h"
+#include "pagepane/htmtable.h"
 #include "pagepane/htmview.h"
 #include "pel/pngread.h"
 
@@ -266,6 +267,39 @@ TEST_F(MultiColumnPage, ThreeColumnsStandSideBySideBalanced) {
   }
   EXPECT_EQ(tl.back().column, 2);
   EXPECT_GE(firstBottom, want - 2 * lineHeight);
+}
+
+// A block in a table cell: its columns stand side by side inside the cell, balanced.
+TEST_F(MultiColumnPage, ColumnsInATableCell) {
+  NEED_NGINX();
+  std::string lines;
+  for (int i = 10; i < 30; ++i) lines += "line " + std::to_string(i) + "<br>";
+  ASSERT_TRUE(server.Serve({{"cell.html", "<html><body><table border=1 width=\"80%\"><tr><td><multicol cols=2 gutter=20>" +
+                                              lines + "</multicol></td><td>right</td></tr></table><p>after</p>"}}));
+  ASSERT_TRUE(Load(server.Url("/cell.html")));
+  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
+  CHtmMultiColumn* block = nullptr;
+  for (CHtmNode* n = Top().m_document.FirstNode(); n && !block; n = n->m_pNext)
+    if (auto* t = dynamic_cast<CHtmTable*>(n))
+      for (CHtmNode* c = t->GetCell(0, 0)->content->m_pFirstChild; c && !block; c = c->m_pNext)
+        block = dynamic_cast<CHtmMultiColumn*>(c);
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(block->Block(), kHtmNone);
+  const std::vector<HtmLineRecord> got = Lines(block->Block());
+  ASSERT_GE(got.size(), 20u);
+  int count[3] = {0, 0, 0};
+  for (const HtmLineRecord& l : got) {
+    ASSERT_GE(l.column, 1);
+    ASSERT_LE(l.column, 2);
+    ++count[l.column];
+  }
+  EXPECT_EQ(count[1], 10);
+  EXPECT_EQ(count[2], 10);
+  const HtmBlockEntry e = Entry(block->Block());
+  const HtmBlockEntry cell = Entry(e.parent);
+  EXPECT_GE(e.placed.left, cell.placed.left);
+  EXPECT_LE(e.placed.right, cell.placed.right);
+  EXPECT_LE(e.placed.bottom, cell.placed.bottom);
 }
 
 }  // namespace

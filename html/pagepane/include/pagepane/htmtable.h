@@ -212,6 +212,8 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   void MeasureCellContent(int32_t block, int32_t inner, int32_t* maximum, int32_t* minimum);
   // The blocks of a cell's content laid out on their own: nested tables and text boxes.
   void SeparateChildren(int32_t block, std::vector<CHtmTable*>* tables, std::vector<int32_t>* boxes);
+  void LayoutBox(int32_t block);
+  bool Unplace(int32_t block);
   void LayoutAtWidth(CHtmTableCell* cell, SIZE reference, int32_t w);
   int32_t LayoutCellContent(int32_t block, SIZE reference, int32_t width);
   int32_t AttrWidth(const CHtmTableCell* cell, int32_t base) const;
