@@ -118,20 +118,6 @@ bool FlowColumns(CHtmBlockStore& store, CHtmMultiColumn& m, SIZE column, bool fi
   return store.SelectAndLayout(id, false) != 0;
 }
 
-HtmBlockEntry ColumnsEntry(int32_t container, int32_t anchorPos, CHtmNode* node) {
-  HtmBlockEntry e;
-  HtmBlockEntryInit(&e);
-  e.kind = 2;
-  e.parent = container;
-  e.flags = kHtmBlockInline;
-  e.outer = {0, 0, 0, 0};
-  e.margins = {0, 0, 0, 0};
-  e.visibility = 1;
-  e.anchorPos = anchorPos;
-  e.value[0] = 1;
-  e.node = node;
-  return e;
-}
 
 }  // namespace
 
@@ -150,7 +136,7 @@ bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiCo
   const bool own = m->Block() != kHtmNone && store.ReadBlockEntry(m->Block(), &e) && e.node == m && e.parent == container;
   if (own) return store.SelectBlock(container);
   m->Relayout(false);
-  const int32_t id = store.NewBlock(ColumnsEntry(container, st.textLength, m), nullptr);
+  const int32_t id = store.NewBlock(HtmInlineBlockEntry(container, st.textLength, m), nullptr);
   if (id == kHtmNone) return false;
   m->SetBlock(id);
   bool ok = layout.LayoutChildren(m->Content(), id, 0);

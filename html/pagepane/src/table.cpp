@@ -22,21 +22,6 @@ struct Nesting {
   Nesting& operator=(const Nesting&) = delete;
 };
 
-// The entry of a table's or caption's block: an inline object of the parent, of the node.
-HtmBlockEntry InlineEntry(int32_t parent, int32_t anchorPos, CHtmNode* node) {
-  HtmBlockEntry e;
-  HtmBlockEntryInit(&e);
-  e.kind = 2;
-  e.parent = parent;
-  e.flags = kHtmBlockInline;
-  e.outer = {0, 0, 0, 0};
-  e.margins = {0, 0, 0, 0};
-  e.visibility = 1;
-  e.anchorPos = anchorPos;
-  e.value[0] = 1;
-  e.node = node;
-  return e;
-}
 
 HtmBlockEntry CellEntry(int32_t table) {
   HtmBlockEntry e;
@@ -60,6 +45,21 @@ void ToUnits(HtmTableLength& l, int32_t scale) {
 }
 
 }  // namespace
+
+HtmBlockEntry HtmInlineBlockEntry(int32_t parent, int32_t anchorPos, CHtmNode* node) {
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.kind = 2;
+  e.parent = parent;
+  e.flags = kHtmBlockInline;
+  e.outer = {0, 0, 0, 0};
+  e.margins = {0, 0, 0, 0};
+  e.visibility = 1;
+  e.anchorPos = anchorPos;
+  e.value[0] = 1;
+  e.node = node;
+  return e;
+}
 
 int32_t HtmResolveLength(const HtmTableLength& l, int32_t base, bool* none) {
   if (none) *none = l.value == -1;
@@ -171,7 +171,7 @@ bool CHtmTable::PrepareCaption(CHtmLayout& layout, int32_t container, int32_t an
   CHtmCaption& c = *caption_;
   // The caption's block stands in the container; it holds the caption's lines and, on a line
   // of its own above them (ALIGN or VALIGN bottom) or below them, the table's block.
-  c.block = store_.NewBlock(InlineEntry(container, anchorPos, &c), nullptr);
+  c.block = store_.NewBlock(HtmInlineBlockEntry(container, anchorPos, &c), nullptr);
   if (c.block == kHtmNone) return false;
   const bool below = c.align == HTM_ALIGN_BOTTOM || c.valign == HTM_ALIGN_BOTTOM;
   bool ok = true;
@@ -221,7 +221,7 @@ CHtmCaption* CHtmTable::OpenCaption() {
     auto c = std::make_unique<CHtmCaption>();
     if (parent_ != kHtmNone) {
       HtmBlockEntry t;
-      c->block = store_.NewBlock(InlineEntry(parent_, store_.ReadBlockEntry(block_, &t) ? t.anchorPos : 0, c.get()), nullptr);
+      c->block = store_.NewBlock(HtmInlineBlockEntry(parent_, store_.ReadBlockEntry(block_, &t) ? t.anchorPos : 0, c.get()), nullptr);
       if (c->block == kHtmNone) return nullptr;
     }
     c->SetParentContainer(this);
@@ -255,7 +255,7 @@ void CHtmTable::AppendInner(CHtmNode* node) {
 
 int32_t CHtmTable::CreateBlock(int32_t parent, int32_t anchorPos) {
   parent_ = parent;
-  block_ = store_.NewBlock(InlineEntry(parent, anchorPos, this), nullptr);
+  block_ = store_.NewBlock(HtmInlineBlockEntry(parent, anchorPos, this), nullptr);
   return block_;
 }
 

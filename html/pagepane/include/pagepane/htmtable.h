@@ -24,6 +24,9 @@ enum : uint32_t { kHtmLengthPixels = 0, kHtmLengthPercent = 1, kHtmLengthUnits =
 // A length attribute resolved against a base: none for -1, 0 for pixels, percent rounded to
 // nearest, units as they are.
 PAGEPANE_API int32_t HtmResolveLength(const HtmTableLength& l, int32_t base, bool* none = nullptr);
+// The entry of a block that stands in its parent's text as an inline object (a table's, a
+// caption's, a multi-column block's), anchored at the position, of the node.
+PAGEPANE_API HtmBlockEntry HtmInlineBlockEntry(int32_t parent, int32_t anchorPos, CHtmNode* node);
 // Rounded up as the table layout rounds its factors: truncated, plus one when below.
 PAGEPANE_API int32_t HtmCeil(double x);
 
