@@ -202,6 +202,16 @@ TEST(TablePage, ACaptionIsLaidOutAboveItsTable) {
     UpdateWindow(control.GetTopFrame()->View().GetSafeHwnd());
     pel::gdi::SaveWindowPng(control.GetTopFrame()->View().GetSafeHwnd(), keep);
   }
+
+  // ALIGN=bottom: the grid first, the caption's lines below it.
+  Show(control, "<html><body><table border=1><caption align=bottom>under</caption><tr><td>grid</td></tr></table></body></html>");
+  t = FirstTable(doc.FirstNode());
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->HasCaption());
+  ASSERT_TRUE(store.ReadBlockEntry(t->Caption()->block, &caption));
+  ASSERT_TRUE(store.ReadBlockEntry(t->Block(), &table));
+  EXPECT_LT(table.placed.top, caption.placed.top + 100) << "the grid at the caption block's top";
+  EXPECT_GT(caption.placed.bottom, table.placed.bottom + 100) << "the caption's line below the grid";
 }
 
 }  // namespace
