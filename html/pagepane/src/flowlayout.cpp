@@ -305,13 +305,18 @@ int CHtmBlockStore::LayoutBalanced() {
     const int32_t H = GetLine(DWORD(std::max(0, st.terminatingLine))).top - st.innerBlock.top;
     int32_t line = 0;
     int found = FindLineAt(HtmClamp32(st.innerBlock.top + int64_t(H) / k), &line);
-    if (found == 2) line = std::max(0, line - 1);
+    // A height that ends exactly where a line begins is the end of the line before.
+    if (found == 2 || found == 1) line = std::max(0, line - 1);
     if (found < 0) line = 0;
     const HtmLineRecord l = GetLine(DWORD(line));
     colHeight = HtmClamp32(Bottom(l) - st.innerBlock.top + 10);
     st.flowMode = 1;
     return true;
   };
+  // The content is measured at the width of one of the k columns; the passes widen the block
+  // by a column at a time.
+  if (k > 1 && !OpenSide(st.innerBlock.right) && !OpenSide(st.innerBlock.left))
+    st.innerBlock.right = HtmClamp32(int64_t(st.innerBlock.left) + ColumnWidth());
   if (!prepare()) r = 0;
   while (r) {
     ++passes;

@@ -967,6 +967,8 @@ int CHtmParser::StartTable(char* attributes) {
   // Without a store, or nested past the bound, the tag is ignored and its content flows on.
   if (!store || m_nTableDepth >= kMaxTableDepth) return 1;
   EndLink();
+  // The page's own text before the table is shown while the table is still arriving.
+  if (auto* own = m_pContainer ? nullptr : dynamic_cast<CHtmDocument*>(m_pDoc)) own->FlushToLastBreak();
   auto table = std::make_unique<CHtmTable>(*store);
   const CHtmDocContext::PageColors& page = main->Colors();
   table->colors[kHtmTableText] = page.text;

@@ -8,7 +8,10 @@
 
 #include "gdi/gdi.h"
 #include "pagepane/htmattr.h"
+#include "pagepane/htmframe.h"
 #include "pagepane/htmimagemap.h"
+#include "pagepane/htmimgelem.h"
+#include "pagepane/htmrequest.h"
 
 namespace {
 
@@ -182,5 +185,24 @@ int CHtmImageMap::AddArea(const char* attributes,
   else region = std::make_unique<CHtmRectRegion>();
   if (!hasCoords || !region->Parse(coords.c_str(), link)) return 0;
   AddRegion(std::move(region));
+  return 1;
+}
+
+int CHtmMapImageElement::ClickAt(CHtmNode* node, POINT p) {
+  CHtmDocument* doc = m_pDocument;
+  if (!doc || m_strMapName.IsEmpty()) return 0;
+  CHtmLink* link = nullptr;
+  {
+    // The parser may still be adding areas: the link is held before the lock is let go.
+    std::lock_guard<std::mutex> hold(doc->m_mapLock);
+    auto it = doc->m_maps.find(static_cast<const char*>(m_strMapName));
+    if (it == doc->m_maps.end()) return 0;
+    link = it->second->FindLink(p);
+    if (link) link->AddRef();
+  }
+  SetAnchorLink(link);
+  if (!link) return 0;
+  link->Release();
+  HtmPostRequest(doc, node ? node : this);
   return 1;
 }

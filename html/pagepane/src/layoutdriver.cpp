@@ -11,6 +11,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
+#include "pagepane/htmtable.h"
 #include "user/user.h"
 #include "win32/time.h"
 
@@ -164,6 +165,19 @@ static bool MeasureNode(CHtmNode* node, int32_t freePixels, SIZE* out) {
 }
 
 bool CHtmLayout::RelayoutNodeBlock(CHtmNode* node) {
+  // A table measures its cells again around what changed in them.
+  if (auto* table = node && node->m_nKind == HTM_KIND_TABLE ? dynamic_cast<CHtmTable*>(node) : nullptr) {
+    HtmRect before, after;
+    if (!table->RelayoutForContent(&before, &after)) return false;
+    AddChanged(before);
+    AddChanged(after);
+    HtmBlockEntry e;
+    if (store_.ReadBlockEntry(table->AnchoredBlock(), &e) && e.parent == store_.Root()) {
+      const int32_t line = store_.LineOfPosition(DWORD(std::max(0, e.anchorPos)));
+      AddChangedFromLine(line > 0 && line != kHtmNone ? DWORD(line - 1) : 0);
+    }
+    return true;
+  }
   const int32_t block = NodeBlock(node);
   HtmBlockEntry e;
   if (block == kHtmNone || !store_.ReadBlockEntry(block, &e)) return false;
@@ -212,7 +226,10 @@ LONG CHtmLayout::RelayoutNode(CHtmNode* node, RECT* changed, HDC, BOOL complete,
       CHtmNode* from = node;
       CHtmNode* candidate = nullptr;
       int guard = 0;
-      for (CHtmContainer* c = node->GetParentContainer(); c && guard < kTopNodeChain; c = c->GetParentContainer(), ++guard) {
+      // An element keeps no container of its own: the one that appended it stands for it.
+      CHtmContainer* up = node->GetParentContainer();
+      if (!up && node->m_pParent && node->m_pParent->IsKindOf(HTM_GROUP_NESTED)) up = dynamic_cast<CHtmContainer*>(node->m_pParent);
+      for (CHtmContainer* c = up; c && guard < kTopNodeChain; c = c->GetParentContainer(), ++guard) {
         bool holds = false;
         for (CHtmNode* n = c->m_pFirstChild; n && !holds; n = n->m_pNext) holds = n == from;
         if (!holds) {

@@ -285,24 +285,8 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
       if (store_.Current() != block && !store_.SelectBlock(block)) return false;
       return store_.AddListMarker(*marker, a);
     }
-    case CHtmMultiColumn::kKind: {
-      // The content flows where the block stands, at the block's column width; the store has
-      // no side-by-side columns yet. Each time the node enters the store its content does too.
-      auto* columns = dynamic_cast<CHtmMultiColumn*>(node);
-      if (!columns) return true;
-      HtmBlockState st;
-      if (!store_.SelectBlock(block) || !store_.FlushAppendBuffer() || !store_.ReadBlockState(block, &st)) return false;
-      const int32_t scale = int32_t(std::clamp<int64_t>(int64_t(std::max<int32_t>(1, store_.OnePixelX())) * 256, 1, INT32_MAX));
-      columns->ToLayoutUnits(scale, scale);
-      const HtmRect& in = st.innerBlock;
-      const int64_t width = in.right != kHtmNone && in.left != kHtmNone ? int64_t(in.right) - in.left : 0;
-      bool laid = true;
-      columns->m_layout = [&](CHtmMultiColumn& m, SIZE) { laid = LayoutChildren(m.Content(), block, 0); };
-      columns->Relayout(false);
-      columns->Place({block, st.textLength}, {int32_t(std::clamp<int64_t>(width, 0, INT32_MAX)), 0}, nullptr);
-      columns->m_layout = nullptr;
-      return laid && store_.SelectBlock(block);
-    }
+    case CHtmMultiColumn::kKind:
+      return HtmLayoutMultiColumn(*this, store_, dynamic_cast<CHtmMultiColumn*>(node), block);
     case HTM_KIND_TABLE:
       if (auto* table = dynamic_cast<CHtmTable*>(node); table && !HtmPrepareParsedTable(*this, store_, table, block))
         return false;

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "layoutwork.h"
+#include "pagepane/htmattr.h"
+#include "pagepane/htmlayout.h"
 #include "pagepane/htmtable.h"
 #include "win32/windows.h"
 
@@ -20,21 +22,6 @@ struct Nesting {
   Nesting& operator=(const Nesting&) = delete;
 };
 
-// The entry of a table's or caption's block: an inline object of the parent, of the node.
-HtmBlockEntry InlineEntry(int32_t parent, int32_t anchorPos, CHtmNode* node) {
-  HtmBlockEntry e;
-  HtmBlockEntryInit(&e);
-  e.kind = 2;
-  e.parent = parent;
-  e.flags = kHtmBlockInline;
-  e.outer = {0, 0, 0, 0};
-  e.margins = {0, 0, 0, 0};
-  e.visibility = 1;
-  e.anchorPos = anchorPos;
-  e.value[0] = 1;
-  e.node = node;
-  return e;
-}
 
 HtmBlockEntry CellEntry(int32_t table) {
   HtmBlockEntry e;
@@ -58,6 +45,21 @@ void ToUnits(HtmTableLength& l, int32_t scale) {
 }
 
 }  // namespace
+
+HtmBlockEntry HtmInlineBlockEntry(int32_t parent, int32_t anchorPos, CHtmNode* node) {
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.kind = 2;
+  e.parent = parent;
+  e.flags = kHtmBlockInline;
+  e.outer = {0, 0, 0, 0};
+  e.margins = {0, 0, 0, 0};
+  e.visibility = 1;
+  e.anchorPos = anchorPos;
+  e.value[0] = 1;
+  e.node = node;
+  return e;
+}
 
 int32_t HtmResolveLength(const HtmTableLength& l, int32_t base, bool* none) {
   if (none) *none = l.value == -1;
@@ -141,6 +143,10 @@ CHtmTable::~CHtmTable() {
     e.node = nullptr;
     store_.WriteBlockEntry(block_, e);
   }
+  if (caption_ && caption_->block != kHtmNone && store_.ReadBlockEntry(caption_->block, &e) && e.node == caption_.get()) {
+    e.node = nullptr;
+    store_.WriteBlockEntry(caption_->block, e);
+  }
 }
 
 CHtmTable* CHtmTable::OfBlock(CHtmBlockStore& store, int32_t block) {
@@ -160,16 +166,67 @@ void CHtmTable::LayoutContent() {
   Layout({w, in.bottom == kHtmNone ? 0 : HtmClamp32(int64_t(in.bottom) - in.top)}, w, &out);
 }
 
+bool CHtmTable::PrepareCaption(CHtmLayout& layout, int32_t container, int32_t anchorPos) {
+  if (!caption_ || block_ != kHtmNone) return true;
+  CHtmCaption& c = *caption_;
+  // The caption's block stands in the container; it holds the caption's lines and, on a line
+  // of its own above them (ALIGN or VALIGN bottom) or below them, the table's block.
+  c.block = store_.NewBlock(HtmInlineBlockEntry(container, anchorPos, &c), nullptr);
+  if (c.block == kHtmNone) return false;
+  const bool below = c.align == HTM_ALIGN_BOTTOM || c.valign == HTM_ALIGN_BOTTOM;
+  bool ok = true;
+  auto anchorTable = [&] {
+    HtmBlockState st;
+    if (!store_.SelectBlock(c.block) || !store_.FlushAppendBuffer() || !store_.ReadBlockState(c.block, &st)) return false;
+    if (CreateBlock(c.block, st.textLength) == kHtmNone || !store_.SelectBlock(c.block)) return false;
+    HtmCharAttr a;
+    HtmRunAttrInit(&a);
+    a.size = block_;
+    const HtmTextUnit cell = 7;
+    return store_.AddNodeToBlock(this, c.block, 1, &cell, &a);
+  };
+  if (below) ok = anchorTable() && layout.AppendNewline(c.block);
+  ok = layout.LayoutChildren(&c, c.block, 0) && ok;
+  if (!below) ok = layout.AppendNewline(c.block) && anchorTable() && ok;
+  if (store_.SelectBlock(c.block)) store_.FlushAppendBuffer();
+  parent_ = container;
+  return ok && block_ != kHtmNone;
+}
+
+int32_t CHtmTable::AnchoredBlock() const { return caption_ && caption_->block != kHtmNone ? caption_->block : block_; }
+
+bool CHtmTable::RelayoutForContent(HtmRect* before, HtmRect* after) {
+  *before = *after = HtmUnsetRect();
+  const int32_t anchored = AnchoredBlock();
+  HtmBlockEntry old, now, parent;
+  if (block_ == kHtmNone || parent_ == kHtmNone || !store_.ReadBlockEntry(anchored, &old)) return false;
+  HtmBlockEntry oldTable, newTable;
+  if (!store_.ReadBlockEntry(block_, &oldTable)) return false;
+  ResetLayout();
+  LayoutContent();
+  if (!store_.ReadBlockEntry(block_, &newTable)) return false;
+  const bool resized = int64_t(oldTable.outer.right) - oldTable.outer.left != int64_t(newTable.outer.right) - newTable.outer.left ||
+                       int64_t(oldTable.outer.bottom) - oldTable.outer.top != int64_t(newTable.outer.bottom) - newTable.outer.top;
+  // The container's lines give the block its place again; the cells follow their table.
+  if (resized && store_.SelectBlock(parent_)) store_.RelayoutForObject(anchored, 0);
+  if (store_.ReadBlockEntry(parent_, &parent)) store_.RepositionSubtree(anchored, parent_, parent);
+  if (!store_.ReadBlockEntry(anchored, &now)) return false;
+  *before = old.placed;
+  *after = now.placed;
+  return true;
+}
+
 CHtmCaption* CHtmTable::OpenCaption() {
   if (!caption_) {
     auto c = std::make_unique<CHtmCaption>();
     if (parent_ != kHtmNone) {
       HtmBlockEntry t;
-      c->block = store_.NewBlock(InlineEntry(parent_, store_.ReadBlockEntry(block_, &t) ? t.anchorPos : 0, c.get()), nullptr);
+      c->block = store_.NewBlock(HtmInlineBlockEntry(parent_, store_.ReadBlockEntry(block_, &t) ? t.anchorPos : 0, c.get()), nullptr);
       if (c->block == kHtmNone) return nullptr;
     }
     c->SetParentContainer(this);
     c->m_pParent = this;
+    c->m_pLinked = this;
     caption_ = std::move(c);
   }
   flags_ |= 8;
@@ -198,13 +255,13 @@ void CHtmTable::AppendInner(CHtmNode* node) {
 
 int32_t CHtmTable::CreateBlock(int32_t parent, int32_t anchorPos) {
   parent_ = parent;
-  block_ = store_.NewBlock(InlineEntry(parent, anchorPos, this), nullptr);
+  block_ = store_.NewBlock(HtmInlineBlockEntry(parent, anchorPos, this), nullptr);
   return block_;
 }
 
 bool CHtmTable::PrepareBlocks(int32_t container, int32_t anchorPos) {
-  if (block_ != kHtmNone) return parent_ == container;
-  if (CreateBlock(container, anchorPos) == kHtmNone) return false;
+  if (block_ == kHtmNone && CreateBlock(container, anchorPos) == kHtmNone) return false;
+  if (parent_ != container) return false;
   for (auto& cell : cells_)
     if (cell->block == kHtmNone && (cell->block = store_.NewBlock(CellEntry(block_), nullptr)) == kHtmNone) return false;
   return true;
@@ -341,6 +398,27 @@ int64_t CHtmTable::SumOver(const std::vector<int32_t>& v, int first, int count, 
   return s;
 }
 
+bool CHtmTable::Unplace(int32_t block) {
+  // A block laid out again takes its width from its new rectangle, not from where it stood.
+  HtmBlockEntry e;
+  if (!store_.ReadBlockEntry(block, &e)) return false;
+  if (e.placed.left == kHtmNone) return true;
+  store_.Deselect();
+  e.placed = HtmUnsetRect();
+  return store_.WriteBlockEntry(block, e);
+}
+
+void CHtmTable::LayoutBox(int32_t b) {
+  if (!Unplace(b)) return;
+  // A block of balanced columns keeps its own flow; other boxes are fitted to their lines.
+  HtmBlockState st;
+  if (store_.ReadBlockState(b, &st) && st.flowMode == 2) {
+    store_.SelectAndLayout(b, false);
+    return;
+  }
+  store_.LayoutBlockPass(b, 0, false);
+}
+
 void CHtmTable::SeparateChildren(int32_t block, std::vector<CHtmTable*>* tables, std::vector<int32_t>* boxes) {
   if (g_nesting >= kMaxNesting) return;
   const DWORD count = store_.GetObjectCount(block);
@@ -384,7 +462,7 @@ void CHtmTable::MeasureCellContent(int32_t block, int32_t inner, int32_t* maximu
     const int32_t left = e.outer.left == kHtmNone ? 0 : e.outer.left, top = e.outer.top == kHtmNone ? 0 : e.outer.top;
     // Reference height 100: a box of percent height measures as a short one.
     store_.UpdateBlockRect(b, {left, top, HtmClamp32(int64_t(left) + std::max(1, inner)), HtmClamp32(int64_t(top) + 100)}, e.margins);
-    store_.LayoutBlockPass(b, 0, false);
+    LayoutBox(b);
   }
   store_.MeasureBlockWidths(block, &lo, &hi);
   *maximum = HtmClamp32(hi + pad);
@@ -544,12 +622,12 @@ int32_t CHtmTable::LayoutCellContent(int32_t block, SIZE reference, int32_t w) {
     if (!store_.ReadBlockEntry(b, &box)) continue;
     const int32_t left = box.outer.left == kHtmNone ? 0 : box.outer.left, top = box.outer.top == kHtmNone ? 0 : box.outer.top;
     store_.UpdateBlockRect(b, {left, top, HtmClamp32(int64_t(left) + content), HtmClamp32(int64_t(top) + 100)}, box.margins);
-    store_.LayoutBlockPass(b, 0, false);
+    LayoutBox(b);
   }
   HtmBlockEntry e;
   if (!store_.ReadBlockEntry(block, &e)) return 0;
   const HtmRect margins{padding_, padding_, padding_, padding_};
-  if (!store_.UpdateBlockRect(block, {0, 0, outerWidth, kHtmNone}, margins)) return 0;
+  if (!Unplace(block) || !store_.UpdateBlockRect(block, {0, 0, outerWidth, kHtmNone}, margins)) return 0;
   if (!store_.LayoutBlockPass(block, 0, false) || !store_.ReadBlockEntry(block, &e)) return 0;
   return std::max(0, HtmClamp32(int64_t(e.outer.bottom) - e.outer.top));
 }

@@ -111,7 +111,7 @@ bool HtmPrepareParsedTable(CHtmLayout& layout, CHtmBlockStore& store, CHtmTable*
   if (!store.SelectBlock(container) || !store.FlushAppendBuffer()) return false;
   HtmBlockState st;
   if (!store.ReadBlockState(container, &st)) return false;
-  if (!table->PrepareBlocks(container, st.textLength)) return false;
+  if (!table->PrepareCaption(layout, container, st.textLength) || !table->PrepareBlocks(container, st.textLength)) return false;
   for (const auto& cell : table->Cells()) {
     if (!cell->content || cell->block == kHtmNone) continue;
     layout.LayoutChildren(cell->content.get(), cell->block, 0);

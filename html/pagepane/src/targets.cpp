@@ -108,13 +108,8 @@ int ActivateImageAt(CHtmImageElement* image, POINT point) {
   if (!image) return 0;
   // A client-side map decides alone: its link at the point takes the place of the anchor's,
   // and a point that no area (nor a default) covers follows nothing.
-  if (auto* mapped = dynamic_cast<CHtmMapImageElement*>(image); mapped && MapHasAreas(mapped)) {
-    CHtmLink* chosen = mapped->GetLinkAt(point);
-    if (!chosen) return 0;
-    mapped->SetAnchorLink(chosen);
-    HtmPostRequest(image->m_pDocument, image);
-    return 1;
-  }
+  if (auto* mapped = dynamic_cast<CHtmMapImageElement*>(image); mapped && MapHasAreas(mapped))
+    return mapped->ClickAt(image, point);
   CHtmLink* link = image->GetLink();
   if (!link) return LoadOnPlaceholder(image, point) ? 1 : 0;
   if (image->m_dwFlags & kHtmImageServerMap) {

@@ -159,4 +159,81 @@ TEST_F(ImageMapPage, MapsBelongToTheirPage) {
   EXPECT_EQ(got[0].url, server.Url("/second.html"));
 }
 
+// The areas' handlers on a page with scripts: passing over an area runs its mouse-over, leaving
+// it (for another area or for a part of the image no area covers) its mouse-out; a click runs
+// the area's click handler, and a handler that gives false keeps the link from being followed.
+TEST_F(ImageMapPage, AreaHandlersRunAsThePointerPassesAndClicks) {
+  NEED_NGINX();
+  HtmSetScripting(true);
+  control.m_scriptHost.m_nWindowId = 100;
+  ASSERT_TRUE(server.Serve({{"s.html",
+                             "<html><body><script>var log = '';</script>"
+                             "<img src=\"i.gif\" usemap=\"#m\" width=200 height=60 border=0>\r\n"
+                             "<map name=m>"
+                             "<area shape=rect coords=\"0,0,50,60\" href=\"a.html\" onMouseOver=\"log += 'overA;'\" "
+                             "onMouseOut=\"log += 'outA;'\" onClick=\"log += 'clickA;'\">"
+                             "<area shape=circle coords=\"75,30,20\" href=\"b.html\" onmouseover=\"log += 'overB;'\" "
+                             "onmouseout=\"log += 'outB;'\" onclick=\"log += 'clickB;'; false\">"
+                             "</map></body></html>\r\n"}}));
+  ASSERT_TRUE(Load(server.Url("/s.html")));
+  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
+  CHtmImageElement* image = FirstImage();
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->m_nKind, HTM_KIND_MAP_IMAGE);
+  HWND hwnd = View().GetSafeHwnd();
+  auto log = [&] { return Top().m_document.EvalScriptText("log"); };
+  auto move = [&](int x, int y) {
+    const POINT at = OnImage(image, x, y);
+    SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    PumpFor(20);
+  };
+  ASSERT_EQ(log(), "");
+  move(20, 30);
+  EXPECT_EQ(log(), "overA;");
+  move(30, 30);
+  EXPECT_EQ(log(), "overA;") << "a move inside the same area runs nothing";
+  move(75, 30);
+  EXPECT_EQ(log(), "overA;outA;overB;");
+  move(150, 30);
+  EXPECT_EQ(log(), "overA;outA;overB;outB;") << "a part of the image no area covers";
+  std::vector<Asked> got = ClickAt(image, 20, 30);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].url, server.Url("/a.html"));
+  EXPECT_NE(log().find("clickA;"), std::string::npos) << log();
+  EXPECT_TRUE(ClickAt(image, 75, 30).empty()) << "the click handler gave false";
+  EXPECT_NE(log().find("clickB;"), std::string::npos) << log();
+  HtmSetScripting(false);
+}
+
+// The element's own click: the map's link at the point becomes its anchor link and is asked
+// for; a point no area leads from clears it and asks for nothing; a map name the page does not
+// have gives 0.
+TEST_F(ImageMapPage, ClickAtFollowsTheMapsLinkAtThePoint) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"c.html", "<img src=\"i.gif\" usemap=\"#m\" width=100 height=50>"
+                                       "<map name=m><area coords=\"0,0,40,50\" href=\"left.html\">"
+                                       "<area coords=\"40,0,60,50\" nohref></map>"}}));
+  ASSERT_TRUE(Load(server.Url("/c.html")));
+  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
+  auto* image = dynamic_cast<CHtmMapImageElement*>(FirstImage());
+  ASSERT_NE(image, nullptr);
+  asked.clear();
+  EXPECT_EQ(image->ClickAt(image, {10, 10}), 1);
+  ASSERT_NE(image->GetLink(), nullptr);
+  EXPECT_STREQ(image->GetLink()->GetFullURL(), server.Url("/left.html").c_str());
+  ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }));
+  EXPECT_EQ(asked[0].url, server.Url("/left.html"));
+  asked.clear();
+  EXPECT_EQ(image->ClickAt(image, {50, 10}), 0) << "the NOHREF area";
+  EXPECT_EQ(image->GetLink(), nullptr);
+  EXPECT_EQ(image->ClickAt(image, {90, 10}), 0) << "no area and no default";
+  const CString name = image->m_strMapName;
+  image->m_strMapName = "elsewhere";
+  EXPECT_EQ(image->ClickAt(image, {10, 10}), 0);
+  EXPECT_EQ(image->GetLink(), nullptr) << "no map: the anchor link is left as it was";
+  image->m_strMapName = name;
+  PumpFor(100);
+  EXPECT_TRUE(asked.empty());
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
+#include "pagepane/htmview.h"
 #include "paintdump.h"
 #include "pel/canvas.h"
 
@@ -121,6 +122,98 @@ TEST(TablePage, LinksAndImagesInCellsAreKept) {
         if (cell->content) walk(cell->content->m_pFirstChild);
   EXPECT_EQ(images, 1) << "the cell's image";
   EXPECT_EQ(linkedTexts, 2) << "both link texts carry their link";
+}
+
+// The text before a table up to its last break is laid out when the table starts, while the
+// table's rows are still to come; the rest follows at the page's end.
+TEST(TablePage, TheTextBeforeATableIsShownWhileTheTableArrives) {
+  QuietHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
+  CHtmFrameWnd& frame = *control.GetTopFrame();
+  CHtmPageStream* stream = frame.LoadFrameSet("text/html");
+  ASSERT_NE(stream, nullptr);
+  CHtmBlockStore& store = frame.m_document.m_store;
+  auto text = [&] {
+    std::string out;
+    if (store.Root() == kHtmNone) return out;
+    const DWORD n = store.ExportAllText(kHtmExportBlank);
+    std::u16string all(n, u'\0');
+    store.CopyExportedText(n, reinterpret_cast<HtmTextUnit*>(all.data()));
+    for (char16_t c : all) out += c < 128 ? char(c) : '?';
+    return out;
+  };
+  auto pump = [&](const std::function<bool()>& until, DWORD ms) {
+    MSG m;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms;) {
+      if (until()) return true;
+      if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      else Sleep(1);
+    }
+    return until();
+  };
+  const std::string head = "<html><body><p>first words<br>\r\nsecond words\r\n<table border><tr><td>cell one";
+  ASSERT_GT(stream->Write(head.data(), int(head.size())), 0);
+  EXPECT_TRUE(pump([&] { return text().find("first words") != std::string::npos; }, 3000)) << text();
+  EXPECT_EQ(text().find("cell one"), std::string::npos) << "the table is not shown before it ends";
+  const std::string rest = "<td>cell two</table>\r\n<p>after</body></html>\r\n";
+  ASSERT_GT(stream->Write(rest.data(), int(rest.size())), 0);
+  stream->SetEOF();
+  ASSERT_TRUE(pump([&] { return frame.m_bLayoutDone; }, 15000));
+  const std::string all = text();
+  for (const char* want : {"first words", "second words", "cell one", "cell two", "after"})
+    EXPECT_NE(all.find(want), std::string::npos) << want << " in " << all;
+  EXPECT_LT(all.find("first words"), all.find("second words"));
+  EXPECT_LT(all.find("second words"), all.find("after"));
+}
+
+// A table with a CAPTION: the caption's text and the cells' both laid out, the caption above
+// the grid and the text after the table below both; the caption holder stands for its table.
+TEST(TablePage, ACaptionIsLaidOutAboveItsTable) {
+  QuietHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
+  Show(control,
+       "<html><body><p>before</p><table border=1><caption>the caption words</caption>"
+       "<tr><td>cell words</td></tr></table><p>after words</p></body></html>\r\n");
+  CHtmDocument& doc = control.GetTopFrame()->m_document;
+  CHtmTable* t = FirstTable(doc.FirstNode());
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->HasCaption());
+  CHtmBlockStore& store = doc.m_store;
+  const DWORD n = store.ExportAllText(kHtmExportBlank);
+  std::u16string all16(n, u'\0');
+  store.CopyExportedText(n, reinterpret_cast<HtmTextUnit*>(all16.data()));
+  std::string all;
+  for (char16_t c : all16) all += c < 128 ? char(c) : '?';
+  for (const char* want : {"before", "the caption words", "cell words", "after words"})
+    EXPECT_NE(all.find(want), std::string::npos) << want << " in " << all;
+  ASSERT_NE(t->Caption()->block, kHtmNone);
+  HtmBlockEntry caption{}, table{};
+  ASSERT_TRUE(store.ReadBlockEntry(t->Caption()->block, &caption));
+  ASSERT_TRUE(store.ReadBlockEntry(t->Block(), &table));
+  EXPECT_GT(int64_t(caption.outer.bottom) - caption.outer.top, int64_t(table.outer.bottom) - table.outer.top)
+      << "the caption's block holds the caption and the grid";
+  EXPECT_EQ(t->Caption()->m_pLinked, t);
+  // The caption's line above the grid inside the caption's block.
+  EXPECT_EQ(table.parent, t->Caption()->block);
+  EXPECT_GT(table.placed.top, caption.placed.top + 100);
+  EXPECT_LE(table.placed.bottom, caption.placed.bottom);
+  if (const char* keep = std::getenv("PAGEPANE_VIEW_DUMP")) {
+    InvalidateRect(control.GetTopFrame()->View().GetSafeHwnd(), nullptr, TRUE);
+    UpdateWindow(control.GetTopFrame()->View().GetSafeHwnd());
+    pel::gdi::SaveWindowPng(control.GetTopFrame()->View().GetSafeHwnd(), keep);
+  }
+
+  // ALIGN=bottom: the grid first, the caption's lines below it.
+  Show(control, "<html><body><table border=1><caption align=bottom>under</caption><tr><td>grid</td></tr></table></body></html>");
+  t = FirstTable(doc.FirstNode());
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->HasCaption());
+  ASSERT_TRUE(store.ReadBlockEntry(t->Caption()->block, &caption));
+  ASSERT_TRUE(store.ReadBlockEntry(t->Block(), &table));
+  EXPECT_LT(table.placed.top, caption.placed.top + 100) << "the grid at the caption block's top";
+  EXPECT_GT(caption.placed.bottom, table.placed.bottom + 100) << "the caption's line below the grid";
 }
 
 }  // namespace

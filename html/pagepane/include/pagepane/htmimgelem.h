@@ -105,6 +105,10 @@ class PAGEPANE_API CHtmMapImageElement : public CHtmImageElement {
   // The link of the page's map of that name at the point of the image; none without one.
   CHtmLink* GetLinkAt(POINT p) override;
   CString m_strMapName;
+  // A click at the point of the image: the map's link there becomes the anchor link (none
+  // where no area leads anywhere) and its request is posted for the node. 0 when the page has
+  // no map of the name or the point leads nowhere; 1 when a link was followed.
+  int ClickAt(CHtmNode* node, POINT p) override;
 };
 
 class CHtmFrameNode;

@@ -43,6 +43,9 @@ class PAGEPANE_API CHtmMultiColumn : public CHtmContainer {
   void Relayout(bool recursive);
 
   CHtmCellContent* Content() const { return content_.get(); }
+  // The block of the block store the content flows in, in columns; kHtmNone before layout.
+  int32_t Block() const { return block_; }
+  void SetBlock(int32_t block) { block_ = block; }
   // Lays the content out at the column size; the layout driver's part.
   std::function<void(CHtmMultiColumn&, SIZE)> m_layout;
   int m_nLayouts = 0;
@@ -58,4 +61,14 @@ class PAGEPANE_API CHtmMultiColumn : public CHtmContainer {
   std::unique_ptr<CHtmCellContent> content_;
   POINT at_{0, 0};
   bool placed_ = false;
+  int32_t block_ = kHtmNone;
 };
+
+class CHtmLayout;
+class CHtmBlockStore;
+// A multi-column block met by the node layout in a container block: its own block is made in
+// the container at the text's end, the content is laid into it once, and the block is flowed
+// into its columns (balanced, or filled in turn when a height is given). False when the block
+// cannot be made.
+PAGEPANE_API bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn* block,
+                                       int32_t container);

@@ -24,6 +24,9 @@ enum : uint32_t { kHtmLengthPixels = 0, kHtmLengthPercent = 1, kHtmLengthUnits =
 // A length attribute resolved against a base: none for -1, 0 for pixels, percent rounded to
 // nearest, units as they are.
 PAGEPANE_API int32_t HtmResolveLength(const HtmTableLength& l, int32_t base, bool* none = nullptr);
+// The entry of a block that stands in its parent's text as an inline object (a table's, a
+// caption's, a multi-column block's), anchored at the position, of the node.
+PAGEPANE_API HtmBlockEntry HtmInlineBlockEntry(int32_t parent, int32_t anchorPos, CHtmNode* node);
 // Rounded up as the table layout rounds its factors: truncated, plus one when below.
 PAGEPANE_API int32_t HtmCeil(double x);
 
@@ -75,6 +78,7 @@ class PAGEPANE_API CHtmColumnWidths {
   void ScaleRows(int first, int count, int32_t target, int64_t sum);
 };
 
+class CHtmLayout;
 // The container of a table's CAPTION content; its block is laid out at the table's width.
 class PAGEPANE_API CHtmCaption : public CHtmContainer {
  public:
@@ -84,11 +88,16 @@ class PAGEPANE_API CHtmCaption : public CHtmContainer {
   void ResetLayout() override {}
   void ToHimetric() override {}
   void AppendInner(CHtmNode* node) override { CHtmNode::Append(node); }
+  // The flag word, its level bits and bit 31 are those of the node the caption stands for
+  // (its table); none without one.
+  DWORD GetPackedWord() override { return m_pLinked ? m_pLinked->GetPackedWord() : 0; }
+  DWORD GetBits0to7() override { return m_pLinked ? m_pLinked->GetBits0to7() : 0; }
+  DWORD GetBit31() override { return m_pLinked ? m_pLinked->GetBit31() : 0; }
   int32_t block = kHtmNone;
   int32_t align = 0, valign = 0;
+  CHtmNode* m_pLinked = nullptr;
 };
 
-class CHtmLayout;
 class CHtmTable;
 // A table the parse made, met by the node layout in a container block: its blocks are made,
 // each cell's content is laid into its cell's block and the table is laid out at the
@@ -136,6 +145,10 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   bool bordered = false;
   // Blocks for a table the parse made: the table's block in the container and one per cell.
   bool PrepareBlocks(int32_t container, int32_t anchorPos);
+  // A parsed table with a caption: the caption's block in the container with the caption's
+  // content laid into it, and the table's block anchored in the caption's block. Nothing when
+  // there is no caption or the blocks are made.
+  bool PrepareCaption(CHtmLayout& layout, int32_t container, int32_t anchorPos);
   // The quarter turn of the grid for vertical writing, whatever the direction flag says.
   void RotateGrid();
   const std::vector<std::unique_ptr<CHtmTableCell>>& Cells() const { return cells_; }
@@ -170,6 +183,13 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   void ResetLayout() override;
   // Pixel sizes to layout units: the table's once, each cell's once.
   void Convert();
+  // What a cell holds changed size: the cells are measured and laid out again at the
+  // container's width, and when the table's block changed size the container's lines make
+  // room for it. True when the block changed; `before` and `after` get the placed rectangle of
+  // the block the container holds (the caption's when there is one).
+  bool RelayoutForContent(HtmRect* before, HtmRect* after);
+  // The block the container's text anchors: the caption's when there is one, else the table's.
+  int32_t AnchoredBlock() const;
   static constexpr int32_t kCellConverted = 16;
 
   // Results.
@@ -195,6 +215,8 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   void MeasureCellContent(int32_t block, int32_t inner, int32_t* maximum, int32_t* minimum);
   // The blocks of a cell's content laid out on their own: nested tables and text boxes.
   void SeparateChildren(int32_t block, std::vector<CHtmTable*>* tables, std::vector<int32_t>* boxes);
+  void LayoutBox(int32_t block);
+  bool Unplace(int32_t block);
   void LayoutAtWidth(CHtmTableCell* cell, SIZE reference, int32_t w);
   int32_t LayoutCellContent(int32_t block, SIZE reference, int32_t width);
   int32_t AttrWidth(const CHtmTableCell* cell, int32_t base) const;
