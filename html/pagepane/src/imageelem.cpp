@@ -42,12 +42,17 @@ CHtmImageElement::CHtmImageElement(CHtmImageElement* from) : CHtmElement(HTM_KIN
   m_nListingIcon = from->m_nListingIcon;
   if (from->GetLink()) SetAnchorLink(from->GetLink());
   if (from->m_pSource) SetLink(from->m_pSource, from->m_pDocument);
+  if (from->m_pShared) AttachSharedImage(from->m_pShared->link, from->m_pShared->value);
 }
 
 CHtmImageElement::~CHtmImageElement() {
   delete m_pMovie;
   ReleaseReference();
   if (m_pSource) m_pSource->Release();
+  if (m_pShared) {
+    m_pShared->link->Release();
+    delete m_pShared;
+  }
 }
 
 void CHtmImageElement::ReleaseReference() {
@@ -79,8 +84,9 @@ void CHtmImageElement::StartImage(DWORD windowKey, CAccessObject* access, int re
 CHtmImageReference* CHtmImageElement::LoadImage(DWORD windowKey, CHtmElement* owner, CAccessObject* access,
                                                 int reload, bool* created) {
   if (created) *created = false;
-  if (!m_pSource) return nullptr;
-  const char* address = m_pSource->GetFullURL();
+  CHtmLink* const source = GetSourceLink();
+  if (!source) return nullptr;
+  const char* address = source->GetFullURL();
   if (!address || !*address) return nullptr;
   if (m_pReference) {
     if (!reload) return m_pReference;
@@ -96,10 +102,10 @@ CHtmImageReference* CHtmImageElement::LoadImage(DWORD windowKey, CHtmElement* ow
   if (created) *created = isNew;
   CHtmImageData* image = m_pReference->image;
   if (isNew) {
-    const DWORD flags = (m_pSource->m_dwFlags & 0x3FFFFFFF) | (m_pDocument->m_dwRequestFlags & ~DWORD(ACC_POST)) |
+    const DWORD flags = (source->m_dwFlags & 0x3FFFFFFF) | (m_pDocument->m_dwRequestFlags & ~DWORD(ACC_POST)) |
                         (reload ? DWORD(ACC_RELOAD) : 0);
     m_pDocument->PostHandle(9, owner ? owner : this);
-    const std::string& body = m_pSource->m_strRequestBody;
+    const std::string& body = source->m_strRequestBody;
     if (!image->Request(address, flags, body.empty() ? nullptr : body.c_str(), int(body.size()), access,
                         m_pDocument->m_strAddress.c_str())) {
       HtmApplyPlaceholderSize(&m_width, &m_height);
@@ -122,7 +128,7 @@ int CHtmImageElement::LoadFromAccess(DWORD windowKey, CAccessObject* access, con
   if (!m_pReference) return 0;
   CHtmImageData* image = m_pReference->image;
   if (isNew) {
-    const DWORD flags = (m_pSource ? m_pSource->m_dwFlags & 0x3FFFFFFF : 0) | m_pDocument->m_dwRequestFlags |
+    const DWORD flags = (GetSourceLink() ? GetSourceLink()->m_dwFlags & 0x3FFFFFFF : 0) | m_pDocument->m_dwRequestFlags |
                         (reload ? DWORD(ACC_RELOAD) : 0);
     if (!image->Request(url, flags, nullptr, 0, access, nullptr)) {
       HtmApplyPlaceholderSize(&m_width, &m_height);
@@ -137,7 +143,7 @@ int CHtmImageElement::LoadFromAccess(DWORD windowKey, CAccessObject* access, con
 }
 
 int CHtmImageElement::SetSource(const char* url) {
-  if (!url || !*url || m_bChangingSource || !m_pSource || !m_pDocument) return 0;
+  if (!url || !*url || m_bChangingSource || m_pShared || !m_pSource || !m_pDocument) return 0;
   m_bChangingSource = true;
   const char* old = m_pSource->GetFullURL();
   CHtmImageData* image = GetImage();
@@ -397,4 +403,14 @@ void HtmLoadFrameImages(CHtmFrameNode* node, int reloadMode) {
   d.StartAllImages(reloadMode);
   const std::vector<CHtmFrameNode*> children = node->m_children;
   for (auto it = children.rbegin(); it != children.rend(); ++it) HtmLoadFrameImages(*it, reloadMode);
+}
+
+int CHtmImageElement::AttachSharedImage(CHtmLink* link, DWORD value) {
+  if (!link || m_pSource || m_pShared) return 0;
+  m_pShared = new (std::nothrow) SharedImage;
+  if (!m_pShared) return 0;
+  link->AddRef();
+  m_pShared->link = link;
+  m_pShared->value = value;
+  return 1;
 }

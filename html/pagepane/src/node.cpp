@@ -1,6 +1,8 @@
 #include <cstring>
+#include <new>
 
 #include "pagekit/genfunc.h"
+#include "pagepane/htmimagemap.h"
 #include "pagepane/htmnode.h"
 
 CHtmNode* CHtmNode::Append(CHtmNode* node) {
@@ -83,6 +85,7 @@ CHtmElement::~CHtmElement() {
   GENFreeString(&m_pszText);
   if (m_pLink) m_pLink->Release();
   HtmSharedString::Release(m_pFont);
+  delete m_pMapArea;
 }
 
 void CHtmElement::SetText(char* text) {
@@ -100,4 +103,23 @@ void CHtmElement::SetAnchorLink(CHtmLink* link) {
   if (link) link->AddRef();
   if (m_pLink) m_pLink->Release();
   m_pLink = link;
+}
+
+int CHtmElement::SetMarkFlag() {
+  if (m_dwStateWords[0] != 0 || m_dwStateWords[1] != 0) return 0;
+  m_dwFlagWord |= kMarked;
+  m_dwStateWords[0] = 1;
+  return 1;
+}
+
+int CHtmElement::ClearMarkFlag() {
+  if (!(m_dwFlagWord & kMarked)) return 0;
+  m_dwFlagWord &= ~kMarked;
+  m_dwStateWords[0] = 0;
+  return 1;
+}
+
+CHtmMapArea* CHtmElement::GetMapArea() {
+  if (!m_pMapArea) m_pMapArea = new (std::nothrow) CHtmMapArea;
+  return m_pMapArea;
 }

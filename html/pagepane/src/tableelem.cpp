@@ -125,3 +125,24 @@ bool HtmPrepareParsedTable(CHtmLayout& layout, CHtmBlockStore& store, CHtmTable*
   table->Layout({w, 0}, w, &out);
   return store.SelectBlock(container);
 }
+
+int CHtmCellContent::IsReady() {
+  CHtmNode* n = m_pReadyFrom ? m_pReadyFrom : m_pFirstChild;
+  for (; n; n = n->m_pNext) {
+    if (!n->IsReady()) {
+      m_pReadyFrom = n;
+      return 0;
+    }
+    // Nodes appended later follow the last one asked.
+    m_pReadyFrom = n;
+    if (n == m_pLastChild) break;
+  }
+  return 1;
+}
+
+int CHtmTable::IsReady() {
+  // Each cell is kept once, at its origin; the spanned slots point back to it.
+  for (const auto& cell : cells_)
+    if (cell->content && !cell->content->IsReady()) return 0;
+  return 1;
+}

@@ -87,3 +87,17 @@ class PAGEPANE_API CHtmImageMap {
   std::vector<std::unique_ptr<CHtmAreaRegion>> regions_;
   CHtmLink* default_ = nullptr;
 };
+
+// The area object of an element: how page scripts address it as an image-map area (its entry
+// in the document's link table and the object id the script side gave it). Made on first use.
+class PAGEPANE_API CHtmMapArea {
+ public:
+  LONG LinkIndex() const { return m_nLinkIndex; }
+  DWORD ObjectId() const { return m_dwObjectId; }
+  void SetLinkIndex(LONG index) { m_nLinkIndex = index < 0 ? -1 : index; }
+  void SetObjectId(DWORD id) { m_dwObjectId = id; }
+
+ private:
+  LONG m_nLinkIndex = -1;  // none
+  DWORD m_dwObjectId = 0;
+};

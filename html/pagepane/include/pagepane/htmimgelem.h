@@ -44,7 +44,8 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   CHtmImageData* GetImage() const { return m_pReference ? m_pReference->image : nullptr; }
   // The display size in pixels for the room offered (pixels); 1 when both sides were given.
   int ObjectSizeFromSpec(SIZE* out, SIZE reference);
-  CHtmLink* GetSourceLink() const { return m_pSource; }
+  // The image object in use: the shared one when attached, else the element's own.
+  CHtmLink* GetSourceLink() const { return m_pShared ? m_pShared->link : m_pSource; }
   // A script's new source (an absolute address): 0 for an empty one or during an earlier
   // change; 1 without change for the address a complete image shows. Sides the old image gave
   // stay as if given; the new image is requested, or measured again when the cache had it.
@@ -87,6 +88,22 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
  private:
   void ReleaseReference();
   friend class CHtmDocument;
+
+ public:
+  // A shared image object: a counted reference and the value given with it.
+  struct SharedImage {
+    CHtmLink* link = nullptr;
+    DWORD value = 0;
+  };
+  // Only for an element with neither an image object of its own nor a shared one, and a link;
+  // 1 when attached. A shared image keeps its address: SetSource refuses it.
+  int AttachSharedImage(CHtmLink* link, DWORD value);
+  const SharedImage* GetSharedImage() const { return m_pShared; }
+  // Both WIDTH and HEIGHT given by the page.
+  bool SizeKnown() const { return m_width.Source() == kHtmSizeGiven && m_height.Source() == kHtmSizeGiven; }
+
+ private:
+  SharedImage* m_pShared = nullptr;
 };
 
 // The element of an IMG tag with its attributes, its image not started: with the cleaned SRC,

@@ -10,6 +10,7 @@
 
 class CHtmContainer;
 class CHtmLink;
+class CHtmMapArea;
 class IHtmResourceSink;
 struct HtmSharedString;
 
@@ -232,6 +233,23 @@ class PAGEPANE_API CHtmElement : public CHtmNode {
   LONG m_nAnchorId = HTM_NONE;
   CHtmLink* m_pLink = nullptr;
   HtmSharedString* m_pFont = nullptr;
+
+ public:
+  // The element's flag word with its mark value 8, and the two state words that go with it.
+  static constexpr DWORD kMarked = 8;
+  DWORD GetFlagWord() override { return m_dwFlagWord; }
+  // Sets the mark and the first state word to 1, only while both state words are 0; 1 when set.
+  int SetMarkFlag();
+  // Clears the mark and the first state word, only while the mark is set; 1 when cleared.
+  int ClearMarkFlag();
+  DWORD m_dwFlagWord = 0;
+  DWORD m_dwStateWords[2] = {0, 0};
+  // The image-map area object, made on first use (null only when it could not be made).
+  CHtmMapArea* GetMapArea();
+  CHtmMapArea* MapArea() const { return m_pMapArea; }
+
+ private:
+  CHtmMapArea* m_pMapArea = nullptr;
 };
 
 // A node the parser inserts between elements: a break (kind 6, count in bits 0-7 and the

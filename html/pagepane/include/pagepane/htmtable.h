@@ -40,6 +40,10 @@ class PAGEPANE_API CHtmCellContent : public CHtmContainer {
   void ResetLayout() override {}
   void ToHimetric() override {}
   void AppendInner(CHtmNode* node) override { CHtmNode::Append(node); }
+  // Ready when every node of the content is: asked in order from the node at which the last
+  // test stopped, so nodes found ready are not asked again.
+  int IsReady() override;
+  CHtmNode* m_pReadyFrom = nullptr;
 };
 
 // The defaults a row gives its cells; reset from the table at every row.
@@ -239,4 +243,9 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   int32_t lastMode_ = 0;
   int row_ = -1, column_ = -1;
   HtmTableRowDefaults rowDefaults_;
+
+ public:
+  // Ready when the content of every cell at its origin is: the layout waits at a table whose
+  // cells still hold a node that is not ready.
+  int IsReady() override;
 };
