@@ -174,6 +174,18 @@ const uint32_t* HtmKeyValueList::Last(const uint32_t* list) {
   return list;
 }
 
+bool HtmKeyValueList::Set(std::vector<uint32_t>& list, uint16_t key, uint16_t value) {
+  if (!key || !value) return false;
+  if (list.empty() || list.back() != 0) list.push_back(0);
+  for (size_t i = 0; list[i]; ++i)
+    if ((list[i] >> 16) == key) {
+      list[i] = uint32_t(key) << 16 | value;
+      return true;
+    }
+  list.insert(list.end() - 1, uint32_t(key) << 16 | value);
+  return true;
+}
+
 uint32_t HtmNestCounterUp(uint32_t word) { return (word & ~0xF00u) | ((word + 0x100u) & 0xF00u); }
 
 void HtmPtrArrayInsertAt(std::vector<void*>& array, size_t index, void* value, size_t count) {

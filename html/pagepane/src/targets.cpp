@@ -11,6 +11,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimagemap.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmmovie.h"
 #include "pagepane/htmrequest.h"
 
 // The ISMAP bit of an image element's flags.
@@ -111,6 +112,11 @@ int ActivateImageAt(CHtmImageElement* image, POINT point) {
   if (auto* mapped = dynamic_cast<CHtmMapImageElement*>(image); mapped && MapHasAreas(mapped))
     return mapped->ClickAt(image, point);
   CHtmLink* link = image->GetLink();
+  // An image without a link plays its movie again, or loads a picture that is not there.
+  if (!link && image->m_pMovie) {
+    image->m_pMovie->Replay();
+    return 1;
+  }
   if (!link) return LoadOnPlaceholder(image, point) ? 1 : 0;
   if (image->m_dwFlags & kHtmImageServerMap) {
     CHtmLink* made = new CHtmLink(HtmServerMapURL(link->GetFullURL(), point.x, point.y).c_str());

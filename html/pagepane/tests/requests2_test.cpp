@@ -23,6 +23,7 @@
 #include "pagepane/htmctrlauto.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmmovie.h"
+#include "pagepane/htmrequest.h"
 
 namespace {
 
@@ -94,6 +95,20 @@ TEST_F(ElementRequests, ADynsrcMovieIsFetchedOpenedAndSizesItsBlock) {
   EXPECT_TRUE(IsWindowVisible(holder->Control()->GetSafeHwnd()));
   if (const char* dir = std::getenv("PAGEPANE_PAINT_DUMP"))
     pel::gdi::SaveWindowPng(Top().GetViewHwnd(), std::string(dir) + "/movie-sized.png");
+
+  // A click on the image plays it again.
+  auto calls = [&] {
+    pel::com::Variant got;
+    EXPECT_EQ(pel::com::InvokeByDispid(holder->Control()->GetDispatch(), 1000, DISPATCH_PROPERTYGET, nullptr, 0, &got),
+              S_OK);
+    const std::string text = pel::com::Cp932FromBstr(got.bstrVal);
+    size_t n = 0;
+    for (size_t at = text.find("call 9"); at != std::string::npos; at = text.find("call 9", at + 1)) ++n;
+    return n;
+  };
+  const size_t plays = calls();
+  EXPECT_EQ(ActivateImageAt(image, POINT{5, 5}), 1);
+  EXPECT_EQ(calls(), plays + 1);
 
   // Its control destroyed, the movie asks the window thread again, which fetches nothing.
   holder->DestroyControl();

@@ -84,6 +84,14 @@ TEST(SharedHelpers, SpacesListsAndCounters) {
   EXPECT_EQ(HtmKeyValueList::Last(empty), nullptr);
   const uint32_t list[] = {0x10001, 0x20002, 0x30003, 0};
   EXPECT_EQ(HtmKeyValueList::Last(list), &list[2]);
+  std::vector<uint32_t> kv;
+  EXPECT_TRUE(HtmKeyValueList::Set(kv, 4, 1));
+  EXPECT_TRUE(HtmKeyValueList::Set(kv, 2, 7));
+  EXPECT_TRUE(HtmKeyValueList::Set(kv, 4, 3));
+  EXPECT_EQ(kv, (std::vector<uint32_t>{0x40003, 0x20007, 0})) << "a key set again keeps its place";
+  EXPECT_FALSE(HtmKeyValueList::Set(kv, 0, 1));
+  EXPECT_FALSE(HtmKeyValueList::Set(kv, 5, 0)) << "a zero word would end the list";
+  EXPECT_EQ(HtmKeyValueList::Last(kv.data()), &kv[1]);
 
   EXPECT_EQ(HtmNestCounterUp(0x12345E00), 0x12345F00u);
   EXPECT_EQ(HtmNestCounterUp(0x12345FFF), 0x123450FFu) << "15 wraps to 0, other bits stay";

@@ -10,6 +10,7 @@
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgsize.h"
 #include "pagepane/htmnode.h"
+#include "pagepane/htmshared.h"
 
 class CHtmDocument;
 class CHtmParser;
@@ -101,6 +102,10 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   const SharedImage* GetSharedImage() const { return m_pShared; }
   // Both WIDTH and HEIGHT given by the page.
   bool SizeKnown() const { return m_width.Source() == kHtmSizeGiven && m_height.Source() == kHtmSizeGiven; }
+  // The element's key-value list (zero-terminated key << 16 | value words); MarkKeyFour sets key
+  // 4 to 1 and leaves the element's other fields alone.
+  std::vector<uint32_t> m_keyValues;
+  void MarkKeyFour() { HtmKeyValueList::Set(m_keyValues, 4, 1); }
 
  private:
   SharedImage* m_pShared = nullptr;

@@ -64,6 +64,9 @@ struct PAGEPANE_API HtmByteBuffer {
 struct PAGEPANE_API HtmKeyValueList {
   // The last entry, or null for an empty (or null) list.
   static const uint32_t* Last(const uint32_t* list);
+  // The key's entry takes the value (16 bits), else one is added before the terminator. Keys
+  // and values of 0 would end the list: refused (false).
+  static bool Set(std::vector<uint32_t>& list, uint16_t key, uint16_t value);
 };
 
 // The four-bit nesting counter in bits 8 to 11, wrapping from 15 to 0.
