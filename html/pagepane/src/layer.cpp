@@ -118,7 +118,8 @@ HtmPlacement CHtmObjectBlocks::PositionLayer(CHtmLayerElement* layer, int32_t co
   if (r != kHtmPlaced) return r;
   store_.AddLayer(id);
   layout.LayoutChildren(layer->Content(), id, 0);
-  // The layer is as tall as its content.
+  // The layer is as tall as its content; an in-line one without a width as wide as its widest
+  // line, so that the text around it stays in its line.
   if (store_.SelectBlock(id)) {
     store_.LayoutAll();
     const HtmBlockState st = store_.CurrentState();
@@ -126,6 +127,8 @@ HtmPlacement CHtmObjectBlocks::PositionLayer(CHtmLayerElement* layer, int32_t co
     if (store_.ReadBlockEntry(id, &made)) {
       HtmRect outer = made.outer;
       outer.bottom = int32_t(std::clamp<int64_t>(int64_t(outer.top) + std::max<int64_t>(h, 1), outer.top + 1, INT32_MAX - 1));
+      if (layer->inLine && layer->width <= 0 && st.widest > 0 && st.widest < outer.right - outer.left)
+        outer.right = int32_t(std::min<int64_t>(int64_t(outer.left) + st.widest, INT32_MAX - 1));
       store_.ResizeBlock(id, outer, made.margins, true);
     }
   }

@@ -92,7 +92,7 @@ TEST_F(Layers, PositionedLayersStandAtTheirPlaceOverThePageInZOrder) {
                    "<p>Last words</p></body></html>"},
                              {"plain.html", "<html><body><p>Page text of the first line</p>\r\n"
                                             "<p>Before <ilayer width=60 bgcolor=\"#ffff00\">in</ilayer> after the layer</p>\r\n"
-                                            "<p>Last words</p></body></html>"}}));
+                                            "<p>Last words <ilayer bgcolor=\"#ffff00\">short</ilayer> tail</p></body></html>"}}));
   ASSERT_TRUE(Show("l.html"));
   Dump("layers");
   const std::vector<CHtmLayerElement*> layers = Found();
@@ -143,10 +143,17 @@ TEST_F(Layers, PositionedLayersStandAtTheirPlaceOverThePageInZOrder) {
   // Without the positioned layers the line stands where it stood with them.
   ASSERT_TRUE(Show("plain.html"));
   const std::vector<CHtmLayerElement*> alone = Found();
-  ASSERT_EQ(alone.size(), 1u);
+  ASSERT_EQ(alone.size(), 2u);
   const RECT plain = InView(alone[0]);
   EXPECT_EQ(plain.top, inRect.top) << "positioned layers take no room in the text";
   EXPECT_EQ(plain.left, inRect.left);
+  // Without WIDTH an in-line layer is as wide as its text and the line goes on after it.
+  const RECT shrunk = InView(alone[1]);
+  EXPECT_GT(shrunk.left, 40);
+  EXPECT_GT(shrunk.right - shrunk.left, 20);
+  EXPECT_LT(shrunk.right - shrunk.left, 80);
+  EXPECT_GT(Marked({shrunk.right + 2, shrunk.top, shrunk.right + 40, shrunk.bottom}, kWhite, kWhite), 10) << "tail";
+  Dump("layers-inline");
 }
 
 TEST_F(Layers, NamedNeighboursOrderLayersOfOneZ) {
