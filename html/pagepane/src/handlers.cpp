@@ -1133,6 +1133,8 @@ int CHtmParser::StartLayer(char* attributes, bool inLine) {
   const int atStart = m_line.atLineStart, requested = m_line.breakRequested;
   FlushBreaks();
   if (!ParseNested(layer.get())) return m_nContinue;
+  // Closed, what follows is the layer's sibling, not its child.
+  layer->Close();
   AddNode(layer.release(), 0);
   if (!inLine && atStart != 0) {
     m_line.atLineStart = atStart;

@@ -189,6 +189,36 @@ TEST_F(Layers, NamedNeighboursOrderLayersOfOneZ) {
   }
 }
 
+TEST_F(Layers, NestedUnclosedAndOutlandishLayersStandWhereTheyCan) {
+  if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing";
+  ASSERT_TRUE(server_.Serve({{"n.html", "<html><body>page<layer left=10 top=10 width=300 bgcolor=\"#00ff00\">outer"
+                                        "<layer left=20 top=30 width=50 bgcolor=\"#0000ff\">inner</layer> more</layer>"
+                                        "<layer left=99999999 top=-7 width=-3 z-index=99999999999>far"
+                                        "<ilayer>never closed"}}));
+  ASSERT_TRUE(Show("n.html"));
+  Dump("layers-nested");
+  const std::vector<CHtmLayerElement*> layers = Found();
+  ASSERT_EQ(layers.size(), 4u);
+  // The inner layer's position is taken in the outer layer, and it is drawn over it.
+  const RECT outer = InView(layers[0]), inner = InView(layers[1]);
+  EXPECT_EQ(outer.left, 10);
+  EXPECT_EQ(inner.left, 30);
+  EXPECT_EQ(inner.top, 40);
+  EXPECT_EQ(Pixel(inner.right - 2, inner.top + 1), kBlue);
+  std::string outerText;
+  TextOf(layers[0]->Content()->m_pFirstChild, outerText);
+  EXPECT_EQ(outerText, "outer more") << "the text after the inner layer is the outer one's";
+  EXPECT_GT(Marked({outer.left + 36, outer.top, outer.right, outer.bottom}, 0x00FF00, 0x00FF00), 10) << "more";
+  // Values past the bounds are cut to them; the unclosed layers take the rest of the page.
+  EXPECT_EQ(layers[2]->left, 1 << 16);
+  EXPECT_EQ(layers[2]->top, 0);
+  EXPECT_EQ(layers[2]->width, -1);
+  EXPECT_EQ(layers[2]->z, 1 << 24);
+  std::string rest;
+  TextOf(layers[3]->Content()->m_pFirstChild, rest);
+  EXPECT_EQ(rest, "never closed");
+}
+
 TEST(LayerKinds, AFormRequestNodeIsNoLayer) {
   CHtmFormRequestNode request;
   CHtmLayerElement layer(false);
