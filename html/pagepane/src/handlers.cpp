@@ -1128,6 +1128,7 @@ int CHtmParser::StartLayer(char* attributes, bool inLine) {
   if (m_nTableDepth >= kMaxTableDepth) return 1;
   auto layer = std::make_unique<CHtmLayerElement>(inLine);
   ForEachAttribute(attributes, [&](DWORD, const char* name, char* value) { layer->SetAttribute(name, value); });
+  if (!layer->backgroundImage.empty()) layer->StartBackground(FormDocument(m_pDoc));
   // A positioned layer takes no room in the text: the line stays as it was, so the blanks and
   // breaks after it at a line's start go as they would without it.
   const int atStart = m_line.atLineStart, requested = m_line.breakRequested;

@@ -4,17 +4,44 @@
 #include <strings.h>
 #include <vector>
 
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmattr.h"
 #include "pagepane/htmblock.h"
+#include "pagepane/htmframe.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmlayer.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmpaint.h"
+#include "pagepane/htmview.h"
 
 CHtmLayerElement::CHtmLayerElement(bool line) : inLine(line), content_(std::make_unique<CHtmCellContent>()) {
   m_nKind = kKind;
   content_->SetParentContainer(this);
   content_->m_pParent = this;
+}
+
+CHtmLayerElement::~CHtmLayerElement() = default;
+
+void CHtmLayerElement::StartBackground(CHtmDocument* document) {
+  const char* url = backgroundImage.c_str();
+  while (*url == ' ' || *url == '\t') ++url;
+  if (!document || !*url || backgroundElement_) return;
+  auto e = std::make_unique<CHtmImageElement>();
+  e->m_nKind = kHtmKindBackgroundImage;
+  e->m_pDocument = document;
+  CHtmLink* link = document->AddLink(url, nullptr, nullptr, false);
+  if (!link) return;
+  e->SetLink(link, document);
+  link->Release();
+  const DWORD key = document->m_pFrame ? DWORD(reinterpret_cast<uintptr_t>(document->m_pFrame->GetSafeHwnd())) : 0;
+  e->StartImage(key, nullptr, 0, e.get(), 0);
+  backgroundElement_ = std::move(e);
+}
+
+CHtmImageData* CHtmLayerElement::ReadyBackground() const {
+  CHtmImageData* image = backgroundElement_ ? backgroundElement_->GetImage() : nullptr;
+  return image && image->IsReady() ? image : nullptr;
 }
 
 void CHtmLayerElement::AppendToContent(CHtmNode* node) {
@@ -220,14 +247,30 @@ void CHtmPainter::PaintLayers(HDC dc, const HtmRect& paint, int blinkTick) {
 int CHtmPainter::DrawLayerBackground(HDC dc, const HtmBlockEntry& e) {
   auto* layer = dynamic_cast<CHtmLayerElement*>(e.node);
   if (!layer || e.placed.left == kHtmNone || e.placed.bottom == kHtmNone) return 0;
+  const RECT r = BlockRectToClient(e.placed);
+  if (r.right <= r.left || r.bottom <= r.top) return 0;
+  // The picture is the layer's own or that of the nearest layer around it that has one.
+  CHtmImageData* image = nullptr;
+  for (int32_t at = layer->m_nBlock, guard = 0; !Ignored() && at != kHtmNone && guard < 4096; ++guard) {
+    const CHtmLayerElement* l = HtmLayerOfBlock(store_, at);
+    if (!l) break;
+    if (!l->backgroundImage.empty()) {
+      image = l->ReadyBackground();
+      break;
+    }
+    HtmBlockEntry up;
+    at = store_.ReadBlockEntry(at, &up) ? LayerOf(up.parent) : kHtmNone;
+  }
+  if (image) {
+    if (HBITMAP tile = HtmDrawTiled(image, dc, r, 0, 0, r, nullptr)) DeleteObject(tile);
+    return 1;
+  }
   COLORREF fill = layer->background;
   if (fill != CHtmLayerElement::kNoColour && Ignored()) {
     bool tiled = false;
     GetBackgroundColour(e.node, &fill, &tiled);
   }
   if (fill == CHtmLayerElement::kNoColour) return 0;
-  const RECT r = BlockRectToClient(e.placed);
-  if (r.right <= r.left || r.bottom <= r.top) return 0;
   HBRUSH b = CreateSolidBrush(fill & 0x00FFFFFF);
   if (!b) return 0;
   FillRect(dc, &r, b);

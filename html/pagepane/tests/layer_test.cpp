@@ -16,6 +16,7 @@
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmview.h"
 #include "pel/canvas.h"
+#include "pel/testing.h"
 
 namespace {
 
@@ -217,6 +218,27 @@ TEST_F(Layers, NestedUnclosedAndOutlandishLayersStandWhereTheyCan) {
   std::string rest;
   TextOf(layers[3]->Content()->m_pFirstChild, rest);
   EXPECT_EQ(rest, "never closed");
+}
+
+TEST_F(Layers, ABackgroundPictureIsTiledOverTheLayerAndItsInnerLayers) {
+  if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing";
+  pel::testing::ScratchDir dir{"tile"};
+  const std::string path = dir / "t.gif";
+  if (std::system(("convert -size 8x8 xc:#00ff00 " + path + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "convert";
+  ASSERT_TRUE(server_.Serve({{"t.gif", pel::testing::ReadFile(path)},
+                             {"b.html", "<html><body>page<layer left=40 top=40 width=200 background=\"t.gif\" "
+                                        "bgcolor=\"#ff0000\">tiled<layer left=0 top=30 width=50>inner</layer></layer>"
+                                        "</body></html>"}}));
+  ASSERT_TRUE(Show("b.html"));
+  const std::vector<CHtmLayerElement*> layers = Found();
+  ASSERT_EQ(layers.size(), 2u);
+  ASSERT_TRUE(PumpUntil([&] { return layers[0]->ReadyBackground() != nullptr; }));
+  InvalidateRect(Top().GetViewHwnd(), nullptr, TRUE);
+  UpdateWindow(Top().GetViewHwnd());
+  Dump("layers-tiled");
+  const RECT outer = InView(layers[0]), inner = InView(layers[1]);
+  EXPECT_EQ(Pixel(outer.right - 2, outer.top + 1), 0x00FF00u) << "the picture, not the colour";
+  EXPECT_EQ(Pixel(inner.right - 2, inner.bottom - 2), 0x00FF00u) << "the outer layer's picture";
 }
 
 TEST(LayerKinds, AFormRequestNodeIsNoLayer) {

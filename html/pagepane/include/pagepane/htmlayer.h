@@ -10,6 +10,10 @@
 #include "pagepane/htmnode.h"
 #include "pagepane/htmtable.h"
 
+class CHtmDocument;
+class CHtmImageElement;
+class CHtmImageData;
+
 class PAGEPANE_API CHtmLayerElement : public CHtmContainer {
  public:
   static constexpr DWORD kKind = 0x8037;
@@ -17,6 +21,7 @@ class PAGEPANE_API CHtmLayerElement : public CHtmContainer {
   enum { kShow = 0, kHide = 1, kInherit = 2 };
   static constexpr COLORREF kNoColour = 0xFFFFFFFF;
   explicit CHtmLayerElement(bool inLine);
+  ~CHtmLayerElement() override;
   BOOL IsKindOf(DWORD kind) override { return kind == kKind || kind == HTM_GROUP_NESTED; }
   void LayoutContent() override {}
   void ResetLayout() override {}
@@ -28,6 +33,10 @@ class PAGEPANE_API CHtmLayerElement : public CHtmContainer {
   CHtmCellContent* Content() const { return content_.get(); }
   // Reads one attribute of the tag; the value may be null.
   void SetAttribute(const char* name, char* value);
+  // Starts fetching the BACKGROUND picture for the document; the picture once it is ready,
+  // else null.
+  void StartBackground(CHtmDocument* document);
+  CHtmImageData* ReadyBackground() const;
 
   bool inLine = false;
   // Pixels in the containing block; a side not given follows the layer's place in the text.
@@ -42,6 +51,7 @@ class PAGEPANE_API CHtmLayerElement : public CHtmContainer {
 
  private:
   std::unique_ptr<CHtmCellContent> content_;
+  std::unique_ptr<CHtmImageElement> backgroundElement_;
 };
 
 // The layer whose block is `block` among the store's layers, or null.
