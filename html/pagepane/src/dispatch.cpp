@@ -72,6 +72,7 @@ enum : DWORD {
   kSelect = 0x2D, kOption = 0x4002E, kTextarea = 0x2F, kIsIndex = 0x10015, kMap = 0x3B, kArea = 0x4003C,
   kTable = 0x33, kCaption = 0x37, kTr = 0x40036, kTd = 0x40035, kTh = 0x40034, kMulticol = 0x41,
   kFrameset = 0x3F, kFrame = 0x1003E, kMarquee = 0x42, kEmbed = 0x1004C, kSpacer = 0x1004F,
+  kLayer = 0x51, kIlayer = 0x52,
 };
 
 struct CharTag {
@@ -327,6 +328,11 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       return StartFrameset(attributes);
     case kFrame:
       return AddFrame(attributes);
+    case kLayer:
+    case kIlayer:
+      EndLink();
+      if (m_pDoc->GetMainDocument()->HasFrameset()) break;
+      return StartLayer(attributes, code == kIlayer);
     case kMarquee:
       AddMarquee(attributes);
       break;
@@ -468,6 +474,12 @@ int CHtmParser::EndTag(DWORD code, char*) {
       break;
     case kFrameset:
       return EndFrameset();
+    case kLayer:
+    case kIlayer:
+      EndLink();
+      // The end of the layer this nested parse fills ends the parse.
+      if (CurrentLayer()) return 0;
+      break;
     default:
       break;
   }

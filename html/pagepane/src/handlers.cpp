@@ -14,6 +14,7 @@
 #include "pagepane/htmattr.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmlayer.h"
 #include "pagepane/htmmarquee.h"
 #include "pagepane/htmmulticol.h"
 #include "pagepane/htmparser.h"
@@ -1116,4 +1117,31 @@ void CHtmParser::EndCaption() {
   if (!table) return;
   m_stack.CloseCaption();
   table->EndCaption();
+}
+
+// ---- layers
+
+CHtmLayerElement* CHtmParser::CurrentLayer() {
+  return m_pContainer && m_pContainer->m_nKind == CHtmLayerElement::kKind ? dynamic_cast<CHtmLayerElement*>(m_pContainer)
+                                                                         : nullptr;
+}
+
+int CHtmParser::StartLayer(char* attributes, bool inLine) {
+  if (m_nTableDepth >= kMaxTableDepth) return 1;
+  auto layer = std::make_unique<CHtmLayerElement>(inLine);
+  ForEachAttribute(attributes, [&](DWORD, const char* name, char* value) { layer->SetAttribute(name, value); });
+  if (!layer->backgroundImage.empty()) layer->StartBackground(FormDocument(m_pDoc));
+  // A positioned layer takes no room in the text: the line stays as it was, so the blanks and
+  // breaks after it at a line's start go as they would without it.
+  const int atStart = m_line.atLineStart, requested = m_line.breakRequested;
+  FlushBreaks();
+  if (!ParseNested(layer.get())) return m_nContinue;
+  // Closed, what follows is the layer's sibling, not its child.
+  layer->Close();
+  AddNode(layer.release(), 0);
+  if (!inLine && atStart != 0) {
+    m_line.atLineStart = atStart;
+    m_line.breakRequested = requested;
+  }
+  return m_nContinue;
 }

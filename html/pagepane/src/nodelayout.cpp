@@ -295,6 +295,7 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
       // Kinds whose elements are not part of the control yet are left out of the page; the
       // driver re-measures the blocks of those that are placed.
       CHtmObjectBlocks objects(store_);
+      objects.m_pLayout = this;
       const HtmPlacement placed = objects.Place(node, block);
       if (placed == kHtmPlaced) SetNodeBlock(node, objects.LastBlock());
       return placed != kHtmPlaceFailed;

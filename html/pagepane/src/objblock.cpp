@@ -10,6 +10,7 @@
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmlayer.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmmarquee.h"
 #include "pagepane/htmobject.h"
@@ -164,7 +165,8 @@ HtmPlacement CHtmObjectBlocks::Anchor(HtmBlockEntry& e, CHtmNode* node, int32_t 
   auto* element = dynamic_cast<CHtmElement*>(node);
   // An image with a client-side map leads somewhere through its map, with or without anchor.
   if (element && (element->GetLink() || node->m_nKind == HTM_KIND_MAP_IMAGE)) a.link = node;
-  const HtmTextUnit cell = e.kind == 1 ? 6 : 7;
+  // A layer outside the line is placed from its cell when the cell's line is laid out.
+  const HtmTextUnit cell = e.kind == 1 ? 6 : e.kind == 0 && (e.flags & kHtmBlockLayer) ? 5 : 7;
   return store_.AddNodeToBlock(node, container, 1, &cell, &a) ? kHtmPlaced : kHtmPlaceFailed;
 }
 
@@ -259,6 +261,9 @@ HtmPlacement CHtmObjectBlocks::Place(CHtmNode* node, int32_t container) {
     case HTM_KIND_MARQUEE:
       if (auto* marquee = dynamic_cast<CHtmMarqueeElement*>(node)) return PositionMarquee(marquee, container);
       return kHtmPlaceUnavailable;
+    case HTM_KIND_LAYER:
+      if (auto* layer = dynamic_cast<CHtmLayerElement*>(node)) return PositionLayer(layer, container);
+      return kHtmPlaceUnavailable;
     default:
       break;
   }
@@ -268,8 +273,8 @@ HtmPlacement CHtmObjectBlocks::Place(CHtmNode* node, int32_t container) {
     return input ? PositionImage(input->m_pImage, container) : kHtmPlaceUnavailable;
   }
   // A form control whose size is known takes its box in the line, standing on the baseline
-  // like an image; one still to be measured (its font comes with its window), text boxes and
-  // layers are left out.
+  // like an image; one still to be measured (its font comes with its window) and text boxes
+  // are left out.
   if (!node->IsKindOf(HTM_GROUP_CONTROL)) return kHtmPlaceUnavailable;
   // The window comes where the control is first placed: its font gives its size.
   HtmRealizeFormControl(node);

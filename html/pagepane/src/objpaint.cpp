@@ -4,6 +4,7 @@
 
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmlayer.h"
 #include "pagepane/htmobject.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmplugin.h"
@@ -120,6 +121,11 @@ void CHtmPainter::RedrawWindowedObjects(HDC dc) {
 
 int CHtmPainter::DrawObjectBlock(HDC dc, int32_t block, const HtmBlockEntry& e, int frameArgument) {
   (void)block;
+  // A layer's background; its lines are painted over it.
+  if (e.node && e.node->m_nKind == CHtmLayerElement::kKind) {
+    DrawLayerBackground(dc, e);
+    return 0;
+  }
   if (e.node && IsEmbedKind(e.node->m_nKind)) {
     auto* embed = dynamic_cast<CHtmEmbedElement*>(e.node);
     if (!embed || !Placed(e)) return 0;

@@ -175,6 +175,7 @@ void CHtmPainter::Paint(HDC dc, int blinkTick) {
   for (int pass = 0; pass < 2; ++pass)
     for (int32_t id = 0; id < count; ++id) {
       if ((pass == 0) != (id == store_.Root())) continue;
+      if (pass == 1 && LayerOf(id) != kHtmNone) continue;
       HtmBlockEntry e;
       if (!store_.ReadBlockEntry(id, &e) || (e.flags & 4)) continue;
       // The root is the document: it stands at the origin whether placed or not.
@@ -193,6 +194,7 @@ void CHtmPainter::Paint(HDC dc, int blinkTick) {
       PaintBlockLines(dc, id, paint);
       if (blinkTick == 0 && e.node) PlaceObjectWindows(id, dc);
     }
+  PaintLayers(dc, paint, blinkTick);
 }
 
 void CHtmPainter::DrawTableBackground(HDC dc, int32_t tableBlock, const HtmBlockEntry& table) {

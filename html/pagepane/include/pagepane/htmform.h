@@ -70,8 +70,10 @@ class PAGEPANE_API CHtmRadioGroup {
 // submission built it.
 class PAGEPANE_API CHtmFormRequestNode : public CHtmNode {
  public:
-  CHtmFormRequestNode() { m_nKind = 0x8037; }
-  BOOL IsKindOf(DWORD kind) override { return kind == 0x8037; }
+  // A kind of its own: the layer element has 0x8037.
+  static constexpr DWORD kKind = 0x8060;
+  CHtmFormRequestNode() { m_nKind = kKind; }
+  BOOL IsKindOf(DWORD kind) override { return kind == kKind; }
   void SetRequest(const HtmLinkRequest& r);
   HtmLinkRequest TakeRequest();
 

@@ -15,6 +15,8 @@
 #include "pagepane/htmnode.h"
 
 class CHtmImageElement;
+class CHtmLayerElement;
+class CHtmLayout;
 class CHtmMarqueeElement;
 class CHtmParser;
 class CGenTmpFile;
@@ -153,8 +155,8 @@ class PAGEPANE_API CHtmObjectBlocks {
   explicit CHtmObjectBlocks(CHtmBlockStore& store) : store_(store) {}
 
   // Places any element that is not plain text; kHtmPlaceUnavailable for kinds without an
-  // element class yet (image form controls, text boxes, layers, or a table, plug-in or marquee
-  // that is no CHtmTable, CHtmEmbedElement or CHtmMarqueeElement).
+  // element class yet (image form controls, text boxes, or a table, plug-in, marquee or layer
+  // that is no CHtmTable, CHtmEmbedElement, CHtmMarqueeElement or CHtmLayerElement).
   HtmPlacement Place(CHtmNode* node, int32_t container);
   // A laid-out table whose block (and caption container's) exist: the caption container's block
   // stands for it when it has one.
@@ -175,6 +177,11 @@ class PAGEPANE_API CHtmObjectBlocks {
   // A marquee: its control made in the document's view at the store's point size, then its
   // block at the size it asks for in the room.
   HtmPlacement PositionMarquee(CHtmMarqueeElement* marquee, int32_t container);
+  // A layer: its block above the flow (LAYER) or in the line (ILAYER), then its content laid
+  // out into it by the layout and its height taken from that content. Without a layout the
+  // layer cannot be placed.
+  HtmPlacement PositionLayer(CHtmLayerElement* layer, int32_t container);
+  CHtmLayout* m_pLayout = nullptr;
 
  private:
   SIZE Room(int32_t container);

@@ -246,6 +246,17 @@ class PAGEPANE_API CHtmPainter {
   int PlaceEmbedWindow(CHtmEmbedElement* embed, const HtmBlockEntry* e);
   // An object block's inside, less its spaces, in client pixels.
   RECT InsideSpaces(const HtmBlockEntry& e) const;
+  // Layers stand above the page: the walk in table order leaves them and their blocks out and
+  // they are painted after it, lowest first. The nearest layer of a block (itself included),
+  // kHtmNone for the page's own blocks.
+  int32_t LayerOf(int32_t id);
+  // Whether a layer shows, its visibility inherited from the layers around it.
+  bool LayerShown(int32_t layer);
+  // The page's layers, lowest first: by z, then beside their named neighbours.
+  std::vector<int32_t> LayerOrder();
+  void PaintLayers(HDC dc, const HtmRect& paint, int blinkTick);
+  // A layer's background colour over its rectangle; 1 when filled.
+  int DrawLayerBackground(HDC dc, const HtmBlockEntry& e);
 
  private:
   struct FontEntry {

@@ -160,6 +160,7 @@ struct HtmFramesetRecord;
 class CHtmBlockStore;
 class CHtmTable;
 class CHtmMultiColumn;
+class CHtmLayerElement;
 
 // One FRAME of a frameset page.
 struct PAGEPANE_API HtmFrameItem {
@@ -461,6 +462,10 @@ class PAGEPANE_API CHtmParser {
   // the parse is stopping and none ran.
   bool ParseNested(CHtmContainer* container);
   int m_nTableDepth = 0;
+  // LAYER and ILAYER: the content up to the end tag parsed into the layer by a nested parser;
+  // gives the continue flag. Nested as deep as tables may be.
+  int StartLayer(char* attributes, bool inLine);
+  CHtmLayerElement* CurrentLayer();
 
   // ---- stack and line state
   void PrepareNode(CHtmNode* node, int entity);
