@@ -647,6 +647,8 @@ int CHtmParser::StartMultiColumn(char* attributes) {
   });
   FlushBreaks();
   if (!ParseNested(block.get())) return m_nContinue;
+  // Closed, what follows is the block's sibling, not its child.
+  block->Close();
   AddNode(block.release(), 0);
   m_line.BlockBreak(2);
   return m_nContinue;

@@ -114,6 +114,29 @@ TEST_F(MultiColumnPage, ContentIsParsedIntoTheBlockAndLaidOutInPlace) {
   if (const char* keep = std::getenv("PAGEPANE_VIEW_DUMP")) std::system(("cp " + png + " " + keep).c_str());
 }
 
+// A block inside a block ends at its end tag: what follows belongs to the outer block again.
+TEST_F(MultiColumnPage, TextAfterANestedBlockStaysInTheOuterOne) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"n.html", "<html><body><multicol cols=2>outer words <multicol cols=2>inner words"
+                                       "</multicol> after inner</multicol> after both</body></html>"}}));
+  ASSERT_TRUE(Load(server.Url("/n.html")));
+  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
+  const std::vector<CHtmMultiColumn*> blocks = Blocks();
+  ASSERT_EQ(blocks.size(), 1u);
+  CHtmMultiColumn* inner = nullptr;
+  std::string own;
+  for (CHtmNode* n = blocks[0]->Content()->m_pFirstChild; n; n = n->m_pNext) {
+    if (auto* m = dynamic_cast<CHtmMultiColumn*>(n)) inner = m;
+    else if (n->GetText()) own += n->GetText();
+  }
+  ASSERT_NE(inner, nullptr);
+  std::string inside;
+  TextOf(inner->Content()->m_pFirstChild, inside);
+  EXPECT_NE(own.find("after inner"), std::string::npos) << own;
+  EXPECT_EQ(inside.find("after inner"), std::string::npos) << inside;
+  EXPECT_NE(StoreText().find("after inner"), std::string::npos) << "laid out and shown";
+}
+
 // Thirty short lines in three columns: side by side in the page's width, of balanced heights,
 // a third as high as the same lines in one column; clicks find the column under the pointer and
 // the picture shows three bands of text with clear gutters between them.
