@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "process_find.h"
 #include "win32/codepage.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
@@ -84,13 +85,8 @@ Version ReportedVersion() {
 
 std::atomic<pel::win32::ModuleFileResolver> g_moduleResolver{nullptr};
 
-// The program's file stays what it was when the process began: read once.
 bool ReadLinkSelf(std::string* path) {
-  static const std::string self = [] {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-  }();
+  const std::string& self = pel::win32::ProgramFile();
   if (self.empty()) return false;
   *path = self;
   return true;
