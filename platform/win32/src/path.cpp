@@ -41,9 +41,11 @@ std::string TrimFolder(std::string f) {
   return f;
 }
 
-Drives ParseDrives(const std::string& root, const std::string& file) {
+// `exists`: the table was there at the look just taken (a table made since is read at the next).
+Drives ParseDrives(const std::string& root, const std::string& file, bool exists) {
   Drives d;
-  std::ifstream in(file);
+  std::ifstream in;
+  if (exists) in.open(file);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -102,7 +104,7 @@ std::shared_ptr<const Drives> LoadDrives(uint64_t* generation = nullptr) {
     }
   }
   if (!same) {
-    cached = std::make_shared<const Drives>(ParseDrives(root, file));
+    cached = std::make_shared<const Drives>(ParseDrives(root, file, exists));
     cachedRoot = root;
     cachedExists = exists;
     if (exists) cachedStat = st;
