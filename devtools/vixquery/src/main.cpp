@@ -47,11 +47,9 @@ constexpr DISPID kWcCount = 8, kWcItem = 0, kWWord = 5, kWScore = 10;
 // the words around them still count.
 std::string ToSystem(const std::string& utf8) { return pel::cp932::FromUtf8Lossy(utf8, ' '); }
 
-// A box's folder holds the engine's object file table.
-bool HoldsSearchDatabase(const std::string& folder) {
-  auto linux = pel::win32::ToLinuxPath(folder);
-  if (!linux) return false;
-  DIR* d = opendir(linux->c_str());
+// A box's folder (its Linux path) holds the engine's object file table.
+bool HoldsSearchDatabase(const std::string& linux) {
+  DIR* d = opendir(linux.c_str());
   if (!d) return false;
   bool found = false;
   while (dirent* e = readdir(d)) {
@@ -377,6 +375,7 @@ int main(int argc, char** argv) {
   }
   if (o.dbs.empty() || rest.size() != (o.session ? 0u : 1u)) return Usage();
   if (!o.session) o.queries.push_back(ToSystem(rest[0]));
+  std::vector<std::string> linuxFolders;
   for (const std::string& folder : o.dbs) {
     auto linux = pel::win32::ToLinuxPath(folder);
     struct stat st {};
@@ -384,10 +383,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vixquery: %s does not exist\n", ToTerminal(folder).c_str());
       return 1;
     }
+    linuxFolders.push_back(std::move(*linux));
   }
   if (!o.plainFolders) {
-    for (const std::string& folder : o.dbs) {
-      if (!HoldsSearchDatabase(folder)) {
+    for (size_t i = 0; i < o.dbs.size(); ++i) {
+      const std::string& folder = o.dbs[i];
+      if (!HoldsSearchDatabase(linuxFolders[i])) {
         std::fprintf(stderr,
                      "vixquery: %s holds no search database (build it with LWDBBLDJ, or give --plain-folder to "
                      "search its files as they are)\n",

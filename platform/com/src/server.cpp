@@ -1,10 +1,9 @@
 // Server-side helpers: class factories over a class table and self-registration.
 #include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
 
 #include "com/com.h"
 #include "registry_access.h"
+#include "win32/path.h"
 
 namespace pel::com {
 namespace {
@@ -93,9 +92,7 @@ HRESULT UnregisterServerClasses(const ServerClass* classes, size_t count) {
 std::string ModulePath(const void* address) {
   Dl_info info{};
   if (!dladdr(address, &info) || !info.dli_fname) return std::string();
-  char resolved[PATH_MAX];
-  if (realpath(info.dli_fname, resolved)) return resolved;
-  return info.dli_fname;
+  return pel::win32::ResolvedLinuxPath(info.dli_fname).value_or(info.dli_fname);
 }
 
 }  // namespace pel::com

@@ -2,6 +2,10 @@
 // and created by ProgID and CLSID.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "automation.h"
@@ -105,6 +109,22 @@ TEST_F(Server, RegisteredServerIsCreatedByProgIdAndClsid) {
   void* p = reinterpret_cast<void*>(1);
   EXPECT_EQ(E_NOINTERFACE, CoCreateInstance(CLSID_TestAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IStorage, &p));
   EXPECT_EQ(nullptr, p);
+}
+
+// A library reached through linked folders and a linked name registers the file it is.
+TEST_F(Server, ALibraryRegistersItsOwnPathWhateverLinksLeadToIt) {
+  pel::testing::ScratchDir scratch("modpath");
+  std::string folder = path_.substr(0, path_.rfind('/'));
+  ASSERT_EQ(0, symlink(folder.c_str(), (scratch / "bin").c_str()));
+  ASSERT_EQ(0, symlink((scratch / "bin/com_testserver.so").c_str(), (scratch / "alias.so").c_str()));
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, realpath(path_.c_str(), real));
+  for (const std::string& via : {scratch / "bin/com_testserver.so", scratch / "alias.so"}) {
+    ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", via}));
+    std::string server, model;
+    ASSERT_EQ(S_OK, pel::com::InprocServerPath(CLSID_TestAutomation, &server, &model));
+    EXPECT_EQ(std::string(real), server) << via;
+  }
 }
 
 TEST_F(Server, UnknownAndUnregisteredClassesAreReported) {

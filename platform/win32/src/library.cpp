@@ -66,13 +66,6 @@ bool NameMatches(const std::string& fileName, const std::vector<std::string>& ca
   return false;
 }
 
-// The program's own path: /proc/self/exe names it best.
-std::string ProgramPath() {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-}
-
 struct LoadedObject {
   uintptr_t base = 0;
   std::string path;
@@ -94,7 +87,7 @@ std::vector<LoadedObject> LoadedObjects() {
         LoadedObject o;
         o.base = (info->dlpi_addr + lowest) & ~(page - 1);
         o.path = info->dlpi_name ? info->dlpi_name : "";
-        if (out->empty() && o.path.empty()) o.path = ProgramPath();
+        if (out->empty() && o.path.empty()) o.path = ProgramFile();
         if (!o.path.empty()) out->push_back(std::move(o));
         return 0;
       },

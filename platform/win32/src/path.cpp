@@ -1,11 +1,13 @@
 // Mapping between the system's paths and Linux paths: drive table, parsing, case resolution.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,9 +41,11 @@ std::string TrimFolder(std::string f) {
   return f;
 }
 
-Drives ParseDrives(const std::string& root, const std::string& file) {
+// `exists`: the table was there at the look just taken (a table made since is read at the next).
+Drives ParseDrives(const std::string& root, const std::string& file, bool exists) {
   Drives d;
-  std::ifstream in(file);
+  std::ifstream in;
+  if (exists) in.open(file);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -55,9 +59,9 @@ Drives ParseDrives(const std::string& root, const std::string& file) {
   if (d.folder['C' - 'A'].empty()) d.folder['C' - 'A'] = root + "/" + kDefaultDriveC;
   for (size_t i = 0; i < 26; ++i) {
     if (d.folder[i].empty()) continue;
-    char buf[PATH_MAX];
-    bool resolved = realpath(d.folder[i].c_str(), buf) != nullptr;
-    d.real[i] = resolved ? TrimFolder(buf) : d.folder[i];
+    auto real = ResolvedLinuxPath(d.folder[i]);
+    bool resolved = real.has_value();
+    d.real[i] = resolved ? TrimFolder(*real) : d.folder[i];
     if (i == 'C' - 'A') d.resolvedC = resolved;
   }
   return d;
@@ -91,18 +95,16 @@ std::shared_ptr<const Drives> LoadDrives(uint64_t* generation = nullptr) {
   // The default C: folder may appear later; its resolved form is refreshed until it exists
   // (then no more: every path mapped would otherwise resolve it again).
   if (same && !cached->resolvedC) {
-    char buf[PATH_MAX];
-    struct stat c;  // one look instead of one per component while the folder is not there
-    if (stat(cached->folder[2].c_str(), &c) == 0 && realpath(cached->folder[2].c_str(), buf)) {
+    if (auto real = ResolvedLinuxPath(cached->folder[2])) {
       auto next = std::make_shared<Drives>(*cached);  // callers may still hold the one before
-      next->real[2] = TrimFolder(buf);
+      next->real[2] = TrimFolder(*real);
       next->resolvedC = true;
       cached = std::move(next);
       ++g_drivesGeneration;
     }
   }
   if (!same) {
-    cached = std::make_shared<const Drives>(ParseDrives(root, file));
+    cached = std::make_shared<const Drives>(ParseDrives(root, file, exists));
     cachedRoot = root;
     cachedExists = exists;
     if (exists) cachedStat = st;
@@ -601,6 +603,30 @@ bool SetDriveFolder(char letter, std::string_view linuxFolder) {
     return false;
   }
   return true;
+}
+
+
+std::optional<std::string> ResolvedLinuxPath(const std::string& linuxPath) {
+  // realpath reads every component as a link; the kernel already knows the answer.
+  int fd = open(linuxPath.c_str(), O_PATH | O_CLOEXEC);
+  if (fd >= 0) {
+    char link[32];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char name[PATH_MAX];
+    ssize_t n = readlink(link, name, sizeof name);
+    close(fd);
+    constexpr std::string_view kGone = " (deleted)";
+    std::string_view got(name, n > 0 ? static_cast<size_t>(n) : 0);
+    // Without /proc, outside the process's root, or removed meanwhile: realpath says.
+    if (n > 0 && n < static_cast<ssize_t>(sizeof name) && name[0] == '/' &&
+        !(got.size() > kGone.size() && got.substr(got.size() - kGone.size()) == kGone))
+      return std::string(got);
+  } else if (errno == ENOENT || errno == ENOTDIR) {
+    return std::nullopt;
+  }
+  char buf[PATH_MAX];
+  if (!realpath(linuxPath.c_str(), buf)) return std::nullopt;
+  return std::string(buf);
 }
 
 }  // namespace pel::win32

@@ -21,11 +21,18 @@ bool HasFolder(std::string_view name) {
   return name.find_first_of("/\\") != std::string_view::npos || (name.size() >= 2 && name[1] == ':');
 }
 
+const std::string& ProgramFile() {
+  static const std::string self = [] {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  }();
+  return self;
+}
+
 std::string ProgramFolder() {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return ".";
-  std::string path(self, static_cast<size_t>(n));
+  const std::string& path = ProgramFile();
+  if (path.empty()) return ".";
   return path.substr(0, path.rfind('/'));
 }
 

@@ -17,6 +17,9 @@ bool HasFolder(std::string_view name);
 
 // The folder of the running program.
 std::string ProgramFolder();
+// The running program's file (empty when the kernel does not name it): what it was when the
+// process began, so read once.
+const std::string& ProgramFile();
 
 // The first candidate name that is a regular file in the folder, matched exactly, else without
 // case (ASCII letters); with `executable` only files the user may run. The full path, or

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "win32/codepage.h"
+#include "win32/path.h"
 #include "win32/registry.h"
 #include "win32/stateroot.h"
 
@@ -240,10 +241,9 @@ LONG Store::Open() {
   std::string root = folder.substr(0, folder.rfind('/'));
   if (LONG rc = CheckPrivateFolder(root, false); rc != ERROR_SUCCESS) return rc;
   // From the real root on, no component of the path may be a link.
-  char* real = realpath(root.c_str(), nullptr);
+  auto real = pel::win32::ResolvedLinuxPath(root);
   if (!real) return ERROR_REGISTRY_IO_FAILED;
-  folder = std::string(real) + folder.substr(root.size());
-  free(real);
+  folder = *real + folder.substr(root.size());
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ERROR_REGISTRY_IO_FAILED;
   if (LONG rc = CheckPrivateFolder(folder, true); rc != ERROR_SUCCESS) return rc;
   std::string file = folder + path_.substr(path_.rfind('/'));

@@ -184,9 +184,12 @@ DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned
   int fd = OpenGuarded(spot);
   if (fd < 0) return ErrnoToWin32(errno);
   // Under the guard no delete or rename can pass, so a name that still names the file now keeps
-  // naming it until the claim is recorded.
+  // naming it until the claim is recorded. An open that lets others delete needs no such look:
+  // a delete or rename since its open was one it allowed, and the inode its claim sits on stays
+  // the file's for as long as the open holds it.
   struct stat now;
-  if (stat(linuxPath.c_str(), &now) != 0 || now.st_dev != file.st_dev || now.st_ino != file.st_ino) {
+  if (!(share & kShareDelete) &&
+      (stat(linuxPath.c_str(), &now) != 0 || now.st_dev != file.st_dev || now.st_ino != file.st_ino)) {
     ReleaseGuarded(fd, spot);
     return kClaimStale;
   }

@@ -20,9 +20,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "process_find.h"
 #include "win32/codepage.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
+#include "win32/path.h"
 #include "win32/stateroot.h"
 
 namespace {
@@ -84,10 +86,9 @@ Version ReportedVersion() {
 std::atomic<pel::win32::ModuleFileResolver> g_moduleResolver{nullptr};
 
 bool ReadLinkSelf(std::string* path) {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return false;
-  *path = std::string(buf, static_cast<size_t>(n));
+  const std::string& self = pel::win32::ProgramFile();
+  if (self.empty()) return false;
+  *path = self;
   return true;
 }
 
@@ -106,8 +107,7 @@ bool ModulePath(HMODULE module, std::string* path) {
   ElfW(Addr) mainBase = 0;
   dl_iterate_phdr(FindMainBase, &mainBase);
   if (!info.dli_fname[0] || reinterpret_cast<ElfW(Addr)>(info.dli_fbase) == mainBase) return ReadLinkSelf(path);
-  char real[PATH_MAX];
-  *path = realpath(info.dli_fname, real) ? real : info.dli_fname;
+  *path = pel::win32::ResolvedLinuxPath(info.dli_fname).value_or(info.dli_fname);
   return true;
 }
 

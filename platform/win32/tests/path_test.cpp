@@ -306,3 +306,25 @@ TEST_F(PathTest, TempPathComesFromTheEnvironmentWithATrailingSeparator) {
   }
   for (int i = 0; i < 3; ++i) saved[i].empty() ? unsetenv(names[i]) : setenv(names[i], saved[i].c_str(), 1);
 }
+
+// The kernel's name for a path must be realpath's, whatever links lead there.
+TEST_F(PathTest, ResolvedPathsAreRealpathsThroughEveryKindOfLink) {
+  std::filesystem::create_directories(Disk(U8(u8"実/深い/層")));
+  std::ofstream(Disk(U8(u8"実/深い/層/f.txt"))) << "x";
+  ASSERT_EQ(0, symlink(Disk(U8(u8"実/深い")).c_str(), Disk("abs").c_str()));
+  ASSERT_EQ(0, symlink(U8(u8"実").c_str(), Disk("rel").c_str()));
+  ASSERT_EQ(0, symlink("rel", Disk("chain").c_str()));
+  ASSERT_EQ(0, symlink(U8(u8"層/f.txt").c_str(), Disk(U8(u8"実/深い/file-link")).c_str()));
+  ASSERT_EQ(0, symlink("nowhere", Disk("dangling").c_str()));
+  for (const std::string& path :
+       {Disk(U8(u8"実/深い/層/f.txt")), Disk(U8(u8"abs/層")), Disk("abs/file-link"), Disk(U8(u8"chain/深い/層/f.txt")),
+        Disk(U8(u8"abs/../深い/層")), Disk(U8(u8"rel/./深い//層/")), Root()}) {
+    char real[PATH_MAX];
+    ASSERT_NE(nullptr, realpath(path.c_str(), real)) << path;
+    auto got = pel::win32::ResolvedLinuxPath(path);
+    ASSERT_TRUE(got) << path;
+    EXPECT_EQ(std::string(real), *got) << path;
+  }
+  for (const std::string& path : {Disk("dangling"), Disk("missing/f.txt"), Disk(U8(u8"実/深い/層/f.txt/under"))})
+    EXPECT_FALSE(pel::win32::ResolvedLinuxPath(path)) << path;
+}

@@ -68,6 +68,10 @@ std::optional<std::string> DriveFolder(char letter);
 // Maps (or with an empty folder unmaps) a drive letter; the table is rewritten atomically.
 bool SetDriveFolder(char letter, std::string_view linuxFolder);
 
+// Where `linuxPath` leads, every link resolved (realpath's answer), or nullopt when it leads
+// nowhere. The kernel names it in three calls however deep the path lies.
+std::optional<std::string> ResolvedLinuxPath(const std::string& linuxPath);
+
 }  // namespace pel::win32
 
 #define DRIVE_UNKNOWN 0
