@@ -44,6 +44,33 @@ CHtmImageElement::CHtmImageElement(CHtmImageElement* from) : CHtmElement(HTM_KIN
   if (from->m_pSource) SetLink(from->m_pSource, from->m_pDocument);
 }
 
+void CHtmImageElement::RunStatusEvent(int32_t status) {
+  if (m_bStatusEventDone || m_bEventRunning) return;
+  const LONG event = status == kHtmImageDecoded ? 11 : status == kHtmImageFailed ? 10 : status == kHtmImageKeptFailed ? 9 : 0;
+  if (!event) return;
+  m_bStatusEventDone = true;
+  const std::string& text = event == 11 ? m_strOnLoad : event == 10 ? m_strOnError : m_strOnAbort;
+  CHtmDocument* d = m_pDocument;
+  if (text.empty() || !d || !HtmScriptingOn() || !d->m_pFrame || !d->m_pFrame->m_pControl) return;
+  // The engine knows the image by its place among the page's images.
+  const LONG index = d->ImageIndexOf(m_pSource);
+  if (index < 0) return;
+  CHtmScriptHost& host = d->m_pFrame->m_pControl->m_scriptHost;
+  const LONG w = host.OwnWindowId();
+  const LONG f = d->m_pFrame->IsTop() || !d->m_pFrame->m_node.m_nFrameId ? w : d->m_pFrame->m_node.m_nFrameId;
+  const std::string copy = text;  // the script may replace the element's texts
+  m_bEventRunning = true;
+  host.RunImageEvent(event, w, f, index, copy.c_str(), d);
+  m_bEventRunning = false;
+}
+
+LONG CHtmDocument::ImageIndexOf(const CHtmLink* source) {
+  std::lock_guard<std::mutex> hold(m_linkLock);
+  for (size_t i = 0; i < m_imageLinks.size(); ++i)
+    if (source && m_imageLinks[i] == source) return static_cast<LONG>(i);
+  return -1;
+}
+
 CHtmImageElement::~CHtmImageElement() {
   delete m_pMovie;
   ReleaseReference();
@@ -66,7 +93,11 @@ void CHtmImageElement::SetLink(CHtmLink* link, CHtmDocument* document) {
 }
 
 void CHtmImageElement::SetAltText(const char* text) {
-  if (text && *text) m_strAlt = text;
+  if (!text || !*text) return;
+  m_strAlt = text;
+  // The text's line leaves room for the failed picture's icon.
+  CHtmBitmapItem& room = HtmAltTextIcon();
+  if (!room.bitmap) room.bitmap = HtmImageFailedIcon().bitmap;
 }
 
 void CHtmImageElement::StartImage(DWORD windowKey, CAccessObject* access, int reloadMode, CHtmElement* owner,
