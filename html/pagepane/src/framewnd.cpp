@@ -98,6 +98,8 @@ CHtmFrameWnd::CHtmFrameWnd(CRURUrizareCtrl* control, CHtmFrameWnd* parent)
 CHtmFrameWnd::~CHtmFrameWnd() {
   m_node.NotifyTree(3);
   if (CHtmPageLoader* l = TakePageLoader()) l->Release();
+  m_document.m_bRefuseFileRequests = true;
+  m_document.DropFileRequests();
   if (m_pPageStream) m_pPageStream->Close(2);
   m_pPageStream.reset();
   if (m_pControl && m_node.m_nFrameId) m_pControl->m_windowList.RemoveFrame(m_node.m_nFrameId);
@@ -379,7 +381,7 @@ void CHtmDocument::DropFileRequests() {
 }
 
 bool CHtmDocument::RequestToFile(const char* url, std::shared_ptr<CGenSyncTmpFile> file) {
-  if (!url || !*url || !file || !m_pFrame) return false;
+  if (!url || !*url || !file || !m_pFrame || m_bRefuseFileRequests) return false;
   auto* request = new HtmFileRequest{std::move(file)};
   auto* address = new std::string(url);
   const DWORD fileHandle = m_handles.Put(request);
@@ -625,11 +627,15 @@ void CHtmFrameWnd::ResetContent(const char* address) {
   else
     m_dwState &= ~0x4u;
   m_bFullWindowPlugin = 0;  // the next page starts the plug-in that fills it again
+  // A parser waiting for a script file would hold up its stop: the files are closed first.
+  m_document.m_bRefuseFileRequests = true;
+  m_document.DropFileRequests();
   if (m_pPageStream) {
     m_pPageStream->Close(2);
     m_pPageStream.reset();
   }
   m_document.Cleanup(address);
+  m_document.m_bRefuseFileRequests = false;
   // Left in place, the last page's frameset would swallow this page's content.
   m_document.ClearFrameset();
   CHtmBlockStore& store = m_document.m_store;

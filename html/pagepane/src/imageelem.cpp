@@ -31,6 +31,7 @@ CHtmImageElement::CHtmImageElement(CHtmImageElement* from) : CHtmElement(HTM_KIN
   if (!from) return;
   m_nAlign = from->m_nAlign;
   m_strAlt = from->m_strAlt;
+  m_bAltText = from->m_bAltText;
   m_strOnLoad = Take(from->m_strOnLoad);
   m_strOnError = Take(from->m_strOnError);
   m_strOnAbort = Take(from->m_strOnAbort);
@@ -95,6 +96,7 @@ void CHtmImageElement::SetLink(CHtmLink* link, CHtmDocument* document) {
 void CHtmImageElement::SetAltText(const char* text) {
   if (!text || !*text) return;
   m_strAlt = text;
+  m_bAltText = true;
   // The text's line leaves room for the failed picture's icon.
   CHtmBitmapItem& room = HtmAltTextIcon();
   if (!room.bitmap) room.bitmap = HtmImageFailedIcon().bitmap;

@@ -104,7 +104,7 @@ int CHtmImageElement::Draw(HDC dc, const RECT& dest, const RECT* clip, COLORREF 
     return 0;
   }
   // The alternative text's lines, laid out in the block, form the box over the frame.
-  if (!m_strAlt.empty()) return 0;
+  if (m_bAltText) return 0;
   DrawIcon(dc, dest, clip, undecodable ? kFailIcon : kWaitIcon);
   return 0;
 }

@@ -261,6 +261,7 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   // their files, so that the parser waiting for one goes on.
   std::mutex m_fileRequestLock;
   std::vector<std::pair<DWORD, DWORD>> m_fileRequests;
+  std::atomic<bool> m_bRefuseFileRequests{false};  // while the page is being replaced
   void DropFileRequests();
   void ForgetFileRequest(DWORD fileHandle);
   friend class CHtmFrameWnd;

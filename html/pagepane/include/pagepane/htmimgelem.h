@@ -90,6 +90,7 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   // and never while one of its events runs.
   void RunStatusEvent(int32_t status);
   bool m_bStatusEventDone = false, m_bEventRunning = false;
+  bool m_bAltText = false;  // the tag had one (the layout moves the text into the block)
 
  private:
   void ReleaseReference();
