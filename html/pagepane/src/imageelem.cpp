@@ -97,9 +97,6 @@ void CHtmImageElement::SetAltText(const char* text) {
   if (!text || !*text) return;
   m_strAlt = text;
   m_bAltText = true;
-  // The text's line leaves room for the failed picture's icon.
-  CHtmBitmapItem& room = HtmAltTextIcon();
-  if (!room.bitmap) room.bitmap = HtmImageFailedIcon().bitmap;
 }
 
 void CHtmImageElement::StartImage(DWORD windowKey, CAccessObject* access, int reloadMode, CHtmElement* owner,

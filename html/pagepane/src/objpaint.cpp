@@ -73,8 +73,6 @@ bool Undecodable(const CHtmImageData* image) {
 
 }  // namespace
 
-CHtmBitmapItem& HtmImageFailedIcon() { return ImageIcon(kFailIcon); }
-
 int CHtmImageElement::Draw(HDC dc, const RECT& dest, const RECT* clip, COLORREF background, int frameArgument) {
   if (dest.right <= dest.left || dest.bottom <= dest.top) return 0;
   CHtmImageData* image = GetImage();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "com/com.h"
 #include "loadhelpers.h"
 #include "paintdump.h"
 #include "pagepane/htmimgelem.h"
@@ -225,6 +226,41 @@ TEST_F(Icons, AQueuedScriptFileRequestEndsWithItsPage) {
   ASSERT_TRUE(Load(server.Url("/q.html")));
   EXPECT_EQ(PageText(), "next");
   EXPECT_EQ(server.Requests("/s.js"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A movie whose data file cannot be made (the temporary folder takes no files): its holder
+// goes, on the window thread, and the element stays a plain image.
+TEST_F(Icons, AMovieWithoutADataFileLetsGoOfItsHolder) {
+  NEED_NGINX();
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  // With a player at hand nothing but the missing file keeps the movie from being made.
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("aviplayer.so")}),
+            0);
+  ASSERT_TRUE(server.Serve({{"m.html", "<p>Clip<br><img dynsrc=\"clip.avi\" src=\"poster.gif\" width=40 height=30></p>"},
+                            {"clip.avi", std::string(4096, 'a')}, {"poster.gif", Gif(40, 30)}}));
+  const char* old = std::getenv("TMP");
+  const std::string kept = old ? old : "";
+  // Owned by this process and shut to writers: "private", yet no file can be made in it.
+  setenv("TMP", "/proc/self/fd", 1);
+  const bool loaded = Load(server.Url("/m.html"));
+  std::vector<CHtmImageElement*> images;
+  for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
+    if (auto* i = dynamic_cast<CHtmImageElement*>(n)) images.push_back(i);
+  const bool gone = images.size() == 1 && PumpUntil([&] { return images[0]->m_pMovie == nullptr; }, 5000);
+  if (old)
+    setenv("TMP", kept.c_str(), 1);
+  else
+    unsetenv("TMP");
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_TRUE(gone) << "the failed holder is kept";
+  EXPECT_EQ(images[0]->GetMovieControlId(), 0);
+  EXPECT_EQ(images[0]->GetMovieDataFile(), nullptr);
+  CoUninitialize();
 }
 
 }  // namespace

@@ -115,10 +115,6 @@ class PAGEPANE_API CHtmMapImageElement : public CHtmImageElement {
   CString m_strMapName;
 };
 
-// The failed picture's icon (loaded on first use).
-struct CHtmBitmapItem;
-PAGEPANE_API CHtmBitmapItem& HtmImageFailedIcon();
-
 class CHtmFrameNode;
 // The host's LoadImage: every frame's page drops its pictures and starts them again, the
 // frame and then its children from the last to the first.
