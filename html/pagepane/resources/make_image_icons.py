@@ -2,23 +2,9 @@
 """Writes the picture placeholders, 16 x 16: a picture that failed (242, a sheet with a small
 landscape torn by a red tear) and one still loading (243, the sheet with a blue hourglass).
 Run it again after changing a picture."""
-import os
-import struct
+from make_plugin_icons import write_bmp
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 GREY, DARK, WHITE, BLUE, RED, GREEN = (192, 192, 192), (96, 96, 96), (255, 255, 255), (0, 0, 192), (208, 0, 0), (0, 128, 0)
-
-
-def write_bmp(name, pixel):
-    data = bytearray()
-    for y in range(15, -1, -1):
-        for x in range(16):
-            r, g, b = pixel(x, y)
-            data += bytes((b, g, r))
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, 16, 16, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(header + info + data)
 
 
 def sheet(x, y):
