@@ -35,5 +35,6 @@ def failed(x, y):
     return RED if abs(x - y) <= 1 or abs(x + y - 15) <= 1 else piece(x, y)
 
 
-write_bmp("plugwait.bmp", waiting)
-write_bmp("plugfail.bmp", failed)
+if __name__ == "__main__":
+    write_bmp("plugwait.bmp", waiting)
+    write_bmp("plugfail.bmp", failed)

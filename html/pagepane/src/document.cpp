@@ -96,6 +96,7 @@ void CHtmDocument::FlushQueue(CHtmNode* first, CHtmNode* last, bool final) {
       m_bFinal = true;
       if (GetEndReason() != 1) {
         m_pRangeFirst = m_pRangeLast = nullptr;
+        DropFileRequests();
         m_handles.Reset();
         return;
       }
@@ -391,6 +392,7 @@ int CHtmDocument::Cleanup(const char* address) {
   SetBaseTarget("");
   Colors() = PageColors();
   ReleaseContent();
+  DropFileRequests();
   m_handles.Reset();
   ResetQueue();
   ResetEndReason();

@@ -98,6 +98,8 @@ CHtmFrameWnd::CHtmFrameWnd(CRURUrizareCtrl* control, CHtmFrameWnd* parent)
 CHtmFrameWnd::~CHtmFrameWnd() {
   m_node.NotifyTree(3);
   if (CHtmPageLoader* l = TakePageLoader()) l->Release();
+  m_document.m_bRefuseFileRequests = true;
+  m_document.DropFileRequests();
   if (m_pPageStream) m_pPageStream->Close(2);
   m_pPageStream.reset();
   if (m_pControl && m_node.m_nFrameId) m_pControl->m_windowList.RemoveFrame(m_node.m_nFrameId);
@@ -322,13 +324,8 @@ bool CHtmFrameWnd::StartResourceLoad(IHtmResourceSink* sink, const char* url) {
   const int before = root ? root->m_node.CountLoadsRecursive() : m_node.CountLoadsRecursive();
   auto* loader = new CHtmResourceLoader(&m_node, &m_node.m_loadList);
   m_node.m_loadList.Add(loader);
-  bool started = false;
-  {
-    // Held across the request: a first block that comes before the loader knows its access
-    // waits here instead of being taken for another access's and dropped.
-    std::lock_guard<std::recursive_mutex> hold(loader->m_lock);
-    started = loader->Start(nullptr, sink, url) != 0;
-  }
+  // Start holds the loader's lock across the request: no first block is dropped.
+  const bool started = loader->Start(nullptr, sink, url) != 0;
   if (!started) m_node.m_loadList.Remove(loader);
   loader->Release();
   if (started && before == 0 && m_pControl) m_pControl->FireExecContainerCmd(1000, 0, 0);
@@ -364,16 +361,40 @@ void CloseQuietly(CFile* file) {
 
 }  // namespace
 
+void CHtmDocument::ForgetFileRequest(DWORD fileHandle) {
+  std::lock_guard<std::mutex> hold(m_fileRequestLock);
+  std::erase_if(m_fileRequests, [&](const auto& r) { return r.first == fileHandle; });
+}
+
+void CHtmDocument::DropFileRequests() {
+  std::vector<std::pair<DWORD, DWORD>> pending;
+  {
+    std::lock_guard<std::mutex> hold(m_fileRequestLock);
+    pending.swap(m_fileRequests);
+  }
+  // Whatever the window thread did not take yet is ours; each side frees what it took.
+  for (const auto& [fileHandle, urlHandle] : pending) {
+    std::unique_ptr<HtmFileRequest> request(static_cast<HtmFileRequest*>(m_handles.Take(fileHandle)));
+    std::unique_ptr<std::string> url(static_cast<std::string*>(m_handles.Take(urlHandle)));
+    if (request && request->file) CloseQuietly(request->file.get());
+  }
+}
+
 bool CHtmDocument::RequestToFile(const char* url, std::shared_ptr<CGenSyncTmpFile> file) {
-  if (!url || !*url || !file || !m_pFrame) return false;
+  if (!url || !*url || !file || !m_pFrame || m_bRefuseFileRequests) return false;
   auto* request = new HtmFileRequest{std::move(file)};
   auto* address = new std::string(url);
   const DWORD fileHandle = m_handles.Put(request);
   const DWORD urlHandle = fileHandle ? m_handles.Put(address) : 0;
+  if (urlHandle) {
+    std::lock_guard<std::mutex> hold(m_fileRequestLock);
+    m_fileRequests.emplace_back(fileHandle, urlHandle);
+  }
   if (urlHandle &&
       PostMessageA(m_pFrame->GetSafeHwnd(), HTM_WM_WINDOW_REQUEST, static_cast<WPARAM>(fileHandle), static_cast<LPARAM>(urlHandle)))
     return true;
   // Not asked: the parser does not wait for a file nobody fills.
+  ForgetFileRequest(fileHandle);
   if (fileHandle) m_handles.Take(fileHandle);
   if (urlHandle) m_handles.Take(urlHandle);
   delete request;
@@ -382,6 +403,7 @@ bool CHtmDocument::RequestToFile(const char* url, std::shared_ptr<CGenSyncTmpFil
 }
 
 LRESULT CHtmFrameWnd::OnFileRequest(DWORD fileHandle, DWORD urlHandle) {
+  m_document.ForgetFileRequest(fileHandle);
   std::unique_ptr<HtmFileRequest> request(static_cast<HtmFileRequest*>(m_document.m_handles.Take(fileHandle)));
   std::unique_ptr<std::string> url(static_cast<std::string*>(m_document.m_handles.Take(urlHandle)));
   if (!request) return 0;
@@ -605,11 +627,15 @@ void CHtmFrameWnd::ResetContent(const char* address) {
   else
     m_dwState &= ~0x4u;
   m_bFullWindowPlugin = 0;  // the next page starts the plug-in that fills it again
+  // A parser waiting for a script file would hold up its stop: the files are closed first.
+  m_document.m_bRefuseFileRequests = true;
+  m_document.DropFileRequests();
   if (m_pPageStream) {
     m_pPageStream->Close(2);
     m_pPageStream.reset();
   }
   m_document.Cleanup(address);
+  m_document.m_bRefuseFileRequests = false;
   // Left in place, the last page's frameset would swallow this page's content.
   m_document.ClearFrameset();
   CHtmBlockStore& store = m_document.m_store;

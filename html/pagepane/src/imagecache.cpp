@@ -132,7 +132,9 @@ void CHtmImageData::ReleaseFromCache() {
 void CHtmImageData::AddUser(CHtmImageReference* reference) {
   Hold h(&m_lock);
   if (m_removed || !reference) return;
-  m_users[reference->key] = reference;
+  auto [first, last] = m_users.equal_range(reference->key);
+  if (std::find_if(first, last, [&](const auto& u) { return u.second == reference; }) == last)
+    m_users.emplace(reference->key, reference);
   reference->image = this;
   // An image that animates already animates for the new window too.
   if (m_animator) StartAnimation();
@@ -140,8 +142,13 @@ void CHtmImageData::AddUser(CHtmImageReference* reference) {
 
 void CHtmImageData::RemoveUser(CHtmImageReference* reference) {
   Hold h(&m_lock);
-  auto it = m_users.find(reference->key);
-  if (it != m_users.end() && it->second == reference) m_users.erase(it);
+  // Only this reference: another element of the same window still shows the image.
+  auto [first, last] = m_users.equal_range(reference->key);
+  for (auto it = first; it != last; ++it)
+    if (it->second == reference) {
+      m_users.erase(it);
+      break;
+    }
   if (reference->flags & kHtmReferenceAnimated) {
     reference->flags &= ~kHtmReferenceAnimated;
     if (m_animator) {

@@ -31,6 +31,7 @@ CHtmImageElement::CHtmImageElement(CHtmImageElement* from) : CHtmElement(HTM_KIN
   if (!from) return;
   m_nAlign = from->m_nAlign;
   m_strAlt = from->m_strAlt;
+  m_bAltText = from->m_bAltText;
   m_strOnLoad = Take(from->m_strOnLoad);
   m_strOnError = Take(from->m_strOnError);
   m_strOnAbort = Take(from->m_strOnAbort);
@@ -43,6 +44,33 @@ CHtmImageElement::CHtmImageElement(CHtmImageElement* from) : CHtmElement(HTM_KIN
   if (from->GetLink()) SetAnchorLink(from->GetLink());
   if (from->m_pSource) SetLink(from->m_pSource, from->m_pDocument);
   if (from->m_pShared) AttachSharedImage(from->m_pShared->link, from->m_pShared->value);
+}
+
+void CHtmImageElement::RunStatusEvent(int32_t status) {
+  if (m_bStatusEventDone || m_bEventRunning) return;
+  const LONG event = status == kHtmImageDecoded ? 11 : status == kHtmImageFailed ? 10 : status == kHtmImageKeptFailed ? 9 : 0;
+  if (!event) return;
+  m_bStatusEventDone = true;
+  const std::string& text = event == 11 ? m_strOnLoad : event == 10 ? m_strOnError : m_strOnAbort;
+  CHtmDocument* d = m_pDocument;
+  if (text.empty() || !d || !HtmScriptingOn() || !d->m_pFrame || !d->m_pFrame->m_pControl) return;
+  // The engine knows the image by its place among the page's images.
+  const LONG index = d->ImageIndexOf(m_pSource);
+  if (index < 0) return;
+  CHtmScriptHost& host = d->m_pFrame->m_pControl->m_scriptHost;
+  const LONG w = host.OwnWindowId();
+  const LONG f = d->m_pFrame->IsTop() || !d->m_pFrame->m_node.m_nFrameId ? w : d->m_pFrame->m_node.m_nFrameId;
+  const std::string copy = text;  // the script may replace the element's texts
+  m_bEventRunning = true;
+  host.RunImageEvent(event, w, f, index, copy.c_str(), d);
+  m_bEventRunning = false;
+}
+
+LONG CHtmDocument::ImageIndexOf(const CHtmLink* source) {
+  std::lock_guard<std::mutex> hold(m_linkLock);
+  for (size_t i = 0; i < m_imageLinks.size(); ++i)
+    if (source && m_imageLinks[i] == source) return static_cast<LONG>(i);
+  return -1;
 }
 
 CHtmImageElement::~CHtmImageElement() {
@@ -71,7 +99,9 @@ void CHtmImageElement::SetLink(CHtmLink* link, CHtmDocument* document) {
 }
 
 void CHtmImageElement::SetAltText(const char* text) {
-  if (text && *text) m_strAlt = text;
+  if (!text || !*text) return;
+  m_strAlt = text;
+  m_bAltText = true;
 }
 
 void CHtmImageElement::StartImage(DWORD windowKey, CAccessObject* access, int reloadMode, CHtmElement* owner,

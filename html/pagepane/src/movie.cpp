@@ -96,6 +96,9 @@ CGenTmpFile* HtmMovieHolder::OpenDataFile() {
   auto file = std::make_unique<CGenTmpFile>();
   if (!file->Open(kOpenForWrite, HtmMovieFileSuffix(url).c_str())) {
     m_nState = kFailed;
+    // The download's thread may be asking: the holder goes on the element's window thread.
+    if (!m_bFileFailed && m_pElement && m_pElement->m_pDocument) m_pElement->m_pDocument->PostCreateWindow(m_pElement);
+    m_bFileFailed = true;
     return nullptr;
   }
   m_pFile = std::move(file);
@@ -214,7 +217,7 @@ IHtmResourceSink* CHtmImageElement::MakeLoadSink() { return m_pMovie ? m_pMovie-
 
 int CHtmImageElement::CreateControl(HWND parent) {
   if (!m_pMovie) return 0;
-  if (m_pMovie->CreateControl(parent)) {
+  if (!m_pMovie->FileFailed() && m_pMovie->CreateControl(parent)) {
     if (m_pDocument) HtmMapControl(m_pDocument->GetMainDocument(), m_pMovie->ControlId(), this);
     return 1;
   }

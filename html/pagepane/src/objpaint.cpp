@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pagepane/htmanimate.h"
+#include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmlayer.h"
 #include "pagepane/htmobject.h"
@@ -46,22 +47,65 @@ bool Placed(const HtmBlockEntry& e) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kFailIcon = 242, kWaitIcon = 243;
+
+CHtmBitmapItem& ImageIcon(int id) {
+  static CHtmBitmapItem wait{kWaitIcon}, fail{kFailIcon};
+  CHtmBitmapItem& item = id == kWaitIcon ? wait : fail;
+  if (!item.bitmap) item.bitmap = LoadBitmapA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(id));
+  LoadBitmapItem(&item);
+  return item;
+}
+
+// The icon in the picture's top left corner, when it fits.
+void DrawIcon(HDC dc, const RECT& picture, const RECT* clip, int id) {
+  CHtmBitmapItem& icon = ImageIcon(id);
+  RECT at{};
+  if (icon.bitmap && HtmPlaceIcon(picture, SIZE{icon.width, icon.height}, &at)) HtmBlitBitmap(dc, at, clip, icon.bitmap);
+}
+
+// A content type that names no format the control decodes.
+bool Undecodable(const CHtmImageData* image) {
+  return image->m_format == kHtmImageUnknown && !image->m_contentType.empty() &&
+         HtmSniffImageFormat(image->m_contentType.c_str(), nullptr, 0) == kHtmImageUnknown;
+}
+
+}  // namespace
+
 int CHtmImageElement::Draw(HDC dc, const RECT& dest, const RECT* clip, COLORREF background, int frameArgument) {
+  if (dest.right <= dest.left || dest.bottom <= dest.top) return 0;
   CHtmImageData* image = GetImage();
-  if (!image || dest.right <= dest.left || dest.bottom <= dest.top) return 0;
-  // The decoder's thread may replace or drop the frames: they are drawn under the image's lock.
-  EnterCriticalSection(&image->m_lock);
   int drawn = 0;
-  const bool failed = (image->m_state & 8) != 0;
-  if (!failed && !image->m_frames.empty() && image->m_frames[0].dib && image->m_width > 0 && image->m_height > 0) {
-    const std::vector<HtmAnimFrame> frames = HtmFramesOfImage(image);
-    const int current = image->m_animator ? image->m_animator->CurrentFrame() : 0;
-    const int last = static_cast<int>(frames.size()) - 1;
-    const int n = std::clamp(HtmFrameIndex(frameArgument, current), 0, std::max(0, last));
-    drawn = m_bitmaps.Draw(dc, dest, clip, frames, n, image->m_width, image->m_height, background, nullptr) ? 1 : 0;
+  bool failed = false, undecodable = false;
+  int32_t status = kHtmImageLoading;
+  if (image) {
+    // The decoder's thread may replace or drop the frames: they are drawn under the image's lock.
+    EnterCriticalSection(&image->m_lock);
+    failed = (image->m_state & 8) != 0;
+    status = image->m_state;
+    undecodable = Undecodable(image);
+    if (!failed && !image->m_frames.empty() && image->m_frames[0].dib && image->m_width > 0 && image->m_height > 0) {
+      const std::vector<HtmAnimFrame> frames = HtmFramesOfImage(image);
+      const int current = image->m_animator ? image->m_animator->CurrentFrame() : 0;
+      const int last = static_cast<int>(frames.size()) - 1;
+      const int n = std::clamp(HtmFrameIndex(frameArgument, current), 0, std::max(0, last));
+      drawn = m_bitmaps.Draw(dc, dest, clip, frames, n, image->m_width, image->m_height, background, nullptr) ? 1 : 0;
+    }
+    LeaveCriticalSection(&image->m_lock);
   }
-  LeaveCriticalSection(&image->m_lock);
-  return drawn;
+  // The page's handler runs outside the image's lock: a script may change this very image.
+  if (drawn || failed) RunStatusEvent(status);
+  if (drawn) return 1;
+  if (failed) {
+    DrawIcon(dc, dest, clip, kFailIcon);
+    return 0;
+  }
+  // The alternative text's lines, laid out in the block, form the box over the frame.
+  if (m_bAltText) return 0;
+  DrawIcon(dc, dest, clip, undecodable ? kFailIcon : kWaitIcon);
+  return 0;
 }
 
 void CHtmPainter::DrawFrame3D(HDC dc, const RECT& r) const {
@@ -165,7 +209,13 @@ int CHtmPainter::DrawObjectBlock(HDC dc, int32_t block, const HtmBlockEntry& e, 
     const RECT outer{picture.left - border, picture.top - border, picture.right + border, picture.bottom + border};
     FillFrame(dc, outer, border, RunColour(a));
   }
-  if (image->Draw(dc, picture, &clip, background, frameArgument)) return 1;
+  const int drawn = image->Draw(dc, picture, &clip, background, frameArgument);
+  // A click in the icon's room, from the picture's corner, loads the missing picture.
+  const RECT room{picture.left - place.left, picture.top - place.top,
+                  picture.left - place.left + std::min<LONG>(kHtmPlaceholderWidth, picture.right - picture.left),
+                  picture.top - place.top + std::min<LONG>(kHtmPlaceholderHeight, picture.bottom - picture.top)};
+  if (!m_bPrinting) image->m_rcIconRoom = drawn ? RECT{} : room;
+  if (drawn) return 1;
   DrawFrame3D(dc, picture);
   // Alternative text, when the layout gave the block lines, is painted over the frame.
   return 0;

@@ -437,27 +437,28 @@ int CHtmResourceLoader::Start(IHtmResourceRequester* requester, IHtmResourceSink
   if (!sink) return 0;
   sink->AddRef();
   {
+    // Held across the request: a first block that comes before the loader knows its access
+    // waits here instead of being taken for another access's and dropped.
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     m_pRequester = requester;
     m_pSink = sink;
-  }
-  const char* address = url && *url ? url : sink->GetURL();
-  CAccessObject* a = address ? RequestURL(address, m_bReload ? ACC_RELOAD : 0, nullptr, 0, nullptr, 0,
-                                          HtmResourceNotifyProc, reinterpret_cast<LPARAM>(m_pList),
-                                          static_cast<LPARAM>(m_dwSerial))
-                             : nullptr;
-  if (!a) {
-    if (requester) requester->OnFailure(m_dwSerial);
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const char* address = url && *url ? url : sink->GetURL();
+    CAccessObject* a = address ? RequestURL(address, m_bReload ? ACC_RELOAD : 0, nullptr, 0, nullptr, 0,
+                                            HtmResourceNotifyProc, reinterpret_cast<LPARAM>(m_pList),
+                                            static_cast<LPARAM>(m_dwSerial))
+                               : nullptr;
+    if (a) {
+      m_pAccess = a;
+      m_dwStart = GetTickCount();
+      sink->SetRequestSerial(m_dwSerial);
+      return 1;
+    }
     m_pRequester = nullptr;
     m_pSink = nullptr;
-    sink->Release();
-    return 0;
   }
-  m_pAccess = a;
-  m_dwStart = GetTickCount();
-  sink->SetRequestSerial(m_dwSerial);
-  return 1;
+  if (requester) requester->OnFailure(m_dwSerial);
+  sink->Release();
+  return 0;
 }
 
 void CHtmResourceLoader::Abort(int) {

@@ -89,7 +89,10 @@ bool LoadOnPlaceholder(CHtmImageElement* image, POINT point) {
     LeaveCriticalSection(&data->m_lock);
   }
   if (data && !failed) return false;
-  if (point.x < 0 || point.y < 0 || point.x >= kHtmPlaceholderWidth || point.y >= kHtmPlaceholderHeight) return false;
+  // The room as painted, inside the border and spaces; unpainted, the block's corner.
+  const RECT room = IsRectEmpty(&image->m_rcIconRoom) ? RECT{0, 0, kHtmPlaceholderWidth, kHtmPlaceholderHeight}
+                                                      : image->m_rcIconRoom;
+  if (!PtInRect(&room, point)) return false;
   if (!image->GetSourceLink() || !image->m_pDocument) return false;
   CHtmFrameWnd* frame = image->m_pDocument->m_pFrame;
   const DWORD key = image->m_dwWindowKey ? image->m_dwWindowKey

@@ -232,6 +232,8 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   int ReleaseImages();
   // Every element starts its picture again (held back ones too) and is measured anew.
   void StartAllImages(int reloadMode);
+  // The place of an image's source among the page's images, as scripts number them; -1.
+  LONG ImageIndexOf(const CHtmLink* source);
 
  protected:
   void OnEndOfData(int reason) override;
@@ -255,6 +257,14 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   std::map<std::string, void*> m_ids;
   // A SCRIPT's SRC: the window thread fetches the address into the file and closes it.
   bool RequestToFile(const char* url, std::shared_ptr<CGenSyncTmpFile> file) override;
+  // The handle pairs of WM_USER+103 messages not yet handled; a reset drops them and closes
+  // their files, so that the parser waiting for one goes on.
+  std::mutex m_fileRequestLock;
+  std::vector<std::pair<DWORD, DWORD>> m_fileRequests;
+  std::atomic<bool> m_bRefuseFileRequests{false};  // while the page is being replaced
+  void DropFileRequests();
+  void ForgetFileRequest(DWORD fileHandle);
+  friend class CHtmFrameWnd;
 };
 
 class CHtmView;

@@ -129,7 +129,8 @@ class PAGEPANE_API CHtmImageData {
   CRITICAL_SECTION m_lock;
   bool m_removed = false;
   long m_refs = 1;  // the cache's own
-  std::map<uint32_t, CHtmImageReference*> m_users;
+  // Keyed by window; a window holds one entry for each element that shows the image.
+  std::multimap<uint32_t, CHtmImageReference*> m_users;
   int32_t m_width = 0, m_height = 0;
   bool m_sizeKnown = false;
   int m_currentFrame = 0;

@@ -85,6 +85,14 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   // A new movie is fetched into its data file by the frame's resource loader.
   int LoadQuery() override;
   IHtmResourceSink* MakeLoadSink() override;
+  // Where a click loads the missing picture, from the block's top left corner: the placeholder
+  // room at the picture's corner, where its icon stands, as last painted; empty when none.
+  RECT m_rcIconRoom{};
+  // The handler for the image's final status (2 load, 10 error, 14 abort), once per element
+  // and never while one of its events runs.
+  void RunStatusEvent(int32_t status);
+  bool m_bStatusEventDone = false, m_bEventRunning = false;
+  bool m_bAltText = false;  // the tag had one (the layout moves the text into the block)
 
  private:
   void ReleaseReference();

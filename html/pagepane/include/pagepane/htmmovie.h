@@ -62,6 +62,8 @@ class PAGEPANE_API HtmMovieHolder {
   // What the frame's resource loader writes the movie into: the data file, and at the end the
   // element's data-finished step (a new reference; null without an address).
   IHtmResourceSink* MakeSink();
+  // The data file could not be made: the element lets go of the holder on its window thread.
+  bool FileFailed() const { return m_bFileFailed; }
 
  private:
   CAviOcx* m_pControl = nullptr;
@@ -72,6 +74,7 @@ class PAGEPANE_API HtmMovieHolder {
   int m_nState = kNew;
   bool m_bShown = false;
   CHtmFileSink* m_pSink = nullptr;  // counted; detached when the holder goes
+  bool m_bFileFailed = false;
 };
 
 // The suffix of a movie's data file from its address: the text after the last ".", kept only
