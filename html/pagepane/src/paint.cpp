@@ -220,7 +220,14 @@ void CHtmPainter::DrawTableBackground(HDC dc, int32_t tableBlock, const HtmBlock
 
 void CHtmPainter::PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint) {
   if (!store_.SelectBlock(id)) return;
-  const HtmBlockState st = store_.CurrentState();
+  HtmBlockState st = store_.CurrentState();
+  // An object's block given text of its own (an image's alternative text) is laid out when it
+  // is first painted.
+  if (id != store_.Root() && st.terminatingLine == 0 && st.textLength > 0) {
+    store_.SelectAndLayout(id, false);
+    if (!store_.SelectBlock(id)) return;
+    st = store_.CurrentState();
+  }
   for (int32_t n = 0; n < st.terminatingLine && n < 1000000; ++n) {
     const HtmLineRecord l = store_.GetLine(DWORD(n));
     const POINT top = store_.PointToView(l.contentStart, l.top);

@@ -393,11 +393,11 @@ TEST_F(ImageLoading, ViewPaintsImagesBordersPlaceholdersAndFrames) {
   ASSERT_FALSE(anim.empty());
   ASSERT_TRUE(server.Serve({{"page.html",
                              "<p>x</p><p><a href=next.html><img src=a.gif width=40 height=20 border=3></a> <img src=a.gif width=40 height=20> "
-                             "<img src=missing.gif width=30 height=20> <img src=anim.gif width=30 height=30> <img src=a.gif?2></p>"},
+                             "<img src=missing.gif width=30 height=20> <img src=anim.gif width=30 height=30> <img src=a.gif?2> <img src=gone.gif alt=\"Alt words\" width=120 height=40></p>"},
                             {"a.gif", still}, {"anim.gif", anim}}));
   ASSERT_TRUE(Load(server.Url("/page.html")));
   std::vector<CHtmImageElement*> e = Elements();
-  ASSERT_EQ(e.size(), 5u);
+  ASSERT_EQ(e.size(), 6u);
   CHtmView& view = Top().View();
   HWND window = view.GetSafeHwnd();
   CHtmPainter& painter = view.Painter();
@@ -460,6 +460,12 @@ TEST_F(ImageLoading, ViewPaintsImagesBordersPlaceholdersAndFrames) {
   EXPECT_EQ(pixel(failed.right - 2, failed.top + 10), RGB(0x60, 0x60, 0x60));
   EXPECT_EQ(pixel(failed.left, failed.top + 10), RGB(0xdd, 0xdd, 0xdd));
   EXPECT_EQ(pixel(failed.left + 10, failed.top + 10), white) << "nothing drawn inside";
+  // A failed image with alternative text shows its words inside its frame.
+  const RECT alt = rectOf(e[5]);
+  int ink = 0;
+  for (int y = alt.top + 2; y < alt.bottom - 2; ++y)
+    for (int x = alt.left + 2; x < alt.right - 2; ++x) ink += pixel(x, y) == RGB(0, 0, 0);
+  EXPECT_GT(ink, 20) << "the alternative text is drawn";
   // The animation's frames, as the frame messages ask for them.
   for (int frame : {1, 0, 1}) {
     HtmDrawObjectBlock(view, e[3], HtmFrameArgument(frame));
