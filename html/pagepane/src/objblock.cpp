@@ -94,7 +94,9 @@ void LoadBitmapItem(CHtmBitmapItem* item) {
 }
 
 CHtmBitmapItem& HtmAltTextIcon() {
-  static CHtmBitmapItem item;
+  // The broken-picture icon: the text beside it starts past it.
+  static CHtmBitmapItem item{242};
+  if (!item.bitmap) item.bitmap = LoadBitmapA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(item.resourceId));
   return item;
 }
 

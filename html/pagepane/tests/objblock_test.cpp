@@ -302,7 +302,9 @@ TEST_F(Objects, AlternativeTextStandsBesideTheIconInTheImagesBlock) {
   ASSERT_TRUE(s.ReadBlockState(first, &st));
   EXPECT_TRUE(st.options & 2) << "left out of text search";
   const int32_t h = st.lineFeed > 0 ? st.lineFeed : 1;
-  const int32_t v = (h / 2 + 2 * px) / h, indent = 2 * v + 1;
+  CHtmBitmapItem& icon = HtmAltTextIcon();
+  EXPECT_GT(icon.width, 0) << "the icon the text stands beside";
+  const int32_t v = (h / 2 + (icon.width + 2) * px) / h, indent = 2 * v + 1;
   const std::u16string record = {31, 12, 2, 8, char16_t(indent), 0, char16_t(indent), 0, char16_t(indent), 0, 12, 31};
   EXPECT_EQ(Cells(first), Format(record) + u"\u3042 ok") << Narrow(Cells(first));
   ASSERT_TRUE(s.SelectBlock(first));
