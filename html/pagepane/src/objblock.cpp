@@ -1,7 +1,9 @@
 // Object blocks, paragraph records and named anchors.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -84,7 +86,8 @@ int HtmObjectSizeFromSpec(const HtmImageSide& width, const HtmImageSide& height,
 
 void LoadBitmapItem(CHtmBitmapItem* item) {
   if (!item) return;
-  if (item->resourceId && !item->bitmap) item->bitmap = LoadBitmapA(nullptr, MAKEINTRESOURCEA(item->resourceId));
+  if (item->resourceId && !item->bitmap)
+    item->bitmap = LoadBitmapA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(item->resourceId));
   if (!item->bitmap) return;
   BITMAP bm{};
   if (GetObjectA(item->bitmap, sizeof bm, &bm)) {
@@ -93,12 +96,18 @@ void LoadBitmapItem(CHtmBitmapItem* item) {
   }
 }
 
-CHtmBitmapItem& HtmAltTextIcon() {
-  // The broken-picture icon: the text beside it starts past it.
-  static CHtmBitmapItem item{242};
-  if (!item.bitmap) item.bitmap = LoadBitmapA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(item.resourceId));
+CHtmBitmapItem& HtmResourceBitmapItem(int id) {
+  static std::mutex lock;
+  static std::map<int, CHtmBitmapItem> items;
+  std::lock_guard<std::mutex> hold(lock);
+  CHtmBitmapItem& item = items[id];
+  item.resourceId = id;
+  if (!item.bitmap) LoadBitmapItem(&item);
   return item;
 }
+
+// The broken-picture icon: the text beside it starts past it.
+CHtmBitmapItem& HtmAltTextIcon() { return HtmResourceBitmapItem(242); }
 
 bool FirstInstalledFace(const char* list, std::string* face) {
   face->clear();
@@ -297,7 +306,6 @@ HtmPlacement CHtmObjectBlocks::Place(CHtmNode* node, int32_t container) {
 int CHtmObjectBlocks::ShowAltText(CHtmImageElement* image, int32_t block) {
   if (!image || image->m_strAlt.empty()) return 1;
   CHtmBitmapItem& icon = HtmAltTextIcon();
-  LoadBitmapItem(&icon);
   const int32_t iconWidth = ToUnits(int64_t(std::max(0, icon.width)) + 2);
   HtmBlockState st;
   if (!store_.ReadBlockState(block, &st)) return 0;

@@ -51,17 +51,9 @@ namespace {
 
 constexpr int kFailIcon = 242, kWaitIcon = 243;
 
-CHtmBitmapItem& ImageIcon(int id) {
-  static CHtmBitmapItem wait{kWaitIcon}, fail{kFailIcon};
-  CHtmBitmapItem& item = id == kWaitIcon ? wait : fail;
-  if (!item.bitmap) item.bitmap = LoadBitmapA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(id));
-  LoadBitmapItem(&item);
-  return item;
-}
-
 // The icon in the picture's top left corner, when it fits.
 void DrawIcon(HDC dc, const RECT& picture, const RECT* clip, int id) {
-  CHtmBitmapItem& icon = ImageIcon(id);
+  CHtmBitmapItem& icon = HtmResourceBitmapItem(id);
   RECT at{};
   if (icon.bitmap && HtmPlaceIcon(picture, SIZE{icon.width, icon.height}, &at)) HtmBlitBitmap(dc, at, clip, icon.bitmap);
 }

@@ -10,6 +10,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pagekit/tmpfile.h"
+#include "pagepane/htmanimate.h"
 #include "pagepane/htmattr.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmobject.h"
@@ -31,14 +32,6 @@ struct LiveEmbeds {
 LiveEmbeds& Live() {
   static LiveEmbeds* live = new LiveEmbeds;
   return *live;
-}
-
-CHtmBitmapItem& Icon(int id) {
-  static CHtmBitmapItem wait{kWaitIcon}, fail{kFailIcon};
-  CHtmBitmapItem& item = id == kWaitIcon ? wait : fail;
-  if (!item.bitmap) item.bitmap = LoadBitmapA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(id));
-  LoadBitmapItem(&item);
-  return item;
 }
 
 // The data of a fetched source into the element's temporary file; the stream is reported as
@@ -348,14 +341,9 @@ int CHtmEmbedElement::ObjectSizeFromSpec(SIZE* out, SIZE reference) {
 int CHtmEmbedElement::DrawPlaceholder(HDC dc, const RECT& rect) {
   if (m_nState == kRunning || m_nState == kFetching) return 1;
   const bool waiting = m_nState == kFound;
-  CHtmBitmapItem& icon = Icon(waiting ? kWaitIcon : kFailIcon);
-  if (dc && icon.bitmap && rect.right - rect.left >= icon.width && rect.bottom - rect.top >= icon.height) {
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, icon.bitmap);
-    BitBlt(dc, rect.left, rect.top, icon.width, icon.height, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-  }
+  CHtmBitmapItem& icon = HtmResourceBitmapItem(waiting ? kWaitIcon : kFailIcon);
+  if (dc && icon.bitmap && rect.right - rect.left >= icon.width && rect.bottom - rect.top >= icon.height)
+    HtmBlitBitmap(dc, RECT{rect.left, rect.top, rect.left + icon.width, rect.top + icon.height}, nullptr, icon.bitmap);
   return waiting ? 1 : 0;
 }
 

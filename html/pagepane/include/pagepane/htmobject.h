@@ -136,6 +136,8 @@ struct PAGEPANE_API CHtmBitmapItem {
   int32_t width = 0, height = 0;
 };
 PAGEPANE_API void LoadBitmapItem(CHtmBitmapItem* item);
+// A bitmap of the module's resources, loaded once and kept for the module's life.
+PAGEPANE_API CHtmBitmapItem& HtmResourceBitmapItem(int id);
 // The shared icon item of images shown by their alternative text.
 PAGEPANE_API CHtmBitmapItem& HtmAltTextIcon();
 
