@@ -1,11 +1,13 @@
 // The frame's document: the node queue that hands parsed nodes to the window thread in
 // batches, the link tables, the posted window-thread requests and the clean-up for a new page.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "pagekit/genfunc.h"
 #include "pagepane/htmattr.h"
+#include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmobject.h"
 #include "user/queuequery.h"
@@ -192,6 +194,73 @@ std::string CHtmDocument::EvalScriptText(const char* text) {
   return out;
 }
 
+bool CHtmDocument::ScriptFrame(CHtmScriptHost** host, LONG* windowId, LONG* frameId) {
+  CRURUrizareCtrl* control = m_pFrame ? m_pFrame->m_pControl : nullptr;
+  if (!control || !HtmScriptingOn()) return false;
+  *host = &control->m_scriptHost;
+  *windowId = (*host)->OwnWindowId();
+  *frameId = m_pFrame->IsTop() || !m_pFrame->m_node.m_nFrameId ? *windowId : m_pFrame->m_node.m_nFrameId;
+  return true;
+}
+
+void CHtmDocument::PrepareScripting() {
+  CHtmScriptHost* host = nullptr;
+  LONG w = 0, f = 0;
+  if (!ScriptFrame(&host, &w, &f) || m_bScriptingPrepared.exchange(true)) return;
+  // The other frames' documents are prepared on the window thread, so that a script here can
+  // reach their objects from its next run on.
+  PostCode(21, reinterpret_cast<LPARAM>(this));
+  host->EntryMimeTypes(this);
+  EnterScriptFrame();
+  CHtmForm* first = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_formLock);
+    first = m_pFirstForm;
+  }
+  if (first) first->RegisterScriptObjects();
+  LONG links = 0;
+  std::vector<HtmScriptImage> images;
+  {
+    // The flag is set: an image added from here on registers itself.
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    links = static_cast<LONG>(m_anchorLinks.size());
+    images.resize(m_imageLinks.size());
+    for (size_t i = 0; i < images.size() && i < m_imageNames.size(); ++i) images[i].name = m_imageNames[i];
+  }
+  host->EntryLinkAreas(w, f, links, this);
+  if (!images.empty()) host->EntryImages(w, f, images, this);
+}
+
+void CHtmDocument::EnterScriptFrame() {
+  CHtmScriptHost* host = nullptr;
+  LONG w = 0, f = 0;
+  CHtmFrameWnd* parent = m_pFrame ? m_pFrame->m_pParentFrame : nullptr;
+  if (!parent || !m_bScriptingPrepared.load() || !ScriptFrame(&host, &w, &f)) return;
+  // window.frames and parent find the frame by its place among its parent's children.
+  const auto& siblings = parent->m_node.m_children;
+  const LONG index = static_cast<LONG>(std::find(siblings.begin(), siblings.end(), &m_pFrame->m_node) - siblings.begin());
+  const LONG parentId = parent->IsTop() || !parent->m_node.m_nFrameId ? w : parent->m_node.m_nFrameId;
+  host->EntryFrame(w, f, index, m_pFrame->m_strName.c_str(), parentId, this);
+}
+
+void CHtmDocument::RegisterScriptImage(LONG index, const char* name) {
+  if (index < 0) return;
+  {
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    if (m_imageNames.size() <= static_cast<size_t>(index)) m_imageNames.resize(static_cast<size_t>(index) + 1);
+    m_imageNames[static_cast<size_t>(index)] = name ? name : "";
+  }
+  // Before the preparation the image goes with the others; after it, on its own.
+  CHtmScriptHost* host = nullptr;
+  LONG w = 0, f = 0;
+  if (m_bScriptingPrepared.load() && ScriptFrame(&host, &w, &f)) host->EntryImage(w, f, index, -1, name ? name : "", this);
+}
+
+void CHtmDocument::ReleaseScripts() {
+  // Whether scripts are on now or not: a timer of this page must not outlive it.
+  if (CRURUrizareCtrl* control = m_pFrame ? m_pFrame->m_pControl : nullptr) control->m_scriptHost.ReleaseFrame(this);
+}
+
 // ---- links
 
 CHtmLink* CHtmDocument::MakeLink(const char* url) { return AddLink(url, nullptr, nullptr, false); }
@@ -360,6 +429,7 @@ void CHtmDocument::ReleaseContent() {
 }
 
 int CHtmDocument::Cleanup(const char* address) {
+  ReleaseScripts();
   m_store.Close();
   m_pLayout = std::make_unique<CHtmLayout>(m_store);
   m_dwRequestFlags = 0;
@@ -369,6 +439,7 @@ int CHtmDocument::Cleanup(const char* address) {
     for (CHtmLink* l : m_imageLinks) l->Release();
     m_anchorLinks.clear();
     m_imageLinks.clear();
+    m_imageNames.clear();
   }
   DropBackground();
   {

@@ -3,6 +3,9 @@
 #include <strings.h>
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "pagepane/htmform.h"
 #include "pagepane/htmframe.h"
@@ -94,18 +97,72 @@ CHtmFormControl* CHtmForm::AddElement(CHtmFormControl* control, HWND) {
     if (!group) group = std::make_unique<CHtmRadioGroup>();
     group->Add(control);
   }
+  CHtmFormControl* flushed = nullptr;
   if (control->IsKindOf(HTM_KIND_SELECT)) {
-    CHtmFormControl* flushed = FlushPendingSelect();
+    flushed = FlushPendingSelect();
     m_pPendingSelect = control;
-    m_controls.push_back(control);
-    HtmRegisterScriptElement(this, control);
-    return flushed;
+  } else {
+    control->PrepareControl(0, HtmNextControlId());
+    if (control->IsKindOf(HTM_KIND_LINE_EDIT) && !control->IsKindOf(HTM_KIND_ISINDEX_FIELD)) ++m_nLineEdits;
   }
-  control->PrepareControl(0, HtmNextControlId());
-  m_controls.push_back(control);
-  if (control->IsKindOf(HTM_KIND_LINE_EDIT) && !control->IsKindOf(HTM_KIND_ISINDEX_FIELD)) ++m_nLineEdits;
-  HtmRegisterScriptElement(this, control);
-  return nullptr;
+  bool numbered = false;
+  {
+    // Under the list's lock: the numbering either sees this control or numbers the form after
+    // it was added, and the control registers itself in the second case only.
+    std::unique_lock<std::recursive_mutex> hold;
+    if (m_pDocument) hold = std::unique_lock<std::recursive_mutex>(m_pDocument->m_formLock);
+    m_controls.push_back(control);
+    numbered = m_nNumber >= 0;
+  }
+  if (numbered) HtmRegisterScriptElement(this, control);
+  return flushed;
+}
+
+void CHtmForm::RegisterScriptObjects() {
+  struct Control {
+    int index, radio;
+    std::string type, name;
+    std::vector<std::string> options;
+  };
+  struct Form {
+    int number;
+    std::string name;
+    std::vector<Control> controls;
+  };
+  std::vector<Form> forms;
+  CHtmDocument* document = m_pDocument;
+  if (!document) return;
+  {
+    std::lock_guard<std::recursive_mutex> hold(document->m_formLock);
+    if (m_nNumber >= 0) return;  // counted already
+    int number = 0;
+    for (CHtmForm* f = this; f; f = f->m_pNext, ++number) {
+      f->m_nNumber = number;
+      Form entry{number, f->m_strName, {}};
+      for (size_t i = 0; i < f->m_controls.size(); ++i) {
+        CHtmFormControl* c = f->m_controls[i];
+        Control ce{static_cast<int>(i), c->m_nKind == HTM_KIND_RADIO ? c->m_nGroupIndex : -1, HtmScriptTypeName(c),
+                   c->m_strName, {}};
+        if (auto* plain = dynamic_cast<CHtmPlainControl*>(c); plain && c->IsKindOf(HTM_KIND_SELECT))
+          for (const auto& o : plain->m_options) ce.options.push_back(o.text);
+        entry.controls.push_back(std::move(ce));
+      }
+      forms.push_back(std::move(entry));
+    }
+  }
+  // Outside the lock: the host may hand the registrations to the window thread.
+  for (const Form& f : forms) {
+    document->RegisterScriptForm(f.number, f.name.c_str());
+    for (const Control& c : f.controls) {
+      document->RegisterScriptElement(f.number, c.index, c.radio, c.type.c_str(), c.name.c_str());
+      for (size_t j = 0; j < c.options.size(); ++j)
+        document->RegisterScriptOption(f.number, c.index, static_cast<int>(j), c.options[j].c_str());
+    }
+  }
+}
+
+void CHtmForm::PostControlRequest(CHtmFormControl* control) {
+  if (control && m_pDocument) m_pDocument->PostFocusControl(control);
 }
 
 CHtmForm* CHtmForm::Close() {
@@ -235,13 +292,21 @@ void CHtmForm::MoveFocus(CHtmFormControl* control, bool forward) {
 
 void CHtmDocument::AddForm(CHtmForm* form) {
   if (!form) return;
+  CHtmForm* first = nullptr;
+  bool numberAll = false;
   {
     std::lock_guard<std::recursive_mutex> hold(m_formLock);
     if (!m_pFirstForm) m_pFirstForm = m_pLastForm = form;
     else m_pLastForm = m_pLastForm->Append(form);
+    first = m_pFirstForm;
+    // Before the page is prepared for scripts its forms stay unnumbered.
+    numberAll = m_bScriptingPrepared.load() && first->m_nNumber < 0;
   }
   // Outside the lock: the host may hand the registration to the window thread.
-  HtmRegisterScriptForm(form);
+  if (numberAll)
+    first->RegisterScriptObjects();
+  else
+    HtmRegisterScriptForm(form);  // numbered by Append once the list is
 }
 
 CHtmForm* CHtmDocument::GetCurrentForm() {

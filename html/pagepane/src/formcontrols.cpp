@@ -172,6 +172,8 @@ void CHtmFormControl::FireChange() { RunGuarded(m_strOnChange, kInChange, 6); }
 void CHtmFormControl::FireBlur() { RunGuarded(m_strOnBlur, kInBlur, 3); }
 
 void CHtmFormControl::FireFocus() {
+  // The focus the handler gave back is not a new one.
+  if (m_pForm && !(m_dwFlags & kOwnFocus)) m_pForm->PostControlRequest(this);
   if (!ScriptingOn() || m_strOnFocus.empty()) {
     m_dwFlags &= ~kOwnFocus;
     return;

@@ -330,11 +330,7 @@ const bool g_registered = [] {
 // The host and ids of the form's frame; false without scripting.
 bool FrameIds(CHtmForm* form, CHtmScriptHost** host, LONG* w, LONG* f) {
   CHtmDocument* d = form ? form->m_pDocument : nullptr;
-  if (!d || !HtmScriptingOn() || !d->m_pFrame || !d->m_pFrame->m_pControl) return false;
-  *host = &d->m_pFrame->m_pControl->m_scriptHost;
-  *w = (*host)->OwnWindowId();
-  *f = d->m_pFrame->IsTop() || !d->m_pFrame->m_node.m_nFrameId ? *w : d->m_pFrame->m_node.m_nFrameId;
-  return true;
+  return d && d->ScriptFrame(host, w, f);
 }
 
 LONG FormIndex(CHtmForm* form) {
@@ -345,32 +341,50 @@ LONG FormIndex(CHtmForm* form) {
 
 }  // namespace
 
-void HtmRegisterScriptForm(CHtmForm* form) {
+// The engine knows a SELECT of several choices by the type name it would report.
+const char* HtmScriptTypeName(CHtmFormControl* control) {
+  auto* plain = dynamic_cast<CHtmPlainControl*>(control);
+  return plain && control->IsKindOf(HTM_KIND_SELECT) && plain->m_bMultiple ? "select-multiple" : control->GetTypeName();
+}
+
+void CHtmDocument::RegisterScriptForm(int number, const char* name) {
   CHtmScriptHost* host = nullptr;
   LONG w = 0, f = 0;
-  if (!FrameIds(form, &host, &w, &f)) return;
-  host->EntryForm(w, f, FormIndex(form), form->m_strName.c_str(), form->m_pDocument);
+  if (ScriptFrame(&host, &w, &f)) host->EntryForm(w, f, number, name, this);
+}
+
+void CHtmDocument::RegisterScriptElement(int number, int element, int radio, const char* type, const char* name) {
+  CHtmScriptHost* host = nullptr;
+  LONG w = 0, f = 0;
+  if (ScriptFrame(&host, &w, &f)) host->EntryElement(w, f, number, element, radio, type, name, this);
+}
+
+void CHtmDocument::RegisterScriptOption(int number, int element, int option, const char* text) {
+  CHtmScriptHost* host = nullptr;
+  LONG w = 0, f = 0;
+  if (ScriptFrame(&host, &w, &f)) host->EntryOption(w, f, number, element, option, text, this);
+}
+
+// A form, control or option is made known only once its form is numbered; numbering the forms
+// registers everything added before.
+void HtmRegisterScriptForm(CHtmForm* form) {
+  if (form && form->m_pDocument && form->m_nNumber >= 0)
+    form->m_pDocument->RegisterScriptForm(form->m_nNumber, form->m_strName.c_str());
 }
 
 void HtmRegisterScriptElement(CHtmForm* form, CHtmFormControl* control) {
-  CHtmScriptHost* host = nullptr;
-  LONG w = 0, f = 0;
-  if (!control || !FrameIds(form, &host, &w, &f)) return;
-  auto* plain = dynamic_cast<CHtmPlainControl*>(control);
-  const char* type = plain && control->IsKindOf(HTM_KIND_SELECT) && plain->m_bMultiple ? "select-multiple"
-                                                                                        : control->GetTypeName();
-  host->EntryElement(w, f, FormIndex(form), form->FindElement(control), 0, type, control->m_strName.c_str(),
-                     form->m_pDocument);
+  if (!control || !form || !form->m_pDocument || form->m_nNumber < 0) return;
+  form->m_pDocument->RegisterScriptElement(form->m_nNumber, form->FindElement(control),
+                                           control->m_nKind == HTM_KIND_RADIO ? control->m_nGroupIndex : -1,
+                                           HtmScriptTypeName(control), control->m_strName.c_str());
 }
 
 void HtmRegisterScriptOption(CHtmFormControl* select, LONG option, const char* text) {
-  CHtmScriptHost* host = nullptr;
-  LONG w = 0, f = 0;
   CHtmForm* form = select ? select->m_pForm : nullptr;
-  if (!form || !FrameIds(form, &host, &w, &f)) return;
+  if (!form || !form->m_pDocument || form->m_nNumber < 0) return;
   const int element = form->FindElement(select);
   if (element < 0) return;
-  host->EntryOption(w, f, FormIndex(form), element, option, text ? text : "", form->m_pDocument);
+  form->m_pDocument->RegisterScriptOption(form->m_nNumber, element, option, text ? text : "");
 }
 
 int HtmRunScriptFormEvent(CHtmForm* form, int code, const char* text) {

@@ -501,8 +501,13 @@ void CHtmFrameWnd::OnTimer(UINT_PTR id) {
       OnRefreshTimer();
     }
   } else if (id >= kHtmFirstScriptTimer && id <= kHtmLastScriptTimer) {
-    // A tick that comes while loads are outstanding is skipped.
-    if (HtmScriptingOn() && m_node.CountLoadsRecursive() == 0 && ScriptTimerHook()) ScriptTimerHook()(this, id);
+    // A tick that comes while the frame or one below it still loads is skipped: the window
+    // timer fires again.
+    if (!HtmScriptingOn() || m_node.CountLoadsRecursive() != 0) return;
+    if (ScriptTimerHook())
+      ScriptTimerHook()(this, id);
+    else if (m_pControl)
+      m_pControl->m_scriptHost.OnTimer(id, &m_document);
   }
 }
 
@@ -737,4 +742,24 @@ std::string CHtmFrameWnd::RunWindowCommand(DWORD code, const std::string& text) 
       return {};
     default: return {};
   }
+}
+
+// ---- scripting across frames
+
+namespace {
+
+void PrepareTree(CHtmFrameNode* node, const CHtmDocument* except, int depth) {
+  if (!node || !node->m_pWnd || depth > 64) return;
+  CHtmDocument* d = &node->m_pWnd->m_document;
+  if (d != except) d->PrepareScripting();
+  const std::vector<CHtmFrameNode*> children = node->m_children;
+  for (CHtmFrameNode* c : children) PrepareTree(c, except, depth + 1);
+}
+
+}  // namespace
+
+void HtmPrepareFrameScripting(CHtmFrameWnd* frame, const CHtmDocument* except) {
+  CHtmFrameNode* root = frame ? &frame->m_node : nullptr;
+  while (root && root->m_pParent) root = root->m_pParent;
+  PrepareTree(root, except, 0);
 }

@@ -267,7 +267,11 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
       m_pControl->FinishViewChange(this);
       break;
     case 7:
-      if (take() && m_pControl->Host()) m_pControl->Host()->Click();
+      // The control that took the focus is the view's current one: the edit commands go to it.
+      if (auto* control = dynamic_cast<CHtmFormControl*>(take())) {
+        if (HasView()) View().SetFocusedFormControl(control, control->Window());
+        if (m_pControl->Host()) m_pControl->Host()->Click();
+      }
       break;
     case 8:
       // New page colours or background: the frame and its view are drawn again with them.
@@ -297,6 +301,10 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
     case 20:
       m_node.NotifyTree(2);
       ResetContent(m_document.m_strPendingURL.c_str());
+      break;
+    case 21:
+      // The argument is only compared, never used: the document may be gone by now.
+      HtmPrepareFrameScripting(this, reinterpret_cast<const CHtmDocument*>(argument));
       break;
     default:
       break;
@@ -627,6 +635,8 @@ void CHtmFrameWnd::ResetContent(const char* address) {
   else
     m_dwState &= ~0x4u;
   m_bFullWindowPlugin = 0;  // the next page starts the plug-in that fills it again
+  // The current control goes with the page.
+  if (HasView()) View().SetFocusedFormControl(nullptr, nullptr);
   // A parser waiting for a script file would hold up its stop: the files are closed first.
   m_document.m_bRefuseFileRequests = true;
   m_document.DropFileRequests();
@@ -635,6 +645,8 @@ void CHtmFrameWnd::ResetContent(const char* address) {
     m_pPageStream.reset();
   }
   m_document.Cleanup(address);
+  // The engine forgot the frame with its page; the frame itself stays.
+  m_document.EnterScriptFrame();
   m_document.m_bRefuseFileRequests = false;
   // Left in place, the last page's frameset would swallow this page's content.
   m_document.ClearFrameset();

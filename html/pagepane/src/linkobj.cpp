@@ -172,12 +172,7 @@ const bool g_registered = [] {
 }  // namespace
 
 void HtmRegisterScriptImage(CHtmDocument* document, LONG index, const char* name) {
-  if (!document || !HtmScriptingOn() || !document->m_pFrame || !document->m_pFrame->m_pControl) return;
-  CHtmScriptHost& host = document->m_pFrame->m_pControl->m_scriptHost;
-  const LONG w = host.OwnWindowId();
-  const LONG f = document->m_pFrame->IsTop() || !document->m_pFrame->m_node.m_nFrameId ? w : document->m_pFrame->m_node.m_nFrameId;
-  // The element gives no number of its own.
-  host.EntryImage(w, f, index, -1, name ? name : "", document);
+  if (document) document->RegisterScriptImage(index, name);
 }
 
 CHtmScriptHost::ImageName::ImageName(CHtmLink* held) : link(held) {

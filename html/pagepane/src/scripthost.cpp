@@ -54,6 +54,15 @@ HWND FrameWindowOf(CHtmDocument* document) {
   return document && document->m_pFrame ? document->m_pFrame->GetSafeHwnd() : nullptr;
 }
 
+// A page registers its objects before its first script runs.
+void PrepareFor(CHtmDocument* document) {
+  if (document && HtmScriptingOn()) document->PrepareScripting();
+}
+
+void KillWindowTimer(const CHtmScriptTimer* timer) {
+  if (timer->hwnd && IsWindow(timer->hwnd)) ::KillTimer(timer->hwnd, timer->id);
+}
+
 }  // namespace
 
 LONG CHtmScriptHost::OwnWindowId() const {
@@ -118,6 +127,7 @@ LONG CHtmScriptHost::Perform(LONG code, CHtmDocument* document, CHtmParser* pars
 
 int CHtmScriptHost::RunScript(LONG w, LONG f, CHtmDocument* document, CHtmParser* parser, const char* text) {
   if (!text) return 0;
+  PrepareFor(document);
   HTM_HAND_OVER(0, document, [=, this, t = std::string(text)] { return RunScript(w, f, document, parser, t.c_str()); });
   return Perform(0, document, parser, true, [&] {
     m_pEngine->RunScript(w, HTM_ENGINE_FRAME(w, f), text);
@@ -127,6 +137,7 @@ int CHtmScriptHost::RunScript(LONG w, LONG f, CHtmDocument* document, CHtmParser
 
 int CHtmScriptHost::RunWindowEvent(LONG event, LONG w, LONG f, const char* text, CHtmDocument* document) {
   if (m_dwSuspend || !text) return 0;
+  PrepareFor(document);
   HTM_HAND_OVER(1, document, [=, this, t = std::string(text)] { return RunWindowEvent(event, w, f, t.c_str(), document); });
   return Perform(1, document, nullptr, true, [&] {
     m_pEngine->RunScriptOnWindowEvent(event, w, HTM_ENGINE_FRAME(w, f), text);
@@ -136,6 +147,7 @@ int CHtmScriptHost::RunWindowEvent(LONG event, LONG w, LONG f, const char* text,
 
 int CHtmScriptHost::RunFrameEvent(LONG event, LONG w, LONG f, const char* text, CHtmDocument* document) {
   if (m_dwSuspend || !text) return 0;
+  PrepareFor(document);
   HTM_HAND_OVER(2, document, [=, this, t = std::string(text)] { return RunFrameEvent(event, w, f, t.c_str(), document); });
   return Perform(2, document, nullptr, true, [&] {
     m_pEngine->RunScriptOnFrameEvent(event, w, HTM_ENGINE_FRAME(w, f), text);
@@ -146,6 +158,7 @@ int CHtmScriptHost::RunFrameEvent(LONG event, LONG w, LONG f, const char* text, 
 int CHtmScriptHost::RunElementEvent(LONG event, LONG w, LONG f, LONG form, LONG element, LONG option,
                                     const char* text, CHtmDocument* document) {
   if (m_dwSuspend || !text) return 0;
+  PrepareFor(document);
   HTM_HAND_OVER(3, document, [=, this, t = std::string(text)] {
     return RunElementEvent(event, w, f, form, element, option, t.c_str(), document);
   });
@@ -157,6 +170,7 @@ int CHtmScriptHost::RunElementEvent(LONG event, LONG w, LONG f, LONG form, LONG 
 
 int CHtmScriptHost::RunFormEvent(LONG event, LONG w, LONG f, LONG form, const char* text, CHtmDocument* document) {
   if (m_dwSuspend || !text) return 0;
+  PrepareFor(document);
   HTM_HAND_OVER(4, document, [=, this, t = std::string(text)] { return RunFormEvent(event, w, f, form, t.c_str(), document); });
   return Perform(4, document, nullptr, true, [&] {
     return static_cast<LONG>(m_pEngine->RunScriptOnFormEvent(event, w, HTM_ENGINE_FRAME(w, f), form, text));
@@ -166,6 +180,7 @@ int CHtmScriptHost::RunFormEvent(LONG event, LONG w, LONG f, LONG form, const ch
 int CHtmScriptHost::RunLinkAreaEvent(LONG event, LONG w, LONG f, LONG link, const char* text,
                                      CHtmDocument* document) {
   if (m_dwSuspend || !text) return 0;
+  PrepareFor(document);
   HTM_HAND_OVER(5, document, [=, this, t = std::string(text)] {
     return RunLinkAreaEvent(event, w, f, link, t.c_str(), document);
   });
@@ -176,6 +191,7 @@ int CHtmScriptHost::RunLinkAreaEvent(LONG event, LONG w, LONG f, LONG link, cons
 
 int CHtmScriptHost::RunImageEvent(LONG event, LONG w, LONG f, LONG image, const char* text, CHtmDocument* document) {
   if (m_dwSuspend || !text) return 0;
+  PrepareFor(document);
   HTM_HAND_OVER(6, document, [=, this, t = std::string(text)] { return RunImageEvent(event, w, f, image, t.c_str(), document); });
   return Perform(6, document, nullptr, true, [&] {
     m_pEngine->RunScriptOnImageEvent(event, w, HTM_ENGINE_FRAME(w, f), image, text);
@@ -186,6 +202,7 @@ int CHtmScriptHost::RunImageEvent(LONG event, LONG w, LONG f, LONG image, const 
 int CHtmScriptHost::RunWatch(LONG w, LONG f, std::string* result, const char* text, CHtmDocument* document) {
   if (result) result->clear();
   if (!text) return 0;
+  PrepareFor(document);
   if (GetCurrentThreadId() != m_ownerThread) {
     // The answer travels in the request: the caller's string is only touched on success.
     auto value = std::make_shared<std::string>();
@@ -270,6 +287,15 @@ int CHtmScriptHost::EntryLinkAreas(LONG w, LONG f, LONG count, CHtmDocument* doc
   HTM_HAND_OVER(15, document, [=, this] { return EntryLinkAreas(w, f, count, document); });
   return Perform(15, document, nullptr, false, [&] {
     for (LONG i = 0; i < count; ++i) m_pEngine->EntryLinkArea(w, HTM_ENGINE_FRAME(w, f), i, "");
+    return 1L;
+  });
+}
+
+int CHtmScriptHost::EntryImages(LONG w, LONG f, const std::vector<HtmScriptImage>& images, CHtmDocument* document) {
+  HTM_HAND_OVER(17, document, [=, this] { return EntryImages(w, f, images, document); });
+  return Perform(17, document, nullptr, false, [&] {
+    for (size_t i = 0; i < images.size(); ++i)
+      m_pEngine->EntryImage(w, HTM_ENGINE_FRAME(w, f), static_cast<LONG>(i), images[i].name.c_str(), images[i].value);
     return 1L;
   });
 }
@@ -366,19 +392,21 @@ void CHtmScriptHost::OpenHandOver() {
 
 UINT_PTR CHtmScriptHost::SetTimeout(CHtmDocument* document, const char* text, UINT ms) {
   CHtmScriptLock lock(this);
-  if (!lock.Lock(m_ownerThread, -1) || !m_pCurrentDocument || !text || !m_hRelay) return 0;
+  if (!lock.Lock(m_ownerThread, -1) || !m_pCurrentDocument || !text) return 0;
+  // The frame window carries the window timer; its timer message runs the script.
+  const HWND window = FrameWindowOf(document);
+  if (!window || !IsWindow(window)) return 0;
   const UINT minimum = MinimumTimeout();
   auto* t = new CHtmScriptTimer;
   t->interval = ms > minimum ? ms : minimum;
   t->pText = strdup(text);
   t->id = TakeTimerId();
-  t->hwnd = FrameWindowOf(document);
+  t->hwnd = window;
   t->pDocument = document;
   CHtmScriptTimer** tail = &m_pTimers;
   while (*tail) tail = &(*tail)->pNext;
   *tail = t;
-  // The host's window carries the window timer for the frame.
-  ::SetTimer(m_hRelay, t->id, t->interval, nullptr);
+  ::SetTimer(window, t->id, t->interval, nullptr);
   return t->id;
 }
 
@@ -387,6 +415,10 @@ int CHtmScriptHost::ClearTimeout(CHtmDocument*, UINT_PTR id) {
   if (!lock.Lock(m_ownerThread, -1)) return 0;
   for (CHtmScriptTimer* t = m_pTimers; t; t = t->pNext)
     if (t->id == id) {
+      // The frame window removes it (request 17); before that the window timer is stopped, so
+      // that no tick comes in between.
+      KillWindowTimer(t);
+      if (t->hwnd && PostMessageA(t->hwnd, HTM_WM_PRIVATE, 17, static_cast<LPARAM>(id))) return 1;
       lock.Unlock();
       return KillTimer(id);
     }
@@ -394,7 +426,7 @@ int CHtmScriptHost::ClearTimeout(CHtmDocument*, UINT_PTR id) {
 }
 
 void CHtmScriptHost::FreeTimer(CHtmScriptTimer* timer) {
-  if (m_hRelay) ::KillTimer(m_hRelay, timer->id);
+  KillWindowTimer(timer);
   std::free(timer->pText);
   delete timer;
 }
@@ -412,17 +444,6 @@ int CHtmScriptHost::KillTimer(UINT_PTR id) {
   return 0;
 }
 
-void CHtmScriptHost::OnWindowTimer(UINT_PTR id) {
-  if (id < kFirstTimerId || id > kLastTimerId || !HtmScriptingOn()) return;
-  CHtmDocument* document = nullptr;
-  for (CHtmScriptTimer* t = m_pTimers; t; t = t->pNext)
-    if (t->id == id) document = t->pDocument;
-  if (!document) return;
-  // While the page or a frame below it loads, the window timer just fires again.
-  if (document->m_pFrame && document->m_pFrame->m_node.CountLoadsRecursive() != 0) return;
-  OnTimer(id, document);
-}
-
 int CHtmScriptHost::OnTimer(UINT_PTR id, CHtmDocument* document) {
   // A timeout never runs inside a running script (an alert's message loop): it fires again.
   if (m_dwSuspend || m_nEngineDepth > 0) return 0;
@@ -431,17 +452,20 @@ int CHtmScriptHost::OnTimer(UINT_PTR id, CHtmDocument* document) {
   bool expected = false;
   if (!g_timerRunning.compare_exchange_strong(expected, true)) return 0;
   CHtmScriptTimer* timer = nullptr;
+  // Ids come round again: the record is the one of this frame.
   for (CHtmScriptTimer** p = &m_pTimers; *p; p = &(*p)->pNext)
-    if ((*p)->id == id) {
+    if ((*p)->id == id && (!document || (*p)->pDocument == document)) {
       timer = *p;
       *p = timer->pNext;
       break;
     }
   if (!timer) {
+    // A window timer nobody owns any more stops ticking.
+    if (const HWND window = FrameWindowOf(document)) ::KillTimer(window, id);
     g_timerRunning = false;
     return 0;
   }
-  if (m_hRelay) ::KillTimer(m_hRelay, timer->id);
+  KillWindowTimer(timer);
   if (m_pEngine || CreateEngine()) {
     HtmScriptCall saved(this);
     m_pCurrentDocument = document;

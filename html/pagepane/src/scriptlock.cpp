@@ -139,9 +139,5 @@ LRESULT CALLBACK CHtmScriptHost::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
     if (host) host->RunHandedOver();
     return 0;
   }
-  if (msg == WM_TIMER) {
-    if (host) host->OnWindowTimer(static_cast<UINT_PTR>(wParam));
-    return 0;
-  }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

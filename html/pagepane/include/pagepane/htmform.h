@@ -118,6 +118,11 @@ class PAGEPANE_API CHtmForm {
   int RunEvent(int code, const char* text);
   // The request the last submission built (tests read it).
   const HtmLinkRequest& LastRequest() const { return m_lastRequest; }
+  // Run on the first form once the page is prepared for scripts: numbers the forms of the list
+  // and makes them, their controls and options known (nothing when they are numbered already).
+  void RegisterScriptObjects();
+  // The control took the focus: the window thread makes it the view's current control.
+  void PostControlRequest(CHtmFormControl* control);
 
   int m_nEncoding = HTM_ENC_URLENCODED;
   std::vector<CHtmFormControl*> m_controls;

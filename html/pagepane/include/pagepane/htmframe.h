@@ -235,6 +235,24 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   // The place of an image's source among the page's images, as scripts number them; -1.
   LONG ImageIndexOf(const CHtmLink* source);
 
+  // ---- scripting
+  // Once, before the first script: the other documents of the frame tree are asked to do the
+  // same, and the MIME types, the frame, the forms, links and images are made known.
+  void PrepareScripting();
+  bool ScriptingPrepared() const { return m_bScriptingPrepared.load(); }
+  // The page's timers, written documents and engine objects go with it; the preparation stays,
+  // so that the next page's objects are made known as they come.
+  void ReleaseScripts();
+  // A child frame made known to the engine (again after a new page dropped it).
+  void EnterScriptFrame();
+  // The host and the ids the engine knows this frame by; false without scripting or a control.
+  bool ScriptFrame(CHtmScriptHost** host, LONG* windowId, LONG* frameId);
+  void RegisterScriptForm(int number, const char* name);
+  void RegisterScriptElement(int number, int element, int radio, const char* type, const char* name);
+  void RegisterScriptOption(int number, int element, int option, const char* text);
+  // An image of the page by its index: remembered, and made known once scripting is prepared.
+  void RegisterScriptImage(LONG index, const char* name);
+
  protected:
   void OnEndOfData(int reason) override;
 
@@ -265,6 +283,8 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   void DropFileRequests();
   void ForgetFileRequest(DWORD fileHandle);
   friend class CHtmFrameWnd;
+  std::atomic<bool> m_bScriptingPrepared{false};
+  std::vector<std::string> m_imageNames;  // under m_linkLock: each image's NAME by its index
 };
 
 class CHtmView;
@@ -758,3 +778,8 @@ PAGEPANE_API bool HtmSameFrameStructure(CMarkRecordList* a, CMarkRecordList* b);
 PAGEPANE_API int HtmGetEntireURL(const char* relative, const char* base, char** out);
 // Rewrites a "mailto:" text in place; 0 when it is none or names no address.
 PAGEPANE_API int HtmNormalizeMailto(char* text);
+
+// ---- scripting across frames
+// Every document of the frame tree that holds the document, except that one, is prepared for
+// scripting (the frame window's private request 21).
+PAGEPANE_API void HtmPrepareFrameScripting(CHtmFrameWnd* frame, const CHtmDocument* except);

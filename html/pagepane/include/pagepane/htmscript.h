@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "pagepane/api.h"
 #include "scriptkit/pagescript.h"
@@ -70,6 +71,12 @@ struct CHtmScriptTimer {
   HWND hwnd = nullptr;      // the frame window the timeout belongs to
   CHtmDocument* pDocument = nullptr;
   CHtmScriptTimer* pNext = nullptr;
+};
+
+// One image of a page as the engine is told of it.
+struct HtmScriptImage {
+  std::string name;
+  LONG value = -1;
 };
 
 // A call handed from another thread to the owner thread.
@@ -209,6 +216,8 @@ class PAGEPANE_API CHtmScriptHost {
   int EntryPlugin(LONG index, const char* a, const char* b, const char* c, const char* d);
   // EntryLinkArea with empty names for each of the count links.
   int EntryLinkAreas(LONG windowId, LONG frameId, LONG count, CHtmDocument* document);
+  // EntryImage for each image of the list by its index: its NAME (or empty), its value (-1).
+  int EntryImages(LONG windowId, LONG frameId, const std::vector<HtmScriptImage>& images, CHtmDocument* document);
   // The access manager's MIME types, once per host.
   int EntryMimeTypes(CHtmDocument* document);
 
@@ -218,8 +227,6 @@ class PAGEPANE_API CHtmScriptHost {
   int ClearTimeout(CHtmDocument* document, UINT_PTR id);
   int OnTimer(UINT_PTR id, CHtmDocument* document);
   int KillTimer(UINT_PTR id);
-  // The window's timer message: runs the timeout only while no frame of the page still loads.
-  void OnWindowTimer(UINT_PTR id);
 
   void AfterRun(LONG serial);
   // 0: clear all, 1: set bit 0, 2: toggle bit 0, 4: set bit 2.
@@ -296,7 +303,7 @@ class PAGEPANE_API CHtmScriptHost {
   LONG HandOver(LONG code, CHtmDocument* document, std::function<LONG()> again);
   void FreeTimer(CHtmScriptTimer* timer);
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  HWND m_hRelay = nullptr;  // the owner thread's window: hand-over messages and timers
+  HWND m_hRelay = nullptr;  // the owner thread's window: hand-over messages
 
   std::mutex m_slotLock;
   std::mutex m_senderLock;
@@ -379,6 +386,8 @@ PAGEPANE_API void HtmRegisterScriptElement(CHtmForm* form, CHtmFormControl* cont
 PAGEPANE_API int HtmRunScriptFormEvent(CHtmForm* form, int code, const char* text);
 // A control event (3 blur, 4 click, 5 focus, 6 change) run by the engine.
 PAGEPANE_API int HtmRunScriptElementEvent(CHtmFormControl* control, int code, const char* text);
+// The type name the engine knows the control by ("select-multiple" for a SELECT of several).
+PAGEPANE_API const char* HtmScriptTypeName(CHtmFormControl* control);
 
 // ---- images
 // The document's image of the index made known to the engine by its NAME (nothing without
