@@ -132,19 +132,22 @@ TEST_F(ScriptPreparation, AFramesScriptReachesTheFormsOfTheOtherFrame) {
 }
 
 // A timeout lives on its frame's window and goes with the frame: one whose frame was destroyed
-// never runs, and its record is freed.
+// never runs, and its record is freed; a cleared one never runs either.
 TEST_F(ScriptPreparation, ATimerWhoseFrameIsDestroyedNeverRuns) {
   NEED_NGINX();
   ASSERT_TRUE(server.Serve({{"two.html", "<frameset cols=\"*,*\"><frame name=left src=\"l.html\">"
                                          "<frame name=right src=\"r.html\"></frameset>"},
-                            {"l.html", "<p>left"},
+                            {"l.html", "<p>left<script>clearTimeout(setTimeout(\"status = 'cleared'\", 30))</script>"},
                             {"r.html", "<p>right<script>setTimeout(\"parent.status = 'soon'\", 30);"
                                        "setTimeout(\"parent.status = 'late'\", 600)</script>"},
                             {"p.html", "<p>plain"}}));
   ASSERT_TRUE(LoadFrames(server.Url("/two.html"), 2));
   ASSERT_TRUE(PumpUntil([&] { return Top().m_document.m_strStatusText == "soon"; }, 5000))
       << "a timer of a frame that stays runs";
+  CHtmFrameWnd* left = Children(Top())[0];
   CHtmFrameWnd* right = Children(Top())[1];
+  PumpFor(100);
+  EXPECT_NE(left->m_document.m_strStatusText, "cleared");
   ASSERT_NE(Host().m_pTimers, nullptr);
   EXPECT_EQ(Host().m_pTimers->hwnd, right->GetSafeHwnd()) << "the frame window carries the timer";
   EXPECT_EQ(Host().m_pTimers->pNext, nullptr);
