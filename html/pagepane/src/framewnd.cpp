@@ -645,8 +645,14 @@ void CHtmFrameWnd::ResetContent(const char* address) {
     m_pPageStream.reset();
   }
   m_document.Cleanup(address);
-  // The engine forgot the frame with its page; the frame itself stays.
-  m_document.EnterScriptFrame();
+  // The engine forgot the frame with its page; the frame itself stays. Once scripts ran in the
+  // control, a page is prepared as it starts, so that the other frames' scripts reach it (a
+  // frame made after the others were prepared would stay unknown).
+  CHtmFrameWnd* top = m_pControl ? m_pControl->GetTopFrame() : nullptr;
+  if (m_document.ScriptingPrepared())
+    m_document.EnterScriptFrame();
+  else if (top && top != this && top->m_document.ScriptingPrepared())
+    m_document.PrepareScripting();
   m_document.m_bRefuseFileRequests = false;
   // Left in place, the last page's frameset would swallow this page's content.
   m_document.ClearFrameset();

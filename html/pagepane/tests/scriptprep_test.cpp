@@ -131,6 +131,21 @@ TEST_F(ScriptPreparation, AFramesScriptReachesTheFormsOfTheOtherFrame) {
   EXPECT_EQ(Eval(right, "parent.left.document.forms.length + '|' + parent.frames[0].document.again.w.value"), "1|x");
 }
 
+// Frames made after a script ran in the control are known to it at once: the top page's next
+// script reaches the forms of a frameset's frames that run no script of their own.
+TEST_F(ScriptPreparation, FramesOfAPageAfterAScriptedOneAreReachableFromTheTop) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"first.html", "<p>first<script>var x = 1</script>"},
+                            {"two.html", "<frameset cols=\"*,*\"><frame name=left src=\"l.html\">"
+                                         "<frame name=right src=\"r.html\"></frameset>"},
+                            {"l.html", "<form name=lf><input name=q value=v></form><p>left"},
+                            {"r.html", "<form name=rf></form><p>right"}}));
+  ASSERT_TRUE(Load(server.Url("/first.html")));
+  ASSERT_TRUE(LoadFrames(server.Url("/two.html"), 2));
+  PumpFor(50);
+  EXPECT_EQ(Eval(Top(), "frames[0].document.lf.q.value + '|' + window.right.document.forms[0].name"), "v|rf");
+}
+
 // A timeout lives on its frame's window and goes with the frame: one whose frame was destroyed
 // never runs, and its record is freed; a cleared one never runs either.
 TEST_F(ScriptPreparation, ATimerWhoseFrameIsDestroyedNeverRuns) {
