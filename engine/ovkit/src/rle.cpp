@@ -543,7 +543,8 @@ constexpr int32_t kSkipChunk = 16;
 
 // The advance over a word of two plain units whose first follows a unit of bit 15 of `before`
 // (the element count of both runs, and one for each unit of the value of the unit before it:
-// the single element left out between them); kStopAdvance for a word with an end or escape unit.
+// the single element left out between them); kStopAdvance for a word with an end or escape unit
+// (above any sum of a chunk's advances, which are at most 65536 a word).
 constexpr uint32_t kStopAdvance = 1u << 20;
 
 // Words not to copy: a low unit of one element whose value is not that of the high unit (no
@@ -623,8 +624,9 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     if (at >= limit) break;
     int32_t k = 0;
     if (n >= kChunk) {
+      // A chunk that cannot be summed is never passed whole, however far off the target is.
       int64_t sum = ChunkAdvance<kChunk, copy>(q);
-      if (at + sum < limit) {
+      if (sum != kStopAdvance && at + sum < limit) {
         k = kChunk;
         at += sum;
       }
@@ -634,7 +636,7 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
       k = 1;
       while (k < n && k < kChunk) {
         uint32_t a = WordAdvance<copy>(q[k], q[k - 1]);
-        if (at + a >= limit) break;
+        if (a == kStopAdvance || at + a >= limit) break;
         at += a;
         ++k;
       }

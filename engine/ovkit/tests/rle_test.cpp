@@ -542,12 +542,15 @@ TEST(RunLengthCode, CopiedCodeIsTheCodeOfTheMembers) {
     int shape;
   };
   const Shape many[] = {{120'000, 0}, {150'000, 1}, {400'000, 2}};
-  const Shape few[] = {{12, 0}, {2'500, 0}, {8, 2}};
+  // (count 0: two members near the end, so that the first run of the other value reaches over
+  // more than a million elements of the other set's code.)
+  const Shape few[] = {{12, 0}, {2'500, 0}, {8, 2}, {0, 0}};
   int round = 0;
   for (const Shape& m : many)
     for (const Shape& f : few)
       for (int op = 0; op < 4; ++op, ++round) {
-        std::vector<int32_t> sets[2] = {RandomSet(rng, last, m.count, m.shape), RandomSet(rng, last, f.count, f.shape)};
+        std::vector<int32_t> sets[2] = {RandomSet(rng, last, m.count, m.shape),
+                                        f.count ? RandomSet(rng, last, f.count, f.shape) : std::vector<int32_t>{last - 9, last - 4}};
         if (round % 3 == 1)
           // Members in pairs with one element between: runs of one element the writer leaves out.
           for (int32_t& x : sets[1]) x -= x % 3;
