@@ -460,6 +460,26 @@ std::vector<std::array<int32_t, 3>> RunsOf(const std::vector<char>& in, int32_t 
 // random sets from each kind of stream: a stored set, a writer read back, a stream of another
 // kind. Its members are those of the reference sets, and its stored code is word for word the
 // code of a set written from those members.
+// A combination's count, members and stored code are those of its members written directly:
+// its descriptor.
+SetDescriptor ExpectCodeOfMembers(SetStore& s, ElementRangeSet& c, const std::vector<int32_t>& want, int32_t last,
+                                  int finalRun) {
+  auto* combined = static_cast<BuildRLE*>(static_cast<RLESet*>(&c));
+  EXPECT_EQ(combined->Count(), static_cast<int32_t>(want.size()));
+  SetDescriptor got;
+  combined->TerminateSet(&got);
+  EXPECT_EQ(Members(c, last), want);
+  auto direct = Build(s.store.get(), want, last, finalRun);
+  SetDescriptor expected;
+  direct->TerminateSet(&expected);
+  EXPECT_EQ(got.count, expected.count);
+  if (got.count == 0 || got.count == 1 || got.count == kEveryElement)
+    EXPECT_EQ(got.handle, expected.handle);
+  else
+    EXPECT_EQ(StoredWords(s.store.get(), got), StoredWords(s.store.get(), expected));
+  return got;
+}
+
 TEST(RunLengthCode, CombinationsAreCodedAsTheirMembersWrittenDirectly) {
   std::mt19937 rng(44);
   SetStore s;
@@ -506,20 +526,7 @@ TEST(RunLengthCode, CombinationsAreCodedAsTheirMembersWrittenDirectly) {
     SCOPED_TRACE(testing::Message() << "round " << round << " last " << last << " op " << op << " kinds " << kind[0]
                                     << kind[1] << " inverted " << invert[0] << invert[1]);
     std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op, sources[0], sources[1], last, finalRun));
-    auto* combined = static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()));
-    EXPECT_EQ(combined->Count(), static_cast<int32_t>(want.size()));
-    SetDescriptor got;
-    combined->TerminateSet(&got);
-    EXPECT_EQ(Members(*c, last), want);
-
-    auto direct = Build(s.store.get(), want, last, finalRun);
-    SetDescriptor expected;
-    direct->TerminateSet(&expected);
-    EXPECT_EQ(got.count, expected.count);
-    if (got.count == 0 || got.count == 1 || got.count == kEveryElement)
-      EXPECT_EQ(got.handle, expected.handle);
-    else
-      EXPECT_EQ(StoredWords(s.store.get(), got), StoredWords(s.store.get(), expected));
+    const SetDescriptor got = ExpectCodeOfMembers(s, *c, want, last, finalRun);
     RLESet again(s.store.get(), &got, last, 0, 0);
     EXPECT_EQ(Members(again, last), want);
     if (HasFailure()) break;
@@ -586,16 +593,7 @@ TEST(RunLengthCode, CopiedCodeIsTheCodeOfTheMembers) {
         const int finalRun = round % 2;
         std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(
             op != 0, sources[swapped ? 1 : 0], sources[swapped ? 0 : 1], last, finalRun));
-        auto* combined = static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()));
-        EXPECT_EQ(combined->Count(), static_cast<int32_t>(want.size()));
-        SetDescriptor got;
-        combined->TerminateSet(&got);
-        EXPECT_EQ(Members(*c, last), want);
-        auto direct = Build(s.store.get(), want, last, finalRun);
-        SetDescriptor expected;
-        direct->TerminateSet(&expected);
-        EXPECT_EQ(got.count, expected.count);
-        EXPECT_EQ(StoredWords(s.store.get(), got), StoredWords(s.store.get(), expected));
+        ExpectCodeOfMembers(s, *c, want, last, finalRun);
         if (HasFailure()) return;
       }
 }
