@@ -534,9 +534,10 @@ TEST(RunLengthCode, CombinationsAreCodedAsTheirMembersWrittenDirectly) {
 }
 
 // Where one set's run of the value an operation looks for covers many runs of the other, the
-// other's code is copied word for word: across pages, half a word later than it stood, with
-// its values read inverted, after a single element the writer left out, up to long runs and to
-// the end of the universe. The result must be the code of its members written directly.
+// other's code is copied word for word: across pages (also as they are given back), half a
+// word later than it stood, with its values read inverted, after a single element the writer
+// left out, up to long runs and to the end of the universe. The result must be the code of its
+// members written directly.
 TEST(RunLengthCode, CopiedCodeIsTheCodeOfTheMembers) {
   std::mt19937 rng(73);
   const int32_t last = 1'500'000;
@@ -574,16 +575,19 @@ TEST(RunLengthCode, CopiedCodeIsTheCodeOfTheMembers) {
           in[i].assign(static_cast<size_t>(last) + 1, static_cast<char>(invert[i]));
           for (int32_t x : sets[i]) in[i][static_cast<size_t>(x)] ^= 1;
           writers[i] = Build(s.store.get(), sets[i], last, round % 4 < 2);
-          if ((round / 4) % 3 == 2 && i == 0) {
-            // The writer's own reader part.
+          // Read from the store, from the store giving its pages back as they are read, or
+          // from the writer's own reader part (whose code a short set holds in its buffer).
+          const int way = (round / 4) % 3;
+          if (way == 2 && i == (round / 12) % 2) {
             sources[i] = static_cast<RLESet*>(writers[i].get());
+            sources[i]->Reset(invert[i], 0);
           } else {
             SetDescriptor d;
             writers[i]->TerminateSet(&d);
-            readers[i].reset(factory.OpenSet(&d, last, 0, 0));
+            readers[i].reset(factory.OpenSet(&d, last, 0, way == 1));
             sources[i] = readers[i].get();
+            sources[i]->Reset(invert[i], way == 1);
           }
-          sources[i]->Reset(invert[i], 0);
         }
         std::vector<int32_t> want;
         for (int32_t x = 0; x <= last; ++x)
