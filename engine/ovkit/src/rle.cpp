@@ -802,15 +802,16 @@ class RunBlocks {
   int32_t ends_[kBlockRuns];
 };
 
-// CombineRuns for two run-length coded readers: the same runs, handed to `put` a block at a
-// time as the ends of runs that alternate from the other value, the first from `start` (the
-// first of them may be empty: an overlap at 0 has no run before it).
 // Where one stream's run of the wanted value covers many runs of the other's, the result there
 // is the other's runs: their words of code go to the writer as they are, when the run goes on
 // for this many elements (measured on the skewed rows of bench/rlesets: 16 to 64 alike, 256 and
 // 1024 slower).
 constexpr int32_t kLeastCopy = 64;
 
+// CombineRuns for two run-length coded readers: the same runs, handed to `put` a block at a
+// time as the ends of runs that alternate from the other value, the first from `start` (the
+// first of them may be empty: an overlap at 0 has no run before it), or copied into `built` as
+// words of code.
 template <class Put>
 void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildRLE* built, Put&& put) {
   constexpr int32_t kOut = 1024;
