@@ -1,6 +1,6 @@
 // Two parts, each printing the engine's time beside its peers' from the same run:
 // 1. Union, intersection and difference of two sets of 10^6 element numbers (and of 10^6 and 10^4): the engine's run-length coded
-//    sets (read from their store, combined, the result read through), CRoaring bitmaps, and
+//    sets (read from their store, combined, the result read through in blocks of runs), CRoaring bitmaps, and
 //    std::set_intersection / std::set_union on sorted vectors.
 // 2. The external heap sort of 10^7 random 8-byte records with 4 and with 16 pages of 8 KiB,
 //    beside GNU sort of the same keys as fixed-width hexadecimal lines (LC_ALL=C), with its
@@ -82,13 +82,20 @@ std::vector<uint32_t> RandomSet(std::mt19937& rng, uint32_t universe, size_t n, 
   return v;
 }
 
-// Members of a set read through (runs of value 1).
+// Members of a set read through (runs of value 1), a block of runs at a time as the query's
+// constraint results read them.
 uint64_t CountMembers(ElementRangeSet& set) {
   set.Reset(0, 0);
+  auto& coded = static_cast<RLESet&>(set);
   uint64_t n = 0;
-  int32_t s, e, v;
-  while (set.Next(&s, &e, &v))
-    if (v) n += static_cast<uint64_t>(e - s + 1);
+  int32_t ends[512];
+  int32_t s, v, got;
+  while ((got = coded.NextRuns(ends, 512, &s, &v)) > 0)
+    for (int32_t i = 0; i < got; ++i) {
+      if (v) n += static_cast<uint64_t>(ends[i] - s + 1);
+      s = ends[i] + 1;
+      v ^= 1;
+    }
   return n;
 }
 

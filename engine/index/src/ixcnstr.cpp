@@ -22,6 +22,7 @@
 #include "ovkit/lrucache.h"
 #include "ovkit/memory.h"
 #include "ovkit/ranges.h"
+#include "ovkit/rle.h"
 #include "corpus/termstore.h"
 #include "morpher/morpher.h"
 #include "morpher/termlex.h"
@@ -96,13 +97,28 @@ class SetRuns : public ConstraintResult {
       if (member) count_ += static_cast<int32_t>(last - first + 1);
       next = last + 1;
     };
-    set->Rewind();
-    int32_t lower, upper, present;
-    while (next <= highest && set->NextRange(&lower, &upper, &present)) {
+    auto take = [&add, &next, highest](int32_t lower, int32_t upper, int present) {
       int64_t first = std::max<int64_t>(lower, next), last = std::min<int64_t>(upper, highest);
-      if (last < first) continue;
+      if (last < first) return;
       add(next, first - 1, 0);  // a stretch the set leaves out is no member
       add(first, last, present ? 1 : 0);
+    };
+    set->Rewind();
+    int32_t lower, upper, present;
+    if (auto* stored = dynamic_cast<StoredElementSet*>(set)) {
+      // A block of runs at a time, without a call for each.
+      constexpr int32_t kBlock = 512;
+      int32_t uppers[kBlock];
+      int32_t n;
+      while (next <= highest && (n = stored->NextRanges(uppers, kBlock, &lower, &present)) > 0) {
+        for (int32_t i = 0; i < n && next <= highest; ++i) {
+          take(lower, uppers[i], present);
+          lower = uppers[i] + 1;
+          present ^= 1;
+        }
+      }
+    } else {
+      while (next <= highest && set->NextRange(&lower, &upper, &present)) take(lower, upper, present);
     }
     add(next, highest, 0);
   }
@@ -168,6 +184,20 @@ int StoredElementSet::NextRange(int32_t* lower, int32_t* upper, int32_t* present
   if (!set_->Next(lower, upper, &value)) return 0;
   *present = value ? 1 : 0;
   return 1;
+}
+
+int32_t StoredElementSet::NextRanges(int32_t* uppers, int32_t room, int32_t* firstLower, int32_t* firstPresent) {
+  if (!set_ || room <= 0) return 0;
+  if (!read_) Rewind();
+  int32_t value;
+  int32_t n;
+  if (auto* coded = dynamic_cast<RLESet*>(set_.get())) {
+    n = coded->NextRuns(uppers, room, firstLower, &value);
+  } else {
+    n = set_->Next(firstLower, uppers, &value) ? 1 : 0;
+  }
+  if (n) *firstPresent = value ? 1 : 0;
+  return n;
 }
 
 void StoredElementSet::AddElement(int32_t element) {

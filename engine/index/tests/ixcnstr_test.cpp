@@ -7,6 +7,7 @@
 #include <random>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "constraint/bldcnstr.h"
@@ -314,6 +315,31 @@ std::vector<int32_t> MembersOf(ElementSet& set) {
   return members;
 }
 
+// The ranges of a set of the store one by one, and in blocks of `room` (as constraint results
+// read them), which must be the same.
+using Ranges = std::vector<std::tuple<int32_t, int32_t, int32_t>>;
+Ranges RangesOf(ElementSet& set) {
+  Ranges out;
+  set.Rewind();
+  int32_t lower, upper, present;
+  while (set.NextRange(&lower, &upper, &present)) out.emplace_back(lower, upper, present);
+  return out;
+}
+Ranges RangesInBlocks(ElementSet& set, int32_t room) {
+  Ranges out;
+  auto& stored = static_cast<StoredElementSet&>(set);
+  stored.Rewind();
+  std::vector<int32_t> uppers(static_cast<size_t>(room));
+  int32_t lower, present, n;
+  while ((n = stored.NextRanges(uppers.data(), room, &lower, &present)) > 0)
+    for (int32_t i = 0; i < n; ++i) {
+      out.emplace_back(lower, uppers[i], present);
+      lower = uppers[i] + 1;
+      present ^= 1;
+    }
+  return out;
+}
+
 // The sets of an evaluation, kept in its element-range store, hold what sets in memory hold:
 // built in any order, complemented, constant, combined (with each other and with sets of
 // another kind), and taking elements after they were read.
@@ -363,6 +389,7 @@ TEST(StoredSets, HoldWhatSetsInMemoryHold) {
         const std::vector<int32_t> members = MembersOf(*want);
         EXPECT_EQ(MembersOf(*got), members);
         EXPECT_EQ(MembersOf(*mixed), members);
+        for (int32_t room : {1, 3, 512}) EXPECT_EQ(RangesInBlocks(*got, room), RangesOf(*got)) << room;
       }
     }
   // Elements added after a reading join those added before.

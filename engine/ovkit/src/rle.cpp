@@ -543,10 +543,21 @@ constexpr int32_t kSkipChunk = 16;
 
 // The advance over a word of two plain units whose first follows a unit of bit 15 of `before`
 // (the element count of both runs, and one for each unit of the value of the unit before it:
-// the single element left out between them); kStopAdvance for a word with an end or escape unit.
+// the single element left out between them); kStopAdvance for a word with an end or escape unit
+// (above any sum of a chunk's advances, which are at most 65536 a word).
 constexpr uint32_t kStopAdvance = 1u << 20;
+
+// Words not to copy: a low unit of one element whose value is not that of the high unit (no
+// element left out between) is written so only before the end unit, where the writer gives out
+// the element it left out; the writer going on would leave it out.
+inline uint32_t EndsBeforeTheEnd(uint32_t w) {
+  return static_cast<uint32_t>((w & 0x7FFF) == 1) & ((w >> 15) ^ (w >> 31)) & 1;
+}
+
+template <bool copy = false>
 inline uint32_t WordAdvance(uint32_t w, uint32_t before) {
   uint32_t bad = ((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u;
+  if (copy) bad |= EndsBeforeTheEnd(w);
   uint32_t a = ((w >> 16) & 0x7FFF) + (w & 0x7FFF) + ((((w >> 16) ^ w) >> 15 & 1) ^ 1) +
                (((w ^ (before << 16)) >> 31) ^ 1);
   return bad ? kStopAdvance : a;
@@ -556,21 +567,38 @@ inline uint32_t WordAdvance(uint32_t w, uint32_t before) {
 
 // The sum of WordAdvance over words 1..n-1 of q as plain reductions, which the compiler does a
 // vector at a time; kStopAdvance when one of them cannot be summed.
-template <int32_t n>
+template <int32_t n, bool copy = false>
 inline uint32_t ChunkAdvance(const uint32_t* q) {
   uint32_t sum = 0, bad = 0;
   for (int32_t i = 1; i < n; ++i) {
     uint32_t w = q[i];
     bad |= ((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u;
+    if (copy) bad |= EndsBeforeTheEnd(w);
     sum += ((w >> 16) & 0x7FFF) + (w & 0x7FFF) + ((~((w >> 16) ^ w) >> 15) & 1) + (~(w ^ (q[i - 1] << 16)) >> 31);
   }
   return bad ? kStopAdvance : sum;
 }
 
+int32_t RLESet::SkipBefore(int32_t target) { return PassBefore<false>(target, nullptr); }
+
+int32_t RLESet::CopyBefore(int32_t target, BuildRLE* to, int32_t lastValue) {
+  if (!AtWordBoundary() || !to->TakesWords(lastValue ? 1 : 0, static_cast<int32_t>(currentWord_ >> 31) ^ inverted_))
+    return 0;
+  return PassBefore<true>(target, to);
+}
+
+int RLESet::AtWordBoundary() const {
+  return decoded_ == decodedBlock_ && nextDecoded_ >= decodedCount_ && !exhausted_ && half_ && !pendingLength_ &&
+         readPosition_ - 1 >= buffer_ + 1 && readPosition_ - 1 < bufferEnd_ && readPosition_[-1] == currentWord_;
+}
+
 // Chunks of words are passed over whole while they end before the target, then single words
 // up to it. The reader stays on a run boundary, where DecodeWords goes on.
-int32_t RLESet::SkipBefore(int32_t target) {
+template <bool copy>
+int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
   if (decoded_ != decodedBlock_) {
+    // Decoded runs have no code to copy.
+    if constexpr (copy) return 0;
     // In the run array: the first run from the next one that ends at or after the target.
     int32_t low = nextDecoded_, n = decodedCount_;
     if (low >= n || decoded_[low] >= target) return 0;
@@ -590,14 +618,15 @@ int32_t RLESet::SkipBefore(int32_t target) {
     const uint32_t* q = readPosition_ - 1;
     if (q < buffer_ + 1 || q >= bufferEnd_ || *q != currentWord_) break;
     const int64_t n = bufferEnd_ - q;
-    const uint32_t first = WordAdvance(q[0], (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
+    const uint32_t first = WordAdvance<copy>(q[0], (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
     if (first == kStopAdvance) break;
     int64_t at = position_ + first;
     if (at >= limit) break;
     int32_t k = 0;
     if (n >= kChunk) {
-      int64_t sum = ChunkAdvance<kChunk>(q);
-      if (at + sum < limit) {
+      // A chunk that cannot be summed is never passed whole, however far off the target is.
+      int64_t sum = ChunkAdvance<kChunk, copy>(q);
+      if (sum != kStopAdvance && at + sum < limit) {
         k = kChunk;
         at += sum;
       }
@@ -606,12 +635,13 @@ int32_t RLESet::SkipBefore(int32_t target) {
       // The words before the one that reaches the target or cannot be summed.
       k = 1;
       while (k < n && k < kChunk) {
-        uint32_t a = WordAdvance(q[k], q[k - 1]);
-        if (at + a >= limit) break;
+        uint32_t a = WordAdvance<copy>(q[k], q[k - 1]);
+        if (a == kStopAdvance || at + a >= limit) break;
         at += a;
         ++k;
       }
     }
+    if constexpr (copy) to->PutWords(q, k, static_cast<uint32_t>(expectedValue_ ^ 1) & 1, static_cast<uint32_t>(inverted_));
     position_ = static_cast<int32_t>(at);
     expectedValue_ = static_cast<int32_t>(((q[k - 1] >> 15) & 1) ^ 1);
     passed += k;
@@ -740,9 +770,11 @@ class RunBlocks {
   // Runs that end before `target` (the other stream's next run) may be passed over: after more
   // than a word or so the block is small, so that the stream can pass over more soon after
   // (streams that interleave pass over a word now and then, and keep their long blocks).
-  int32_t Fill(int32_t wanted, int32_t target) {
+  // A block after words copied is small too (the next copy may come soon).
+  int32_t Fill(int32_t wanted, int32_t target, bool small = false) {
     for (;;) {
-      int32_t room = target > 0 && set_->SkipBefore(target) >= 2 ? kSmallBlockRuns : kBlockRuns;
+      int32_t room = small || (target > 0 && set_->SkipBefore(target) >= 2) ? kSmallBlockRuns : kBlockRuns;
+      small = false;
       int32_t first, value;
       int32_t n = set_->NextRuns(ends_, room, &first, &value);
       if (!n) return 0;
@@ -770,11 +802,18 @@ class RunBlocks {
   int32_t ends_[kBlockRuns];
 };
 
+// Where one stream's run of the wanted value covers many runs of the other's, the result there
+// is the other's runs: their words of code go to the writer as they are, when the run goes on
+// for this many elements (measured on the skewed rows of bench/rlesets: 16 to 64 alike, 256 and
+// 1024 slower).
+constexpr int32_t kLeastCopy = 64;
+
 // CombineRuns for two run-length coded readers: the same runs, handed to `put` a block at a
 // time as the ends of runs that alternate from the other value, the first from `start` (the
-// first of them may be empty: an overlap at 0 has no run before it).
+// first of them may be empty: an overlap at 0 has no run before it), or copied into `built` as
+// words of code.
 template <class Put>
-void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, Put&& put) {
+void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildRLE* built, Put&& put) {
   constexpr int32_t kOut = 1024;
   int32_t out[kOut];
   int32_t k = 0;
@@ -784,6 +823,29 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, Put&& 
     put(out, k, start);
     start = static_cast<int64_t>(out[k - 1]) + 1;
     k = 0;
+  };
+  // Once the block of `from` is combined, while the other stream's run [otherStart, otherEnd]
+  // goes on past it: 1 when words were copied.
+  auto copy = [&](RLESet* from, const int32_t* fromEnds, int32_t n, int32_t otherStart, int32_t otherEnd) {
+    const int32_t at = from->ReadTo();
+    // The result must stand where the block's last wanted run ended, and the rest of the block
+    // (a run of the other value, or nothing) must lie in the other stream's run.
+    const int64_t written = k ? out[k - 1] : start - 1;
+    if (n == 0 || written != fromEnds[n - 1] || otherStart > static_cast<int64_t>(at) + 1 ||
+        static_cast<int64_t>(otherEnd) - at < kLeastCopy || !from->AtWordBoundary())
+      return false;
+    flush();
+    if (at > written) {
+      // The run of the other value up to the reading position; the next run of `from` is of
+      // the wanted value from at + 1, which the other stream's run holds, so the next overlap
+      // begins there and the values keep alternating.
+      const int32_t end = at;
+      put(&end, 1, start);
+      start = static_cast<int64_t>(at) + 1;
+    }
+    const int32_t passed = from->CopyBefore(std::min(otherEnd, lastElement), built, at > written ? op ^ 1 : op);
+    start = static_cast<int64_t>(from->ReadTo()) + 1;
+    return passed > 0;
   };
   RunBlocks x(a), y(b);
   int32_t nx = x.Fill(op, -1);
@@ -817,11 +879,13 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, Put&& 
     }
     if (k > kOut - 2) flush();
     if (i == nx) {
-      nx = x.Fill(op, j < ny ? y.starts[j] : -1);
+      bool copied = j < ny && copy(a, x.ends, nx, y.starts[j], y.ends[j]);
+      nx = x.Fill(op, j < ny ? y.starts[j] : -1, copied);
       i = 0;
     }
     if (j == ny) {
-      ny = y.Fill(op, i < nx ? x.starts[i] : -1);
+      bool copied = i < nx && copy(b, y.ends, ny, x.starts[i], x.ends[i]);
+      ny = y.Fill(op, i < nx ? x.starts[i] : -1, copied);
       j = 0;
     }
   }
@@ -844,7 +908,7 @@ void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRang
   // One reader given twice (or the builder itself) is read run by run as it always was.
   if (built && plainB && plainA != plainB && plainA != built && plainB != built) {
     const int32_t other = op ^ 1;
-    CombineBlocks(op, plainA, plainB, lastElement_, [built, other](const int32_t* ends, int32_t n, int64_t start) {
+    CombineBlocks(op, plainA, plainB, lastElement_, built, [built, other](const int32_t* ends, int32_t n, int64_t start) {
       built->GenerateRuns(ends, n, start, other);
     });
   } else if (built)
@@ -1066,6 +1130,45 @@ void BuildRLE::PutUnits(const uint16_t* units, int32_t n) {
     half_ = 0;
   }
   readPosition_ = at;
+}
+
+void BuildRLE::PutWords(const uint32_t* words, int32_t n, uint32_t before, uint32_t flip) {
+  if (n <= 0) return;
+  // A unit's run is of members when its value read with this writer's polarity is 1; a unit of
+  // the value of the unit before leaves out one element of the other value between them.
+  auto members = [flip](uint32_t w, uint32_t previous) {
+    uint32_t high = w >> 31, low = (w >> 15) & 1;
+    return (((w >> 16) & 0x7FFF) & (0u - (high ^ flip))) + ((w & 0x7FFF) & (0u - (low ^ flip))) +
+           (static_cast<uint32_t>(high == previous) & (high ^ 1 ^ flip)) +
+           (static_cast<uint32_t>(low == high) & (low ^ 1 ^ flip));
+  };
+  int64_t count = static_cast<int64_t>(RLESet::count_) + members(words[0], before);
+  // Plain sums over whole words, which the compiler does a vector at a time.
+  for (int32_t i = 1; i < n; ++i) count += members(words[i], (words[i - 1] >> 15) & 1);
+  RLESet::count_ = RangeMinimizer::count_ = count < kEveryElement ? static_cast<int32_t>(count) : kEveryElement;
+  // A single element left out before the first word is given by its first unit.
+  runState_ = 2;
+  const uint32_t mask = flip ? 0x80008000u : 0;
+  int32_t i = 0;
+  while (i < n) {
+    if (readPosition_ == bufferEnd_) NextBuffer();
+    const int32_t m = static_cast<int32_t>(std::min<int64_t>(n - i, bufferEnd_ - readPosition_));
+    uint32_t* at = readPosition_;
+    if (half_) {
+      for (int32_t t = 0; t < m; ++t) at[t] = words[i + t] ^ mask;
+    } else {
+      // The units sit half a word later: each word takes the low unit before and the high one.
+      uint32_t carry = currentWord_;
+      for (int32_t t = 0; t < m; ++t) {
+        uint32_t w = words[i + t] ^ mask;
+        at[t] = carry | (w >> 16);
+        carry = w << 16;
+      }
+      currentWord_ = carry;
+    }
+    readPosition_ = at + m;
+    i += m;
+  }
 }
 
 // Only this part of writing a unit can fail: its goal is the unit's.

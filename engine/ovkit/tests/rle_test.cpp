@@ -460,6 +460,26 @@ std::vector<std::array<int32_t, 3>> RunsOf(const std::vector<char>& in, int32_t 
 // random sets from each kind of stream: a stored set, a writer read back, a stream of another
 // kind. Its members are those of the reference sets, and its stored code is word for word the
 // code of a set written from those members.
+// A combination's count, members and stored code are those of its members written directly:
+// its descriptor.
+SetDescriptor ExpectCodeOfMembers(SetStore& s, ElementRangeSet& c, const std::vector<int32_t>& want, int32_t last,
+                                  int finalRun) {
+  auto* combined = static_cast<BuildRLE*>(static_cast<RLESet*>(&c));
+  EXPECT_EQ(combined->Count(), static_cast<int32_t>(want.size()));
+  SetDescriptor got;
+  combined->TerminateSet(&got);
+  EXPECT_EQ(Members(c, last), want);
+  auto direct = Build(s.store.get(), want, last, finalRun);
+  SetDescriptor expected;
+  direct->TerminateSet(&expected);
+  EXPECT_EQ(got.count, expected.count);
+  if (got.count == 0 || got.count == 1 || got.count == kEveryElement)
+    EXPECT_EQ(got.handle, expected.handle);
+  else
+    EXPECT_EQ(StoredWords(s.store.get(), got), StoredWords(s.store.get(), expected));
+  return got;
+}
+
 TEST(RunLengthCode, CombinationsAreCodedAsTheirMembersWrittenDirectly) {
   std::mt19937 rng(44);
   SetStore s;
@@ -506,24 +526,80 @@ TEST(RunLengthCode, CombinationsAreCodedAsTheirMembersWrittenDirectly) {
     SCOPED_TRACE(testing::Message() << "round " << round << " last " << last << " op " << op << " kinds " << kind[0]
                                     << kind[1] << " inverted " << invert[0] << invert[1]);
     std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op, sources[0], sources[1], last, finalRun));
-    auto* combined = static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()));
-    EXPECT_EQ(combined->Count(), static_cast<int32_t>(want.size()));
-    SetDescriptor got;
-    combined->TerminateSet(&got);
-    EXPECT_EQ(Members(*c, last), want);
-
-    auto direct = Build(s.store.get(), want, last, finalRun);
-    SetDescriptor expected;
-    direct->TerminateSet(&expected);
-    EXPECT_EQ(got.count, expected.count);
-    if (got.count == 0 || got.count == 1 || got.count == kEveryElement)
-      EXPECT_EQ(got.handle, expected.handle);
-    else
-      EXPECT_EQ(StoredWords(s.store.get(), got), StoredWords(s.store.get(), expected));
+    const SetDescriptor got = ExpectCodeOfMembers(s, *c, want, last, finalRun);
     RLESet again(s.store.get(), &got, last, 0, 0);
     EXPECT_EQ(Members(again, last), want);
     if (HasFailure()) break;
   }
+}
+
+// Where one set's run of the value an operation looks for covers many runs of the other, the
+// other's code is copied word for word: across pages (also as they are given back), half a
+// word later than it stood, with its values read inverted, after a single element the writer
+// left out, up to long runs and to the end of the universe. The result must be the code of its
+// members written directly.
+TEST(RunLengthCode, CopiedCodeIsTheCodeOfTheMembers) {
+  std::mt19937 rng(73);
+  const int32_t last = 1'500'000;
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  // The set with many runs: scattered, dense, in stretches with long runs; the other: a few
+  // members, a few thousand, a few long stretches, pairs of neighbours.
+  struct Shape {
+    int32_t count;
+    int shape;
+  };
+  const Shape many[] = {{120'000, 0}, {150'000, 1}, {400'000, 2}};
+  // (count 0: two members near the end, so that the first run of the other value reaches over
+  // more than a million elements of the other set's code.)
+  const Shape few[] = {{12, 0}, {2'500, 0}, {8, 2}, {0, 0}};
+  int round = 0;
+  for (const Shape& m : many)
+    for (const Shape& f : few)
+      for (int op = 0; op < 4; ++op, ++round) {
+        std::vector<int32_t> sets[2] = {RandomSet(rng, last, m.count, m.shape),
+                                        f.count ? RandomSet(rng, last, f.count, f.shape) : std::vector<int32_t>{last - 9, last - 4}};
+        if (round % 3 == 1)
+          // Members in pairs with one element between: runs of one element the writer leaves out.
+          for (int32_t& x : sets[1]) x -= x % 3;
+        sets[1].erase(std::unique(sets[1].begin(), sets[1].end()), sets[1].end());
+        // 0 union, 1 intersection, 2 the many without the few, 3 the few without the many; the
+        // set with many runs comes first or second.
+        const bool swapped = round % 2 == 1;
+        const int invert[2] = {op == 3, op == 2};
+        std::vector<char> in[2];
+        std::unique_ptr<BuildRLE> writers[2];
+        std::unique_ptr<ElementRangeSet> readers[2];
+        ElementRangeSet* sources[2];
+        for (int i = 0; i < 2; ++i) {
+          in[i].assign(static_cast<size_t>(last) + 1, static_cast<char>(invert[i]));
+          for (int32_t x : sets[i]) in[i][static_cast<size_t>(x)] ^= 1;
+          writers[i] = Build(s.store.get(), sets[i], last, round % 4 < 2);
+          // Read from the store, from the store giving its pages back as they are read, or
+          // from the writer's own reader part (whose code a short set holds in its buffer).
+          const int way = (round / 4) % 3;
+          if (way == 2 && i == (round / 12) % 2) {
+            sources[i] = static_cast<RLESet*>(writers[i].get());
+            sources[i]->Reset(invert[i], 0);
+          } else {
+            SetDescriptor d;
+            writers[i]->TerminateSet(&d);
+            readers[i].reset(factory.OpenSet(&d, last, 0, way == 1));
+            sources[i] = readers[i].get();
+            sources[i]->Reset(invert[i], way == 1);
+          }
+        }
+        std::vector<int32_t> want;
+        for (int32_t x = 0; x <= last; ++x)
+          if (op == 0 ? in[0][x] || in[1][x] : in[0][x] && in[1][x]) want.push_back(x);
+        SCOPED_TRACE(testing::Message() << "round " << round << " shapes " << m.shape << " " << f.count << " op " << op
+                                        << (swapped ? " swapped" : ""));
+        const int finalRun = round % 2;
+        std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(
+            op != 0, sources[swapped ? 1 : 0], sources[swapped ? 0 : 1], last, finalRun));
+        ExpectCodeOfMembers(s, *c, want, last, finalRun);
+        if (HasFailure()) return;
+      }
 }
 
 TEST(RunLengthCode, UnionIntersectionDifferenceAgreeWithSetAlgebra) {

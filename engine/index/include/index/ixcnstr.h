@@ -21,7 +21,7 @@ class FieldPostings;
 // A set of the element-range store of the running evaluation: elements arrive in any order
 // and are sorted outside memory; on its first reading the set moves into its run-length coded
 // form, from which every later reading comes. A complemented set holds what was not added.
-class StoredElementSet : public ElementSet {
+class ORV_API StoredElementSet : public ElementSet {
  public:
   StoredElementSet(EltRangeSupport* store, int32_t universe, int complemented);
   // A set made in the store already (owned from here on).
@@ -32,6 +32,10 @@ class StoredElementSet : public ElementSet {
   int NextRange(int32_t* lower, int32_t* upper, int32_t* present) override;
   void AddElement(int32_t element) override;
   int32_t UniverseSize() const override { return universe_; }
+  // The next runs at once, up to `room`, as that many calls of NextRange would hand them out:
+  // the first one's lower end and presence, and every run's upper end (runs alternate). 0 at
+  // the end.
+  int32_t NextRanges(int32_t* uppers, int32_t room, int32_t* firstLower, int32_t* firstPresent);
 
  private:
   friend class StoredSetFactory;

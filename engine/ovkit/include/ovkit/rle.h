@@ -11,6 +11,7 @@
 namespace orvane {
 
 class BackingStore;
+class BuildRLE;
 class ExternalMemoryHeap;
 
 // Two words kept by callers: the member count and the handle of the first stored buffer.
@@ -98,6 +99,13 @@ class ORV_API RLESet : public ElementRangeSet {
   // Passes over whole words of code whose runs all end before `target`, without handing them
   // out (a combination's stream that the other one has left behind): the words passed.
   int32_t SkipBefore(int32_t target);
+  // SkipBefore that also hands the words it passes to `to`, whose runs end where this reader
+  // stands, the last of value `lastValue`; 0 when `to` cannot go on with them.
+  int32_t CopyBefore(int32_t target, BuildRLE* to, int32_t lastValue);
+  // 1 when the reading stands between whole words of code, where CopyBefore can begin.
+  int AtWordBoundary() const;
+  // The end of the last run read from the code.
+  int32_t ReadTo() const { return position_; }
 
   int32_t Handle() const { return handle_; }
   SetDescriptor Descriptor() const { return SetDescriptor{count_, handle_}; }
@@ -121,6 +129,8 @@ class ORV_API RLESet : public ElementRangeSet {
   // A set read before is decoded whole once into a run array, and every later reading hands
   // out the array's runs (0 when the set is too large for one, or has none).
   int UseRunArray();
+  template <bool copy>
+  int32_t PassBefore(int32_t target, BuildRLE* to);
 
   RLEHeapStorage ownStorage_;
   RLEStorage* storage_;
@@ -189,12 +199,19 @@ class ORV_API BuildRLE : public RLESet, public RangeMinimizer {
   int32_t Inverted() const { return RLESet::Inverted(); }
   int32_t Exhausted() const { return RLESet::Exhausted(); }
   int32_t RunState() const { return runState_; }
+  // 1 when words of code whose first unit has value `next` can follow what is written, whose
+  // last run has value `last`: at least two members, and the last run written out as a unit,
+  // or left out where the unit says so.
+  int TakesWords(int32_t last, int32_t next) const {
+    return RLESet::count_ >= 2 && (runState_ == 2 || (runState_ == 1 && next != last));
+  }
 
   static void* operator new(size_t size) { return ElementRangeSet::operator new(size); }
   static void operator delete(void* block, size_t size) { ElementRangeSet::operator delete(block, size); }
 
  protected:
   friend class RangeMinimizer;
+  friend class RLESet;
   // GenerateRange's work, inline in the library's own loops.
   void Generate(int32_t start, int32_t end, int32_t value);
   // Generate for each of n runs that alternate in value from `value`, the first from `start`,
@@ -205,6 +222,9 @@ class ORV_API BuildRLE : public RLESet, public RangeMinimizer {
   // stopped at.
   int32_t CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* start, int32_t* value);
   void PutUnits(const uint16_t* units, int32_t n);
+  // Words of another set's code, read with `flip` as its polarity against this one's; `before`
+  // is the value bit of the unit before the first.
+  void PutWords(const uint32_t* words, int32_t n, uint32_t before, uint32_t flip);
   void PutRun(int32_t length, int32_t value);
   void PutEncoding(uint16_t unit);
   void NextBuffer();
