@@ -10,6 +10,7 @@
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmmulticol.h"
 #include "pagepane/htmview.h"
 #include "pagepane/htmtable.h"
 #include "user/user.h"
@@ -178,6 +179,15 @@ bool CHtmLayout::RelayoutNodeBlock(CHtmNode* node) {
     }
     return true;
   }
+  // A multi-column block flows its content again; its new extent goes to the document.
+  if (auto* m = node && node->m_nKind == CHtmMultiColumn::kKind ? dynamic_cast<CHtmMultiColumn*>(node) : nullptr) {
+    HtmRect before, after;
+    if (!HtmRelayoutMultiColumn(*this, store_, m, &before, &after)) return false;
+    AddChanged(before);
+    AddChanged(after);
+    ExtentChanged(m->Block());
+    return true;
+  }
   const int32_t block = NodeBlock(node);
   HtmBlockEntry e;
   if (block == kHtmNone || !store_.ReadBlockEntry(block, &e)) return false;
@@ -197,6 +207,23 @@ bool CHtmLayout::RelayoutNodeBlock(CHtmNode* node) {
   if (!store_.ResizeBlock(block, outer, e.margins, true)) return false;
   if (store_.ReadBlockEntry(block, &e)) AddChanged(e.placed);
   return true;
+}
+
+void CHtmLayout::ExtentChanged(int32_t block) {
+  HtmBlockEntry e;
+  if (!store_.ReadBlockEntry(block, &e)) return;
+  extentChanged_ = true;
+  if (e.parent == store_.Root() && store_.SelectBlock(e.parent)) {
+    const int32_t line = store_.LineOfPosition(DWORD(std::max(0, e.anchorPos)));
+    AddChangedFromLine(line > 0 && line != kHtmNone ? DWORD(line - 1) : 0);
+  }
+  contentHeight_ = ToPixels(store_.GetContentSize().cy);
+}
+
+bool CHtmLayout::TakeExtentChanged() {
+  const bool was = extentChanged_;
+  extentChanged_ = false;
+  return was;
 }
 
 LONG CHtmLayout::RelayoutNode(CHtmNode* node, RECT* changed, HDC, BOOL complete, CHtmNode** top, BOOL first) {
@@ -312,6 +339,9 @@ void CHtmPainter::ViewResized(HDC dc, const RECT& client, CHtmLayout& layout, RE
   layout.SetPainter(this);
   if (differs) {
     layout.layoutRect_ = {0, 0, layout.ToUnits(w), layout.ToUnits(h)};
+    // The root takes the new width first: the elements measured again below take their
+    // percentages of it.
+    if (store_.Root() != kHtmNone) layout.ResizeRoot({0, 0, layout.ToUnits(w), layout.ToUnits(h)});
     bool any = false;
     for (CHtmNode* n : layout.secondPass_) any = layout.RelayoutNodeBlock(n) || any;
     const int32_t root = store_.Root();
@@ -397,7 +427,8 @@ int CHtmView::RelayoutImages(CHtmNode* element, BOOL complete, CHtmNode** top, B
   RECT r{changed.left - sx, changed.top - sy, changed.right - sx, client.bottom};
   InvalidateRect(m_hWnd, &r, TRUE);
   layout.ClearChanged();
-  if (m_bNewScrollBars && m_pFrame) {
+  // A block whose extent changed asks the frame for new bars.
+  if ((layout.TakeExtentChanged() || m_bNewScrollBars) && m_pFrame) {
     m_pFrame->RecalcLayout(TRUE);
     m_pFrame->UpdateScrollBars(FALSE);
   }

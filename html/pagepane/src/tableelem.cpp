@@ -123,6 +123,8 @@ bool HtmPrepareParsedTable(CHtmLayout& layout, CHtmBlockStore& store, CHtmTable*
   if (in.right != kHtmNone && in.left != kHtmNone) w = HtmClamp32(int64_t(in.right) - in.left);
   int32_t out = 0;
   table->Layout({w, 0}, w, &out);
+  // Its width follows the page's: the view's resize measures it again.
+  if (container == store.Root()) layout.AddSecondPass(table);
   return store.SelectBlock(container);
 }
 
