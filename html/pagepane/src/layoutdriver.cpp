@@ -195,8 +195,10 @@ bool CHtmLayout::RelayoutNodeBlock(CHtmNode* node) {
   SIZE px{};
   if (!MeasureNode(node, ToPixels(freeUnits), &px)) return false;
   const int32_t one = std::max<int32_t>(1, store_.OnePixelX());
-  const int32_t w = int32_t(std::min<int64_t>(int64_t(px.cx) * one, 1 << 28));
-  const int32_t h = int32_t(std::min<int64_t>(int64_t(px.cy) * one, 1 << 28));
+  int32_t w = int32_t(std::min<int64_t>(int64_t(px.cx) * one, 1 << 28));
+  int32_t h = int32_t(std::min<int64_t>(int64_t(px.cy) * one, 1 << 28));
+  // In a vertical container the block's axes are exchanged.
+  if (store_.IsBlockVertical(e.parent)) std::swap(w, h);
   const int32_t left = e.outer.left == kHtmNone ? 0 : e.outer.left;
   const int32_t top = e.outer.top == kHtmNone ? 0 : e.outer.top;
   const HtmRect outer{left, top, left + w, top + h};

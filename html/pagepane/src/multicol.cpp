@@ -186,10 +186,17 @@ bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiCo
   const int32_t id = store.NewBlock(HtmInlineBlockEntry(container, st.textLength, m), nullptr);
   if (id == kHtmNone) return false;
   m->SetBlock(id);
+  HtmBlockState fresh;
+  if (!store.ReadBlockState(id, &fresh)) return false;
   // Without GUTTER the columns keep the gap a new block has (a line's height), and the column
   // size is worked out with it.
-  HtmBlockState fresh;
-  if (store.ReadBlockState(id, &fresh)) m->m_nDefaultGap = std::max(0, fresh.columnGap);
+  m->m_nDefaultGap = std::max(0, fresh.columnGap);
+  // Vertical from the start: what the content places in the block takes its axes.
+  if (m->vertical) {
+    fresh.vertical = 1;
+    fresh.textRef = 0;
+    if (!store.WriteBlockState(id, fresh)) return false;
+  }
   layout.SetNodeBlock(m, id);
   // Its width follows the page's: the view's resize measures it again.
   if (container == store.Root()) layout.AddSecondPass(m);

@@ -168,6 +168,55 @@ TEST_F(VerticalColumns, LinesRunDownAndFollowEachOtherLeftwards) {
   EXPECT_EQ(Store().IsBlockVertical(Blocks()[0]->Block()), 0);
 }
 
+// A table and a picture in vertical writing stand upright: the table's rows run from right to
+// left (its grid turned), the picture keeps its width and height on the page.
+TEST_F(VerticalColumns, TablesAndPicturesStandUprightInVerticalLines) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"t.html", "<html><body><multicol baseline=vert cols=1>縦の文<table border=1><tr><td>あ</td>"
+                                       "<td>い</td></tr><tr><td>う</td><td>え</td></tr></table>後の文"
+                                       "<img src=\"none.bmp\" width=40 height=80>画像の後</multicol>"}}));
+  ASSERT_TRUE(Load(server.Url("/t.html")));
+  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
+  ASSERT_EQ(Blocks().size(), 1u);
+  CHtmMultiColumn& m = *Blocks()[0];
+  CHtmTable* table = nullptr;
+  CHtmImageElement* image = nullptr;
+  for (CHtmNode* n = m.Content()->m_pFirstChild; n; n = n->m_pNext) {
+    if (!table) table = dynamic_cast<CHtmTable*>(n);
+    if (!image) image = dynamic_cast<CHtmImageElement*>(n);
+  }
+  ASSERT_TRUE(table && image);
+  // (a b / c d) turned: (c a / d b), the first row the right-hand column.
+  auto text = [](CHtmTableCell* cell) {
+    std::string t;
+    if (cell && cell->content) TextOf(cell->content->m_pFirstChild, t);
+    return t;
+  };
+  EXPECT_EQ(text(table->GetCell(0, 0)), "う");
+  EXPECT_EQ(text(table->GetCell(0, 1)), "あ");
+  EXPECT_EQ(text(table->GetCell(1, 1)), "い");
+  EXPECT_GT(table->GetCell(0, 1)->xPixels, table->GetCell(0, 0)->xPixels);
+  // On the page the table's block is as wide and high as the table, inside the block's lines.
+  CHtmPainter& p = Painter();
+  const HtmBlockEntry t = Entry(table->Block());
+  EXPECT_NEAR(p.ToDevice(t.placed.right - t.placed.left), table->SizeInPixels().cx, 2);
+  EXPECT_NEAR(p.ToDevice(t.placed.bottom - t.placed.top), table->SizeInPixels().cy, 2);
+  const HtmBlockEntry e = Entry(m.Block());
+  EXPECT_GE(t.placed.left, e.placed.left);
+  EXPECT_LE(t.placed.right, e.placed.right);
+  const HtmBlockEntry pic = Entry(Top().m_document.m_pLayout->NodeBlock(image));
+  EXPECT_NEAR(p.ToDevice(pic.placed.right - pic.placed.left), 40, 2);
+  EXPECT_NEAR(p.ToDevice(pic.placed.bottom - pic.placed.top), 80, 2);
+  // The cells stand inside the table on the page.
+  for (const auto& cell : table->Cells()) {
+    const HtmBlockEntry c = Entry(cell->block);
+    EXPECT_GE(c.placed.left, t.placed.left - 1);
+    EXPECT_LE(c.placed.right, t.placed.right + 1);
+    EXPECT_LE(c.placed.bottom, t.placed.bottom + 1);
+  }
+  Shot("upright.png");
+}
+
 // A picture without a size arrives in a multi-column block: the block grows around it, the
 // text after it moves down, and the document's new extent reaches the scroll bar.
 TEST_F(VerticalColumns, APictureArrivingInABlockGrowsItAndTheScrollRangeFollows) {
