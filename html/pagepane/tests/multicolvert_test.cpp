@@ -20,6 +20,13 @@ namespace {
 class VerticalColumns : public MultiColumnPage {
  protected:
   CHtmBlockStore& Store() { return Top().m_document.m_store; }
+  // The page's only multi-column block once the page is laid out; null otherwise.
+  CHtmMultiColumn* OnlyBlock(const std::string& url) {
+    if (!Load(url) || !PumpUntil([&] { return Top().m_bLayoutDone; })) return nullptr;
+    const std::vector<CHtmMultiColumn*> blocks = Blocks();
+    EXPECT_EQ(blocks.size(), 1u);
+    return blocks.size() == 1 ? blocks[0] : nullptr;
+  }
   CHtmPainter& Painter() { return *Top().Painter(); }
   // A point of the block (block units) in the view's client pixels.
   POINT Client(int32_t block, int32_t x, int32_t y) {
@@ -76,10 +83,9 @@ TEST_F(VerticalColumns, LinesRunDownAndFollowEachOtherLeftwards) {
   ASSERT_TRUE(server.Serve({{"v.html", "<html><body><p>top</p><multicol baseline=vert cols=2 gutter=20>" + lines +
                                            "</multicol><p>after</p>"},
                             {"h.html", "<html><body><multicol baseline=horz cols=2>" + lines + "</multicol>"}}));
-  ASSERT_TRUE(Load(server.Url("/v.html")));
-  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
-  ASSERT_EQ(Blocks().size(), 1u);
-  CHtmMultiColumn& m = *Blocks()[0];
+  CHtmMultiColumn* only = OnlyBlock(server.Url("/v.html"));
+  ASSERT_NE(only, nullptr);
+  CHtmMultiColumn& m = *only;
   EXPECT_TRUE(m.vertical);
   const int32_t block = m.Block();
   ASSERT_NE(block, kHtmNone);
@@ -161,11 +167,10 @@ TEST_F(VerticalColumns, LinesRunDownAndFollowEachOtherLeftwards) {
   }
 
   // BASELINE=horz keeps horizontal lines.
-  ASSERT_TRUE(Load(server.Url("/h.html")));
-  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
-  ASSERT_EQ(Blocks().size(), 1u);
-  EXPECT_FALSE(Blocks()[0]->vertical);
-  EXPECT_EQ(Store().IsBlockVertical(Blocks()[0]->Block()), 0);
+  CHtmMultiColumn* horizontal = OnlyBlock(server.Url("/h.html"));
+  ASSERT_NE(horizontal, nullptr);
+  EXPECT_FALSE(horizontal->vertical);
+  EXPECT_EQ(Store().IsBlockVertical(horizontal->Block()), 0);
 }
 
 // A table and a picture in vertical writing stand upright: the table's rows run from right to
@@ -175,10 +180,9 @@ TEST_F(VerticalColumns, TablesAndPicturesStandUprightInVerticalLines) {
   ASSERT_TRUE(server.Serve({{"t.html", "<html><body><multicol baseline=vert cols=1>縦の文<table border=1><tr><td>あ</td>"
                                        "<td>い</td></tr><tr><td>う</td><td>え</td></tr></table>後の文"
                                        "<img src=\"none.bmp\" width=40 height=80>画像の後</multicol>"}}));
-  ASSERT_TRUE(Load(server.Url("/t.html")));
-  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
-  ASSERT_EQ(Blocks().size(), 1u);
-  CHtmMultiColumn& m = *Blocks()[0];
+  CHtmMultiColumn* only = OnlyBlock(server.Url("/t.html"));
+  ASSERT_NE(only, nullptr);
+  CHtmMultiColumn& m = *only;
   CHtmTable* table = nullptr;
   CHtmImageElement* image = nullptr;
   for (CHtmNode* n = m.Content()->m_pFirstChild; n; n = n->m_pNext) {
@@ -234,10 +238,9 @@ TEST_F(VerticalColumns, APictureArrivingInABlockGrowsItAndTheScrollRangeFollows)
   ASSERT_TRUE(server.Serve({{"tall.bmp", bmp},
                             {"p.html", "<html><body><p>top</p><multicol cols=2 gutter=10><img src=\"tall.bmp\"><br>"
                                        "words in the block</multicol><p>after the block</p></body></html>"}}));
-  ASSERT_TRUE(Load(server.Url("/p.html")));
-  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
-  ASSERT_EQ(Blocks().size(), 1u);
-  CHtmMultiColumn& m = *Blocks()[0];
+  CHtmMultiColumn* only = OnlyBlock(server.Url("/p.html"));
+  ASSERT_NE(only, nullptr);
+  CHtmMultiColumn& m = *only;
   CHtmImageElement* image = nullptr;
   for (CHtmNode* n = m.Content()->m_pFirstChild; n && !image; n = n->m_pNext) image = dynamic_cast<CHtmImageElement*>(n);
   ASSERT_NE(image, nullptr);
