@@ -222,6 +222,12 @@ void CHtmLayout::ExtentChanged(int32_t block) {
   contentHeight_ = ToPixels(store_.GetContentSize().cy);
 }
 
+bool CHtmLayout::FollowsHeight() const {
+  for (CHtmNode* n : secondPass_)
+    if (n->m_nKind == CHtmMultiColumn::kKind && static_cast<CHtmMultiColumn*>(n)->vertical) return true;
+  return false;
+}
+
 bool CHtmLayout::TakeExtentChanged() {
   const bool was = extentChanged_;
   extentChanged_ = false;
@@ -335,7 +341,7 @@ bool CHtmLayout::AddSizedObject(CHtmNode* node, SIZE pixels, HDC) {
 void CHtmPainter::ViewResized(HDC dc, const RECT& client, CHtmLayout& layout, RECT* changed) {
   if (changed) *changed = {0, 0, 0, 0};
   const int w = client.right - client.left, h = client.bottom - client.top;
-  const bool differs = w != m_nViewWidth || (m_bVertical && h != m_nViewHeight);
+  const bool differs = w != m_nViewWidth || ((m_bVertical || layout.FollowsHeight()) && h != m_nViewHeight);
   m_nViewWidth = w;
   m_nViewHeight = h;
   layout.SetPainter(this);

@@ -166,6 +166,15 @@ TEST_F(VerticalColumns, LinesRunDownAndFollowEachOtherLeftwards) {
     at += advance;
   }
 
+  // Without HEIGHT the columns share the view's height: a lower window makes them shorter.
+  const int64_t tall = int64_t(e.outer.bottom) - e.outer.top;
+  MoveWindow(Top().GetSafeHwnd(), 0, 0, 640, 300, TRUE);
+  PumpFor(200);
+  const HtmBlockEntry low = Entry(block);
+  EXPECT_LT(int64_t(low.outer.bottom) - low.outer.top, tall * 7 / 10);
+  EXPECT_LE(p.ToDevice(low.outer.bottom - low.outer.top), 300);
+  for (const HtmLineRecord& l : Lines(block)) EXPECT_LE(l.column, 2);
+
   // BASELINE=horz keeps horizontal lines.
   CHtmMultiColumn* horizontal = OnlyBlock(server.Url("/h.html"));
   ASSERT_NE(horizontal, nullptr);

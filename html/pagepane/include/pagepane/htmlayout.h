@@ -118,6 +118,8 @@ class PAGEPANE_API CHtmLayout {
   // Elements measured again whenever the view's size changes.
   void AddSecondPass(CHtmNode* node) { secondPass_.push_back(node); }
   const std::vector<CHtmNode*>& SecondPass() const { return secondPass_; }
+  // Some element takes its size from the view's height too (vertical lines without a height).
+  bool FollowsHeight() const;
   // The painter whose scale converts units and pixels (null: 96 pixels an inch).
   void SetPainter(CHtmPainter* painter) { painter_ = painter; }
   int32_t ToPixels(int32_t units) const;
