@@ -350,7 +350,11 @@ class ScreenSurface : public CHtmRunSurface {
         char bytes[8];
         const int n =
             WideCharToMultiByte(932, 0, reinterpret_cast<LPCWSTR>(&unit), 1, bytes, sizeof bytes, nullptr, nullptr);
-        const POINT d = Device(at + dx, origin.y + dy);
+        // Vertical lines set the comma and full stop in the cell's upper right, where the
+        // horizontal glyph has them lower left: half a cell up and half a cell right.
+        const bool corner = g.vertical && (unit == 0x3001 || unit == 0x3002 || unit == 0xFF0C || unit == 0xFF0E);
+        const int32_t shift = corner ? g.size / 2 : 0;
+        const POINT d = Device(at + dx - shift, origin.y + dy - shift);
         if (n > 0) ExtTextOutA(dc_, d.x, d.y, 0, nullptr, bytes, static_cast<UINT>(n), nullptr);
         at += advances[i];
       }

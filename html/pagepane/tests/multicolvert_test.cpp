@@ -79,7 +79,7 @@ class VerticalColumns : public MultiColumnPage {
 TEST_F(VerticalColumns, LinesRunDownAndFollowEachOtherLeftwards) {
   NEED_NGINX();
   std::string lines;
-  for (int i = 0; i < 12; ++i) lines += "縦書きの行です<br>";
+  for (int i = 0; i < 12; ++i) lines += "縦書きの行です。<br>";
   ASSERT_TRUE(server.Serve({{"v.html", "<html><body><p>top</p><multicol baseline=vert cols=2 gutter=20>" + lines +
                                            "</multicol><p>after</p>"},
                             {"h.html", "<html><body><multicol baseline=horz cols=2>" + lines + "</multicol>"}}));
@@ -108,7 +108,7 @@ TEST_F(VerticalColumns, LinesRunDownAndFollowEachOtherLeftwards) {
   int count = 0;
   const HtmLineItem* items = s.MeasureLineItems(0, &count);
   ASSERT_NE(items, nullptr);
-  ASSERT_GE(count, 7);
+  ASSERT_GE(count, 8);
   const HtmLineItem item0 = items[0], item1 = items[1];
   EXPECT_EQ(item0.code, u'縦');
   const POINT below = s.PointToView(got[0].contentStart + item0.width + item0.extra, got[0].top);
@@ -164,6 +164,14 @@ TEST_F(VerticalColumns, LinesRunDownAndFollowEachOtherLeftwards) {
     const int32_t advance = items[i].width + items[i].extra;
     EXPECT_GT(Dark(picture, cellRect(got[0], at, at + advance)), 10) << "character " << i << " is drawn in its cell";
     at += advance;
+  }
+  // The full stop stands in the upper right of its cell, as vertical lines set it.
+  {
+    const int32_t advance = items[7].width + items[7].extra;
+    const RECT cell = cellRect(got[0], at, at + advance);
+    const LONG midX = (cell.left + cell.right) / 2, midY = (cell.top + cell.bottom) / 2;
+    EXPECT_EQ(items[7].code, u'。');
+    EXPECT_GT(Dark(picture, {midX, cell.top, cell.right, midY}), Dark(picture, {cell.left, midY, midX, cell.bottom}));
   }
 
   // Without HEIGHT the columns share the view's height: a lower window makes them shorter.
