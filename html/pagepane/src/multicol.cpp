@@ -200,6 +200,17 @@ bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiCo
   layout.SetNodeBlock(m, id);
   // Its width follows the page's: the view's resize measures it again.
   if (container == store.Root()) layout.AddSecondPass(m);
+  // The content is placed at one column's size: what lays itself out by the room it is given
+  // (a table) takes a column's.
+  {
+    const SIZE room = Available(layout, store, *m, st);
+    const SIZE column = m->ColumnSize(room.cx, room.cy);
+    HtmBlockEntry e0;
+    if (!store.ReadBlockEntry(id, &e0)) return false;
+    const int32_t along = std::max<int32_t>(1, m->vertical ? column.cy : column.cx);
+    e0.outer = m->vertical ? HtmRect{0, 0, std::max<int32_t>(1, column.cx), along} : HtmRect{0, 0, along, kHtmNone};
+    if (!store.UpdateBlockRect(id, e0.outer, {0, 0, 0, 0})) return false;
+  }
   bool ok = layout.LayoutChildren(m->Content(), id, 0);
   ok = store.SelectBlock(id) && store.FlushAppendBuffer() && ok;
   const bool flowed = Reflow(layout, store, *m, container);

@@ -294,7 +294,8 @@ TEST_F(VerticalColumns, PercentageWidthsFollowTheWindowAndTheDefaultGapIsOne) {
   for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
   ASSERT_TRUE(server.Serve({{"r.html", "<html><body><table width=\"50%\" border=1><tr><td>cell</td></tr></table>"
                                        "<multicol cols=2 width=\"50%\" gutter=10>" + words + "</multicol>"
-                                       "<multicol cols=2 width=400 height=200>" + words + "</multicol>"
+                                       "<multicol cols=2 width=400 height=200><table width=\"100%\" border=1><tr><td>in a column</td></tr>"
+                                       "</table>" + words + "</multicol>"
                                        "<p>after</p></body></html>"}}));
   ASSERT_TRUE(Load(server.Url("/r.html")));
   ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
@@ -325,6 +326,17 @@ TEST_F(VerticalColumns, PercentageWidthsFollowTheWindowAndTheDefaultGapIsOne) {
     EXPECT_GE(double(width(half.Block())) / double(room), 0.40) << c.windowWidth;
     for (const HtmLineRecord& l : Lines(half.Block())) EXPECT_LE(l.limitRight, width(half.Block()) + 1) << c.windowWidth;
   }
+
+  // A table of the whole width in a block's column takes the column's width.
+  ASSERT_TRUE(s.SelectBlock(half.Block()));
+  const int32_t halfColumn = s.ColumnWidth();
+  CHtmTable* inner = nullptr;
+  for (CHtmNode* n = fixed.Content()->m_pFirstChild; n && !inner; n = n->m_pNext) inner = dynamic_cast<CHtmTable*>(n);
+  ASSERT_NE(inner, nullptr);
+  ASSERT_TRUE(s.SelectBlock(fixed.Block()));
+  const int32_t fixedColumn = s.ColumnWidth();
+  EXPECT_NEAR(double(width(inner->Block())), double(fixedColumn), fixedColumn * 0.03);
+  EXPECT_GT(halfColumn, 0);
 
   // The block without GUTTER: its columns are as wide as its column size says, the store's
   // gap between them.
