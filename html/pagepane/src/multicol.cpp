@@ -99,6 +99,19 @@ namespace {
 
 bool Open(int32_t v) { return v == kHtmNone; }
 
+// The block's size (an open height for kHtmNone), its place kept. It is laid out from its own
+// rectangle, not from where it stood: its line places it again.
+bool SetSize(CHtmBlockStore& store, int32_t id, int64_t w, int64_t h) {
+  HtmBlockEntry e;
+  if (!store.ReadBlockEntry(id, &e)) return false;
+  store.Deselect();
+  const int64_t x = Open(e.outer.left) ? 0 : e.outer.left, y = Open(e.outer.top) ? 0 : e.outer.top;
+  e.outer = {HtmClamp32(x), HtmClamp32(y), HtmClamp32(x + w), h == kHtmNone ? kHtmNone : HtmClamp32(y + h)};
+  e.margins = {0, 0, 0, 0};
+  e.placed = HtmUnsetRect();
+  return store.WriteBlockEntry(id, e);
+}
+
 // The extent across the lines is given: a height for horizontal lines, a width for vertical
 // ones (lines then follow each other from right to left).
 bool FixedAcross(const CHtmMultiColumn& m) {
@@ -127,16 +140,9 @@ bool FlowColumns(CHtmBlockStore& store, CHtmMultiColumn& m, SIZE column) {
   st.vertical = m.vertical ? 1 : 0;
   // Vertical writing centres the characters on the line.
   if (m.vertical) st.textRef = 0;
-  // Laid out from its own rectangle, not from where it stood: its line places it again.
-  HtmBlockEntry e;
-  if (!store.ReadBlockEntry(id, &e)) return false;
-  store.Deselect();
-  const int64_t x = Open(e.outer.left) ? 0 : e.outer.left, y = Open(e.outer.top) ? 0 : e.outer.top;
-  e.outer = m.vertical ? HtmRect{HtmClamp32(x), HtmClamp32(y), HtmClamp32(x + across), HtmClamp32(y + total)}
-                       : HtmRect{HtmClamp32(x), HtmClamp32(y), HtmClamp32(x + total), fixed ? HtmClamp32(y + across) : kHtmNone};
-  e.margins = {0, 0, 0, 0};
-  e.placed = HtmUnsetRect();
-  if (!store.WriteBlockEntry(id, e) || !store.WriteBlockState(id, st)) return false;
+  if (!SetSize(store, id, m.vertical ? across : total, m.vertical ? total : fixed ? across : int64_t(kHtmNone)) ||
+      !store.WriteBlockState(id, st))
+    return false;
   if (st.flowMode == 0 && !fixed) return store.LayoutBlockPass(id, 0, false) != 0;
   return store.SelectAndLayout(id, false) != 0;
 }
@@ -167,6 +173,20 @@ bool Reflow(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn& m, int32
   const int placed = m.Place({container, st.textLength}, room, nullptr);
   m.m_layout = nullptr;
   return placed && flowed;
+}
+
+// The content is placed at one column's size: what lays itself out by the room it is given
+// (a table) takes a column's.
+bool OneColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn& m, int32_t container) {
+  HtmBlockState st;
+  if (!store.ReadBlockState(container, &st)) return false;
+  const SIZE room = Available(layout, store, m, st);
+  const SIZE column = m.ColumnSize(room.cx, room.cy);
+  const int64_t along = std::max<int32_t>(1, m.vertical ? column.cy : column.cx);
+  const int64_t across = std::max<int32_t>(1, column.cx);
+  // Selected, the block's state takes the size: the content reads it from there.
+  return SetSize(store, m.Block(), m.vertical ? across : along, m.vertical ? along : int64_t(kHtmNone)) &&
+         store.SelectBlock(m.Block());
 }
 
 }  // namespace
@@ -200,17 +220,7 @@ bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiCo
   layout.SetNodeBlock(m, id);
   // Its width follows the page's: the view's resize measures it again.
   if (container == store.Root()) layout.AddSecondPass(m);
-  // The content is placed at one column's size: what lays itself out by the room it is given
-  // (a table) takes a column's.
-  {
-    const SIZE room = Available(layout, store, *m, st);
-    const SIZE column = m->ColumnSize(room.cx, room.cy);
-    HtmBlockEntry e0;
-    if (!store.ReadBlockEntry(id, &e0)) return false;
-    const int32_t along = std::max<int32_t>(1, m->vertical ? column.cy : column.cx);
-    e0.outer = m->vertical ? HtmRect{0, 0, std::max<int32_t>(1, column.cx), along} : HtmRect{0, 0, along, kHtmNone};
-    if (!store.UpdateBlockRect(id, e0.outer, {0, 0, 0, 0})) return false;
-  }
+  if (!OneColumn(layout, store, *m, container)) return false;
   bool ok = layout.LayoutChildren(m->Content(), id, 0);
   ok = store.SelectBlock(id) && store.FlushAppendBuffer() && ok;
   const bool flowed = Reflow(layout, store, *m, container);
@@ -229,6 +239,14 @@ bool HtmRelayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMulti
   HtmBlockEntry old, now;
   if (!m || m->Block() == kHtmNone || !store.ReadBlockEntry(m->Block(), &old) || old.node != m) return false;
   m->Relayout(false);
+  // Tables of the content take the new column width first.
+  if (OneColumn(layout, store, *m, old.parent)) {
+    for (CHtmNode* n = m->Content()->m_pFirstChild; n; n = n->m_pNext) {
+      HtmRect b, a;
+      if (n->m_nKind == HTM_KIND_TABLE)
+        if (auto* table = dynamic_cast<CHtmTable*>(n); table && table->Block() != kHtmNone) table->RelayoutForContent(&b, &a);
+    }
+  }
   if (!Reflow(layout, store, *m, old.parent) || !store.ReadBlockEntry(m->Block(), &now)) return false;
   const bool resized = int64_t(old.outer.right) - old.outer.left != int64_t(now.outer.right) - now.outer.left ||
                        int64_t(old.outer.bottom) - old.outer.top != int64_t(now.outer.bottom) - now.outer.top;

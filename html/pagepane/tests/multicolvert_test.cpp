@@ -293,7 +293,8 @@ TEST_F(VerticalColumns, PercentageWidthsFollowTheWindowAndTheDefaultGapIsOne) {
   std::string words;
   for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
   ASSERT_TRUE(server.Serve({{"r.html", "<html><body><table width=\"50%\" border=1><tr><td>cell</td></tr></table>"
-                                       "<multicol cols=2 width=\"50%\" gutter=10>" + words + "</multicol>"
+                                       "<multicol cols=2 width=\"50%\" gutter=10><table width=\"100%\" border=1><tr><td>in a column</td>"
+                                       "</tr></table>" + words + "</multicol>"
                                        "<multicol cols=2 width=400 height=200><table width=\"100%\" border=1><tr><td>in a column</td></tr>"
                                        "</table>" + words + "</multicol>"
                                        "<p>after</p></body></html>"}}));
@@ -325,18 +326,22 @@ TEST_F(VerticalColumns, PercentageWidthsFollowTheWindowAndTheDefaultGapIsOne) {
     EXPECT_LE(double(width(half.Block())) / double(room), 0.51) << c.windowWidth;
     EXPECT_GE(double(width(half.Block())) / double(room), 0.40) << c.windowWidth;
     for (const HtmLineRecord& l : Lines(half.Block())) EXPECT_LE(l.limitRight, width(half.Block()) + 1) << c.windowWidth;
+    // A table of the whole width in the block's column follows the column.
+    CHtmTable* inner = nullptr;
+    for (CHtmNode* n = half.Content()->m_pFirstChild; n && !inner; n = n->m_pNext) inner = dynamic_cast<CHtmTable*>(n);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(s.SelectBlock(half.Block()));
+    const int32_t column = s.ColumnWidth();
+    EXPECT_NEAR(double(width(inner->Block())), double(column), column * 0.05) << c.windowWidth;
   }
 
   // A table of the whole width in a block's column takes the column's width.
-  ASSERT_TRUE(s.SelectBlock(half.Block()));
-  const int32_t halfColumn = s.ColumnWidth();
   CHtmTable* inner = nullptr;
   for (CHtmNode* n = fixed.Content()->m_pFirstChild; n && !inner; n = n->m_pNext) inner = dynamic_cast<CHtmTable*>(n);
   ASSERT_NE(inner, nullptr);
   ASSERT_TRUE(s.SelectBlock(fixed.Block()));
   const int32_t fixedColumn = s.ColumnWidth();
   EXPECT_NEAR(double(width(inner->Block())), double(fixedColumn), fixedColumn * 0.03);
-  EXPECT_GT(halfColumn, 0);
 
   // The block without GUTTER: its columns are as wide as its column size says, the store's
   // gap between them.
