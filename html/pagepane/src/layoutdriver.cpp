@@ -361,6 +361,8 @@ void CHtmPainter::ViewResized(HDC dc, const RECT& client, CHtmLayout& layout, RE
   }
   (void)dc;
   if (store_.Root() != kHtmNone) layout.ResizeRoot({0, 0, layout.ToUnits(w), layout.ToUnits(h)});
+  // The frame decides its bars from the new extent right after this step.
+  layout.TakeExtentChanged();
   if (changed) *changed = layout.ChangedInPixels();
 }
 
