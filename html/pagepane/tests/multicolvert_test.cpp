@@ -365,4 +365,30 @@ TEST_F(VerticalColumns, PercentageWidthsFollowTheWindowAndTheDefaultGapIsOne) {
   EXPECT_EQ(width(fixed.Block()), 2 * int64_t(column.cx) + gap);
 }
 
+// Columns taller than the window: every column is drawn down to the window's bottom, not only
+// the first (its lines go on below the window before the next column starts at the top).
+TEST_F(VerticalColumns, ColumnsTallerThanTheWindowAreAllDrawn) {
+  NEED_NGINX();
+  std::string lines;
+  for (int i = 100; i < 250; ++i) lines += "line " + std::to_string(i) + "<br>";
+  ASSERT_TRUE(server.Serve({{"long.html", "<html><body><multicol cols=3 gutter=30>" + lines + "</multicol>"}}));
+  CHtmMultiColumn* only = OnlyBlock(server.Url("/long.html"));
+  ASSERT_NE(only, nullptr);
+  const int32_t block = only->Block();
+  const std::vector<HtmLineRecord> got = Lines(block);
+  ASSERT_GE(got.size(), 150u);
+  CHtmPainter& p = Painter();
+  const HtmBlockEntry e = Entry(block);
+  ASSERT_GT(p.ToDevice(e.placed.bottom), 480) << "the block reaches below the window";
+  const pel::testing::Picture picture = Shot("long.png");
+  for (int c = 1; c <= 3; ++c) {
+    const HtmLineRecord* first = nullptr;
+    for (const HtmLineRecord& l : got)
+      if (l.column == c && !first) first = &l;
+    ASSERT_NE(first, nullptr) << c;
+    const POINT a = Client(block, first->limitLeft, 0), b = Client(block, first->limitRight, 0);
+    EXPECT_GT(Dark(picture, {a.x, 0, b.x, picture.height}), 500) << "column " << c << " is drawn";
+  }
+}
+
 }  // namespace
