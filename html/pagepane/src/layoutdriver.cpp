@@ -10,6 +10,7 @@
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmmulticol.h"
 #include "pagepane/htmview.h"
 #include "pagepane/htmtable.h"
 #include "user/user.h"
@@ -178,6 +179,15 @@ bool CHtmLayout::RelayoutNodeBlock(CHtmNode* node) {
     }
     return true;
   }
+  // A multi-column block flows its content again; its new extent goes to the document.
+  if (auto* m = node && node->m_nKind == CHtmMultiColumn::kKind ? dynamic_cast<CHtmMultiColumn*>(node) : nullptr) {
+    HtmRect before, after;
+    if (!HtmRelayoutMultiColumn(*this, store_, m, &before, &after)) return false;
+    AddChanged(before);
+    AddChanged(after);
+    ExtentChanged(m->Block());
+    return true;
+  }
   const int32_t block = NodeBlock(node);
   HtmBlockEntry e;
   if (block == kHtmNone || !store_.ReadBlockEntry(block, &e)) return false;
@@ -185,8 +195,10 @@ bool CHtmLayout::RelayoutNodeBlock(CHtmNode* node) {
   SIZE px{};
   if (!MeasureNode(node, ToPixels(freeUnits), &px)) return false;
   const int32_t one = std::max<int32_t>(1, store_.OnePixelX());
-  const int32_t w = int32_t(std::min<int64_t>(int64_t(px.cx) * one, 1 << 28));
-  const int32_t h = int32_t(std::min<int64_t>(int64_t(px.cy) * one, 1 << 28));
+  int32_t w = int32_t(std::min<int64_t>(int64_t(px.cx) * one, 1 << 28));
+  int32_t h = int32_t(std::min<int64_t>(int64_t(px.cy) * one, 1 << 28));
+  // In a vertical container the block's axes are exchanged.
+  if (store_.IsBlockVertical(e.parent)) std::swap(w, h);
   const int32_t left = e.outer.left == kHtmNone ? 0 : e.outer.left;
   const int32_t top = e.outer.top == kHtmNone ? 0 : e.outer.top;
   const HtmRect outer{left, top, left + w, top + h};
@@ -197,6 +209,29 @@ bool CHtmLayout::RelayoutNodeBlock(CHtmNode* node) {
   if (!store_.ResizeBlock(block, outer, e.margins, true)) return false;
   if (store_.ReadBlockEntry(block, &e)) AddChanged(e.placed);
   return true;
+}
+
+void CHtmLayout::ExtentChanged(int32_t block) {
+  HtmBlockEntry e;
+  if (!store_.ReadBlockEntry(block, &e)) return;
+  extentChanged_ = true;
+  if (e.parent == store_.Root() && store_.SelectBlock(e.parent)) {
+    const int32_t line = store_.LineOfPosition(DWORD(std::max(0, e.anchorPos)));
+    AddChangedFromLine(line > 0 && line != kHtmNone ? DWORD(line - 1) : 0);
+  }
+  contentHeight_ = ToPixels(store_.GetContentSize().cy);
+}
+
+bool CHtmLayout::FollowsHeight() const {
+  for (CHtmNode* n : secondPass_)
+    if (n->m_nKind == CHtmMultiColumn::kKind && static_cast<CHtmMultiColumn*>(n)->vertical) return true;
+  return false;
+}
+
+bool CHtmLayout::TakeExtentChanged() {
+  const bool was = extentChanged_;
+  extentChanged_ = false;
+  return was;
 }
 
 LONG CHtmLayout::RelayoutNode(CHtmNode* node, RECT* changed, HDC, BOOL complete, CHtmNode** top, BOOL first) {
@@ -306,12 +341,15 @@ bool CHtmLayout::AddSizedObject(CHtmNode* node, SIZE pixels, HDC) {
 void CHtmPainter::ViewResized(HDC dc, const RECT& client, CHtmLayout& layout, RECT* changed) {
   if (changed) *changed = {0, 0, 0, 0};
   const int w = client.right - client.left, h = client.bottom - client.top;
-  const bool differs = w != m_nViewWidth || (m_bVertical && h != m_nViewHeight);
+  const bool differs = w != m_nViewWidth || ((m_bVertical || layout.FollowsHeight()) && h != m_nViewHeight);
   m_nViewWidth = w;
   m_nViewHeight = h;
   layout.SetPainter(this);
   if (differs) {
     layout.layoutRect_ = {0, 0, layout.ToUnits(w), layout.ToUnits(h)};
+    // The root takes the new width first: the elements measured again below take their
+    // percentages of it.
+    if (store_.Root() != kHtmNone) layout.ResizeRoot({0, 0, layout.ToUnits(w), layout.ToUnits(h)});
     bool any = false;
     for (CHtmNode* n : layout.secondPass_) any = layout.RelayoutNodeBlock(n) || any;
     const int32_t root = store_.Root();
@@ -323,6 +361,8 @@ void CHtmPainter::ViewResized(HDC dc, const RECT& client, CHtmLayout& layout, RE
   }
   (void)dc;
   if (store_.Root() != kHtmNone) layout.ResizeRoot({0, 0, layout.ToUnits(w), layout.ToUnits(h)});
+  // The frame decides its bars from the new extent right after this step.
+  layout.TakeExtentChanged();
   if (changed) *changed = layout.ChangedInPixels();
 }
 
@@ -397,7 +437,8 @@ int CHtmView::RelayoutImages(CHtmNode* element, BOOL complete, CHtmNode** top, B
   RECT r{changed.left - sx, changed.top - sy, changed.right - sx, client.bottom};
   InvalidateRect(m_hWnd, &r, TRUE);
   layout.ClearChanged();
-  if (m_bNewScrollBars && m_pFrame) {
+  // A block whose extent changed asks the frame for new bars.
+  if ((layout.TakeExtentChanged() || m_bNewScrollBars) && m_pFrame) {
     m_pFrame->RecalcLayout(TRUE);
     m_pFrame->UpdateScrollBars(FALSE);
   }

@@ -31,7 +31,7 @@ CHtmMultiColumn::CHtmMultiColumn() : content_(std::make_unique<CHtmCellContent>(
 
 SIZE CHtmMultiColumn::ColumnSize(int32_t aw, int32_t ah) {
   const int32_t n = std::max(1, columns);
-  const int32_t g = std::max(0, gutter);
+  const int32_t g = Gap();
   const bool fixed = automatic || chars > 0 || lines > 0 ||
                      (!vertical && (colHeight.unit >> 16) == 0x10) || (vertical && (colWidth.unit >> 16) == 0x10);
   if (fixed) automatic = true;
@@ -67,7 +67,12 @@ void CHtmMultiColumn::SetGutter(int32_t value, int unit) {
 }
 
 void CHtmMultiColumn::AppendToContent(CHtmNode* node) {
-  if (node) content_->Append(node);
+  if (!node) return;
+  content_->Append(node);
+  // As in a table's cells, the block stands for its content's nodes: a change to one of them
+  // reaches the block.
+  node->SetParentContainer(this);
+  node->m_pParent = this;
 }
 
 int CHtmMultiColumn::Place(POINT at, SIZE available, CHtmNode** changed) {
@@ -94,30 +99,95 @@ namespace {
 
 bool Open(int32_t v) { return v == kHtmNone; }
 
-// The block's columns at the column size: its width holds the columns and the gutters between
-// them. Without a height the columns are balanced; with one they are filled in turn, and what
-// does not fit waits for more room.
-bool FlowColumns(CHtmBlockStore& store, CHtmMultiColumn& m, SIZE column, bool fixedHeight) {
+// The block's size (an open height for kHtmNone), its place kept. It is laid out from its own
+// rectangle, not from where it stood: its line places it again.
+bool SetSize(CHtmBlockStore& store, int32_t id, int64_t w, int64_t h) {
+  HtmBlockEntry e;
+  if (!store.ReadBlockEntry(id, &e)) return false;
+  store.Deselect();
+  const int64_t x = Open(e.outer.left) ? 0 : e.outer.left, y = Open(e.outer.top) ? 0 : e.outer.top;
+  e.outer = {HtmClamp32(x), HtmClamp32(y), HtmClamp32(x + w), h == kHtmNone ? kHtmNone : HtmClamp32(y + h)};
+  e.margins = {0, 0, 0, 0};
+  e.placed = HtmUnsetRect();
+  return store.WriteBlockEntry(id, e);
+}
+
+// The extent across the lines is given: a height for horizontal lines, a width for vertical
+// ones (lines then follow each other from right to left).
+bool FixedAcross(const CHtmMultiColumn& m) {
+  if (m.lines > 0) return true;
+  return m.vertical ? m.width.value != -1 || m.colWidth.value != -1 : m.height.value != -1 || m.colHeight.value != -1;
+}
+
+// The block's columns at the column size. Horizontal, the columns stand side by side and the
+// block's width holds them and the gutters between them; vertical, they stand one below the
+// other in its height. Without an extent across the lines the columns are balanced; with one
+// they are filled in turn, and what does not fit waits for more room.
+bool FlowColumns(CHtmBlockStore& store, CHtmMultiColumn& m, SIZE column) {
   const int32_t id = m.Block();
   HtmBlockState st;
   if (!store.ReadBlockState(id, &st)) return false;
+  const bool fixed = FixedAcross(m);
   const int64_t n = std::max(1, m.columns);
-  const int64_t cw = std::max<int64_t>(1, column.cx);
-  const int64_t total = n * cw + (n - 1) * std::max(0, m.gutter);
-  // A block without GUTTER keeps the store's gap (a line's height), narrowed to leave each
-  // column some width.
-  int64_t gap = m.gutter >= 0 ? m.gutter : st.columnGap;
+  const int64_t along = std::max<int64_t>(1, m.vertical ? column.cy : column.cx);
+  const int64_t across = std::max<int64_t>(1, m.vertical ? column.cx : column.cy);
+  const int64_t total = n * along + (n - 1) * m.Gap();
+  int64_t gap = m.Gap();
   if (n > 1) gap = std::clamp<int64_t>(gap, 0, std::max<int64_t>(0, (total - n) / (n - 1)));
   st.columns = int32_t(n);
   st.columnGap = HtmClamp32(gap);
-  st.flowMode = fixedHeight || n == 1 ? 0 : 2;
-  if (!store.WriteBlockState(id, st)) return false;
-  const int32_t bottom = fixedHeight ? HtmClamp32(std::max<int64_t>(1, column.cy)) : kHtmNone;
-  if (!store.UpdateBlockRect(id, {0, 0, HtmClamp32(total), bottom}, {0, 0, 0, 0})) return false;
-  if (st.flowMode == 0 && !fixedHeight) return store.LayoutBlockPass(id, 0, false) != 0;
+  st.flowMode = fixed || n == 1 ? 0 : 2;
+  st.vertical = m.vertical ? 1 : 0;
+  // Vertical writing centres the characters on the line.
+  if (m.vertical) st.textRef = 0;
+  if (!SetSize(store, id, m.vertical ? across : total, m.vertical ? total : fixed ? across : int64_t(kHtmNone)) ||
+      !store.WriteBlockState(id, st))
+    return false;
+  if (st.flowMode == 0 && !fixed) return store.LayoutBlockPass(id, 0, false) != 0;
   return store.SelectAndLayout(id, false) != 0;
 }
 
+// The room the block is given in its container. A container without a bottom (the page, a
+// cell) gives vertical lines the view's height less the page's margins.
+SIZE Available(CHtmLayout& layout, CHtmBlockStore& store, const CHtmMultiColumn& m, const HtmBlockState& st) {
+  const HtmRect& in = st.innerBlock;
+  const int32_t aw = Open(in.left) || Open(in.right) ? 0 : HtmClamp32(std::max<int64_t>(0, int64_t(in.right) - in.left));
+  int32_t ah = Open(in.top) || Open(in.bottom) ? 0 : HtmClamp32(std::max<int64_t>(0, int64_t(in.bottom) - in.top));
+  if (ah == 0 && m.vertical) {
+    const HtmRect& view = layout.LayoutRect();
+    HtmBlockEntry root;
+    int64_t h = Open(view.top) || Open(view.bottom) ? 0 : int64_t(view.bottom) - view.top;
+    if (h > 0 && store.ReadBlockEntry(store.Root(), &root)) h -= int64_t(root.margins.top) + root.margins.bottom;
+    ah = HtmClamp32(h > 0 ? h : aw);
+  }
+  return {aw, ah};
+}
+
+// The block flowed again at the room its container gives now; true when it was laid out.
+bool Reflow(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn& m, int32_t container) {
+  HtmBlockState st;
+  if (!store.ReadBlockState(container, &st)) return false;
+  const SIZE room = Available(layout, store, m, st);
+  bool flowed = true;
+  m.m_layout = [&](CHtmMultiColumn& self, SIZE column) { flowed = FlowColumns(store, self, column); };
+  const int placed = m.Place({container, st.textLength}, room, nullptr);
+  m.m_layout = nullptr;
+  return placed && flowed;
+}
+
+// The content is placed at one column's size: what lays itself out by the room it is given
+// (a table) takes a column's.
+bool OneColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn& m, int32_t container) {
+  HtmBlockState st;
+  if (!store.ReadBlockState(container, &st)) return false;
+  const SIZE room = Available(layout, store, m, st);
+  const SIZE column = m.ColumnSize(room.cx, room.cy);
+  const int64_t along = std::max<int32_t>(1, m.vertical ? column.cy : column.cx);
+  const int64_t across = std::max<int32_t>(1, column.cx);
+  // Selected, the block's state takes the size: the content reads it from there.
+  return SetSize(store, m.Block(), m.vertical ? across : along, m.vertical ? along : int64_t(kHtmNone)) &&
+         store.SelectBlock(m.Block());
+}
 
 }  // namespace
 
@@ -127,9 +197,6 @@ bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiCo
   if (!store.SelectBlock(container) || !store.FlushAppendBuffer() || !store.ReadBlockState(container, &st)) return false;
   const int32_t scale = HtmClamp32(int64_t(std::max<int32_t>(1, store.OnePixelX())) * 256);
   m->ToLayoutUnits(scale, scale);
-  const HtmRect& in = st.innerBlock;
-  const int32_t aw = Open(in.left) || Open(in.right) ? 0 : HtmClamp32(std::max<int64_t>(0, int64_t(in.right) - in.left));
-  const int32_t ah = Open(in.top) || Open(in.bottom) ? 0 : HtmClamp32(std::max<int64_t>(0, int64_t(in.bottom) - in.top));
   // A block of this store that is the element's own is there already, content and all; one of
   // an earlier store (or none) is made anew.
   HtmBlockEntry e;
@@ -139,13 +206,24 @@ bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiCo
   const int32_t id = store.NewBlock(HtmInlineBlockEntry(container, st.textLength, m), nullptr);
   if (id == kHtmNone) return false;
   m->SetBlock(id);
+  HtmBlockState fresh;
+  if (!store.ReadBlockState(id, &fresh)) return false;
+  // Without GUTTER the columns keep the gap a new block has (a line's height), and the column
+  // size is worked out with it.
+  m->m_nDefaultGap = std::max(0, fresh.columnGap);
+  // Vertical from the start: what the content places in the block takes its axes.
+  if (m->vertical) {
+    fresh.vertical = 1;
+    fresh.textRef = 0;
+    if (!store.WriteBlockState(id, fresh)) return false;
+  }
+  layout.SetNodeBlock(m, id);
+  // Its width follows the page's: the view's resize measures it again.
+  if (container == store.Root()) layout.AddSecondPass(m);
+  if (!OneColumn(layout, store, *m, container)) return false;
   bool ok = layout.LayoutChildren(m->Content(), id, 0);
   ok = store.SelectBlock(id) && store.FlushAppendBuffer() && ok;
-  const bool fixedHeight = m->height.value != -1 || m->colHeight.value != -1 || m->lines > 0;
-  bool flowed = true;
-  m->m_layout = [&](CHtmMultiColumn& self, SIZE column) { flowed = FlowColumns(store, self, column, fixedHeight); };
-  m->Place({container, st.textLength}, {aw, ah}, nullptr);
-  m->m_layout = nullptr;
+  const bool flowed = Reflow(layout, store, *m, container);
   // The block stands in the container's text where the element came.
   if (!store.SelectBlock(container)) return false;
   HtmCharAttr a;
@@ -153,4 +231,31 @@ bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiCo
   a.size = id;
   const HtmTextUnit cell = 7;
   return store.AddNodeToBlock(m, container, 1, &cell, &a) && flowed && ok;
+}
+
+bool HtmRelayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn* m, HtmRect* before,
+                            HtmRect* after) {
+  *before = *after = HtmUnsetRect();
+  HtmBlockEntry old, now;
+  if (!m || m->Block() == kHtmNone || !store.ReadBlockEntry(m->Block(), &old) || old.node != m) return false;
+  m->Relayout(false);
+  // Tables of the content take the new column width first.
+  if (OneColumn(layout, store, *m, old.parent)) {
+    for (CHtmNode* n = m->Content()->m_pFirstChild; n; n = n->m_pNext) {
+      HtmRect b, a;
+      if (n->m_nKind == HTM_KIND_TABLE)
+        if (auto* table = dynamic_cast<CHtmTable*>(n); table && table->Block() != kHtmNone) table->RelayoutForContent(&b, &a);
+    }
+  }
+  if (!Reflow(layout, store, *m, old.parent) || !store.ReadBlockEntry(m->Block(), &now)) return false;
+  const bool resized = int64_t(old.outer.right) - old.outer.left != int64_t(now.outer.right) - now.outer.left ||
+                       int64_t(old.outer.bottom) - old.outer.top != int64_t(now.outer.bottom) - now.outer.top;
+  // The container's lines make room for the block's new extent; the block follows its line.
+  HtmBlockEntry parent;
+  if (resized && store.SelectBlock(old.parent)) store.RelayoutForObject(m->Block(), 0);
+  if (store.ReadBlockEntry(old.parent, &parent)) store.RepositionSubtree(m->Block(), old.parent, parent);
+  if (!resized || !store.ReadBlockEntry(m->Block(), &now)) return false;
+  *before = old.placed;
+  *after = now.placed;
+  return true;
 }

@@ -193,6 +193,9 @@ void CHtmObjectBlocks::ImageExtent(CHtmImageElement* image, int32_t container, H
   const int64_t w = ToUnits(std::max<LONG>(0, size.cx)), h = ToUnits(std::max<LONG>(0, size.cy));
   *outer = {0, 0, Clamp32(w + 2 * mh), Clamp32(h + 2 * mv)};
   *margins = {int32_t(mh), int32_t(mv), int32_t(mh), int32_t(mv)};
+  // A vertical container's axes are exchanged: the picture stands upright on the page.
+  *outer = store_.ToBlockRect(container, *outer);
+  *margins = store_.ToBlockRect(container, *margins);
 }
 
 HtmPlacement CHtmObjectBlocks::PositionImage(CHtmImageElement* image, int32_t container) {

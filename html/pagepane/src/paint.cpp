@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "layoutwork.h"
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmnode.h"
@@ -228,18 +229,28 @@ void CHtmPainter::PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint) {
     if (!store_.SelectBlock(id)) return;
     st = store_.CurrentState();
   }
+  // Lines run down the page only in a horizontal block of one column; elsewhere (vertical lines
+  // follow each other leftwards, columns start again at the top) each line is tested alone.
+  const bool ordered = st.vertical != 1 && st.columns <= 1;
   for (int32_t n = 0; n < st.terminatingLine && n < 1000000; ++n) {
     const HtmLineRecord l = store_.GetLine(DWORD(n));
-    const POINT top = store_.PointToView(l.contentStart, l.top);
     const int32_t height = l.ascent + l.descent;
-    if (top.y > paint.bottom) break;
-    if (top.y + height < paint.top) continue;
+    if (ordered) {
+      const POINT top = store_.PointToView(l.contentStart, l.top);
+      if (top.y > paint.bottom) break;
+      if (top.y + height < paint.top) continue;
+    } else {
+      const HtmRect v = store_.RectToView(
+          {l.contentStart, l.top, HtmClamp32(int64_t(l.contentStart) + l.contentWidth), HtmClamp32(int64_t(l.top) + height)});
+      if (v.left > paint.right || v.right < paint.left || v.top > paint.bottom || v.bottom < paint.top) continue;
+    }
     int got = 0;
     const HtmLineItem* items = store_.MeasureLineItems(n, &got);
     if (!items || got <= 0) continue;
     std::vector<HtmLineItem> copy(items, items + got);  // the measure buffer is the store's
     int32_t x = l.contentStart;
-    const int32_t baseline = l.top + l.ascent;
+    // Vertical characters stand on the line's centre.
+    const int32_t baseline = st.vertical == 1 ? store_.GetLineBaseline(n) : l.top + l.ascent;
     for (int i = 0; i < got;) {
       const HtmCharAttr a = store_.GetCharAttr(DWORD(copy[size_t(i)].pos));
       int j = i + 1;
@@ -326,7 +337,8 @@ class ScreenSurface : public CHtmRunSurface {
     if (!m_attr || p_.GetFontObject(*m_attr, 1, &font) == 0) return;
     HGDIOBJ old = SelectObject(dc_, font);
     const int mode = SetBkMode(dc_, TRANSPARENT);
-    const UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
+    // Vertical lines: each character upright in its cell, centred across the line.
+    const UINT align = SetTextAlign(dc_, g.vertical ? TA_TOP | TA_CENTER : TA_BASELINE | TA_LEFT);
     // The shadow first, then the glyphs over it; each character at its own advance (the
     // layer's text calls take CP932).
     for (int pass = g.edgeMode == 2 ? 0 : 1; pass < 2; ++pass) {
@@ -338,7 +350,11 @@ class ScreenSurface : public CHtmRunSurface {
         char bytes[8];
         const int n =
             WideCharToMultiByte(932, 0, reinterpret_cast<LPCWSTR>(&unit), 1, bytes, sizeof bytes, nullptr, nullptr);
-        const POINT d = Device(at + dx, origin.y + dy);
+        // Vertical lines set the comma and full stop in the cell's upper right, where the
+        // horizontal glyph has them lower left: half a cell up and half a cell right.
+        const bool corner = g.vertical && (unit == 0x3001 || unit == 0x3002 || unit == 0xFF0C || unit == 0xFF0E);
+        const int32_t shift = corner ? g.size / 2 : 0;
+        const POINT d = Device(at + dx - shift, origin.y + dy - shift);
         if (n > 0) ExtTextOutA(dc_, d.x, d.y, 0, nullptr, bytes, static_cast<UINT>(n), nullptr);
         at += advances[i];
       }
@@ -366,10 +382,7 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
                               int32_t x, int32_t baseline, const HtmCharAttr& attr, int joins) {
   int32_t width = 0;
   for (int i = first; i < first + count; ++i) width += items[i].width + items[i].extra;
-  const POINT topLeft = store_.PointToView(x, line.top);
-  const int32_t sx = ToDevice(m_scroll.x), sy = ToDevice(m_scroll.y);
-  const RECT box{ToDevice(topLeft.x) - sx, ToDevice(topLeft.y) - sy, ToDevice(topLeft.x + width) - sx,
-                 ToDevice(topLeft.y + line.ascent + line.descent) - sy};
+  const RECT box = RunBox(x, width, line);
   ScreenSurface screen(*this, dc);
   screen.m_attr = &attr;
   CHtmRunSurface& surface = m_pSurface ? *m_pSurface : screen;
@@ -433,7 +446,7 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
   HtmSetupGlyphLayout(a, place.vertical, store_.CurrentState().textRef, colour, &glyphs);
   surface.DrawGlyphs(glyphs, POINT{x, baseline}, text.data(), advances.data(), count);
   ++m_nRunsDrawn;
-  InvertSelection(dc, items, first, count, x, box);
+  InvertSelection(dc, items, first, count, x, line);
   return width;
 }
 
@@ -448,15 +461,21 @@ void CHtmPainter::PaintRule(CHtmRunSurface& surface, const HtmRect& r, const Htm
   surface.DrawRule(r, thickness, (rule.flags & 2) != 0 || own, own ? rule.colour : dark, own, light, dark);
 }
 
-void CHtmPainter::InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box) {
+RECT CHtmPainter::RunBox(int32_t x, int32_t width, const HtmLineRecord& line) const {
+  const HtmRect v = store_.RectToView({x, line.top, HtmClamp32(int64_t(x) + width),
+                                       HtmClamp32(int64_t(line.top) + line.ascent + line.descent)});
+  const int32_t sx = ToDevice(m_scroll.x), sy = ToDevice(m_scroll.y);
+  return RECT{ToDevice(v.left) - sx, ToDevice(v.top) - sy, ToDevice(v.right) - sx, ToDevice(v.bottom) - sy};
+}
+
+void CHtmPainter::InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x,
+                                  const HtmLineRecord& line) {
   if (!m_selection.active || m_selection.block != store_.Current()) return;
-  const int32_t sx = ToDevice(m_scroll.x);
   int32_t at = x;
   for (int i = first; i < first + count; ++i) {
     const int32_t advance = items[i].width + items[i].extra;
     if (m_selection.Covers(store_.Current(), items[i].pos)) {
-      const int32_t left = store_.PointToView(at, 0).x, right = store_.PointToView(at + advance, 0).x;
-      const RECT r{ToDevice(left) - sx, box.top, ToDevice(right) - sx, box.bottom};
+      const RECT r = RunBox(at, advance, line);
       InvertRect(dc, &r);
     }
     at += advance;

@@ -740,8 +740,11 @@ bool CHtmTable::SetBlockRect(SIZE size) {
     return store_.UpdateBlockRect(caption_->block, outer, {hspace_, vspace_, hspace_, vspace_}) &&
            store_.LayoutBlockPass(caption_->block, 0, false);
   }
-  return store_.UpdateBlockRect(block_, {left, top, HtmClamp32(int64_t(left) + w), HtmClamp32(int64_t(top) + h)},
-                                {hspace_, vspace_, hspace_, vspace_});
+  // A vertical container's axes are exchanged: the table stands upright on the page.
+  const bool across = store_.IsBlockVertical(parent_) != 0;
+  const int32_t bw = across ? h : w, bh = across ? w : h;
+  const HtmRect margins = across ? HtmRect{vspace_, hspace_, vspace_, hspace_} : HtmRect{hspace_, vspace_, hspace_, vspace_};
+  return store_.UpdateBlockRect(block_, {left, top, HtmClamp32(int64_t(left) + bw), HtmClamp32(int64_t(top) + bh)}, margins);
 }
 
 int CHtmTable::Layout(SIZE reference, int32_t available, int32_t* outWidth) {

@@ -122,7 +122,11 @@ bool HtmPrepareParsedTable(CHtmLayout& layout, CHtmBlockStore& store, CHtmTable*
   int32_t w = 0;
   if (in.right != kHtmNone && in.left != kHtmNone) w = HtmClamp32(int64_t(in.right) - in.left);
   int32_t out = 0;
+  // In vertical writing the rows run from right to left: the grid is turned before it is laid out.
+  if (store.IsBlockVertical(container)) table->vertical = true;
   table->Layout({w, 0}, w, &out);
+  // Its width follows the page's: the view's resize measures it again.
+  if (container == store.Root()) layout.AddSecondPass(table);
   return store.SelectBlock(container);
 }
 

@@ -111,9 +111,15 @@ class PAGEPANE_API CHtmLayout {
   // The nodes given blocks, in the order they were placed (the window thread's own list: the
   // parser may still be appending to the document).
   const std::vector<CHtmNode*>& PlacedNodes() const { return placed_; }
+  // The block of an element changed its extent: the container's changed lines are shown and
+  // the view decides its scroll bars again (TakeExtentChanged).
+  void ExtentChanged(int32_t block);
+  bool TakeExtentChanged();
   // Elements measured again whenever the view's size changes.
   void AddSecondPass(CHtmNode* node) { secondPass_.push_back(node); }
   const std::vector<CHtmNode*>& SecondPass() const { return secondPass_; }
+  // Some element takes its size from the view's height too (vertical lines without a height).
+  bool FollowsHeight() const;
   // The painter whose scale converts units and pixels (null: 96 pixels an inch).
   void SetPainter(CHtmPainter* painter) { painter_ = painter; }
   int32_t ToPixels(int32_t units) const;
@@ -159,6 +165,7 @@ class PAGEPANE_API CHtmLayout {
   std::unordered_map<CHtmNode*, int32_t> nodeBlocks_;
   std::vector<CHtmNode*> placed_;
   std::vector<CHtmNode*> secondPass_;
+  bool extentChanged_ = false;
   bool noBreak_ = false;
   CHtmNode* pause_ = nullptr;
   CHtmNode* rangeEnd_ = nullptr;

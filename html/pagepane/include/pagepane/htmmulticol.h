@@ -35,6 +35,8 @@ class PAGEPANE_API CHtmMultiColumn : public CHtmContainer {
   int32_t ToLayoutUnits(int32_t scaleX, int32_t scaleY);
   void SetGutter(int32_t value, int unit);
   int32_t GetGutter() const { return gutterPixels == -1 ? -1 : gutter; }
+  // The gap between the columns: the gutter when one was given, else the default gap.
+  int32_t Gap() const { return gutter >= 0 ? gutter : m_nDefaultGap; }
   void AppendToContent(CHtmNode* node);
   // 0 when the block already stands at the point; else lays the content out at the column size
   // for the available size and gives 1 with the element as the changed node.
@@ -49,6 +51,8 @@ class PAGEPANE_API CHtmMultiColumn : public CHtmContainer {
   // Lays the content out at the column size; the layout driver's part.
   std::function<void(CHtmMultiColumn&, SIZE)> m_layout;
   int m_nLayouts = 0;
+  // The gap of columns without GUTTER in layout units (the layout gives the store's).
+  int32_t m_nDefaultGap = 0;
 
   bool vertical = false, automatic = false;
   int32_t chars = 0, lines = 0;
@@ -72,3 +76,8 @@ class CHtmBlockStore;
 // cannot be made.
 PAGEPANE_API bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn* block,
                                        int32_t container);
+// The block flowed again at the room its container gives now (its content changed, the page
+// was resized); when its extent changed, the container's lines make room for it. True then,
+// with the block's placed rectangle before and after.
+PAGEPANE_API bool HtmRelayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn* block,
+                                         HtmRect* before, HtmRect* after);

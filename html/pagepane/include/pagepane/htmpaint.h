@@ -270,7 +270,9 @@ class PAGEPANE_API CHtmPainter {
                    int32_t baseline, const HtmCharAttr& attr, int joins);
   int32_t ScrollAxisBy(bool vertical, int code, int* bar, int32_t amount);
   void PaintRule(CHtmRunSurface& surface, const HtmRect& r, const HtmRuleRecord& rule, int32_t thickness);
-  void InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const RECT& box);
+  void InvertSelection(HDC dc, const HtmLineItem* items, int first, int count, int32_t x, const HtmLineRecord& line);
+  // The client rectangle of a run of the current block's line (block units x to x + width).
+  RECT RunBox(int32_t x, int32_t width, const HtmLineRecord& line) const;
   void DrawTableBackground(HDC dc, int32_t tableBlock, const HtmBlockEntry& table);
 
   CHtmBlockStore& store_;
