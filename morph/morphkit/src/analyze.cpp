@@ -32,7 +32,7 @@ struct LinkNode {
   int16_t end;
   uint16_t value;    // connection value, 0 none
   uint16_t code;     // grammatical code (low 9 bits)
-  int16_t cls;       // grammar class, -1 outside the cost matrix
+  int16_t cls;       // grammar class, Dictionary::kOutsideClass outside the cost matrix
   int16_t runCost;   // added for a run node, by its length
   uint8_t costFlags; // kStep* below
 };
@@ -470,7 +470,7 @@ void MakeLinkNode(const Dictionary& dic, const Node& n, int16_t index, LinkNode&
   const uint16_t g = n.code & kCodeMask;
   l.code = g;
   const int16_t cls = dic.ClassOf(n.code);
-  l.cls = cls >= 0 && cls <= 69 ? cls : int16_t(-1);
+  l.cls = cls >= 0 && cls < Dictionary::kOutsideClass ? cls : int16_t(Dictionary::kOutsideClass);
   uint8_t flags = 0;
   if (n.code & MORPH_FLAG_BONUS) flags |= kStepBonus | kStepFromBonus;
   if ((n.code & MORPH_FLAG_BONUS) && (n.code & MORPH_FLAG_ZERO_COST)) flags |= kStepZero;
@@ -496,10 +496,11 @@ bool MayFollow(const uint8_t* codeConn, const uint8_t* fineConn, const LinkNode&
 }
 
 // The cost of the step from x to y, between 0 and 10150: the cost matrix at their grammar
-// classes (10000 outside it), less for a dictionary word with the connection bonus, more for
-// a bracket and by the length of a run.
-int32_t StepCost(const uint8_t* xCosts, const LinkNode& x, const LinkNode& y) {
-  int32_t e = (xCosts && y.cls >= 0) ? xCosts[y.cls] : 10000;
+// classes (10000 outside it, `xCosts` being x's row of Dictionary::StepRow), less for a
+// dictionary word with the connection bonus, more for a bracket and by the length of a run.
+int32_t StepCost(const int16_t* xCosts, const LinkNode& x, const LinkNode& y) {
+  int32_t e = xCosts[y.cls];
+  if (!y.costFlags) return e;
   if (y.costFlags & kStepBonus) e = (y.costFlags & kStepZero) ? 0 : std::max(e - 15, 0);
   else if (y.costFlags & kStepBracket) e += 150;
   if (y.costFlags & kStepRun) {
@@ -508,6 +509,33 @@ int32_t StepCost(const uint8_t* xCosts, const LinkNode& x, const LinkNode& y) {
     if ((x.costFlags & kStepFromBonus) && e > 9700) e = 9700;
   }
   return e;
+}
+
+// Links x (node `i` of `nodes`) to the nodes from `j` to `jEnd` that may follow it, from
+// links[count] on; the new count, or kMaxLinks + 1 on overflow. With `kValued`, x has a
+// connection value and a follower's own value chooses its table: the test is made once per x.
+template <bool kValued>
+size_t LinkFollowers(const uint8_t* codeConn, const uint8_t* fineConn, const int16_t* xCosts, const LinkNode* nodes,
+                     int i, int j, int jEnd, Link* links, uint32_t* isTarget, size_t count) {
+  const LinkNode& x = nodes[i];
+  const uint8_t* const codeRow = codeConn + size_t(x.code) * 64;
+  const size_t fineAt = size_t(x.value) * 32;
+  for (; j < jEnd; ++j) {
+    const LinkNode& y = nodes[j];
+    bool follows;
+    if (kValued && y.value) {
+      // The values come from the dictionary's entries: one past the table never connects.
+      const size_t at = fineAt + y.value / 8;
+      follows = at < kFineConnArea && ((fineConn[at] >> (y.value % 8)) & 1);
+    } else {
+      follows = (codeRow[y.code / 8] >> (y.code % 8)) & 1;
+    }
+    if (!follows || j == i) continue;
+    if (count >= kMaxLinks) return kMaxLinks + 1;
+    links[count++] = {y.node, int16_t(StepCost(xCosts, x, y))};
+    isTarget[y.node] = 1;
+  }
+  return count;
 }
 
 // Links every node that starts the chunk or is linked to, in start order, to the nodes that
@@ -542,7 +570,7 @@ bool BuildLinks(Analysis& a) {
     for (int i = begin[p], iEnd = begin[p + 1]; i < iEnd; ++i) {
       const LinkNode x = nodes[i];
       if (p != 0 && !isTarget[x.node]) continue;
-      const uint8_t* xCosts = x.cls >= 0 ? dic.CostRow(x.cls) : nullptr;
+      const int16_t* xCosts = dic.StepRow(x.cls);
       // A blank separates words without being one: the word after it is weighed as if it
       // followed the word before ("ASCII から" reads から as the particle it is, not as a
       // noun after a blank). The cheapest word ending there stands for the one before. A number
@@ -551,11 +579,25 @@ bool BuildLinks(Analysis& a) {
       size_t beforeCount = 0;
       if (x.code == MORPH_CODE_BLANK && p > 0) {
         for (int k = 0; k < begin[p] && beforeCount < std::size(before); ++k)
-          if (nodes[k].end == p && isTarget[nodes[k].node] && nodes[k].cls >= 0 && !IsNumberCode(nodes[k].code) &&
+          if (nodes[k].end == p && isTarget[nodes[k].node] && nodes[k].cls != Dictionary::kOutsideClass &&
+              !IsNumberCode(nodes[k].code) &&
               MayFollow(codeConn, fineConn, nodes[k], x))
             before[beforeCount++] = k;
       }
       a.linkBegin[x.node] = int16_t(count);
+      if (beforeCount == 0) {
+        count = x.value ? LinkFollowers<true>(codeConn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
+                                               links, isTarget, count)
+                        : LinkFollowers<false>(codeConn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
+                                                links, isTarget, count);
+        if (count > kMaxLinks) {
+          a.linkCount = kMaxLinks;
+          ReportFormat("entry_link() Overflow\n");
+          return false;
+        }
+        a.linkEnd[x.node] = int16_t(count);
+        continue;
+      }
       for (int j = begin[x.end], jEnd = begin[x.end + 1]; j < jEnd; ++j) {
         const LinkNode& y = nodes[j];
         if (j == i || !MayFollow(codeConn, fineConn, x, y)) continue;
@@ -569,7 +611,7 @@ bool BuildLinks(Analysis& a) {
           int32_t through = INT32_MAX;
           for (size_t k = 0; k < beforeCount; ++k) {
             const LinkNode& w = nodes[before[k]];
-            through = std::min(through, StepCost(dic.CostRow(w.cls), w, y));
+            through = std::min(through, StepCost(dic.StepRow(w.cls), w, y));
           }
           cost = through;
         }

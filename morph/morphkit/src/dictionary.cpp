@@ -241,6 +241,9 @@ OpenFault Dictionary::LoadGrammar(uint8_t* codeConn, uint8_t* fineConn) {
   if (!readTable(dir::kCodeClassOffset, dir::kCodeClassSize, kCodeClassMax, classBytes)) return OpenFault::Read;
   for (size_t i = 0; i < Dir16(dir::kCodeClassSize) / 2; ++i) codeClass_[i] = int16_t(Get16(classBytes + 2 * i));
   if (!readTable(dir::kCostMatrixOffset, dir::kCostMatrixSize, kCostMatrixMax, costMatrix_)) return OpenFault::Read;
+  for (int from = 0; from <= kOutsideClass; ++from)
+    for (int to = 0; to <= kOutsideClass; ++to)
+      stepCosts_[from][to] = from == kOutsideClass || to == kOutsideClass ? int16_t(10000) : int16_t(Cost(from, to));
   if (!readTable(dir::kCodeConnOffset, dir::kCodeConnSize, kCodeConnMax, codeConn)) return OpenFault::Read;
   if (!readTable(dir::kFineConnOffset, dir::kFineConnSize, kFineConnMax, fineConn)) return OpenFault::Read;
   grammarLoaded_ = true;

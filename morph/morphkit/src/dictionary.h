@@ -127,6 +127,10 @@ class Dictionary {
   }
   uint8_t Cost(int fromClass, int toClass) const { return costMatrix_[fromClass * 70 + toClass]; }
   const uint8_t* CostRow(int fromClass) const { return costMatrix_ + fromClass * 70; }
+  // The cost matrix widened by a class for codes outside it (kOutsideClass), whose steps to or
+  // from anything cost 10000: a step's cost is one read, without a test of either class.
+  static constexpr int kOutsideClass = 70;
+  const int16_t* StepRow(int fromClass) const { return stepCosts_[fromClass]; }
 
   // Raw reads and writes at file offsets.
   bool ReadAt(uint64_t offset, void* buffer, size_t size);
@@ -195,6 +199,7 @@ class Dictionary {
   int16_t byteCode_[256] = {};
   int16_t codeClass_[morph::dic::kCodeClassMax / 2] = {};
   uint8_t costMatrix_[morph::dic::kCostMatrixMax] = {};
+  int16_t stepCosts_[kOutsideClass + 1][kOutsideClass + 1] = {};  // from LoadGrammar
   char* keySlots_ = nullptr;  // 7 bytes a block, room for the most blocks
   std::vector<uint64_t> keyNumbers_;  // one a block, from IndexKeys
   bool keysSorted_ = false;
