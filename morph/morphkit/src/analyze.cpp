@@ -48,11 +48,22 @@ struct PathEntry {
   uint16_t opened;  // when it was put into the open set last
   bool open;
 };
-// The open set is a sorted run of keys (cost, opened, entry) in one number: the cheapest entry
-// first and, among equal costs, the one opened first. A key whose entry was opened again since
-// is passed over. Each link is followed at most once, so openings fit their 16 bits. The set
-// stays small: insertion into the run beats a heap.
-using OpenKey = uint64_t;
+// The open set gives the cheapest entry first and, among equal costs, the one opened first. A
+// mark whose entry was opened again since is passed over. Each link is followed at most once,
+// so openings fit their 16 bits.
+//
+// It is a ring of buckets, one a cost, each a queue in opening order: an entry's cost is the
+// taken entry's plus one step, and a step costs at most 10150, so the open costs lie within
+// one turn of the ring from the cost taken last, and a queue's order is that of the openings.
+// Filled buckets are found through two levels of bit sets.
+struct OpenMark {
+  int16_t entry;
+  uint16_t opened;
+  int16_t next;  // in its bucket, -1 for the last
+};
+constexpr size_t kCostBuckets = 16384;
+constexpr int32_t kDearestStep = 10150;
+static_assert(kDearestStep < int32_t(kCostBuckets) && kCostBuckets % 4096 == 0);
 static_assert(kMaxLinks + 1 < 0xFFFF && kMaxPathEntries < 0xFFFF);
 
 enum class ChunkResult { Ok, Failed, ReadError };
@@ -92,9 +103,13 @@ struct Analysis {
   // The cost of each node's entry; that of a node never reached is above every path's, that
   // of a node whose links may not be followed is below.
   int32_t bestCost[kMaxNodes];
-  OpenKey open[kMaxLinks + 2];  // [openFirst, openCount) rising
-  size_t openFirst = 0, openCount = 0;
+  OpenMark marksOpen[kMaxLinks + 2];
+  size_t markCount = 0;
   uint32_t openings = 0;
+  int16_t bucketFirst[kCostBuckets], bucketLast[kCostBuckets];  // valid where `filled` says
+  uint64_t filled[kCostBuckets / 64];
+  uint64_t filledWords[kCostBuckets / 4096];  // which words of `filled` are not 0
+  uint32_t takenBucket = 0;  // of the cost taken last
   int16_t path[kMaxNodes];
   size_t pathLength = 0;
   // Across chunks.
@@ -631,39 +646,75 @@ bool BuildLinks(Analysis& a) {
 }
 
 // False when the open set is full, which nonnegative step costs never let happen.
-bool InsertOpen(Analysis& a, int16_t entry) {
-  if (a.openCount == std::size(a.open) || a.openings > 0xFFFF) {
+[[gnu::always_inline]] inline bool InsertOpen(Analysis& a, int16_t entry) {
+  if (a.markCount == std::size(a.marksOpen) || a.openings > 0xFFFF) {
     ReportFormat("get_path() Overflow\n");
     return false;
   }
   PathEntry& e = a.entries[entry];
   e.opened = uint16_t(a.openings++);
   e.open = true;
-  const OpenKey key = (OpenKey(uint32_t(e.cost)) << 32) | (OpenKey(e.opened) << 16) | uint16_t(entry);
-  size_t i = a.openCount++;
-  for (; i > a.openFirst && a.open[i - 1] > key; --i) a.open[i] = a.open[i - 1];
-  a.open[i] = key;
+  const int16_t m = int16_t(a.markCount++);
+  a.marksOpen[m] = {entry, e.opened, -1};
+  const uint32_t b = uint32_t(e.cost) % kCostBuckets;
+  const uint64_t bit = uint64_t(1) << (b % 64);
+  if (a.filled[b / 64] & bit) {
+    a.marksOpen[a.bucketLast[b]].next = m;
+  } else {
+    a.filled[b / 64] |= bit;
+    a.filledWords[b / 4096] |= uint64_t(1) << (b / 64 % 64);
+    a.bucketFirst[b] = m;
+  }
+  a.bucketLast[b] = m;
   return true;
 }
 
-// The cheapest open entry, taken out of the open set; -1 when none is left.
-int16_t TakeCheapest(Analysis& a) {
-  while (a.openFirst < a.openCount) {
-    const OpenKey key = a.open[a.openFirst++];
-    const int16_t entry = int16_t(key & 0xFFFF);
-    PathEntry& e = a.entries[entry];
-    if (e.open && e.opened == uint16_t(key >> 16)) {
-      e.open = false;
-      return entry;
+// The first filled bucket from `from` on round the ring; -1 when all are empty.
+int32_t NextFilled(const Analysis& a, uint32_t from) {
+  const size_t w = from / 64;
+  if (const uint64_t bits = a.filled[w] & (~uint64_t(0) << (from % 64)))
+    return int32_t(w * 64 + size_t(__builtin_ctzll(bits)));
+  // The words after w, then once round to w itself for its buckets before `from`.
+  constexpr size_t kSummaries = kCostBuckets / 4096;
+  for (size_t step = 0; step <= kSummaries; ++step) {
+    const size_t sw = (w / 64 + step) % kSummaries;
+    uint64_t bits = a.filledWords[sw];
+    if (step == 0) bits &= w % 64 == 63 ? 0 : ~uint64_t(0) << (w % 64 + 1);
+    if (step == kSummaries) bits &= w % 64 == 63 ? ~uint64_t(0) : (uint64_t(1) << (w % 64 + 1)) - 1;
+    if (bits) {
+      const size_t word = sw * 64 + size_t(__builtin_ctzll(bits));
+      return int32_t(word * 64 + size_t(__builtin_ctzll(a.filled[word])));
     }
   }
   return -1;
 }
 
+// The cheapest open entry, taken out of the open set; -1 when none is left.
+int16_t TakeCheapest(Analysis& a) {
+  for (;;) {
+    const int32_t found = NextFilled(a, a.takenBucket);
+    if (found < 0) return -1;
+    const uint32_t b = uint32_t(found);
+    a.takenBucket = b;
+    const OpenMark mark = a.marksOpen[a.bucketFirst[b]];
+    if (mark.next >= 0) {
+      a.bucketFirst[b] = mark.next;
+    } else {
+      a.filled[b / 64] &= ~(uint64_t(1) << (b % 64));
+      if (!a.filled[b / 64]) a.filledWords[b / 4096] &= ~(uint64_t(1) << (b / 64 % 64));
+    }
+    PathEntry& e = a.entries[mark.entry];
+    if (e.open && e.opened == mark.opened) {
+      e.open = false;
+      return mark.entry;
+    }
+  }
+}
+
 // A step costs at most 10150 and a path has at most one step per chunk byte and one from the
 // chunk start, so path costs stay far below these bounds.
 constexpr int32_t kUnreached = INT32_MAX, kNotFollowed = -1;
-static_assert(int64_t(10150) * (kPositions + 1) < kUnreached);
+static_assert(int64_t(kDearestStep) * (kPositions + 1) < kUnreached);
 
 bool Search(Analysis& a) {
   for (size_t n = 0; n < a.nodeCount; ++n) {
@@ -674,8 +725,11 @@ bool Search(Analysis& a) {
   a.entries[0] = {0, -1, 0, 0, false};
   a.entryOf[0] = 0;
   a.bestCost[0] = 0;
-  a.openFirst = a.openCount = 0;
+  a.markCount = 0;
   a.openings = 0;
+  std::memset(a.filled, 0, sizeof a.filled);
+  std::memset(a.filledWords, 0, sizeof a.filledWords);
+  a.takenBucket = 0;
   InsertOpen(a, 0);
   for (int16_t current; (current = TakeCheapest(a)) >= 0;) {
     const int16_t node = a.entries[current].node;
