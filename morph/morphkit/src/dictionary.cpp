@@ -317,7 +317,10 @@ void Dictionary::IndexKeys() {
 }
 
 size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
-  const uint64_t probe = KeyNumber(key, std::min(size, keyLength_));
+  return FindBlockOfNumber(KeyNumber(key, std::min(size, keyLength_)));
+}
+
+size_t Dictionary::FindBlockOfNumber(uint64_t probe) const {
   if (lastFound_ != SIZE_MAX && probe == lastProbe_) return lastFound_;
   const uint64_t* keys = keyNumbers_.data();
   if (keysSorted_) {
@@ -488,19 +491,28 @@ Found Dictionary::LongestStoredPrefix(const uint8_t* text, size_t size, size_t* 
 }
 
 PrefixWalk::PrefixWalk(Dictionary& dic, const uint8_t* text, size_t size)
-    : dic_(dic), text_(text), size_(std::min(size, kMaxWordKey)) {}
+    : dic_(dic), text_(text), size_(std::min(size, kMaxWordKey)) {
+  // Every number the walk needs is of at most 7 bytes of the text: one reading of them.
+  for (; numbered_ < size_ && numbered_ < 7 && text_[numbered_]; ++numbered_) number_ = (number_ << 8) | text_[numbered_];
+  if (numbered_ > 0) number_ <<= 8 * (8 - numbered_);
+}
+
+uint64_t PrefixWalk::NumberOf(size_t length) const {
+  const size_t bytes = std::min(length, numbered_);
+  return bytes == 0 ? 0 : number_ & (~uint64_t(0) << (64 - 8 * bytes));
+}
 
 size_t PrefixWalk::BlockOf(size_t length) {
   // Lengths from the key length on share one block.
   if (length >= dic_.keyLength_) {
-    if (longBlock_ == SIZE_MAX) longBlock_ = dic_.FindBlock(text_, length);
+    if (longBlock_ == SIZE_MAX) longBlock_ = dic_.FindBlockOfNumber(NumberOf(dic_.keyLength_));
     return longBlock_;
   }
   // A shorter prefix's number is not greater: with sorted keys it falls in the same block
   // unless it falls before that block's key.
-  if (longBlock_ != SIZE_MAX && dic_.keysSorted_ && dic_.keyNumbers_[longBlock_] <= KeyNumber(text_, length))
-    return longBlock_;
-  return dic_.FindBlock(text_, length);
+  const uint64_t number = NumberOf(length);
+  if (longBlock_ != SIZE_MAX && dic_.keysSorted_ && dic_.keyNumbers_[longBlock_] <= number) return longBlock_;
+  return dic_.FindBlockOfNumber(number);
 }
 
 const PrefixWalk::Walked* PrefixWalk::Walk(size_t block) {

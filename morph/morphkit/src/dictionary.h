@@ -75,9 +75,14 @@ class PrefixWalk {
   const Walked* Walk(size_t block);
   size_t BlockOf(size_t length);
 
+  // The number of a prefix of the text (KeyNumber's), cut from that of its first bytes.
+  uint64_t NumberOf(size_t length) const;
+
   Dictionary& dic_;
   const uint8_t* text_;
   size_t size_;
+  uint64_t number_ = 0;  // of the text's first bytes, up to 7 and a NUL
+  size_t numbered_ = 0;  // how many bytes it holds
   size_t longBlock_ = SIZE_MAX;  // the block of every length from the key length on
   // A block per length below the key length and one for the rest: at most this many walks.
   static constexpr size_t kMaxWalks = morph::dic::kMaxKeyLength + 1;
@@ -154,6 +159,8 @@ class Dictionary {
   const int16_t* byteCodes() const { return byteCode_; }
   // The block for a key: the last block whose index key is not greater than its first bytes.
   size_t FindBlock(const uint8_t* key, size_t size) const;
+  // The same for a key's first bytes (at most the key length) as a number (see KeyNumber).
+  size_t FindBlockOfNumber(uint64_t probe) const;
   // Reads a block's trie and records as stored; false when it is damaged.
   bool ReadBlock(size_t index, std::vector<uint8_t>* bytes);
 
