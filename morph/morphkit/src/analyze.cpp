@@ -477,25 +477,37 @@ ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
   return ChunkResult::Ok;
 }
 
+// The step flags of a node's code (all its bits): kStep* and whether it is a run of 500.
+constexpr uint8_t kStepFromRunOf500 = 32;
+constexpr uint8_t StepFlagsOf(uint32_t code) {
+  const uint16_t g = code & kCodeMask;
+  uint8_t flags = 0;
+  if (code & MORPH_FLAG_BONUS) flags |= kStepBonus | kStepFromBonus;
+  if ((code & MORPH_FLAG_BONUS) && (code & MORPH_FLAG_ZERO_COST)) flags |= kStepZero;
+  if (!(code & MORPH_FLAG_BONUS) && (g == 494 || g == 495)) flags |= kStepBracket;
+  if (code >= 500 && code <= 511) flags |= kStepRun | (code == 500 ? kStepFromRunOf500 : 0);
+  return flags;
+}
+// For the codes below 0x2000, which hold every flag the analysis gives a node.
+struct StepFlagTable {
+  uint8_t of[0x2000];
+};
+constexpr StepFlagTable kStepFlags = [] {
+  StepFlagTable t{};
+  for (uint32_t code = 0; code < 0x2000; ++code) t.of[code] = StepFlagsOf(code);
+  return t;
+}();
+
 // Written in place: a node built aside and copied as a whole waits for its parts' stores.
 void MakeLinkNode(const Dictionary& dic, const Node& n, int16_t index, LinkNode& l) {
   l.node = index;
   l.end = int16_t(n.start + n.length);
   l.value = n.value;
-  const uint16_t g = n.code & kCodeMask;
-  l.code = g;
-  const int16_t cls = dic.ClassOf(n.code);
-  l.cls = cls >= 0 && cls < Dictionary::kOutsideClass ? cls : int16_t(Dictionary::kOutsideClass);
-  uint8_t flags = 0;
-  if (n.code & MORPH_FLAG_BONUS) flags |= kStepBonus | kStepFromBonus;
-  if ((n.code & MORPH_FLAG_BONUS) && (n.code & MORPH_FLAG_ZERO_COST)) flags |= kStepZero;
-  if (!(n.code & MORPH_FLAG_BONUS) && (g == 494 || g == 495)) flags |= kStepBracket;
-  l.runCost = 0;
-  if (n.code >= 500 && n.code <= 511) {
-    flags |= kStepRun;
-    l.runCost = int16_t((n.code == 500 ? 150 : 100) * (n.length - 1));
-  }
-  l.costFlags = flags;
+  l.code = n.code & kCodeMask;
+  l.cls = int16_t(dic.StepClassOf(n.code));
+  const uint8_t flags = n.code < 0x2000 ? kStepFlags.of[n.code] : StepFlagsOf(n.code);
+  l.runCost = (flags & kStepRun) ? int16_t(((flags & kStepFromRunOf500) ? 150 : 100) * (n.length - 1)) : int16_t(0);
+  l.costFlags = flags & uint8_t(~kStepFromRunOf500);
 }
 
 bool IsNumberCode(uint16_t code) { return code == 22 || code == 502 || code == 507; }
@@ -562,15 +574,15 @@ bool BuildLinks(Analysis& a) {
   // The nodes by start, in node order within one start (the order of the start lists). A
   // node that runs past the chunk is never linked.
   int16_t* begin = a.startBegin;
-  std::fill(begin, begin + kPositions + 1, int16_t(0));
-  for (size_t n = 0; n < a.nodeCount; ++n) {
-    a.linkBegin[n] = a.linkEnd[n] = 0;
-    a.isTarget[n] = 0;
+  std::fill(begin, begin + L + 2, int16_t(0));
+  std::memset(a.linkBegin, 0, sizeof a.linkBegin[0] * a.nodeCount);
+  std::memset(a.linkEnd, 0, sizeof a.linkEnd[0] * a.nodeCount);
+  std::memset(a.isTarget, 0, sizeof a.isTarget[0] * a.nodeCount);
+  for (size_t n = 0; n < a.nodeCount; ++n)
     if (a.nodes[n].start + a.nodes[n].length <= L) ++begin[a.nodes[n].start + 1];
-  }
-  for (size_t p = 1; p <= kPositions; ++p) begin[p] = int16_t(begin[p] + begin[p - 1]);
+  for (int p = 1; p <= L + 1; ++p) begin[p] = int16_t(begin[p] + begin[p - 1]);
   int16_t fill[kPositions];
-  std::copy(begin, begin + kPositions, fill);
+  std::copy(begin, begin + L + 1, fill);
   for (size_t n = 0; n < a.nodeCount; ++n) {
     const Node& x = a.nodes[n];
     if (x.start + x.length <= L) MakeLinkNode(dic, x, int16_t(n), a.byStart[fill[x.start]++]);

@@ -244,6 +244,10 @@ OpenFault Dictionary::LoadGrammar(uint8_t* codeConn, uint8_t* fineConn) {
   for (int from = 0; from <= kOutsideClass; ++from)
     for (int to = 0; to <= kOutsideClass; ++to)
       stepCosts_[from][to] = from == kOutsideClass || to == kOutsideClass ? int16_t(10000) : int16_t(Cost(from, to));
+  for (size_t code = 0; code < kCodeCount; ++code) {
+    const int16_t cls = ClassOf(uint16_t(code));
+    stepClass_[code] = uint8_t(cls >= 0 && cls < kOutsideClass ? cls : kOutsideClass);
+  }
   if (!readTable(dir::kCodeConnOffset, dir::kCodeConnSize, kCodeConnMax, codeConn)) return OpenFault::Read;
   if (!readTable(dir::kFineConnOffset, dir::kFineConnSize, kFineConnMax, fineConn)) return OpenFault::Read;
   grammarLoaded_ = true;

@@ -136,6 +136,8 @@ class Dictionary {
   // from anything cost 10000: a step's cost is one read, without a test of either class.
   static constexpr int kOutsideClass = 70;
   const int16_t* StepRow(int fromClass) const { return stepCosts_[fromClass]; }
+  // ClassOf with kOutsideClass for a code without a class of the matrix.
+  int StepClassOf(uint16_t code) const { return stepClass_[code & morph::dic::kCodeMask]; }
 
   // Raw reads and writes at file offsets.
   bool ReadAt(uint64_t offset, void* buffer, size_t size);
@@ -207,6 +209,7 @@ class Dictionary {
   int16_t codeClass_[morph::dic::kCodeClassMax / 2] = {};
   uint8_t costMatrix_[morph::dic::kCostMatrixMax] = {};
   int16_t stepCosts_[kOutsideClass + 1][kOutsideClass + 1] = {};  // from LoadGrammar
+  uint8_t stepClass_[morph::dic::kCodeCount] = {};  // likewise
   char* keySlots_ = nullptr;  // 7 bytes a block, room for the most blocks
   std::vector<uint64_t> keyNumbers_;  // one a block, from IndexKeys
   bool keysSorted_ = false;
