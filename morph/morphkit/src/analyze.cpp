@@ -104,9 +104,10 @@ struct Analysis {
   // of a node whose links may not be followed is below.
   int32_t bestCost[kMaxNodes];
   OpenMark marksOpen[kMaxLinks + 2];
-  size_t markCount = 0;
-  uint32_t openings = 0;
-  int16_t bucketFirst[kCostBuckets], bucketLast[kCostBuckets];  // valid where `filled` says
+  size_t markCount = 0;  // also the openings so far
+  struct Bucket {
+    int16_t first, last;
+  } buckets[kCostBuckets];  // valid where `filled` says
   uint64_t filled[kCostBuckets / 64];
   uint64_t filledWords[kCostBuckets / 4096];  // which words of `filled` are not 0
   uint32_t takenBucket = 0;  // of the cost taken last
@@ -659,25 +660,25 @@ bool BuildLinks(Analysis& a) {
 
 // False when the open set is full, which nonnegative step costs never let happen.
 [[gnu::always_inline]] inline bool InsertOpen(Analysis& a, int16_t entry) {
-  if (a.markCount == std::size(a.marksOpen) || a.openings > 0xFFFF) {
+  if (a.markCount == std::size(a.marksOpen)) {
     ReportFormat("get_path() Overflow\n");
     return false;
   }
   PathEntry& e = a.entries[entry];
-  e.opened = uint16_t(a.openings++);
-  e.open = true;
   const int16_t m = int16_t(a.markCount++);
+  e.opened = uint16_t(m);
+  e.open = true;
   a.marksOpen[m] = {entry, e.opened, -1};
   const uint32_t b = uint32_t(e.cost) % kCostBuckets;
   const uint64_t bit = uint64_t(1) << (b % 64);
   if (a.filled[b / 64] & bit) {
-    a.marksOpen[a.bucketLast[b]].next = m;
+    a.marksOpen[a.buckets[b].last].next = m;
   } else {
     a.filled[b / 64] |= bit;
     a.filledWords[b / 4096] |= uint64_t(1) << (b / 64 % 64);
-    a.bucketFirst[b] = m;
+    a.buckets[b].first = m;
   }
-  a.bucketLast[b] = m;
+  a.buckets[b].last = m;
   return true;
 }
 
@@ -708,9 +709,9 @@ int16_t TakeCheapest(Analysis& a) {
     if (found < 0) return -1;
     const uint32_t b = uint32_t(found);
     a.takenBucket = b;
-    const OpenMark mark = a.marksOpen[a.bucketFirst[b]];
+    const OpenMark mark = a.marksOpen[a.buckets[b].first];
     if (mark.next >= 0) {
-      a.bucketFirst[b] = mark.next;
+      a.buckets[b].first = mark.next;
     } else {
       a.filled[b / 64] &= ~(uint64_t(1) << (b % 64));
       if (!a.filled[b / 64]) a.filledWords[b / 4096] &= ~(uint64_t(1) << (b / 64 % 64));
@@ -738,7 +739,6 @@ bool Search(Analysis& a) {
   a.entryOf[0] = 0;
   a.bestCost[0] = 0;
   a.markCount = 0;
-  a.openings = 0;
   std::memset(a.filled, 0, sizeof a.filled);
   std::memset(a.filledWords, 0, sizeof a.filledWords);
   a.takenBucket = 0;
