@@ -497,8 +497,12 @@ Found Dictionary::LongestStoredPrefix(const uint8_t* text, size_t size, size_t* 
 PrefixWalk::PrefixWalk(Dictionary& dic, const uint8_t* text, size_t size)
     : dic_(dic), text_(text), size_(std::min(size, kMaxWordKey)) {
   // Every number the walk needs is of at most 7 bytes of the text: one reading of them.
-  for (; numbered_ < size_ && numbered_ < 7 && text_[numbered_]; ++numbered_) number_ = (number_ << 8) | text_[numbered_];
-  if (numbered_ > 0) number_ <<= 8 * (8 - numbered_);
+  const size_t limit = std::min<size_t>(size_, 7);
+  uint64_t number = 0;
+  size_t i = 0;
+  for (; i < limit && text[i]; ++i) number = (number << 8) | text[i];
+  number_ = i == 0 ? 0 : number << (8 * (8 - i));
+  numbered_ = i;
 }
 
 uint64_t PrefixWalk::NumberOf(size_t length) const {
