@@ -61,6 +61,7 @@ struct OpenMark {
   uint16_t opened;
   int16_t next;  // in its bucket, -1 for the last
 };
+constexpr size_t kMaxMarks = kMaxLinks + 2;
 constexpr size_t kCostBuckets = 16384;
 constexpr int32_t kDearestStep = 10150;
 static_assert(kDearestStep < int32_t(kCostBuckets) && kCostBuckets % 4096 == 0);
@@ -77,7 +78,7 @@ struct Analysis {
   int length = 0;
   int endState = 0;  // 0 cut inside the text, 1 cut after punctuation, 2 final
   // The lattice.
-  Node nodes[kMaxNodes];
+  Node nodes[kMaxNodes + 1];  // the last a spare, whose next node in its start list is never read
   size_t nodeCount = 0;
   // A dictionary node's entries as its look-up found them (the blocks stay loaded); nullptr
   // where the output looks them up again.
@@ -103,7 +104,7 @@ struct Analysis {
   // The cost of each node's entry; that of a node never reached is above every path's, that
   // of a node whose links may not be followed is below.
   int32_t bestCost[kMaxNodes];
-  OpenMark marksOpen[kMaxLinks + 2];
+  OpenMark marksOpen[kMaxMarks + 1];  // the last a spare, whose next mark is never read
   size_t markCount = 0;  // also the openings so far
   struct Bucket {
     int16_t first, last;
@@ -288,8 +289,10 @@ bool AppendNode(Analysis& a, int start, int length, uint16_t code, uint16_t valu
   a.nodes[index] = {int16_t(start), int16_t(length), code, value, -1, bucket, int16_t(alternative)};
   bucket = index;
   a.nodeEntries[index] = nullptr;
-  if (a.startTail[start] >= 0) a.nodes[a.startTail[start]].nextSameStart = index;
-  else a.startHead[start] = index;
+  // Without branches, a start's first node being no likelier than a later one.
+  const int16_t tail = a.startTail[start];
+  a.nodes[tail >= 0 ? tail : int16_t(kMaxNodes)].nextSameStart = index;
+  a.startHead[start] = tail >= 0 ? a.startHead[start] : index;
   a.startTail[start] = index;
   return true;
 }
@@ -653,14 +656,14 @@ bool BuildLinks(Analysis& a) {
   // A link to a node without links of its own leads nowhere, unless that node ends the chunk.
   for (size_t n = 0; n < a.nodeCount; ++n) {
     const uint16_t g = a.nodes[n].code & kCodeMask;
-    a.live[n] = a.linkEnd[n] > a.linkBegin[n] || g == MORPH_CODE_END || g == MORPH_CODE_CHUNK_END;
+    a.live[n] = (a.linkEnd[n] > a.linkBegin[n]) | (g == MORPH_CODE_END) | (g == MORPH_CODE_CHUNK_END);
   }
   return true;
 }
 
 // False when the open set is full, which nonnegative step costs never let happen.
 [[gnu::always_inline]] inline bool InsertOpen(Analysis& a, int16_t entry) {
-  if (a.markCount == std::size(a.marksOpen)) {
+  if (a.markCount == kMaxMarks) {
     ReportFormat("get_path() Overflow\n");
     return false;
   }
@@ -669,16 +672,17 @@ bool BuildLinks(Analysis& a) {
   e.opened = uint16_t(m);
   e.open = true;
   a.marksOpen[m] = {entry, e.opened, -1};
+  // Without branches: whether the bucket holds marks already is hard to foretell.
   const uint32_t b = uint32_t(e.cost) % kCostBuckets;
   const uint64_t bit = uint64_t(1) << (b % 64);
-  if (a.filled[b / 64] & bit) {
-    a.marksOpen[a.buckets[b].last].next = m;
-  } else {
-    a.filled[b / 64] |= bit;
-    a.filledWords[b / 4096] |= uint64_t(1) << (b / 64 % 64);
-    a.buckets[b].first = m;
-  }
-  a.buckets[b].last = m;
+  const uint64_t word = a.filled[b / 64];
+  const bool had = word & bit;
+  Analysis::Bucket& bucket = a.buckets[b];
+  a.marksOpen[had ? bucket.last : int16_t(kMaxMarks)].next = m;
+  bucket.first = had ? bucket.first : m;
+  bucket.last = m;
+  a.filled[b / 64] = word | bit;
+  a.filledWords[b / 4096] |= uint64_t(1) << (b / 64 % 64);
   return true;
 }
 
@@ -710,12 +714,11 @@ int16_t TakeCheapest(Analysis& a) {
     const uint32_t b = uint32_t(found);
     a.takenBucket = b;
     const OpenMark mark = a.marksOpen[a.buckets[b].first];
-    if (mark.next >= 0) {
-      a.buckets[b].first = mark.next;
-    } else {
-      a.filled[b / 64] &= ~(uint64_t(1) << (b % 64));
-      if (!a.filled[b / 64]) a.filledWords[b / 4096] &= ~(uint64_t(1) << (b / 64 % 64));
-    }
+    // Without branches: the first is read again only while the bucket is filled.
+    a.buckets[b].first = mark.next;
+    const uint64_t word = a.filled[b / 64] & ~(uint64_t(mark.next < 0) << (b % 64));
+    a.filled[b / 64] = word;
+    a.filledWords[b / 4096] &= ~(uint64_t(word == 0) << (b / 64 % 64));
     PathEntry& e = a.entries[mark.entry];
     if (e.open && e.opened == mark.opened) {
       e.open = false;
@@ -732,7 +735,7 @@ static_assert(int64_t(kDearestStep) * (kPositions + 1) < kUnreached);
 bool Search(Analysis& a) {
   for (size_t n = 0; n < a.nodeCount; ++n) {
     a.entryOf[n] = -1;
-    a.bestCost[n] = a.live[n] ? kUnreached : kNotFollowed;
+    a.bestCost[n] = -int32_t(!a.live[n]) | kUnreached;  // kNotFollowed (-1) when not live
   }
   a.entryCount = 1;
   a.entries[0] = {0, -1, 0, 0, false};
