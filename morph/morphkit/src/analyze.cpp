@@ -94,7 +94,6 @@ struct Analysis {
   LinkNode byStart[kMaxNodes];
   int16_t startBegin[kPositions + 1];
   int16_t linkBegin[kMaxNodes], linkEnd[kMaxNodes];
-  bool live[kMaxNodes];  // has links of its own, or ends the chunk: links to it may be followed
   Link links[kMaxLinks];
   size_t linkCount = 0;
   uint32_t isTarget[kMaxNodes];  // not bool: stores of a byte would let nothing stay in registers
@@ -102,7 +101,8 @@ struct Analysis {
   size_t entryCount = 0;
   int16_t entryOf[kMaxNodes];
   // The cost of each node's entry; that of a node never reached is above every path's, that
-  // of a node whose links may not be followed is below.
+  // of a node whose links may not be followed (it has no links of its own and does not end the
+  // chunk) is below. Set first by the linking.
   int32_t bestCost[kMaxNodes];
   OpenMark marksOpen[kMaxMarks + 1];  // the last a spare, whose next mark is never read
   size_t markCount = 0;  // also the openings so far
@@ -569,6 +569,11 @@ size_t LinkFollowers(const uint8_t* codeConn, const uint8_t* fineConn, const int
   return count;
 }
 
+// A step costs at most 10150 and a path has at most one step per chunk byte and one from the
+// chunk start, so path costs stay far below these bounds.
+constexpr int32_t kUnreached = INT32_MAX, kNotFollowed = -1;
+static_assert(int64_t(kDearestStep) * (kPositions + 1) < kUnreached);
+
 // Links every node that starts the chunk or is linked to, in start order, to the nodes that
 // may follow it. A node's links are read from the last made to the first.
 bool BuildLinks(Analysis& a) {
@@ -656,7 +661,8 @@ bool BuildLinks(Analysis& a) {
   // A link to a node without links of its own leads nowhere, unless that node ends the chunk.
   for (size_t n = 0; n < a.nodeCount; ++n) {
     const uint16_t g = a.nodes[n].code & kCodeMask;
-    a.live[n] = (a.linkEnd[n] > a.linkBegin[n]) | (g == MORPH_CODE_END) | (g == MORPH_CODE_CHUNK_END);
+    const bool live = (a.linkEnd[n] > a.linkBegin[n]) | (g == MORPH_CODE_END) | (g == MORPH_CODE_CHUNK_END);
+    a.bestCost[n] = -int32_t(!live) | kUnreached;  // kNotFollowed (-1) when not live
   }
   return true;
 }
@@ -727,16 +733,8 @@ int16_t TakeCheapest(Analysis& a) {
   }
 }
 
-// A step costs at most 10150 and a path has at most one step per chunk byte and one from the
-// chunk start, so path costs stay far below these bounds.
-constexpr int32_t kUnreached = INT32_MAX, kNotFollowed = -1;
-static_assert(int64_t(kDearestStep) * (kPositions + 1) < kUnreached);
-
 bool Search(Analysis& a) {
-  for (size_t n = 0; n < a.nodeCount; ++n) {
-    a.entryOf[n] = -1;
-    a.bestCost[n] = -int32_t(!a.live[n]) | kUnreached;  // kNotFollowed (-1) when not live
-  }
+  std::fill(a.entryOf, a.entryOf + a.nodeCount, int16_t(-1));
   a.entryCount = 1;
   a.entries[0] = {0, -1, 0, 0, false};
   a.entryOf[0] = 0;
@@ -768,7 +766,11 @@ bool Search(Analysis& a) {
           return false;
         }
         const int16_t e = int16_t(a.entryCount++);
-        a.entries[e] = {target, current, d, 0, false};
+        // Its opening is stamped by InsertOpen.
+        PathEntry& entry = a.entries[e];
+        entry.node = target;
+        entry.previous = current;
+        entry.cost = d;
         a.entryOf[target] = e;
         if (!InsertOpen(a, e)) return false;
       } else {
