@@ -68,29 +68,16 @@ Run Measure(const std::vector<std::string>& argv, const std::string& in, const s
   return r;
 }
 
-// FNV-1a over the morphemes of every line of stdin.
+// The digest of the morphemes of every line of stdin.
 int Digest(const std::string& dic) {
   if (Morph_OpenDictionary(dic.c_str(), 3) != 0) return 1;
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const void* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
-  };
-  size_t lines = 0, morphemes = 0;
+  std::vector<std::string> lines;
   char line[65536];
-  while (std::fgets(line, sizeof line, stdin)) {
-    ++lines;
-    int16_t e = 0;
-    const MorphemeEntry* m = Morph_AnalyzeText(line, &e);
-    mix(&e, sizeof e);
-    for (; m && (m->code & MORPH_CODE_MASK) != MORPH_CODE_END; ++m, ++morphemes) {
-      mix(&m->offset, sizeof m->offset);
-      mix(&m->length, sizeof m->length);
-      mix(&m->code, sizeof m->code);
-      if (const MorphemeInfo* info = m->info ? Morph_DecodeMorphemeInfo(m->info) : nullptr) mix(info, sizeof *info);
-    }
-  }
+  while (std::fgets(line, sizeof line, stdin)) lines.emplace_back(line);
+  const morph::corpus::Digest d = morph::corpus::MorphemeDigest(lines);
   Morph_CloseDictionary();
-  std::printf("digest %016llx over %zu lines, %zu morphemes\n", static_cast<unsigned long long>(h), lines, morphemes);
+  std::printf("digest %016llx over %zu lines, %zu morphemes\n", static_cast<unsigned long long>(d.value), lines.size(),
+              d.morphemes);
   return 0;
 }
 

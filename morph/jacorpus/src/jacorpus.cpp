@@ -145,6 +145,27 @@ bool AnalyserWords(const std::string& line, std::vector<std::string>* words, int
   return true;
 }
 
+Digest MorphemeDigest(const std::vector<std::string>& cp932Lines) {
+  Digest d;
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+  };
+  for (const std::string& line : cp932Lines) {
+    int16_t e = 0;
+    const MorphemeEntry* m = Morph_AnalyzeText(line.c_str(), &e);
+    mix(&e, sizeof e);
+    for (; m && (m->code & MORPH_CODE_MASK) != MORPH_CODE_END; ++m, ++d.morphemes) {
+      mix(&m->offset, sizeof m->offset);
+      mix(&m->length, sizeof m->length);
+      mix(&m->code, sizeof m->code);
+      if (const MorphemeInfo* info = m->info ? Morph_DecodeMorphemeInfo(m->info) : nullptr) mix(info, sizeof *info);
+    }
+  }
+  d.value = h;
+  return d;
+}
+
 namespace {
 
 // Cumulative character counts (white space left out) after each word.

@@ -32,7 +32,7 @@ struct LinkNode {
   int16_t end;
   uint16_t value;    // connection value, 0 none
   uint16_t code;     // grammatical code (low 9 bits)
-  int16_t cls;       // grammar class, -1 outside the cost matrix
+  int16_t cls;       // grammar class, Dictionary::kOutsideClass outside the cost matrix
   int16_t runCost;   // added for a run node, by its length
   uint8_t costFlags; // kStep* below
 };
@@ -48,11 +48,23 @@ struct PathEntry {
   uint16_t opened;  // when it was put into the open set last
   bool open;
 };
-// The open set is a sorted run of keys (cost, opened, entry) in one number: the cheapest entry
-// first and, among equal costs, the one opened first. A key whose entry was opened again since
-// is passed over. Each link is followed at most once, so openings fit their 16 bits. The set
-// stays small: insertion into the run beats a heap.
-using OpenKey = uint64_t;
+// The open set gives the cheapest entry first and, among equal costs, the one opened first. A
+// mark whose entry was opened again since is passed over. Each link is followed at most once,
+// so openings fit their 16 bits.
+//
+// It is a ring of buckets, one a cost, each a queue in opening order: an entry's cost is the
+// taken entry's plus one step, and a step costs at most 10150, so the open costs lie within
+// one turn of the ring from the cost taken last, and a queue's order is that of the openings.
+// Filled buckets are found through two levels of bit sets.
+struct OpenMark {
+  int16_t entry;
+  uint16_t opened;
+  int16_t next;  // in its bucket, -1 for the last
+};
+constexpr size_t kMaxMarks = kMaxLinks + 2;
+constexpr size_t kCostBuckets = 16384;
+constexpr int32_t kDearestStep = 10150;
+static_assert(kDearestStep < int32_t(kCostBuckets) && kCostBuckets % 4096 == 0);
 static_assert(kMaxLinks + 1 < 0xFFFF && kMaxPathEntries < 0xFFFF);
 
 enum class ChunkResult { Ok, Failed, ReadError };
@@ -66,7 +78,7 @@ struct Analysis {
   int length = 0;
   int endState = 0;  // 0 cut inside the text, 1 cut after punctuation, 2 final
   // The lattice.
-  Node nodes[kMaxNodes];
+  Node nodes[kMaxNodes + 1];  // the last a spare, whose next node in its start list is never read
   size_t nodeCount = 0;
   // A dictionary node's entries as its look-up found them (the blocks stay loaded); nullptr
   // where the output looks them up again.
@@ -82,7 +94,6 @@ struct Analysis {
   LinkNode byStart[kMaxNodes];
   int16_t startBegin[kPositions + 1];
   int16_t linkBegin[kMaxNodes], linkEnd[kMaxNodes];
-  bool live[kMaxNodes];  // has links of its own, or ends the chunk: links to it may be followed
   Link links[kMaxLinks];
   size_t linkCount = 0;
   uint32_t isTarget[kMaxNodes];  // not bool: stores of a byte would let nothing stay in registers
@@ -90,11 +101,17 @@ struct Analysis {
   size_t entryCount = 0;
   int16_t entryOf[kMaxNodes];
   // The cost of each node's entry; that of a node never reached is above every path's, that
-  // of a node whose links may not be followed is below.
+  // of a node whose links may not be followed (it has no links of its own and does not end the
+  // chunk) is below. Set first by the linking.
   int32_t bestCost[kMaxNodes];
-  OpenKey open[kMaxLinks + 2];  // [openFirst, openCount) rising
-  size_t openFirst = 0, openCount = 0;
-  uint32_t openings = 0;
+  OpenMark marksOpen[kMaxMarks + 1];  // the last a spare, whose next mark is never read
+  size_t markCount = 0;  // also the openings so far
+  struct Bucket {
+    int16_t first, last;
+  } buckets[kCostBuckets];  // valid where `filled` says
+  uint64_t filled[kCostBuckets / 64];
+  uint64_t filledWords[kCostBuckets / 4096];  // which words of `filled` are not 0
+  uint32_t takenBucket = 0;  // of the cost taken last
   int16_t path[kMaxNodes];
   size_t pathLength = 0;
   // Across chunks.
@@ -272,8 +289,10 @@ bool AppendNode(Analysis& a, int start, int length, uint16_t code, uint16_t valu
   a.nodes[index] = {int16_t(start), int16_t(length), code, value, -1, bucket, int16_t(alternative)};
   bucket = index;
   a.nodeEntries[index] = nullptr;
-  if (a.startTail[start] >= 0) a.nodes[a.startTail[start]].nextSameStart = index;
-  else a.startHead[start] = index;
+  // Without branches, a start's first node being no likelier than a later one.
+  const int16_t tail = a.startTail[start];
+  a.nodes[tail >= 0 ? tail : int16_t(kMaxNodes)].nextSameStart = index;
+  a.startHead[start] = tail >= 0 ? a.startHead[start] : index;
   a.startTail[start] = index;
   return true;
 }
@@ -462,25 +481,37 @@ ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
   return ChunkResult::Ok;
 }
 
+// The step flags of a node's code (all its bits): kStep* and whether it is a run of 500.
+constexpr uint8_t kStepFromRunOf500 = 32;
+constexpr uint8_t StepFlagsOf(uint32_t code) {
+  const uint16_t g = code & kCodeMask;
+  uint8_t flags = 0;
+  if (code & MORPH_FLAG_BONUS) flags |= kStepBonus | kStepFromBonus;
+  if ((code & MORPH_FLAG_BONUS) && (code & MORPH_FLAG_ZERO_COST)) flags |= kStepZero;
+  if (!(code & MORPH_FLAG_BONUS) && (g == 494 || g == 495)) flags |= kStepBracket;
+  if (code >= 500 && code <= 511) flags |= kStepRun | (code == 500 ? kStepFromRunOf500 : 0);
+  return flags;
+}
+// For the codes below 0x2000, which hold every flag the analysis gives a node.
+struct StepFlagTable {
+  uint8_t of[0x2000];
+};
+constexpr StepFlagTable kStepFlags = [] {
+  StepFlagTable t{};
+  for (uint32_t code = 0; code < 0x2000; ++code) t.of[code] = StepFlagsOf(code);
+  return t;
+}();
+
 // Written in place: a node built aside and copied as a whole waits for its parts' stores.
 void MakeLinkNode(const Dictionary& dic, const Node& n, int16_t index, LinkNode& l) {
   l.node = index;
   l.end = int16_t(n.start + n.length);
   l.value = n.value;
-  const uint16_t g = n.code & kCodeMask;
-  l.code = g;
-  const int16_t cls = dic.ClassOf(n.code);
-  l.cls = cls >= 0 && cls <= 69 ? cls : int16_t(-1);
-  uint8_t flags = 0;
-  if (n.code & MORPH_FLAG_BONUS) flags |= kStepBonus | kStepFromBonus;
-  if ((n.code & MORPH_FLAG_BONUS) && (n.code & MORPH_FLAG_ZERO_COST)) flags |= kStepZero;
-  if (!(n.code & MORPH_FLAG_BONUS) && (g == 494 || g == 495)) flags |= kStepBracket;
-  l.runCost = 0;
-  if (n.code >= 500 && n.code <= 511) {
-    flags |= kStepRun;
-    l.runCost = int16_t((n.code == 500 ? 150 : 100) * (n.length - 1));
-  }
-  l.costFlags = flags;
+  l.code = n.code & kCodeMask;
+  l.cls = int16_t(dic.StepClassOf(n.code));
+  const uint8_t flags = n.code < 0x2000 ? kStepFlags.of[n.code] : StepFlagsOf(n.code);
+  l.runCost = (flags & kStepRun) ? int16_t(((flags & kStepFromRunOf500) ? 150 : 100) * (n.length - 1)) : int16_t(0);
+  l.costFlags = flags & uint8_t(~kStepFromRunOf500);
 }
 
 bool IsNumberCode(uint16_t code) { return code == 22 || code == 502 || code == 507; }
@@ -496,10 +527,11 @@ bool MayFollow(const uint8_t* codeConn, const uint8_t* fineConn, const LinkNode&
 }
 
 // The cost of the step from x to y, between 0 and 10150: the cost matrix at their grammar
-// classes (10000 outside it), less for a dictionary word with the connection bonus, more for
-// a bracket and by the length of a run.
-int32_t StepCost(const uint8_t* xCosts, const LinkNode& x, const LinkNode& y) {
-  int32_t e = (xCosts && y.cls >= 0) ? xCosts[y.cls] : 10000;
+// classes (10000 outside it, `xCosts` being x's row of Dictionary::StepRow), less for a
+// dictionary word with the connection bonus, more for a bracket and by the length of a run.
+int32_t StepCost(const int16_t* xCosts, const LinkNode& x, const LinkNode& y) {
+  int32_t e = xCosts[y.cls];
+  if (!y.costFlags) return e;
   if (y.costFlags & kStepBonus) e = (y.costFlags & kStepZero) ? 0 : std::max(e - 15, 0);
   else if (y.costFlags & kStepBracket) e += 150;
   if (y.costFlags & kStepRun) {
@@ -510,6 +542,38 @@ int32_t StepCost(const uint8_t* xCosts, const LinkNode& x, const LinkNode& y) {
   return e;
 }
 
+// Links x (node `i` of `nodes`) to the nodes from `j` to `jEnd` that may follow it, from
+// links[count] on; the new count, or kMaxLinks + 1 on overflow. With `kValued`, x has a
+// connection value and a follower's own value chooses its table: the test is made once per x.
+template <bool kValued>
+size_t LinkFollowers(const uint8_t* codeConn, const uint8_t* fineConn, const int16_t* xCosts, const LinkNode* nodes,
+                     int i, int j, int jEnd, Link* links, uint32_t* isTarget, size_t count) {
+  const LinkNode& x = nodes[i];
+  const uint8_t* const codeRow = codeConn + size_t(x.code) * 64;
+  const size_t fineAt = size_t(x.value) * 32;
+  for (; j < jEnd; ++j) {
+    const LinkNode& y = nodes[j];
+    bool follows;
+    if (kValued && y.value) {
+      // The values come from the dictionary's entries: one past the table never connects.
+      const size_t at = fineAt + y.value / 8;
+      follows = at < kFineConnArea && ((fineConn[at] >> (y.value % 8)) & 1);
+    } else {
+      follows = (codeRow[y.code / 8] >> (y.code % 8)) & 1;
+    }
+    if (!follows || j == i) continue;
+    if (count >= kMaxLinks) return kMaxLinks + 1;
+    links[count++] = {y.node, int16_t(StepCost(xCosts, x, y))};
+    isTarget[y.node] = 1;
+  }
+  return count;
+}
+
+// A step costs at most 10150 and a path has at most one step per chunk byte and one from the
+// chunk start, so path costs stay far below these bounds.
+constexpr int32_t kUnreached = INT32_MAX, kNotFollowed = -1;
+static_assert(int64_t(kDearestStep) * (kPositions + 1) < kUnreached);
+
 // Links every node that starts the chunk or is linked to, in start order, to the nodes that
 // may follow it. A node's links are read from the last made to the first.
 bool BuildLinks(Analysis& a) {
@@ -519,15 +583,15 @@ bool BuildLinks(Analysis& a) {
   // The nodes by start, in node order within one start (the order of the start lists). A
   // node that runs past the chunk is never linked.
   int16_t* begin = a.startBegin;
-  std::fill(begin, begin + kPositions + 1, int16_t(0));
-  for (size_t n = 0; n < a.nodeCount; ++n) {
-    a.linkBegin[n] = a.linkEnd[n] = 0;
-    a.isTarget[n] = 0;
+  std::fill(begin, begin + L + 2, int16_t(0));
+  std::memset(a.linkBegin, 0, sizeof a.linkBegin[0] * a.nodeCount);
+  std::memset(a.linkEnd, 0, sizeof a.linkEnd[0] * a.nodeCount);
+  std::memset(a.isTarget, 0, sizeof a.isTarget[0] * a.nodeCount);
+  for (size_t n = 0; n < a.nodeCount; ++n)
     if (a.nodes[n].start + a.nodes[n].length <= L) ++begin[a.nodes[n].start + 1];
-  }
-  for (size_t p = 1; p <= kPositions; ++p) begin[p] = int16_t(begin[p] + begin[p - 1]);
+  for (int p = 1; p <= L + 1; ++p) begin[p] = int16_t(begin[p] + begin[p - 1]);
   int16_t fill[kPositions];
-  std::copy(begin, begin + kPositions, fill);
+  std::copy(begin, begin + L + 1, fill);
   for (size_t n = 0; n < a.nodeCount; ++n) {
     const Node& x = a.nodes[n];
     if (x.start + x.length <= L) MakeLinkNode(dic, x, int16_t(n), a.byStart[fill[x.start]++]);
@@ -542,7 +606,7 @@ bool BuildLinks(Analysis& a) {
     for (int i = begin[p], iEnd = begin[p + 1]; i < iEnd; ++i) {
       const LinkNode x = nodes[i];
       if (p != 0 && !isTarget[x.node]) continue;
-      const uint8_t* xCosts = x.cls >= 0 ? dic.CostRow(x.cls) : nullptr;
+      const int16_t* xCosts = dic.StepRow(x.cls);
       // A blank separates words without being one: the word after it is weighed as if it
       // followed the word before ("ASCII から" reads から as the particle it is, not as a
       // noun after a blank). The cheapest word ending there stands for the one before. A number
@@ -551,11 +615,25 @@ bool BuildLinks(Analysis& a) {
       size_t beforeCount = 0;
       if (x.code == MORPH_CODE_BLANK && p > 0) {
         for (int k = 0; k < begin[p] && beforeCount < std::size(before); ++k)
-          if (nodes[k].end == p && isTarget[nodes[k].node] && nodes[k].cls >= 0 && !IsNumberCode(nodes[k].code) &&
+          if (nodes[k].end == p && isTarget[nodes[k].node] && nodes[k].cls != Dictionary::kOutsideClass &&
+              !IsNumberCode(nodes[k].code) &&
               MayFollow(codeConn, fineConn, nodes[k], x))
             before[beforeCount++] = k;
       }
       a.linkBegin[x.node] = int16_t(count);
+      if (beforeCount == 0) {
+        count = x.value ? LinkFollowers<true>(codeConn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
+                                               links, isTarget, count)
+                        : LinkFollowers<false>(codeConn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
+                                                links, isTarget, count);
+        if (count > kMaxLinks) {
+          a.linkCount = kMaxLinks;
+          ReportFormat("entry_link() Overflow\n");
+          return false;
+        }
+        a.linkEnd[x.node] = int16_t(count);
+        continue;
+      }
       for (int j = begin[x.end], jEnd = begin[x.end + 1]; j < jEnd; ++j) {
         const LinkNode& y = nodes[j];
         if (j == i || !MayFollow(codeConn, fineConn, x, y)) continue;
@@ -569,7 +647,7 @@ bool BuildLinks(Analysis& a) {
           int32_t through = INT32_MAX;
           for (size_t k = 0; k < beforeCount; ++k) {
             const LinkNode& w = nodes[before[k]];
-            through = std::min(through, StepCost(dic.CostRow(w.cls), w, y));
+            through = std::min(through, StepCost(dic.StepRow(w.cls), w, y));
           }
           cost = through;
         }
@@ -583,57 +661,88 @@ bool BuildLinks(Analysis& a) {
   // A link to a node without links of its own leads nowhere, unless that node ends the chunk.
   for (size_t n = 0; n < a.nodeCount; ++n) {
     const uint16_t g = a.nodes[n].code & kCodeMask;
-    a.live[n] = a.linkEnd[n] > a.linkBegin[n] || g == MORPH_CODE_END || g == MORPH_CODE_CHUNK_END;
+    const bool live = (a.linkEnd[n] > a.linkBegin[n]) | (g == MORPH_CODE_END) | (g == MORPH_CODE_CHUNK_END);
+    a.bestCost[n] = -int32_t(!live) | kUnreached;  // kNotFollowed (-1) when not live
   }
   return true;
 }
 
 // False when the open set is full, which nonnegative step costs never let happen.
-bool InsertOpen(Analysis& a, int16_t entry) {
-  if (a.openCount == std::size(a.open) || a.openings > 0xFFFF) {
+[[gnu::always_inline]] inline bool InsertOpen(Analysis& a, int16_t entry) {
+  if (a.markCount == kMaxMarks) {
     ReportFormat("get_path() Overflow\n");
     return false;
   }
   PathEntry& e = a.entries[entry];
-  e.opened = uint16_t(a.openings++);
+  const int16_t m = int16_t(a.markCount++);
+  e.opened = uint16_t(m);
   e.open = true;
-  const OpenKey key = (OpenKey(uint32_t(e.cost)) << 32) | (OpenKey(e.opened) << 16) | uint16_t(entry);
-  size_t i = a.openCount++;
-  for (; i > a.openFirst && a.open[i - 1] > key; --i) a.open[i] = a.open[i - 1];
-  a.open[i] = key;
+  a.marksOpen[m] = {entry, e.opened, -1};
+  // Without branches: whether the bucket holds marks already is hard to foretell.
+  const uint32_t b = uint32_t(e.cost) % kCostBuckets;
+  const uint64_t bit = uint64_t(1) << (b % 64);
+  const uint64_t word = a.filled[b / 64];
+  const bool had = word & bit;
+  Analysis::Bucket& bucket = a.buckets[b];
+  a.marksOpen[had ? bucket.last : int16_t(kMaxMarks)].next = m;
+  bucket.first = had ? bucket.first : m;
+  bucket.last = m;
+  a.filled[b / 64] = word | bit;
+  a.filledWords[b / 4096] |= uint64_t(1) << (b / 64 % 64);
   return true;
 }
 
-// The cheapest open entry, taken out of the open set; -1 when none is left.
-int16_t TakeCheapest(Analysis& a) {
-  while (a.openFirst < a.openCount) {
-    const OpenKey key = a.open[a.openFirst++];
-    const int16_t entry = int16_t(key & 0xFFFF);
-    PathEntry& e = a.entries[entry];
-    if (e.open && e.opened == uint16_t(key >> 16)) {
-      e.open = false;
-      return entry;
+// The first filled bucket from `from` on round the ring; -1 when all are empty.
+int32_t NextFilled(const Analysis& a, uint32_t from) {
+  const size_t w = from / 64;
+  if (const uint64_t bits = a.filled[w] & (~uint64_t(0) << (from % 64)))
+    return int32_t(w * 64 + size_t(__builtin_ctzll(bits)));
+  // The words after w, then once round to w itself for its buckets before `from`.
+  constexpr size_t kSummaries = kCostBuckets / 4096;
+  for (size_t step = 0; step <= kSummaries; ++step) {
+    const size_t sw = (w / 64 + step) % kSummaries;
+    uint64_t bits = a.filledWords[sw];
+    if (step == 0) bits &= w % 64 == 63 ? 0 : ~uint64_t(0) << (w % 64 + 1);
+    if (step == kSummaries) bits &= w % 64 == 63 ? ~uint64_t(0) : (uint64_t(1) << (w % 64 + 1)) - 1;
+    if (bits) {
+      const size_t word = sw * 64 + size_t(__builtin_ctzll(bits));
+      return int32_t(word * 64 + size_t(__builtin_ctzll(a.filled[word])));
     }
   }
   return -1;
 }
 
-// A step costs at most 10150 and a path has at most one step per chunk byte and one from the
-// chunk start, so path costs stay far below these bounds.
-constexpr int32_t kUnreached = INT32_MAX, kNotFollowed = -1;
-static_assert(int64_t(10150) * (kPositions + 1) < kUnreached);
+// The cheapest open entry, taken out of the open set; -1 when none is left.
+int16_t TakeCheapest(Analysis& a) {
+  for (;;) {
+    const int32_t found = NextFilled(a, a.takenBucket);
+    if (found < 0) return -1;
+    const uint32_t b = uint32_t(found);
+    a.takenBucket = b;
+    const OpenMark mark = a.marksOpen[a.buckets[b].first];
+    // Without branches: the first is read again only while the bucket is filled.
+    a.buckets[b].first = mark.next;
+    const uint64_t word = a.filled[b / 64] & ~(uint64_t(mark.next < 0) << (b % 64));
+    a.filled[b / 64] = word;
+    a.filledWords[b / 4096] &= ~(uint64_t(word == 0) << (b / 64 % 64));
+    PathEntry& e = a.entries[mark.entry];
+    if (e.open && e.opened == mark.opened) {
+      e.open = false;
+      return mark.entry;
+    }
+  }
+}
 
 bool Search(Analysis& a) {
-  for (size_t n = 0; n < a.nodeCount; ++n) {
-    a.entryOf[n] = -1;
-    a.bestCost[n] = a.live[n] ? kUnreached : kNotFollowed;
-  }
+  std::fill(a.entryOf, a.entryOf + a.nodeCount, int16_t(-1));
   a.entryCount = 1;
   a.entries[0] = {0, -1, 0, 0, false};
   a.entryOf[0] = 0;
   a.bestCost[0] = 0;
-  a.openFirst = a.openCount = 0;
-  a.openings = 0;
+  a.markCount = 0;
+  std::memset(a.filled, 0, sizeof a.filled);
+  std::memset(a.filledWords, 0, sizeof a.filledWords);
+  a.takenBucket = 0;
   InsertOpen(a, 0);
   for (int16_t current; (current = TakeCheapest(a)) >= 0;) {
     const int16_t node = a.entries[current].node;
@@ -657,7 +766,11 @@ bool Search(Analysis& a) {
           return false;
         }
         const int16_t e = int16_t(a.entryCount++);
-        a.entries[e] = {target, current, d, 0, false};
+        // Its opening is stamped by InsertOpen.
+        PathEntry& entry = a.entries[e];
+        entry.node = target;
+        entry.previous = current;
+        entry.cost = d;
         a.entryOf[target] = e;
         if (!InsertOpen(a, e)) return false;
       } else {

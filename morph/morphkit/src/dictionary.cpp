@@ -241,6 +241,13 @@ OpenFault Dictionary::LoadGrammar(uint8_t* codeConn, uint8_t* fineConn) {
   if (!readTable(dir::kCodeClassOffset, dir::kCodeClassSize, kCodeClassMax, classBytes)) return OpenFault::Read;
   for (size_t i = 0; i < Dir16(dir::kCodeClassSize) / 2; ++i) codeClass_[i] = int16_t(Get16(classBytes + 2 * i));
   if (!readTable(dir::kCostMatrixOffset, dir::kCostMatrixSize, kCostMatrixMax, costMatrix_)) return OpenFault::Read;
+  for (int from = 0; from <= kOutsideClass; ++from)
+    for (int to = 0; to <= kOutsideClass; ++to)
+      stepCosts_[from][to] = from == kOutsideClass || to == kOutsideClass ? int16_t(10000) : int16_t(Cost(from, to));
+  for (size_t code = 0; code < kCodeCount; ++code) {
+    const int16_t cls = ClassOf(uint16_t(code));
+    stepClass_[code] = uint8_t(cls >= 0 && cls < kOutsideClass ? cls : kOutsideClass);
+  }
   if (!readTable(dir::kCodeConnOffset, dir::kCodeConnSize, kCodeConnMax, codeConn)) return OpenFault::Read;
   if (!readTable(dir::kFineConnOffset, dir::kFineConnSize, kFineConnMax, fineConn)) return OpenFault::Read;
   grammarLoaded_ = true;
@@ -314,7 +321,10 @@ void Dictionary::IndexKeys() {
 }
 
 size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
-  const uint64_t probe = KeyNumber(key, std::min(size, keyLength_));
+  return FindBlockOfNumber(KeyNumber(key, std::min(size, keyLength_)));
+}
+
+size_t Dictionary::FindBlockOfNumber(uint64_t probe) const {
   if (lastFound_ != SIZE_MAX && probe == lastProbe_) return lastFound_;
   const uint64_t* keys = keyNumbers_.data();
   if (keysSorted_) {
@@ -485,19 +495,32 @@ Found Dictionary::LongestStoredPrefix(const uint8_t* text, size_t size, size_t* 
 }
 
 PrefixWalk::PrefixWalk(Dictionary& dic, const uint8_t* text, size_t size)
-    : dic_(dic), text_(text), size_(std::min(size, kMaxWordKey)) {}
+    : dic_(dic), text_(text), size_(std::min(size, kMaxWordKey)) {
+  // Every number the walk needs is of at most 7 bytes of the text: one reading of them.
+  const size_t limit = std::min<size_t>(size_, 7);
+  uint64_t number = 0;
+  size_t i = 0;
+  for (; i < limit && text[i]; ++i) number = (number << 8) | text[i];
+  number_ = i == 0 ? 0 : number << (8 * (8 - i));
+  numbered_ = i;
+}
+
+uint64_t PrefixWalk::NumberOf(size_t length) const {
+  const size_t bytes = std::min(length, numbered_);
+  return bytes == 0 ? 0 : number_ & (~uint64_t(0) << (64 - 8 * bytes));
+}
 
 size_t PrefixWalk::BlockOf(size_t length) {
   // Lengths from the key length on share one block.
   if (length >= dic_.keyLength_) {
-    if (longBlock_ == SIZE_MAX) longBlock_ = dic_.FindBlock(text_, length);
+    if (longBlock_ == SIZE_MAX) longBlock_ = dic_.FindBlockOfNumber(NumberOf(dic_.keyLength_));
     return longBlock_;
   }
   // A shorter prefix's number is not greater: with sorted keys it falls in the same block
   // unless it falls before that block's key.
-  if (longBlock_ != SIZE_MAX && dic_.keysSorted_ && dic_.keyNumbers_[longBlock_] <= KeyNumber(text_, length))
-    return longBlock_;
-  return dic_.FindBlock(text_, length);
+  const uint64_t number = NumberOf(length);
+  if (longBlock_ != SIZE_MAX && dic_.keysSorted_ && dic_.keyNumbers_[longBlock_] <= number) return longBlock_;
+  return dic_.FindBlockOfNumber(number);
 }
 
 const PrefixWalk::Walked* PrefixWalk::Walk(size_t block) {

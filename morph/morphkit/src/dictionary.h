@@ -75,9 +75,14 @@ class PrefixWalk {
   const Walked* Walk(size_t block);
   size_t BlockOf(size_t length);
 
+  // The number of a prefix of the text (KeyNumber's), cut from that of its first bytes.
+  uint64_t NumberOf(size_t length) const;
+
   Dictionary& dic_;
   const uint8_t* text_;
   size_t size_;
+  uint64_t number_ = 0;  // of the text's first bytes, up to 7 and a NUL
+  size_t numbered_ = 0;  // how many bytes it holds
   size_t longBlock_ = SIZE_MAX;  // the block of every length from the key length on
   // A block per length below the key length and one for the rest: at most this many walks.
   static constexpr size_t kMaxWalks = morph::dic::kMaxKeyLength + 1;
@@ -127,6 +132,12 @@ class Dictionary {
   }
   uint8_t Cost(int fromClass, int toClass) const { return costMatrix_[fromClass * 70 + toClass]; }
   const uint8_t* CostRow(int fromClass) const { return costMatrix_ + fromClass * 70; }
+  // The cost matrix widened by a class for codes outside it (kOutsideClass), whose steps to or
+  // from anything cost 10000: a step's cost is one read, without a test of either class.
+  static constexpr int kOutsideClass = 70;
+  const int16_t* StepRow(int fromClass) const { return stepCosts_[fromClass]; }
+  // ClassOf with kOutsideClass for a code without a class of the matrix.
+  int StepClassOf(uint16_t code) const { return stepClass_[code & morph::dic::kCodeMask]; }
 
   // Raw reads and writes at file offsets.
   bool ReadAt(uint64_t offset, void* buffer, size_t size);
@@ -150,6 +161,8 @@ class Dictionary {
   const int16_t* byteCodes() const { return byteCode_; }
   // The block for a key: the last block whose index key is not greater than its first bytes.
   size_t FindBlock(const uint8_t* key, size_t size) const;
+  // The same for a key's first bytes (at most the key length) as a number (see KeyNumber).
+  size_t FindBlockOfNumber(uint64_t probe) const;
   // Reads a block's trie and records as stored; false when it is damaged.
   bool ReadBlock(size_t index, std::vector<uint8_t>* bytes);
 
@@ -195,6 +208,8 @@ class Dictionary {
   int16_t byteCode_[256] = {};
   int16_t codeClass_[morph::dic::kCodeClassMax / 2] = {};
   uint8_t costMatrix_[morph::dic::kCostMatrixMax] = {};
+  int16_t stepCosts_[kOutsideClass + 1][kOutsideClass + 1] = {};  // from LoadGrammar
+  uint8_t stepClass_[morph::dic::kCodeCount] = {};  // likewise
   char* keySlots_ = nullptr;  // 7 bytes a block, room for the most blocks
   std::vector<uint64_t> keyNumbers_;  // one a block, from IndexKeys
   bool keysSorted_ = false;

@@ -43,3 +43,24 @@ TEST(MorphManPages, AnalysesEveryLineAndAgreesWithMecab) {
   // A sanity floor, not a target: a broken dictionary or lattice falls far below it.
   EXPECT_GT(agreement.f1(), 0.6);
 }
+
+// The analysis of every page is what it was when the digest was taken: a change meant to make
+// the analyser faster leaves every morpheme, its code and its attributes as they were. The
+// digest belongs to one edition of manpages-ja, known by its size (the
+// digest `morph_bench --digest` prints over the same pages).
+TEST(MorphManPages, OutputMatchesTheRecordedDigest) {
+  const std::string dic = SystemDictionary();
+  if (dic.empty()) GTEST_SKIP() << "the system dictionary was not built (mecab-ipadic missing)";
+  const morph::corpus::Corpus corpus = morph::corpus::LoadManPages(0);
+  if (corpus.lines.empty()) GTEST_SKIP() << "manpages-ja is not installed";
+  CloseAll closer;
+  ASSERT_EQ(Morph_OpenDictionary(dic.c_str(), 3), 0);
+  const morph::corpus::Digest d = morph::corpus::MorphemeDigest(corpus.lines);
+  std::printf("man pages: %zu lines, %zu bytes, %zu morphemes, digest %016llx\n", corpus.lines.size(),
+              corpus.bytes, d.morphemes, static_cast<unsigned long long>(d.value));
+  constexpr size_t kLines = 120915, kBytes = 6294694;
+  if (corpus.lines.size() != kLines || corpus.bytes != kBytes)
+    GTEST_SKIP() << "another edition of manpages-ja: the digest was taken of " << kLines << " lines";
+  EXPECT_EQ(d.morphemes, 2240496u);
+  EXPECT_EQ(d.value, 0xfb9d567c71eadba5ull);
+}

@@ -145,7 +145,7 @@ namespace scramble_detail {
 inline constexpr uint8_t kOdd[7] = {3, 6, 0, 5, 1, 4, 2};
 inline constexpr uint8_t kEven[7] = {5, 2, 6, 0, 3, 1, 4};
 
-inline uint8_t Permute(uint8_t b, const uint8_t (&perm)[7], bool inverse) {
+constexpr uint8_t Permute(uint8_t b, const uint8_t (&perm)[7], bool inverse) {
   uint8_t out = 0x80;
   for (int i = 0; i < 7; ++i) {
     if (inverse) {
@@ -157,6 +157,19 @@ inline uint8_t Permute(uint8_t b, const uint8_t (&perm)[7], bool inverse) {
   return out;
 }
 
+// Permute's answers for every high byte, [inverse][odd position][byte - 0x80]: the analysis
+// descrambles the attributes of every word it reports.
+struct Permutations {
+  uint8_t of[2][2][128];
+};
+inline constexpr Permutations kPermuted = [] {
+  Permutations t{};
+  for (int inverse = 0; inverse < 2; ++inverse)
+    for (int odd = 0; odd < 2; ++odd)
+      for (int b = 0; b < 128; ++b) t.of[inverse][odd][b] = Permute(uint8_t(0x80 | b), odd ? kOdd : kEven, inverse != 0);
+  return t;
+}();
+
 inline void Transform(uint8_t* data, size_t size, bool inverse) {
   for (size_t k = 0; k < size; ++k) {
     const size_t pos = k + 1;
@@ -165,7 +178,7 @@ inline void Transform(uint8_t* data, size_t size, bool inverse) {
     if (b < 0x80) {
       data[k] = uint8_t(b ^ (pos % 128));
     } else {
-      data[k] = Permute(b, (pos & 1) ? kOdd : kEven, inverse);
+      data[k] = kPermuted.of[inverse][pos & 1][b & 0x7F];
     }
   }
 }

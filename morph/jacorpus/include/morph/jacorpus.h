@@ -1,6 +1,7 @@
 // The Japanese man pages as analyser input, and word boundaries compared with MeCab's.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ struct Agreement {
 };
 void AddAgreement(const std::vector<std::string>& oursCp932, const std::vector<std::string>& theirsUtf8,
                   Agreement* total);
+
+// FNV-1a over the analysis of every line with the open dictionary: each line's error code and
+// each morpheme's offset, length, code and decoded attributes. Equal digests before and after a
+// change to the analyser show that its output stayed as it was.
+struct Digest {
+  uint64_t value = 0;
+  size_t morphemes = 0;
+};
+Digest MorphemeDigest(const std::vector<std::string>& cp932Lines);
 
 // Runs a program with an argument vector (no shell), standard input and output from and to
 // files; returns its exit status or -1.
