@@ -19,6 +19,23 @@ constexpr int kFaceSize = 13, kRadioSize = 16;
 
 int FaceSize(const CHtmFormControl* e) { return e->m_nKind == HTM_KIND_RADIO ? kRadioSize : kFaceSize; }
 
+// The widest option text as the control font draws it, in pixels; 0 without options.
+int WidestOption(HFONT font, const std::vector<CHtmPlainControl::Option>& options) {
+  if (options.empty()) return 0;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  int widest = 0;
+  for (const auto& o : options) {
+    SIZE size{};
+    const int n = static_cast<int>(std::min<size_t>(o.text.size(), 4096));
+    if (n > 0 && GetTextExtentPoint32A(dc, o.text.c_str(), n, &size)) widest = std::max<int>(widest, size.cx);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return std::min(widest, 1 << 20);
+}
+
 void PaintChoice(HWND hwnd, HDC dc, CHtmCheckBoxElement* e) {
   RECT r{};
   GetClientRect(hwnd, &r);
@@ -433,6 +450,12 @@ void CHtmSelectElement::Measure(bool list) {
   for (const Option& o : m_options) longest = std::max(longest, o.text.size());
   const int chars = longest ? static_cast<int>(std::min<size_t>(longest, 4096)) : 20;
   m_nWidth = GetSystemMetrics(SM_CXVSCROLL) + tm.tmAveCharWidth * (chars + 1) + 2 * GetSystemMetrics(SM_CXBORDER);
+  // Average widths undercount a proportional font ("two" drew as "twc"): the widest option as
+  // the font draws it, with the field's edges and text insets and one character to spare.
+  const int widest = WidestOption(m_font.font, m_options);
+  if (widest > 0)
+    m_nWidth = std::max(m_nWidth, GetSystemMetrics(SM_CXVSCROLL) + widest + tm.tmAveCharWidth +
+                                      2 * GetSystemMetrics(SM_CXBORDER) + 4 * GetSystemMetrics(SM_CXEDGE));
   const int count = static_cast<int>(std::min<size_t>(m_options.size(), 1 << 20));
   if (list) {
     m_nVisibleRows = std::max(1, m_nSize >= 2 ? m_nSize : count);

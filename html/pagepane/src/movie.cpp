@@ -169,7 +169,9 @@ void HtmMovieHolder::Move(POINT point, BOOL repaint, SIZE size) {
   GetWindowRect(hwnd, &r);
   POINT target = point;
   ClientToScreen(GetParent(hwnd), &target);
-  if (std::abs(r.left - target.x) <= 1 && std::abs(r.top - target.y) <= 1) return;
+  if (std::abs(r.left - target.x) <= 1 && std::abs(r.top - target.y) <= 1 && r.right - r.left == size.cx &&
+      r.bottom - r.top == size.cy)
+    return;
   MoveWindow(hwnd, point.x, point.y, size.cx, size.cy, repaint);
 }
 

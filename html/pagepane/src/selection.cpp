@@ -274,12 +274,18 @@ void CHtmPainter::PlaceObjectWindows(int32_t block, HDC dc) {
   // A marquee's or a movie's window stands inside the block's spaces.
   auto* marquee = e.node->m_nKind == CHtmMarqueeElement::kKind ? dynamic_cast<CHtmMarqueeElement*>(e.node) : nullptr;
   auto* image = marquee ? nullptr : dynamic_cast<CHtmImageElement*>(e.node);
-  if (marquee || (image && image->m_pMovie)) {
+  if (marquee) {
     const POINT at{r.left + ToDevice(e.margins.left), r.top + ToDevice(e.margins.top)};
     const SIZE size{std::max<LONG>(0, r.right - ToDevice(e.margins.right) - at.x),
                     std::max<LONG>(0, r.bottom - ToDevice(e.margins.bottom) - at.y)};
-    if (marquee) marquee->Move(at, TRUE, size);
-    else image->m_pMovie->Move(at, TRUE, size);
+    marquee->Move(at, TRUE, size);
+    e.node->ShowControl();
+    return;
+  }
+  if (image && image->m_pMovie) {
+    // The image's block counts the store's whole pixels; a rounded conversion would lose some.
+    const RECT inner = InsideSpaces(e);
+    image->m_pMovie->Move({inner.left, inner.top}, TRUE, {inner.right - inner.left, inner.bottom - inner.top});
     e.node->ShowControl();
     return;
   }

@@ -2,6 +2,7 @@
 // windows, keys, resets, saved state and what they submit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -198,6 +199,45 @@ TEST_F(Choices, SelectsAsComboAndListBoxes) {
   EXPECT_EQ(Query(form), "n=o4&two=1&m=c&none=") << "a value that is no option text chooses nothing";
 }
 
+// Every option shows whole in its box, measured in the control's own font: a combo box's field
+// (the layer draws its text from 3 + 2 pixels in and ends it a pixel before the 16-pixel arrow
+// that stands 2 in from the right), a list box's rows beside its bar.
+TEST_F(Choices, SelectBoxesAreWideEnoughForTheirWidestOption) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"w.html", "<form action=/x>"
+                                       "<select name=a><option>one<option>two</select>"
+                                       "<select name=b><option>i<option>WWWWWWWW</select>"
+                                       "<select name=c><option>日本語の選択肢<option>x</select>"
+                                       "<select name=d size=3><option>MMMMMMMMMM<option>ii<option>w<option>v</select>"
+                                       "<select name=e></select></form>"}}));
+  ASSERT_TRUE(Load(server.Url("/w.html")));
+  auto selects = Nodes<CHtmSelectElement>();
+  ASSERT_EQ(selects.size(), 5u);
+  HWND view = Top().GetViewHwnd();
+  HDC dc = GetDC(view);
+  for (auto* s : selects) {
+    ASSERT_EQ(s->Realize(view, 100, nullptr), 1);
+    HGDIOBJ old = SelectObject(dc, s->m_font.font ? static_cast<HGDIOBJ>(s->m_font.font) : GetStockObject(DEFAULT_GUI_FONT));
+    int widest = 0;
+    for (const auto& o : s->m_options) {
+      SIZE size{};
+      ASSERT_TRUE(GetTextExtentPoint32A(dc, o.text.c_str(), static_cast<int>(o.text.size()), &size));
+      widest = std::max<int>(widest, size.cx);
+    }
+    SelectObject(dc, old);
+    RECT client{};
+    GetClientRect(s->Window(), &client);
+    const int room = s->IsList() ? client.right - 2 - 2 : client.right - 5 - 19;
+    SCOPED_TRACE(s->m_options.empty() ? std::string("no options") : s->m_options[0].text);
+    EXPECT_GE(room, widest) << "box " << s->m_nWidth;
+    LONG box[2] = {0, 0};
+    s->GetBoxSize(box);
+    EXPECT_EQ(box[0], s->m_nWidth) << "the line holds the box as wide as its window";
+  }
+  ReleaseDC(view, dc);
+  EXPECT_GT(selects[4]->m_nWidth, selects[0]->m_nWidth) << "no options: twenty characters";
+}
+
 // Tab in a text area walks the form and types nothing; leaving it runs the change event only
 // when its text changed, the blur event always.
 TEST_F(Choices, TextAreaFocusTabAndChange) {
@@ -305,7 +345,7 @@ TEST_F(Choices, FormPageDrawn) {
   ASSERT_TRUE(server.Serve({{"d.html", "<form action=/x><input type=radio name=r checked><input type=radio name=r>"
                                        "<input type=checkbox name=c checked><input type=checkbox name=d>"
                                        "<textarea name=t rows=3>text\nlines</textarea>"
-                                       "<select name=s><option>first<option>second</select>"
+                                       "<select name=s><option>two<option>one</select>"
                                        "<select name=m multiple><option>a<option selected>b<option>c</select>"
                                        "</form>"}}));
   ASSERT_TRUE(Load(server.Url("/d.html")));

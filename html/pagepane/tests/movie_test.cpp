@@ -98,6 +98,19 @@ TEST_F(MoviePage, AMovieOpensInTheAviControlAndPlaysWhenShown) {
   PumpFor(50);
   EXPECT_TRUE(movie->IsShown());
   EXPECT_TRUE(IsWindowVisible(window));
+  // The window fills the image's block: the store's whole pixels, not a rounded conversion.
+  RECT placed{};
+  GetWindowRect(window, &placed);
+  EXPECT_EQ(placed.right - placed.left, 160);
+  EXPECT_EQ(placed.bottom - placed.top, 120);
+  // A new size at the same place is taken too.
+  POINT corner{placed.left, placed.top};
+  ScreenToClient(Top().GetViewHwnd(), &corner);
+  movie->Move(corner, TRUE, SIZE{100, 80});
+  GetWindowRect(window, &placed);
+  EXPECT_EQ(placed.right - placed.left, 100);
+  EXPECT_EQ(placed.bottom - placed.top, 80);
+  movie->Move(corner, TRUE, SIZE{160, 120});
   if (const char* dir = std::getenv("PAGEPANE_PAINT_DUMP"))
     pel::gdi::SaveWindowPng(Top().GetViewHwnd(), std::string(dir) + "/movie-page.png");
   image->ShowControl();

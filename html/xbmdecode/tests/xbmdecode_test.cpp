@@ -135,7 +135,7 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-TEST(Xbm, EveryPackageBitmapWithinTheLimitMatchesXbmtopbm) {
+TEST(Xbm, EveryPackageBitmapWithinTheLimitMatchesXbmtopbmWithEitherLineEnd) {
   Library lib;
   ASSERT_TRUE(lib.Ok());
   if (pel::testing::CommandOutput("command -v xbmtopbm").empty()) GTEST_SKIP() << "xbmtopbm missing (netpbm)";
@@ -147,14 +147,25 @@ TEST(Xbm, EveryPackageBitmapWithinTheLimitMatchesXbmtopbm) {
     std::string path = std::string(kBitmaps) + "/" + e->d_name;
     Picture ref;
     if (!Reference(path, &ref)) continue;
-    Picture got = Decode(lib, ReadFile(path));
+    const std::string text = ReadFile(path);
+    // The access manager hands text on with CR LF line ends: read the same as LF.
+    std::string crlf;
+    for (char c : text) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    Picture got = Decode(lib, text);
+    Picture gotCrlf = Decode(lib, crlf);
     if (ref.width * ref.height > kXbmMaxPixels) {
       EXPECT_EQ(got.status, -2) << path;
+      EXPECT_EQ(gotCrlf.status, -2) << path;
       ++large;
       continue;
     }
     EXPECT_EQ(got.status, 1) << path;
     EXPECT_TRUE(got == ref) << path << " " << got.width << "x" << got.height;
+    EXPECT_EQ(gotCrlf.status, 1) << path << " with CR LF";
+    EXPECT_TRUE(gotCrlf == ref) << path << " with CR LF";
     ++compared;
   }
   closedir(dir);

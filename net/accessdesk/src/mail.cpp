@@ -410,7 +410,10 @@ int SendMailEx(CAccStringArray* recipients, const char* subject, const char* con
       CAccString stuffed;
       StuffDots(body, length, stuffed);
       std::string text(static_cast<const char*>(stuffed), static_cast<size_t>(stuffed.GetLength()));
-      text += "\r\n.\r\n";
+      // A body that ends its last line (or is empty, after the header block's blank line) needs
+      // only the "." line: another CR LF would add an empty line to the mail.
+      const bool lineEnded = text.empty() || (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0);
+      text += lineEnded ? ".\r\n" : "\r\n.\r\n";
       if (high) {
         CAccString jis;
         SjisToJis(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()), jis);

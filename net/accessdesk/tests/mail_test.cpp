@@ -244,7 +244,8 @@ TEST_F(Mail, EmptyBodyIsTheHeaderBlockAndTheEnd) {
   to.Add("a@x");
   EXPECT_EQ(0, SendMail(&to, "s", "text/plain", nullptr, 0));
   EXPECT_NE(std::string::npos, server_.Wire().find("charset=US-ASCII\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
-                                                   "\r\n.\r\nQUIT\r\n"));
+                                                   ".\r\nQUIT\r\n"))
+      << "no empty line after the header block's blank line";
 }
 
 TEST_F(Mail, RawMessageGoesUnchanged) {
@@ -293,12 +294,48 @@ TEST(MailServer, JapaneseMailReachesAiosmtpdWhole) {
   std::string decoded;
   ASSERT_TRUE(adtest::Tool({"/usr/bin/python3", pel::testing::DataPath("decodemail.py"), mail}, "", &decoded));
   // The server undid the doubled dot: the body's "." line is back as it was.
-  EXPECT_EQ(Utf8(subject) + "\nhanako@example.jp, jiro@example.jp\n" + Lf(Utf8(body)) + "\n", Lf(decoded));
+  EXPECT_EQ(Utf8(subject) + "\nhanako@example.jp, jiro@example.jp\n" + Lf(Utf8(body)), Lf(decoded));
   const std::string raw = pel::testing::ReadFile(mail);
   EXPECT_NE(std::string::npos, raw.find("Content-Type: text/plain; charset=ISO-2022-JP\r\n"));
   EXPECT_NE(std::string::npos, raw.find("Subject: =?ISO-2022-JP?B?"));
   EXPECT_NE(std::string::npos, raw.find("From: =?ISO-2022-JP?B?"));
   for (unsigned char c : raw) ASSERT_LT(c, 0x80) << "7bit on the wire";
+}
+
+// The body arrives as it was sent: a body ending its last line gets no empty line added; one
+// without a final line end gets only the CR LF that ends its last line.
+TEST(MailServer, TheBodyReachesAiosmtpdWithoutAnAddedLine) {
+  pel::testing::ScratchDir dir("smtpd");
+  const int port = adtest::FreePort();
+  adtest::Daemon server({"/usr/bin/python3", pel::testing::DataPath("smtpd.py"), std::to_string(port), dir.path()},
+                        dir.path() + "/server.log", [port] { return adtest::Greeting(port).rfind("220", 0) == 0; });
+  if (!server.Problem().empty()) GTEST_SKIP() << server.Problem() << " (package python3-aiosmtpd)";
+  const struct {
+    std::string sent, received;
+  } cases[] = {
+      {"one\r\ntwo\r\n", "one\r\ntwo\r\n"},
+      {"one\r\ntwo", "one\r\ntwo\r\n"},
+      {"ends in a blank line\r\n\r\n", "ends in a blank line\r\n\r\n"},
+      {".dot\r\n", ".dot\r\n"},
+      {"", ""},
+      {"日本語\r\n", "\x1b$BF|K\\8l\x1b(B\r\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    pel::testing::WriteFile(dir.path() + "/body.txt", c.sent);
+    pel::testing::ScratchDir run("adsendmail");
+    auto sent = pel::testing::RunCaptured(
+        {pel::testing::BinPath("adsendmail"), "--server", "127.0.0.1:" + std::to_string(port), "--from",
+         "taro@example.jp", "--subject", "s", "--type", "text/plain", "--body-file", dir.path() + "/body.txt",
+         "hanako@example.jp"},
+        run.path());
+    ASSERT_EQ(0, sent.code) << sent.out << sent.err;
+    const std::string mail = pel::testing::ReadFile(dir.path() + "/mail-" + std::to_string(++n) + ".eml");
+    const size_t head = mail.find("\r\n\r\n");
+    ASSERT_NE(std::string::npos, head) << mail << pel::testing::ReadFile(dir.path() + "/server.log");
+    EXPECT_EQ(c.received, mail.substr(head + 4));
+  }
 }
 
 // The same road to opensmtpd, which delivers into an mbox of the test's folder (through its mda
@@ -342,11 +379,11 @@ TEST(MailServer, OpensmtpdDeliversIntoAnMbox) {
     struct stat st;
     if (::stat(mbox.c_str(), &st) == 0 && st.st_size > 0 &&
         adtest::Tool({"/usr/bin/python3", pel::testing::DataPath("decodemail.py"), mbox, "--mbox"}, "", &decoded) &&
-        decoded.find("\n", decoded.find("\n") + 1) != std::string::npos && Lf(decoded).ends_with("\n\n"))
+        decoded.find("\n", decoded.find("\n") + 1) != std::string::npos && Lf(decoded).ends_with(Lf(Utf8(body))))
       break;
     ::poll(nullptr, 0, 50);
   }
-  EXPECT_EQ(Utf8(subject) + "\nhanako@example.jp\n" + Lf(Utf8(body)) + "\n", Lf(decoded))
+  EXPECT_EQ(Utf8(subject) + "\nhanako@example.jp\n" + Lf(Utf8(body)), Lf(decoded))
       << pel::testing::ReadFile(dir.path() + "/server.log");
 }
 
