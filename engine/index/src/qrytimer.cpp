@@ -115,15 +115,6 @@ const QueryResultEntry* QueryResultList::Find(uint32_t key) const {
   return n ? &n->entry : nullptr;
 }
 
-void QueryResultList::SiftUp(size_t i) {
-  while (i > 0) {
-    size_t parent = (i - 1) / 2;
-    if (SubdocOf(ranked_[parent]) >= SubdocOf(ranked_[i])) break;
-    std::swap(ranked_[parent], ranked_[i]);
-    i = parent;
-  }
-}
-
 int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squares, int32_t document) {
   if (!unfinished_) return 0;
   if (increment != 0.0 && (w <= 0 || count_ < w)) {
@@ -139,7 +130,6 @@ int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squar
     buckets_[b] = n;
     ++count_;
     ranked_.push_back(&n->entry);
-    SiftUp(ranked_.size() - 1);
     return 0;
   }
   if (Node* n = Lookup(key)) {
@@ -157,8 +147,9 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
   if (!unfinished_) return;
   unfinished_ = false;
   bestPerDocument_ = option == BestPerDocument;
-  std::sort(ranked_.begin(), ranked_.end(),
-            [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); });
+  // Listed as the postings came: one term's postings come in subdocument order already.
+  auto bySubdoc = [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); };
+  if (!std::is_sorted(ranked_.begin(), ranked_.end(), bySubdoc)) std::sort(ranked_.begin(), ranked_.end(), bySubdoc);
   // (document, entry) in subdocument order; per document the first of the highest score wins.
   std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
   if (bestPerDocument_) perDocument.reserve(ranked_.size());

@@ -462,9 +462,12 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     return int32_t(ss_->terms.size());
   }
 
+  // A hit while the boxes' hits are ranked: the box by its place in the session, so that no
+  // hit holds a reference of its box until the result is made.
   struct Ranked {
-    ResultEntry entry;
-    size_t dbIndex;
+    double score;
+    int32_t doc;
+    uint32_t dbIndex;
   };
   // One open box's hits that pass the query's word, condition and filter tests.
   void SearchOne(const std::shared_ptr<SearchDatabase>& db, size_t i, const std::vector<std::string>& condition,
@@ -495,7 +498,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
         continue;
       if (!condition.empty() && !MeetsCondition(*db, h.doc, condition)) continue;
       if (!PassesFilter(*db, h.doc, patterns)) continue;
-      ranked->push_back({{db, h.doc, h.score}, i});
+      ranked->push_back({h.score, h.doc, uint32_t(i)});
     }
   }
 
@@ -524,15 +527,15 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     }
     // Best first; ties in database order and then document order, so ranks are repeatable.
     auto before = [](const Ranked& a, const Ranked& b) {
-      if (a.entry.score != b.entry.score) return a.entry.score > b.entry.score;
+      if (a.score != b.score) return a.score > b.score;
       if (a.dbIndex != b.dbIndex) return a.dbIndex < b.dbIndex;
-      return a.entry.doc < b.entry.doc;
+      return a.doc < b.doc;
     };
     // A box's hits come best first: with one box only the runs of equal scores need ordering.
-    auto higher = [](const Ranked& a, const Ranked& b) { return a.entry.score > b.entry.score; };
+    auto higher = [](const Ranked& a, const Ranked& b) { return a.score > b.score; };
     if (std::is_sorted(ranked.begin(), ranked.end(), higher)) {
       for (auto run = ranked.begin(); run != ranked.end();) {
-        auto end = std::find_if(run, ranked.end(), [&](const Ranked& r) { return r.entry.score != run->entry.score; });
+        auto end = std::find_if(run, ranked.end(), [&](const Ranked& r) { return r.score != run->score; });
         if (end - run > 1) std::sort(run, end, before);
         run = end;
       }
@@ -540,7 +543,8 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
       std::sort(ranked.begin(), ranked.end(), before);
     }
     auto result = std::make_shared<Result>();
-    for (auto& r : ranked) result->push_back(std::move(r.entry));
+    result->reserve(ranked.size());
+    for (const Ranked& r : ranked) result->push_back({ss_->open[r.dbIndex]->db, r.doc, r.score});
     (ss_->relatedRun ? ss_->relatedResult : ss_->result) = result;
     ss_->last = result;
     return true;

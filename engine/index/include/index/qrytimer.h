@@ -119,7 +119,6 @@ class ORV_API QueryResultList {
   };
   Node* Lookup(uint32_t key) const;
   void Rehash(size_t buckets);
-  void SiftUp(size_t i);
 
   DatabaseCorpus* corpus_;
   std::vector<Node*> buckets_;
@@ -127,7 +126,7 @@ class ORV_API QueryResultList {
   bool bestPerDocument_ = false;
   bool unfinished_ = true;
   bool sorted_ = false;
-  std::vector<QueryResultEntry*> ranked_;  // heap on the subdocument number while adding
+  std::vector<QueryResultEntry*> ranked_;  // in the order listed while adding
   std::deque<Node> nodes_;  // allocated in blocks; entries never move
 };
 
