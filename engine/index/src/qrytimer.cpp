@@ -210,8 +210,10 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
 
 void QueryResultList::SortByScore() {
   if (unfinished_ || sorted_) return;
-  std::sort(ranked_.begin(), ranked_.end(),
-            [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
+  // Equal scores keep the order finishing left them in (subdocument, or document with the best
+  // per document), so that a caller ranking ties by document finds them ranked.
+  std::stable_sort(ranked_.begin(), ranked_.end(),
+                   [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
   sorted_ = true;
 }
 

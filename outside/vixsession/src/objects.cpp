@@ -536,7 +536,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     if (std::is_sorted(ranked.begin(), ranked.end(), higher)) {
       for (auto run = ranked.begin(); run != ranked.end();) {
         auto end = std::find_if(run, ranked.end(), [&](const Ranked& r) { return r.score != run->score; });
-        if (end - run > 1) std::sort(run, end, before);
+        if (end - run > 1 && !std::is_sorted(run, end, before)) std::sort(run, end, before);
         run = end;
       }
     } else {
