@@ -189,11 +189,19 @@ struct OpenDb {
 };
 
 struct ResultEntry {
-  std::shared_ptr<SearchDatabase> db;
+  const SearchDatabase* db;  // one of its result's boxes
   int32_t doc;
   double score;
 };
-using Result = std::vector<ResultEntry>;
+// A search's hits, best first, and the boxes they name, kept open while the result lives: one
+// reference per box, not one per hit.
+struct Result {
+  std::vector<std::shared_ptr<SearchDatabase>> boxes;
+  std::vector<ResultEntry> entries;
+  size_t size() const { return entries.size(); }
+  bool empty() const { return entries.empty(); }
+  const ResultEntry& operator[](size_t i) const { return entries[i]; }
+};
 
 struct SearchState {
   std::vector<std::shared_ptr<OpenDb>> open;
@@ -374,7 +382,7 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
   double Score() { return Current().score; }
   // The current document alone, for the viewer.
   IDispatch* Document() {
-    auto one = std::make_shared<Result>(1, Current());
+    auto one = std::make_shared<Result>(Result{result_->boxes, {Current()}});
     return Make<DocumentSet>(module(), run_, one, terms_);
   }
   // The terms of the query that found the set, tab-separated (for the viewer's highlights).
@@ -543,8 +551,9 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
       std::sort(ranked.begin(), ranked.end(), before);
     }
     auto result = std::make_shared<Result>();
-    result->reserve(ranked.size());
-    for (const Ranked& r : ranked) result->push_back({ss_->open[r.dbIndex]->db, r.doc, r.score});
+    for (const auto& open : ss_->open) result->boxes.push_back(open->db);
+    result->entries.reserve(ranked.size());
+    for (const Ranked& r : ranked) result->entries.push_back({result->boxes[r.dbIndex].get(), r.doc, r.score});
     (ss_->relatedRun ? ss_->relatedResult : ss_->result) = result;
     ss_->last = result;
     return true;
@@ -556,7 +565,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
       std::vector<DocumentRef> best;
       for (size_t i = 0; i < ss_->last->size() && i < 10; ++i) {
         const ResultEntry& e = (*ss_->last)[i];
-        best.push_back({e.db.get(), e.doc, e.score});
+        best.push_back({e.db, e.doc, e.score});
       }
       words = run_->backend->RelatedWords(ss_->terms, best);
       std::erase_if(words, [](const ScoredWord& w) { return std::isnan(w.score) || w.word.empty(); });
