@@ -100,12 +100,24 @@ QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
   return nullptr;
 }
 
+QueryResultList::Node* QueryResultList::NewNode() {
+  if (blockUsed_ == kNodeBlock) {
+    blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kNodeBlock));
+    blockUsed_ = 0;
+  }
+  return &blocks_.back()[blockUsed_++];
+}
+
 void QueryResultList::Rehash(size_t buckets) {
   std::vector<Node*> fresh(buckets, nullptr);
-  for (Node& n : nodes_) {
-    size_t b = (n.entry.key & kSubdocNumberMask) & (buckets - 1);
-    n.next = fresh[b];
-    fresh[b] = &n;
+  for (size_t k = 0; k < blocks_.size(); ++k) {
+    const size_t used = k + 1 == blocks_.size() ? blockUsed_ : kNodeBlock;
+    for (size_t i = 0; i < used; ++i) {
+      Node& n = blocks_[k][i];
+      size_t b = (n.entry.key & kSubdocNumberMask) & (buckets - 1);
+      n.next = fresh[b];
+      fresh[b] = &n;
+    }
   }
   buckets_.swap(fresh);
 }
@@ -126,7 +138,8 @@ int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squar
     // Chains stay short (two entries a bucket on average), with or without a working-set bound.
     if (static_cast<size_t>(count_) >= 2 * buckets_.size()) Rehash(buckets_.size() * 4);
     size_t b = (key & kSubdocNumberMask) & (buckets_.size() - 1);
-    Node* n = &nodes_.emplace_back(Node{{key, document, increment, squares}, buckets_[b]});
+    Node* n = NewNode();
+    *n = Node{{key, document, increment, squares}, buckets_[b]};
     buckets_[b] = n;
     ++count_;
     ranked_.push_back(&n->entry);

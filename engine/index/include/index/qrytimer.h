@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "corpus/document.h"
@@ -127,7 +127,11 @@ class ORV_API QueryResultList {
   bool unfinished_ = true;
   bool sorted_ = false;
   std::vector<QueryResultEntry*> ranked_;  // in the order listed while adding
-  std::deque<Node> nodes_;  // allocated in blocks; entries never move
+  // Nodes are taken from blocks of their own: entries never move.
+  static constexpr size_t kNodeBlock = 256;
+  Node* NewNode();
+  std::vector<std::unique_ptr<Node[]>> blocks_;
+  size_t blockUsed_ = kNodeBlock;  // nodes taken from the last block
 };
 
 // One hit of a result list: the document loads on first use and answers for the hit's
