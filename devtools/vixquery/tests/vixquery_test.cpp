@@ -943,3 +943,83 @@ TEST_F(Vixquery, JapaneseBoxNamesAndFoldersHoldThroughBuildUpdateAndOpen) {
     }
   }
 }
+
+namespace {
+
+// A box of generated Japanese pages built by LWDBBLDJ as a user builds one of their own (the
+// edition's default lexicon, the sample box format), and the answers the server gave for a set
+// of queries when they were recorded: every hit's rank, score, title and file, the hit count and
+// the related words. Any change in how queries are parsed, scored, ranked, filtered or read back
+// shows as a difference. Documents share words in skewed proportions, so scores tie often and
+// hit lists run long.
+class VixqueryOverGeneratedBox : public Vixquery {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
+    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+    const std::string docs = dir_ / "docs";
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    // Narrow literals are CP932.
+    static const char* const kWords[] = {
+        "天気", "電車", "料理", "台風", "図書館", "公園", "学校", "先生", "学生", "会社", "仕事", "音楽",
+        "映画", "写真", "旅行", "時間", "季節", "動物", "植物", "自動車", "道路", "病院", "新聞", "雑誌",
+        "手紙", "電話", "番組", "放送", "経済", "政治", "歴史", "文化", "科学", "技術", "計算機", "温泉",
+        "山脈", "海岸", "空港", "港町", "市場", "野菜", "果物", "建物", "窓口", "切符", "地図", "辞書"};
+    constexpr uint32_t kCount = sizeof kWords / sizeof kWords[0];
+    uint32_t seed = 20261229;
+    auto next = [&seed]() {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) & 0x7FFF;
+    };
+    // Low-numbered words are common: the square of a uniform draw.
+    auto word = [&]() {
+      const uint32_t r = next() % 1000;
+      return kWords[(r * r / 1000) * kCount / 1000];
+    };
+    for (int d = 0; d < 240; ++d) {
+      std::string text = std::string(word()) + "と" + word() + "\n";
+      const int sentences = 1 + int(next() % 6);
+      for (int s = 0; s < sentences; ++s) {
+        const int words = 2 + int(next() % 7);
+        for (int w = 0; w < words; ++w) text += std::string(word()) + (w + 1 < words ? "の" : "を調べた。");
+      }
+      char name[32];
+      std::snprintf(name, sizeof name, "/page%03d.txt", d);
+      pel::testing::WriteFile(docs + name, text + "\n");
+    }
+    pel::testing::WriteFile(dir_ / "stdfscan.def", pel::testing::ReadFile(PEL_BOX_SAMPLE_DIR "/stdfscan.def"));
+    pel::testing::WriteFile(dir_ / "ovprefs", "DataPath \"" + dir_.path() + ";" + pel::testing::BinPath("") + "\"\n");
+    pel::testing::WriteFile(dir_ / "list", "box\nfile:///" + docs + "\tTRUE\n");
+    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "build", "list"}, dir_.path());
+    ASSERT_EQ(built.code, 100) << built.err;
+  }
+};
+
+}  // namespace
+
+TEST_F(VixqueryOverGeneratedBox, QueriesAnswerAsTheyDidWhenTheAnswersWereRecorded) {
+  const std::string queries = dir_ / "queries.txt";
+  pel::testing::WriteFile(queries, pel::testing::ReadFile(PEL_TEST_DATA_DIR "/queries.txt"));
+  ToolRun r = Run({"--count", "1000", "--db", dir_ / "box", "--queries", queries});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ToolRun related = Run({"--related", "--count", "3", "--db", dir_ / "box", "--queries", queries});
+  ASSERT_EQ(related.code, 0) << related.err;
+  // The scratch folder's name differs from run to run.
+  std::string got = r.out + related.out;
+  for (size_t at; (at = got.find(dir_.path())) != std::string::npos;) got.replace(at, dir_.path().size(), "@");
+  const std::string want = pel::testing::ReadFile(PEL_TEST_DATA_DIR "/answers.txt");
+  if (want == got) return;
+  // Beside the test program (the scratch folders go with the run).
+  pel::testing::WriteFile("answers.now.txt", got);
+  // The first line that differs, rather than two long texts.
+  size_t line = 1, at = 0;
+  while (at < want.size() && at < got.size() && want[at] == got[at]) line += want[at++] == '\n';
+  auto lineAt = [](const std::string& text, size_t p) {
+    size_t b = text.rfind('\n', p == 0 ? 0 : p - 1);
+    b = (b == std::string::npos || p == 0) ? 0 : b + 1;
+    return text.substr(b, text.find('\n', b) - b);
+  };
+  ADD_FAILURE() << "line " << line << ": recorded \"" << lineAt(want, at) << "\", now \"" << lineAt(got, at)
+                << "\" (all of the answers now are in answers.now.txt beside the test program)";
+}

@@ -72,7 +72,31 @@ DocumentCache::DocumentCache(LRUCache* lru, OSFile* file, int modifiable)
   Read();
 }
 
-DocumentCache::~DocumentCache() = default;
+DocumentCache::~DocumentCache() { LetLastPage(); }
+
+void DocumentCache::LetLastPage() {
+  lastPin_.Release();
+  lastPage_ = -1;
+  lastPageData_ = nullptr;
+}
+
+SubdocSummary* DocumentCache::FromLastPage(int32_t index) {
+  if (index < 0 || index >= cache_.Count()) return nullptr;
+  const int32_t at = cache_.ElementAddress(index);
+  if (at < 0) return nullptr;
+  // An element never straddles two pages.
+  const int32_t page = at & ~(cache_.PageSize() - 1);
+  if (page != lastPage_) {
+    LetLastPage();
+    LRUPin pin;
+    char* e = cache_.GetElementPinned(index, &pin, 0);
+    if (!e) return nullptr;
+    lastPin_ = pin;
+    lastPage_ = page;
+    lastPageData_ = e - (at - page);
+  }
+  return reinterpret_cast<SubdocSummary*>(lastPageData_ + (at - page));
+}
 
 void DocumentCache::Damaged() const {
   errno = 0;
@@ -150,6 +174,8 @@ SubdocSummary* DocumentCache::GetSubdocSummary(uint32_t code, int forWrite, int3
     if (!modifiable_) return nullptr;
     cache_.AllocateElements(index - cache_.Count() + 1);
   }
+  // Pages of a cache opened read-only never change.
+  if (!modifiable_ && !oldLayout_ && !forWrite) return FromLastPage(index);
   if (oldLayout_) {
     char* e = cache_.GetElement(index, 0);
     if (!e) return nullptr;
@@ -173,6 +199,7 @@ void DocumentCache::NewSummary(uint32_t* number, SubdocSummary** record, int32_t
 }
 
 void DocumentCache::Clear() {
+  LetLastPage();
   SubdocSummaries::Clear();
   cache_.Clear();
   counter_ = 0;

@@ -100,12 +100,24 @@ QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
   return nullptr;
 }
 
+QueryResultList::Node* QueryResultList::NewNode() {
+  if (blockUsed_ == kNodeBlock) {
+    blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kNodeBlock));
+    blockUsed_ = 0;
+  }
+  return &blocks_.back()[blockUsed_++];
+}
+
 void QueryResultList::Rehash(size_t buckets) {
   std::vector<Node*> fresh(buckets, nullptr);
-  for (Node& n : nodes_) {
-    size_t b = (n.entry.key & kSubdocNumberMask) & (buckets - 1);
-    n.next = fresh[b];
-    fresh[b] = &n;
+  for (size_t k = 0; k < blocks_.size(); ++k) {
+    const size_t used = k + 1 == blocks_.size() ? blockUsed_ : kNodeBlock;
+    for (size_t i = 0; i < used; ++i) {
+      Node& n = blocks_[k][i];
+      size_t b = (n.entry.key & kSubdocNumberMask) & (buckets - 1);
+      n.next = fresh[b];
+      fresh[b] = &n;
+    }
   }
   buckets_.swap(fresh);
 }
@@ -113,15 +125,6 @@ void QueryResultList::Rehash(size_t buckets) {
 const QueryResultEntry* QueryResultList::Find(uint32_t key) const {
   Node* n = Lookup(key);
   return n ? &n->entry : nullptr;
-}
-
-void QueryResultList::SiftUp(size_t i) {
-  while (i > 0) {
-    size_t parent = (i - 1) / 2;
-    if (SubdocOf(ranked_[parent]) >= SubdocOf(ranked_[i])) break;
-    std::swap(ranked_[parent], ranked_[i]);
-    i = parent;
-  }
 }
 
 int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squares, int32_t document) {
@@ -135,11 +138,11 @@ int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squar
     // Chains stay short (two entries a bucket on average), with or without a working-set bound.
     if (static_cast<size_t>(count_) >= 2 * buckets_.size()) Rehash(buckets_.size() * 4);
     size_t b = (key & kSubdocNumberMask) & (buckets_.size() - 1);
-    Node* n = &nodes_.emplace_back(Node{{key, document, increment, squares}, buckets_[b]});
+    Node* n = NewNode();
+    *n = Node{{key, document, increment, squares}, buckets_[b]};
     buckets_[b] = n;
     ++count_;
     ranked_.push_back(&n->entry);
-    SiftUp(ranked_.size() - 1);
     return 0;
   }
   if (Node* n = Lookup(key)) {
@@ -157,8 +160,9 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
   if (!unfinished_) return;
   unfinished_ = false;
   bestPerDocument_ = option == BestPerDocument;
-  std::sort(ranked_.begin(), ranked_.end(),
-            [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); });
+  // Listed as the postings came: one term's postings come in subdocument order already.
+  auto bySubdoc = [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); };
+  if (!std::is_sorted(ranked_.begin(), ranked_.end(), bySubdoc)) std::sort(ranked_.begin(), ranked_.end(), bySubdoc);
   // (document, entry) in subdocument order; per document the first of the highest score wins.
   std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
   if (bestPerDocument_) perDocument.reserve(ranked_.size());
@@ -219,8 +223,10 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
 
 void QueryResultList::SortByScore() {
   if (unfinished_ || sorted_) return;
-  std::sort(ranked_.begin(), ranked_.end(),
-            [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
+  // Equal scores keep the order finishing left them in (subdocument, or document with the best
+  // per document), so that a caller ranking ties by document finds them ranked.
+  std::stable_sort(ranked_.begin(), ranked_.end(),
+                   [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
   sorted_ = true;
 }
 

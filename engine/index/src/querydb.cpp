@@ -5,6 +5,7 @@
 #include "corpus/dbinfo.h"
 #include "corpus/textdoc.h"
 #include "corpus/fldpost.h"
+#include "corpus/summaries.h"
 #include "index/ixcorpus.h"
 
 namespace orvane {
@@ -20,10 +21,14 @@ Document* CorpusQueryDatabase::NewTextDocument(const char* text, int32_t length)
   return corpus_->NewTextDocument(text, length, 1);
 }
 
+// The corpus's GetSummary without its trace: a query asks for every hit's summary.
+SubdocSummary* CorpusQueryDatabase::Summary(uint32_t subdoc) {
+  SubdocSummaries* summaries = corpus_->Subdocs();
+  return summaries ? summaries->FindSummary(subdoc & kSubdocNumberMask, 0, 0) : nullptr;
+}
+
 bool CorpusQueryDatabase::SubdocumentDocument(uint32_t subdoc, int32_t* document) {
-  SubdocSummary* record = nullptr;
-  int32_t extra = 0;
-  corpus_->GetSummary(subdoc, &record, &extra, 0);
+  SubdocSummary* record = Summary(subdoc);
   if (!record) return false;
   *document = static_cast<int32_t>(record->document);
   return true;
@@ -66,9 +71,7 @@ bool CorpusQueryDatabase::FilterAccepts(const CompiledConstraint& constraint, in
 }
 
 bool CorpusQueryDatabase::SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount) {
-  SubdocSummary* record = nullptr;
-  int32_t extra = 0;
-  corpus_->GetSummary(subdoc, &record, &extra, 0);
+  SubdocSummary* record = Summary(subdoc);
   if (!record) return false;
   *document = static_cast<int32_t>(record->document);
   // A scored subdocument holds at least one term: 0 is a summary made before term totals were

@@ -185,6 +185,8 @@ class EngineDatabase : public SearchDatabase {
     tags_.clear();
     generation_ = ~uint64_t{0};
     settledAt_ = ~uint64_t{0};
+    searched_.clear();
+    searchedGeneration_ = ~uint64_t{0};
   }
   uint64_t Generation() const { return generation_; }
   // The same box opened again after a commit: the pages read before belong to the box before.
@@ -196,6 +198,8 @@ class EngineDatabase : public SearchDatabase {
     query_ = std::make_unique<CorpusQueryDatabase>(corpus_.get());
     generation_ = generation;
     settledAt_ = ~uint64_t{0};
+    searched_.clear();
+    searchedGeneration_ = ~uint64_t{0};
     tags_.clear();
     // Each tag's first name, as GetFieldName answers it, from one pass over the names rather
     // than a search of them all for each tag.
@@ -250,13 +254,27 @@ class EngineDatabase : public SearchDatabase {
     Hold hold = Reading();
     return HoldsNow(doc);
   }
-  // One pass under the gate: a lock and a look at the commit per search, not per hit.
+  // One pass under the gate: a lock and a look at the commit per search, not per hit. The
+  // documents a search has just handed out were found live under its own hold, at the commit
+  // it searched: they are answered from that state, as a commit that came just after them
+  // would be seen by the reads that follow.
   std::vector<bool> HoldsEach(const std::vector<int32_t>& docs) const override {
+    if (searchedGeneration_ == generation_ && docs == searched_) {
+      searched_.clear();
+      searchedGeneration_ = ~uint64_t{0};
+      return std::vector<bool>(docs.size(), true);
+    }
     Hold hold = Reading();
     std::vector<bool> live;
     live.reserve(docs.size());
     for (int32_t d : docs) live.push_back(HoldsNow(d));
     return live;
+  }
+
+  // Under the search's hold: the live documents it hands out, in its order.
+  void NoteSearched(std::vector<int32_t> docs) const {
+    searched_ = std::move(docs);
+    searchedGeneration_ = generation_;
   }
 
   CorpusQueryDatabase* Query() const { return query_.get(); }
@@ -313,6 +331,8 @@ class EngineDatabase : public SearchDatabase {
   std::string linux_;
   uint64_t generation_ = 0;
   mutable uint64_t settledAt_ = ~uint64_t{0};  // the generation last seen with no unfinished commit
+  mutable std::vector<int32_t> searched_;  // the documents of the last search, all live
+  mutable uint64_t searchedGeneration_ = ~uint64_t{0};  // the commit it searched
   std::shared_ptr<PrivateBuildDBPolicy> policy_;  // its supports serve the corpus: goes last
   std::unique_ptr<DatabaseCorpus> corpus_;
   std::unique_ptr<CorpusQueryDatabase> query_;
@@ -430,10 +450,19 @@ class EngineBackend : public SearchBackend {
       if (!q) q = std::make_unique<QueryWeights>(Parse(), text.c_str(), db->Query(), 0, nullptr, nullptr);
       QuerySettings s{3, kWorkingSet, BestPerDocument, 1, 0, 0};
       std::unique_ptr<QueryResultList> list(q->ComputeScores(s));
+      std::vector<int32_t> live;
+      if (list) {
+        hits.reserve(size_t(list->Length()));
+        live.reserve(size_t(list->Length()));
+      }
+      // A hit whose document is no longer valid has none.
       for (int32_t i = 0; list && i < list->Length(); ++i) {
         int32_t d = list->HitDocument(i);
-        if (d >= 0) hits.push_back({d, list->Entry(i).score});
+        if (d < 0) continue;
+        hits.push_back({d, list->Entry(i).score});
+        live.push_back(d);
       }
+      db->NoteSearched(std::move(live));
     } catch (const Exception& e) {
       throw SearchFailure(db->Name() + ": " + Message(e));
     }

@@ -189,11 +189,19 @@ struct OpenDb {
 };
 
 struct ResultEntry {
-  std::shared_ptr<SearchDatabase> db;
+  const SearchDatabase* db;  // one of its result's boxes
   int32_t doc;
   double score;
 };
-using Result = std::vector<ResultEntry>;
+// A search's hits, best first, and the boxes they name, kept open while the result lives: one
+// reference per box, not one per hit.
+struct Result {
+  std::vector<std::shared_ptr<SearchDatabase>> boxes;
+  std::vector<ResultEntry> entries;
+  size_t size() const { return entries.size(); }
+  bool empty() const { return entries.empty(); }
+  const ResultEntry& operator[](size_t i) const { return entries[i]; }
+};
 
 struct SearchState {
   std::vector<std::shared_ptr<OpenDb>> open;
@@ -374,7 +382,7 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
   double Score() { return Current().score; }
   // The current document alone, for the viewer.
   IDispatch* Document() {
-    auto one = std::make_shared<Result>(1, Current());
+    auto one = std::make_shared<Result>(Result{result_->boxes, {Current()}});
     return Make<DocumentSet>(module(), run_, one, terms_);
   }
   // The terms of the query that found the set, tab-separated (for the viewer's highlights).
@@ -462,9 +470,12 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     return int32_t(ss_->terms.size());
   }
 
+  // A hit while the boxes' hits are ranked: the box by its place in the session, so that no
+  // hit holds a reference of its box until the result is made.
   struct Ranked {
-    ResultEntry entry;
-    size_t dbIndex;
+    double score;
+    int32_t doc;
+    uint32_t dbIndex;
   };
   // One open box's hits that pass the query's word, condition and filter tests.
   void SearchOne(const std::shared_ptr<SearchDatabase>& db, size_t i, const std::vector<std::string>& condition,
@@ -495,7 +506,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
         continue;
       if (!condition.empty() && !MeetsCondition(*db, h.doc, condition)) continue;
       if (!PassesFilter(*db, h.doc, patterns)) continue;
-      ranked->push_back({{db, h.doc, h.score}, i});
+      ranked->push_back({h.score, h.doc, uint32_t(i)});
     }
   }
 
@@ -524,23 +535,25 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     }
     // Best first; ties in database order and then document order, so ranks are repeatable.
     auto before = [](const Ranked& a, const Ranked& b) {
-      if (a.entry.score != b.entry.score) return a.entry.score > b.entry.score;
+      if (a.score != b.score) return a.score > b.score;
       if (a.dbIndex != b.dbIndex) return a.dbIndex < b.dbIndex;
-      return a.entry.doc < b.entry.doc;
+      return a.doc < b.doc;
     };
     // A box's hits come best first: with one box only the runs of equal scores need ordering.
-    auto higher = [](const Ranked& a, const Ranked& b) { return a.entry.score > b.entry.score; };
+    auto higher = [](const Ranked& a, const Ranked& b) { return a.score > b.score; };
     if (std::is_sorted(ranked.begin(), ranked.end(), higher)) {
       for (auto run = ranked.begin(); run != ranked.end();) {
-        auto end = std::find_if(run, ranked.end(), [&](const Ranked& r) { return r.entry.score != run->entry.score; });
-        if (end - run > 1) std::sort(run, end, before);
+        auto end = std::find_if(run, ranked.end(), [&](const Ranked& r) { return r.score != run->score; });
+        if (end - run > 1 && !std::is_sorted(run, end, before)) std::sort(run, end, before);
         run = end;
       }
     } else {
       std::sort(ranked.begin(), ranked.end(), before);
     }
     auto result = std::make_shared<Result>();
-    for (auto& r : ranked) result->push_back(std::move(r.entry));
+    for (const auto& open : ss_->open) result->boxes.push_back(open->db);
+    result->entries.reserve(ranked.size());
+    for (const Ranked& r : ranked) result->entries.push_back({result->boxes[r.dbIndex].get(), r.doc, r.score});
     (ss_->relatedRun ? ss_->relatedResult : ss_->result) = result;
     ss_->last = result;
     return true;
@@ -552,7 +565,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
       std::vector<DocumentRef> best;
       for (size_t i = 0; i < ss_->last->size() && i < 10; ++i) {
         const ResultEntry& e = (*ss_->last)[i];
-        best.push_back({e.db.get(), e.doc, e.score});
+        best.push_back({e.db, e.doc, e.score});
       }
       words = run_->backend->RelatedWords(ss_->terms, best);
       std::erase_if(words, [](const ScoredWord& w) { return std::isnan(w.score) || w.word.empty(); });

@@ -107,3 +107,31 @@ TEST_F(EngineBox, AnUnfinishedCommitIsSettledBeforeTheOpenAndLaterCommitsAreSeen
   std::sort(fog.begin(), fog.end());
   EXPECT_EQ(fog, (std::vector<std::string>{"b.txt", "c.txt"}));
 }
+
+// Each field of a hit is read from the commit its search saw: a commit between two reads of one
+// hit's fields is seen by the second. The search's own hits are live in the state it searched;
+// any other question of liveness after the commit is refused as well.
+TEST_F(EngineBox, ACommitBetweenTwoFieldReadsOfAHitIsSeenByTheSecond) {
+  WriteFile(docs_ + "/a.txt", "weather\nrain and sunshine over the hills\n");
+  WriteFile(docs_ + "/b.txt", "harbour\nrain in the harbour\n");
+  Build("build");
+  auto backend = vix::MakeEngineBackend(vix::Language::kJapanese);
+  std::string error;
+  std::shared_ptr<vix::SearchDatabase> db = backend->Open(pel::win32::FromLinuxPath(box_), &error);
+  ASSERT_TRUE(db) << error;
+  const std::vector<vix::Hit> hits = backend->Search(*db, backend->QueryTerms("rain"));
+  ASSERT_EQ(hits.size(), 2u);
+  std::vector<int32_t> docs;
+  for (const vix::Hit& h : hits) docs.push_back(h.doc);
+  EXPECT_EQ(db->HoldsEach(docs), std::vector<bool>(2, true));
+  EXPECT_FALSE(db->Field(hits[0].doc, "title").empty());
+  WriteFile(docs_ + "/c.txt", "garden\nrain on the roses\n");
+  Build("update");
+  EXPECT_THROW(db->Field(hits[0].doc, "file"), vix::BoxChanged);
+  EXPECT_THROW(db->Text(hits[1].doc), vix::BoxChanged);
+  EXPECT_THROW(db->HoldsEach(docs), vix::BoxChanged);
+  // A search after the commit answers from the box after, and its hits read again.
+  const std::vector<vix::Hit> after = backend->Search(*db, backend->QueryTerms("rain"));
+  ASSERT_EQ(after.size(), 3u);
+  for (const vix::Hit& h : after) EXPECT_FALSE(db->Field(h.doc, "file").empty());
+}

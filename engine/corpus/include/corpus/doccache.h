@@ -8,6 +8,7 @@
 
 #include "corpus/summaries.h"
 #include "ovkit/api.h"
+#include "ovkit/lrucache.h"
 #include "ovkit/storecache.h"
 
 namespace orvane {
@@ -64,7 +65,15 @@ class ORV_API DocumentCache : public SubdocSummaries {
   [[noreturn]] void Damaged() const;
   void CheckElementSize() const;
 
+  // A read-only cache keeps the page of its last summary pinned: a search reads the summaries
+  // of its hits in subdocument order, most of them from the page before.
+  SubdocSummary* FromLastPage(int32_t index);
+  void LetLastPage();
+
   ElementCache cache_;
+  LRUPin lastPin_;
+  int32_t lastPage_ = -1;      // the pinned page's address, -1 for none
+  char* lastPageData_ = nullptr;
   int32_t counter_ = 0;
   int32_t modifiable_;
   int32_t oldLayout_ = 0;

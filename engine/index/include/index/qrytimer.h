@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "corpus/document.h"
@@ -119,7 +119,6 @@ class ORV_API QueryResultList {
   };
   Node* Lookup(uint32_t key) const;
   void Rehash(size_t buckets);
-  void SiftUp(size_t i);
 
   DatabaseCorpus* corpus_;
   std::vector<Node*> buckets_;
@@ -127,8 +126,12 @@ class ORV_API QueryResultList {
   bool bestPerDocument_ = false;
   bool unfinished_ = true;
   bool sorted_ = false;
-  std::vector<QueryResultEntry*> ranked_;  // heap on the subdocument number while adding
-  std::deque<Node> nodes_;  // allocated in blocks; entries never move
+  std::vector<QueryResultEntry*> ranked_;  // in the order listed while adding
+  // Nodes are taken from blocks of their own: entries never move.
+  static constexpr size_t kNodeBlock = 256;
+  Node* NewNode();
+  std::vector<std::unique_ptr<Node[]>> blocks_;
+  size_t blockUsed_ = kNodeBlock;  // nodes taken from the last block
 };
 
 // One hit of a result list: the document loads on first use and answers for the hit's

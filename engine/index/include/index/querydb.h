@@ -34,6 +34,8 @@ class ORV_API CorpusQueryDatabase : public QueryDatabase, public SubdocumentSour
   bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount) override;
 
  private:
+  SubdocSummary* Summary(uint32_t subdoc);
+
   DatabaseCorpus* corpus_;
   QueryTermStoreSettings settings_;
   MemoryStack stack_;
