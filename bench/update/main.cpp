@@ -10,6 +10,8 @@
 // tenth (it should stop growing).
 //
 //   bench_update [DOCUMENTS...]     (default 2000 8000 32000; BENCH_ROUNDS rounds, default 3)
+//   bench_update --prepare N        a box of N documents with 1 % of them rewritten, kept, and the
+//                                   command of its update printed (for a profiler)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -200,6 +202,19 @@ int main(int argc, char** argv) {
   WriteText(work + "/stdfscan.def", bldtest::kSourceFormat);
   WriteText(work + "/ovprefs", "DataPath \"" + work + ";" + bin + "\"\nLexicons ovbuild\n");
 
+  if (argc == 3 && std::string(argv[1]) == "--prepare") {
+    const int documents = std::max(100, std::atoi(argv[2]));
+    const std::string folder = work + "/docs", box = work + "/box";
+    mkdir(folder.c_str(), 0700);
+    for (int i = 0; i < documents; ++i) WriteDocument(folder, i, 0);
+    if (Run(bin, "build", work, box, folder) < 0) return 1;
+    Shell("cp -a '" + box + "' '" + box + ".built'");
+    Rewrite(folder, documents, 1, 0, 1);
+    WriteText(work + "/list", box + "\nfile:///" + folder + "\tTRUE\n");
+    std::printf("export PELLUCRANE_HOME='%s/state'; cd '%s' && '%s/LWDBBLDJ' /b /c /s update list /L314572800\n"
+                "(the built box is kept in %s.built)\n", work.c_str(), work.c_str(), bin.c_str(), box.c_str());
+    return 0;
+  }
   std::vector<SizeRow> rows;
   for (int documents : sizes) {
     SizeRow row;

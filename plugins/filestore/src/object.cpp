@@ -221,6 +221,8 @@ class StorageObject final
     pending_ = false;
   }
   bool ReadStatus();
+  // The status from the entry of the folder listing that found this object.
+  void TakeListedStatus(const WIN32_FIND_DATAA& entry);
   bool IsSpecialFile() const;
   bool PassesTypeFilter(const std::string& name) const;
   // The next entry of a folder search (`pending` holds one that FindFirstFileA gave); 0, or
@@ -235,7 +237,7 @@ class StorageObject final
   std::u16string url_, scheme_, host_, path_;
   std::string ansi_;
   DWORD attributes_ = 0;
-  bool statusKnown_ = false;
+  bool statusKnown_ = false, listedStatus_ = false;
   FILETIME lastWrite_{}, created_{};
   DWORD sizeLow_ = 0, sizeHigh_ = 0;
   std::u16string user_, password_;
@@ -267,7 +269,7 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
   ansi_.clear();
   childCount_ = 0;
   propertyIndex_ = 0;
-  statusKnown_ = false;
+  statusKnown_ = listedStatus_ = false;
   if (!url) return STORAGE_E_OTHER;
   url_ = url;
   size_t colon = url_.find(u':');
@@ -317,9 +319,23 @@ bool StorageObject::IsSpecialFile() const {
   return StatOf(ansi_, &st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+void StorageObject::TakeListedStatus(const WIN32_FIND_DATAA& entry) {
+  created_ = entry.ftCreationTime;
+  lastWrite_ = entry.ftLastWriteTime;
+  const bool folder = attributes_ & FILE_ATTRIBUTE_DIRECTORY;
+  sizeLow_ = folder ? 0 : entry.nFileSizeLow;
+  sizeHigh_ = folder ? 0 : entry.nFileSizeHigh;
+  listedStatus_ = true;
+}
+
 bool StorageObject::ReadStatus() {
   if (statusKnown_) return true;
   if (ansi_.empty() || IsSpecialFile()) return false;
+  // A pipe or device listed is still refused above; a regular file keeps its listed status.
+  if (listedStatus_) {
+    statusKnown_ = true;
+    return true;
+  }
   UniqueHandle h(CreateFileA(ansi_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h) return false;
@@ -445,8 +461,9 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
     }
     if (e) return STORAGE_E_ENUMERATION;
     if (!Listed(entry)) continue;
-    // A folder entered before (through a link) is not walked again.
-    {
+    // A folder entered before (through a link) is not walked again. The entry's attributes
+    // are those of what a link names, so a file needs no look of its own.
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       std::string path = ansi_ + (IsSeparator(ansi_.back()) ? "" : "/") + entry.cFileName;
       struct stat st {};
       if (StatOf(path, &st)) {
@@ -472,6 +489,10 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
                       ULONG(filterBytes_.size()), reinterpret_cast<const BYTE*>(filterBytes_.data()));
     std::u16string url = ChildUrl(entry.cFileName);
     if (!url.empty() && child->Open(url.c_str()) == S_OK) {
+      // The listing read the times and the size as a handle would: a walk asks every file
+      // for its time, and opening each one again would cost more than the listing itself.
+      auto* object = static_cast<StorageObject*>(static_cast<IStorageUrlAccess*>(child.Get()));
+      object->TakeListedStatus(entry);
       ++childCount_;
       *out = child.Detach();
       return S_OK;
