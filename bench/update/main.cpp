@@ -10,6 +10,7 @@
 // tenth (it should stop growing).
 //
 //   bench_update [DOCUMENTS...]     (default 2000 8000 32000; BENCH_ROUNDS rounds, default 3)
+//   BENCH_FILES=1 lists the files of the grown box and of the fresh one.
 //   bench_update --prepare N        a box of N documents with 1 % of them rewritten, kept, and the
 //                                   command of its update printed (for a profiler)
 #include <fcntl.h>
@@ -171,6 +172,11 @@ bool MeasureSize(const std::string& bin, const std::string& work, int documents,
   if (Run(bin, "build", work, fresh, folder) < 0) return false;
   row->grown = FolderBytes(grow);
   row->rebuilt = FolderBytes(fresh);
+  if (std::getenv("BENCH_FILES")) {
+    std::fprintf(stderr, "files of the box after ten updates, then of the fresh build (%d documents):\n", documents);
+    for (const std::string& box : {grow, fresh})
+      Shell("cd '" + box + "' && ls -l | awk 'NR > 1 { printf \"  %s %s\\n\", $9, $5 }' >&2");
+  }
   Shell("rm -rf '" + grow + "' '" + fresh + "' '" + base + "' '" + folder + "' '" + work + "/copy" + n + "'");
   return true;
 }
