@@ -221,8 +221,10 @@ class StorageObject final
     pending_ = false;
   }
   bool ReadStatus();
-  // The status from the entry of the folder listing that found this object.
-  void TakeListedStatus(const WIN32_FIND_DATAA& entry);
+  // Open on an entry of the folder listing that found this object: the listing read the
+  // attributes, times and size as a look at the file and a handle would, and a walk asks every
+  // file for them.
+  HRESULT OpenListed(const std::u16string& url, const WIN32_FIND_DATAA& entry);
   bool IsSpecialFile() const;
   bool PassesTypeFilter(const std::string& name) const;
   // The next entry of a folder search (`pending` holds one that FindFirstFileA gave); 0, or
@@ -238,6 +240,7 @@ class StorageObject final
   std::string ansi_;
   DWORD attributes_ = 0;
   bool statusKnown_ = false, listedStatus_ = false;
+  const WIN32_FIND_DATAA* listed_ = nullptr;
   FILETIME lastWrite_{}, created_{};
   DWORD sizeLow_ = 0, sizeHigh_ = 0;
   std::u16string user_, password_;
@@ -299,7 +302,7 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
     if (password) std::memset(password->data(), 0, password->size());
     if (FAILED(hr)) return hr;
   }
-  DWORD attributes = GetFileAttributesA(ansi_.c_str());
+  DWORD attributes = listed_ ? listed_->dwFileAttributes : GetFileAttributesA(ansi_.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return GetLastError() == ERROR_ACCESS_DENIED ? STORAGE_E_ACCESS_DENIED : STORAGE_E_OTHER;
   attributes_ = attributes;
@@ -319,23 +322,31 @@ bool StorageObject::IsSpecialFile() const {
   return StatOf(ansi_, &st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-void StorageObject::TakeListedStatus(const WIN32_FIND_DATAA& entry) {
+HRESULT StorageObject::OpenListed(const std::u16string& url, const WIN32_FIND_DATAA& entry) {
+  listed_ = &entry;
+  const HRESULT hr = Open(url.c_str());
+  listed_ = nullptr;
+  if (hr != S_OK) return hr;
   created_ = entry.ftCreationTime;
   lastWrite_ = entry.ftLastWriteTime;
   const bool folder = attributes_ & FILE_ATTRIBUTE_DIRECTORY;
   sizeLow_ = folder ? 0 : entry.nFileSizeLow;
   sizeHigh_ = folder ? 0 : entry.nFileSizeHigh;
   listedStatus_ = true;
+  return S_OK;
 }
 
 bool StorageObject::ReadStatus() {
   if (statusKnown_) return true;
-  if (ansi_.empty() || IsSpecialFile()) return false;
-  // A pipe or device listed is still refused above; a regular file keeps its listed status.
+  if (ansi_.empty()) return false;
   if (listedStatus_) {
+    // What a handle would not open (a pipe, a device, a link to nothing) has no status.
+    struct stat st {};
+    if (!StatOf(ansi_, &st) || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) return false;
     statusKnown_ = true;
     return true;
   }
+  if (IsSpecialFile()) return false;
   UniqueHandle h(CreateFileA(ansi_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h) return false;
@@ -488,11 +499,8 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
     child->SetOptions(haveUser_ ? user_.c_str() : nullptr, havePassword_ ? password_.c_str() : nullptr,
                       ULONG(filterBytes_.size()), reinterpret_cast<const BYTE*>(filterBytes_.data()));
     std::u16string url = ChildUrl(entry.cFileName);
-    if (!url.empty() && child->Open(url.c_str()) == S_OK) {
-      // The listing read the times and the size as a handle would: a walk asks every file
-      // for its time, and opening each one again would cost more than the listing itself.
-      auto* object = static_cast<StorageObject*>(static_cast<IStorageUrlAccess*>(child.Get()));
-      object->TakeListedStatus(entry);
+    auto* object = static_cast<StorageObject*>(static_cast<IStorageUrlAccess*>(child.Get()));
+    if (!url.empty() && object->OpenListed(url, entry) == S_OK) {
       ++childCount_;
       *out = child.Detach();
       return S_OK;

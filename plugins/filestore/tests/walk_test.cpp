@@ -157,6 +157,8 @@ TEST(FilestoreWalk, WalkedChildrenAnswerTimesAndSizesAsAnOpenedObject) {
   ASSERT_EQ(symlink((f.dir.path() + "/a.txt").c_str(), (f.dir.path() + "/link.txt").c_str()), 0);
   ASSERT_EQ(symlink((f.dir.path() + "/sub").c_str(), (f.dir.path() + "/linkdir").c_str()), 0);
   ASSERT_EQ(mkfifo((f.dir.path() + "/pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((f.dir.path() + "/nothing.txt").c_str(), (f.dir.path() + "/dangling.txt").c_str()), 0);
+  WriteFile(f.dir / ".hidden.txt", "h\n");
   const timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (f.dir.path() + "/a.txt").c_str(), old, 0), 0);
   auto root = OpenRoot(f.Url());
@@ -173,8 +175,8 @@ TEST(FilestoreWalk, WalkedChildrenAnswerTimesAndSizesAsAnOpenedObject) {
     FILETIME walked{}, direct{};
     const HRESULT walkedTime = child->GetLastWriteTime(&walked), directTime = opened->GetLastWriteTime(&direct);
     EXPECT_EQ(walkedTime, directTime) << name;
-    if (name == "pipe.txt") {
-      EXPECT_EQ(walkedTime, E_FAIL);
+    if (name == "pipe.txt" || name == "dangling.txt") {
+      EXPECT_EQ(walkedTime, E_FAIL) << name;
       continue;
     }
     ASSERT_EQ(walkedTime, S_OK) << name;
@@ -192,7 +194,8 @@ TEST(FilestoreWalk, WalkedChildrenAnswerTimesAndSizesAsAnOpenedObject) {
       EXPECT_EQ(wl, 0u) << name;
     }
   }
-  for (const char* name : {"a.txt", "big.txt", "link.txt", "pipe.txt"}) EXPECT_TRUE(seen.count(name)) << name;
+  for (const char* name : {"a.txt", "big.txt", "link.txt", "pipe.txt", "dangling.txt", ".hidden.txt"})
+    EXPECT_TRUE(seen.count(name)) << name;
   // One folder reached twice (through the link) is handed out once.
   EXPECT_EQ(seen.count("linkdir") + seen.count("sub"), 1u);
 }
