@@ -53,6 +53,26 @@ constexpr size_t kMaxListingDepth = 130;
 
 LPOLESTR Copy(const std::u16string& s) { return pel::com::CoTaskStrDup(s.c_str(), s.size()); }
 
+// Both forms hold ASCII alike, and the names and URLs of a walk are mostly ASCII: they go
+// without the converter, which cost more than the rest of a listed entry.
+std::optional<std::string> SystemText(std::u16string_view s) {
+  std::string out(s.size(), '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] >= 0x80) return pel::cp932::FromUtf16(s);
+    out[i] = static_cast<char>(s[i]);
+  }
+  return out;
+}
+
+std::optional<std::u16string> WideText(std::string_view s) {
+  std::u16string out(s.size(), u'\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return pel::cp932::ToUtf16(s);
+    out[i] = static_cast<char16_t>(s[i]);
+  }
+  return out;
+}
+
 // The file-system path of a URL's path part: a drive path or a share gets "\", a Linux path
 // keeps "/" ("file:///tmp/x" and "file:////tmp/x" both name /tmp/x).
 std::u16string FileSystemPath(std::u16string p) {
@@ -287,7 +307,7 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
     scheme_ = u"file";
     path_ = url_;
   }
-  std::optional<std::string> ansi = pel::cp932::FromUtf16(FileSystemPath(path_));
+  std::optional<std::string> ansi = SystemText(FileSystemPath(path_));
   if (!ansi || ansi->size() > kMaxPath) return STORAGE_E_OTHER;
   ansi_ = *ansi;
 
@@ -415,7 +435,7 @@ std::u16string StorageObject::ChildUrl(const std::string& name) const {
     }
   }
   if (!path.empty() && path.back() == '/') path.pop_back();
-  std::optional<std::u16string> wide = pel::cp932::ToUtf16("file:///" + path + "/" + name);
+  std::optional<std::u16string> wide = WideText("file:///" + path + "/" + name);
   return wide ? *wide : std::u16string();
 }
 

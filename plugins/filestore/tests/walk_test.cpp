@@ -159,6 +159,9 @@ TEST(FilestoreWalk, WalkedChildrenAnswerTimesAndSizesAsAnOpenedObject) {
   ASSERT_EQ(mkfifo((f.dir.path() + "/pipe.txt").c_str(), 0600), 0);
   ASSERT_EQ(symlink((f.dir.path() + "/nothing.txt").c_str(), (f.dir.path() + "/dangling.txt").c_str()), 0);
   WriteFile(f.dir / ".hidden.txt", "h\n");
+  // A name beyond ASCII (CP932 in the system's form, UTF-8 on the disk).
+  const std::string japanese = "\x95\xb6\x8f\x91.txt", onDisk = "\xe6\x96\x87\xe6\x9b\xb8.txt";
+  WriteFile(f.dir / onDisk, "bun\n");
   const timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (f.dir.path() + "/a.txt").c_str(), old, 0), 0);
   auto root = OpenRoot(f.Url());
@@ -172,6 +175,12 @@ TEST(FilestoreWalk, WalkedChildrenAnswerTimesAndSizesAsAnOpenedObject) {
     seen.insert(name);
     auto opened = OpenRoot(f.Url() + "/" + name);
     ASSERT_TRUE(opened) << name;
+    LPOLESTR scheme = nullptr, host = nullptr, path = nullptr;
+    ASSERT_EQ(child->GetUrlParts(&scheme, &host, &path), S_OK);
+    EXPECT_EQ(fst::Narrow(scheme) + "://" + fst::Narrow(host) + "/" + fst::Narrow(path), f.Url() + "/" + name);
+    CoTaskMemFree(scheme);
+    CoTaskMemFree(host);
+    CoTaskMemFree(path);
     FILETIME walked{}, direct{};
     const HRESULT walkedTime = child->GetLastWriteTime(&walked), directTime = opened->GetLastWriteTime(&direct);
     EXPECT_EQ(walkedTime, directTime) << name;
@@ -194,7 +203,7 @@ TEST(FilestoreWalk, WalkedChildrenAnswerTimesAndSizesAsAnOpenedObject) {
       EXPECT_EQ(wl, 0u) << name;
     }
   }
-  for (const char* name : {"a.txt", "big.txt", "link.txt", "pipe.txt", "dangling.txt", ".hidden.txt"})
+  for (std::string name : {"a.txt", "big.txt", "link.txt", "pipe.txt", "dangling.txt", ".hidden.txt", japanese.c_str()})
     EXPECT_TRUE(seen.count(name)) << name;
   // One folder reached twice (through the link) is handed out once.
   EXPECT_EQ(seen.count("linkdir") + seen.count("sub"), 1u);
