@@ -1,17 +1,25 @@
-// The update run against a fresh build: a folder of 2000 text documents is built once; then,
-// for 1 %, 5 % and 20 % of the documents rewritten, a copy of that database is updated (stale
-// pass, extraction of the changed documents, merge build) and, beside it, the whole changed
-// folder is built anew. Both run the builder program in place, as the scheduler starts it. The
-// update should cost about in proportion to the changed share plus one walk over the database.
-// Then the deletion of one document in eight from databases of 10,000 and 100,000 documents that
-// all share a word (the time should grow about tenfold), and the size of a database after each of
-// ten updates that rewrite the same tenth of its documents (it should stop growing).
+// Updates against fresh builds at three sizes (1x, 4x and 16x a folder of 2000 text documents,
+// or the sizes given): for 1 % and 5 % of the documents rewritten, a copy of the built box is
+// updated (stale pass, extraction of the changed documents, merge build) and, beside it, the
+// whole changed folder is built anew, alternating, a few rounds; the table gives min and median
+// of the update as a share of the fresh build. Both run the builder program as the scheduler
+// starts it. Then the box after ten updates that each rewrite another 5 % of the documents,
+// against a fresh build of the same documents: the box should track its live text. Last the
+// deletion of one document in eight from databases of 10,000 and 100,000 documents that all
+// share a word (the time should grow about tenfold), and the size after ten updates of the same
+// tenth (it should stop growing).
+//
+//   bench_update [DOCUMENTS...]     (default 2000 8000 32000; BENCH_ROUNDS rounds, default 3)
+//   BENCH_FILES=1 lists the files of the grown box and of the fresh one.
+//   bench_update --prepare N        a box of N documents with 1 % of them rewritten, kept, and the
+//                                   command of its update printed (for a profiler)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -32,7 +40,6 @@ using namespace lwdbbld;
 
 namespace {
 
-constexpr int kDocuments = 2000;
 constexpr int kWordsPerDocument = 80;
 constexpr time_t kBaseTime = 1700000000;
 
@@ -107,9 +114,76 @@ long long FolderBytes(const std::string& folder) {
   return bytes;
 }
 
+double Min(std::vector<double> v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct SizeRow {
+  int documents = 0;
+  std::vector<double> fresh, share[2];
+  long long grown = 0, rebuilt = 0;
+};
+
+// Every (100 / percent)-th document of the folder, starting at `offset`.
+void Rewrite(const std::string& folder, int documents, int percent, int offset, int generation) {
+  const int step = 100 / percent;
+  for (int i = offset; i < documents; i += step) WriteDocument(folder, i, generation);
+}
+
+bool MeasureSize(const std::string& bin, const std::string& work, int documents, int rounds, SizeRow* row) {
+  const std::string n = std::to_string(documents);
+  const std::string folder = work + "/docs" + n;
+  const std::string base = work + "/base" + n;
+  mkdir(folder.c_str(), 0700);
+  for (int i = 0; i < documents; ++i) WriteDocument(folder, i, 0);
+  if (Run(bin, "build", work, base, folder) < 0) return false;
+  row->documents = documents;
+  const int percents[2] = {1, 5};
+  for (int round = 0; round < rounds; ++round)
+    for (int p = 0; p < 2; ++p) {
+      const std::string copy = work + "/copy" + n, fresh = work + "/fresh" + n;
+      if (!Shell("rm -rf '" + copy + "' '" + fresh + "' && cp -a '" + base + "' '" + copy + "'")) return false;
+      Rewrite(folder, documents, percents[p], 0, 1);
+      // Alternating which goes first, so that a machine getting busier favours neither.
+      double update, build;
+      if (round % 2 == 0) {
+        update = Run(bin, "update", work, copy, folder);
+        build = Run(bin, "build", work, fresh, folder);
+      } else {
+        build = Run(bin, "build", work, fresh, folder);
+        update = Run(bin, "update", work, copy, folder);
+      }
+      Rewrite(folder, documents, percents[p], 0, 0);
+      if (update < 0 || build < 0) return false;
+      row->fresh.push_back(build);
+      row->share[p].push_back(update / build);
+      std::fprintf(stderr, "%d documents, %d %%: update %.2f s, build %.2f s\n", documents, percents[p], update, build);
+    }
+  // Ten updates, each rewriting another 5 % of the documents.
+  const std::string grow = work + "/grow" + n, fresh = work + "/fresh" + n;
+  if (!Shell("rm -rf '" + grow + "' '" + fresh + "' && cp -a '" + base + "' '" + grow + "'")) return false;
+  for (int round = 0; round < 10; ++round) {
+    Rewrite(folder, documents, 5, round, 2);
+    if (Run(bin, "update", work, grow, folder) < 0) return false;
+  }
+  if (Run(bin, "build", work, fresh, folder) < 0) return false;
+  row->grown = FolderBytes(grow);
+  row->rebuilt = FolderBytes(fresh);
+  if (std::getenv("BENCH_FILES")) {
+    std::fprintf(stderr, "files of the box after ten updates, then of the fresh build (%d documents):\n", documents);
+    for (const std::string& box : {grow, fresh})
+      Shell("cd '" + box + "' && ls -l | awk 'NR > 1 { printf \"  %s %s\\n\", $9, $5 }' >&2");
+  }
+  Shell("rm -rf '" + grow + "' '" + fresh + "' '" + base + "' '" + folder + "' '" + work + "/copy" + n + "'");
+  return true;
+}
+
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   char root[] = "/tmp/bench_update.XXXXXX";
   if (!mkdtemp(root)) return 1;
   const std::string work = root;
@@ -118,6 +192,12 @@ int main(int, char** argv) {
   if (!realpath(argv[0], self)) return 1;
   std::string bin = self;
   bin.resize(bin.rfind('/'));
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i)
+    if (const int n = std::atoi(argv[i]); n >= 100) sizes.push_back(n);
+  if (sizes.empty()) sizes = {2000, 8000, 32000};
+  const char* roundsText = std::getenv("BENCH_ROUNDS");
+  const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 3);
 
   if (!Shell("'" + bin + "/regsvr' /s '" + bin + "/filestore.so'")) {
     std::fprintf(stderr, "regsvr failed\n");
@@ -128,39 +208,55 @@ int main(int, char** argv) {
   WriteText(work + "/stdfscan.def", bldtest::kSourceFormat);
   WriteText(work + "/ovprefs", "DataPath \"" + work + ";" + bin + "\"\nLexicons ovbuild\n");
 
-  const std::string documents = work + "/docs";
-  mkdir(documents.c_str(), 0700);
-  for (int i = 0; i < kDocuments; ++i) WriteDocument(documents, i, 0);
-  const double base = Run(bin, "build", work, work + "/base", documents);
-  std::printf("fresh build of %d documents: %.2f s\n", kDocuments, base);
-
-  for (int percent : {1, 5, 20}) {
-    const std::string copy = work + "/db" + std::to_string(percent);
-    if (!Shell("cp -a '" + work + "/base' '" + copy + "'")) return 1;
-    const int changed = kDocuments * percent / 100;
-    // Spread over the folder: every (100 / percent)-th document.
-    for (int i = 0; i < changed; ++i) WriteDocument(documents, i * kDocuments / changed, 1);
-    const double update = Run(bin, "update", work, copy, documents);
-    const double fresh = Run(bin, "build", work, work + "/fresh" + std::to_string(percent), documents);
-    std::printf("%2d %% changed (%4d documents): update %6.2f s, fresh build %6.2f s, update / build %.2f\n", percent,
-                changed, update, fresh, fresh > 0 ? update / fresh : 0.0);
-    for (int i = 0; i < changed; ++i) WriteDocument(documents, i * kDocuments / changed, 0);
+  if (argc == 3 && std::string(argv[1]) == "--prepare") {
+    const int documents = std::max(100, std::atoi(argv[2]));
+    const std::string folder = work + "/docs", box = work + "/box";
+    mkdir(folder.c_str(), 0700);
+    for (int i = 0; i < documents; ++i) WriteDocument(folder, i, 0);
+    if (Run(bin, "build", work, box, folder) < 0) return 1;
+    Shell("cp -a '" + box + "' '" + box + ".built'");
+    Rewrite(folder, documents, 1, 0, 1);
+    WriteText(work + "/list", box + "\nfile:///" + folder + "\tTRUE\n");
+    std::printf("export PELLUCRANE_HOME='%s/state'; cd '%s' && '%s/LWDBBLDJ' /b /c /s update list /L314572800\n"
+                "(the built box is kept in %s.built)\n", work.c_str(), work.c_str(), bin.c_str(), box.c_str());
+    return 0;
   }
+  std::vector<SizeRow> rows;
+  for (int documents : sizes) {
+    SizeRow row;
+    if (!MeasureSize(bin, work, documents, rounds, &row)) {
+      std::fprintf(stderr, "the runs at %d documents failed\n", documents);
+      return 1;
+    }
+    rows.push_back(row);
+  }
+  std::printf("update as a share of a fresh build of the changed folder (min / median of %d), and the box after\n"
+              "ten updates of another 5 %% each against a fresh build of the same documents\n", rounds);
+  std::printf("%9s %14s %17s %17s %14s %14s %6s\n", "documents", "fresh build s", "1 % update/build",
+              "5 % update/build", "box after 10", "fresh box", "ratio");
+  for (const SizeRow& r : rows)
+    std::printf("%9d %6.2f /%6.2f %7.3f /%7.3f %7.3f /%7.3f %14lld %14lld %6.2f\n", r.documents, Min(r.fresh),
+                Median(r.fresh), Min(r.share[0]), Median(r.share[0]), Min(r.share[1]), Median(r.share[1]), r.grown,
+                r.rebuilt, r.rebuilt > 0 ? double(r.grown) / double(r.rebuilt) : 0.0);
+  std::fflush(stdout);
 
   const double small = DeleteEighth(work, 10000);
   const double large = DeleteEighth(work, 100000);
   std::printf("deleting one document in eight: 10000 documents %.3f s, 100000 documents %.3f s, ratio %.1f\n", small,
               large, small > 0 ? large / small : 0.0);
 
-  // The same tenth rewritten ten times over.
+  // The same tenth of the smallest folder rewritten ten times over.
+  const int documents = sizes.front();
+  const std::string folder = work + "/docs";
+  mkdir(folder.c_str(), 0700);
+  for (int i = 0; i < documents; ++i) WriteDocument(folder, i, 0);
   const std::string again = work + "/again";
-  if (!Shell("cp -a '" + work + "/base' '" + again + "'")) return 1;
-  std::printf("database before the updates: %lld bytes\n", FolderBytes(again));
+  if (Run(bin, "build", work, again, folder) < 0) return 1;
+  std::printf("box of %d documents before the updates of the same tenth: %lld bytes\n", documents, FolderBytes(again));
   for (int round = 1; round <= 10; ++round) {
-    for (int i = 0; i < kDocuments; i += 10) WriteDocument(documents, i, round % 2 + 1);
-    if (Run(bin, "update", work, again, documents) < 0) return 1;
-    std::printf("after update %2d: %lld bytes\n", round, FolderBytes(again));
-    if (round == 1 || round == 10) Shell("cd '" + again + "' && ls -l | awk 'NR > 1 { printf \"  %s %s\\n\", $9, $5 }'");
+    for (int i = 0; i < documents; i += 10) WriteDocument(folder, i, round % 2 + 1);
+    if (Run(bin, "update", work, again, folder) < 0) return 1;
+    if (round == 1 || round == 10) std::printf("after update %2d: %lld bytes\n", round, FolderBytes(again));
   }
   Shell("rm -rf '" + work + "'");
   return 0;

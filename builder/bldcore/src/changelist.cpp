@@ -102,11 +102,10 @@ long ChangeTimeSeconds(uint64_t fileTime) {
   tm.tm_min = (dosTime >> 5) & 0x3F;
   tm.tm_sec = (dosTime & 0x1F) * 2;
   tm.tm_isdst = -1;
+  // mktime normalizes the fields it is given (a time skipped by a clock change moves on), so
+  // the seconds it answers turned back into local time and again are the same: once is enough.
+  // The stale pass asks this of every document, and each mktime looks at the zone file again.
   std::time_t t = std::mktime(&tm);
-  if (t == static_cast<std::time_t>(-1)) return 2147483647L;
-  std::tm back{};
-  if (!localtime_r(&t, &back)) return 2147483647L;
-  t = std::mktime(&back);
   if (t == static_cast<std::time_t>(-1)) return 2147483647L;
   return static_cast<long>(t);
 }

@@ -127,7 +127,10 @@ std::string FieldTextOf(DatabaseCorpus* corpus, Document* document, const char* 
 }
 
 long FieldNumberOf(DatabaseCorpus* corpus, Document* document, const char* field) {
-  int32_t tag = TagOf(corpus, field);
+  return FieldNumberOfTag(document, TagOf(corpus, field));
+}
+
+long FieldNumberOfTag(Document* document, int32_t tag) {
   if (tag < 0) return 0;
   FieldRegion* region = nullptr;
   int found = document->GetField(tag, &region);
@@ -340,7 +343,10 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list, DeferredDele
                 ClassOf(&e), ReasonOf(&e));
     return 0;
   }
+  // Looked up once: the walk reads these three fields of every document of the box.
+  const int32_t urlTag = TagOf(corpus, "_url"), sizeTag = TagOf(corpus, "_size");
   const int32_t savedTag = TagOf(corpus, "_lastsavedtm");
+  const bool tracing = TraceFileNamed();
   for (int32_t i = 0; i < count && index >= 0; ++i) {
     std::unique_ptr<Document> document;
     try {
@@ -355,30 +361,34 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list, DeferredDele
       bool hasTime = false;
       const char* step = "GetFieldData";
       try {
-        url = FieldTextOf(corpus, document.get(), "_url");
+        url = DocumentFieldText(document.get(), urlTag);
         step = "GetFieldTag(_size)";
-        size = FieldNumberOf(corpus, document.get(), "_size");
+        size = FieldNumberOfTag(document.get(), sizeTag);
         step = "GetFieldTag(_lastsavedtm)";
         hasTime = HasField(document.get(), savedTag);
-        if (hasTime) saved = FieldNumberOf(corpus, document.get(), "_lastsavedtm");
+        if (hasTime) saved = FieldNumberOfTag(document.get(), savedTag);
       } catch (const Exception& e) {
         ReportFieldFailure(step, &e);
         return 0;
       }
       if (hasTime) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%d ", index);
-        AppendTraceText("GetDatabase Document:");
-        AppendTraceText(url.c_str());
-        AppendTraceText(" index = ");
-        AppendTraceText(text);
-        AppendTraceText("\n");
-        if (!TakeIfUnchanged(url, saved, list) && !InUnreachableSource(list, url)) {
-          AppendTraceText("DeleteDocument ");
+        char text[32] = "";
+        if (tracing) {
+          std::snprintf(text, sizeof text, "%d ", index);
+          AppendTraceText("GetDatabase Document:");
           AppendTraceText(url.c_str());
-          AppendTraceText("  ");
+          AppendTraceText(" index = ");
           AppendTraceText(text);
-          AppendTraceText("..");
+          AppendTraceText("\n");
+        }
+        if (!TakeIfUnchanged(url, saved, list) && !InUnreachableSource(list, url)) {
+          if (tracing) {
+            AppendTraceText("DeleteDocument ");
+            AppendTraceText(url.c_str());
+            AppendTraceText("  ");
+            AppendTraceText(text);
+            AppendTraceText("..");
+          }
           try {
             if (deferred) {
               deferred->numbers.push_back(index);
@@ -390,7 +400,7 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list, DeferredDele
             ReportWarning("データベースから文書を削除できませんでした。", url.c_str(), AdviceForFailure(&e),
                           "DeleteDocument", ClassOf(&e), ReasonOf(&e));
           }
-          AppendTraceText("... Done \n");
+          if (tracing) AppendTraceText("... Done \n");
         }
       }
     }

@@ -73,6 +73,15 @@ std::string WideToSystem(const WCHAR* text, int count) {
     while (text[count]) ++count;
     if (count == 0) return {};
   }
+  // The code page keeps the ASCII range as it is: URLs and field names, asked of every document
+  // of a walk, go without two passes through the converter.
+  bool ascii = true;
+  for (int i = 0; i < count && ascii; ++i) ascii = text[i] < 0x80 && text[i] != 0;
+  if (ascii) {
+    std::string narrow(static_cast<size_t>(count), '\0');
+    for (int i = 0; i < count; ++i) narrow[static_cast<size_t>(i)] = static_cast<char>(text[i]);
+    return narrow;
+  }
   int size = WideCharToMultiByte(CP_ACP, 0, text, count, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return {};
   std::vector<char> out(static_cast<size_t>(size));

@@ -80,6 +80,11 @@ int AppendTraceText(const char* text) {
   return AppendToFile(path, {text ? text : ""});
 }
 
+bool TraceFileNamed() {
+  std::lock_guard<std::mutex> guard(gSettingsLock);
+  return !gTraceFile.empty();
+}
+
 int IsDebugLogOff(DWORD mask) {
   std::lock_guard<std::mutex> guard(gSettingsLock);
   return (gLogType & mask) == 0 || gDebugLog.empty() ? 1 : 0;

@@ -84,6 +84,45 @@ TEST(ChangeList, AccessDataComesBackWithTheUrl) {
   EXPECT_EQ(list->entries.front().time, (uint64_t(6) << 32) | 5);
 }
 
+// The seconds a saved time is compared at must not move with the zone's clock changes: through
+// the days of both changes in zones that move by an hour and by half an hour, every time equals
+// its local fields given to mktime, turned back into local time and given to it again.
+TEST(ChangeList, ChangeTimeSecondsHoldsThroughClockChanges) {
+  const char* before = std::getenv("TZ");
+  const std::string kept = before ? before : "";
+  struct Day {
+    const char* zone;
+    int year, month, day;
+  } days[] = {{"America/New_York", 2021, 3, 14}, {"America/New_York", 2021, 11, 7}, {"Europe/Berlin", 2022, 3, 27},
+              {"Europe/Berlin", 2022, 10, 30}, {"Australia/Lord_Howe", 2023, 4, 2}, {"Australia/Lord_Howe", 2023, 10, 1},
+              {"UTC", 2024, 2, 29}};
+  for (const Day& d : days) {
+    setenv("TZ", d.zone, 1);
+    tzset();
+    for (int minute = 0; minute < 24 * 60; minute += 7) {
+      const uint64_t at = FileTimeOf(d.year, d.month, d.day, minute / 60, minute % 60, (minute * 13) % 60);
+      FILETIME ft = pel::win32::TicksToFileTime(at);
+      WORD date = 0, dosTime = 0;
+      ASSERT_TRUE(FileTimeToDosDateTime(&ft, &date, &dosTime));
+      std::tm tm{};
+      tm.tm_year = ((date >> 9) & 0x7F) + 80, tm.tm_mon = ((date >> 5) & 0x0F) - 1, tm.tm_mday = date & 0x1F;
+      tm.tm_hour = (dosTime >> 11) & 0x1F, tm.tm_min = (dosTime >> 5) & 0x3F, tm.tm_sec = (dosTime & 0x1F) * 2;
+      tm.tm_isdst = -1;
+      std::time_t t = std::mktime(&tm);
+      std::tm back{};
+      ASSERT_TRUE(localtime_r(&t, &back));
+      EXPECT_EQ(ChangeTimeSeconds(at), static_cast<long>(std::mktime(&back)))
+          << d.zone << " " << d.year << "-" << d.month << "-" << d.day << " minute " << minute;
+    }
+  }
+  if (before) {
+    setenv("TZ", kept.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
 TEST(ChangeList, TakeIfUnchangedComparesAtTwoSecondsAndRemovesOnlyOnAMatch) {
   const uint64_t saved = FileTimeOf(2001, 5, 6, 7, 8, 10);
   std::tm tm{};

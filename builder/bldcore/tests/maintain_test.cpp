@@ -10,14 +10,17 @@
 #include <memory>
 #include <set>
 
+#include "fixture.h"
 #include "index/qrytimer.h"
 #include "index/querydb.h"
 #include "index/querywts.h"
+#include "lwdbbld/logs.h"
 #include "lwdbbld/runstate.h"
 #include "lwdbbld/sizefiles.h"
 #include "maintdb.h"
 #include "ovkit/osfile.h"
 #include "pel/testing.h"
+#include "win32/filesystem.h"
 
 using namespace lwdbbld;
 using namespace orvane;
@@ -92,6 +95,33 @@ TEST_F(Maintenance, StaleWalkDeletesGoneAndChangedDocumentsAndLeavesWhatToExtrac
   EXPECT_EQ(TotalSourceSize(), 100000u - 20 - 3);
   EXPECT_EQ(LiveUrls(), (std::set<std::string>{"file://h/same.txt", "file://h/untimed.txt",
                                                "file://h/second-later.txt", "file://h/nolf.txt"}));
+}
+
+// The walk writes its trace lines when a trace file is named, and builds none when not.
+TEST_F(Maintenance, StaleWalkTracesEachTimedDocumentAndEachDeletionWhenATraceFileIsNamed) {
+  const long t = ChangeTimeSeconds(At(10));
+  Make({{"file://h/same.txt", 100, t}, {"file://h/changed.txt", 20, t - 60}, {"file://h/untimed.txt", 4, -1}});
+  const std::string trace = dir_ / "trace.txt";
+  for (bool named : {false, true}) {
+    bldtest::SetText(bldtest::kBuilderKey, "TraceFile", named ? trace : std::string());
+    LoadTraceSettings();
+    ASSERT_EQ(TraceFileNamed(), named);
+    std::unique_ptr<ChangeList, void (*)(ChangeList*)> list(NewChangeList(), FreeChangeList);
+    Append(list.get(), "file://h/same.txt", At(10));
+    Append(list.get(), "file://h/changed.txt", At(10));
+    DeferredDeletions deferred;
+    auto corpus = Open();
+    ASSERT_EQ(RemoveStaleFromCorpus(corpus.get(), list.get(), &deferred), 1);
+    EXPECT_EQ(deferred.numbers, std::vector<int32_t>{1});
+    if (!named) {
+      EXPECT_FALSE(pel::win32::fs::IsFile(trace));
+      continue;
+    }
+    EXPECT_EQ(bldtest::FileLines(trace),
+              (std::vector<std::string>{"GetDatabase Document:file://h/same.txt index = 0 ",
+                                        "GetDatabase Document:file://h/changed.txt index = 1 ",
+                                        "DeleteDocument file://h/changed.txt  1 ..... Done "}));
+  }
 }
 
 TEST_F(Maintenance, FieldTextsAndNumbers) {

@@ -268,6 +268,32 @@ TEST_F(Records, TitleChoice) {
   }
 }
 
+// Text the converter would give unchanged takes a shorter road: for every character of the
+// ASCII range, alone and inside longer text, and beside characters beyond it, the answer is the
+// converter's.
+TEST(WideToSystemText, EqualsTheConverterForEveryAsciiCharacterAndMixedText) {
+  auto converter = [](const std::u16string& w) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), int(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, w.c_str(), int(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+  };
+  std::u16string all;
+  for (char16_t c = 1; c < 0x80; ++c) {
+    const std::u16string one(1, c);
+    EXPECT_EQ(WideToSystem(one.c_str()), converter(one)) << int(c);
+    all += c;
+  }
+  EXPECT_EQ(WideToSystem(all.c_str()), converter(all));
+  for (const std::u16string& mixed : {std::u16string(u"file:///docs/\u6587\u66F8.txt"), std::u16string(u"a\u00A5b~\\"),
+                                      std::u16string(u"\uFF21x")})
+    EXPECT_EQ(WideToSystem(mixed.c_str()), converter(mixed));
+  // A count that takes in a NUL keeps it, as the converter does.
+  const char16_t withNul[] = {u'a', 0, u'b'};
+  EXPECT_EQ(WideToSystem(withNul, 3), std::string("a\0b", 3));
+  EXPECT_EQ(WideToSystem(u"abc", 2), "ab");
+}
+
 TEST(TitleScore, LengthAndShares) {
   struct Case {
     std::u16string line;

@@ -53,6 +53,26 @@ constexpr size_t kMaxListingDepth = 130;
 
 LPOLESTR Copy(const std::u16string& s) { return pel::com::CoTaskStrDup(s.c_str(), s.size()); }
 
+// Both forms hold ASCII alike, and the names and URLs of a walk are mostly ASCII: they go
+// without the converter, which cost more than the rest of a listed entry.
+std::optional<std::string> SystemText(std::u16string_view s) {
+  std::string out(s.size(), '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] >= 0x80) return pel::cp932::FromUtf16(s);
+    out[i] = static_cast<char>(s[i]);
+  }
+  return out;
+}
+
+std::optional<std::u16string> WideText(std::string_view s) {
+  std::u16string out(s.size(), u'\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return pel::cp932::ToUtf16(s);
+    out[i] = static_cast<char16_t>(s[i]);
+  }
+  return out;
+}
+
 // The file-system path of a URL's path part: a drive path or a share gets "\", a Linux path
 // keeps "/" ("file:///tmp/x" and "file:////tmp/x" both name /tmp/x).
 std::u16string FileSystemPath(std::u16string p) {
@@ -221,6 +241,10 @@ class StorageObject final
     pending_ = false;
   }
   bool ReadStatus();
+  // Open on an entry of the folder listing that found this object: the listing read the
+  // attributes, times and size as a look at the file and a handle would, and a walk asks every
+  // file for them.
+  HRESULT OpenListed(const std::u16string& url, const WIN32_FIND_DATAA& entry);
   bool IsSpecialFile() const;
   bool PassesTypeFilter(const std::string& name) const;
   // The next entry of a folder search (`pending` holds one that FindFirstFileA gave); 0, or
@@ -235,7 +259,8 @@ class StorageObject final
   std::u16string url_, scheme_, host_, path_;
   std::string ansi_;
   DWORD attributes_ = 0;
-  bool statusKnown_ = false;
+  bool statusKnown_ = false, listedStatus_ = false;
+  const WIN32_FIND_DATAA* listed_ = nullptr;
   FILETIME lastWrite_{}, created_{};
   DWORD sizeLow_ = 0, sizeHigh_ = 0;
   std::u16string user_, password_;
@@ -267,7 +292,7 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
   ansi_.clear();
   childCount_ = 0;
   propertyIndex_ = 0;
-  statusKnown_ = false;
+  statusKnown_ = listedStatus_ = false;
   if (!url) return STORAGE_E_OTHER;
   url_ = url;
   size_t colon = url_.find(u':');
@@ -282,7 +307,7 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
     scheme_ = u"file";
     path_ = url_;
   }
-  std::optional<std::string> ansi = pel::cp932::FromUtf16(FileSystemPath(path_));
+  std::optional<std::string> ansi = SystemText(FileSystemPath(path_));
   if (!ansi || ansi->size() > kMaxPath) return STORAGE_E_OTHER;
   ansi_ = *ansi;
 
@@ -297,7 +322,7 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
     if (password) std::memset(password->data(), 0, password->size());
     if (FAILED(hr)) return hr;
   }
-  DWORD attributes = GetFileAttributesA(ansi_.c_str());
+  DWORD attributes = listed_ ? listed_->dwFileAttributes : GetFileAttributesA(ansi_.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return GetLastError() == ERROR_ACCESS_DENIED ? STORAGE_E_ACCESS_DENIED : STORAGE_E_OTHER;
   attributes_ = attributes;
@@ -317,9 +342,31 @@ bool StorageObject::IsSpecialFile() const {
   return StatOf(ansi_, &st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+HRESULT StorageObject::OpenListed(const std::u16string& url, const WIN32_FIND_DATAA& entry) {
+  listed_ = &entry;
+  const HRESULT hr = Open(url.c_str());
+  listed_ = nullptr;
+  if (hr != S_OK) return hr;
+  created_ = entry.ftCreationTime;
+  lastWrite_ = entry.ftLastWriteTime;
+  const bool folder = attributes_ & FILE_ATTRIBUTE_DIRECTORY;
+  sizeLow_ = folder ? 0 : entry.nFileSizeLow;
+  sizeHigh_ = folder ? 0 : entry.nFileSizeHigh;
+  listedStatus_ = true;
+  return S_OK;
+}
+
 bool StorageObject::ReadStatus() {
   if (statusKnown_) return true;
-  if (ansi_.empty() || IsSpecialFile()) return false;
+  if (ansi_.empty()) return false;
+  if (listedStatus_) {
+    // What a handle would not open (a pipe, a device, a link to nothing) has no status.
+    struct stat st {};
+    if (!StatOf(ansi_, &st) || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) return false;
+    statusKnown_ = true;
+    return true;
+  }
+  if (IsSpecialFile()) return false;
   UniqueHandle h(CreateFileA(ansi_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h) return false;
@@ -388,7 +435,7 @@ std::u16string StorageObject::ChildUrl(const std::string& name) const {
     }
   }
   if (!path.empty() && path.back() == '/') path.pop_back();
-  std::optional<std::u16string> wide = pel::cp932::ToUtf16("file:///" + path + "/" + name);
+  std::optional<std::u16string> wide = WideText("file:///" + path + "/" + name);
   return wide ? *wide : std::u16string();
 }
 
@@ -445,8 +492,9 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
     }
     if (e) return STORAGE_E_ENUMERATION;
     if (!Listed(entry)) continue;
-    // A folder entered before (through a link) is not walked again.
-    {
+    // A folder entered before (through a link) is not walked again. The entry's attributes
+    // are those of what a link names, so a file needs no look of its own.
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       std::string path = ansi_ + (IsSeparator(ansi_.back()) ? "" : "/") + entry.cFileName;
       struct stat st {};
       if (StatOf(path, &st)) {
@@ -471,7 +519,8 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
     child->SetOptions(haveUser_ ? user_.c_str() : nullptr, havePassword_ ? password_.c_str() : nullptr,
                       ULONG(filterBytes_.size()), reinterpret_cast<const BYTE*>(filterBytes_.data()));
     std::u16string url = ChildUrl(entry.cFileName);
-    if (!url.empty() && child->Open(url.c_str()) == S_OK) {
+    auto* object = static_cast<StorageObject*>(static_cast<IStorageUrlAccess*>(child.Get()));
+    if (!url.empty() && object->OpenListed(url, entry) == S_OK) {
       ++childCount_;
       *out = child.Detach();
       return S_OK;

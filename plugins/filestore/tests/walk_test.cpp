@@ -2,6 +2,7 @@
 // storage nodes' own answers.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -145,6 +146,67 @@ TEST(FilestoreWalk, ChildrenCarryTheFilterAndTheirUrls) {
   EXPECT_EQ(child->CheckAccess(&readable, &kind), S_OK);
   EXPECT_EQ(readable, 1);
   child->Release();
+}
+
+// A walk answers times and sizes from its folder listing: they must be those an object opened
+// on the same URL reads through a handle, for every kind of entry, and a pipe stays refused.
+TEST(FilestoreWalk, WalkedChildrenAnswerTimesAndSizesAsAnOpenedObject) {
+  fst::Registered com;
+  Folder f;
+  WriteFile(f.dir / "big.txt", std::string(70000, 'x'));
+  ASSERT_EQ(symlink((f.dir.path() + "/a.txt").c_str(), (f.dir.path() + "/link.txt").c_str()), 0);
+  ASSERT_EQ(symlink((f.dir.path() + "/sub").c_str(), (f.dir.path() + "/linkdir").c_str()), 0);
+  ASSERT_EQ(mkfifo((f.dir.path() + "/pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((f.dir.path() + "/nothing.txt").c_str(), (f.dir.path() + "/dangling.txt").c_str()), 0);
+  WriteFile(f.dir / ".hidden.txt", "h\n");
+  // A name beyond ASCII (CP932 in the system's form, UTF-8 on the disk).
+  const std::string japanese = "\x95\xb6\x8f\x91.txt", onDisk = "\xe6\x96\x87\xe6\x9b\xb8.txt";
+  WriteFile(f.dir / onDisk, "bun\n");
+  const timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (f.dir.path() + "/a.txt").c_str(), old, 0), 0);
+  auto root = OpenRoot(f.Url());
+  ASSERT_TRUE(root);
+  std::set<std::string> seen;
+  for (;;) {
+    IStorageSystem* raw = nullptr;
+    if (root->NextChild(&raw) != S_OK || !raw) break;
+    pel::com::ComPtr<IStorageSystem> child(raw, false);
+    const std::string name = fst::NameOf(child.Get());
+    seen.insert(name);
+    auto opened = OpenRoot(f.Url() + "/" + name);
+    ASSERT_TRUE(opened) << name;
+    LPOLESTR scheme = nullptr, host = nullptr, path = nullptr;
+    ASSERT_EQ(child->GetUrlParts(&scheme, &host, &path), S_OK);
+    EXPECT_EQ(fst::Narrow(scheme) + "://" + fst::Narrow(host) + "/" + fst::Narrow(path), f.Url() + "/" + name);
+    CoTaskMemFree(scheme);
+    CoTaskMemFree(host);
+    CoTaskMemFree(path);
+    FILETIME walked{}, direct{};
+    const HRESULT walkedTime = child->GetLastWriteTime(&walked), directTime = opened->GetLastWriteTime(&direct);
+    EXPECT_EQ(walkedTime, directTime) << name;
+    if (name == "pipe.txt" || name == "dangling.txt") {
+      EXPECT_EQ(walkedTime, E_FAIL) << name;
+      continue;
+    }
+    ASSERT_EQ(walkedTime, S_OK) << name;
+    EXPECT_EQ(walked.dwLowDateTime, direct.dwLowDateTime) << name;
+    EXPECT_EQ(walked.dwHighDateTime, direct.dwHighDateTime) << name;
+    DWORD wl = 1, wh = 1, dl = 2, dh = 2;
+    EXPECT_EQ(child->GetSize(&wl, &wh), S_OK) << name;
+    EXPECT_EQ(opened->GetSize(&dl, &dh), S_OK) << name;
+    EXPECT_EQ(wl, dl) << name;
+    EXPECT_EQ(wh, dh) << name;
+    if (name == "big.txt") {
+      EXPECT_EQ(wl, 70000u);
+    }
+    if (name == "sub" || name == "linkdir") {
+      EXPECT_EQ(wl, 0u) << name;
+    }
+  }
+  for (std::string name : {"a.txt", "big.txt", "link.txt", "pipe.txt", "dangling.txt", ".hidden.txt", japanese.c_str()})
+    EXPECT_TRUE(seen.count(name)) << name;
+  // One folder reached twice (through the link) is handed out once.
+  EXPECT_EQ(seen.count("linkdir") + seen.count("sub"), 1u);
 }
 
 TEST(FilestoreWalk, UrlFormsOfDrivesAndLinuxPaths) {

@@ -54,6 +54,8 @@ void CloseBuildLogFile();
 // Reads "TraceFile", "LogFileName" and "LogType".
 void LoadTraceSettings();
 int AppendTraceText(const char* text);
+// Whether a trace file is named: a walk over every document builds its trace lines only then.
+bool TraceFileNamed();
 
 inline constexpr DWORD kDebugTrace = 0x001;
 inline constexpr DWORD kDebugFilterText = 0x010;

@@ -59,6 +59,8 @@ orvane::DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder, b
 std::string FieldTextOf(orvane::DatabaseCorpus* corpus, orvane::Document* document, const char* field);
 // "_size" or "_lastsavedtm": the field's integer value, or the leading digits of its text.
 long FieldNumberOf(orvane::DatabaseCorpus* corpus, orvane::Document* document, const char* field);
+// The same by the field's tag (-1: none, 0 answered).
+long FieldNumberOfTag(orvane::Document* document, int32_t tag);
 
 // Whether a document's text equals the value: without case when the first text is longer than
 // four characters and begins with "file" in any case, else byte for byte.
