@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -328,6 +329,59 @@ TEST_F(KeptUpdates, ARebuildCutByTheSizeLimitSaysThatTheBoxHeldMore) {
   EXPECT_TRUE(AnyLineHas(EventTexts(), "the box held 5 documents before this build|"));
 }
 
+// A silent run's phases run in the builder itself, a run with its dialog starts them as child
+// builders: both roads end with the same codes, the same reports and the same box, through a
+// build cut by the size limit, a full build and an update.
+TEST_F(KeptUpdates, PhasesInTheBuilderAndAsChildrenLeaveTheSameBoxAndReports) {
+  struct Road {
+    std::vector<int> statuses;
+    std::vector<std::string> events;
+    bldtest::BoxPicture picture;
+  };
+  auto travel = [&](bool silent) {
+    Road road;
+    std::filesystem::remove_all(box_ / "box");
+    for (const Doc& d : kFirst) Write(d, 1700000000);
+    std::remove((docs_ + "/" + kNew.file).c_str());
+    const size_t logged = EventTexts().size();
+    const std::vector<std::vector<std::string>> runs = {
+        {"build", "list", "/l400"}, {"build", "list"}, {"update", "list"}};
+    for (const auto& words : runs) {
+      if (words[0] == "update") {
+        for (const Doc& d : kSecond) Write(d, 1700003600);
+        Write(kNew, 1700003600);
+      }
+      std::vector<std::string> args = {"/b", "/c"};
+      if (silent) args.push_back("/s");
+      args.insert(args.end(), words.begin(), words.end());
+      road.statuses.push_back(box_.Run(args).status);
+    }
+    const std::vector<std::string> events = EventTexts();
+    // Each run names a left-out log of its own ("LWL" and hexadecimal digits).
+    for (size_t i = logged; i < events.size(); ++i) {
+      std::string text = events[i];
+      for (size_t at = text.find("LWL"); at != std::string::npos; at = text.find("LWL", at + 3)) {
+        size_t end = at + 3;
+        while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+        text.erase(at + 3, end - at - 3);
+      }
+      road.events.push_back(text);
+    }
+    road.picture = bldtest::PictureOf(box_ / "box");
+    return road;
+  };
+  const Road here = travel(true), children = travel(false);
+  EXPECT_EQ(here.statuses, (std::vector<int>{99, 100, 100}));
+  EXPECT_EQ(children.statuses, here.statuses);
+  EXPECT_EQ(children.events, here.events);
+  EXPECT_TRUE(AnyLineHas(here.events, "LWL.LOG")) << ::testing::PrintToString(here.events);
+  EXPECT_EQ(here.picture.count, 6);
+  EXPECT_EQ(children.picture.count, here.picture.count);
+  EXPECT_EQ(children.picture.bodies, here.picture.bodies);
+  EXPECT_EQ(children.picture.frequency, here.picture.frequency);
+  EXPECT_EQ(children.picture.postings, here.picture.postings);
+}
+
 // A preference line the engine cannot read, or one naming a lexicon that does not exist, is
 // named with its number in the event log (never as a bare OS error), whatever fails after it;
 // the box stays as it was.
@@ -433,7 +487,7 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
   for (const Doc& d : kFirst) Write(d, 1700000000);
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
   const std::string box = box_ / "box";
-  // What shows that a run has reached each phase; the child running it is killed with its parent.
+  // What shows that a run has reached each phase; the process running it is killed with the run.
   struct Phase {
     const char* name;
     const char* child;  // the phase's command
@@ -493,7 +547,10 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
       bool killed = false;
       int status = 0;
       while (waitpid(top, &status, WNOHANG) == 0) {
-        for (const auto& [pid, cmd] : ChildrenOf(top)) {
+        // A silent run's phases run in the builder itself; one with its dialog starts children.
+        std::map<pid_t, std::string> runners = ChildrenOf(top);
+        runners.emplace(top, phase.child);
+        for (const auto& [pid, cmd] : runners) {
           if (cmd.find(phase.child) == std::string::npos) continue;
           bool reached = false;
           if (phase.sign.empty()) {
@@ -509,7 +566,7 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
           kill(pid, SIGKILL);
           kill(top, SIGKILL);
           killed = true;
-          waitpid(pid, nullptr, 0);
+          if (pid != top) waitpid(pid, nullptr, 0);
           break;
         }
         if (killed) break;

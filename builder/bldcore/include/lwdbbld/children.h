@@ -27,6 +27,13 @@ bool StartedByParentBuilder();
 // The child's exit code, or -1 when it could not be started (reported) or an argument holds a
 // double quote (refused: it could change the words the child sees).
 int RunChildBuilder(RunState& run, const std::vector<std::string>& args);
+// Runs one phase's argument vector (program first) in this process as a child builder would,
+// answering the exit code that child would end with. Set by the builder's main module.
+using PhaseRunner = int (*)(RunState& run, const std::vector<std::string>& args);
+void SetPhaseRunner(PhaseRunner runner);
+// A phase of a relaunched run: in this process when the run is silent and a runner is set (a
+// child would show no dialog of its own), else as a child builder; the exit code either way.
+int RunPhase(RunState& run, const std::vector<std::string>& args);
 // The characters before the file's last line feed (line feeds not counted), 0 without one, -1
 // when it cannot be opened.
 long MeasureCommandList(const std::string& path);
