@@ -1,4 +1,5 @@
-// The relaunch into a source-phase child and the follow-up children of its command list.
+// The relaunch into a source phase and the follow-up commands of its command list, as child
+// builders or in this process.
 #include "lwdbbld/children.h"
 
 #include <unistd.h>

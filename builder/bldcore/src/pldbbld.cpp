@@ -278,6 +278,21 @@ int RunParameters(RunState& run, const BuilderProgram& program, const std::vecto
   return result;
 }
 
+// The switches and the command of the arguments into the run; 0, or the exit code of a refusal.
+int TakeCommandLine(const std::vector<std::string>& args, RunState& run, int* command) {
+  if (ParseCommandLine(args, run, command) != 0) {
+    LWDBBLD_TRACE(-3);
+    return -3;
+  }
+  run.command.store(*command);
+  if (run.noBackup.load() && !run.noServiceCheck.load() && SearchServiceIsStopped() != 1) {
+    WriteStdErr("ＬＷサーバーのサービスを停止して再実行してください\n");
+    LWDBBLD_TRACE(-1);
+    return -1;
+  }
+  return 0;
+}
+
 // The exit code of the commands' result, after the end report of the commands that give one.
 int EndOfCommands(RunState& run, int command, int result) {
   if (result > 0) result = 0;
@@ -356,16 +371,7 @@ int RunPhaseHere(RunState& run, const std::vector<std::string>& args) {
   StartFileLogsAfresh();
   LWDBBLD_TRACE(0);
   int command = -1;
-  if (ParseCommandLine(args, run, &command) != 0) {
-    LWDBBLD_TRACE(-3);
-    return -3;
-  }
-  run.command.store(command);
-  if (run.noBackup.load() && !run.noServiceCheck.load() && SearchServiceIsStopped() != 1) {
-    WriteStdErr("ＬＷサーバーのサービスを停止して再実行してください\n");
-    LWDBBLD_TRACE(-1);
-    return -1;
-  }
+  if (const int refused = TakeCommandLine(args, run, &command); refused != 0) return refused;
   bool threw = false;
   const int result = RunParameters(run, *gProgram, args, command, &threw);
   ReleaseEngine();
@@ -527,17 +533,7 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   }
 
   int command = -1;
-  if (ParseCommandLine(args, run, &command) != 0) {
-    LWDBBLD_TRACE(-3);
-    return -3;
-  }
-  run.command.store(command);
-
-  if (run.noBackup.load() && !run.noServiceCheck.load() && SearchServiceIsStopped() != 1) {
-    WriteStdErr("ＬＷサーバーのサービスを停止して再実行してください\n");
-    LWDBBLD_TRACE(-1);
-    return -1;
-  }
+  if (const int refused = TakeCommandLine(args, run, &command); refused != 0) return refused;
 
   // Both stay alive when a side thread does not end in time: it may still use them until the
   // process is gone.

@@ -1,6 +1,7 @@
-// Child builder processes: the relaunch of a build, update, updateex, manipulate or mbuild into
-// a source-phase child, then one child per line of the command list it leaves, and the
-// combination of their exit codes. Children are started from argument vectors.
+// The phases of a relaunched build, update, updateex, manipulate or mbuild: a source phase,
+// then one phase per line of the command list it leaves, and the combination of their exit
+// codes. Each phase is an argument vector, run as a child builder process, or in this process
+// for a silent run (nothing on the screen tells the two apart, and a start per phase is saved).
 #pragma once
 
 #include <string>
