@@ -305,10 +305,11 @@ int EndOfCommands(RunState& run, int command, int result) {
   return exitCode;
 }
 
-// What the builder began with, for the phases it runs itself: the option values before the
-// registry's, the program and its default preference file.
+// What the builder began with, for the phases it runs itself: the option values and saved cache
+// settings as the registry gave them (read once), the program and its default preference file.
 const BuilderProgram* gProgram = nullptr;
 std::vector<int32_t> gOptionsAtStart;
+SavedCacheSettings gSavedAtStart;
 std::string gDefaultPreferences;
 
 // A phase's own switches, paths, remark and settings replace the run's while it runs.
@@ -318,8 +319,8 @@ class PhaseState {
       : run_(run), silent_(run.silent.load()), noBackup_(run.noBackup.load()), nobody_(run.nobody.load()),
         noServiceCheck_(run.noServiceCheck.load()), preferencesGiven_(run.preferencesGiven.load()),
         preferencesFile_(run.preferencesFile), commandListPath_(run.commandListPath),
-        totalSizeLimit_(run.totalSizeLimit), oneSourceSize_(run.oneSourceSize), command_(run.command.load()),
-        remark_(run.remark.load()), arguments_(run.arguments), options_(LongOptionValues()) {}
+        totalSizeLimit_(run.totalSizeLimit), command_(run.command.load()),
+        remark_(run.remark.load()), arguments_(run.arguments), options_(LongOptionValues()), saved_(SavedCache()) {}
   ~PhaseState() {
     run_.silent.store(silent_);
     run_.noBackup.store(noBackup_);
@@ -329,21 +330,22 @@ class PhaseState {
     run_.preferencesFile = preferencesFile_;
     run_.commandListPath = commandListPath_;
     run_.totalSizeLimit = totalSizeLimit_;
-    run_.oneSourceSize = oneSourceSize_;
     run_.command.store(command_);
     run_.remark.store(remark_);
     run_.arguments = arguments_;
     SetLongOptionValues(options_);
+    SavedCache() = saved_;
   }
 
  private:
   RunState& run_;
   int silent_, noBackup_, nobody_, noServiceCheck_, preferencesGiven_;
   std::string preferencesFile_, commandListPath_;
-  uint64_t totalSizeLimit_, oneSourceSize_;
+  uint64_t totalSizeLimit_;
   int command_, remark_;
   std::vector<std::string> arguments_;
   std::vector<int32_t> options_;
+  SavedCacheSettings saved_;
 };
 
 // One phase of a relaunched run, in this process as its own process would run it: from the
@@ -364,10 +366,7 @@ int RunPhaseHere(RunState& run, const std::vector<std::string>& args) {
   run.remark.store(kRemarkDone);
   run.arguments = args;
   SetLongOptionValues(gOptionsAtStart);
-  ForgetCacheSettings();
-  LoadCacheSettings();
-  LoadCallbackSettings();
-  run.oneSourceSize = ComputeOneSourceSize(GetLongOption("CacheSize"));
+  SavedCache() = gSavedAtStart;
   StartFileLogsAfresh();
   LWDBBLD_TRACE(0);
   int command = -1;
@@ -505,9 +504,10 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   run.arguments = args;
   run.commandListPath.clear();
 
-  gOptionsAtStart = LongOptionValues();
   LoadCacheSettings();
   LoadCallbackSettings();
+  gOptionsAtStart = LongOptionValues();
+  gSavedAtStart = SavedCache();
   std::string preferences = ReadDefaultPreferencesFile();
   if (!preferences.empty()) run.preferencesFile = preferences;
   gDefaultPreferences = run.preferencesFile;

@@ -179,8 +179,6 @@ void LoadCacheSettings() {
   if (DWORD v = ReadMergeCacheSetting("TermRunSize")) gSaved.mergeTermRunSize = v;
 }
 
-void ForgetCacheSettings() { gSaved = SavedCacheSettings{}; }
-
 void LoadCallbackSettings() {
   for (const char* name : {"CallbackSubdocs", "CallbackPostings"})
     if (DWORD v = ReadOtherSetting(name)) SetLongOption(name, static_cast<int32_t>(v));

@@ -70,8 +70,6 @@ SavedCacheSettings& SavedCache();
 
 // At start: non-zero registry values replace the options, which are then saved.
 void LoadCacheSettings();
-// Before a phase run in this process: the saved values and flags as a new process has them.
-void ForgetCacheSettings();
 void LoadCallbackSettings();
 // After the engine has read the preference file: flags every option that differs from its
 // saved value.
