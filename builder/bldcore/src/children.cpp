@@ -114,6 +114,13 @@ bool StartedByParentBuilder() {
   return end != value && *end == '\0' && parent == static_cast<unsigned long>(::getppid());
 }
 
+std::string ParentBuilderId() {
+  if (gPhasesHere.load() > 0) return std::to_string(GetCurrentProcessId());
+  char value[32] = {};
+  const DWORD n = GetEnvironmentVariableA(kParentBuilderVariable, value, sizeof value);
+  return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
 int RunChildBuilder(RunState& run, const std::vector<std::string>& args) {
   if (args.empty()) return -1;
   const std::string self = std::to_string(GetCurrentProcessId());

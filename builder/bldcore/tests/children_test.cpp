@@ -92,6 +92,25 @@ TEST_F(Relaunch, FollowUpCodesCombine) {
     }
 }
 
+// A stop during a follow-up ends it and the run: the phase in the builder sees the run's stop,
+// the child process is ended by its parent; either way no later follow-up runs.
+TEST_F(Relaunch, AStopEndsTheRunningFollowUpAndTheRest) {
+  for (bool silent : {true, false}) {
+    SCOPED_TRACE(silent ? "in the builder" : "as a child");
+    std::remove(log_.c_str());
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, kStopEventName);
+    ASSERT_NE(stop, nullptr);
+    int status = 0;
+    std::thread run([&] { status = Build("100\nbuildonly wait\nswap r100\n", silent); });
+    ASSERT_TRUE(bldtest::Eventually([&] { return !FollowUps().empty(); }));
+    ASSERT_TRUE(SetEvent(stop));
+    run.join();
+    EXPECT_EQ(status, 254);  // -2
+    EXPECT_EQ(FollowUps(), std::vector<std::string>{"buildonly wait"});
+    CloseHandle(stop);
+  }
+}
+
 TEST(ChildBuilder, QuotesInWordsAreRefused) {
   EXPECT_EQ(RunChildBuilder(lwdbbld::Run(), {Relauncher(), "/s", "swap", "a\" /b \"x"}), -1);
   EXPECT_EQ(SplitCommandListLine("/s  buildonly \"C:\\a b\\\" /P\"p\""),

@@ -688,6 +688,54 @@ TEST_F(KeptUpdates, AnUpdateChangesNothingBeforeItsCommitAndItsDeletionsCommitWi
   expectFresh();
 }
 
+// The sources an update's source phase leaves staged for its merge are marked with the builder
+// of the run, also when the phases run in the builder itself: a run killed between the two
+// leaves a staging that no later follow-up takes for its own (run by hand it would bring the
+// dead run's deletions and times into the box), and the next update mends the box.
+TEST_F(KeptUpdates, AStagingLeftByAKilledRunNamesItsBuilder) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box", kept = box_ / "kept";
+  ASSERT_EQ(pel::testing::RunProgram({"/bin/cp", "-a", box, kept}), 0);
+  Write(kSecond[0], 1700003600);
+  pel::testing::ScratchDir scratch("staged");
+  const std::vector<std::string> update = {pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "update", "list"};
+  auto faulted = [&](const std::vector<std::string>& plan) {
+    const std::string counter = scratch / "counter";
+    unlink(counter.c_str());
+    std::vector<std::string> env = {"PEL_FAULT_COUNTER=" + counter, "TMPDIR=" + scratch.path(),
+                                    "TMP=" + scratch.path(), "TEMP=" + scratch.path()};
+    env.insert(env.end(), plan.begin(), plan.end());
+    pel::testing::FaultRun run(update, scratch.path(), box_.dir().path(), env);
+    EXPECT_TRUE(run.Started());
+    return run.Finish();
+  };
+  // The operation that writes the mark, from a run that completes.
+  const pel::testing::ProgramRun traced = faulted({"PEL_FAULT_COUNT=1", "PEL_FAULT_TRACE=1"});
+  ASSERT_EQ(traced.code, 100) << traced.err;
+  const size_t mark = traced.err.find(" write " + box + "/.building/.staged");
+  ASSERT_NE(mark, std::string::npos) << traced.err;
+  const size_t number = traced.err.rfind('#', mark);
+  ASSERT_NE(number, std::string::npos);
+  const long at = std::strtol(traced.err.c_str() + number + 1, nullptr, 10);
+  ASSERT_GT(at, 0);
+  pel::testing::RemoveTree(box);
+  ASSERT_EQ(pel::testing::RunProgram({"/bin/cp", "-a", kept, box}), 0);
+  // Killed at the operation after it: the merge has not begun.
+  const pel::testing::ProgramRun killed = faulted({"PEL_FAULT_AT=" + std::to_string(at + 1), "PEL_FAULT_KIND=kill"});
+  EXPECT_EQ(killed.code, 137) << killed.err;
+  ASSERT_TRUE(Exists(box + "/.building/.staged"));
+  const std::string builder = pel::testing::ReadFile(box + "/.building/.staged");
+  EXPECT_FALSE(builder.empty());
+  EXPECT_NE(builder, std::to_string(getpid()));
+  // The box answers as before, and the next update takes the change.
+  EXPECT_NE(Query(box, U8(kFirst[0].word)).out.find("hits: 1\n"), std::string::npos);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  EXPECT_NE(Query(box, U8(kSecond[0].word)).out.find("hits: 1\n"), std::string::npos);
+  EXPECT_EQ(Query(box, U8(kFirst[0].word)).out.find("hits: 1\n"), std::string::npos);
+  EXPECT_FALSE(Exists(box + "/.building"));
+}
+
 // An update killed, or failed with a full disk, at its Nth file operation (the file layer's
 // fault hook, numbering the operations of the run's every process): the box opens and answers
 // as before or as after the update, never in between, and the next update ends as a fresh

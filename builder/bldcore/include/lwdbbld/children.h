@@ -24,6 +24,9 @@ inline constexpr char kParentBuilderVariable[] = "LWDBBLD_PARENT";
 // Whether this process was started by a builder as one of its children: the parent then
 // reports the start and end of the whole run.
 bool StartedByParentBuilder();
+// The builder whose run this phase belongs to, as it marks what it leaves for its next phase:
+// this process for a phase run here, else the parent the variable names (empty for none).
+std::string ParentBuilderId();
 
 // The child's exit code, or -1 when it could not be started (reported) or an argument holds a
 // double quote (refused: it could change the words the child sees).
