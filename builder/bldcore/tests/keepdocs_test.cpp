@@ -128,6 +128,23 @@ class KeptUpdates : public ::testing::Test {
     return pel::testing::RunCaptured({pel::testing::BinPath("vixquery"), "--db", folder, word}, box_.dir().path());
   }
 
+  // A silent update under the file layer's fault hook (`plan`: its settings), its temporary files
+  // in the scratch folder; *operations: those the run numbered.
+  pel::testing::ProgramRun FaultedUpdate(const pel::testing::ScratchDir& scratch, const std::vector<std::string>& plan,
+                                         uint64_t* operations = nullptr) {
+    const std::vector<std::string> update = {pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "update", "list"};
+    const std::string counter = scratch / "counter";
+    unlink(counter.c_str());
+    std::vector<std::string> env = {"PEL_FAULT_COUNTER=" + counter, "TMPDIR=" + scratch.path(),
+                                    "TMP=" + scratch.path(), "TEMP=" + scratch.path()};
+    env.insert(env.end(), plan.begin(), plan.end());
+    pel::testing::FaultRun run(update, scratch.path(), box_.dir().path(), env);
+    EXPECT_TRUE(run.Started());
+    pel::testing::ProgramRun result = run.Finish();
+    if (operations) *operations = pel::win32::fault::ReadCounter(counter);
+    return result;
+  }
+
   bldtest::EngineFolder box_{"keep"};
   std::string docs_;
 };
@@ -699,17 +716,7 @@ TEST_F(KeptUpdates, AStagingLeftByAKilledRunNamesItsBuilder) {
   ASSERT_EQ(pel::testing::RunProgram({"/bin/cp", "-a", box, kept}), 0);
   Write(kSecond[0], 1700003600);
   pel::testing::ScratchDir scratch("staged");
-  const std::vector<std::string> update = {pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "update", "list"};
-  auto faulted = [&](const std::vector<std::string>& plan) {
-    const std::string counter = scratch / "counter";
-    unlink(counter.c_str());
-    std::vector<std::string> env = {"PEL_FAULT_COUNTER=" + counter, "TMPDIR=" + scratch.path(),
-                                    "TMP=" + scratch.path(), "TEMP=" + scratch.path()};
-    env.insert(env.end(), plan.begin(), plan.end());
-    pel::testing::FaultRun run(update, scratch.path(), box_.dir().path(), env);
-    EXPECT_TRUE(run.Started());
-    return run.Finish();
-  };
+  auto faulted = [&](const std::vector<std::string>& plan) { return FaultedUpdate(scratch, plan); };
   // The operation that writes the mark, from a run that completes.
   const pel::testing::ProgramRun traced = faulted({"PEL_FAULT_COUNT=1", "PEL_FAULT_TRACE=1"});
   ASSERT_EQ(traced.code, 100) << traced.err;
@@ -761,17 +768,10 @@ TEST_F(KeptUpdates, AnUpdateKilledOrFailedAtItsNthFileOperationLeavesTheBoxBefor
     ASSERT_EQ(pel::testing::RunProgram({"/bin/cp", "-a", kept, box}), 0);
   };
   pel::testing::ScratchDir scratch("fault");
-  const std::vector<std::string> update = {pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "update", "list"};
   auto faulted = [&](const std::vector<std::string>& plan) {
-    const std::string counter = scratch / "counter";
-    unlink(counter.c_str());
-    std::vector<std::string> env = {"PEL_FAULT_COUNTER=" + counter, "TMPDIR=" + scratch.path(),
-                                    "TMP=" + scratch.path(), "TEMP=" + scratch.path()};
-    env.insert(env.end(), plan.begin(), plan.end());
-    pel::testing::FaultRun run(update, scratch.path(), box_.dir().path(), env);
-    EXPECT_TRUE(run.Started());
-    pel::testing::ProgramRun result = run.Finish();
-    return std::make_pair(result.code, pel::win32::fault::ReadCounter(counter));
+    uint64_t operations = 0;
+    const int code = FaultedUpdate(scratch, plan, &operations).code;
+    return std::make_pair(code, operations);
   };
   const uint64_t total = faulted({"PEL_FAULT_COUNT=1"}).second;
   ASSERT_GT(total, 10u);
