@@ -478,14 +478,9 @@ struct Staging {
   ~Staging() { Remove(); }
 };
 
-std::string ParentBuilder() {
-  char value[32] = {};
-  const DWORD n = GetEnvironmentVariableA(kParentBuilderVariable, value, sizeof value);
-  return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
-}
 
 bool MarkStaged(const std::string& staging) {
-  return pel::win32::fs::WriteWholeFile(staging + kStagedMark, ParentBuilder(), pel::win32::fs::Keep::Plain);
+  return pel::win32::fs::WriteWholeFile(staging + kStagedMark, ParentBuilderId(), pel::win32::fs::Keep::Plain);
 }
 
 // The deletions an in-place update hands to its first merge, one document number a line.
@@ -522,7 +517,7 @@ bool AnotherBuildHolds(const std::string& staging) {
   std::ifstream in = pel::win32::fs::InputStream(staging + kStagedMark);
   long pid = 0;
   if (!(in >> pid) || pid <= 0 || pid == static_cast<long>(getpid())) return false;
-  return std::to_string(pid) != ParentBuilder() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+  return std::to_string(pid) != ParentBuilderId() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 // The error is taken where the call failed: any call between would put its own in its place.
@@ -543,7 +538,7 @@ StagingState FindStaging(const std::string& folder, const std::string& name, Sta
   bool ours = false;
   if (std::ifstream in = pel::win32::fs::InputStream(path + kStagedMark)) {
     std::getline(in, mark);
-    ours = mark == ParentBuilder();
+    ours = mark == ParentBuilderId();
   }
   staging->path = path;
   if (!ours) {

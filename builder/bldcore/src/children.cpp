@@ -1,8 +1,10 @@
-// The relaunch into a source-phase child and the follow-up children of its command list.
+// The relaunch into a source phase and the follow-up commands of its command list, as child
+// builders or in this process.
 #include "lwdbbld/children.h"
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +28,20 @@ bool EqualNoCase(const std::string& a, const char* b) {
   for (size_t i = 0; i < n; ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
+}
+
+PhaseRunner gPhaseRunner = nullptr;
+// Phases running in this process: each is a child of this builder.
+std::atomic<int> gPhasesHere{0};
+
+// A double quote could change the words a child sees: refused in either road alike.
+bool RefusesQuotedWord(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a.find('"') != std::string::npos) {
+      ReportError("プロセスの起動に失敗しました", a.c_str());
+      return true;
+    }
+  return false;
 }
 
 std::string Joined(const std::vector<std::string>& args) {
@@ -87,6 +103,7 @@ std::vector<std::string> SplitCommandListLine(const std::string& line) {
 }
 
 bool StartedByParentBuilder() {
+  if (gPhasesHere.load() > 0) return true;
   char value[32] = {};
   const DWORD n = GetEnvironmentVariableA(kParentBuilderVariable, value, sizeof value);
   if (n == 0 || n >= sizeof value) return false;
@@ -97,15 +114,18 @@ bool StartedByParentBuilder() {
   return end != value && *end == '\0' && parent == static_cast<unsigned long>(::getppid());
 }
 
+std::string ParentBuilderId() {
+  if (gPhasesHere.load() > 0) return std::to_string(GetCurrentProcessId());
+  char value[32] = {};
+  const DWORD n = GetEnvironmentVariableA(kParentBuilderVariable, value, sizeof value);
+  return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
 int RunChildBuilder(RunState& run, const std::vector<std::string>& args) {
   if (args.empty()) return -1;
   const std::string self = std::to_string(GetCurrentProcessId());
   SetEnvironmentVariableA(kParentBuilderVariable, self.c_str());
-  for (const std::string& a : args)
-    if (a.find('"') != std::string::npos) {
-      ReportError("プロセスの起動に失敗しました", a.c_str());
-      return -1;
-    }
+  if (RefusesQuotedWord(args)) return -1;
   std::string line = "\"" + args[0] + "\"";
   for (size_t i = 1; i < args.size(); ++i) line.append(" ").append(pel::win32::QuoteArgument(args[i]));
   STARTUPINFOA startup{};
@@ -133,6 +153,18 @@ int RunChildBuilder(RunState& run, const std::vector<std::string>& args) {
     run.childProcessId.store(0);
   }
   return static_cast<int>(code);
+}
+
+void SetPhaseRunner(PhaseRunner runner) { gPhaseRunner = runner; }
+
+int RunPhase(RunState& run, const std::vector<std::string>& args) {
+  if (!gPhaseRunner || !run.silent.load()) return RunChildBuilder(run, args);
+  if (args.empty() || RefusesQuotedWord(args)) return -1;
+  struct Here {
+    Here() { ++gPhasesHere; }
+    ~Here() { --gPhasesHere; }
+  } here;
+  return gPhaseRunner(run, args);
 }
 
 long MeasureCommandList(const std::string& path) {
@@ -163,7 +195,7 @@ int RelaunchPhases(RunState& run, int updateExFlag) {
   if (args.empty()) return -1;
   args[0] = program;
   std::vector<std::string> source = SourcePhaseArguments(args, updateExFlag, listPath);
-  int code = RunChildBuilder(run, source);
+  int code = RunPhase(run, source);
   if (code < 1 || code > 100) ReportChildCode(source, code);
   // The child has ended and its files are closed: nothing is left to wait for before the next.
   if (run.Stopped()) return -2;
@@ -184,7 +216,7 @@ int RelaunchPhases(RunState& run, int updateExFlag) {
   while (!run.Stopped() && in.ReadLine(&line)) {
     std::vector<std::string> command{program};
     for (std::string& word : SplitCommandListLine(line)) command.push_back(std::move(word));
-    code = RunChildBuilder(run, command);
+    code = RunPhase(run, command);
     if (code >= 1 && code <= 99 && code != 95) run.remark.store(code);
     else if (code == 95 && run.remark.load() == kRemarkDone) run.remark.store(95);
     if (code < -15 || (code >= -9 && code <= 0) || code > 100) {

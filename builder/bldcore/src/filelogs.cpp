@@ -138,6 +138,13 @@ void CloseLeftOutLog() {
   CloseLog(gLeftOut);
 }
 
+void StartFileLogsAfresh() {
+  std::lock_guard<std::mutex> guard(gLock);
+  gIgnored = FileLog{};
+  gLeftOut = FileLog{};
+  gLeftOutLoaded = false;
+}
+
 std::string IgnoredLineLogPath() {
   std::lock_guard<std::mutex> guard(gLock);
   return gIgnored.lines ? gIgnored.path : std::string();

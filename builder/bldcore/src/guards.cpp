@@ -128,10 +128,13 @@ int BoxRunLock::Acquire(const std::string& folder, int waitSeconds, long* holder
     }
     ::usleep(100000);
   }
-  const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
+  // One width for every holder's number, wider than any number written before: the write covers
+  // what the last holder left without a truncation, which the file system would follow with a
+  // flush of the file at its close on every run.
+  char pid[32];
+  const int n = std::snprintf(pid, sizeof pid, "%-20ld\n", static_cast<long>(::getpid()));
   namespace fault = pel::win32::fault;
-  if (fault::Before(fault::kTruncate, fd) != 0 || ::ftruncate(fd, 0) != 0 || fault::Before(fault::kWrite, fd) != 0 ||
-      ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+  if (fault::Before(fault::kWrite, fd) != 0 || ::pwrite(fd, pid, static_cast<size_t>(n), 0) != n) {
     // Held all the same: only the holder's name for a waiting run is missing.
   }
   fd_ = fd;

@@ -53,4 +53,16 @@ void SetLongOption(const char* name, int32_t value) {
   if (int32_t* v = LongOptionVariable(name)) *v = value;
 }
 
+std::vector<int32_t> LongOptionValues() {
+  std::vector<int32_t> values;
+  for (const Slot& s : kSlots) values.push_back(*s.variable);
+  return values;
+}
+
+void SetLongOptionValues(const std::vector<int32_t>& values) {
+  size_t i = 0;
+  for (const Slot& s : kSlots)
+    if (i < values.size()) *s.variable = values[i++];
+}
+
 }  // namespace lwdbbld

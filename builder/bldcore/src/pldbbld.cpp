@@ -1,4 +1,5 @@
 // The builder's main module: command line, dispatch, end report and exit code.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -237,10 +238,147 @@ bool EndsWithUpdateReport(int command) {
   return command == kBuild2 || command == kUpdate2 || command == kBuild || command == kUpdate || command == kMBuild;
 }
 
+bool EndsWithReport(int command) { return EndsWithUpdateReport(command) || command == kMerge; }
+
 void CloseLogs() {
   CloseBuildLogFile();
   CloseLeftOutLog();
   CloseIgnoredLineLog();
+}
+
+// The command for each parameter after the command word; *threw when one raised (the caller
+// releases the engine).
+int RunParameters(RunState& run, const BuilderProgram& program, const std::vector<std::string>& args, int command,
+                  bool* threw) {
+  int result = 0;
+  try {
+    CommandFn handler = program.commands.run[command];
+    bool commandSeen = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (IsSwitch(args[i])) continue;
+      if (!commandSeen) {
+        commandSeen = true;
+        continue;
+      }
+      if (run.Stopped()) {
+        result = -2;
+        break;
+      }
+      int r = handler ? handler(run, command, args[i]) : kKeepResult;
+      if (r != kKeepResult) result = r;
+      if (run.Stopped()) {
+        result = -2;
+        break;
+      }
+    }
+  } catch (...) {
+    *threw = true;
+    return -1;
+  }
+  return result;
+}
+
+// The switches and the command of the arguments into the run; 0, or the exit code of a refusal.
+int TakeCommandLine(const std::vector<std::string>& args, RunState& run, int* command) {
+  if (ParseCommandLine(args, run, command) != 0) {
+    LWDBBLD_TRACE(-3);
+    return -3;
+  }
+  run.command.store(*command);
+  if (run.noBackup.load() && !run.noServiceCheck.load() && SearchServiceIsStopped() != 1) {
+    WriteStdErr("ＬＷサーバーのサービスを停止して再実行してください\n");
+    LWDBBLD_TRACE(-1);
+    return -1;
+  }
+  return 0;
+}
+
+// The exit code of the commands' result, after the end report of the commands that give one.
+int EndOfCommands(RunState& run, int command, int result) {
+  if (result > 0) result = 0;
+  // The end line carries the code the run exits with, a remark (97, 98, 99...) included.
+  const int exitCode = result == 0 ? run.remark.load() : EndCode(result, run.remark.load());
+  if (EndsWithReport(command)) {
+    std::string code = std::to_string(exitCode);
+    ReportInfo(command == kMerge ? "データベース追加終了" : "データベース更新・作成終了", "終了コード", code.c_str());
+  }
+  return exitCode;
+}
+
+// What the builder began with, for the phases it runs itself: the option values and saved cache
+// settings as the registry gave them (read once), the program and its default preference file.
+const BuilderProgram* gProgram = nullptr;
+std::vector<int32_t> gOptionsAtStart;
+SavedCacheSettings gSavedAtStart;
+std::string gDefaultPreferences;
+
+// A phase's own switches, paths, remark and settings replace the run's while it runs.
+class PhaseState {
+ public:
+  explicit PhaseState(RunState& run)
+      : run_(run), silent_(run.silent.load()), noBackup_(run.noBackup.load()), nobody_(run.nobody.load()),
+        noServiceCheck_(run.noServiceCheck.load()), preferencesGiven_(run.preferencesGiven.load()),
+        preferencesFile_(run.preferencesFile), commandListPath_(run.commandListPath),
+        totalSizeLimit_(run.totalSizeLimit), command_(run.command.load()),
+        remark_(run.remark.load()), arguments_(run.arguments), options_(LongOptionValues()), saved_(SavedCache()) {}
+  ~PhaseState() {
+    run_.silent.store(silent_);
+    run_.noBackup.store(noBackup_);
+    run_.nobody.store(nobody_);
+    run_.noServiceCheck.store(noServiceCheck_);
+    run_.preferencesGiven.store(preferencesGiven_);
+    run_.preferencesFile = preferencesFile_;
+    run_.commandListPath = commandListPath_;
+    run_.totalSizeLimit = totalSizeLimit_;
+    run_.command.store(command_);
+    run_.remark.store(remark_);
+    run_.arguments = arguments_;
+    SetLongOptionValues(options_);
+    SavedCache() = saved_;
+  }
+
+ private:
+  RunState& run_;
+  int silent_, noBackup_, nobody_, noServiceCheck_, preferencesGiven_;
+  std::string preferencesFile_, commandListPath_;
+  uint64_t totalSizeLimit_;
+  int command_, remark_;
+  std::vector<std::string> arguments_;
+  std::vector<int32_t> options_;
+  SavedCacheSettings saved_;
+};
+
+// One phase of a relaunched run, in this process as its own process would run it: from the
+// settings a fresh process reads, with its own remark and logs, ending with the exit code that
+// process would end with. Saves a process start, the libraries' load and the registry's open
+// per phase; a silent run's phases show nothing of their own that would tell the two apart.
+int RunPhaseHere(RunState& run, const std::vector<std::string>& args) {
+  PhaseState kept(run);
+  run.silent.store(0);
+  run.noBackup.store(0);
+  run.nobody.store(0);
+  run.noServiceCheck.store(0);
+  run.preferencesGiven.store(0);
+  run.preferencesFile = gDefaultPreferences;
+  run.commandListPath.clear();
+  run.totalSizeLimit = kDefaultSizeLimit;
+  run.command.store(-1);
+  run.remark.store(kRemarkDone);
+  run.arguments = args;
+  SetLongOptionValues(gOptionsAtStart);
+  SavedCache() = gSavedAtStart;
+  StartFileLogsAfresh();
+  LWDBBLD_TRACE(0);
+  int command = -1;
+  if (const int refused = TakeCommandLine(args, run, &command); refused != 0) return refused;
+  bool threw = false;
+  const int result = RunParameters(run, *gProgram, args, command, &threw);
+  ReleaseEngine();
+  const int exitCode = threw ? -1 : EndOfCommands(run, command, result);
+  CloseLogs();
+  LWDBBLD_TRACE(exitCode);
+  // As the exit status carries it to a parent.
+  return static_cast<int8_t>(exitCode & 0xFF);
 }
 
 }  // namespace
@@ -368,8 +506,13 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
 
   LoadCacheSettings();
   LoadCallbackSettings();
+  gOptionsAtStart = LongOptionValues();
+  gSavedAtStart = SavedCache();
   std::string preferences = ReadDefaultPreferencesFile();
   if (!preferences.empty()) run.preferencesFile = preferences;
+  gDefaultPreferences = run.preferencesFile;
+  gProgram = &program;
+  SetPhaseRunner(RunPhaseHere);
   run.oneSourceSize = ComputeOneSourceSize(GetLongOption("CacheSize"));
   run.titleSize = ReadTitleSize();
   run.titleCount = ReadTitleCount();
@@ -390,17 +533,7 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   }
 
   int command = -1;
-  if (ParseCommandLine(args, run, &command) != 0) {
-    LWDBBLD_TRACE(-3);
-    return -3;
-  }
-  run.command.store(command);
-
-  if (run.noBackup.load() && !run.noServiceCheck.load() && SearchServiceIsStopped() != 1) {
-    WriteStdErr("ＬＷサーバーのサービスを停止して再実行してください\n");
-    LWDBBLD_TRACE(-1);
-    return -1;
-  }
+  if (const int refused = TakeCommandLine(args, run, &command); refused != 0) return refused;
 
   // Both stay alive when a side thread does not end in time: it may still use them until the
   // process is gone.
@@ -425,44 +558,19 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
     return code;
   };
 
-  int result = 0;
-  try {
-    CommandFn handler = program.commands.run[command];
-    bool commandSeen = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-      if (IsSwitch(args[i])) continue;
-      if (!commandSeen) {
-        commandSeen = true;
-        continue;
-      }
-      if (run.Stopped()) {
-        result = -2;
-        break;
-      }
-      int r = handler ? handler(run, command, args[i]) : kKeepResult;
-      if (r != kKeepResult) result = r;
-      if (run.Stopped()) {
-        result = -2;
-        break;
-      }
-    }
-  } catch (...) {
-    ReleaseEngine();
+  bool threw = false;
+  int result = RunParameters(run, program, args, command, &threw);
+  ReleaseEngine();
+  if (threw) {
     LWDBBLD_TRACE(-1);
     return finish(-1);
   }
-  ReleaseEngine();
 
   VesselSessionEnd(&storageSession);
   CoUninitialize();
   if (outermost) SetProgressValue(100);
-  if (result > 0) result = 0;
-  // The end line carries the code the run exits with, a remark (97, 98, 99...) included.
-  const int exitCode = result == 0 ? run.remark.load() : EndCode(result, run.remark.load());
-  if (EndsWithUpdateReport(command) || command == kMerge) {
-    std::string code = std::to_string(exitCode);
-    ReportInfo(command == kMerge ? "データベース追加終了" : "データベース更新・作成終了", "終了コード", code.c_str());
-  } else if (withDialog) {
+  const int exitCode = EndOfCommands(run, command, result);
+  if (!EndsWithReport(command) && withDialog) {
     // Time for the dialog's last refresh to show the final count; without a dialog there is
     // nothing to see.
     Sleep(500);

@@ -33,9 +33,11 @@ class Relaunch : public ::testing::Test {
     unsetenv("BLDTEST_LOG");
     EXPECT_EQ(chdir(saved_.c_str()), 0);
   }
-  // Runs "build" over a script (source code, then command-list lines); the exit status.
-  int Build(const std::string& script) {
+  // Runs "build" over a script (source code, then command-list lines); the exit status. A
+  // silent run's phases run in the builder itself, one with its dialog as child processes.
+  int Build(const std::string& script, bool silent = true) {
     WriteFile(script_, script);
+    if (!silent) return pel::testing::RunProgram({Relauncher(), "/b", "/c", "build", "S"});
     return pel::testing::RunProgram({Relauncher(), "/b", "/c", "/s", "build", "S"});
   }
   std::vector<std::string> FollowUps() { return bldtest::FileLines(log_); }
@@ -49,14 +51,18 @@ class Relaunch : public ::testing::Test {
 };
 
 TEST_F(Relaunch, SourcePhaseGetsTheParentsWordsAndACommandList) {
-  ASSERT_EQ(Build("100\n"), 100);  // an empty command list: the source phase's code
-  std::vector<std::string> seen = bldtest::FileLines("S.log");
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].substr(0, seen[0].rfind('|')), "/b|/c|/s|source|S");
-  std::string list = seen[0].substr(seen[0].rfind('|') + 1);
-  EXPECT_EQ(list.substr(0, 2), "/T");
-  EXPECT_EQ(GetFileAttributesA(list.substr(2).c_str()), INVALID_FILE_ATTRIBUTES);  // removed afterwards
-  EXPECT_TRUE(FollowUps().empty());
+  for (bool silent : {true, false}) {
+    SCOPED_TRACE(silent ? "in the builder" : "as a child");
+    std::remove("S.log");
+    ASSERT_EQ(Build("100\n", silent), 100);  // an empty command list: the source phase's code
+    std::vector<std::string> seen = bldtest::FileLines("S.log");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].substr(0, seen[0].rfind('|')), silent ? "/b|/c|/s|source|S" : "/b|/c|source|S");
+    std::string list = seen[0].substr(seen[0].rfind('|') + 1);
+    EXPECT_EQ(list.substr(0, 2), "/T");
+    EXPECT_EQ(GetFileAttributesA(list.substr(2).c_str()), INVALID_FILE_ATTRIBUTES);  // removed afterwards
+    EXPECT_TRUE(FollowUps().empty());
+  }
 }
 
 TEST_F(Relaunch, FollowUpCodesCombine) {
@@ -76,11 +82,32 @@ TEST_F(Relaunch, FollowUpCodesCombine) {
       // Quoted words stay one argument, with their blanks.
       {"100\n/s mergeonly \"r98 x\"\n", 98, {"mergeonly r98 x"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
+  // The phases in the builder itself and as child processes combine alike.
+  for (bool silent : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(silent ? "in the builder: " : "as children: ") + c.script);
+      std::remove(log_.c_str());
+      EXPECT_EQ(Build(c.script, silent), c.status);
+      EXPECT_EQ(FollowUps(), c.ran);
+    }
+}
+
+// A stop during a follow-up ends it and the run: the phase in the builder sees the run's stop,
+// the child process is ended by its parent; either way no later follow-up runs.
+TEST_F(Relaunch, AStopEndsTheRunningFollowUpAndTheRest) {
+  for (bool silent : {true, false}) {
+    SCOPED_TRACE(silent ? "in the builder" : "as a child");
     std::remove(log_.c_str());
-    EXPECT_EQ(Build(c.script), c.status);
-    EXPECT_EQ(FollowUps(), c.ran);
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, kStopEventName);
+    ASSERT_NE(stop, nullptr);
+    int status = 0;
+    std::thread run([&] { status = Build("100\nbuildonly wait\nswap r100\n", silent); });
+    ASSERT_TRUE(bldtest::Eventually([&] { return !FollowUps().empty(); }));
+    ASSERT_TRUE(SetEvent(stop));
+    run.join();
+    EXPECT_EQ(status, 254);  // -2
+    EXPECT_EQ(FollowUps(), std::vector<std::string>{"buildonly wait"});
+    CloseHandle(stop);
   }
 }
 

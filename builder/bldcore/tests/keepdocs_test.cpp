@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -125,6 +126,23 @@ class KeptUpdates : public ::testing::Test {
 
   pel::testing::ProgramRun Query(const std::string& folder, const std::string& word) {
     return pel::testing::RunCaptured({pel::testing::BinPath("vixquery"), "--db", folder, word}, box_.dir().path());
+  }
+
+  // A silent update under the file layer's fault hook (`plan`: its settings), its temporary files
+  // in the scratch folder; *operations: those the run numbered.
+  pel::testing::ProgramRun FaultedUpdate(const pel::testing::ScratchDir& scratch, const std::vector<std::string>& plan,
+                                         uint64_t* operations = nullptr) {
+    const std::vector<std::string> update = {pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "update", "list"};
+    const std::string counter = scratch / "counter";
+    unlink(counter.c_str());
+    std::vector<std::string> env = {"PEL_FAULT_COUNTER=" + counter, "TMPDIR=" + scratch.path(),
+                                    "TMP=" + scratch.path(), "TEMP=" + scratch.path()};
+    env.insert(env.end(), plan.begin(), plan.end());
+    pel::testing::FaultRun run(update, scratch.path(), box_.dir().path(), env);
+    EXPECT_TRUE(run.Started());
+    pel::testing::ProgramRun result = run.Finish();
+    if (operations) *operations = pel::win32::fault::ReadCounter(counter);
+    return result;
   }
 
   bldtest::EngineFolder box_{"keep"};
@@ -328,6 +346,59 @@ TEST_F(KeptUpdates, ARebuildCutByTheSizeLimitSaysThatTheBoxHeldMore) {
   EXPECT_TRUE(AnyLineHas(EventTexts(), "the box held 5 documents before this build|"));
 }
 
+// A silent run's phases run in the builder itself, a run with its dialog starts them as child
+// builders: both roads end with the same codes, the same reports and the same box, through a
+// build cut by the size limit, a full build and an update.
+TEST_F(KeptUpdates, PhasesInTheBuilderAndAsChildrenLeaveTheSameBoxAndReports) {
+  struct Road {
+    std::vector<int> statuses;
+    std::vector<std::string> events;
+    bldtest::BoxPicture picture;
+  };
+  auto travel = [&](bool silent) {
+    Road road;
+    std::filesystem::remove_all(box_ / "box");
+    for (const Doc& d : kFirst) Write(d, 1700000000);
+    std::remove((docs_ + "/" + kNew.file).c_str());
+    const size_t logged = EventTexts().size();
+    const std::vector<std::vector<std::string>> runs = {
+        {"build", "list", "/l400"}, {"build", "list"}, {"update", "list"}};
+    for (const auto& words : runs) {
+      if (words[0] == "update") {
+        for (const Doc& d : kSecond) Write(d, 1700003600);
+        Write(kNew, 1700003600);
+      }
+      std::vector<std::string> args = {"/b", "/c"};
+      if (silent) args.push_back("/s");
+      args.insert(args.end(), words.begin(), words.end());
+      road.statuses.push_back(box_.Run(args).status);
+    }
+    const std::vector<std::string> events = EventTexts();
+    // Each run names a left-out log of its own ("LWL" and hexadecimal digits).
+    for (size_t i = logged; i < events.size(); ++i) {
+      std::string text = events[i];
+      for (size_t at = text.find("LWL"); at != std::string::npos; at = text.find("LWL", at + 3)) {
+        size_t end = at + 3;
+        while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+        text.erase(at + 3, end - at - 3);
+      }
+      road.events.push_back(text);
+    }
+    road.picture = bldtest::PictureOf(box_ / "box");
+    return road;
+  };
+  const Road here = travel(true), children = travel(false);
+  EXPECT_EQ(here.statuses, (std::vector<int>{99, 100, 100}));
+  EXPECT_EQ(children.statuses, here.statuses);
+  EXPECT_EQ(children.events, here.events);
+  EXPECT_TRUE(AnyLineHas(here.events, "LWL.LOG")) << ::testing::PrintToString(here.events);
+  EXPECT_EQ(here.picture.count, 6);
+  EXPECT_EQ(children.picture.count, here.picture.count);
+  EXPECT_EQ(children.picture.bodies, here.picture.bodies);
+  EXPECT_EQ(children.picture.frequency, here.picture.frequency);
+  EXPECT_EQ(children.picture.postings, here.picture.postings);
+}
+
 // A preference line the engine cannot read, or one naming a lexicon that does not exist, is
 // named with its number in the event log (never as a bare OS error), whatever fails after it;
 // the box stays as it was.
@@ -433,7 +504,7 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
   for (const Doc& d : kFirst) Write(d, 1700000000);
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
   const std::string box = box_ / "box";
-  // What shows that a run has reached each phase; the child running it is killed with its parent.
+  // What shows that a run has reached each phase; the process running it is killed with the run.
   struct Phase {
     const char* name;
     const char* child;  // the phase's command
@@ -493,7 +564,10 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
       bool killed = false;
       int status = 0;
       while (waitpid(top, &status, WNOHANG) == 0) {
-        for (const auto& [pid, cmd] : ChildrenOf(top)) {
+        // A silent run's phases run in the builder itself; one with its dialog starts children.
+        std::map<pid_t, std::string> runners = ChildrenOf(top);
+        runners.emplace(top, phase.child);
+        for (const auto& [pid, cmd] : runners) {
           if (cmd.find(phase.child) == std::string::npos) continue;
           bool reached = false;
           if (phase.sign.empty()) {
@@ -509,7 +583,7 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
           kill(pid, SIGKILL);
           kill(top, SIGKILL);
           killed = true;
-          waitpid(pid, nullptr, 0);
+          if (pid != top) waitpid(pid, nullptr, 0);
           break;
         }
         if (killed) break;
@@ -631,6 +705,44 @@ TEST_F(KeptUpdates, AnUpdateChangesNothingBeforeItsCommitAndItsDeletionsCommitWi
   expectFresh();
 }
 
+// The sources an update's source phase leaves staged for its merge are marked with the builder
+// of the run, also when the phases run in the builder itself: a run killed between the two
+// leaves a staging that no later follow-up takes for its own (run by hand it would bring the
+// dead run's deletions and times into the box), and the next update mends the box.
+TEST_F(KeptUpdates, AStagingLeftByAKilledRunNamesItsBuilder) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box", kept = box_ / "kept";
+  ASSERT_EQ(pel::testing::RunProgram({"/bin/cp", "-a", box, kept}), 0);
+  Write(kSecond[0], 1700003600);
+  pel::testing::ScratchDir scratch("staged");
+  auto faulted = [&](const std::vector<std::string>& plan) { return FaultedUpdate(scratch, plan); };
+  // The operation that writes the mark, from a run that completes.
+  const pel::testing::ProgramRun traced = faulted({"PEL_FAULT_COUNT=1", "PEL_FAULT_TRACE=1"});
+  ASSERT_EQ(traced.code, 100) << traced.err;
+  const size_t mark = traced.err.find(" write " + box + "/.building/.staged");
+  ASSERT_NE(mark, std::string::npos) << traced.err;
+  const size_t number = traced.err.rfind('#', mark);
+  ASSERT_NE(number, std::string::npos);
+  const long at = std::strtol(traced.err.c_str() + number + 1, nullptr, 10);
+  ASSERT_GT(at, 0);
+  pel::testing::RemoveTree(box);
+  ASSERT_EQ(pel::testing::RunProgram({"/bin/cp", "-a", kept, box}), 0);
+  // Killed at the operation after it: the merge has not begun.
+  const pel::testing::ProgramRun killed = faulted({"PEL_FAULT_AT=" + std::to_string(at + 1), "PEL_FAULT_KIND=kill"});
+  EXPECT_EQ(killed.code, 137) << killed.err;
+  ASSERT_TRUE(Exists(box + "/.building/.staged"));
+  const std::string builder = pel::testing::ReadFile(box + "/.building/.staged");
+  EXPECT_FALSE(builder.empty());
+  EXPECT_NE(builder, std::to_string(getpid()));
+  // The box answers as before, and the next update takes the change.
+  EXPECT_NE(Query(box, U8(kFirst[0].word)).out.find("hits: 1\n"), std::string::npos);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  EXPECT_NE(Query(box, U8(kSecond[0].word)).out.find("hits: 1\n"), std::string::npos);
+  EXPECT_EQ(Query(box, U8(kFirst[0].word)).out.find("hits: 1\n"), std::string::npos);
+  EXPECT_FALSE(Exists(box + "/.building"));
+}
+
 // An update killed, or failed with a full disk, at its Nth file operation (the file layer's
 // fault hook, numbering the operations of the run's every process): the box opens and answers
 // as before or as after the update, never in between, and the next update ends as a fresh
@@ -656,17 +768,10 @@ TEST_F(KeptUpdates, AnUpdateKilledOrFailedAtItsNthFileOperationLeavesTheBoxBefor
     ASSERT_EQ(pel::testing::RunProgram({"/bin/cp", "-a", kept, box}), 0);
   };
   pel::testing::ScratchDir scratch("fault");
-  const std::vector<std::string> update = {pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "update", "list"};
   auto faulted = [&](const std::vector<std::string>& plan) {
-    const std::string counter = scratch / "counter";
-    unlink(counter.c_str());
-    std::vector<std::string> env = {"PEL_FAULT_COUNTER=" + counter, "TMPDIR=" + scratch.path(),
-                                    "TMP=" + scratch.path(), "TEMP=" + scratch.path()};
-    env.insert(env.end(), plan.begin(), plan.end());
-    pel::testing::FaultRun run(update, scratch.path(), box_.dir().path(), env);
-    EXPECT_TRUE(run.Started());
-    pel::testing::ProgramRun result = run.Finish();
-    return std::make_pair(result.code, pel::win32::fault::ReadCounter(counter));
+    uint64_t operations = 0;
+    const int code = FaultedUpdate(scratch, plan, &operations).code;
+    return std::make_pair(code, operations);
   };
   const uint64_t total = faulted({"PEL_FAULT_COUNT=1"}).second;
   ASSERT_GT(total, 10u);

@@ -94,6 +94,9 @@ enum LeftOutReason : int {
 // cause: the system's words for the failure, written after the URL.
 int LogLeftOutFile(int reason, const char* url, const char* cause = nullptr);
 void CloseLeftOutLog();
+// Before a phase run in this process: the ignored-line and left-out logs as a new process has
+// them (a file of their own, found again on first use, and the first line's report).
+void StartFileLogsAfresh();
 
 // The paths the two logs write to, empty before their first line (for reports and tests).
 std::string IgnoredLineLogPath();

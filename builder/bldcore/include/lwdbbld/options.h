@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace orvane {
 class ProgramOption;
@@ -26,5 +27,8 @@ int32_t* LongOptionVariable(const char* name);
 // Reads and sets an option by name; unknown names read 0 and are not set.
 int32_t GetLongOption(const char* name);
 void SetLongOption(const char* name, int32_t value);
+// Every 32-bit option's value, in a fixed order, and their setting back.
+std::vector<int32_t> LongOptionValues();
+void SetLongOptionValues(const std::vector<int32_t>& values);
 
 }  // namespace lwdbbld
