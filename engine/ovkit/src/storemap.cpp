@@ -66,7 +66,7 @@ bool InstallHandler() {
   if (page > 0) gSystemPage = static_cast<uintptr_t>(page);
   struct sigaction action {};
   action.sa_sigaction = &OnBusError;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   if (sigaction(SIGBUS, &action, &gPrevious) != 0) return false;
   gInstalled = true;
