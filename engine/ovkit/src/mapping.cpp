@@ -559,15 +559,15 @@ namespace {
 constexpr int32_t kWideBuckets = 0x40000000;
 }  // namespace
 
-uint32_t HshChkMap::Wide(const void* key) const {
+inline uint32_t HshChkMap::Wide(const void* key) const {
   uint32_t wide = hash_(key, kWideBuckets);
   return wide >= static_cast<uint32_t>(kWideBuckets) ? wide % static_cast<uint32_t>(kWideBuckets) : wide;
 }
 
 // Hashes such as the numeric one keep the key's low bits, which aligned keys share: mixed first.
-uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B1u) >> 7) & indexMask_; }
+inline uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B1u) >> 7) & indexMask_; }
 
-char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
+inline char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
   const bool identity = keyOf_ == &IdentityAccessor;
   const uint64_t tag = Tag(wide);
   for (uint32_t i = Home(wide);; i = (i + 1) & indexMask_) {
@@ -688,7 +688,7 @@ void HshChkMap::SetFlags(int sorted, int unique) {
   ChunkMap::SetFlags(sorted, unique);
 }
 
-char* HshChkMap::Find(const void* key, int) {
+inline char* HshChkMap::FindEntry(const void* key) {
   if (index_) return IndexFind(key, Wide(key));
   Slot& slot = slots_[BucketIndex(key)];
   MemChunk::Chunk* c = slot.first;
@@ -701,6 +701,16 @@ char* HshChkMap::Find(const void* key, int) {
     if (FindSlotLinear(c->Data(), c->Data() + c->size, compare_, keyOf_, unitSize_, c->holes.head, key, 1, &at))
       return at;
   return nullptr;
+}
+
+char* HshChkMap::Find(const void* key, int) { return FindEntry(key); }
+
+int HshChkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
+  char* entry = FindEntry(key);
+  if (!entry) return 0;
+  if (keyOut) CopyBytes(keyOut, entry, keySize_);
+  if (valueOut) CopyBytes(valueOut, entry + keySize_, entrySize_ - keySize_);
+  return 1;
 }
 
 void HshChkMap::Clear() {
