@@ -200,12 +200,17 @@ TEST(ChangeNotifier, MapFormSlotSurvivesAForgetThatRemovesAnEarlierPage) {
 // Pages far apart (in chunks of their own): a slot handed out stays where it is while pages
 // past it are registered, WriteAll writes the dirty pages of its cache alone, Forget empties.
 TEST(ChangeNotifier, MapFormSlotsStayPutAcrossChunksAndWriteTheirOwnPages) {
-  Scratch s;
-  BackingStore store(s.file.get(), 4096, true);
-  store.endOffset = 6000 * 4096;
-  LRUCache lru(8, kEntry);
-  MemoryCache cache(&lru, &store, 1, nullptr);
-  MemoryCache other(&lru, &store, 1, nullptr);
+  // Two caches of one store of 6000 pages.
+  struct Rig {
+    Scratch s;
+    BackingStore store{s.file.get(), 4096, true};
+    LRUCache lru{8, kEntry};
+    MemoryCache cache{&lru, (store.endOffset = 6000 * 4096, &store), 1, nullptr};
+    MemoryCache other{&lru, &store, 1, nullptr};
+  } rig;
+  MemoryCache& cache = rig.cache;
+  MemoryCache& other = rig.other;
+  Scratch& s = rig.s;
   MapChangeNotifier n;
   const int32_t pages[] = {4100, 3, 1500, 5999, 7};
   std::vector<std::vector<char>> blocks(5, std::vector<char>(kEntry, 0));
