@@ -1,9 +1,10 @@
 // 1M inserts and 1M random look-ups of 32-bit keys in the engine's B-tree map on a file, beside
 // SQLite (an integer primary key, all inserts in one transaction) and LMDB on the same keys.
 // Each insert phase ends with its save or commit; none of them forces the data to disk.
-// Prints operations per second, the engine's figure as a ratio of each peer's, and the page
-// cache's hit rate over the run. With the argument "engine" only the engine's map runs (for
-// profiles).
+// Prints operations per second, the engine's figure as a ratio of each peer's, the page cache's
+// hit rate over the run, then look-ups in the saved map opened again for reading only, as a search
+// opens a box (its pages come from a mapping of the file). With the argument "engine" only the
+// engine's map runs (for profiles).
 #include <lmdb.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -44,7 +45,22 @@ void Check(bool ok, const char* what) {
 
 struct Figures {
   double insert = 0, lookup = 0;
+  // The saved map opened again for reading only, as a search opens a box.
+  double reopened = 0;
 };
+
+double TimeLookups(BTreeMap& map, const std::vector<uint32_t>& probes) {
+  return PerSecond(probes.size(), [&] {
+    uint64_t sum = 0;
+    for (uint32_t k : probes) {
+      char* e = map.Find(&k);
+      uint32_t v;
+      std::memcpy(&v, e + 4, 4);
+      sum += v;
+    }
+    gSink = sum;
+  });
+}
 
 Figures RunEngine(const std::string& dir, const std::vector<uint32_t>& keys, const std::vector<uint32_t>& probes,
                   int32_t pageSize, int32_t cachePages, double* hitRate) {
@@ -61,18 +77,15 @@ Figures RunEngine(const std::string& dir, const std::vector<uint32_t>& keys, con
     }
     map.SaveIn(1);
   });
-  f.lookup = PerSecond(probes.size(), [&] {
-    uint64_t sum = 0;
-    for (uint32_t k : probes) {
-      char* e = map.Find(&k);
-      uint32_t v;
-      std::memcpy(&v, e + 4, 4);
-      sum += v;
-    }
-    gSink = sum;
-  });
+  f.lookup = TimeLookups(map, probes);
   Check(map.Count() == static_cast<int32_t>(keys.size()), "engine count");
   *hitRate = map.PageFetches() ? 1.0 - static_cast<double>(map.PageReads()) / static_cast<double>(map.PageFetches()) : 0;
+  OSFile readFile(name.c_str(), 0, 0);
+  BackingStore readStore(&readFile);
+  LRUCache readLru(cachePages, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
+  BTreeMap reader(&readLru, &readStore, IdentityAccessor, CompareKeys, nullptr);
+  Check(reader.Count() == static_cast<int32_t>(keys.size()), "engine count, reopened");
+  f.reopened = TimeLookups(reader, probes);
   return f;
 }
 
@@ -195,6 +208,8 @@ int main(int argc, char** argv) {
       std::printf("  ratio to LMDB   %16.2f %14.2f\n", engine.insert / lmdb.insert, engine.lookup / lmdb.lookup);
     }
     std::printf("  page cache hit rate %.1f%%\n", hits * 100.0);
+    std::printf("%-34s %14s %14.0f\n", "  reopened for reading", "", engine.reopened);
+    if (!engineOnly) std::printf("  reopened, ratio to LMDB %23.2f\n", engine.reopened / lmdb.lookup);
   }
   for (const char* f : {"/engine.btr", "/peer.sqlite", "/peer.lmdb", "/peer.lmdb-lock"}) unlink((dir + f).c_str());
   rmdir(dir.c_str());

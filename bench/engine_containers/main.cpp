@@ -1,6 +1,8 @@
 // Prints, for each engine map and its standard peer, inserts and look-ups per second on the
 // same random keys (and, for the hashed maps, look-ups in a shuffled order and of keys that are
 // not there), and the engine's figure as a ratio of the peer's.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +117,11 @@ std::vector<uint32_t> Keys(size_t n, uint32_t seed) {
 }  // namespace
 
 int main() {
+  // The allocator's threshold for taking large blocks straight from the system stays at its
+  // start value: it otherwise rises with the largest block freed so far, so that whether a row's
+  // tables come as fresh pages (each faulted in on first use) or from the heap would depend on
+  // the rows before it.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   for (size_t n : {1000u, 20000u}) {
     LinStkMap lin(4, 4, &IdentityAccessor, &CompareKeys, 1, 1, &FindSlotBinary, 64, 4096);
     Run("LinStkMap", lin, Keys(n, 1), false);

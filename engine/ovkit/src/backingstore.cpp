@@ -11,6 +11,7 @@
 #include "ovkit/strutil.h"
 #include "ovkit/version.h"
 #include "ovkit/xactlog.h"
+#include "storemap.h"
 #include "traced.h"
 #include "win32/crtio.h"
 
@@ -202,6 +203,22 @@ BackingStore::BackingStore(OSFile* f)
 
 BackingStore::~BackingStore() { delete scrambler; }
 
+bool BackingStore::PagesMapped() const { return mapping_ && mapping_->Mapped(); }
+
+bool BackingStore::RetrieveMapped(int32_t offset, void* buffer) {
+  if (log || file->AccessMode() != 0) return false;
+  const int fd = file->Descriptor();
+  if (fd != mapDescriptor_ || file->Openings() != mapOpenings_) {
+    // Tried once per open file: one that cannot be mapped (or was cut short since) is read.
+    mapDescriptor_ = fd;
+    mapOpenings_ = file->Openings();
+    if (!mapping_) mapping_ = std::make_unique<StoreMapping>();
+    if (fd < 0 || !mapping_->Map(fd, pageSize)) mapping_->Unmap();
+  }
+  if (!mapping_->Mapped() || static_cast<int64_t>(offset) + pageSize > mapping_->Length()) return false;
+  return mapping_->Copy(buffer, offset, pageSize);
+}
+
 uint32_t BackingStore::VersionKey() const { return Version::MakeKey("BST", 3); }
 
 const char* BackingStore::FileName() const {
@@ -334,7 +351,7 @@ void BackingStore::RetrievePage(int32_t offset, void* buffer, int32_t pageMode) 
   if (buffer == nullptr) InvalidArgumentError("(buffer != NULL)", "BackingStore::RetrievePage");
   int32_t end = TransferEnd(offset, pageSize, "Failure reading file");
   position = end;
-  if (!(log && LogRetrievePage(log, logIndex, offset, buffer) == 1)) {
+  if (!(log && LogRetrievePage(log, logIndex, offset, buffer) == 1) && !RetrieveMapped(offset, buffer)) {
     int32_t got = ReadAll(file, buffer, pageSize, "Failure reading file", offset);
     std::memset(static_cast<char*>(buffer) + got, 0, static_cast<size_t>(pageSize - got));
   }

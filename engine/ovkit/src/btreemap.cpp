@@ -6,6 +6,7 @@
 #include "cacheutil.h"
 #include "ovkit/backingstore.h"
 #include "ovkit/notifier.h"
+#include "ovkit/osfile.h"
 #include "ovkit/pool.h"
 #include "ovkit/slotsearch.h"
 #include "ovkit/version.h"
@@ -119,6 +120,7 @@ void BTreeMap::Read() {
   rootPage_ = rootPage;
   rootCount_ = rootCount;
   height_ = height;
+  if (!store_->log && store_->file->AccessMode() == 0) fileEnd_ = store_->StoredLength();
   root_ = static_cast<char*>(std::calloc(1, static_cast<size_t>(P)));
   if (!root_) Sysmem::ThrowMemoryExhausted();
   int32_t position = store_->position;
@@ -176,7 +178,7 @@ void BTreeMap::ChildOf(const char* slot, bool leaf, int32_t* page, int32_t* coun
   *page = Word(slot + keySize_);
   *count = Word(slot + keySize_ + 4);
   int32_t P = 1 << pageShift_;
-  if (*page < P || (*page & (P - 1)) != 0 || *page >= store_->endOffset || *page == rootPage_ ||
+  if (*page < P || (*page & (P - 1)) != 0 || *page >= store_->endOffset || *page > fileEnd_ - P || *page == rootPage_ ||
       *count < (leaf ? 0 : 1) || *count > (leaf ? P / entrySize_ : P / (keySize_ + 8)))
     Damaged(store_);
 }

@@ -38,12 +38,6 @@ HshStkMap::~HshStkMap() {
   std::free(buckets_);
 }
 
-uint32_t HshStkMap::BucketIndex(const void* key) const {
-  // Hashes mostly answer within the count already: a division only for those that do not.
-  uint32_t index = hash_(key, bucketCount_);
-  return index < static_cast<uint32_t>(bucketCount_) ? index : index % static_cast<uint32_t>(bucketCount_);
-}
-
 MemoryStack* HshStkMap::MakeBucket(uint32_t bucket) {
   if (!buckets_[bucket]) buckets_[bucket] = new MemoryStack(0, bucketGrowth_, SystemAllocator::Instance());
   return buckets_[bucket];
@@ -81,7 +75,7 @@ inline std::vector<uint8_t>& HshStkMap::PrintsOf(uint32_t bucket) {
   return prints;
 }
 
-char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
+inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
   MemoryStack* stack = buckets_[bucket];
   if (!stack) return nullptr;
   if (!PrintsServe()) {
@@ -105,6 +99,26 @@ char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
 }
 
 char* HshStkMap::Find(const void* key, int) { return FindIn(BucketIndex(key), key); }
+
+int HshStkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
+  char* entry = FindIn(BucketIndex(key), key);
+  if (!entry) return 0;
+  // Keys and values of a word are copied without a call.
+  if (keyOut) {
+    if (keySize_ == 4)
+      std::memcpy(keyOut, entry, 4);
+    else
+      std::memcpy(keyOut, entry, static_cast<size_t>(keySize_));
+  }
+  if (valueOut) {
+    const int32_t n = entrySize_ - keySize_;
+    if (n == 4)
+      std::memcpy(valueOut, entry + keySize_, 4);
+    else
+      std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(n));
+  }
+  return 1;
+}
 
 int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
   const void* key = keyOf_(item);

@@ -559,23 +559,28 @@ namespace {
 constexpr int32_t kWideBuckets = 0x40000000;
 }  // namespace
 
-uint32_t HshChkMap::Wide(const void* key) const {
+inline uint32_t HshChkMap::Wide(const void* key) const {
   uint32_t wide = hash_(key, kWideBuckets);
   return wide >= static_cast<uint32_t>(kWideBuckets) ? wide % static_cast<uint32_t>(kWideBuckets) : wide;
 }
 
 // Hashes such as the numeric one keep the key's low bits, which aligned keys share: mixed first.
-uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B1u) >> 7) & indexMask_; }
+inline uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B1u) >> 7) & indexMask_; }
 
-char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
+inline char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
   const bool identity = keyOf_ == &IdentityAccessor;
+  const uint64_t tag = Tag(wide);
   for (uint32_t i = Home(wide);; i = (i + 1) & indexMask_) {
-    const IndexSlot& s = index_[i];
-    if (!s.entry) return nullptr;
-    if (s.wide == wide && compare_(key, identity ? s.entry : keyOf_(s.entry)) == 0) return s.entry;
+    const IndexSlot s = index_[i];
+    if (!s) return nullptr;
+    if ((s >> kTagShift) != tag) continue;
+    char* entry = EntryOf(s);
+    if (compare_(key, identity ? entry : keyOf_(entry)) == 0) return entry;
   }
 }
 
+// The slots keep no home: it comes again from each entry's key, which every indexed entry holds
+// by the time the map is next changed (as building the index assumes).
 void HshChkMap::GrowIndex() {
   uint32_t oldSize = indexMask_ + 1;
   IndexSlot* old = index_;
@@ -586,38 +591,44 @@ void HshChkMap::GrowIndex() {
   }
   indexMask_ = oldSize * 2 - 1;
   for (uint32_t i = 0; i < oldSize; ++i) {
-    if (!old[i].entry) continue;
-    uint32_t at = Home(old[i].wide);
-    while (index_[at].entry) at = (at + 1) & indexMask_;
+    if (!old[i]) continue;
+    uint32_t at = Home(Wide(keyOf_(EntryOf(old[i]))));
+    while (index_[at]) at = (at + 1) & indexMask_;
     index_[at] = old[i];
   }
   std::free(old);
 }
 
-void HshChkMap::IndexAdd(uint32_t wide, char* entry) {
+bool HshChkMap::IndexAdd(uint32_t wide, char* entry) {
+  if (!Fits(entry)) {
+    DropIndex();
+    unindexable_ = true;
+    return false;
+  }
   if (static_cast<uint32_t>(indexed_ + 1) * 2 > indexMask_ + 1) GrowIndex();
   uint32_t at = Home(wide);
-  while (index_[at].entry) at = (at + 1) & indexMask_;
-  index_[at] = {wide, entry};
+  while (index_[at]) at = (at + 1) & indexMask_;
+  index_[at] = Tag(wide) << kTagShift | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(entry));
   ++indexed_;
+  return true;
 }
 
 // Removal by shifting back the entries after it that would otherwise be cut off from their home.
 void HshChkMap::IndexRemove(uint32_t wide, char* entry) {
   uint32_t hole = Home(wide);
-  while (index_[hole].entry != entry) {
-    if (!index_[hole].entry) return;
+  while (EntryOf(index_[hole]) != entry) {
+    if (!index_[hole]) return;
     hole = (hole + 1) & indexMask_;
   }
-  for (uint32_t next = (hole + 1) & indexMask_; index_[next].entry; next = (next + 1) & indexMask_) {
-    uint32_t home = Home(index_[next].wide);
+  for (uint32_t next = (hole + 1) & indexMask_; index_[next]; next = (next + 1) & indexMask_) {
+    uint32_t home = Home(Wide(keyOf_(EntryOf(index_[next]))));
     // Moves when its home is not in the wrapped range (hole, next].
     if (((next - home) & indexMask_) >= ((next - hole) & indexMask_)) {
       index_[hole] = index_[next];
       hole = next;
     }
   }
-  index_[hole] = {0, nullptr};
+  index_[hole] = 0;
   --indexed_;
 }
 
@@ -631,7 +642,8 @@ void HshChkMap::BuildIndex() {
   for (int32_t b = 0; b < bucketCount_; ++b) {
     if (!slots_[b].bucket) continue;
     std::unique_ptr<MemChunkIterator> units(slots_[b].bucket->NewIterator());
-    for (char* unit; units->Next(&unit);) IndexAdd(Wide(keyOf_(unit)), unit);
+    for (char* unit; units->Next(&unit);)
+      if (!IndexAdd(Wide(keyOf_(unit)), unit)) return;
   }
 }
 
@@ -676,7 +688,7 @@ void HshChkMap::SetFlags(int sorted, int unique) {
   ChunkMap::SetFlags(sorted, unique);
 }
 
-char* HshChkMap::Find(const void* key, int) {
+inline char* HshChkMap::FindEntry(const void* key) {
   if (index_) return IndexFind(key, Wide(key));
   Slot& slot = slots_[BucketIndex(key)];
   MemChunk::Chunk* c = slot.first;
@@ -689,6 +701,16 @@ char* HshChkMap::Find(const void* key, int) {
     if (FindSlotLinear(c->Data(), c->Data() + c->size, compare_, keyOf_, unitSize_, c->holes.head, key, 1, &at))
       return at;
   return nullptr;
+}
+
+char* HshChkMap::Find(const void* key, int) { return FindEntry(key); }
+
+int HshChkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
+  char* entry = FindEntry(key);
+  if (!entry) return 0;
+  if (keyOut) CopyBytes(keyOut, entry, keySize_);
+  if (valueOut) CopyBytes(valueOut, entry + keySize_, entrySize_ - keySize_);
+  return 1;
 }
 
 void HshChkMap::Clear() {
@@ -708,15 +730,16 @@ char* HshChkMap::GetNthSlot(int32_t) { return nullptr; }
 int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   int search = (mode || unique_) ? 1 : 0;
   const void* k = keyOf_(key);
-  if (!index_ && unique_ && count_ >= kIndexAfter * bucketCount_) BuildIndex();
+  if (!index_ && !unindexable_ && unique_ && count_ >= kIndexAfter * bucketCount_) BuildIndex();
   if (index_) {
     // One probe: where the key is not found, the free slot that ends the search takes it.
     uint32_t wide = Wide(k);
     if (static_cast<uint32_t>(indexed_ + 1) * 2 > indexMask_ + 1) GrowIndex();
     uint32_t at = Home(wide);
-    for (; index_[at].entry; at = (at + 1) & indexMask_) {
-      if (index_[at].wide == wide && compare_(k, keyOf_(index_[at].entry)) == 0) {
-        *entryOut = index_[at].entry;
+    const uint64_t tag = Tag(wide);
+    for (; index_[at]; at = (at + 1) & indexMask_) {
+      if ((index_[at] >> kTagShift) == tag && compare_(k, keyOf_(EntryOf(index_[at]))) == 0) {
+        *entryOut = EntryOf(index_[at]);
         return 1;
       }
     }
@@ -725,7 +748,12 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
     *entryOut = slot.bucket->Allocate(entrySize_);
     ++count_;
     if (!slot.first) slot.first = slot.bucket->FirstChunk();
-    index_[at] = {wide, *entryOut};
+    if (!Fits(*entryOut)) {
+      DropIndex();
+      unindexable_ = true;
+      return 0;
+    }
+    index_[at] = tag << kTagShift | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(*entryOut));
     ++indexed_;
     return 0;
   }

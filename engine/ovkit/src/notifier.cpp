@@ -1,9 +1,9 @@
 #include "ovkit/notifier.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "ovkit/backingstore.h"
-#include "ovkit/slotsearch.h"
 #include "ovkit/storecache.h"
 
 namespace orvane {
@@ -20,13 +20,6 @@ void WriteEntry(StoreCache* cache, CacheEntry* e) {
 void DropEntry(StoreCache* cache, CacheEntry* e) {
   cache->Lru()->ReleaseEntry(&e->lru);
   e->dirty = 0;
-}
-
-int ComparePages(const void* a, const void* b) {
-  int32_t x, y;
-  std::memcpy(&x, a, 4);
-  std::memcpy(&y, b, 4);
-  return ThreeWay(x, y);
 }
 
 }  // namespace
@@ -95,102 +88,91 @@ int StackChangeNotifier::IsCached(StoreCache* cache, int32_t pageAddress) {
 CacheEntry** MapChangeNotifier::probeSlot = nullptr;
 int32_t MapChangeNotifier::probeKey = -1;
 
-MapChangeNotifier::MapChangeNotifier()
-    : entries_(8, kSlot, IdentityAccessor, ComparePages, 1, 1, FindSlotBinary, 1024, 1024) {}
+MapChangeNotifier::MapChangeNotifier() = default;
+
+MapChangeNotifier::~MapChangeNotifier() {
+  for (int32_t i = 0; i < chunkCount_; ++i) std::free(chunks_[i]);
+  std::free(chunks_);
+}
+
+CacheEntry** MapChangeNotifier::Slot(int32_t pageAddress, bool make) {
+  if (pageAddress < 0 || shift_ < 0) return nullptr;
+  const int32_t page = pageAddress >> shift_;
+  const int32_t chunk = page >> kChunkBits;
+  if (chunk >= chunkCount_) {
+    if (!make) return nullptr;
+    auto** grown = static_cast<CacheEntry***>(std::realloc(chunks_, static_cast<size_t>(chunk + 1) * sizeof(CacheEntry**)));
+    if (!grown) Sysmem::ThrowMemoryExhausted();
+    for (int32_t i = chunkCount_; i <= chunk; ++i) grown[i] = nullptr;
+    chunks_ = grown;
+    chunkCount_ = chunk + 1;
+  }
+  CacheEntry** slots = chunks_[chunk];
+  if (!slots) {
+    if (!make) return nullptr;
+    slots = static_cast<CacheEntry**>(std::calloc(kChunkSlots, sizeof(CacheEntry*)));
+    if (!slots) Sysmem::ThrowMemoryExhausted();
+    chunks_[chunk] = slots;
+  }
+  return slots + (page & (kChunkSlots - 1));
+}
 
 int32_t MapChangeNotifier::Size() const {
-  return const_cast<LinStkMap&>(entries_).Entries().Size() / static_cast<int32_t>(sizeof(Element));
-}
-
-MapChangeNotifier::Element* MapChangeNotifier::Search(int32_t pageAddress, bool* found) {
-  auto* base = reinterpret_cast<Element*>(entries_.Entries().Base());
-  int32_t lo = 0, hi = Size();
-  while (lo < hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (base[mid].page < pageAddress)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  *found = lo < Size() && base[lo].page == pageAddress;
-  return base + lo;
-}
-
-void MapChangeNotifier::Sweep() {
-  auto* base = reinterpret_cast<Element*>(entries_.Entries().Base());
-  int32_t n = Size(), kept = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (base[i].entry) base[kept++] = base[i];
-  entries_.Entries().Grow((kept - n) * static_cast<int32_t>(sizeof(Element)));
-  forgotten_ = 0;
+  int32_t n = 0;
+  for (int32_t c = 0; c < chunkCount_; ++c)
+    if (CacheEntry** slots = chunks_[c])
+      for (int32_t i = 0; i < kChunkSlots; ++i) n += slots[i] ? 1 : 0;
+  return n;
 }
 
 CacheEntry** MapChangeNotifier::Lookup(StoreCache* cache, int32_t pageAddress, int grow) {
-  (void)cache;
   (void)grow;
-  bool found;
-  Element* e = Search(pageAddress, &found);
-  if (!found) {
-    if (forgotten_ > 64 && forgotten_ * 2 > Size()) {
-      Sweep();
-      e = Search(pageAddress, &found);
-    }
-    MemoryStack& stack = entries_.Entries();
-    int32_t offset = static_cast<int32_t>(reinterpret_cast<char*>(e) - stack.Base());
-    Element fresh{pageAddress, 0, nullptr};
-    e = reinterpret_cast<Element*>(stack.Insert(&fresh, offset, static_cast<int32_t>(sizeof fresh)));
-  } else if (!e->entry) {
-    --forgotten_;
-  }
-  memoSlot = &e->entry;
+  if (pageAddress < 0) InvalidArgumentError("(pageAddress >= 0)", "MapChangeNotifier::Lookup");
+  if (shift_ < 0) shift_ = cache->PageShift();
+  CacheEntry** slot = Slot(pageAddress, true);
+  memoSlot = slot;
   memoKey = pageAddress;
-  return &e->entry;
+  return slot;
 }
 
 void MapChangeNotifier::Forget(CacheEntry* entry) {
   probeSlot = memoSlot;
   probeKey = memoKey;
-  bool found;
-  Element* e = Search(entry->pageAddr, &found);
-  if (found && e->entry == entry) {
-    e->entry = nullptr;
-    ++forgotten_;
-  }
+  CacheEntry** slot = Slot(entry->pageAddr, false);
+  if (slot && *slot == entry) *slot = nullptr;
   probeSlot = nullptr;
   probeKey = -1;
 }
 
 void MapChangeNotifier::WriteAll(StoreCache* cache) {
-  auto* base = reinterpret_cast<Element*>(entries_.Entries().Base());
-  int32_t n = Size();
-  for (int32_t i = 0; i < n; ++i) {
-    CacheEntry* e = base[i].entry;
-    if (e && e->dirty && e->owner == cache) WriteEntry(cache, e);
+  for (int32_t c = 0; c < chunkCount_; ++c) {
+    CacheEntry** slots = chunks_[c];
+    if (!slots) continue;
+    for (int32_t i = 0; i < kChunkSlots; ++i) {
+      CacheEntry* e = slots[i];
+      if (e && e->dirty && e->owner == cache) WriteEntry(cache, e);
+    }
   }
 }
 
 void MapChangeNotifier::DropAll(StoreCache* cache) {
-  auto* base = reinterpret_cast<Element*>(entries_.Entries().Base());
-  int32_t n = Size();
-  for (int32_t i = 0; i < n; ++i) {
-    CacheEntry*& e = base[i].entry;
-    if (e && e->owner == cache) {
-      DropEntry(cache, e);
-      e = nullptr;
-      ++forgotten_;
+  for (int32_t c = 0; c < chunkCount_; ++c) {
+    CacheEntry** slots = chunks_[c];
+    if (!slots) continue;
+    for (int32_t i = 0; i < kChunkSlots; ++i) {
+      CacheEntry*& e = slots[i];
+      if (e && e->owner == cache) {
+        DropEntry(cache, e);
+        e = nullptr;
+      }
     }
-  }
-  if (forgotten_ == Size()) {
-    entries_.Entries().Grow(-entries_.Entries().Size());
-    forgotten_ = 0;
   }
 }
 
 int MapChangeNotifier::IsCached(StoreCache* cache, int32_t pageAddress) {
   (void)cache;
-  bool found;
-  Element* e = Search(pageAddress, &found);
-  return found && e->entry ? 1 : 0;
+  CacheEntry** slot = Slot(pageAddress, false);
+  return slot && *slot ? 1 : 0;
 }
 
 }  // namespace orvane

@@ -252,12 +252,14 @@ OSFile::~OSFile() {
 void OSFile::Open(int32_t accessMode, int32_t flags) {
   accessMode_ = accessMode;
   openFlags_ = flags;
+  ++openings_;
   descriptor_ = RealOpenFile(name_, accessMode | flags);
 }
 
 void OSFile::Close() {
   if (descriptor_ >= 0) _close(descriptor_);
   descriptor_ = -1;
+  ++openings_;
 }
 
 void OSFile::Remove() {

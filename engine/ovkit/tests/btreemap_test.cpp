@@ -2,6 +2,9 @@
 // files, and a long random run against std::map.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -350,4 +353,97 @@ TEST(BTreeMap, AgreesWithStdMapOverALongRandomRun) {
     }
   }
   EXPECT_GE(map->Height(), 2);
+}
+
+namespace {
+
+// A saved map of random keys, large enough that a store opened for reading maps its file.
+struct SavedRandomMap {
+  MapFile m;
+  std::map<uint32_t, uint32_t> peer;
+  explicit SavedRandomMap(int count) {
+    std::mt19937 random(41);
+    while (static_cast<int>(peer.size()) < count) {
+      uint32_t k = static_cast<uint32_t>(random()) & ~1u;  // odd keys are never there
+      if (peer.emplace(k, BTreeValueOf(k)).second) Insert(*m.map, k, BTreeValueOf(k));
+    }
+    m.Save();
+    m.Close();
+  }
+};
+
+// Each key's answer: its value, 0 for none, 1 for a refusal of the file.
+uint32_t Answer(BTreeMap& map, uint32_t key) {
+  try {
+    char* e = map.Find(&key);
+    if (!e) return 0;
+    uint32_t v;
+    std::memcpy(&v, e + 4, 4);
+    return v;
+  } catch (const FileException&) {
+    return 1;
+  }
+}
+
+}  // namespace
+
+TEST(BTreeMap, ReadOnlyOpensAnswerFromTheMappingAsTheReadsDo) {
+  SavedRandomMap saved(60000);
+  const std::vector<std::pair<uint32_t, uint32_t>> entries(saved.peer.begin(), saved.peer.end());
+  for (int32_t mode : {0, 2}) {
+    OSFile f(saved.m.name.c_str(), mode, 0);
+    BackingStore store(&f);
+    LRUCache lru(16, EntryBytes(4096));  // most look-ups go to the file
+    BTreeMap map(&lru, &store, IdentityAccessor, CompareWordKeys, nullptr);
+    std::mt19937 random(5);
+    for (int i = 0; i < 20000; ++i) {
+      const auto& [key, value] = entries[random() % entries.size()];
+      ASSERT_EQ(Answer(map, key), value) << "mode " << mode;
+      ASSERT_EQ(Answer(map, key + 1), 0u) << "mode " << mode;
+    }
+    std::vector<uint32_t> keys = Keys(map);
+    ASSERT_EQ(keys.size(), saved.peer.size());
+    EXPECT_TRUE(std::equal(keys.begin(), keys.end(), saved.peer.begin(),
+                           [](uint32_t k, const std::pair<const uint32_t, uint32_t>& p) { return k == p.first; }));
+    EXPECT_EQ(store.PagesMapped(), mode == 0) << "mode " << mode;
+  }
+}
+
+TEST(BTreeMap, AStoreCutShortIsRefusedAndNeverRaisesABusSignal) {
+  SavedRandomMap saved(60000);
+  const long full = static_cast<long>(ReadFile(saved.m.name).size());
+  // Cut before the open: the pages past the end are refused by name.
+  {
+    ASSERT_EQ(truncate(saved.m.name.c_str(), full / 2), 0);
+    OSFile f(saved.m.name.c_str(), 0, 0);
+    BackingStore store(&f);
+    LRUCache lru(16, EntryBytes(4096));
+    BTreeMap map(&lru, &store, IdentityAccessor, CompareWordKeys, nullptr);
+    int refused = 0;
+    for (const auto& [k, v] : saved.peer) {
+      uint32_t got = Answer(map, k);
+      if (got == 1) ++refused;
+      else ASSERT_EQ(got, v);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_THROW(Keys(map), FileException);
+  }
+  // Cut while a reader holds the file mapped: its pages past the new end read as zeros, as a
+  // read past the end gives, and the reader goes back to reads.
+  SavedRandomMap again(60000);
+  OSFile f(again.m.name.c_str(), 0, 0);
+  BackingStore store(&f);
+  LRUCache lru(16, EntryBytes(4096));
+  BTreeMap map(&lru, &store, IdentityAccessor, CompareWordKeys, nullptr);
+  ASSERT_EQ(Answer(map, again.peer.begin()->first), again.peer.begin()->second);
+  ASSERT_TRUE(store.PagesMapped());
+  ASSERT_EQ(truncate(again.m.name.c_str(), full / 2), 0);
+  int missing = 0;
+  for (const auto& [k, v] : again.peer) {
+    uint32_t got = Answer(map, k);
+    if (got == 0 || got == 1) ++missing;
+    else ASSERT_EQ(got, v);
+  }
+  EXPECT_GT(missing, 0);
+  EXPECT_FALSE(store.PagesMapped());
 }

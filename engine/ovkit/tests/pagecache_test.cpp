@@ -197,6 +197,52 @@ TEST(ChangeNotifier, MapFormSlotSurvivesAForgetThatRemovesAnEarlierPage) {
   EXPECT_EQ(MapChangeNotifier::probeSlot, nullptr);
 }
 
+// Pages far apart (in chunks of their own): a slot handed out stays where it is while pages
+// past it are registered, WriteAll writes the dirty pages of its cache alone, Forget empties.
+TEST(ChangeNotifier, MapFormSlotsStayPutAcrossChunksAndWriteTheirOwnPages) {
+  // Two caches of one store of 6000 pages.
+  struct Rig {
+    Scratch s;
+    BackingStore store{s.file.get(), 4096, true};
+    LRUCache lru{8, kEntry};
+    MemoryCache cache{&lru, (store.endOffset = 6000 * 4096, &store), 1, nullptr};
+    MemoryCache other{&lru, &store, 1, nullptr};
+  } rig;
+  MemoryCache& cache = rig.cache;
+  MemoryCache& other = rig.other;
+  Scratch& s = rig.s;
+  MapChangeNotifier n;
+  const int32_t pages[] = {4100, 3, 1500, 5999, 7};
+  std::vector<std::vector<char>> blocks(5, std::vector<char>(kEntry, 0));
+  std::vector<CacheEntry*> entries;
+  CacheEntry** first = nullptr;
+  for (int i = 0; i < 5; ++i) {
+    auto* e = reinterpret_cast<CacheEntry*>(blocks[i].data());
+    *e = CacheEntry{{}, i == 4 ? &other : &cache, 1, pages[i] * 4096};
+    std::memset(e->Data(), 'a' + i, 4096);
+    entries.push_back(e);
+    CacheEntry** slot = n.Lookup(&cache, pages[i] * 4096, 1);
+    if (!first) first = slot;
+    *slot = e;
+  }
+  EXPECT_EQ(n.Lookup(&cache, pages[0] * 4096, 0), first);
+  EXPECT_EQ(*first, entries[0]);
+  EXPECT_EQ(n.Size(), 5);
+  EXPECT_EQ(n.IsCached(&cache, 4101 * 4096), 0);
+  EXPECT_EQ(n.IsCached(&cache, 1 << 30), 0);
+  n.WriteAll(&cache);
+  const std::string file = ReadFile((s.dir / "cache.dat").c_str());
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(entries[i]->dirty, i == 4 ? 1 : 0) << pages[i];
+    if (i < 4) {
+      EXPECT_EQ(file.substr(static_cast<size_t>(pages[i]) * 4096, 4096), std::string(4096, static_cast<char>('a' + i)));
+    }
+  }
+  n.Forget(entries[1]);
+  EXPECT_EQ(n.IsCached(&cache, 3 * 4096), 0);
+  EXPECT_EQ(n.Size(), 4);
+}
+
 // Store caches
 
 TEST(MemoryCache, AppendAcrossPagesAndWithinPages) {

@@ -14,6 +14,7 @@ namespace orvane {
 class OSFile;
 class LocString;
 class StringScrambler;
+class StoreMapping;
 class TransactionLog;
 
 class ORV_API BackingStore {
@@ -93,6 +94,8 @@ class ORV_API BackingStore {
   // Goes back to `at` to read again what the last reads gave (a record looked at before its
   // reader takes it): the read-ahead window serves it once more rather than the file.
   void ReadAgainFrom(int32_t at);
+  // Whether pages are read from a mapping of the file (a store opened for reading only).
+  bool PagesMapped() const;
 
  private:
   uint32_t ReadKeyAndOrder();
@@ -103,6 +106,9 @@ class ORV_API BackingStore {
   [[noreturn]] void RaiseDamaged(const char* what) const;
   // A short run at the position from the read-ahead window; false when the window cannot give it.
   bool RetrieveAhead(void* buffer, int32_t count);
+  // A page from the mapping of a file opened for reading only; false when the page is to be read
+  // (a store written or in a log, a file too small, a page past what was mapped, a file cut short).
+  bool RetrieveMapped(int32_t offset, void* buffer);
 
   // Read-ahead for a store opened for reading only: an opened store's header and records come a
   // few bytes at a time, one system call each without it. The window serves only reads that go on
@@ -115,6 +121,11 @@ class ORV_API BackingStore {
   int32_t aheadLength_ = 0;
   int32_t aheadNext_ = -1;
   int aheadDescriptor_ = -1;
+
+  // The mapping follows the file it was made of: another descriptor or a reopen maps again.
+  std::unique_ptr<StoreMapping> mapping_;
+  int mapDescriptor_ = -1;
+  uint32_t mapOpenings_ = 0;
 };
 
 }  // namespace orvane

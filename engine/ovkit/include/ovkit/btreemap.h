@@ -85,6 +85,9 @@ class ORV_API BTreeMap : public StoreCache, public Mapping {
   int32_t rootCount_ = 0;
   int32_t height_ = 0;
   char* root_ = nullptr;  // the root node, one page, for the map's whole life
+  // Where the file ended when a map was opened for reading only: every page it names lies below
+  // (a file cut short is refused, not read as zeros); no limit for a store that is written.
+  int32_t fileEnd_ = INT32_MAX;
   KeyAccessor slotKeyOf_ = nullptr;
   Comparison slotCompare_ = nullptr;
   SlotComparison compareSlot_ = nullptr;

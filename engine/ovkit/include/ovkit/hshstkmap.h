@@ -24,7 +24,9 @@ class ORV_API HshStkMap : public StackMap {
   int PopLast(void* keyOut, void* valueOut) override;
   void Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) override;
   int MapSlot(const void* key, int32_t mode, char** entryOut) override;
-  char* Find(const void* key, int flag = 0) override;
+  // Final, so that Lookup may search without the call through the table.
+  char* Find(const void* key, int flag = 0) override final;
+  int Lookup(const void* key, void* valueOut, void* keyOut) override;
   int RemoveByKey(const void* key, void* valueOut, void* keyOut) override;
   void Unmap(char* entry, void* valueOut) override;
   char* SetAt(int32_t index, const void* key, const void* value) override;
@@ -36,7 +38,11 @@ class ORV_API HshStkMap : public StackMap {
   int32_t BucketCount() const { return bucketCount_; }
   int32_t BucketGrowth() const { return bucketGrowth_; }
   MemoryStack* Bucket(int32_t i) const { return buckets_[i]; }
-  uint32_t BucketIndex(const void* key) const;
+  uint32_t BucketIndex(const void* key) const {
+    // Hashes mostly answer within the count already: a division only for those that do not.
+    uint32_t index = hash_(key, bucketCount_);
+    return index < static_cast<uint32_t>(bucketCount_) ? index : index % static_cast<uint32_t>(bucketCount_);
+  }
 
  private:
   // One byte per entry, in the entry order of its bucket, from the key's hash at a wide bucket
@@ -51,7 +57,7 @@ class ORV_API HshStkMap : public StackMap {
   std::vector<uint8_t>& PrintsOf(uint32_t bucket);
   [[gnu::noinline]] void Reprint(uint32_t bucket);
   // The entry Find gives for the key in the bucket, or null.
-  char* FindIn(uint32_t bucket, const void* key);
+  inline char* FindIn(uint32_t bucket, const void* key);
   MemoryStack* MakeBucket(uint32_t bucket);
 
   MemoryStack** buckets_;

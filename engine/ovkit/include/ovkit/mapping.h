@@ -186,7 +186,7 @@ class ChunkMap : public Mapping {
 };
 
 // Entries spread over hash buckets, each a chunk allocator of fixed units; entries never move.
-class ORV_API HshChkMap : public ChunkMap {
+class ORV_API HshChkMap final : public ChunkMap {
  public:
   HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int unique,
             int32_t buckets, HashFunction hash);
@@ -201,6 +201,8 @@ class ORV_API HshChkMap : public ChunkMap {
   int MapSlot(const void* key, int32_t mode, char** entryOut) override;
   // Straight from the bucket's first chunk: one dependent load fewer than through its allocator.
   char* Find(const void* key, int flag = 0) override;
+  // The search and the copy in one frame, without the calls through the base class.
+  int Lookup(const void* key, void* valueOut, void* keyOut) override;
   MemChunk* BucketOf(const void* key) override;
   MemChunk* ExistingBucketOf(const void* key) override;
 
@@ -221,18 +223,29 @@ class ORV_API HshChkMap : public ChunkMap {
   // its entries, found by the map's hash at a wide bucket count, spares the walk over a bucket's
   // units. Entries stay where they are, so cursors and the order they give are unchanged.
   static constexpr int32_t kIndexAfter = 2;
-  struct IndexSlot {
-    uint32_t wide;  // the key's hash at kWideBuckets
-    char* entry;    // null: free
-  };
+  // A slot: the entry's address in the low 48 bits, 16 bits of a second hash of its key above
+  // (0: free). A probe reads the entry only when those bits match, and slots are half the size
+  // they would be with the hash beside the address. An entry whose address does not fit leaves
+  // the map without an index for good.
+  using IndexSlot = uint64_t;
+  static constexpr int kTagShift = 48;
   IndexSlot* index_ = nullptr;
   uint32_t indexMask_ = 0;
   int32_t indexed_ = 0;
+  bool unindexable_ = false;
 
-  uint32_t Wide(const void* key) const;
-  uint32_t Home(uint32_t wide) const;
-  char* IndexFind(const void* key, uint32_t wide) const;
-  void IndexAdd(uint32_t wide, char* entry);
+  // Used only where they are defined (inline, so that a look-up makes no call of its own).
+  inline uint32_t Wide(const void* key) const;
+  inline uint32_t Home(uint32_t wide) const;
+  static uint64_t Tag(uint32_t wide) { return (wide * 0x85EBCA77u) >> 16; }
+  static char* EntryOf(IndexSlot s) {
+    return reinterpret_cast<char*>(static_cast<uintptr_t>(s & ((uint64_t{1} << kTagShift) - 1)));
+  }
+  static bool Fits(const char* entry) { return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(entry)) >> kTagShift) == 0; }
+  inline char* IndexFind(const void* key, uint32_t wide) const;
+  inline char* FindEntry(const void* key);
+  // False when the entry cannot be indexed (the index is then gone).
+  bool IndexAdd(uint32_t wide, char* entry);
   void GrowIndex();
   void IndexRemove(uint32_t wide, char* entry);
   void BuildIndex();

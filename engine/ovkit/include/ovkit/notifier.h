@@ -40,10 +40,13 @@ class ORV_API StackChangeNotifier : public ChangeNotifier {
   MemoryStack slots_;
 };
 
-// A sorted map of entry pointers keyed by their pages, for stores whose pages are scattered.
+// The entry pointers of the pages a cache has touched, by page number in chunks made as pages
+// are reached, for stores whose pages are scattered among other owners' pages: a look-up is two
+// loads, and the pages are walked in address order.
 class ORV_API MapChangeNotifier : public ChangeNotifier {
  public:
   MapChangeNotifier();
+  ~MapChangeNotifier() override;
   void Forget(CacheEntry* entry) override;
   void WriteAll(StoreCache* cache) override;
   void DropAll(StoreCache* cache) override;
@@ -53,25 +56,20 @@ class ORV_API MapChangeNotifier : public ChangeNotifier {
   static CacheEntry** probeSlot;
   static int32_t probeKey;
 
-  // Registered pages (forgotten ones included until they are swept out).
+  // Pages that have an entry.
   int32_t Size() const;
 
-  // An element: the page address, then the entry pointer (null once the page is forgotten).
-  struct Element {
-    int32_t page;
-    int32_t unused;
-    CacheEntry* entry;
-  };
-
  private:
-  // The element of the page, or the place where it belongs.
-  Element* Search(int32_t pageAddress, bool* found);
-  void Sweep();
+  static constexpr int32_t kChunkBits = 10;
+  static constexpr int32_t kChunkSlots = 1 << kChunkBits;
+  // The page's slot, or null where its chunk is not made (and make is false).
+  CacheEntry** Slot(int32_t pageAddress, bool make);
 
-  LinStkMap entries_;
-  // Forget leaves the element in place with a null entry, so that the slot a Lookup handed out
-  // stays where it is; the next inserting Lookup sweeps them out when they are many.
-  int32_t forgotten_ = 0;
+  // A slot a Lookup handed out stays where it is until the notifier goes (a Forget only empties
+  // it), so that a Forget while the slot is being filled cannot move it.
+  CacheEntry*** chunks_ = nullptr;
+  int32_t chunkCount_ = 0;
+  int32_t shift_ = -1;  // the page size's, from the first cache that looks up
 };
 
 }  // namespace orvane

@@ -45,6 +45,9 @@ class ORV_API OSFile {
   const char* Name() const { return name_; }
   int32_t AccessMode() const { return accessMode_; }
   int32_t Descriptor() const { return descriptor_; }
+  // Counts the opens and closes of this object: a descriptor seen again with the same count is
+  // still the file it was (a number alone may come back for another file).
+  uint32_t Openings() const { return openings_; }
   bool IsTemporary() const { return isTemporary_; }
 
   static int Initialize();
@@ -63,6 +66,7 @@ class ORV_API OSFile {
   int32_t accessMode_ = 0;
   int32_t openFlags_ = 0;
   int32_t descriptor_ = -1;
+  uint32_t openings_ = 0;
 };
 
 int32_t RealOpenFile(const char* name, int32_t openFlags);
