@@ -151,16 +151,16 @@ TEST_F(Painting, RunsSplitByAttributeAndFontsAreCached) {
   HtmCharAttr a = Attr(0, nullptr), b = Attr(0, nullptr, 300), d = Attr(0, nullptr, 400), e = Attr(0, nullptr, 500);
   HFONT fa = nullptr, f = nullptr;
   // The two runs painted used two fonts (colour is part of the record).
-  EXPECT_EQ(painter.GetFontObject(a, 1, &fa), 2);
-  EXPECT_EQ(painter.GetFontObject(a, 1, &f), 3);
-  EXPECT_EQ(painter.GetFontObject(b, 1, &f), 1);
-  EXPECT_EQ(painter.GetFontObject(a, 2, &f), 1);  // another mode is another font
+  EXPECT_EQ(painter.GetFontObject(a, 2, &fa), 2);
+  EXPECT_EQ(painter.GetFontObject(a, 2, &f), 3);
+  EXPECT_EQ(painter.GetFontObject(b, 2, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(a, 3, &f), 1);  // another mode is another font
   // A further distinct attribute evicts the oldest (the colour-only run's font).
-  EXPECT_EQ(painter.GetFontObject(d, 1, &f), 1);
-  EXPECT_EQ(painter.GetFontObject(Attr(0x0000FF, nullptr), 1, &f), 1);
-  EXPECT_EQ(painter.GetFontObject(d, 1, &f), 2);
-  EXPECT_EQ(painter.GetFontObject(e, 1, &f), 1);
-  EXPECT_EQ(painter.GetFontObject(b, 1, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(d, 2, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(Attr(0x0000FF, nullptr), 2, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(d, 2, &f), 2);
+  EXPECT_EQ(painter.GetFontObject(e, 2, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(b, 2, &f), 1);
 }
 
 // Text nodes of one anchor share its address object: the active link is all of them.
