@@ -331,6 +331,7 @@ int Render(DC& dc, Face& f, const Frame& fr, int ox, int oy, const std::u32strin
         g.x = origin.x + dc.s.viewport.x;
         g.y = origin.y + dc.s.viewport.y;
         g.colour = dc.s.text;
+        g.escapement = st.escapement;
         PrintGlyph(dc, g);
       }
       pen += advance;
