@@ -170,4 +170,38 @@ TEST(RotatedText, VerticalFormsDrawTheFontsVerticalAlternates) {
   DeleteObject(vertical);
 }
 
+// The UTF-16 calls draw what the CP932 ones draw, advances included (one per UTF-16 unit; a
+// surrogate pair moves by the sum of its two), and measure the same.
+TEST(RotatedText, WideTextDrawsAsTheCodePageText) {
+  HFONT font = MakeFont(0, "MS Gothic", -20);
+  pel::testing::Canvas a(200, 40), w(200, 40);
+  for (HDC dc : {a.dc, w.dc}) {
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+  }
+  const INT dx[] = {40, 40, 40}, byteDx[] = {40, 0, 40, 40};  // 日 is two bytes
+  ExtTextOutA(a.dc, 5, 5, 0, nullptr, "A\x93\xfa" "B", 4, byteDx);
+  ExtTextOutW(w.dc, 5, 5, 0, nullptr, u"A\u65e5B", 3, dx);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(GetPixel(a.dc, x, y), GetPixel(w.dc, x, y)) << x << "," << y;
+  SIZE sa{}, sw{};
+  GetTextExtentPoint32A(a.dc, "A\x93\xfa" "B", 4, &sa);
+  GetTextExtentPoint32W(w.dc, u"A\u65e5B", 3, &sw);
+  EXPECT_EQ(sa.cx, sw.cx);
+  EXPECT_EQ(sa.cy, sw.cy);
+  // A character beyond the 16-bit range takes the two advances of its pair.
+  pel::testing::Canvas p(200, 40);
+  SelectObject(p.dc, font);
+  const INT pairDx[] = {30, 10, 40};
+  EXPECT_TRUE(ExtTextOutW(p.dc, 5, 5, 0, nullptr, u"\U00020B9FA", 3, pairDx));
+  int right = -1;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (GetPixel(p.dc, x, y) == 0) right = std::max(right, x);
+  EXPECT_GE(right, 5 + 40);  // the "A" after it stands at 40
+  EXPECT_LT(right, 5 + 40 + 20);
+  EXPECT_FALSE(ExtTextOutW(p.dc, 0, 0, 0, nullptr, nullptr, 2, nullptr));
+  DeleteObject(font);
+}
+
 }  // namespace
