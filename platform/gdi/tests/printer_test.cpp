@@ -174,22 +174,23 @@ TEST(PrinterDC, PagesHoldRealTextAndThePicture) {
 // Text of a turned font comes out turned: a word at 900 runs up the paper from its point.
 TEST(PrinterDC, TurnedTextIsPrintedTurned) {
   pel::testing::ScratchDir dir("printer");
-  PrinterSetup setup;
-  HDC dc = NewPrinter(dir, &setup);
-  ASSERT_NE(dc, nullptr);
   const std::string path = dir / "turned.pdf";
-  DOCINFOA info{sizeof(DOCINFOA), "Turned", path.c_str(), nullptr, 0};
-  ASSERT_GT(StartDocA(dc, &info), 0);
-  HFONT font = CreateFontA(-40, 0, 900, 900, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "MS Gothic");
-  HGDIOBJ old = SelectObject(dc, font);
-  ASSERT_EQ(StartPage(dc), 1);
-  SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-  TextOutA(dc, 300, 600, "Turned", 6);
-  ASSERT_EQ(EndPage(dc), 1);
-  ASSERT_EQ(EndDoc(dc), 1);
-  SelectObject(dc, old);
-  DeleteObject(font);
-  DeleteDC(dc);
+  {
+    PrinterSetup setup;
+    setup.output = path;
+    HDC dc = pel::gdi::CreatePrinterDC(setup);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA info{sizeof(DOCINFOA), "Turned", nullptr, nullptr, 0};
+    HFONT font = CreateFontA(-40, 0, 900, 900, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "MS Gothic");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    ASSERT_TRUE(StartDocA(dc, &info) > 0 && StartPage(dc) == 1);
+    TextOutA(dc, 300, 600, "Turned", 6);
+    ASSERT_TRUE(EndPage(dc) == 1 && EndDoc(dc) == 1);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+  }
   const std::string png = dir / "turned";
   ASSERT_EQ(std::system(("pdftoppm -r 150 -f 1 -l 1 -png '" + path + "' '" + png + "'").c_str()), 0);
   pel::testing::Picture picture;
