@@ -82,8 +82,9 @@ bool MeasureCell(CHtmBlockStore& store, HtmLineItem* items, int index, DWORD pos
   // Page sizes are bounded here so that the scales below stay within 32 bits.
   const int32_t size = std::clamp<int32_t>(a.size, 0, 1 << 24);
   int32_t w = size, h = size;
-  // Vertical lines stand every character upright in a cell of its height.
-  if (store.CurrentState().vertical == 1) {
+  // Vertical lines stand full-width characters upright in a cell of their height; half-width
+  // ones lie on their side, their width along the line and their height across it.
+  if (store.CurrentState().vertical == 1 && !IsHalfWidthChar(code)) {
   } else if (e.flags & kHtmExtOwnWidth) {
     w = std::clamp<int32_t>(e.advance, 0, 1 << 24);
   } else if (IsHalfWidthChar(code)) {

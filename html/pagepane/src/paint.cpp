@@ -124,9 +124,13 @@ int CHtmPainter::GetFontObject(const HtmCharAttr& a, int mode, HFONT* out) {
   lf.lfWeight = (a.flags >> 24 & 15) ? LONG((a.flags >> 24 & 15) * 100) : FW_NORMAL;
   lf.lfItalic = (a.flags & 64) ? TRUE : FALSE;
   lf.lfCharSet = SHIFTJIS_CHARSET;
+  if (mode == 3) lf.lfEscapement = lf.lfOrientation = a.rotation;
+  // The vertical face is the face's name after an "@".
+  const size_t at = mode == kHtmVerticalFormsMode ? 1 : 0;
+  if (at) lf.lfFaceName[0] = '@';
   const char* face = store_.BaseFace(1);
-  const size_t faceLength = std::min(std::strlen(face), size_t(LF_FACESIZE - 1));
-  std::memcpy(lf.lfFaceName, face, faceLength);  // cut at the field; lf is zeroed, so it ends there
+  const size_t faceLength = std::min(std::strlen(face), size_t(LF_FACESIZE - 1 - at));
+  std::memcpy(lf.lfFaceName + at, face, faceLength);  // cut at the field; lf is zeroed, so it ends there
   HFONT font = CreateFontIndirectA(&lf);
   if (!font) return 0;
   if (static_cast<int>(fonts_.size()) == kFontEntries) {
@@ -333,35 +337,56 @@ class ScreenSurface : public CHtmRunSurface {
   }
   void DrawGlyphs(const HtmGlyphLayout& g, POINT origin, const HtmTextUnit* text, const int32_t* advances,
                   int count) override {
-    HFONT font = nullptr;
-    if (!m_attr || p_.GetFontObject(*m_attr, 1, &font) == 0) return;
-    HGDIOBJ old = SelectObject(dc_, font);
+    if (!m_attr) return;
     const int mode = SetBkMode(dc_, TRANSPARENT);
-    // Vertical lines: each character upright in its cell, centred across the line.
-    const UINT align = SetTextAlign(dc_, g.vertical ? TA_TOP | TA_CENTER : TA_BASELINE | TA_LEFT);
-    // The shadow first, then the glyphs over it; each character at its own advance (the
-    // layer's text calls take CP932).
+    const UINT align = SetTextAlign(dc_, TA_TOP | TA_LEFT);
+    HGDIOBJ old = nullptr;
+    // The shadow first, then the glyphs over it; each character at its own advance.
     for (int pass = g.edgeMode == 2 ? 0 : 1; pass < 2; ++pass) {
       SetTextColor(dc_, (pass == 0 ? g.shadowEdgeColour : g.textColour) & 0x00FFFFFF);
       const int32_t dx = pass == 0 ? g.shadowDx : 0, dy = pass == 0 ? g.shadowDy : 0;
       int32_t at = origin.x;
       for (int i = 0; i < count; ++i) {
-        const char16_t unit = static_cast<char16_t>(text[i]);
-        char bytes[8];
-        const int n =
-            WideCharToMultiByte(932, 0, reinterpret_cast<LPCWSTR>(&unit), 1, bytes, sizeof bytes, nullptr, nullptr);
-        // Vertical lines set the comma and full stop in the cell's upper right, where the
-        // horizontal glyph has them lower left: half a cell up and half a cell right.
-        const bool corner = g.vertical && (unit == 0x3001 || unit == 0x3002 || unit == 0xFF0C || unit == 0xFF0E);
-        const int32_t shift = corner ? g.size / 2 : 0;
-        const POINT d = Device(at + dx - shift, origin.y + dy - shift);
-        if (n > 0) ExtTextOutA(dc_, d.x, d.y, 0, nullptr, bytes, static_cast<UINT>(n), nullptr);
+        const WCHAR unit = static_cast<WCHAR>(text[i]);
+        const Glyph how = GlyphFor(g, unit);
+        HFONT font = nullptr;
+        if (p_.GetFontObject(how.attr, how.mode, &font) == 0) {
+          at += advances[i];
+          continue;
+        }
+        HGDIOBJ was = SelectObject(dc_, font);
+        if (!old) old = was;
+        const POINT d = Device(at + dx, origin.y + dy);
+        POINT ref = d;
+        UINT textAlign = g.vertical ? TA_TOP | TA_CENTER : TA_BASELINE | TA_LEFT;
+        if (how.turn != 0) {
+          // A turned character's cell: its advance runs along the line and its height across
+          // it. A quarter clockwise it hangs left of the reference point and runs down; a
+          // quarter counter-clockwise it stands right of the point and runs up.
+          TEXTMETRICA tm{};
+          SIZE own{};
+          GetTextMetricsA(dc_, &tm);
+          GetTextExtentPoint32W(dc_, &unit, 1, &own);
+          const int cell = tm.tmAscent + tm.tmDescent;
+          textAlign = TA_TOP | TA_LEFT;
+          if (g.vertical) {
+            // Centred across the line, and along it in the advance the layout gave it.
+            const LONG room = Device(at + advances[i], origin.y).y - d.y;
+            ref = POINT{d.x + cell / 2, d.y + (room - own.cx) / 2};
+          } else if (how.turn == 2700) {
+            ref = POINT{d.x + cell, d.y - own.cx};
+          } else if (how.turn != 900) {
+            textAlign = TA_BASELINE | TA_LEFT;
+          }
+        }
+        SetTextAlign(dc_, textAlign);
+        ExtTextOutW(dc_, ref.x, ref.y, 0, nullptr, &unit, 1, nullptr);
         at += advances[i];
       }
     }
     SetTextAlign(dc_, align);
     SetBkMode(dc_, mode);
-    SelectObject(dc_, old);
+    if (old) SelectObject(dc_, old);
   }
   int32_t DeviceUnit() const override {
     return std::max<int32_t>(1, int32_t(int64_t(p_.m_nHimetric100 > 0 ? p_.m_nHimetric100 : 2646) / 100));
@@ -370,6 +395,36 @@ class ScreenSurface : public CHtmRunSurface {
   const HtmCharAttr* m_attr = nullptr;
 
  private:
+  // How one character is drawn: with which font, and turned by how much (0, 900, 2700 or the
+  // attribute's own rotation).
+  struct Glyph {
+    HtmCharAttr attr;
+    int mode = 2;
+    int turn = 0;
+  };
+  Glyph GlyphFor(const HtmGlyphLayout& g, WCHAR unit) const {
+    Glyph out{*m_attr, g.modeWord, 0};
+    if (m_attr->rotation) {
+      out.mode = 3;
+      out.turn = (m_attr->rotation >= 450 && m_attr->rotation <= 1350)   ? 900
+                 : (m_attr->rotation >= 2250 && m_attr->rotation <= 3150) ? 2700
+                                                                           : m_attr->rotation;
+      if (g.vertical) out.turn = 0;  // turned by its own attribute about the line's centre
+      return out;
+    }
+    if (!g.vertical) return out;
+    // A vertical line sets half-width characters on their side, a quarter clockwise, and the
+    // others upright in their vertical forms.
+    if (IsHalfWidthChar(uint16_t(unit))) {
+      out.attr.rotation = 2700;
+      out.mode = 3;
+      out.turn = 2700;
+    } else {
+      out.mode = kHtmVerticalFormsMode;
+    }
+    return out;
+  }
+
   void Fill(const RECT& r, COLORREF c) { FillSolid(dc_, r, c); }
   static void FillSolid(HDC dc, const RECT& r, COLORREF c) { ::FillSolid(dc, r, c); }
   CHtmPainter& p_;

@@ -104,7 +104,8 @@ void HtmSetupGlyphLayout(const HtmCharAttr& a, bool vertical, int textMode, COLO
   g->scaleY = 1024 * (a.scaleY ? a.scaleY : 100) / 100;
   if (outlined) g->outline = 10;
   if (shadow) g->shadow = 100;
-  g->modeWord = g->shadow || g->outline ? 3 : 2;
+  g->rotation = a.rotation;
+  g->modeWord = g->shadow || g->outline || a.rotation ? 3 : 2;
   if (shadow) {
     const double angle = 0.3490658503888889, r = 0.3 * a.size;
     g->shadowDx = int32_t(std::cos(angle) * r + a.size / 16);

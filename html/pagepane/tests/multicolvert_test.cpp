@@ -71,6 +71,17 @@ class VerticalColumns : public MultiColumnPage {
       }
     return dark;
   }
+  // The bounding box of the dark pixels within r (empty when none).
+  static RECT InkBox(const pel::testing::Picture& p, RECT r) {
+    RECT box{r.right, r.bottom, r.left, r.top};
+    for (LONG y = std::max<LONG>(0, r.top); y < std::min<LONG>(p.height, r.bottom); ++y)
+      for (LONG x = std::max<LONG>(0, r.left); x < std::min<LONG>(p.width, r.right); ++x) {
+        const size_t i = (size_t(y) * p.width + x) * 3;
+        if (p.rgb[i] < 128 && p.rgb[i + 1] < 128 && p.rgb[i + 2] < 128)
+          box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+      }
+    return box;
+  }
 };
 
 // Twelve lines of Japanese text in two columns written vertically: each line runs down the
@@ -389,6 +400,75 @@ TEST_F(VerticalColumns, ColumnsTallerThanTheWindowAreAllDrawn) {
     const POINT a = Client(block, first->limitLeft, 0), b = Client(block, first->limitRight, 0);
     EXPECT_GT(Dark(picture, {a.x, 0, b.x, picture.height}), 500) << "column " << c << " is drawn";
   }
+}
+
+// Latin letters lie on their side in a vertical line, a quarter clockwise, one after the other
+// down the line at the advances the layout gave them; brackets and the long vowel mark take
+// their vertical forms: the opening bracket in the lower half of its cell, the closing one in
+// the upper half, the long vowel mark a column.
+TEST_F(VerticalColumns, LatinLettersLieOnTheirSideAndBracketsTakeVerticalForms) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"mix.html", "<html><body><multicol baseline=vert cols=1><font size=7>"
+                                         "「テスト」ABCー</font></multicol>"}}));
+  CHtmMultiColumn* only = OnlyBlock(server.Url("/mix.html"));
+  ASSERT_NE(only, nullptr);
+  const int32_t block = only->Block();
+  CHtmBlockStore& s = Store();
+  const std::vector<HtmLineRecord> got = Lines(block);
+  ASSERT_FALSE(got.empty());
+  ASSERT_TRUE(s.SelectBlock(block));
+  int count = 0;
+  const HtmLineItem* measured = s.MeasureLineItems(0, &count);
+  ASSERT_NE(measured, nullptr);
+  ASSERT_GE(count, 9);
+  const std::vector<HtmLineItem> items(measured, measured + count);
+  const std::u16string want = u"「テスト」ABCー";
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(items[i].code, want[i]) << i;
+  // Along the line a letter advances by its width, a full-width character by the em.
+  EXPECT_LT(items[5].width * 10, items[1].width * 8);
+  const pel::testing::Picture picture = Shot("sideways.png");
+  CHtmPainter& p = Painter();
+  const HtmLineRecord& l = got[0];
+  std::vector<RECT> cells;
+  int32_t at = l.contentStart;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const int32_t advance = items[i].width + items[i].extra;
+    s.SelectBlock(block);
+    const HtmRect v = s.RectToView({at, l.top, at + advance, l.top + l.ascent + l.descent});
+    cells.push_back(RECT{p.ToDevice(v.left) - p.ToDevice(p.m_scroll.x), p.ToDevice(v.top) - p.ToDevice(p.m_scroll.y),
+                         p.ToDevice(v.right) - p.ToDevice(p.m_scroll.x), p.ToDevice(v.bottom) - p.ToDevice(p.m_scroll.y)});
+    at += advance;
+  }
+  // Each letter's ink: within its cell, wider than tall (its baseline runs down the line).
+  for (size_t i = 5; i < 8; ++i) {
+    const RECT cell = cells[i];
+    const RECT ink = InkBox(picture, {cell.left, cell.top, cell.right, cell.bottom});
+    ASSERT_LT(ink.left, ink.right) << "letter " << i << " is drawn in its cell";
+    EXPECT_GT(ink.right - ink.left, ink.bottom - ink.top) << "letter " << i << " lies on its side";
+    // Centred in its cell along the line.
+    EXPECT_NEAR((ink.top + ink.bottom) / 2, (cell.top + cell.bottom) / 2, 2) << i;
+  }
+  // The brackets: a lying stroke, the opening one in the lower half of its cell and the closing
+  // one in the upper half.
+  auto halves = [&](size_t i, int* upper, int* lower) {
+    const RECT c = cells[i];
+    const LONG mid = (c.top + c.bottom) / 2;
+    *upper = Dark(picture, {c.left, c.top, c.right, mid});
+    *lower = Dark(picture, {c.left, mid, c.right, c.bottom});
+  };
+  int upper = 0, lower = 0;
+  halves(0, &upper, &lower);
+  EXPECT_GT(lower, 3 * std::max(upper, 1)) << "the opening bracket stands low in its cell";
+  halves(4, &upper, &lower);
+  EXPECT_GT(upper, 3 * std::max(lower, 1)) << "the closing bracket stands high in its cell";
+  for (size_t i : {size_t(0), size_t(4)}) {
+    const RECT ink = InkBox(picture, cells[i]);
+    EXPECT_GT(ink.right - ink.left, ink.bottom - ink.top) << "bracket " << i << " lies across the line";
+  }
+  // The long vowel mark runs down the line.
+  const RECT bar = InkBox(picture, cells[8]);
+  ASSERT_LT(bar.left, bar.right);
+  EXPECT_GT(bar.bottom - bar.top, 2 * (bar.right - bar.left)) << "the long vowel mark is a column";
 }
 
 }  // namespace

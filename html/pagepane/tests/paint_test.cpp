@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
+#include "pagepane/htmbreak.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
@@ -140,6 +141,55 @@ TEST_F(Painting, LinksTakeTheirStateColours) {
   EXPECT_EQ(painter.RunColour(Attr(0xFFFFFFFF, &plain)), 0x000000FFu);
 }
 
+// A character whose attribute turns it a quarter lies on its side: measured with its width and
+// height exchanged, drawn with a turned font in its cell on the line, above the baseline.
+TEST_F(Painting, RotatedCharactersAreTurnedInTheirCells) {
+  HtmCharAttr left = Attr(0, nullptr), right = Attr(0, nullptr), upright = Attr(0, nullptr);
+  left.rotation = 900;
+  right.rotation = 2700;
+  Text(u"AA", left);
+  Text(u"AA", right);
+  Text(u"AA", upright);
+  Layout();
+  ASSERT_TRUE(store.SelectBlock(store.Root()));
+  int count = 0;
+  const HtmLineItem* measured = store.MeasureLineItems(0, &count);
+  ASSERT_NE(measured, nullptr);
+  ASSERT_GE(count, 6);
+  const std::vector<HtmLineItem> items(measured, measured + count);
+  const HtmLineItem plainA = items[4];
+  EXPECT_LT(plainA.width, plainA.height);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(items[size_t(i)].width, plainA.height) << i;
+    EXPECT_EQ(items[size_t(i)].height, plainA.width) << i;
+  }
+  CHtmPainter painter(store);
+  Canvas c(400, 80);
+  painter.Paint(c.dc);
+  DumpCanvasPng(c, "rotated");
+  const HtmLineRecord line = store.GetLine(0);
+  ASSERT_TRUE(store.SelectBlock(store.Root()));
+  const int32_t baseline = painter.ToDevice(store.PointToView(0, line.top + line.ascent).y);
+  int32_t at = line.contentStart;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const int32_t advance = items[size_t(i)].width + items[size_t(i)].extra;
+    const POINT from = store.PointToView(at, line.top), to = store.PointToView(at + advance, line.top);
+    const RECT cell{painter.ToDevice(from.x), 0, painter.ToDevice(to.x), 80};
+    at += advance;
+    RECT ink{cell.right, 80, cell.left, 0};
+    for (int y = 0; y < 80; ++y)
+      for (int x = cell.left; x < cell.right; ++x)
+        if (GetPixel(c.dc, x, y) == 0)
+          ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
+                 std::max<LONG>(ink.bottom, y + 1)};
+    ASSERT_LT(ink.left, ink.right) << "drawn in its cell";
+    EXPECT_LE(ink.bottom, baseline + 1) << "above the baseline";
+    const bool wide = ink.right - ink.left > ink.bottom - ink.top;
+    EXPECT_EQ(wide, i < 4) << "on its side when turned, else upright";
+  }
+}
+
 TEST_F(Painting, RunsSplitByAttributeAndFontsAreCached) {
   Text(u"AAAA", Attr(0, nullptr));
   Text(u"BBBB", Attr(0x0000FF, nullptr));  // only the colour differs
@@ -151,16 +201,16 @@ TEST_F(Painting, RunsSplitByAttributeAndFontsAreCached) {
   HtmCharAttr a = Attr(0, nullptr), b = Attr(0, nullptr, 300), d = Attr(0, nullptr, 400), e = Attr(0, nullptr, 500);
   HFONT fa = nullptr, f = nullptr;
   // The two runs painted used two fonts (colour is part of the record).
-  EXPECT_EQ(painter.GetFontObject(a, 1, &fa), 2);
-  EXPECT_EQ(painter.GetFontObject(a, 1, &f), 3);
-  EXPECT_EQ(painter.GetFontObject(b, 1, &f), 1);
-  EXPECT_EQ(painter.GetFontObject(a, 2, &f), 1);  // another mode is another font
+  EXPECT_EQ(painter.GetFontObject(a, 2, &fa), 2);
+  EXPECT_EQ(painter.GetFontObject(a, 2, &f), 3);
+  EXPECT_EQ(painter.GetFontObject(b, 2, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(a, 3, &f), 1);  // another mode is another font
   // A further distinct attribute evicts the oldest (the colour-only run's font).
-  EXPECT_EQ(painter.GetFontObject(d, 1, &f), 1);
-  EXPECT_EQ(painter.GetFontObject(Attr(0x0000FF, nullptr), 1, &f), 1);
-  EXPECT_EQ(painter.GetFontObject(d, 1, &f), 2);
-  EXPECT_EQ(painter.GetFontObject(e, 1, &f), 1);
-  EXPECT_EQ(painter.GetFontObject(b, 1, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(d, 2, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(Attr(0x0000FF, nullptr), 2, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(d, 2, &f), 2);
+  EXPECT_EQ(painter.GetFontObject(e, 2, &f), 1);
+  EXPECT_EQ(painter.GetFontObject(b, 2, &f), 1);
 }
 
 // Text nodes of one anchor share its address object: the active link is all of them.

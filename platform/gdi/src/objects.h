@@ -136,6 +136,7 @@ struct PrintedGlyph {
   unsigned index = 0;
   int x = 0, y = 0;
   COLORREF colour = 0;
+  int escapement = 0;  // tenths of a degree counter-clockwise, about the pen position
 };
 void PrintGlyph(DC& dc, const PrintedGlyph& g);
 // GetDeviceCaps of a printer DC.

@@ -134,12 +134,16 @@ void DrawGlyphs(cairo_t* cr, const std::vector<PrintedGlyph>& glyphs, const Prin
     const PrintedGlyph& g = glyphs[i];
     size_t j = i + 1;
     while (j < glyphs.size() && glyphs[j].file == g.file && glyphs[j].em == g.em && glyphs[j].bold == g.bold &&
-           glyphs[j].italic == g.italic && glyphs[j].colour == g.colour)
+           glyphs[j].italic == g.italic && glyphs[j].colour == g.colour && glyphs[j].escapement == g.escapement)
       ++j;
     cairo_font_face_t* face = CairoFace(g.file, g.bold, g.italic);
     if (face) {
       cairo_set_font_face(cr, face);
-      cairo_set_font_size(cr, g.em);
+      cairo_matrix_t m;
+      cairo_matrix_init_scale(&m, g.em, g.em);
+      // The page's y runs down: counter-clockwise is a negative angle.
+      if (g.escapement) cairo_matrix_rotate(&m, -g.escapement * 3.14159265358979323846 / 1800);
+      cairo_set_font_matrix(cr, &m);
       cairo_set_source_rgb(cr, GetRValue(g.colour) / 255.0, GetGValue(g.colour) / 255.0, GetBValue(g.colour) / 255.0);
       std::vector<cairo_glyph_t> shown;
       std::vector<cairo_text_cluster_t> clusters;

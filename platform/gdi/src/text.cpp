@@ -5,6 +5,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include <hb.h>
+
+#include <cmath>
 
 #include <algorithm>
 #include <cstring>
@@ -101,6 +104,8 @@ struct Style {
   FT_Pos embolden = 0;  // 26.6 pixels added to the stroke width and the advance
   bool italic = false;
   bool underline = false, strike = false;
+  int escapement = 0;     // tenths of a degree counter-clockwise, 0 to 3599
+  bool vertical = false;  // an "@" face: characters in their vertical forms
 };
 
 Style StyleOf(const LOGFONTA& lf, const Face& f) {
@@ -109,12 +114,115 @@ Style StyleOf(const LOGFONTA& lf, const Face& f) {
   st.italic = lf.lfItalic != 0;
   st.underline = lf.lfUnderline != 0;
   st.strike = lf.lfStrikeOut != 0;
+  // Glyphs turn with the baseline, as in the compatible graphics mode (the orientation follows
+  // the escapement).
+  st.escapement = static_cast<int>(((lf.lfEscapement % 3600) + 3600) % 3600);
+  st.vertical = lf.lfFaceName[0] == '@';
   return st;
 }
 
-// Loads the glyph of `c` with the style applied to its outline; false when the font has none.
+// The Unicode vertical presentation forms and the characters they stand for; a face without
+// the form in its map draws the character's vertical alternate (or the character turned).
+char32_t VerticalFormSource(char32_t c) {
+  static const char16_t kFE10[] = {0xFF0C, 0x3001, 0x3002, 0xFF1A, 0xFF1B, 0xFF01, 0xFF1F, 0x3016, 0x3017, 0x2026};
+  static const char16_t kFE30[] = {0x2025, 0x2014, 0x2013, 0xFF3F, 0xFF3F, 0xFF08, 0xFF09, 0xFF5B, 0xFF5D, 0x3014,
+                                   0x3015, 0x3010, 0x3011, 0x300A, 0x300B, 0x3008, 0x3009, 0x300C, 0x300D, 0x300E,
+                                   0x300F, 0xFE45, 0xFE46, 0xFF3B, 0xFF3D};
+  if (c >= 0xFE10 && c <= 0xFE19) return kFE10[c - 0xFE10];
+  if (c >= 0xFE30 && c <= 0xFE48) return kFE30[c - 0xFE30];
+  return 0;
+}
+
+// Characters a vertical line shows turned a quarter clockwise when the face has no vertical
+// alternate: brackets, dashes, the long vowel mark and the wave dashes.
+bool TurnsInVerticalLine(char32_t c) {
+  return (c >= 0x3008 && c <= 0x3011) || (c >= 0x3014 && c <= 0x301C) || c == 0x30FC || c == 0xFF70 ||
+         c == 0x2013 || c == 0x2014 || c == 0x2015 || c == 0x2025 || c == 0x2026 || c == 0xFF5E || c == 0xFF08 ||
+         c == 0xFF09 || c == 0xFF3B || c == 0xFF3D || c == 0xFF5B || c == 0xFF5D || c == 0xFF1C || c == 0xFF1E ||
+         c == 0xFF1D || c == 0xFF0D || c == 0xFF3F;
+}
+
+// The face's vertical alternate of `c` (its "vert" substitution), 0 when it has none. Called
+// under the lock.
+unsigned VerticalAlternate(const std::string& file, char32_t c) {
+  // Kept for the process's life, as the FreeType faces are.
+  static auto& fonts = *new std::map<std::string, hb_font_t*>;
+  static auto& found = *new std::map<std::pair<std::string, char32_t>, unsigned>;
+  auto hit = found.find({file, c});
+  if (hit != found.end()) return hit->second;
+  auto fit = fonts.find(file);
+  if (fit == fonts.end()) {
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.c_str());
+    hb_font_t* font = nullptr;
+    if (blob) {
+      hb_face_t* face = hb_face_create(blob, 0);
+      font = hb_font_create(face);
+      hb_face_destroy(face);
+      hb_blob_destroy(blob);
+    }
+    fit = fonts.emplace(file, font).first;
+  }
+  unsigned glyph = 0;
+  if (fit->second) {
+    hb_buffer_t* b = hb_buffer_create();
+    const uint32_t cp = c;
+    hb_buffer_add_codepoints(b, &cp, 1, 0, 1);
+    hb_buffer_set_direction(b, HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(b);
+    hb_feature_t vert{HB_TAG('v', 'e', 'r', 't'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+    hb_shape(fit->second, b, &vert, 1);
+    unsigned n = 0;
+    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &n);
+    hb_font_t* plain = fit->second;
+    hb_codepoint_t nominal = 0;
+    if (n == 1 && hb_font_get_nominal_glyph(plain, cp, &nominal) && info[0].codepoint != nominal)
+      glyph = info[0].codepoint;
+    hb_buffer_destroy(b);
+  }
+  found.emplace(std::make_pair(file, c), glyph);
+  return glyph;
+}
+
+// The glyph `c` is drawn with, and whether it is turned a quarter clockwise in its cell (a
+// vertical line's character the face has no alternate for). Called under the lock.
+FT_UInt GlyphOf(Face& f, char32_t c, const Style& st, bool* turned) {
+  *turned = false;
+  FT_UInt index = FT_Get_Char_Index(f.face, c);
+  bool vertical = st.vertical;
+  if (!index) {
+    if (char32_t source = VerticalFormSource(c)) {
+      c = source;
+      index = FT_Get_Char_Index(f.face, c);
+      vertical = true;
+    }
+  }
+  if (vertical && index) {
+    if (unsigned alternate = VerticalAlternate(f.file, c)) return alternate;
+    *turned = TurnsInVerticalLine(c);
+  }
+  return index;
+}
+
+// Sine and cosine of an escapement, exact at the quarter turns.
+void Turn(int escapement, double* sine, double* cosine) {
+  switch (escapement) {
+    case 0: *sine = 0, *cosine = 1; return;
+    case 900: *sine = 1, *cosine = 0; return;
+    case 1800: *sine = 0, *cosine = -1; return;
+    case 2700: *sine = -1, *cosine = 0; return;
+    default: {
+      const double a = escapement * 3.14159265358979323846 / 1800;
+      *sine = std::sin(a), *cosine = std::cos(a);
+    }
+  }
+}
+
+// Loads the glyph of `c` with the style applied to its outline, turned by the escapement about
+// its origin when rendered (the advance stays the unturned one); false when the font has none.
 bool LoadStyled(Face& f, char32_t c, const Style& st, bool render) {
-  if (FT_Load_Char(f.face, c, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return false;
+  bool turned = false;
+  const FT_UInt index = GlyphOf(f, c, st, &turned);
+  if (FT_Load_Glyph(f.face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return false;
   FT_GlyphSlot g = f.face->glyph;
   if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (st.embolden) {
@@ -124,6 +232,21 @@ bool LoadStyled(Face& f, char32_t c, const Style& st, bool render) {
     if (st.italic) {
       FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
       FT_Outline_Transform(&g->outline, &shear);
+    }
+    if (render && turned) {
+      // A quarter clockwise about the centre of the character's cell.
+      const FT_Pos cx = g->advance.x / 2, cy = (int64_t(f.ascent) - f.descent) * 64 / 2;
+      FT_Outline_Translate(&g->outline, -cx, -cy);
+      FT_Matrix quarter{0, 0x10000, -0x10000, 0};
+      FT_Outline_Transform(&g->outline, &quarter);
+      FT_Outline_Translate(&g->outline, cx, cy);
+    }
+    if (render && st.escapement) {
+      double sine, cosine;
+      Turn(st.escapement, &sine, &cosine);
+      auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 0x10000)); };
+      FT_Matrix m{fixed(cosine), fixed(-sine), fixed(sine), fixed(cosine)};
+      FT_Outline_Transform(&g->outline, &m);
     }
   }
   return !render || FT_Render_Glyph(g, FT_RENDER_MODE_MONO) == 0;
@@ -135,27 +258,65 @@ int Advance(Face& f, char32_t c, const Style& st = Style{}) {
   return static_cast<int>((f.face->glyph->advance.x + 32) >> 6);
 }
 
+// Where text set in the unturned frame (x along the baseline, y down, from the reference
+// point) lands on the device once turned by the escapement about the reference point.
+struct Frame {
+  int refX = 0, refY = 0;
+  double sine = 0, cosine = 1;
+  POINT Map(int fx, int fy) const {
+    return POINT{refX + static_cast<int>(std::lround(fx * cosine + fy * sine)),
+                 refY + static_cast<int>(std::lround(-fx * sine + fy * cosine))};
+  }
+  bool Plain() const { return sine == 0 && cosine == 1; }
+};
+
+// Fills the frame's rectangle [l, r) x [t, b) with `colour`: each device pixel whose centre
+// the turned rectangle holds.
+void FillFrameRect(DC& dc, const Frame& fr, int l, int t, int r, int b, COLORREF colour) {
+  if (r <= l || b <= t) return;
+  const int saved = dc.s.rop2;
+  dc.s.rop2 = R2_COPYPEN;
+  if (fr.Plain()) {
+    for (int yy = t; yy < b; ++yy)
+      for (int xx = l; xx < r; ++xx) PlotPen(dc, fr.refX + xx, fr.refY + yy, colour);
+  } else {
+    const POINT c[4] = {fr.Map(l, t), fr.Map(r, t), fr.Map(l, b), fr.Map(r, b)};
+    int x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const POINT& p : c) x0 = std::min<int>(x0, p.x), x1 = std::max<int>(x1, p.x), y0 = std::min<int>(y0, p.y), y1 = std::max<int>(y1, p.y);
+    for (int yy = y0; yy < y1; ++yy)
+      for (int xx = x0; xx < x1; ++xx) {
+        const double dx = xx + 0.5 - fr.refX, dy = yy + 0.5 - fr.refY;
+        const double fx = dx * fr.cosine - dy * fr.sine, fy = dx * fr.sine + dy * fr.cosine;
+        if (fx >= l && fx < r && fy >= t && fy < b) PlotPen(dc, xx, yy, colour);
+      }
+  }
+  dc.s.rop2 = saved;
+}
+
 int Width(Face& f, const std::u32string& s, const Style& st = Style{}) {
   int w = 0;
   for (char32_t c : s) w += Advance(f, c, st);
   return w;
 }
 
-// Draws text with its cell's top-left corner at (x, y) in device coordinates; `advances`, when
-// given, places each character (the caller's spacing in place of the font's). Returns the
-// run's width.
-int Render(DC& dc, Face& f, int x, int y, const std::u32string& s, const Style& st,
+// Draws text with its cell's top-left corner at (ox, oy) of the frame (the reference point
+// and the escapement's turn); `advances`, when given, places each character (the caller's
+// spacing in place of the font's). Returns the run's width.
+int Render(DC& dc, Face& f, const Frame& fr, int ox, int oy, const std::u32string& s, const Style& st,
            const std::vector<int>* advances = nullptr) {
-  int penX = x, baseline = y + f.ascent;
+  int pen = ox;
+  const int baseline = oy + f.ascent;
   for (size_t k = 0; k < s.size(); ++k) {
     std::vector<std::pair<int, int>> dots;
     int advance = 0;
+    const POINT origin = fr.Map(pen, baseline);
     if (dc.print) {
       // A printer's page takes the character as text, laid over the surface when it ends.
       advance = Advance(f, s[k], st);
       if (advances && k < advances->size()) advance = (*advances)[k];
       int sx = 0, sy = 0;
-      if (Visible(dc, penX + advance / 2, baseline - f.ascent / 2, &sx, &sy)) {
+      const POINT middle = fr.Map(pen + advance / 2, baseline - f.ascent / 2);
+      if (Visible(dc, middle.x, middle.y, &sx, &sy)) {
         PrintedGlyph g;
         g.file = f.file;
         g.em = f.pixels;
@@ -164,14 +325,16 @@ int Render(DC& dc, Face& f, int x, int y, const std::u32string& s, const Style& 
         g.code = s[k];
         {
           std::lock_guard<std::mutex> guard(Lock());
-          g.index = FT_Get_Char_Index(f.face, s[k]);
+          bool turned = false;
+          g.index = GlyphOf(f, s[k], st, &turned);
         }
-        g.x = penX + dc.s.viewport.x;
-        g.y = baseline + dc.s.viewport.y;
+        g.x = origin.x + dc.s.viewport.x;
+        g.y = origin.y + dc.s.viewport.y;
         g.colour = dc.s.text;
+        g.escapement = st.escapement;
         PrintGlyph(dc, g);
       }
-      penX += advance;
+      pen += advance;
       continue;
     }
     {
@@ -183,7 +346,7 @@ int Render(DC& dc, Face& f, int x, int y, const std::u32string& s, const Style& 
           for (unsigned col = 0; col < bm.width; ++col) {
             const unsigned char* line = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
             bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col / 8] >> (7 - col % 8)) & 1 : line[col] > 127;
-            if (on) dots.emplace_back(penX + g->bitmap_left + static_cast<int>(col), baseline - g->bitmap_top + static_cast<int>(row));
+            if (on) dots.emplace_back(origin.x + g->bitmap_left + static_cast<int>(col), origin.y - g->bitmap_top + static_cast<int>(row));
           }
         advance = static_cast<int>((g->advance.x + 32) >> 6);
       }
@@ -193,18 +356,12 @@ int Render(DC& dc, Face& f, int x, int y, const std::u32string& s, const Style& 
     dc.s.rop2 = R2_COPYPEN;
     for (auto& [px, py] : dots) PlotPen(dc, px, py, dc.s.text);
     dc.s.rop2 = saved;
-    penX += advance;
+    pen += advance;
   }
-  const int width = penX - x;
+  const int width = pen - ox;
   if (st.underline || st.strike) {
     const int thick = std::max(1, f.pixels / 14);
-    auto rule = [&](int top) {
-      int saved = dc.s.rop2;
-      dc.s.rop2 = R2_COPYPEN;
-      for (int yy = top; yy < top + thick; ++yy)
-        for (int xx = x; xx < x + width; ++xx) PlotPen(dc, xx, yy, dc.s.text);
-      dc.s.rop2 = saved;
-    };
+    auto rule = [&](int top) { FillFrameRect(dc, fr, ox, top, ox + width, top + thick, dc.s.text); };
     if (st.underline) rule(baseline + std::max(1, f.descent / 3));
     if (st.strike) rule(baseline - f.ascent * 3 / 10);
   }
@@ -304,6 +461,60 @@ std::vector<int> CharAdvances(LPCSTR text, UINT length, const INT* dx, size_t ch
 
 }  // namespace
 
+namespace {
+
+// Draws decoded text at reference point (x, y): aligned by the DC's text alignment in the
+// unturned frame, then turned about the point by the font's escapement.
+BOOL DrawDecoded(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u32string& s,
+                 const std::vector<int>& advances) {
+  auto dc = FindDC(hdc);
+  if (!dc || !dc->s.font) return FALSE;
+  Face* f = FaceFor(dc->s.font->log);
+  if (!f) return FALSE;
+  const Style st = StyleOf(dc->s.font->log, *f);
+  Brush bk;
+  bk.color = dc->s.bk;
+  if ((options & ETO_OPAQUE) && rect) FillDeviceRect(*dc, *rect, bk);
+  int w = 0;
+  if (advances.empty()) w = Width(*f, s, st);
+  else for (int a : advances) w += a;
+  int h = f->ascent + f->descent;
+  Frame fr;
+  fr.refX = x, fr.refY = y;
+  Turn(st.escapement, &fr.sine, &fr.cosine);
+  int ox = 0, oy = 0;
+  UINT a = dc->s.align;
+  if ((a & TA_CENTER) == TA_CENTER) ox = -w / 2;
+  else if (a & TA_RIGHT) ox = -w;
+  if ((a & TA_BASELINE) == TA_BASELINE) oy = -f->ascent;
+  else if (a & TA_BOTTOM) oy = -h;
+  std::optional<std::vector<RECT>> saved = dc->s.clip;
+  if ((options & ETO_CLIPPED) && rect) IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
+  if (dc->s.bkMode == OPAQUE && !(options & ETO_OPAQUE)) {
+    if (fr.Plain()) FillDeviceRect(*dc, RECT{x + ox, y + oy, x + ox + w, y + oy + h}, bk);
+    else FillFrameRect(*dc, fr, ox, oy, ox + w, oy + h, dc->s.bk);
+  }
+  Render(*dc, *f, fr, ox, oy, s, st, advances.empty() ? nullptr : &advances);
+  dc->s.clip = saved;
+  return TRUE;
+}
+
+std::u32string DecodeWide(LPCWSTR text, UINT length) {
+  std::u32string out;
+  for (UINT i = 0; text && i < length; ++i) {
+    const char32_t u = static_cast<char16_t>(text[i]);
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      out.push_back(0x10000 + ((u - 0xD800) << 10) + (static_cast<char16_t>(text[i + 1]) - 0xDC00));
+      ++i;
+    } else {
+      out.push_back(u);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx) {
   if (pel::gdi::meta::Recording(hdc)) {
     if ((length && !text) || length > 8000) return FALSE;
@@ -318,31 +529,53 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
       for (UINT i = 0; i < length; ++i) tail.push_back(char(dx[i] & 0xFF)), tail.push_back(char((dx[i] >> 8) & 0xFF));
     return pel::gdi::meta::RecordWords(hdc, 0xA32, words, tail.data(), tail.size()) ? TRUE : FALSE;
   }
-  auto dc = FindDC(hdc);
-  if (!dc || !dc->s.font) return FALSE;
-  Face* f = FaceFor(dc->s.font->log);
-  if (!f) return FALSE;
-  const Style st = StyleOf(dc->s.font->log, *f);
-  Brush bk;
-  bk.color = dc->s.bk;
-  if ((options & ETO_OPAQUE) && rect) FillDeviceRect(*dc, *rect, bk);
   std::u32string s = Decode(text, static_cast<int>(length));
   std::vector<int> advances;
   if (dx && text) advances = CharAdvances(text, length, dx, s.size());
-  int w = 0;
-  if (advances.empty()) w = Width(*f, s, st);
-  else for (int a : advances) w += a;
-  int h = f->ascent + f->descent;
-  UINT a = dc->s.align;
-  if ((a & TA_CENTER) == TA_CENTER) x -= w / 2;
-  else if (a & TA_RIGHT) x -= w;
-  if ((a & TA_BASELINE) == TA_BASELINE) y -= f->ascent;
-  else if (a & TA_BOTTOM) y -= h;
-  std::optional<std::vector<RECT>> saved = dc->s.clip;
-  if ((options & ETO_CLIPPED) && rect) IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
-  if (dc->s.bkMode == OPAQUE && !(options & ETO_OPAQUE)) FillDeviceRect(*dc, RECT{x, y, x + w, y + h}, bk);
-  Render(*dc, *f, x, y, s, st, advances.empty() ? nullptr : &advances);
-  dc->s.clip = saved;
+  return DrawDecoded(hdc, x, y, options, rect, s, advances);
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length, const INT* dx) {
+  if (length && !text) return FALSE;
+  if (pel::gdi::meta::Recording(hdc)) {
+    // A metafile keeps CP932 text: what has no CP932 form is left out.
+    std::string bytes;
+    std::vector<INT> byteDx;
+    for (UINT i = 0; i < length; ++i) {
+      char b[8];
+      const int n = WideCharToMultiByte(932, 0, text + i, 1, b, sizeof b, nullptr, nullptr);
+      for (int k = 0; k < n; ++k) {
+        bytes.push_back(b[k]);
+        byteDx.push_back(dx && k == 0 ? dx[i] : 0);
+      }
+    }
+    return ExtTextOutA(hdc, x, y, options, rect, bytes.data(), UINT(bytes.size()), dx ? byteDx.data() : nullptr);
+  }
+  std::u32string s = DecodeWide(text, length);
+  std::vector<int> advances;
+  if (dx) {
+    // One entry per UTF-16 unit: a surrogate pair moves by the sum of its two.
+    for (UINT i = 0; i < length; ++i) {
+      const bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+      advances.push_back(dx[i] + (pair ? dx[i + 1] : 0));
+      if (pair) ++i;
+    }
+  }
+  return DrawDecoded(hdc, x, y, options, rect, s, advances);
+}
+
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
+  if (length < 0) return FALSE;
+  return ExtTextOutW(hdc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size) {
+  auto dc = FindDC(hdc);
+  if (!dc || !size || !dc->s.font || length < 0 || (length && !text)) return FALSE;
+  Face* f = FaceFor(dc->s.font->log);
+  if (!f) return FALSE;
+  size->cx = Width(*f, DecodeWide(text, UINT(length)), StyleOf(dc->s.font->log, *f));
+  size->cy = f->ascent + f->descent;
   return TRUE;
 }
 

@@ -171,6 +171,45 @@ TEST(PrinterDC, PagesHoldRealTextAndThePicture) {
   EXPECT_GT(dark, 500);
 }
 
+// Text of a turned font comes out turned: a word at 900 runs up the paper from its point.
+TEST(PrinterDC, TurnedTextIsPrintedTurned) {
+  pel::testing::ScratchDir dir("printer");
+  const std::string path = dir / "turned.pdf";
+  {
+    PrinterSetup setup;
+    setup.output = path;
+    HDC dc = pel::gdi::CreatePrinterDC(setup);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA info{sizeof(DOCINFOA), "Turned", nullptr, nullptr, 0};
+    HFONT font = CreateFontA(-40, 0, 900, 900, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "MS Gothic");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    ASSERT_TRUE(StartDocA(dc, &info) > 0 && StartPage(dc) == 1);
+    TextOutA(dc, 300, 600, "Turned", 6);
+    ASSERT_TRUE(EndPage(dc) == 1 && EndDoc(dc) == 1);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+  }
+  const std::string png = dir / "turned";
+  ASSERT_EQ(std::system(("pdftoppm -r 150 -f 1 -l 1 -png '" + path + "' '" + png + "'").c_str()), 0);
+  pel::testing::Picture picture;
+  ASSERT_TRUE(pel::testing::ReadPng(png + "-1.png", &picture));
+  // The ink, on the paper (the printing offset added): above the point and left of it.
+  int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+  for (int y = 0; y < 1200; ++y)
+    for (int x = 0; x < 800; ++x)
+      if (GetRValue(picture.At(x, y)) < 100) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, left);
+  EXPECT_GT(bottom - top, 2 * (right - left));
+  EXPECT_LE(bottom, 24 + 600 + 2);
+  EXPECT_LE(right, 30 + 300 + 2);
+  EXPECT_GE(right, 30 + 300 - 12);
+}
+
 BOOL CALLBACK Refuse(HDC, int) { return FALSE; }
 
 TEST(PrinterDC, AbortedDocumentsLeaveNoFile) {

@@ -75,7 +75,11 @@ struct HtmGlyphLayout {
   int32_t shadowDx = 0, shadowDy = 0;
   COLORREF fillColour = 0, edgeColour = 0, shadowEdgeColour = 0;
   int fillWidth = 0;
+  int rotation = 0;  // tenths of a degree counter-clockwise
 };
+
+// The font mode of characters set upright in a vertical line in their vertical forms.
+constexpr int kHtmVerticalFormsMode = 4;
 
 // Where a run stands, in block coordinates of its block.
 struct HtmRunPlace {
@@ -169,6 +173,8 @@ class PAGEPANE_API CHtmPainter {
                       COLORREF* light, COLORREF* dark) const;
   // A font for the attribute through the three-entry cache: 3 a hit on the front entry, 2 on
   // another, 1 a new font (the oldest released when all three are used); 0 when none was made.
+  // Mode 3 turns the font by the attribute's rotation; kHtmVerticalFormsMode gives the face
+  // whose characters take their vertical forms.
   int GetFontObject(const HtmCharAttr& a, int mode, HFONT* out);
   // Raised 3D band of `width` pixels: light top and left, dark right and bottom.
   static void DrawBorder3D(HDC dc, const RECT& r, int width, COLORREF light, COLORREF dark);

@@ -414,6 +414,11 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size);
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
 int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format);
+// UTF-16 text, one advance per UTF-16 unit. A face named with a leading "@" draws characters
+// in their vertical forms; the Unicode vertical presentation forms draw with any face.
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length, const INT* dx);
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length);
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, LPSIZE size);
 
 // ---- device capabilities: every surface is a 32-bit screen of 96 pixels an inch (printer DCs:
 // gdi/printer.h)
