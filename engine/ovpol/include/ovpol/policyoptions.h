@@ -15,7 +15,7 @@ class ProgramOption;
 struct ORV_API PolicyOptions {
   // Caching options.
   static int32_t CachingPageSize;        // "CachingPageSize", 8192: page bytes of the shared cache and new files
-  static int32_t CacheSize;              // "CacheSize", 512: entries of the shared page cache (at least 32)
+  static int32_t CacheSize;              // "CacheSize", 512: least entries of the shared page cache (at least 32)
   static int32_t LogDirectoryCacheSize;  // "LogDirectoryCacheSize", 32
   static int32_t SubdocsCacheSize;       // "SubdocsCacheSize", 16
   static int32_t TermsCacheSize;         // "TermsCacheSize", 4
