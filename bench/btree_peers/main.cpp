@@ -4,7 +4,9 @@
 // Prints operations per second, the engine's figure as a ratio of each peer's, the page cache's
 // hit rate over the run, then look-ups in the saved map opened again for reading only, as a search
 // opens a box (its pages come from a mapping of the file). With the argument "engine" only the
-// engine's map runs (for profiles).
+// engine's map runs (for profiles), with "engine512" only the engine's map with 512 cached pages.
+// The engine's map runs with 512 cached pages (the shared cache's size before it followed
+// "CacheMemory") and with the shared cache's default size, in turn.
 #include <lmdb.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -26,6 +28,8 @@
 #include "ovkit/btreemap.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/osfile.h"
+#include "ovkit/storecache.h"
+#include "ovpol/policyoptions.h"
 
 using namespace orvane;
 
@@ -167,8 +171,9 @@ Figures RunLmdb(const std::string& dir, const std::vector<uint32_t>& keys, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "engine": our map alone, for profiling it.
-  const bool engineOnly = argc > 1 && std::strcmp(argv[1], "engine") == 0;
+  // "engine": our map alone, for profiling it; "engine512": the same with the old cache size.
+  const bool small = argc > 1 && std::strcmp(argv[1], "engine512") == 0;
+  const bool engineOnly = small || (argc > 1 && std::strcmp(argv[1], "engine") == 0);
   const size_t n = 1000000;
   std::mt19937 random(20240611);
   std::unordered_set<uint32_t> seen;
@@ -198,18 +203,23 @@ int main(int argc, char** argv) {
     std::printf("%-34s %14.0f %14.0f\n", "LMDB (integer keys)", lmdb.insert, lmdb.lookup);
   }
   for (int32_t pageSize : {4096, 8192}) {
-    double hits = 0;
-    Figures engine = RunEngine(dir, keys, probes, pageSize, 512, &hits);
-    char label[64];
-    std::snprintf(label, sizeof label, "BTreeMap (P=%d, 512 cached pages)", pageSize);
-    std::printf("%-34s %14.0f %14.0f\n", label, engine.insert, engine.lookup);
-    if (!engineOnly) {
-      std::printf("  ratio to SQLite %16.2f %14.2f\n", engine.insert / sqlite.insert, engine.lookup / sqlite.lookup);
-      std::printf("  ratio to LMDB   %16.2f %14.2f\n", engine.insert / lmdb.insert, engine.lookup / lmdb.lookup);
+    PolicyOptions::CachingPageSize = pageSize;
+    const int32_t shared = PolicyOptions::SharedCacheEntries();
+    for (int32_t cachePages : {512, shared}) {
+      if (engineOnly && (cachePages == 512) != small) continue;
+      double hits = 0;
+      Figures engine = RunEngine(dir, keys, probes, pageSize, cachePages, &hits);
+      char label[64];
+      std::snprintf(label, sizeof label, "BTreeMap (P=%d, %d cached pages)", pageSize, cachePages);
+      std::printf("%-34s %14.0f %14.0f\n", label, engine.insert, engine.lookup);
+      if (!engineOnly) {
+        std::printf("  ratio to SQLite %16.2f %14.2f\n", engine.insert / sqlite.insert, engine.lookup / sqlite.lookup);
+        std::printf("  ratio to LMDB   %16.2f %14.2f\n", engine.insert / lmdb.insert, engine.lookup / lmdb.lookup);
+      }
+      std::printf("  page cache hit rate %.1f%%\n", hits * 100.0);
+      std::printf("%-34s %14s %14.0f\n", "  reopened for reading", "", engine.reopened);
+      if (!engineOnly) std::printf("  reopened, ratio to LMDB %23.2f\n", engine.reopened / lmdb.lookup);
     }
-    std::printf("  page cache hit rate %.1f%%\n", hits * 100.0);
-    std::printf("%-34s %14s %14.0f\n", "  reopened for reading", "", engine.reopened);
-    if (!engineOnly) std::printf("  reopened, ratio to LMDB %23.2f\n", engine.reopened / lmdb.lookup);
   }
   for (const char* f : {"/engine.btr", "/peer.sqlite", "/peer.lmdb", "/peer.lmdb-lock"}) unlink((dir + f).c_str());
   rmdir(dir.c_str());

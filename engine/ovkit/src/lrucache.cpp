@@ -1,5 +1,9 @@
 #include "ovkit/lrucache.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -225,6 +229,13 @@ void LRUCache::Grow(int32_t count) {
     total_ += static_cast<int32_t>(n);
     remaining -= n;
   }
+}
+
+int32_t LRUCache::EntriesWithin(int32_t least, int64_t bytes, int32_t entrySize) {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageBytes > 0) bytes = std::min<int64_t>(bytes, static_cast<int64_t>(pages) * pageBytes / 16);
+  const int64_t entries = entrySize > 0 && bytes > 0 ? bytes / entrySize : 0;
+  return static_cast<int32_t>(std::clamp<int64_t>(entries, least, INT32_MAX));
 }
 
 LRUEntry* LRUCache::RemoveLeastRecent() {

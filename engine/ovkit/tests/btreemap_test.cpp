@@ -447,3 +447,42 @@ TEST(BTreeMap, AStoreCutShortIsRefusedAndNeverRaisesABusSignal) {
   EXPECT_GT(missing, 0);
   EXPECT_FALSE(store.PagesMapped());
 }
+
+// The cache only holds pages back: the same inserts and saves write the same file whether a
+// few pages fit or the whole tree does, and a map saved from either answers alike from the other.
+TEST(BTreeMap, TheSavedFileDoesNotDependOnTheCacheSize) {
+  ScratchDir dir;
+  std::vector<uint32_t> keys;
+  std::mt19937 random(11);
+  for (uint32_t k = 0; k < 50000; ++k) keys.push_back(k * 7919u + static_cast<uint32_t>(random() % 7919u));
+  std::shuffle(keys.begin(), keys.end(), random);
+  std::vector<std::string> files;
+  for (int32_t entries : {8, 40, 20000}) {
+    const std::string name = dir / ("map" + std::to_string(entries) + ".dat");
+    {
+      LRUCache lru(entries, EntryBytes(1024));
+      OSFile file(name.c_str(), 2, kCreate);
+      BackingStore store(&file, 1024, true);
+      BTreeMap map(&lru, &store, 4, 4, IdentityAccessor, CompareWordKeys, nullptr);
+      for (size_t i = 0; i < keys.size(); ++i) {
+        Insert(map, keys[i], static_cast<uint32_t>(i));
+        if (i % 12000 == 11999) map.SaveIn(1);
+      }
+      map.SaveIn(1);
+    }
+    // The first page holds the file's name and stamp.
+    files.push_back(ReadFile(name).substr(1024));
+    LRUCache small(8, EntryBytes(1024));
+    OSFile reading(name.c_str(), 0, 0);
+    BTreeMap reader(&small, &reading, IdentityAccessor, CompareWordKeys, nullptr);
+    ASSERT_EQ(reader.Count(), static_cast<int32_t>(keys.size()));
+    for (size_t i = 0; i < keys.size(); i += 97) {
+      char* e = reader.Find(&keys[i]);
+      ASSERT_NE(e, nullptr) << entries << " " << i;
+      EXPECT_EQ(Word(std::string(e, 8), 4), static_cast<uint32_t>(i)) << entries;
+    }
+  }
+  ASSERT_GT(files[0].size(), 100u * 1024);
+  EXPECT_TRUE(files[0] == files[1]);
+  EXPECT_TRUE(files[0] == files[2]);
+}

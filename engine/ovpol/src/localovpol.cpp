@@ -69,8 +69,8 @@ LocalOVPOL::LocalOVPOL(AVObj* source, int makeCache, const CapabilityClass* clas
   ORV_POL_GOAL("LocalOVPOL", "LocalOVPOL");
   ORV_POL_SUBGOAL0(Msg2001);
   if (gLocalCount == 0 && !gSharedCache && makeCache) {
-    int32_t entries = PolicyOptions::CacheSize > 32 ? PolicyOptions::CacheSize : 32;
-    gSharedCache = new LRUCache(entries, PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(CacheEntry)));
+    gSharedCache = new LRUCache(PolicyOptions::SharedCacheEntries(),
+                                PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(CacheEntry)));
   }
   ++gLocalCount;
 }

@@ -3,6 +3,8 @@
 #include <ostream>
 
 #include "ovkit/environment.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/storecache.h"
 #include "ovkit/path.h"
 #include "ovkit/symbol.h"
 #include "ovpol/options.h"
@@ -18,6 +20,7 @@ int32_t PolicyOptions::CacheSize = 512;
 int32_t PolicyOptions::LogDirectoryCacheSize = 32;
 int32_t PolicyOptions::SubdocsCacheSize = 16;
 int32_t PolicyOptions::TermsCacheSize = 4;
+int32_t PolicyOptions::CacheMemory = 64;
 const char* PolicyOptions::DataPath = ".";
 const char* PolicyOptions::FrequencyFile = "";
 const char* PolicyOptions::SourceFile = "source";
@@ -39,6 +42,7 @@ LongProgramOption gCacheSize(0, "CacheSize", 512, &P::CacheSize);
 LongProgramOption gLogDirectoryCacheSize(0, "LogDirectoryCacheSize", 32, &P::LogDirectoryCacheSize);
 LongProgramOption gSubdocsCacheSize(0, "SubdocsCacheSize", 16, &P::SubdocsCacheSize);
 LongProgramOption gTermsCacheSize(0, "TermsCacheSize", 4, &P::TermsCacheSize);
+LongProgramOption gCacheMemory(0, "CacheMemory", 64, &P::CacheMemory);
 StringProgramOption gDataPath(0, "DataPath", ".", &P::DataPath);
 StringProgramOption gFrequencyFile(0, "FrequencyFile", "", &P::FrequencyFile);
 StringProgramOption gSourceFile('i', "SourceFile", "source", &P::SourceFile);
@@ -56,7 +60,7 @@ ProgramOption* const kProgramOptions[] = {&gDataPath,       &gFrequencyFile,  &g
                                           &gOutputRoot,     &gOutputDir,      &gEncryptStrings,  &gCallbackTerms,
                                           &gCallbackSubdocs, &gCallbackPostings, &gBindingFile,  nullptr};
 ProgramOption* const kCachingOptions[] = {&gCachingPageSize, &gCacheSize, &gLogDirectoryCacheSize,
-                                          &gSubdocsCacheSize, &gTermsCacheSize, nullptr};
+                                          &gSubdocsCacheSize, &gTermsCacheSize, &gCacheMemory, nullptr};
 
 // Declares the options no one has declared yet: a declaration would drop a value already set.
 void DeclareUnset(ProgramOption* const* list) {
@@ -82,6 +86,12 @@ OrvanePolicy* gGlobalPolicy = nullptr;
 
 ProgramOption* const* PolicyOptions::ProgramOptions() { return kProgramOptions; }
 ProgramOption* const* PolicyOptions::CachingOptions() { return kCachingOptions; }
+
+int32_t PolicyOptions::SharedCacheEntries() {
+  const int32_t least = CacheSize > 32 ? CacheSize : 32;
+  const int32_t entryBytes = CachingPageSize + static_cast<int32_t>(sizeof(CacheEntry));
+  return LRUCache::EntriesWithin(least, static_cast<int64_t>(CacheMemory) << 20, entryBytes);
+}
 
 // Capabilities
 

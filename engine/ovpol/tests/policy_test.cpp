@@ -2,6 +2,7 @@
 // cache and set of tables, lock policies, and the policy layer's messages.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +162,7 @@ TEST(Policy, TableThatCannotBeWrittenIsOpenedReadOnlyForReaders) {
 TEST(Policy, SharedCacheLivesFromTheFirstToTheLastLocalPolicy) {
   PolicyOptions::CacheSize = 10;
   PolicyOptions::CachingPageSize = 2048;
+  PolicyOptions::CacheMemory = 0;
   EXPECT_EQ(LocalOVPOL::SharedCache(), nullptr);
   auto first = std::make_unique<LocalOVPOL>(nullptr, 1);
   LRUCache* cache = LocalOVPOL::SharedCache();
@@ -173,6 +175,29 @@ TEST(Policy, SharedCacheLivesFromTheFirstToTheLastLocalPolicy) {
   EXPECT_EQ(LocalOVPOL::SharedCache(), cache);
   second.reset();
   EXPECT_EQ(LocalOVPOL::SharedCache(), nullptr);
+  PolicyOptions::CacheMemory = 64;
+}
+
+// CacheMemory raises the entries where CacheSize gives fewer, never lowers them; the machine's
+// memory bounds it.
+TEST(Policy, SharedCacheTakesTheLargerOfItsSizeAndItsMemory) {
+  PolicyOptions::CachingPageSize = 2048;
+  const int32_t entry = 2048 + static_cast<int32_t>(sizeof(CacheEntry));
+  struct {
+    int32_t size, memory, entries;
+  } const cases[] = {{10, 0, 32}, {100, 0, 100}, {10, 1, (1 << 20) / entry}, {5000, 1, 5000}};
+  for (const auto& c : cases) {
+    PolicyOptions::CacheSize = c.size;
+    PolicyOptions::CacheMemory = c.memory;
+    EXPECT_EQ(PolicyOptions::SharedCacheEntries(), c.entries) << c.size << " " << c.memory;
+    auto policy = std::make_unique<LocalOVPOL>(nullptr, 1);
+    EXPECT_EQ(LocalOVPOL::SharedCache()->Total(), c.entries);
+  }
+  const long physical = sysconf(_SC_PHYS_PAGES) * sysconf(_SC_PAGESIZE);
+  PolicyOptions::CacheMemory = INT32_MAX;
+  EXPECT_LE(static_cast<int64_t>(PolicyOptions::SharedCacheEntries()) * entry, physical / 16);
+  PolicyOptions::CacheSize = 512;
+  PolicyOptions::CacheMemory = 64;
 }
 
 TEST(Policy, PoliciesShareOneDataPathAndTakeTheLayersOptionsUnlisted) {

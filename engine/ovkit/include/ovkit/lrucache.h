@@ -59,6 +59,11 @@ class ORV_API LRUCache : public EntryCache {
   virtual LRUEntry* RemoveLeastRecent();
   virtual void Resize(int32_t count);
 
+  // Entries of `entrySize` bytes for a cache of at least `least` entries that may hold `bytes`,
+  // the bytes held to a sixteenth of the machine's memory. A cache's pages are taken only when
+  // used, so the figure bounds its memory rather than spends it.
+  static int32_t EntriesWithin(int32_t least, int64_t bytes, int32_t entrySize);
+
   int32_t EntrySize() const { return entrySize_; }
   int32_t Total() const { return total_; }
   int32_t UnpinnedCount() const { return unpinnedCount_; }

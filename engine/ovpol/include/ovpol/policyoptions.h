@@ -15,10 +15,13 @@ class ProgramOption;
 struct ORV_API PolicyOptions {
   // Caching options.
   static int32_t CachingPageSize;        // "CachingPageSize", 8192: page bytes of the shared cache and new files
-  static int32_t CacheSize;              // "CacheSize", 512: entries of the shared page cache (at least 32)
+  static int32_t CacheSize;              // "CacheSize", 512: least entries of the shared page cache (at least 32)
   static int32_t LogDirectoryCacheSize;  // "LogDirectoryCacheSize", 32
   static int32_t SubdocsCacheSize;       // "SubdocsCacheSize", 16
   static int32_t TermsCacheSize;         // "TermsCacheSize", 4
+  // "CacheMemory", 64: megabytes the shared page cache may hold where CacheSize gives fewer
+  // (held to a sixteenth of the machine's memory; 0: CacheSize alone).
+  static int32_t CacheMemory;
   // Program options.
   static const char* DataPath;       // "DataPath", ".": the directories that hold databases
   static const char* FrequencyFile;  // "FrequencyFile", ""
@@ -31,6 +34,9 @@ struct ORV_API PolicyOptions {
   static int32_t CallbackSubdocs;    // "CallbackSubdocs", 1000
   static int32_t CallbackPostings;   // "CallbackPostings", 10000
   static const char* BindingFile;    // "BindingFile", "ovbind"
+
+  // Entries of the shared page cache: CacheSize (at least 32), or as many as CacheMemory holds.
+  static int32_t SharedCacheEntries();
 
   // Null-ended option lists, for a program's usage text and value listing.
   static ProgramOption* const* ProgramOptions();
