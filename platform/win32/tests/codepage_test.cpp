@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "win32/codepage.h"
 #include "win32/system.h"
@@ -108,6 +109,37 @@ TEST(CodePages, EveryCp932CodeConvertsAsIconvSays) {
   EXPECT_EQ(Widen("\x5C\x7E\xA1"), u"\u005C\u007E\uFF61");
   EXPECT_EQ(Widen("\x81\x60\x87\x40\xED\x40\xFA\x40\xF0\x40"), u"\uFF5E\u2460\u7E8A\u2170\uE000");
   EXPECT_EQ(Narrow(u"\u2170\u2252\uFFE2"), "\xFA\x40\x81\xE0\x81\xCA");
+}
+
+// The tables are written at build time; here they meet the iconv of the running system. Every
+// UTF-16 unit outside the surrogates narrows to the code iconv gives it, else to the default
+// character; every CP1252 byte widens as iconv says (its five unassigned bytes to C1 controls).
+TEST(CodePages, EveryUtf16UnitNarrowsAndEveryCp1252ByteWidensAsIconvSays) {
+  int mapped = 0;
+  for (uint32_t u = 0; u < 0x10000; ++u) {
+    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    std::u16string unit(1, static_cast<char16_t>(u));
+    auto expected = pel::cp932::FromUtf16(unit);
+    BOOL used = FALSE;
+    ASSERT_EQ(Narrow(unit, 932, 0, nullptr, &used), expected.value_or("?")) << std::hex << u;
+    EXPECT_EQ(used != FALSE, !expected) << std::hex << u;
+    if (expected) ++mapped;
+  }
+  EXPECT_GT(mapped, 7000);
+  iconv_t cd = iconv_open("UTF-16LE", "CP1252");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b), out[8];
+    char *inPtr = &in, *outPtr = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outPtr - out == 2;
+    char16_t expected = ok ? static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                                   static_cast<unsigned char>(out[1]) << 8)
+                           : static_cast<char16_t>(b);
+    EXPECT_EQ(Widen(std::string(1, in), 0, 1252), std::u16string(1, expected)) << b;
+  }
+  iconv_close(cd);
 }
 
 TEST(CodePages, BrokenSequencesGiveTheDefaultCharacterOrTheError) {
