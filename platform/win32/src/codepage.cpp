@@ -1,9 +1,6 @@
 #include "win32/codepage.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -12,93 +9,6 @@
 #include "win32/lasterror.h"
 
 namespace pel::cp932 {
-namespace {
-
-// Opening a descriptor looks the converters up and may load a module each time, which costs
-// more than converting a short text: each thread keeps the few pairs it uses (descriptors are
-// not shared between threads) and resets one's state before every use.
-class Descriptors {
- public:
-  ~Descriptors() {
-    for (Entry& e : entries_) iconv_close(e.cd);
-  }
-  iconv_t Get(const char* to, const char* from) {
-    for (Entry& e : entries_)
-      if (std::strcmp(e.to, to) == 0 && std::strcmp(e.from, from) == 0) {
-        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
-        return e.cd;
-      }
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
-    entries_.push_back({to, from, cd});
-    return cd;
-  }
-
- private:
-  struct Entry {
-    const char* to;  // the callers' literals
-    const char* from;
-    iconv_t cd;
-  };
-  std::vector<Entry> entries_;
-};
-
-// One conversion of a whole text.
-std::optional<std::string> Convert(const char* to, const char* from, const char* data, size_t size) {
-  static thread_local Descriptors descriptors;
-  iconv_t cd = descriptors.Get(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  out.resize(size * 4 + 16);
-  char* in = const_cast<char*>(data);
-  size_t inLeft = size;
-  char* outPtr = out.data();
-  size_t outLeft = out.size();
-  bool ok = true;
-  while (inLeft > 0) {
-    size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    if (r == static_cast<size_t>(-1)) {
-      if (errno == E2BIG) {
-        size_t used = static_cast<size_t>(outPtr - out.data());
-        out.resize(out.size() * 2);
-        outPtr = out.data() + used;
-        outLeft = out.size() - used;
-        continue;
-      }
-      ok = false;
-      break;
-    }
-  }
-  if (ok && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) ok = false;
-  if (!ok) return std::nullopt;
-  out.resize(static_cast<size_t>(outPtr - out.data()));
-  return out;
-}
-
-}  // namespace
-
-std::optional<std::string> ToUtf8(std::string_view s) { return Convert("UTF-8", "CP932", s.data(), s.size()); }
-
-std::optional<std::string> FromUtf8(std::string_view s) { return Convert("CP932", "UTF-8", s.data(), s.size()); }
-
-std::optional<std::u16string> ToUtf16(std::string_view s) {
-  auto bytes = Convert("UTF-16LE", "CP932", s.data(), s.size());
-  if (!bytes) return std::nullopt;
-  std::u16string out(bytes->size() / 2, u'\0');
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<char16_t>(static_cast<unsigned char>((*bytes)[2 * i]) |
-                                   (static_cast<unsigned char>((*bytes)[2 * i + 1]) << 8));
-  return out;
-}
-
-std::optional<std::string> FromUtf16(std::u16string_view s) {
-  std::string bytes(s.size() * 2, '\0');
-  for (size_t i = 0; i < s.size(); ++i) {
-    bytes[2 * i] = static_cast<char>(s[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(s[i] >> 8);
-  }
-  return Convert("CP932", "UTF-16LE", bytes.data(), bytes.size());
-}
 
 std::string ToUtf8Lossy(std::string_view s) {
   if (auto whole = ToUtf8(s)) return *whole;  // most texts are whole: one conversion
@@ -594,3 +504,42 @@ int LCMapStringA(LCID, DWORD flags, LPCSTR source, int sourceBytes, LPSTR dest, 
   memcpy(dest, narrow->data(), narrow->size());
   return size;
 }
+
+// The conversions of whole texts read the same tables as the code page functions: no converter
+// module is loaded, and the tables are iconv's answers (a test holds them to the running iconv).
+namespace pel::cp932 {
+
+std::optional<std::u16string> ToUtf16(std::string_view s) {
+  std::u16string out;
+  if (!DecodeTable(*TableFor(932), reinterpret_cast<const unsigned char*>(s.data()), s.size(), true, out))
+    return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> FromUtf16(std::u16string_view s) {
+  const CodePageTable& t = *TableFor(932);
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char16_t unit : s) {
+    uint16_t code = t.CodeOf(unit);
+    if (code == kNoCode) return std::nullopt;
+    if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+    out.push_back(static_cast<char>(code & 0xFF));
+  }
+  return out;
+}
+
+std::optional<std::string> ToUtf8(std::string_view s) {
+  auto wide = ToUtf16(s);
+  std::string out;
+  if (!wide || !EncodeUtf8(wide->data(), wide->size(), true, out)) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> FromUtf8(std::string_view s) {
+  std::u16string wide;
+  if (!DecodeUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size(), true, wide)) return std::nullopt;
+  return FromUtf16(wide);
+}
+
+}  // namespace pel::cp932
