@@ -1,9 +1,6 @@
 #include "win32/codepage.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -12,93 +9,6 @@
 #include "win32/lasterror.h"
 
 namespace pel::cp932 {
-namespace {
-
-// Opening a descriptor looks the converters up and may load a module each time, which costs
-// more than converting a short text: each thread keeps the few pairs it uses (descriptors are
-// not shared between threads) and resets one's state before every use.
-class Descriptors {
- public:
-  ~Descriptors() {
-    for (Entry& e : entries_) iconv_close(e.cd);
-  }
-  iconv_t Get(const char* to, const char* from) {
-    for (Entry& e : entries_)
-      if (std::strcmp(e.to, to) == 0 && std::strcmp(e.from, from) == 0) {
-        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
-        return e.cd;
-      }
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
-    entries_.push_back({to, from, cd});
-    return cd;
-  }
-
- private:
-  struct Entry {
-    const char* to;  // the callers' literals
-    const char* from;
-    iconv_t cd;
-  };
-  std::vector<Entry> entries_;
-};
-
-// One conversion of a whole text.
-std::optional<std::string> Convert(const char* to, const char* from, const char* data, size_t size) {
-  static thread_local Descriptors descriptors;
-  iconv_t cd = descriptors.Get(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  out.resize(size * 4 + 16);
-  char* in = const_cast<char*>(data);
-  size_t inLeft = size;
-  char* outPtr = out.data();
-  size_t outLeft = out.size();
-  bool ok = true;
-  while (inLeft > 0) {
-    size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    if (r == static_cast<size_t>(-1)) {
-      if (errno == E2BIG) {
-        size_t used = static_cast<size_t>(outPtr - out.data());
-        out.resize(out.size() * 2);
-        outPtr = out.data() + used;
-        outLeft = out.size() - used;
-        continue;
-      }
-      ok = false;
-      break;
-    }
-  }
-  if (ok && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) ok = false;
-  if (!ok) return std::nullopt;
-  out.resize(static_cast<size_t>(outPtr - out.data()));
-  return out;
-}
-
-}  // namespace
-
-std::optional<std::string> ToUtf8(std::string_view s) { return Convert("UTF-8", "CP932", s.data(), s.size()); }
-
-std::optional<std::string> FromUtf8(std::string_view s) { return Convert("CP932", "UTF-8", s.data(), s.size()); }
-
-std::optional<std::u16string> ToUtf16(std::string_view s) {
-  auto bytes = Convert("UTF-16LE", "CP932", s.data(), s.size());
-  if (!bytes) return std::nullopt;
-  std::u16string out(bytes->size() / 2, u'\0');
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<char16_t>(static_cast<unsigned char>((*bytes)[2 * i]) |
-                                   (static_cast<unsigned char>((*bytes)[2 * i + 1]) << 8));
-  return out;
-}
-
-std::optional<std::string> FromUtf16(std::u16string_view s) {
-  std::string bytes(s.size() * 2, '\0');
-  for (size_t i = 0; i < s.size(); ++i) {
-    bytes[2 * i] = static_cast<char>(s[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(s[i] >> 8);
-  }
-  return Convert("CP932", "UTF-16LE", bytes.data(), bytes.size());
-}
 
 std::string ToUtf8Lossy(std::string_view s) {
   if (auto whole = ToUtf8(s)) return *whole;  // most texts are whole: one conversion
@@ -184,100 +94,41 @@ struct CodePageTable {
   bool doubleByte = false;
   char16_t single[256] = {};
   bool singleValid[256] = {};
-  std::vector<char16_t> dbcs;     // 65536 entries when doubleByte
-  std::vector<uint16_t> reverse;  // 65536 entries: UTF-16 unit -> code (byte or lead<<8|trail)
+  const char16_t* dbcs = nullptr;     // 65536 entries when doubleByte
+  const uint16_t* reverse = nullptr;  // 65536 entries: UTF-16 unit -> code (byte or lead<<8|trail)
+  std::vector<uint16_t> ownReverse;   // the reverse table of the pages built at run time
   char16_t wideDefault = u'?';
 
   bool IsLead(unsigned char c) const { return doubleByte && pel::cp932::IsLeadByte(c); }
+  uint16_t CodeOf(char16_t unit) const { return reverse ? reverse[unit] : ownReverse[unit]; }
 };
 
-// One character through iconv; false when iconv refuses it.
-bool IconvOne(iconv_t cd, const char* in, size_t inLen, char* out, size_t* outLen) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char* inPtr = const_cast<char*>(in);
-  char* outPtr = out;
-  size_t outLeft = *outLen;
-  if (iconv(cd, &inPtr, &inLen, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLen != 0) return false;
-  if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) return false;
-  *outLen = static_cast<size_t>(outPtr - out);
-  return true;
-}
-
-// A UTF-16 unit from iconv's UTF-16LE output of one character; 0 for none or a pair.
-char16_t OneUnit(const char* out, size_t len) {
-  if (len != 2) return 0;
-  return static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
-}
-
 void BuildReverseFromForward(CodePageTable& t) {
-  t.reverse.assign(65536, kNoCode);
+  t.ownReverse.assign(65536, kNoCode);
   for (int b = 255; b >= 0; --b)
-    if (t.singleValid[b]) t.reverse[t.single[b]] = static_cast<uint16_t>(b);
+    if (t.singleValid[b]) t.ownReverse[t.single[b]] = static_cast<uint16_t>(b);
 }
 
-CodePageTable BuildCp932() {
+// Written at build time from iconv (tools/cp932_table.cpp).
+#include "cp932_table.inc"
+
+CodePageTable Cp932() {
   CodePageTable t;
   t.id = 932;
   t.doubleByte = true;
   t.wideDefault = 0x30FB;
-  t.dbcs.assign(65536, kNoChar);
-  t.reverse.assign(65536, kNoCode);
-  iconv_t toWide = iconv_open("UTF-16LE", "CP932");
-  iconv_t toNarrow = iconv_open("CP932", "UTF-16LE");
-  if (toWide != reinterpret_cast<iconv_t>(-1)) {
-    char out[16];
-    for (int b = 0; b < 256; ++b) {
-      if (pel::cp932::IsLeadByte(static_cast<unsigned char>(b))) {
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-          if (trail == 0x7F) continue;
-          char in[2] = {static_cast<char>(b), static_cast<char>(trail)};
-          size_t len = sizeof out;
-          if (IconvOne(toWide, in, 2, out, &len)) t.dbcs[(b << 8) | trail] = OneUnit(out, len);
-        }
-        continue;
-      }
-      char in = static_cast<char>(b);
-      size_t len = sizeof out;
-      if (IconvOne(toWide, &in, 1, out, &len) && len == 2) {
-        t.single[b] = OneUnit(out, len);
-        t.singleValid[b] = true;
-      }
-    }
-    iconv_close(toWide);
-  }
-  if (toNarrow != reinterpret_cast<iconv_t>(-1)) {
-    char out[16];
-    for (uint32_t u = 0; u < 0x10000; ++u) {
-      if (u >= 0xD800 && u <= 0xDFFF) continue;
-      char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-      size_t len = sizeof out;
-      if (!IconvOne(toNarrow, in, 2, out, &len)) continue;
-      if (len == 1)
-        t.reverse[u] = static_cast<unsigned char>(out[0]);
-      else if (len == 2)
-        t.reverse[u] = static_cast<uint16_t>((static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1]));
-    }
-    iconv_close(toNarrow);
-  }
+  std::copy(std::begin(kCp932Single), std::end(kCp932Single), t.single);
+  std::copy(std::begin(kCp932SingleValid), std::end(kCp932SingleValid), t.singleValid);
+  t.dbcs = kCp932Dbcs;
+  t.reverse = kCp932Reverse;
   return t;
 }
 
 CodePageTable BuildCp1252() {
   CodePageTable t;
   t.id = 1252;
-  iconv_t cd = iconv_open("UTF-16LE", "CP1252");
-  for (int b = 0; b < 256; ++b) {
-    char in = static_cast<char>(b);
-    char out[16];
-    size_t len = sizeof out;
-    if (cd != reinterpret_cast<iconv_t>(-1) && IconvOne(cd, &in, 1, out, &len) && len == 2) {
-      t.single[b] = OneUnit(out, len);
-    } else {
-      t.single[b] = static_cast<char16_t>(b);  // the five unassigned bytes map to C1 controls
-    }
-    t.singleValid[b] = true;
-  }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  std::copy(std::begin(kCp1252Single), std::end(kCp1252Single), t.single);
+  std::fill(std::begin(t.singleValid), std::end(t.singleValid), true);
   BuildReverseFromForward(t);
   return t;
 }
@@ -302,7 +153,7 @@ UINT ResolveCodePage(UINT cp) {
 const CodePageTable* TableFor(UINT cp) {
   switch (cp) {
     case 932: {
-      static const CodePageTable t = BuildCp932();
+      static const CodePageTable t = Cp932();
       return &t;
     }
     case 1252: {
@@ -458,7 +309,7 @@ void EncodeTable(const CodePageTable& t, const char16_t* s, size_t n, bool noBes
                  std::string& out, bool* usedDefault) {
   out.reserve(n * 2);
   for (size_t i = 0; i < n; ++i) {
-    uint16_t code = t.reverse[s[i]];
+    uint16_t code = t.CodeOf(s[i]);
     if (code != kNoCode && noBestFit) {
       char16_t back = code > 0xFF ? t.dbcs[code] : t.single[code];
       if (back != s[i]) code = kNoCode;
@@ -653,3 +504,42 @@ int LCMapStringA(LCID, DWORD flags, LPCSTR source, int sourceBytes, LPSTR dest, 
   memcpy(dest, narrow->data(), narrow->size());
   return size;
 }
+
+// The conversions of whole texts read the same tables as the code page functions: no converter
+// module is loaded, and the tables are iconv's answers (a test holds them to the running iconv).
+namespace pel::cp932 {
+
+std::optional<std::u16string> ToUtf16(std::string_view s) {
+  std::u16string out;
+  if (!DecodeTable(*TableFor(932), reinterpret_cast<const unsigned char*>(s.data()), s.size(), true, out))
+    return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> FromUtf16(std::u16string_view s) {
+  const CodePageTable& t = *TableFor(932);
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char16_t unit : s) {
+    uint16_t code = t.CodeOf(unit);
+    if (code == kNoCode) return std::nullopt;
+    if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+    out.push_back(static_cast<char>(code & 0xFF));
+  }
+  return out;
+}
+
+std::optional<std::string> ToUtf8(std::string_view s) {
+  auto wide = ToUtf16(s);
+  std::string out;
+  if (!wide || !EncodeUtf8(wide->data(), wide->size(), true, out)) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> FromUtf8(std::string_view s) {
+  std::u16string wide;
+  if (!DecodeUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size(), true, wide)) return std::nullopt;
+  return FromUtf16(wide);
+}
+
+}  // namespace pel::cp932

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "win32/codepage.h"
 #include "win32/system.h"
@@ -46,6 +47,33 @@ namespace {
 
 constexpr char16_t kDefaultWide = 0x30FB;
 
+// The running system's iconv, the reference the built-in tables are held to.
+std::optional<std::string> Iconv(const char* to, const char* from, std::string_view text) {
+  iconv_t cd = iconv_open(to, from);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << from << " to " << to;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(text.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(text.data());
+  char* at = out.data();
+  size_t inLeft = text.size(), outLeft = out.size();
+  bool ok = iconv(cd, &in, &inLeft, &at, &outLeft) != static_cast<size_t>(-1) &&
+            iconv(cd, nullptr, nullptr, &at, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.resize(static_cast<size_t>(at - out.data()));
+  return out;
+}
+
+std::optional<std::u16string> IconvWide(const char* from, std::string_view text) {
+  auto bytes = Iconv("UTF-16LE", from, text);
+  if (!bytes) return std::nullopt;
+  std::u16string out;
+  for (size_t i = 0; i + 1 < bytes->size(); i += 2)
+    out.push_back(static_cast<char16_t>(static_cast<unsigned char>((*bytes)[i]) |
+                                        static_cast<unsigned char>((*bytes)[i + 1]) << 8));
+  return out;
+}
+
 // The UTF-16 text of CP932 bytes through MultiByteToWideChar, or nullopt with the error.
 std::optional<std::u16string> Widen(std::string_view bytes, DWORD flags = 0, UINT cp = 932) {
   int n = MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
@@ -73,7 +101,9 @@ std::string Narrow(std::u16string_view text, UINT cp = 932, DWORD flags = 0, con
 TEST(CodePages, EveryCp932CodeConvertsAsIconvSays) {
   int valid = 0, duplicates = 0;
   auto check = [&](const std::string& code) {
-    auto expected = pel::cp932::ToUtf16(code);
+    auto expected = IconvWide("CP932", code);
+    EXPECT_EQ(pel::cp932::ToUtf16(code), expected);
+    EXPECT_EQ(pel::cp932::ToUtf8(code), Iconv("UTF-8", "CP932", code));
     auto strict = Widen(code, MB_ERR_INVALID_CHARS);
     if (!expected) {
       EXPECT_FALSE(strict) << std::hex << (int)(unsigned char)code[0];
@@ -86,6 +116,8 @@ TEST(CodePages, EveryCp932CodeConvertsAsIconvSays) {
     EXPECT_EQ(*strict, *expected);
     std::string back = Narrow(*strict);
     EXPECT_EQ(back, pel::cp932::FromUtf16(*strict).value_or("?"));
+    EXPECT_EQ(pel::cp932::FromUtf16(*strict), Iconv("CP932", "UTF-16LE", std::string_view(
+        reinterpret_cast<const char*>(strict->data()), strict->size() * 2)));
     if (back != code) {
       ++duplicates;
       EXPECT_EQ(Widen(back, MB_ERR_INVALID_CHARS), *expected) << "not a duplicate";
@@ -108,6 +140,39 @@ TEST(CodePages, EveryCp932CodeConvertsAsIconvSays) {
   EXPECT_EQ(Widen("\x5C\x7E\xA1"), u"\u005C\u007E\uFF61");
   EXPECT_EQ(Widen("\x81\x60\x87\x40\xED\x40\xFA\x40\xF0\x40"), u"\uFF5E\u2460\u7E8A\u2170\uE000");
   EXPECT_EQ(Narrow(u"\u2170\u2252\uFFE2"), "\xFA\x40\x81\xE0\x81\xCA");
+}
+
+// The tables are written at build time; here they meet the iconv of the running system. Every
+// UTF-16 unit outside the surrogates narrows to the code iconv gives it, else to the default
+// character; every CP1252 byte widens as iconv says (its five unassigned bytes to C1 controls).
+TEST(CodePages, EveryUtf16UnitNarrowsAndEveryCp1252ByteWidensAsIconvSays) {
+  int mapped = 0;
+  for (uint32_t u = 0; u < 0x10000; ++u) {
+    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    std::u16string unit(1, static_cast<char16_t>(u));
+    char le[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    auto expected = Iconv("CP932", "UTF-16LE", std::string_view(le, 2));
+    BOOL used = FALSE;
+    ASSERT_EQ(Narrow(unit, 932, 0, nullptr, &used), expected.value_or("?")) << std::hex << u;
+    EXPECT_EQ(used != FALSE, !expected) << std::hex << u;
+    EXPECT_EQ(pel::cp932::FromUtf16(unit), expected) << std::hex << u;
+    if (auto utf8 = Iconv("UTF-8", "UTF-16LE", std::string_view(le, 2))) {
+      EXPECT_EQ(pel::cp932::FromUtf8(*utf8), expected) << std::hex << u;
+    }
+    if (expected) ++mapped;
+  }
+  EXPECT_GT(mapped, 7000);
+  // Broken UTF-8 and characters beyond the BMP, refused as iconv refuses them.
+  for (std::string_view text : {"\xC0\xAF", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80",
+                                "\xF8\x88\x80\x80\x80", "\xFF", "\xEF\xBF\xBE", "a\xE3\x81", "\xE3\x81\x82\x80"})
+    EXPECT_EQ(pel::cp932::FromUtf8(text), Iconv("CP932", "UTF-8", text)) << text;
+  EXPECT_FALSE(pel::cp932::FromUtf16(u"\U0001F600"));
+  EXPECT_FALSE(pel::cp932::FromUtf16(std::u16string(1, u'\xDC00')));
+  for (int b = 0; b < 256; ++b) {
+    std::string byte(1, static_cast<char>(b));
+    auto expected = IconvWide("CP1252", byte);
+    EXPECT_EQ(Widen(byte, 0, 1252), expected.value_or(std::u16string(1, static_cast<char16_t>(b)))) << b;
+  }
 }
 
 TEST(CodePages, BrokenSequencesGiveTheDefaultCharacterOrTheError) {
