@@ -755,8 +755,12 @@ bool Search(Analysis& a) {
   a.entryOf[0] = 0;
   a.bestCost[0] = 0;
   a.markCount = 0;
-  std::memset(a.filled, 0, sizeof a.filled);
-  std::memset(a.filledWords, 0, sizeof a.filledWords);
+  // Only the words the last search left filled are cleared: the whole set is 2 KB, which the
+  // lattice building between two searches has pushed out of the cache.
+  for (size_t sw = 0; sw < std::size(a.filledWords); ++sw) {
+    for (uint64_t bits = a.filledWords[sw]; bits; bits &= bits - 1) a.filled[sw * 64 + size_t(__builtin_ctzll(bits))] = 0;
+    a.filledWords[sw] = 0;
+  }
   a.takenBucket = 0;
   InsertOpen(a, 0);
   for (int16_t current; (current = TakeCheapest(a)) >= 0;) {

@@ -394,7 +394,8 @@ Found Dictionary::GetBlock(size_t index, const Block** block) {
   return Found::Yes;
 }
 
-bool Dictionary::Step(const Block& b, size_t state, uint8_t byte, size_t* next) const {
+// Inlined into the walks, whose every byte takes one or two steps.
+[[gnu::always_inline]] inline bool Dictionary::Step(const Block& b, size_t state, uint8_t byte, size_t* next) const {
   const int16_t code = byteCode_[byte];
   const int16_t base = int16_t(Get16(b.trie + 4 * state));
   if (code <= 0 || base <= 0) return false;
@@ -415,7 +416,7 @@ bool Dictionary::EndsFlagged(const Block& b) const {
   return true;
 }
 
-bool Dictionary::ParseRecord(const Block& b, int base, const uint8_t** tail, size_t* tailSize,
+[[gnu::always_inline]] inline bool Dictionary::ParseRecord(const Block& b, int base, const uint8_t** tail, size_t* tailSize,
                              const uint8_t** entries, size_t* entriesSize) const {
   if (base >= 0) return false;
   const size_t start = size_t(-base);
