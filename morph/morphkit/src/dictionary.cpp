@@ -368,27 +368,34 @@ bool Dictionary::ReadBlock(size_t index, std::vector<uint8_t>* bytes) {
          (check & 0x7FFF) <= e.recordBytes;
 }
 
-Found Dictionary::GetBlock(size_t index, const Block** block) {
+[[gnu::noinline, gnu::cold]] Found Dictionary::LoadBlock(size_t index, Block& b) {
+  const BlockEntry& e = table_[index];
+  auto* data = static_cast<uint8_t*>(heap_->AllocFilled(e.size()));  // read whole below
+  if (!data) return Found::ReadError;
+  if (!ReadAt(e.offset, data, e.size())) {
+    heap_->Free(data);
+    return Found::ReadError;
+  }
+  const size_t count = Get16(data);
+  const uint16_t check = Get16(data + 2);
+  if (count * 4 != e.trieBytes || count > kMaxElements || !(check & kCheckHeader) || (check & 0x7FFF) > e.recordBytes) {
+    heap_->Free(data);
+    return Found::ReadError;
+  }
+  b.trie = data;
+  b.elements = count;
+  b.records = data + e.trieBytes;
+  b.recordBytes = check & 0x7FFF;
+  b.endsFlagged = EndsFlagged(b);
+  return Found::Yes;
+}
+
+// Every walk asks for its block, which is nearly always read already: inlined, the read aside.
+[[gnu::always_inline]] inline Found Dictionary::GetBlock(size_t index, const Block** block) {
   Block& b = blocks_[index];
-  if (!b.trie) {
-    const BlockEntry& e = table_[index];
-    auto* data = static_cast<uint8_t*>(heap_->AllocFilled(e.size()));  // read whole below
-    if (!data) return Found::ReadError;
-    if (!ReadAt(e.offset, data, e.size())) {
-      heap_->Free(data);
-      return Found::ReadError;
-    }
-    const size_t count = Get16(data);
-    const uint16_t check = Get16(data + 2);
-    if (count * 4 != e.trieBytes || count > kMaxElements || !(check & kCheckHeader) || (check & 0x7FFF) > e.recordBytes) {
-      heap_->Free(data);
-      return Found::ReadError;
-    }
-    b.trie = data;
-    b.elements = count;
-    b.records = data + e.trieBytes;
-    b.recordBytes = check & 0x7FFF;
-    b.endsFlagged = EndsFlagged(b);
+  if (!b.trie) [[unlikely]] {
+    const Found f = LoadBlock(index, b);
+    if (f != Found::Yes) return f;
   }
   *block = &b;
   return Found::Yes;
