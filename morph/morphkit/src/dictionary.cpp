@@ -324,7 +324,8 @@ size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
   return FindBlockOfNumber(KeyNumber(key, std::min(size, keyLength_)));
 }
 
-size_t Dictionary::FindBlockOfNumber(uint64_t probe) const {
+// Inlined into the prefix walks, which ask for a block at every text position.
+[[gnu::always_inline]] inline size_t Dictionary::FindBlockOfNumber(uint64_t probe) const {
   if (lastFound_ != SIZE_MAX && probe == lastProbe_) return lastFound_;
   const uint64_t* keys = keyNumbers_.data();
   if (keysSorted_) {
