@@ -89,7 +89,8 @@ struct Analysis {
   // length fall in one bucket.
   static constexpr size_t kBuckets = 256;
   int16_t bucketHead[kBuckets];
-  uint8_t marks[kPositions];
+  uint8_t marks[kPositions];  // bit 2 a word of 441 to 445 ends here, bit 4 one starts here
+  uint64_t wordStarts[2];     // where a word may start: a class change or a word's end
   // Links: the nodes in start order, and each node's links as one range of the table.
   LinkNode byStart[kMaxNodes];
   int16_t startBegin[kPositions + 1];
@@ -306,6 +307,20 @@ bool AddNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, 
   return AppendNode(a, start, length, code, value, alternative);
 }
 
+static_assert(kPositions <= 128);
+void MarkWordStart(Analysis& a, int p) { a.wordStarts[unsigned(p) / 64] |= uint64_t(1) << (unsigned(p) % 64); }
+// The first position from p on where a word may start, or `end`: a loop over a byte a
+// position would stop at places hard to foretell.
+int NextWordStart(const Analysis& a, int p, int end) {
+  if (p >= end) return end;
+  const unsigned first = unsigned(p) / 64;
+  for (unsigned w = first; w < 2; ++w) {
+    const uint64_t bits = a.wordStarts[w] & (w == first ? ~uint64_t(0) << (unsigned(p) % 64) : ~uint64_t(0));
+    if (bits) return std::min(end, int(w * 64) + __builtin_ctzll(bits));
+  }
+  return end;
+}
+
 bool InRange(uint16_t code, int lo, int hi) { return (code & kCodeMask) >= lo && (code & kCodeMask) <= hi; }
 
 // Splits a long kanji run around dictionary words of the prefix, suffix, counter and numeral codes.
@@ -405,9 +420,9 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
         } else {
           *pendingEnd = std::max(*pendingEnd, e);
         }
-        a.marks[e] |= 1;
+        MarkWordStart(a, e);
       } else {
-        a.marks[e] |= 1;
+        MarkWordStart(a, e);
       }
     }
   }
@@ -421,11 +436,12 @@ ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
   std::fill(a.startHead, a.startHead + kPositions, int16_t(-1));
   std::fill(a.startTail, a.startTail + kPositions, int16_t(-1));
   std::memset(a.marks, 0, sizeof a.marks);
+  a.wordStarts[0] = a.wordStarts[1] = 0;
   const uint16_t startCode = a.carried > 492 ? a.carried : uint16_t(MORPH_CODE_CHUNK_START);
   AddNode(a, 0, 0, startCode, 0, 0);
   AddNode(a, L, 0, a.endState == 0 ? MORPH_CODE_CHUNK_END : MORPH_CODE_END, 0, 0);
   for (int p = 0; p < L; ++p)
-    if (p == 0 || ClassAt(a, p) != ClassAt(a, p - 1)) a.marks[p] |= 1;
+    if (p == 0 || ClassAt(a, p) != ClassAt(a, p - 1)) MarkWordStart(a, p);
 
   int pendingStart = -1, pendingEnd = -1;
   for (int p = 0; p < L;) {
@@ -444,8 +460,7 @@ ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
     if (!found) {
       p += CharLength(a, p);
     } else {
-      ++p;
-      while (p < L && !(a.marks[p] & 1)) ++p;
+      p = NextWordStart(a, p + 1, L);
     }
   }
   if (mode != 1 && mode != 2 && pendingStart >= 0 &&
@@ -740,8 +755,12 @@ bool Search(Analysis& a) {
   a.entryOf[0] = 0;
   a.bestCost[0] = 0;
   a.markCount = 0;
-  std::memset(a.filled, 0, sizeof a.filled);
-  std::memset(a.filledWords, 0, sizeof a.filledWords);
+  // Only the words the last search left filled are cleared: the whole set is 2 KB, which the
+  // lattice building between two searches has pushed out of the cache.
+  for (size_t sw = 0; sw < std::size(a.filledWords); ++sw) {
+    for (uint64_t bits = a.filledWords[sw]; bits; bits &= bits - 1) a.filled[sw * 64 + size_t(__builtin_ctzll(bits))] = 0;
+    a.filledWords[sw] = 0;
+  }
   a.takenBucket = 0;
   InsertOpen(a, 0);
   for (int16_t current; (current = TakeCheapest(a)) >= 0;) {

@@ -324,7 +324,8 @@ size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
   return FindBlockOfNumber(KeyNumber(key, std::min(size, keyLength_)));
 }
 
-size_t Dictionary::FindBlockOfNumber(uint64_t probe) const {
+// Inlined into the prefix walks, which ask for a block at every text position.
+[[gnu::always_inline]] inline size_t Dictionary::FindBlockOfNumber(uint64_t probe) const {
   if (lastFound_ != SIZE_MAX && probe == lastProbe_) return lastFound_;
   const uint64_t* keys = keyNumbers_.data();
   if (keysSorted_) {
@@ -368,33 +369,41 @@ bool Dictionary::ReadBlock(size_t index, std::vector<uint8_t>* bytes) {
          (check & 0x7FFF) <= e.recordBytes;
 }
 
-Found Dictionary::GetBlock(size_t index, const Block** block) {
+[[gnu::noinline, gnu::cold]] Found Dictionary::LoadBlock(size_t index, Block& b) {
+  const BlockEntry& e = table_[index];
+  auto* data = static_cast<uint8_t*>(heap_->AllocFilled(e.size()));  // read whole below
+  if (!data) return Found::ReadError;
+  if (!ReadAt(e.offset, data, e.size())) {
+    heap_->Free(data);
+    return Found::ReadError;
+  }
+  const size_t count = Get16(data);
+  const uint16_t check = Get16(data + 2);
+  if (count * 4 != e.trieBytes || count > kMaxElements || !(check & kCheckHeader) || (check & 0x7FFF) > e.recordBytes) {
+    heap_->Free(data);
+    return Found::ReadError;
+  }
+  b.trie = data;
+  b.elements = count;
+  b.records = data + e.trieBytes;
+  b.recordBytes = check & 0x7FFF;
+  b.endsFlagged = EndsFlagged(b);
+  return Found::Yes;
+}
+
+// Every walk asks for its block, which is nearly always read already: inlined, the read aside.
+[[gnu::always_inline]] inline Found Dictionary::GetBlock(size_t index, const Block** block) {
   Block& b = blocks_[index];
-  if (!b.trie) {
-    const BlockEntry& e = table_[index];
-    auto* data = static_cast<uint8_t*>(heap_->AllocFilled(e.size()));  // read whole below
-    if (!data) return Found::ReadError;
-    if (!ReadAt(e.offset, data, e.size())) {
-      heap_->Free(data);
-      return Found::ReadError;
-    }
-    const size_t count = Get16(data);
-    const uint16_t check = Get16(data + 2);
-    if (count * 4 != e.trieBytes || count > kMaxElements || !(check & kCheckHeader) || (check & 0x7FFF) > e.recordBytes) {
-      heap_->Free(data);
-      return Found::ReadError;
-    }
-    b.trie = data;
-    b.elements = count;
-    b.records = data + e.trieBytes;
-    b.recordBytes = check & 0x7FFF;
-    b.endsFlagged = EndsFlagged(b);
+  if (!b.trie) [[unlikely]] {
+    const Found f = LoadBlock(index, b);
+    if (f != Found::Yes) return f;
   }
   *block = &b;
   return Found::Yes;
 }
 
-bool Dictionary::Step(const Block& b, size_t state, uint8_t byte, size_t* next) const {
+// Inlined into the walks, whose every byte takes one or two steps.
+[[gnu::always_inline]] inline bool Dictionary::Step(const Block& b, size_t state, uint8_t byte, size_t* next) const {
   const int16_t code = byteCode_[byte];
   const int16_t base = int16_t(Get16(b.trie + 4 * state));
   if (code <= 0 || base <= 0) return false;
@@ -415,7 +424,7 @@ bool Dictionary::EndsFlagged(const Block& b) const {
   return true;
 }
 
-bool Dictionary::ParseRecord(const Block& b, int base, const uint8_t** tail, size_t* tailSize,
+[[gnu::always_inline]] inline bool Dictionary::ParseRecord(const Block& b, int base, const uint8_t** tail, size_t* tailSize,
                              const uint8_t** entries, size_t* entriesSize) const {
   if (base >= 0) return false;
   const size_t start = size_t(-base);

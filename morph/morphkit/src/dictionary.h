@@ -178,6 +178,7 @@ class Dictionary {
  private:
   OpenFault ReadStructure();
   Found GetBlock(size_t index, const Block** block);
+  Found LoadBlock(size_t index, Block& b);  // GetBlock's first read of a block
   void DropCachedBlocks();
   bool WalkExact(const Block& b, const uint8_t* key, size_t size, const uint8_t** entries, size_t* entriesSize) const;
   // Calls `match(length, entries, entriesSize)` for every key of the block that is a prefix of
