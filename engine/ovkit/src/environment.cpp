@@ -54,12 +54,21 @@ struct EnvState {
   bool prefsRead = false;
   bool exeBaseKnown = false;
   char exeBase[260] = {};
+  // The registry keys the lookups read, opened once for a burst of lookups (a program's set-up
+  // asks for a hundred or more variables) and opened again when they may be out of date.
+  struct RegistryKeys {
+    bool open = false;
+    const char* forProgram = nullptr;
+    DWORD openedAt = 0;
+    HKEY maker = nullptr, program = nullptr, exe = nullptr;
+  } keys;
 };
 
 EnvState* gState = nullptr;
 bool gFinished = false;  // the exit routine ran: lookups find nothing from then on
 
 void ReleaseState() {
+  // The open registry keys are left to the process's end: the registry's tables may be gone.
   delete gState;
   gState = nullptr;
   gFinished = true;
@@ -151,25 +160,46 @@ bool ComputeExeBase(EnvState* s) {
   return true;
 }
 
+// How long opened keys serve further lookups: a set-up's lookups fall within it, and a
+// key made or removed later is seen as before, at the next lookup after it.
+constexpr DWORD kKeysKeptMs = 1000;
+
+void CloseKeys(EnvState::RegistryKeys& k) {
+  for (HKEY key : {k.exe, k.program, k.maker})
+    if (key) RegCloseKey(key);
+  k = EnvState::RegistryKeys{};
+}
+
+// The maker, program and executable keys (null where missing), opened again when stale.
+const EnvState::RegistryKeys& OpenKeys(EnvState* s) {
+  EnvState::RegistryKeys& k = s->keys;
+  const DWORD now = GetTickCount();
+  if (k.open && k.forProgram == s->programName && now - k.openedAt < kKeysKeptMs) return k;
+  CloseKeys(k);
+  HKEY software = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &software) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(software, "ORVANETEK", 0, KEY_READ, &k.maker) != ERROR_SUCCESS) k.maker = nullptr;
+    if (k.maker && RegOpenKeyExA(k.maker, s->programName, 0, KEY_READ, &k.program) != ERROR_SUCCESS)
+      k.program = nullptr;
+    if (k.program && RegOpenKeyExA(k.program, s->exeBase, 0, KEY_READ, &k.exe) != ERROR_SUCCESS) k.exe = nullptr;
+    RegCloseKey(software);
+  }
+  k.open = true;
+  k.forProgram = s->programName;
+  k.openedAt = now;
+  return k;
+}
+
 bool LookupRegistryValue(const char* name, VarData* record) {
   ORV_GOAL("ovkit", "", "LookupRegistryValue");
   EnvState* s = State();
   if (!ComputeExeBase(s)) return false;
-  HKEY software = nullptr, maker = nullptr, program = nullptr, exe = nullptr;
+  const EnvState::RegistryKeys& k = OpenKeys(s);
   std::string value;
   bool taken = false;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &software) == ERROR_SUCCESS) {
-    if (RegOpenKeyExA(software, "ORVANETEK", 0, KEY_READ, &maker) == ERROR_SUCCESS) {
-      if (RegOpenKeyExA(maker, s->programName, 0, KEY_READ, &program) == ERROR_SUCCESS) {
-        if (RegOpenKeyExA(program, s->exeBase, 0, KEY_READ, &exe) == ERROR_SUCCESS)
-          taken = QueryString(exe, name, false, &value);
-        if (!taken) taken = QueryString(program, name, false, &value);
-      }
-      if (!taken) taken = QueryString(maker, name, true, &value);
-    }
-  }
-  for (HKEY k : {exe, program, maker, software})
-    if (k) RegCloseKey(k);
+  if (k.exe) taken = QueryString(k.exe, name, false, &value);
+  if (!taken && k.program) taken = QueryString(k.program, name, false, &value);
+  if (!taken && k.maker) taken = QueryString(k.maker, name, true, &value);
   if (!taken) return false;
   record->value = Copy(value.c_str());
   record->source = kSourceRegistry;

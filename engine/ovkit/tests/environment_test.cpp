@@ -14,6 +14,7 @@
 #include "ovkit/exception.h"
 #include "ovkit/msgreg.h"
 #include "pel/testing.h"
+#include "win32/testclock.h"
 #include "win32/windows.h"
 
 using namespace orvane;
@@ -123,6 +124,25 @@ TEST(Environment, SourcesInOrderOfPrecedence) {
   Environment::SetValue("TestSetEarly", "program");
   setenv("ORVANE_TESTSETEARLY", "shell", 1);
   EXPECT_EQ(Value("TestSetEarly"), "shell");
+}
+
+// The registry keys are opened once for a burst of lookups; keys and values made later are
+// still found: values at once through the open keys, new keys after the keys are opened again.
+TEST(Environment, RegistryChangesAfterTheFirstLookupAreSeen) {
+  ASSERT_TRUE(pel::win32::StartTestClock(1000000));
+  for (const char* name : {"LateFirst", "LateMaker", "LateProgram", "LateExe"})
+    Environment::AddArgument(name, nullptr);
+  EXPECT_EQ(Value("LateFirst"), "<unbound>");  // no maker key yet
+  SetRegistryString("SOFTWARE\\ORVANETEK", "LateMaker", "maker");
+  SetRegistryString("SOFTWARE\\ORVANETEK\\Orvane", "LateProgram", "program");
+  SetRegistryString("SOFTWARE\\ORVANETEK\\Orvane\\ovkit_tests", "LateExe", "executable");
+  pel::win32::AdvanceTestClock(2000);
+  EXPECT_EQ(Value("LateMaker"), "maker");
+  SetRegistryString("SOFTWARE\\ORVANETEK\\Orvane", "LateExe", "program");
+  SetRegistryString("SOFTWARE\\ORVANETEK", "LateProgram", "maker");
+  EXPECT_EQ(Value("LateProgram"), "program");  // the open keys read current values
+  EXPECT_EQ(Value("LateExe"), "executable");
+  EXPECT_STREQ(Environment::ValueSource("LateExe"), "registry");
 }
 
 TEST(Environment, TypedLookups) {

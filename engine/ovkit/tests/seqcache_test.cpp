@@ -352,7 +352,8 @@ std::string FileBytes(const std::string& name) {
 
 // Removals from long lists through the per-list index leave exactly what the walk over the
 // whole list leaves: the same elements in the same places, the same free space and file.
-TEST(SequenceCache, IndexedRemovalMatchesTheWalk) {
+// With MIN_GAP 0 a list holds runs of equal keys, whose order the index must keep as the walk does.
+void IndexedRemovalAgainstTheWalk(int32_t minGap) {
   SeqFile indexed, walked;
   walked.cache->SetRemovalIndexing(false);
   SequenceCache* caches[2] = {indexed.cache.get(), walked.cache.get()};
@@ -361,7 +362,7 @@ TEST(SequenceCache, IndexedRemovalMatchesTheWalk) {
   int32_t next = 0;
   auto numbers = [&](int32_t n) {
     std::vector<int32_t> v(static_cast<size_t>(n));
-    for (auto& x : v) x = next += 1 + static_cast<int32_t>(random() % 3);
+    for (auto& x : v) x = next += minGap + static_cast<int32_t>(random() % 3);
     return v;
   };
   for (int i = 0; i < 6; ++i) {
@@ -418,6 +419,9 @@ TEST(SequenceCache, IndexedRemovalMatchesTheWalk) {
   ASSERT_GT(a.size(), 4096u);
   EXPECT_TRUE(a.compare(4096, std::string::npos, b, 4096, std::string::npos) == 0);
 }
+
+TEST(SequenceCache, IndexedRemovalMatchesTheWalk) { IndexedRemovalAgainstTheWalk(1); }
+TEST(SequenceCache, IndexedRemovalOfEqualKeysMatchesTheWalk) { IndexedRemovalAgainstTheWalk(0); }
 
 TEST(SequenceCache, StatisticsTraceAfterSave) {
   SeqFile f;

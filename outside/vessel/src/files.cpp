@@ -52,14 +52,19 @@ int32_t VesselOpenFile(int32_t parent, uint32_t, const WCHAR* path, VesselHandle
   if (parent != VESSEL_NONE) return VESSEL_E_ARGUMENT;
   std::optional<std::string> name = Narrow(path);
   if (!name) return STG_E_INVALIDNAME;
-  DWORD attributes = GetFileAttributesA(name->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return OpenFailure(GetLastError());
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return VESSEL_E_NOTFILE;
+  // Opened first (a folder does not open without backup semantics); only a refusal asks for
+  // the attributes, to answer as a look at them before the open would have.
   auto file = std::make_shared<FileObject>();
   file->path = *name;
   file->file = CreateFileA(name->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file->file == INVALID_HANDLE_VALUE) return OpenFailure(GetLastError());
+  if (file->file == INVALID_HANDLE_VALUE) {
+    const DWORD refused = GetLastError();
+    DWORD attributes = GetFileAttributesA(name->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return OpenFailure(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return VESSEL_E_NOTFILE;
+    return OpenFailure(refused);
+  }
   *out = Handles::Get().Add(std::move(file));
   return 0;
 }

@@ -1,5 +1,7 @@
 // Format detection, format properties, sub-engine libraries and engine streams.
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "internal.h"
 #include "pdfroute.h"
@@ -29,6 +31,39 @@ std::string EntryPrefix(const std::string& library) {
   for (char& c : base)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return base;
+}
+
+// Sub-engines stay loaded once loaded: a build hands each document to one, and mapping and
+// relocating the library again for every document cost more than reading a small one. The
+// keeper is made after the first load, so the loader's own tables outlive it.
+class EngineKeeper {
+ public:
+  ~EngineKeeper() {
+    for (auto& [name, module] : modules_) FreeLibrary(module);
+  }
+  HMODULE Find(const std::string& name) {
+    auto it = modules_.find(name);
+    return it == modules_.end() ? nullptr : it->second;
+  }
+  void Keep(const std::string& name, HMODULE module) { modules_.emplace(name, module); }
+
+ private:
+  std::map<std::string, HMODULE> modules_;
+};
+
+std::mutex g_engineLock;
+EngineKeeper* g_keeper = nullptr;
+
+HMODULE KeptEngine(const char* engine) {
+  std::lock_guard<std::mutex> lock(g_engineLock);
+  if (g_keeper)
+    if (HMODULE kept = g_keeper->Find(engine)) return kept;
+  HMODULE module = LoadLibraryA(engine);
+  if (!module) return nullptr;
+  static EngineKeeper keeper;
+  g_keeper = &keeper;
+  keeper.Keep(engine, module);
+  return module;
 }
 
 }  // namespace
@@ -76,7 +111,7 @@ int32_t VesselLoadEngine(const ConvFileKind* format, const char* property, Vesse
   if (!format || !property || std::strcmp(property, "RetrieveSubEngine") != 0) return VESSEL_E_ARGUMENT;
   const char* engine = RouteEngineOf(*format);
   if (!engine) return VESSEL_E_NOENGINE;
-  HMODULE module = LoadLibraryA(engine);
+  HMODULE module = KeptEngine(engine);
   if (!module) return VESSEL_E_NOENGINE;
   auto object = std::make_shared<ModuleObject>();
   object->module = module;

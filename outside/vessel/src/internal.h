@@ -61,8 +61,8 @@ struct StreamObject {
   int64_t Size() const { return converted ? int64_t(converted->size()) : RawSize(); }
 };
 
+// A loaded sub-engine; the library itself stays loaded for the process (see KeptEngine).
 struct ModuleObject {
-  ~ModuleObject();
   HMODULE module = nullptr;
   std::string name;
 };

@@ -90,9 +90,6 @@ std::optional<std::string> StreamObject::RawContent() const {
   return bytes;
 }
 
-ModuleObject::~ModuleObject() {
-  if (module) FreeLibrary(module);
-}
 
 std::shared_ptr<FileObject> FileOf(VesselHandle handle) {
   if (auto f = Handles::Get().Find<FileObject>(handle)) return f;

@@ -115,6 +115,42 @@ TEST(VesselEngines, TextFormatsNameThePlainTextEngine) {
   EXPECT_EQ(VesselUnloadEngine(module), 0);
 }
 
+// A host loads and unloads the engine for each document; the library stays loaded between them
+// but every handle still lives only until its own unload.
+TEST(VesselEngines, EachLoadIsItsOwnHandleOverTheKeptLibrary) {
+  ScratchDir dir;
+  WriteFile(dir / "a.txt", "line\n");
+  vt::OpenedFile f(dir / "a.txt");
+  ASSERT_EQ(f.result, 0);
+  VareFunction first = nullptr;
+  for (int round = 0; round < 3; ++round) {
+    VesselHandle a = VESSEL_NONE, b = VESSEL_NONE;
+    ASSERT_EQ(VesselLoadEngine(f.format, "RetrieveSubEngine", &a), 0);
+    ASSERT_EQ(VesselLoadEngine(f.format, "RetrieveSubEngine", &b), 0);
+    EXPECT_NE(a, b);
+    VareFunction ea = nullptr, eb = nullptr;
+    ASSERT_EQ(VesselResolveEntry(a, "VARE_Function", &ea), 0);
+    ASSERT_EQ(VesselResolveEntry(b, "VARE_Function", &eb), 0);
+    EXPECT_EQ(ea, eb);
+    if (!first) first = ea;
+    EXPECT_EQ(ea, first);
+    EXPECT_EQ(VesselUnloadEngine(a), 0);
+    EXPECT_EQ(VesselUnloadEngine(a), VESSEL_E_HANDLE);
+    VareFunction gone = nullptr;
+    EXPECT_EQ(VesselResolveEntry(a, "VARE_Function", &gone), VESSEL_E_HANDLE);
+    VareParams p{};
+    VareStatus st{};
+    VesselList* list = nullptr;
+    p.list.fileFormat = f.format;
+    p.list.formatList = &list;
+    ASSERT_EQ(eb(VARE_LIST_FORMATS, &p, &st), 0);  // the other handle's engine still answers
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 2u);
+    VesselFreeValue(list);
+    EXPECT_EQ(VesselUnloadEngine(b), 0);
+  }
+}
+
 TEST(VesselEngines, FormatsWithoutAnEngineAndListsThatDoNotFit) {
   ScratchDir dir;
   WriteFile(dir / "a.bin", std::string("\x00\x01\x02\x03", 4));

@@ -260,6 +260,8 @@ class StorageObject final
   std::string ansi_;
   DWORD attributes_ = 0;
   bool statusKnown_ = false, listedStatus_ = false;
+  // A look at the file found a plain file or a folder (the one a filter asks for first).
+  mutable bool plainSeen_ = false;
   const WIN32_FIND_DATAA* listed_ = nullptr;
   FILETIME lastWrite_{}, created_{};
   DWORD sizeLow_ = 0, sizeHigh_ = 0;
@@ -292,7 +294,7 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
   ansi_.clear();
   childCount_ = 0;
   propertyIndex_ = 0;
-  statusKnown_ = listedStatus_ = false;
+  statusKnown_ = listedStatus_ = plainSeen_ = false;
   if (!url) return STORAGE_E_OTHER;
   url_ = url;
   size_t colon = url_.find(u':');
@@ -339,7 +341,9 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
 // would never end.
 bool StorageObject::IsSpecialFile() const {
   struct stat st {};
-  return StatOf(ansi_, &st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  if (!StatOf(ansi_, &st)) return false;
+  plainSeen_ = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+  return !plainSeen_;
 }
 
 HRESULT StorageObject::OpenListed(const std::u16string& url, const WIN32_FIND_DATAA& entry) {
@@ -361,8 +365,9 @@ bool StorageObject::ReadStatus() {
   if (ansi_.empty()) return false;
   if (listedStatus_) {
     // What a handle would not open (a pipe, a device, a link to nothing) has no status.
+    // The filter's own look at the file, just before its text is read, serves here too.
     struct stat st {};
-    if (!StatOf(ansi_, &st) || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) return false;
+    if (!plainSeen_ && (!StatOf(ansi_, &st) || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))) return false;
     statusKnown_ = true;
     return true;
   }
