@@ -70,6 +70,7 @@ OpenFault Dictionary::Open(const char* path, bool writable, PrivateHeap* heap) {
   writable_ = writable;
   const OpenFault fault = ReadStructure();
   if (fault != OpenFault::None) Close();
+  else MapFile();
   return fault;
 }
 
@@ -77,6 +78,9 @@ OpenFault Dictionary::Reopen(bool writable) {
   if (!file_) return OpenFault::CannotOpen;
   if (writable == writable_) return OpenFault::None;
   if (writable && (GetFileAttributesA(path_.c_str()) & FILE_ATTRIBUTE_READONLY)) return OpenFault::ReadOnly;
+  // Edits write the file: its blocks are read again from the new handle.
+  DropCachedBlocks();
+  map_.Unmap();
   // Our own handle shares only reading: it must go before a writable one can come.
   CloseHandle(file_);
   auto openWith = [&](bool w) {
@@ -118,7 +122,13 @@ OpenFault Dictionary::Reopen(bool writable) {
       return Reopen(false) == OpenFault::None ? OpenFault::Read : OpenFault::CannotOpen;
     }
   }
+  if (file_ && !writable_) MapFile();
   return fault;
+}
+
+void Dictionary::MapFile() {
+  map_.Unmap();
+  if (file_ && !writable_) map_.Map(pel::win32::FileHandleDescriptor(file_), fileSize_);
 }
 
 OpenFault Dictionary::ReadStructure() {
@@ -254,12 +264,15 @@ OpenFault Dictionary::LoadGrammar(uint8_t* codeConn, uint8_t* fineConn) {
   return OpenFault::None;
 }
 
+void Dictionary::DropBlock(size_t index) {
+  Block& b = blocks_[index];
+  if (!b.mapped) heap_->Free(const_cast<uint8_t*>(b.trie));
+  b = Block{};
+}
+
 void Dictionary::DropCachedBlocks() {
   if (!blocks_ || !heap_) return;
-  for (size_t i = 0; i < kMaxBlocks; ++i) {
-    heap_->Free(const_cast<uint8_t*>(blocks_[i].trie));
-    blocks_[i] = Block{};
-  }
+  for (size_t i = 0; i < kMaxBlocks; ++i) DropBlock(i);
 }
 
 void Dictionary::FreeStructure() {
@@ -269,6 +282,7 @@ void Dictionary::FreeStructure() {
     heap_->Free(table_);
     heap_->Free(keySlots_);
   }
+  map_.Unmap();
   blocks_ = nullptr;
   table_ = nullptr;
   keySlots_ = nullptr;
@@ -371,23 +385,35 @@ bool Dictionary::ReadBlock(size_t index, std::vector<uint8_t>* bytes) {
 
 [[gnu::noinline, gnu::cold]] Found Dictionary::LoadBlock(size_t index, Block& b) {
   const BlockEntry& e = table_[index];
-  auto* data = static_cast<uint8_t*>(heap_->AllocFilled(e.size()));  // read whole below
-  if (!data) return Found::ReadError;
-  if (!ReadAt(e.offset, data, e.size())) {
-    heap_->Free(data);
-    return Found::ReadError;
+  // The table's offsets and sizes were checked against the file's size at open.
+  const bool mapped = map_.data() != nullptr;
+  uint8_t* data;
+  if (mapped) {
+    data = const_cast<uint8_t*>(map_.data()) + e.offset;
+  } else {
+    data = static_cast<uint8_t*>(heap_->AllocFilled(e.size()));  // read whole below
+    if (!data) return Found::ReadError;
+    if (!ReadAt(e.offset, data, e.size())) {
+      heap_->Free(data);
+      return Found::ReadError;
+    }
   }
   const size_t count = Get16(data);
   const uint16_t check = Get16(data + 2);
   if (count * 4 != e.trieBytes || count > kMaxElements || !(check & kCheckHeader) || (check & 0x7FFF) > e.recordBytes) {
-    heap_->Free(data);
+    if (!mapped) heap_->Free(data);
     return Found::ReadError;
   }
+  b.mapped = mapped;
   b.trie = data;
   b.elements = count;
   b.records = data + e.trieBytes;
   b.recordBytes = check & 0x7FFF;
   b.endsFlagged = EndsFlagged(b);
+  if (mapped && map_.Cut()) {
+    b = Block{};
+    return Found::ReadError;
+  }
   return Found::Yes;
 }
 
@@ -495,7 +521,10 @@ Found Dictionary::Lookup(const uint8_t* key, size_t size, const uint8_t** entrie
   if (!file_ || size == 0 || size > kMaxWordKey) return Found::No;
   const Block* b;
   if (GetBlock(FindBlock(key, size), &b) != Found::Yes) return Found::ReadError;
-  return WalkExact(*b, key, size, entries, entriesSize) ? Found::Yes : Found::No;
+  const bool found = WalkExact(*b, key, size, entries, entriesSize);
+  // A walk over a file cut short under the mapping read zeros, not the file.
+  if (b->mapped && map_.Cut()) return Found::ReadError;
+  return found ? Found::Yes : Found::No;
 }
 
 Found Dictionary::LongestStoredPrefix(const uint8_t* text, size_t size, size_t* length) {
@@ -544,6 +573,11 @@ const PrefixWalk::Walked* PrefixWalk::Walk(size_t block) {
     matches_[matchCount_++] = {uint8_t(length), uint32_t(entriesSize), entries};
     return true;
   });
+  if (b->mapped && dic_.map_.Cut()) {
+    --walkCount_;
+    matchCount_ = w.first;
+    return nullptr;
+  }
   w.end = uint16_t(matchCount_);
   return &w;
 }
@@ -748,10 +782,7 @@ CommitResult Dictionary::Commit(const std::vector<BlockImage>& images, size_t in
   if (inserting) {
     DropCachedBlocks();
   } else {
-    for (const BlockImage& im : images) {
-      heap_->Free(const_cast<uint8_t*>(blocks_[im.index].trie));
-      blocks_[im.index] = Block{};
-    }
+    for (const BlockImage& im : images) DropBlock(im.index);
   }
   blockCount_ = count;
   IndexKeys();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "filemap.h"
 #include "heap.h"
 #include "morph/dicformat.h"
 #include "win32/file.h"
@@ -31,6 +32,7 @@ struct Block {
   // Every element with a terminator step carries the key-end flag, so that an element without
   // it needs no look at its terminator step (checked when the block is read).
   bool endsFlagged = false;
+  bool mapped = false;  // trie and records lie in the file's mapping, not in the heap
 };
 
 // A byte range of the file.
@@ -180,6 +182,9 @@ class Dictionary {
   Found GetBlock(size_t index, const Block** block);
   Found LoadBlock(size_t index, Block& b);  // GetBlock's first read of a block
   void DropCachedBlocks();
+  void DropBlock(size_t index);
+  // Read-only opens read their blocks from a mapping of the file where it can be made.
+  void MapFile();
   bool WalkExact(const Block& b, const uint8_t* key, size_t size, const uint8_t** entries, size_t* entriesSize) const;
   // Calls `match(length, entries, entriesSize)` for every key of the block that is a prefix of
   // `text`, by rising length, until it returns false.
@@ -197,6 +202,7 @@ class Dictionary {
   void FreeStructure();
 
   HANDLE file_ = nullptr;
+  FileMapping map_;
   bool writable_ = false;
   bool grammarLoaded_ = false;
   std::string path_;

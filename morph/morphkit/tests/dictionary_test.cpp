@@ -1,5 +1,9 @@
 // The file format: the reader against a dictionary made by hand, and the compiler's output
 // against the same bytes, so that writer and reader cannot share one misreading of the layout.
+#include <unistd.h>
+
+#include <iterator>
+
 #include "helpers.h"
 
 using namespace morphtest;
@@ -170,4 +174,36 @@ TEST(MorphDictionary, AnalysisFindsWordsAcrossBlocks) {
     EXPECT_EQ(a.surfaces, c.surfaces) << text;
     for (const uint8_t* info : a.infos) EXPECT_NE(info, nullptr) << text;
   }
+}
+
+// The analysis reads the blocks of a read-only open where they lie in the file: a file cut short
+// under it (by a program that ignores the share modes) gives read errors, never a bus error,
+// and a file whole again after a new open answers as before.
+TEST(MorphDictionary, AFileCutShortUnderTheAnalysisGivesReadErrors) {
+  const std::string system = SystemDictionary();
+  if (system.empty()) GTEST_SKIP() << "the system dictionary was not built (mecab-ipadic missing)";
+  ScratchDir dir;
+  CloseAll closer;
+  const std::string path = dir / "cut.dic";
+  const std::string whole = pel::testing::ReadFile(system);
+  pel::testing::WriteFile(path, whole);
+  const char* const texts[] = {"今日は晴れ。", "ファイルを開く", "漢字の読み方", "ネットワーク接続"};
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  std::vector<std::vector<std::string>> before;
+  for (const char* t : texts) {
+    const Analysis a = Analyse(t);
+    ASSERT_EQ(a.error, 0) << t;
+    before.push_back(a.surfaces);
+  }
+  // Whole pages of the blocks gone, those already read and those not yet.
+  ASSERT_EQ(truncate(path.c_str(), 65536), 0);
+  for (const char* t : {texts[0], texts[1], "東京都の天気", "送受信の設定"}) {
+    const Analysis a = Analyse(t);
+    EXPECT_EQ(a.error, MORPH_ERROR_READ) << t;
+  }
+  EXPECT_EQ(Morph_LookupWord("今日"), nullptr);
+  CloseAll();
+  pel::testing::WriteFile(path, whole);
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(Analyse(texts[i]).surfaces, before[i]) << texts[i];
 }
