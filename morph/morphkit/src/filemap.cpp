@@ -1,5 +1,6 @@
 #include "filemap.h"
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -64,6 +65,12 @@ bool FileMapping::Map(int descriptor, uint64_t size) {
     return false;
   std::lock_guard<std::mutex> hold(gSlotsLock);
   if (!gHandling) {
+    // The handler outlives every mapping: the library stays loaded once it is installed, or a
+    // later bus error anywhere in the process would jump into unloaded code.
+    Dl_info self;
+    if (!dladdr(reinterpret_cast<void*>(&BusError), &self) || !self.dli_fname ||
+        !dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+      return false;
     const long page = sysconf(_SC_PAGESIZE);
     if (page > 0) gPage = uintptr_t(page);
     struct sigaction action {};
