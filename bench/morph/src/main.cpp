@@ -85,14 +85,19 @@ int Digest(const std::string& dic) {
 int Analyse(const std::string& dic) {
   const int opens = 20;
   const auto t0 = Clock::now();
+  auto open = [&dic] {
+    const int rc = Morph_OpenDictionary(dic.c_str(), 3);
+    if (rc != 0) std::fprintf(stderr, "morph_bench: the dictionary %s does not open (error %d)\n", dic.c_str(), rc);
+    return rc == 0;
+  };
   for (int i = 0; i < opens; ++i) {
-    if (Morph_OpenDictionary(dic.c_str(), 3) != 0) return 1;
+    if (!open()) return 1;
     int16_t e;
     Morph_AnalyzeText("辞書", &e);  // a first lookup, as a client's first call does
     Morph_CloseDictionary();
   }
   const auto t1 = Clock::now();
-  if (Morph_OpenDictionary(dic.c_str(), 3) != 0) return 1;
+  if (!open()) return 1;
   size_t bytes = 0, morphemes = 0, errors = 0;
   char line[65536];
   const auto t2 = Clock::now();
