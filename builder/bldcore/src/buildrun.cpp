@@ -15,6 +15,12 @@
 #include <sstream>
 
 #include "corpus/dbinfo.h"
+#include "index/compact.h"
+#include "morpher/nuvautil.h"
+#include "ovpol/localovpol.h"
+#include "ovpol/lockpolicy.h"
+#include "ovpol/policy.h"
+#include "lwdbbld/options.h"
 #include "lwdbbld/changelist.h"
 #include "ovkit/lrucache.h"
 #include "ovpol/corpusft.h"
@@ -239,10 +245,61 @@ void RemoveReplacedSources(const std::string& folder, const std::string& merged)
     if (!used.count(upper(name))) DeleteFileA((folder + "/" + name).c_str());
 }
 
-// A merge of one source, then the sources it left without documents go.
+// The text that replaced and deleted documents left in the box's text files, once it passes
+// "ReclaimTextPercent" of their bytes: the live documents' text is written into one file in a
+// transaction of the box, which then also takes the name "source". A compaction an earlier
+// run left unfinished is settled first. A failure leaves the box as the update made it and is
+// only warned of: the update itself is done.
+void ReclaimReplacedText(const std::string& folder) {
+  const std::string engineFolder = EnginePath(folder);
+  orvane::SettleCompaction(engineFolder.c_str(), "source");
+  if (ReclaimTextPercent <= 0 || ReclaimTextPercent >= 100) return;
+  // The generated source's own framing (see the extraction's document head and end): its
+  // first line, then each document between "<doc>" and "</doc>".
+  orvane::TextMarkers markers;
+  {
+    std::optional<std::string> head = pel::win32::fs::ReadFileHead(folder + "/source", 4096);
+    const size_t line = head ? head->find('\n') : std::string::npos;
+    if (line == std::string::npos) return;
+    markers.header = head->substr(0, line + 1);
+  }
+  markers.start = "<doc>";
+  markers.end = "</doc>";
+  orvane::TextUse use;
+  if (!orvane::MeasureTextUse(engineFolder.c_str(), "source", markers, &use) || use.DeadPercent() < ReclaimTextPercent)
+    return;
+  const char* kOperation = "更新処理";
+  const char* kFailure = "置き換えられた文書のテキストは回収できませんでした。";
+  const char* kAdvice = "データベースは更新されています。";
+  try {
+    if (!InitBuildEngine(kEngineNoBuildPolicy)) return;
+    orvane::LocalOVPOL programPolicy(EnginePolicy(), 1);
+    std::unique_ptr<orvane::LocalXActLockPolicy> locks(orvane::LocalXActLockPolicy::Create(EnginePolicy()));
+    orvane::TextCompaction compaction(&programPolicy, locks.get(), engineFolder.c_str(), "source",
+                                      orvane::OrvanePolicy::DataPath(), markers);
+    if (compaction.PerformTransaction(1) != 1) {
+      ReportWarning(kOperation, kFailure, kAdvice, "TextCompaction");
+      return;
+    }
+    compaction.MoveIntoPlace();
+  } catch (const orvane::Exception& e) {
+    ReportWarning(kOperation, kFailure, kAdvice, "TextCompaction", e.ClassName() ? e.ClassName() : "",
+                  e.Reason() ? e.Reason() : "");
+  } catch (...) {
+    ReportWarning(kOperation, kFailure, kAdvice, "TextCompaction");
+  }
+  while (orvane::NuvaUtil::ExitMorph()) {
+  }
+}
+
+// A merge of one source, then the sources it left without documents go, and their text once
+// there is enough of it.
 int MergeAndTidy(const std::string& folder, const std::string& name) {
   const int result = MergeDatabaseBuild(folder, name);
-  if (result == 0) RemoveReplacedSources(folder, name);
+  if (result == 0) {
+    RemoveReplacedSources(folder, name);
+    ReclaimReplacedText(folder);
+  }
   return result;
 }
 

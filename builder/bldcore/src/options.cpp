@@ -10,12 +10,15 @@ namespace lwdbbld {
 
 int32_t MergeCacheSize = 512;
 const char* IdentityField = nullptr;
+int32_t ReclaimTextPercent = 33;
 
 namespace {
 
 orvane::LongProgramOption gMergeCacheSizeOption(0, "MergeCacheSize", 512, &MergeCacheSize);
 orvane::StringProgramOption gIdentityFieldOption(0, "IdentityField", nullptr, &IdentityField);
-orvane::ProgramOption* const gBuilderOptions[] = {&gMergeCacheSizeOption, &gIdentityFieldOption, nullptr};
+orvane::LongProgramOption gReclaimTextPercentOption(0, "ReclaimTextPercent", 33, &ReclaimTextPercent);
+orvane::ProgramOption* const gBuilderOptions[] = {&gMergeCacheSizeOption, &gIdentityFieldOption,
+                                                  &gReclaimTextPercentOption, nullptr};
 
 // The builder's settings go straight into the engine's own option variables, which the engine
 // reads when it sets up; its preference file may still replace them.

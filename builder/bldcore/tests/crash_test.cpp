@@ -769,3 +769,48 @@ TEST_F(CrashHarness, ALongSearchSessionAnswersEveryQuery) {
   for (size_t at = 0; (at = r.out.find("\nhits: ", at)) != std::string::npos; ++at) ++answered;
   EXPECT_EQ(answered, static_cast<size_t>(queries)) << r.err.substr(0, 2000);
 }
+
+// An update whose replaced text passes the reclaim share rewrites the box's live text into one
+// file in a transaction of its own, after the update's: cut at any operation of that
+// compaction (its writes, syncs, its commit, the move of its file under the name "source", the
+// removal of the files it emptied), the box answers as the update left it, and the next update
+// settles what the cut left and answers so too.
+TEST_F(CrashHarness, ACompactionCutAtAnyOfItsOperationsLeavesTheBoxAsTheUpdateMadeIt) {
+  struct Reclaim {
+    Reclaim() { setenv("ORVANE_ReclaimTextPercent", "1", 1); }
+    ~Reclaim() { unsetenv("ORVANE_ReclaimTextPercent"); }
+  } reclaim;
+  Scenario s{"update", {}, {}, box_ / "pristine-compaction"};
+  FirstState(8);
+  fs::remove_all(box_ / "box");
+  BuildBoth(s);
+  if (::testing::Test::HasFatalFailure()) return;
+  SecondState(8, 2);
+  FreshAfter(s);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_NE(s.before, s.after);
+  CopyBox(box_ / "box", s.pristine);
+  const auto ops = Traced({"/b", "/c", "/s", "update", "list"});
+  ASSERT_FALSE(ops.empty());
+  // From the first write of the compacted text on.
+  uint64_t first = 0;
+  for (const auto& [n, line] : ops)
+    if (first == 0 && line.find(" write ") != std::string::npos && line.find("/box/source.c0") != std::string::npos)
+      first = n;
+  ASSERT_GT(first, 0u) << "the update compacts the box's text";
+  bool moved = false;
+  for (const auto& [n, line] : ops) moved = moved || (n > first && line.find(" rename ") != std::string::npos &&
+                                                      line.find("/box/source.cnew") != std::string::npos);
+  EXPECT_TRUE(moved) << "the compacted text is moved under the name \"source\"";
+  CopyBox(s.pristine, box_ / "box");
+  std::vector<std::string> faults;
+  size_t k = 0;
+  for (const auto& [n, line] : ops) {
+    if (n < first) continue;
+    const std::string& kind = kKinds[k++ % kKinds.size()];
+    if (std::string f = CutAt(s, n, kind, kind == "pause"); !f.empty()) faults.push_back(f);
+  }
+  std::string all;
+  for (const auto& f : faults) all += "  " + f + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " of " << k << " cuts fail:\n" << all;
+}

@@ -285,6 +285,27 @@ void DBInfo::WriteValues(DocumentRecord* record, DocumentInfoSource* source) {
   if (fill > 0) WriteInts(buffer.data(), at, fill, 0);
 }
 
+int DBInfo::MoveRegions(int32_t index, const DocumentRecord& record, const ValuePosting* values) {
+  if (!writable_ || index < 0 || index > header_.highestIndex) return 0;
+  DocumentRecord* r = GetRecord(index, 0, 0);
+  if (!r || r->valueBytes < 0 || r->valueBytes != record.valueBytes || r->valueOffset != record.valueOffset) return 0;
+  const DocumentRecord old = *r;
+  if (header_.storeValues && old.valueBytes > 0) {
+    if (!values || old.valueOffset < pageSize || static_cast<int64_t>(old.valueOffset) + old.valueBytes > endOffset ||
+        OverlapsBlock(old.valueOffset, old.valueBytes))
+      Damaged("Damaged document values in file");
+    std::vector<ValuePosting> copy(values, values + old.valueBytes / kValuePostingSize);
+    WriteInts(copy.data(), old.valueOffset, old.valueBytes, 1);
+  }
+  // The value write may have taken the page buffer: the record is found again.
+  r = GetRecord(index, 1, 0);
+  if (!r) return 0;
+  r->regionStart = record.regionStart;
+  r->regionLength = record.regionLength;
+  r->regionTag = record.regionTag;
+  return 1;
+}
+
 int DBInfo::GetDocumentInfo(int32_t index, DocumentRecord* record) {
   if (index < 0 || index > header_.highestIndex) return 0;
   DocumentRecord* r = GetRecord(index, 0, 0);

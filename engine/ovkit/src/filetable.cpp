@@ -1,5 +1,6 @@
 #include "ovkit/filetable.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -30,6 +31,8 @@ struct Extraction {
   std::string linux;
   dev_t device = 0;
   ino_t inode = 0;
+  // The file's change time when last looked at: a link or a rename moves it.
+  struct timespec changed {};
   // The table's name for it and where the search path looked (see SoleLook).
   std::string stored, look;
 };
@@ -42,11 +45,13 @@ Extraction& ExtractionFile() {
 // Whether the cached file is still the one its name gives: a folder whose files were moved in
 // anew (a rebuild) must not be read through the file they replaced. A name that is gone keeps
 // the open file.
-bool StillNamed(const Extraction& e) {
+bool StillNamed(Extraction& e) {
   struct stat named {};
   if (e.linux.empty()) return false;
   if (::stat(e.linux.c_str(), &named) != 0) return true;
-  return e.inode == named.st_ino && e.device == named.st_dev;
+  if (e.inode != named.st_ino || e.device != named.st_dev) return false;
+  e.changed = named.st_ctim;
+  return true;
 }
 
 // Where the search path looks for `stored` when the look always gives one path while a file is
@@ -61,10 +66,19 @@ std::string SoleLook(const char* stored, const Path* searchPath) {
 
 // The name still gives the open file itself (no link to it): the look along the search path
 // would find it there again.
-bool StillThere(const Extraction& e) {
+bool StillThere(Extraction& e) {
   struct stat named {};
-  return !e.linux.empty() && ::lstat(e.linux.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-         e.inode == named.st_ino && e.device == named.st_dev;
+  if (e.linux.empty() || ::lstat(e.linux.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+      e.inode != named.st_ino || e.device != named.st_dev)
+    return false;
+  e.changed = named.st_ctim;
+  return true;
+}
+
+// Whether a is at b or later. The file system's clock ticks in milliseconds: a change in the
+// tick a table was opened in may have come after it.
+bool NotBefore(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
 }
 
 void CloseExtractionFile() {
@@ -78,16 +92,22 @@ const bool kExtractionCleanup = (std::atexit(&CloseExtractionFile), true);
 
 FileTable::FileTable(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t symbolSize, ChangeNotifier* notifier)
     : AtomCache(lru, pageSize, file, symbolSize, nullptr, nullptr, nullptr, notifier) {
+  NoteOpened();
   if (symbolSize < static_cast<int32_t>(sizeof(FileSymbol)))
     InvalidArgumentError("(symbolSize >= 24)", "FileTable::FileTable");
 }
 
 FileTable::FileTable(LRUCache* lru, OSFile* file, ChangeNotifier* notifier)
     : AtomCache(lru, file, nullptr, nullptr, nullptr, notifier) {
+  NoteOpened();
   if (map_.EntrySize() < static_cast<int32_t>(sizeof(FileSymbol)))
     RaiseDamagedTable("Damaged file table in file");
   Read();
 }
+
+// The clock the file system stamps change times with, so that a change after this moment is
+// never stamped before it.
+void FileTable::NoteOpened() { ::clock_gettime(CLOCK_REALTIME_COARSE, &openedAt_); }
 
 void FileTable::RaiseDamagedTable(const char* what) const {
   errno = 0;
@@ -174,8 +194,25 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   std::string name = stored ? stored : "";
   Extraction& e = ExtractionFile();
   const std::string look = stored ? SoleLook(stored, searchPath) : std::string();
+  // A file linked or renamed into its name after this table was opened, by a commit of its
+  // database since (the gate's number moved: a compaction moves its new text in under the old
+  // name), holds other text at the offsets of the table's records: the reader must open the
+  // database again. A file changed without a commit is read as it is now.
+  auto replaced = [&] {
+    const char* own = TableFileName();
+    const size_t length = own ? std::strlen(own) : 0;
+    if (length < 4 || ::strcasecmp(own + length - 4, ".oft") != 0) return;
+    std::string gate(own, length - 4);
+    gate += ".gen";
+    auto linuxGate = pel::win32::ToLinuxPath(gate);
+    struct stat number {};
+    if (!linuxGate || ::stat(linuxGate->c_str(), &number) != 0 || !NotBefore(number.st_mtim, openedAt_)) return;
+    errno = 0;
+    ORV_RAISE(FileException, e.file->Name(), "The text file was replaced after the database was opened");
+  };
   if (e.file && !look.empty() && look == e.look && name == e.stored && StillThere(e)) {
     ORV_SUBGOAL1(Msg1040, e.file->Name());
+    if (NotBefore(e.changed, openedAt_)) replaced();
     return buffer.ReadFileAt(*e.file, length, offset);
   }
   const char* found = stored ? name.c_str() : nullptr;
@@ -198,9 +235,11 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
     e.linux = linux ? *linux : std::string();
     e.device = open.st_dev;
     e.inode = open.st_ino;
+    e.changed = open.st_ctim;
   }
   e.stored = table;
   e.look = look;
+  if (NotBefore(e.changed, openedAt_)) replaced();
   return buffer.ReadFileAt(*e.file, length, offset);
 }
 

@@ -120,6 +120,10 @@ class ORV_API DBInfo : public FieldMap, public EltRangeSupport {
   int32_t PageTableWord(int32_t i) const { return static_cast<int32_t>(pageTable_.at(static_cast<size_t>(i))); }
   int32_t PageTableLength() const { return static_cast<int32_t>(pageTable_.size()); }
   DualHoleExternalFree& FreeList() { return freeList_; }
+  // A live document's text moved to another place: its region and its values' regions are
+  // replaced in place (the same count of values, so no value data moves). 0 for a read-only
+  // table, a free index or another count.
+  int MoveRegions(int32_t index, const DocumentRecord& record, const ValuePosting* values);
 
  private:
   // IsLive beyond the bits taken: a record read, or a page's bits taken.

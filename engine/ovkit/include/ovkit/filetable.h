@@ -2,6 +2,8 @@
 // table, and reopened by name.
 #pragma once
 
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -63,6 +65,13 @@ class ORV_API FileTable : public AtomCache {
  protected:
   // FileException naming the table's file.
   [[noreturn]] void RaiseDamagedTable(const char* what) const;
+
+ private:
+  // When the table was opened: a text file whose name was given to another file since (a
+  // compaction moves the box's new text in under the old name) holds other text at the
+  // offsets this table's records give, and is not read through it.
+  struct timespec openedAt_ {};
+  void NoteOpened();
 };
 
 class FileTable_FileNotFound : public Exception {
