@@ -117,6 +117,7 @@ uint64_t RecordSizes(const std::string& source) {
 
 TEST_F(BuildRun, AnUpdateTakesTheChangedRemovedAndAddedDocuments) {
   REQUIRE_ENGINE_DATA();
+  bldtest::KeepUpdateTexts keep;
   ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build", "list", "/L314572800"}).status, 100);
   const std::string db = f_ / "DB";
   auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
@@ -188,6 +189,7 @@ TEST_F(BuildRun, AnUpdateKeepsTheDocumentsOfASourceOutOfReach) {
 
 TEST_F(BuildRun, AManipulationFileChangesExactlyTheListedDocuments) {
   REQUIRE_ENGINE_DATA();
+  bldtest::KeepUpdateTexts keep;
   WriteFile(f_ / "docs/d.txt", "delta words\n");
   WriteFile(f_ / "docs/e.txt", "epsilon words\n");
   WriteFile(f_ / "docs/f.txt", "phi words\n");

@@ -593,6 +593,7 @@ TEST_F(CrashHarness, ARebuildCutAmidTheMoveOfItsStagedFilesOrAtItsCommitNumberLe
 // A database rebuilt from the box's text file is made aside and brought in: cut anywhere, amid
 // the move of its files too, the box is the database before or after, never a mix of both.
 TEST_F(CrashHarness, ADatabaseRebuiltAsideAndCutAmidItsMoveLeavesTheBoxBeforeOrAfter) {
+  bldtest::KeepUpdateTexts keep;
   Scenario s{"buildonly", {}, {}, box_ / "pristine-buildonly", "box"};
   s.mend = "buildonly";
   s.mendList = "box";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -127,6 +128,14 @@ bool RegisterFolderSearch();
 // Text converted between two iconv encodings ("CP932", "UTF-8").
 std::string Convert(const char* to, const char* from, const std::string& text);
 
+// For a test that looks at an update's own text files: while it lives, the builders it runs
+// keep them (no update reclaims the replaced text).
+struct KeepUpdateTexts {
+  KeepUpdateTexts() { setenv("ORVANE_ReclaimTextPercent", "0", 1); }
+  ~KeepUpdateTexts() { unsetenv("ORVANE_ReclaimTextPercent"); }
+  KeepUpdateTexts(const KeepUpdateTexts&) = delete;
+  KeepUpdateTexts& operator=(const KeepUpdateTexts&) = delete;
+};
 }  // namespace bldtest
 
 #define REQUIRE_ENGINE_DATA() \

@@ -214,6 +214,7 @@ TEST_F(Merge, WithFillHolesADuplicatesReplacementTakesItsPlace) {
 // merge find them all.
 TEST_F(Merge, ReplacementsThatLieApartEachTakeTheirOldPlace) {
   REQUIRE_ENGINE_DATA();
+  bldtest::KeepUpdateTexts keep;
   WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\n");
   fs::create_directories(f_ / "DB");
   WriteFile(f_ / "DB/source", bldtest::SourceText({kMain[0], kMain[1], kMore[0], kMore[1]}));
