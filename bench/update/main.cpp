@@ -7,7 +7,8 @@
 // against a fresh build of the same documents: the box should track its live text. Last the
 // deletion of one document in eight from databases of 10,000 and 100,000 documents that all
 // share a word (the time should grow about tenfold), and the size after ten updates of the same
-// tenth (it should stop growing).
+// tenth (it should stop growing). Between them, an update of half the documents with the replaced
+// text reclaimed (the default) beside the same update keeping it: the cost of a compaction.
 //
 //   bench_update [DOCUMENTS...]     (default 2000 8000 32000; BENCH_ROUNDS rounds, default 3)
 //   BENCH_FILES=1 lists the files of the grown box and of the fresh one.
@@ -81,11 +82,11 @@ void WriteDocument(const std::string& folder, int number, int generation) {
 // One run of the builder program as the scheduler starts it, over a list naming the database
 // folder and the documents; the seconds, or -1.
 double Run(const std::string& bin, const char* word, const std::string& work, const std::string& database,
-           const std::string& documents) {
+           const std::string& documents, const char* environment = "") {
   const std::string list = work + "/list";
   WriteText(list, database + "\nfile:///" + documents + "\tTRUE\n");
   const double start = Now();
-  const int status = std::system(("cd '" + work + "' && '" + bin + "/LWDBBLDJ' /b /c /s " + word +
+  const int status = std::system(("cd '" + work + "' && " + environment + " '" + bin + "/LWDBBLDJ' /b /c /s " + word +
                                   " list /L314572800").c_str());
   const double seconds = Now() - start;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 100) {
@@ -125,6 +126,8 @@ struct SizeRow {
   int documents = 0;
   std::vector<double> fresh, share[2];
   long long grown = 0, rebuilt = 0;
+  // An update of half the documents without and with the reclaim of the replaced text.
+  std::vector<double> kept, reclaimed;
 };
 
 // Every (100 / percent)-th document of the folder, starting at `offset`.
@@ -177,7 +180,33 @@ bool MeasureSize(const std::string& bin, const std::string& work, int documents,
     for (const std::string& box : {grow, fresh})
       Shell("cd '" + box + "' && ls -l | awk 'NR > 1 { printf \"  %s %s\\n\", $9, $5 }' >&2");
   }
-  Shell("rm -rf '" + grow + "' '" + fresh + "' '" + base + "' '" + folder + "' '" + work + "/copy" + n + "'");
+  // What a compaction costs: an update of half the documents (past the reclaim share) with the
+  // replaced text reclaimed, beside the same update keeping it, alternating.
+  const std::string kept = work + "/kept" + n, reclaimed = work + "/reclaimed" + n;
+  Rewrite(folder, documents, 100, 0, 0);
+  for (int round = 0; round < rounds; ++round) {
+    if (!Shell("rm -rf '" + kept + "' '" + reclaimed + "' && cp -a '" + base + "' '" + kept + "' && cp -a '" + base +
+               "' '" + reclaimed + "'"))
+      return false;
+    Rewrite(folder, documents, 50, 0, 3);
+    double without, with;
+    if (round % 2 == 0) {
+      without = Run(bin, "update", work, kept, folder, "ORVANE_ReclaimTextPercent=0");
+      with = Run(bin, "update", work, reclaimed, folder);
+    } else {
+      with = Run(bin, "update", work, reclaimed, folder);
+      without = Run(bin, "update", work, kept, folder, "ORVANE_ReclaimTextPercent=0");
+    }
+    Rewrite(folder, documents, 50, 0, 0);
+    if (without < 0 || with < 0) return false;
+    struct stat compacted {};
+    if (stat((reclaimed + "/source.c000001").c_str(), &compacted) != 0)
+      std::fprintf(stderr, "%d documents: the update of half of them did not reclaim its text\n", documents);
+    row->kept.push_back(without);
+    row->reclaimed.push_back(with);
+  }
+  Shell("rm -rf '" + kept + "' '" + reclaimed + "' '" + grow + "' '" + fresh + "' '" + base + "' '" + folder + "' '" +
+        work + "/copy" + n + "'");
   return true;
 }
 
@@ -238,6 +267,12 @@ int main(int argc, char** argv) {
     std::printf("%9d %6.2f /%6.2f %7.3f /%7.3f %7.3f /%7.3f %14lld %14lld %6.2f\n", r.documents, Min(r.fresh),
                 Median(r.fresh), Min(r.share[0]), Median(r.share[0]), Min(r.share[1]), Median(r.share[1]), r.grown,
                 r.rebuilt, r.rebuilt > 0 ? double(r.grown) / double(r.rebuilt) : 0.0);
+  std::printf("an update of half the documents keeping the replaced text (\"ReclaimTextPercent\" 0) and reclaiming\n"
+              "it (the default), min / median of %d, alternating\n", rounds);
+  std::printf("%9s %17s %17s %8s\n", "documents", "kept s", "reclaimed s", "ratio");
+  for (const SizeRow& r : rows)
+    std::printf("%9d %7.2f /%7.2f %7.2f /%7.2f %8.3f\n", r.documents, Min(r.kept), Median(r.kept), Min(r.reclaimed),
+                Median(r.reclaimed), Median(r.kept) > 0 ? Median(r.reclaimed) / Median(r.kept) : 0.0);
   std::fflush(stdout);
 
   const double small = DeleteEighth(work, 10000);

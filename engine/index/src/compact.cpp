@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "index/ixcorpus.h"
 #include "ixgoals.h"
 #include "ovkit/exception.h"
+#include "ovkit/filetable.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/memory.h"
 #include "ovkit/osfile.h"
@@ -150,6 +152,12 @@ void RemoveInFolder(const std::string& directory, const std::string& file) {
   if (pel::win32::fs::KindOf(path) == pel::win32::fs::Kind::File) DeleteFileA(path.c_str());
 }
 
+// Past the slack within which a table opened now would take the move for one after its open.
+void PastSlack() {
+  const struct timespec slack {0, (FileTable::kTextStampSlackMs + 1) * 1000000L};
+  ::nanosleep(&slack, nullptr);
+}
+
 // Links `file` under the database's first text file's name in one rename, under the gate.
 bool LinkAsFirst(const std::string& directory, const std::string& name, const std::string& file) {
   CommitGate gate(directory.c_str(), name.c_str());
@@ -168,6 +176,9 @@ bool LinkAsFirst(const std::string& directory, const std::string& name, const st
   } catch (const Exception&) {
     // The rename is made; only its durability is in doubt, and the next run settles it.
   }
+  // A table refuses a text file changed shortly before its open or later, once a commit came
+  // since: readers waiting at the gate open after that.
+  PastSlack();
   return true;
 }
 

@@ -75,8 +75,6 @@ bool StillThere(Extraction& e) {
   return true;
 }
 
-// Whether a is at b or later. The file system's clock ticks in milliseconds: a change in the
-// tick a table was opened in may have come after it.
 bool NotBefore(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
 }
@@ -105,9 +103,19 @@ FileTable::FileTable(LRUCache* lru, OSFile* file, ChangeNotifier* notifier)
   Read();
 }
 
-// The clock the file system stamps change times with, so that a change after this moment is
-// never stamped before it.
-void FileTable::NoteOpened() { ::clock_gettime(CLOCK_REALTIME_COARSE, &openedAt_); }
+// The moment a change must come at or after to be taken for one after the open: the file
+// system may stamp a change with its clock's last tick (up to 10 ms behind), so the moment lies
+// that far before the open, and a change just before it counts as one after.
+void FileTable::NoteOpened() {
+  ::clock_gettime(CLOCK_REALTIME, &openedAt_);
+  constexpr long kStampSlackNs = kTextStampSlackMs * 1000000L;
+  if (openedAt_.tv_nsec >= kStampSlackNs) {
+    openedAt_.tv_nsec -= kStampSlackNs;
+  } else {
+    openedAt_.tv_sec -= 1;
+    openedAt_.tv_nsec += 1000000000L - kStampSlackNs;
+  }
+}
 
 void FileTable::RaiseDamagedTable(const char* what) const {
   errno = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -204,6 +205,47 @@ TEST(FileTable, ExtractionsReadTheFileTheNameGivesNow) {
   WriteFile(first / "x.txt", "ABCDEFGHIJ");
   EXPECT_EQ(table.Extract(x, 0, 2, buffer, &both), 2);
   EXPECT_STREQ(buffer.CString(), "01AB");
+}
+
+// A text file given its name anew by a commit of the database since the table was opened (a
+// compaction links its new text under the old name, the gate's number moved first) holds other
+// text at the table's offsets: the table refuses it, and a table opened after reads it. A file
+// replaced without a commit is read as it is now (above).
+TEST(FileTable, ATextFileRenamedInByACommitSinceTheOpenIsRefused) {
+  ScratchDir dir;
+  const std::string name = dir / "source.oft";
+  LRUCache lru{64, P + static_cast<int32_t>(sizeof(CacheEntry))};
+  WriteFile(dir / "x.txt", "0123456789");
+  WriteFile(dir / "source.gen", "1");
+  Path path(dir.path().c_str(), NoCheck);
+  // Each open comes after the slack past the writes before it, as a reader after a commit.
+  auto afterSlack = [] {
+    const struct timespec slack {0, (FileTable::kTextStampSlackMs + 1) * 1000000L};
+    nanosleep(&slack, nullptr);
+  };
+  auto extract = [&](FileTable& table) {
+    TxBuffer buffer(64, SystemAllocator::Instance());
+    const int32_t x = table.LookupFileName("x.txt")->keyReference;
+    const int32_t got = table.Extract(x, 2, 3, buffer, &path);
+    return got > 0 ? std::string(buffer.CString(), static_cast<size_t>(got)) : std::string();
+  };
+  afterSlack();
+  OSFile file(name.c_str(), 2, kCreate);
+  FileTable table(&lru, P, &file, 24, nullptr);
+  table.RegisterFileName("x.txt", nullptr, 0);
+  EXPECT_EQ(extract(table), "234");
+  // The commit's number, then the new text under the name.
+  WriteFile(dir / "source.gen", "2");
+  WriteFile(dir / "new.txt", "abcdefghij");
+  ASSERT_EQ(rename((dir / "new.txt").c_str(), (dir / "x.txt").c_str()), 0);
+  EXPECT_THROW(extract(table), FileException);
+  table.SaveIn(1);
+  afterSlack();
+  OSFile again(name.c_str(), 0, 0);
+  FileTable later(&lru, &again, nullptr);
+  EXPECT_EQ(extract(later), "cde");
+  // The old table stays refused even once the new file is the one held open.
+  EXPECT_THROW(extract(table), FileException);
 }
 
 TEST(FileTable, StampCheckComparesEveryWordAndNamesBothFiles) {

@@ -32,6 +32,10 @@ struct FileSymbol {
 class ORV_API FileTable : public AtomCache {
  public:
   static constexpr const char* kTag = "FIL";
+  // A text file changed this long before a table opened may have changed after it (see
+  // Extract): whatever moves a text file in under an old name waits this long before readers
+  // may open the database again.
+  static constexpr int kTextStampSlackMs = 20;
   static constexpr int kVersion = 0;
 
   FileTable(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t symbolSize, ChangeNotifier* notifier);
@@ -67,9 +71,9 @@ class ORV_API FileTable : public AtomCache {
   [[noreturn]] void RaiseDamagedTable(const char* what) const;
 
  private:
-  // When the table was opened: a text file whose name was given to another file since (a
-  // compaction moves the box's new text in under the old name) holds other text at the
-  // offsets this table's records give, and is not read through it.
+  // When the table was opened, less the slack: a text file whose name was given to another
+  // file since (a compaction moves the box's new text in under the old name) holds other text
+  // at the offsets this table's records give, and is not read through it.
   struct timespec openedAt_ {};
   void NoteOpened();
 };
