@@ -152,6 +152,8 @@ void RemoveInFolder(const std::string& directory, const std::string& file) {
   if (pel::win32::fs::KindOf(path) == pel::win32::fs::Kind::File) DeleteFileA(path.c_str());
 }
 
+void SettleFiles(const std::string& folder, const std::string& root);
+
 // Past the slack within which a table opened now would take the move for one after its open.
 void PastSlack() {
   const struct timespec slack {0, (FileTable::kTextStampSlackMs + 1) * 1000000L};
@@ -388,13 +390,23 @@ bool TextCompaction::MoveIntoPlace() {
     if (HasSeparator(stored.c_str()) || EqualNoCase(stored, name_) || EqualNoCase(stored, fileName_)) continue;
     RemoveInFolder(directory_, stored);
   }
-  SettleCompaction(directory_.c_str(), name_.c_str());
+  SettleFiles(directory_, name_);
   return true;
 }
 
 void SettleCompaction(const char* directory, const char* name) {
   if (!directory || !name) return;
-  const std::string folder = directory, root = name;
+  // A commit left unfinished may yet name a file the records do not name now: the next
+  // transaction settles it first. A live one holds the lock.
+  for (const char* pending : {".cmt", ".lck"})
+    if (pel::win32::fs::KindOf(std::string(directory) + "/" + name + pending) != pel::win32::fs::Kind::Missing)
+      return;
+  SettleFiles(directory, name);
+}
+
+namespace {
+
+void SettleFiles(const std::string& folder, const std::string& root) {
   std::vector<std::string> ours;
   for (const std::string& file : FolderFiles(folder))
     if (IsCompactedName(file, root)) ours.push_back(file);
@@ -421,5 +433,7 @@ void SettleCompaction(const char* directory, const char* name) {
   for (const std::string& file : ours)
     if (file != current) RemoveInFolder(folder, file);
 }
+
+}  // namespace
 
 }  // namespace orvane
