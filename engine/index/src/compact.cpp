@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,20 +47,7 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
-// The file name after the last separator; a trail byte 0x5C of a double-byte character is none.
-std::string BaseName(const char* path) {
-  const char* base = path;
-  for (const char* p = path; *p; ++p) {
-    if (pel::cp932::IsLeadByte(static_cast<unsigned char>(*p)) && p[1]) {
-      ++p;
-      continue;
-    }
-    if (*p == '/' || *p == '\\') base = p + 1;
-  }
-  return base;
-}
-
-bool HasSeparator(const char* path) { return BaseName(path).size() != std::strlen(path); }
+bool HasSeparator(const char* path) { return pel::cp932::LastSeparator(path) != std::string_view::npos; }
 
 // The path of a registered text file: a bare name lies in the database's folder.
 std::string TextPath(const std::string& directory, const char* stored) {
@@ -328,6 +316,9 @@ TransactionLog* TextCompaction::MakeChanges() {
     SyncFolder(directory_);
 
     const int32_t newTag = table->RegisterFileName(fileName_.c_str(), nullptr, 0)->keyReference;
+    // Shorter summaries keep no extent, so no offset into the text.
+    const bool extents =
+        subdocs->GetRecordSize() >= static_cast<int32_t>(offsetof(SubdocSummary, extent) + sizeof(Extent));
     char* values = nullptr;
     int32_t capacity = 0;
     struct FreeValues {
@@ -353,7 +344,7 @@ TransactionLog* TextCompaction::MakeChanges() {
         v.regionStart += delta;
         v.regionTag = newTag;
       }
-      if (HasTermValue(record.firstTerm) && record.termCount > 0) {
+      if (extents && HasTermValue(record.firstTerm) && record.termCount > 0) {
         const uint32_t first = static_cast<uint32_t>(record.firstTerm) & kTermValueMask;
         for (uint32_t k = first; k < first + static_cast<uint32_t>(record.termCount); ++k) {
           SubdocSummary* s = subdocs->FindSummary(k, 0, 1);

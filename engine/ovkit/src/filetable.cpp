@@ -31,8 +31,9 @@ struct Extraction {
   std::string linux;
   dev_t device = 0;
   ino_t inode = 0;
-  // The file's change time when last looked at: a link or a rename moves it.
+  // The file's change time and its count of names when last looked at: a link moves both.
   struct timespec changed {};
+  nlink_t links = 1;
   // The table's name for it and where the search path looked (see SoleLook).
   std::string stored, look;
 };
@@ -51,6 +52,7 @@ bool StillNamed(Extraction& e) {
   if (::stat(e.linux.c_str(), &named) != 0) return true;
   if (e.inode != named.st_ino || e.device != named.st_dev) return false;
   e.changed = named.st_ctim;
+  e.links = named.st_nlink;
   return true;
 }
 
@@ -72,6 +74,7 @@ bool StillThere(Extraction& e) {
       e.inode != named.st_ino || e.device != named.st_dev)
     return false;
   e.changed = named.st_ctim;
+  e.links = named.st_nlink;
   return true;
 }
 
@@ -202,11 +205,12 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   std::string name = stored ? stored : "";
   Extraction& e = ExtractionFile();
   const std::string look = stored ? SoleLook(stored, searchPath) : std::string();
-  // A file linked or renamed into its name after this table was opened, by a commit of its
-  // database since (the gate's number moved: a compaction moves its new text in under the old
-  // name), holds other text at the offsets of the table's records: the reader must open the
-  // database again. A file changed without a commit is read as it is now.
+  // A file given a second name after this table was opened, by a commit of its database since
+  // (the gate's number moved: a compaction links its new text in under the old name), holds
+  // other text at the offsets of the table's records: the reader must open the database again.
+  // Any other file is read as it is now.
   auto replaced = [&] {
+    if (e.links < 2) return;
     const char* own = TableFileName();
     const size_t length = own ? std::strlen(own) : 0;
     if (length < 4 || ::strcasecmp(own + length - 4, ".oft") != 0) return;
@@ -244,6 +248,7 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
     e.device = open.st_dev;
     e.inode = open.st_ino;
     e.changed = open.st_ctim;
+    e.links = open.st_nlink;
   }
   e.stored = table;
   e.look = look;

@@ -1,6 +1,7 @@
 // File tables: names registered with stamps and file words, saved and reopened read-only;
 // files opened and extracted along a search path; the stamp check.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -207,11 +208,11 @@ TEST(FileTable, ExtractionsReadTheFileTheNameGivesNow) {
   EXPECT_STREQ(buffer.CString(), "01AB");
 }
 
-// A text file given its name anew by a commit of the database since the table was opened (a
+// A text file given a second name by a commit of the database since the table was opened (a
 // compaction links its new text under the old name, the gate's number moved first) holds other
 // text at the table's offsets: the table refuses it, and a table opened after reads it. A file
-// replaced without a commit is read as it is now (above).
-TEST(FileTable, ATextFileRenamedInByACommitSinceTheOpenIsRefused) {
+// moved in under the name as it stands (a rebuild's) is read as it is now, as without a commit.
+TEST(FileTable, ATextFileLinkedInByACommitSinceTheOpenIsRefused) {
   ScratchDir dir;
   const std::string name = dir / "source.oft";
   LRUCache lru{64, P + static_cast<int32_t>(sizeof(CacheEntry))};
@@ -234,10 +235,16 @@ TEST(FileTable, ATextFileRenamedInByACommitSinceTheOpenIsRefused) {
   FileTable table(&lru, P, &file, 24, nullptr);
   table.RegisterFileName("x.txt", nullptr, 0);
   EXPECT_EQ(extract(table), "234");
-  // The commit's number, then the new text under the name.
+  // A commit, and a new file moved in under the name.
   WriteFile(dir / "source.gen", "2");
+  WriteFile(dir / "moved.txt", "ABCDEFGHIJ");
+  ASSERT_EQ(rename((dir / "moved.txt").c_str(), (dir / "x.txt").c_str()), 0);
+  EXPECT_EQ(extract(table), "CDE");
+  // Another commit, and the new text linked in beside its own name.
+  WriteFile(dir / "source.gen", "3");
   WriteFile(dir / "new.txt", "abcdefghij");
-  ASSERT_EQ(rename((dir / "new.txt").c_str(), (dir / "x.txt").c_str()), 0);
+  ASSERT_EQ(link((dir / "new.txt").c_str(), (dir / "x.link").c_str()), 0);
+  ASSERT_EQ(rename((dir / "x.link").c_str(), (dir / "x.txt").c_str()), 0);
   EXPECT_THROW(extract(table), FileException);
   table.SaveIn(1);
   afterSlack();
