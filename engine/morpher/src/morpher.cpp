@@ -1,7 +1,9 @@
 #include "morpher/morpher.h"
 
 #include <cstring>
+#include <typeinfo>
 
+#include "lexicon/compiledlex.h"
 #include "lexicon/langspec.h"
 #include "morpher/jmorphscan.h"
 #include "morpher/normlex.h"
@@ -33,6 +35,68 @@ WordRecord* NewRecord(MemoryStack& buffer) {
 }
 
 }  // namespace
+
+// What the compiled lexicons answered for recent words. A compiled lexicon is a read-only file:
+// its answer to a word is a function of the word, and a build asks it for the same morphemes
+// again and again (each costs a walk through its pages in the shared cache). One slot a hash
+// value; a word too long for a slot is always asked.
+class IndexMorpher::RecentWords {
+ public:
+  static constexpr int32_t kSlots = 1 << 15;
+  static constexpr int32_t kTextRoom = 30;
+
+  // Whether LookupStringAs of this layer may be answered from here: only the compiled
+  // lexicons' own look-up (a subclass could answer otherwise).
+  static bool Answers(const Lexicon* layer) {
+    const std::type_info& type = typeid(*layer);
+    return type == typeid(CachedLexicon) || type == typeid(FastLexicon);
+  }
+
+  int LookupStringAs(Lexicon* layer, const char* text, int32_t length, int32_t wanted, WordRecord* record) {
+    if (length <= 0 || length > kTextRoom) return layer->LookupStringAs(text, length, wanted, 0, record);
+    uint32_t h = 2166136261u ^ static_cast<uint32_t>(wanted);
+    for (int32_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    h ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(layer) >> 4);
+    h ^= h >> 15;
+    Slot& slot = slots_[h & (kSlots - 1)];
+    if (slot.layer != layer || slot.wanted != wanted || slot.length != length ||
+        std::memcmp(slot.text, text, static_cast<size_t>(length)) != 0) {
+      // The lexicon writes these four fields of a word it knows and nothing else (the record
+      // may be a short one). A look-up that throws leaves the slot empty.
+      slot.layer = nullptr;
+      WordRecord answer{};
+      slot.found = layer->LookupStringAs(text, length, wanted, 0, &answer) != 0;
+      slot.layer = layer;
+      slot.wanted = wanted;
+      slot.length = static_cast<uint8_t>(length);
+      std::memcpy(slot.text, text, static_cast<size_t>(length));
+      slot.wordCount = answer.wordCount;
+      slot.value = answer.value;
+      slot.category = answer.category;
+      slot.tag = answer.tag;
+    }
+    if (!slot.found) return 0;
+    record->wordCount = slot.wordCount;
+    record->value = slot.value;
+    record->category = slot.category;
+    record->tag = slot.tag;
+    return 1;
+  }
+
+ private:
+  struct Slot {
+    const Lexicon* layer = nullptr;
+    int32_t wanted = 0;
+    uint32_t value = 0;
+    uint8_t length = 0;
+    bool found = false;
+    uint8_t wordCount = 0;
+    uint8_t category = 0;
+    uint8_t tag = 0;
+    char text[kTextRoom];
+  };
+  std::unique_ptr<Slot[]> slots_{new Slot[kSlots]};
+};
 
 Morpher::Morpher(LanguageSpec* resources)
     : lexicons_(resources), normSource_(resources), dictionarySource_(resources), languageSpec_(resources) {}
@@ -125,6 +189,8 @@ void Morpher::AnalyzeString(const char* text, WordRecordArray* result) {
 
 IndexMorpher::IndexMorpher(LanguageSpec* language, CodeCounter* counter) : Morpher(language), counter_(counter) {}
 
+IndexMorpher::~IndexMorpher() = default;
+
 void IndexMorpher::Reset() {
   if (mode_ != 0) return;
   if (counter_) counter_->Reset();
@@ -165,7 +231,15 @@ int IndexMorpher::LookupTerm(const char* text, int32_t length, WordRecord* recor
   record->layer = -1;
   int32_t wanted = languageSpec_ ? languageSpec_->defaultCategory : 0;
   for (int32_t i = 0; i < lexicons_.LayerCount(); ++i) {
-    if (lexicons_.Layer(i)->LookupStringAs(text, length, wanted, 0, record)) {
+    Lexicon* layer = lexicons_.Layer(i);
+    int found;
+    if (mode_ == 0 && RecentWords::Answers(layer)) {
+      if (!recentWords_) recentWords_ = std::make_unique<RecentWords>();
+      found = recentWords_->LookupStringAs(layer, text, length, wanted, record);
+    } else {
+      found = layer->LookupStringAs(text, length, wanted, 0, record);
+    }
+    if (found) {
       if (record->layer < 0) record->layer = i;
       return 1;
     }
