@@ -1,5 +1,6 @@
 #include "morpher/morpher.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <typeinfo>
 
@@ -39,10 +40,11 @@ WordRecord* NewRecord(MemoryStack& buffer) {
 // What the compiled lexicons answered for recent words. A compiled lexicon is a read-only file:
 // its answer to a word is a function of the word, and a build asks it for the same morphemes
 // again and again (each costs a walk through its pages in the shared cache). One slot a hash
-// value; a word too long for a slot is always asked.
+// value, the table doubled (up to 32,768 slots) as misses show more words; a word too long
+// for a slot is always asked.
 class IndexMorpher::RecentWords {
  public:
-  static constexpr int32_t kSlots = 1 << 15;
+  static constexpr int32_t kFirstSlots = 1 << 12, kMostSlots = 1 << 15;
   static constexpr int32_t kTextRoom = 30;
 
   // Whether LookupStringAs of this layer may be answered from here: only the compiled
@@ -58,44 +60,62 @@ class IndexMorpher::RecentWords {
     for (int32_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
     h ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(layer) >> 4);
     h ^= h >> 15;
-    Slot& slot = slots_[h & (kSlots - 1)];
-    if (slot.layer != layer || slot.wanted != wanted || slot.length != length ||
-        std::memcmp(slot.text, text, static_cast<size_t>(length)) != 0) {
+    if (!slots_) return layer->LookupStringAs(text, length, wanted, 0, record);
+    Slot* slot = &slots_[h & static_cast<uint32_t>(count_ - 1)];
+    if (slot->layer != layer || slot->wanted != wanted || slot->length != length ||
+        std::memcmp(slot->text, text, static_cast<size_t>(length)) != 0) {
+      // Many misses: a larger table (empty again) for a build of many words.
+      if (++misses_ > 2 * count_ && count_ < kMostSlots) {
+        if (Slot* more = static_cast<Slot*>(std::calloc(static_cast<size_t>(2 * count_), sizeof(Slot)))) {
+          slots_.reset(more);
+          count_ *= 2;
+          misses_ = 0;
+          slot = &slots_[h & static_cast<uint32_t>(count_ - 1)];
+        }
+      }
       // The lexicon writes these four fields of a word it knows and nothing else (the record
       // may be a short one). A look-up that throws leaves the slot empty.
-      slot.layer = nullptr;
+      slot->layer = nullptr;
       WordRecord answer{};
-      slot.found = layer->LookupStringAs(text, length, wanted, 0, &answer) != 0;
-      slot.layer = layer;
-      slot.wanted = wanted;
-      slot.length = static_cast<uint8_t>(length);
-      std::memcpy(slot.text, text, static_cast<size_t>(length));
-      slot.wordCount = answer.wordCount;
-      slot.value = answer.value;
-      slot.category = answer.category;
-      slot.tag = answer.tag;
+      slot->found = layer->LookupStringAs(text, length, wanted, 0, &answer) != 0;
+      slot->layer = layer;
+      slot->wanted = wanted;
+      slot->length = static_cast<uint8_t>(length);
+      std::memcpy(slot->text, text, static_cast<size_t>(length));
+      slot->wordCount = answer.wordCount;
+      slot->value = answer.value;
+      slot->category = answer.category;
+      slot->tag = answer.tag;
     }
-    if (!slot.found) return 0;
-    record->wordCount = slot.wordCount;
-    record->value = slot.value;
-    record->category = slot.category;
-    record->tag = slot.tag;
+    if (!slot->found) return 0;
+    record->wordCount = slot->wordCount;
+    record->value = slot->value;
+    record->category = slot->category;
+    record->tag = slot->tag;
     return 1;
   }
 
  private:
+  // All zero bytes: an empty slot (no layer).
   struct Slot {
-    const Lexicon* layer = nullptr;
-    int32_t wanted = 0;
-    uint32_t value = 0;
-    uint8_t length = 0;
-    bool found = false;
-    uint8_t wordCount = 0;
-    uint8_t category = 0;
-    uint8_t tag = 0;
+    const Lexicon* layer;
+    int32_t wanted;
+    uint32_t value;
+    uint8_t length;
+    bool found;
+    uint8_t wordCount;
+    uint8_t category;
+    uint8_t tag;
     char text[kTextRoom];
   };
-  std::unique_ptr<Slot[]> slots_{new Slot[kSlots]};
+  struct Free {
+    void operator()(Slot* slots) const { std::free(slots); }
+  };
+  // Zeroed pages from the system, touched only as slots are used: a small build pays for
+  // the few it fills.
+  std::unique_ptr<Slot[], Free> slots_{static_cast<Slot*>(std::calloc(kFirstSlots, sizeof(Slot)))};
+  int32_t count_ = kFirstSlots;
+  int32_t misses_ = 0;
 };
 
 Morpher::Morpher(LanguageSpec* resources)
