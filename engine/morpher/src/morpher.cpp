@@ -1,6 +1,5 @@
 #include "morpher/morpher.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <typeinfo>
 
@@ -15,6 +14,7 @@
 #include "ovkit/edition.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
+#include "recentslots.h"
 
 namespace orvane {
 
@@ -39,14 +39,10 @@ WordRecord* NewRecord(MemoryStack& buffer) {
 
 // What the compiled lexicons answered for recent words. A compiled lexicon is a read-only file:
 // its answer to a word is a function of the word, and a build asks it for the same morphemes
-// again and again (each costs a walk through its pages in the shared cache). One slot a hash
-// value, the table doubled (up to 32,768 slots) as misses show more words; a word too long
+// again and again (each costs a walk through its pages in the shared cache). A word too long
 // for a slot is always asked.
 class IndexMorpher::RecentWords {
  public:
-  static constexpr int32_t kFirstSlots = 1 << 12, kMostSlots = 1 << 15;
-  static constexpr int32_t kTextRoom = 30;
-
   // Whether LookupStringAs of this layer may be answered from here: only the compiled
   // lexicons' own look-up (a subclass could answer otherwise).
   static bool Answers(const Lexicon* layer) {
@@ -55,24 +51,15 @@ class IndexMorpher::RecentWords {
   }
 
   int LookupStringAs(Lexicon* layer, const char* text, int32_t length, int32_t wanted, WordRecord* record) {
-    if (length <= 0 || length > kTextRoom) return layer->LookupStringAs(text, length, wanted, 0, record);
-    uint32_t h = 2166136261u ^ static_cast<uint32_t>(wanted);
-    for (int32_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-    h ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(layer) >> 4);
-    h ^= h >> 15;
-    if (!slots_) return layer->LookupStringAs(text, length, wanted, 0, record);
-    Slot* slot = &slots_[h & static_cast<uint32_t>(count_ - 1)];
+    const uint32_t h =
+        HashBytes(static_cast<uint32_t>(wanted) ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(layer) >> 4),
+                  text, length);
+    Slot* slot = length > 0 && length <= kTextRoom ? slots_.At(h) : nullptr;
+    if (!slot) return layer->LookupStringAs(text, length, wanted, 0, record);
     if (slot->layer != layer || slot->wanted != wanted || slot->length != length ||
         std::memcmp(slot->text, text, static_cast<size_t>(length)) != 0) {
-      // Many misses: a larger table (empty again) for a build of many words.
-      if (++misses_ > 2 * count_ && count_ < kMostSlots) {
-        if (Slot* more = static_cast<Slot*>(std::calloc(static_cast<size_t>(2 * count_), sizeof(Slot)))) {
-          slots_.reset(more);
-          count_ *= 2;
-          misses_ = 0;
-          slot = &slots_[h & static_cast<uint32_t>(count_ - 1)];
-        }
-      }
+      slot = slots_.Miss(h);
+      if (!slot) return layer->LookupStringAs(text, length, wanted, 0, record);
       // The lexicon writes these four fields of a word it knows and nothing else (the record
       // may be a short one). A look-up that throws leaves the slot empty.
       slot->layer = nullptr;
@@ -96,7 +83,7 @@ class IndexMorpher::RecentWords {
   }
 
  private:
-  // All zero bytes: an empty slot (no layer).
+  static constexpr int32_t kTextRoom = 30;
   struct Slot {
     const Lexicon* layer;
     int32_t wanted;
@@ -108,14 +95,7 @@ class IndexMorpher::RecentWords {
     uint8_t tag;
     char text[kTextRoom];
   };
-  struct Free {
-    void operator()(Slot* slots) const { std::free(slots); }
-  };
-  // Zeroed pages from the system, touched only as slots are used: a small build pays for
-  // the few it fills.
-  std::unique_ptr<Slot[], Free> slots_{static_cast<Slot*>(std::calloc(kFirstSlots, sizeof(Slot)))};
-  int32_t count_ = kFirstSlots;
-  int32_t misses_ = 0;
+  RecentSlots<Slot> slots_{1 << 12, 1 << 15};
 };
 
 Morpher::Morpher(LanguageSpec* resources)
