@@ -95,7 +95,7 @@ class IndexMorpher::RecentWords {
     uint8_t tag;
     char text[kTextRoom];
   };
-  RecentSlots<Slot> slots_{1 << 12, 1 << 15};
+  RecentSlots<Slot> slots_{1 << 10, 1 << 15};
 };
 
 Morpher::Morpher(LanguageSpec* resources)

@@ -72,7 +72,7 @@ class TermLexicon::RecentTexts {
   void Clear() { slots_.Clear(); }
 
  private:
-  RecentSlots<Slot> slots_{1 << 12, 1 << 15};
+  RecentSlots<Slot> slots_{1 << 10, 1 << 15};
 };
 
 TermLexicon::TermLexicon(CategorySet* lang, LRUCache* lru, int32_t pageSize, OSFile* file)

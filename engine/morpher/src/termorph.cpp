@@ -115,7 +115,7 @@ class TermMorpher::RecentCodes {
     uint32_t h = (value ^ (static_cast<uint32_t>(layer) << 27)) * 0x9E3779B1u;
     return h ^ (h >> 16);
   }
-  RecentSlots<Slot> slots{1 << 12, 1 << 16};
+  RecentSlots<Slot> slots{1 << 10, 1 << 16};
 };
 
 TermMorpher::~TermMorpher() = default;
