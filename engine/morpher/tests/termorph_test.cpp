@@ -103,8 +103,7 @@ TEST(TermMorpher, RepeatedEntriesKeepTheCodesTheMapHolds) {
   CodeCounter counter(0);
   OSFile file(db.tix.c_str(), 2, kCreate);
   TermMorpher m(db.spec.get(), &Pages(), 4096, &file, &counter);
-  m.AddLexicon(&db.english);
-  m.AddLexicon(&db.dates);
+  for (Lexicon* layer : {static_cast<Lexicon*>(&db.english), static_cast<Lexicon*>(&db.dates)}) m.AddLexicon(layer);
   constexpr uint32_t kEntries = 150000;
   // Entry i of layer i % 2, value i / 2 * 7919 (colliding slots and values alike in both layers).
   auto value = [](uint32_t i) { return i / 2 * 7919u; };
