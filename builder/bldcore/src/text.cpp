@@ -82,11 +82,18 @@ std::string WideToSystem(const WCHAR* text, int count) {
     for (int i = 0; i < count; ++i) narrow[static_cast<size_t>(i)] = static_cast<char>(text[i]);
     return narrow;
   }
-  int size = WideCharToMultiByte(CP_ACP, 0, text, count, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::vector<char> out(static_cast<size_t>(size));
-  size = WideCharToMultiByte(CP_ACP, 0, text, count, out.data(), size, nullptr, nullptr);
-  return size > 0 ? std::string(out.data(), static_cast<size_t>(size)) : std::string();
+  // No unit gives more than two bytes: one pass into that room (the measuring pass only if it
+  // is refused).
+  std::string narrow(2 * static_cast<size_t>(count), '\0');
+  int size = WideCharToMultiByte(CP_ACP, 0, text, count, narrow.data(), static_cast<int>(narrow.size()), nullptr, nullptr);
+  if (size <= 0) {
+    size = WideCharToMultiByte(CP_ACP, 0, text, count, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return {};
+    narrow.assign(static_cast<size_t>(size), '\0');
+    size = WideCharToMultiByte(CP_ACP, 0, text, count, narrow.data(), size, nullptr, nullptr);
+  }
+  narrow.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  return narrow;
 }
 
 namespace {

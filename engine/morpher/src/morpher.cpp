@@ -1,7 +1,9 @@
 #include "morpher/morpher.h"
 
 #include <cstring>
+#include <typeinfo>
 
+#include "lexicon/compiledlex.h"
 #include "lexicon/langspec.h"
 #include "morpher/jmorphscan.h"
 #include "morpher/normlex.h"
@@ -12,6 +14,7 @@
 #include "ovkit/edition.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
+#include "recentslots.h"
 
 namespace orvane {
 
@@ -33,6 +36,67 @@ WordRecord* NewRecord(MemoryStack& buffer) {
 }
 
 }  // namespace
+
+// What the compiled lexicons answered for recent words. A compiled lexicon is a read-only file:
+// its answer to a word is a function of the word, and a build asks it for the same morphemes
+// again and again (each costs a walk through its pages in the shared cache). A word too long
+// for a slot is always asked.
+class IndexMorpher::RecentWords {
+ public:
+  // Whether LookupStringAs of this layer may be answered from here: only the compiled
+  // lexicons' own look-up (a subclass could answer otherwise).
+  static bool Answers(const Lexicon* layer) {
+    const std::type_info& type = typeid(*layer);
+    return type == typeid(CachedLexicon) || type == typeid(FastLexicon);
+  }
+
+  int LookupStringAs(Lexicon* layer, const char* text, int32_t length, int32_t wanted, WordRecord* record) {
+    const uint32_t h =
+        HashBytes(static_cast<uint32_t>(wanted) ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(layer) >> 4),
+                  text, length);
+    Slot* slot = length > 0 && length <= kTextRoom ? slots_.At(h) : nullptr;
+    if (!slot) return layer->LookupStringAs(text, length, wanted, 0, record);
+    if (slot->layer != layer || slot->wanted != wanted || slot->length != length ||
+        std::memcmp(slot->text, text, static_cast<size_t>(length)) != 0) {
+      slot = slots_.Miss(h);
+      if (!slot) return layer->LookupStringAs(text, length, wanted, 0, record);
+      // The lexicon writes these four fields of a word it knows and nothing else (the record
+      // may be a short one). A look-up that throws leaves the slot empty.
+      slot->layer = nullptr;
+      WordRecord answer{};
+      slot->found = layer->LookupStringAs(text, length, wanted, 0, &answer) != 0;
+      slot->layer = layer;
+      slot->wanted = wanted;
+      slot->length = static_cast<uint8_t>(length);
+      std::memcpy(slot->text, text, static_cast<size_t>(length));
+      slot->wordCount = answer.wordCount;
+      slot->value = answer.value;
+      slot->category = answer.category;
+      slot->tag = answer.tag;
+    }
+    if (!slot->found) return 0;
+    record->wordCount = slot->wordCount;
+    record->value = slot->value;
+    record->category = slot->category;
+    record->tag = slot->tag;
+    return 1;
+  }
+
+ private:
+  static constexpr int32_t kTextRoom = 30;
+  struct Slot {
+    const Lexicon* layer;
+    int32_t wanted;
+    uint32_t value;
+    uint8_t length;
+    bool found;
+    uint8_t wordCount;
+    uint8_t category;
+    uint8_t tag;
+    char text[kTextRoom];
+  };
+  RecentSlots<Slot> slots_{1 << 10, 1 << 15};
+};
 
 Morpher::Morpher(LanguageSpec* resources)
     : lexicons_(resources), normSource_(resources), dictionarySource_(resources), languageSpec_(resources) {}
@@ -125,6 +189,8 @@ void Morpher::AnalyzeString(const char* text, WordRecordArray* result) {
 
 IndexMorpher::IndexMorpher(LanguageSpec* language, CodeCounter* counter) : Morpher(language), counter_(counter) {}
 
+IndexMorpher::~IndexMorpher() = default;
+
 void IndexMorpher::Reset() {
   if (mode_ != 0) return;
   if (counter_) counter_->Reset();
@@ -165,7 +231,15 @@ int IndexMorpher::LookupTerm(const char* text, int32_t length, WordRecord* recor
   record->layer = -1;
   int32_t wanted = languageSpec_ ? languageSpec_->defaultCategory : 0;
   for (int32_t i = 0; i < lexicons_.LayerCount(); ++i) {
-    if (lexicons_.Layer(i)->LookupStringAs(text, length, wanted, 0, record)) {
+    Lexicon* layer = lexicons_.Layer(i);
+    int found;
+    if (mode_ == 0 && RecentWords::Answers(layer)) {
+      if (!recentWords_) recentWords_ = std::make_unique<RecentWords>();
+      found = recentWords_->LookupStringAs(layer, text, length, wanted, record);
+    } else {
+      found = layer->LookupStringAs(text, length, wanted, 0, record);
+    }
+    if (found) {
       if (record->layer < 0) record->layer = i;
       return 1;
     }

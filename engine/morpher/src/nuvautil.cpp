@@ -82,6 +82,52 @@ std::string AnalyserPath(const std::string& path) {
   return host;
 }
 
+// CharClass and RunClass in forms the term loop can take inline (they are asked of every
+// character of every morpheme).
+inline char ClassOfCharacter(const char* bytes, int32_t room, int32_t* length) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  *length = 1;
+  if (room <= 0) {
+    *length = 0;
+    return '!';
+  }
+  const unsigned char c = b[0];
+  if (c >= 0x30 && c <= 0x39) return '0';
+  if ((c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A)) return 'A';
+  if (c >= 0xA6 && c <= 0xDF) return '^';
+  if (!IsLeadByte(c) || room < 2) return '!';
+  *length = 2;
+  if (c >= 0x81 && c <= 0x83) {
+    const unsigned pair = (unsigned(c) << 8) | b[1];
+    if (pair == 0x815B || (pair >= 0x8340 && pair <= 0x8396)) return '^';
+    if (pair >= 0x824F && pair <= 0x8258) return '0';
+    if ((pair >= 0x8260 && pair <= 0x8279) || (pair >= 0x8281 && pair <= 0x829A)) return 'A';
+    if (pair >= 0x829F && pair <= 0x82F1) return '~';
+    return '!';
+  }
+  if ((c >= 0x84 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEA) || c >= 0xFA) return 'k';
+  return '!';
+}
+
+inline char RunClassOf(const char* bytes, int32_t length, int32_t* kanaCount) {
+  *kanaCount = 0;
+  if (!bytes || length <= 0) return '!';
+  char run = 0;
+  int32_t kana = 0;
+  for (int32_t i = 0; i < length;) {
+    int32_t n;
+    const char c = ClassOfCharacter(bytes + i, length - i, &n);
+    if (c != 'A' && c != '^') return '!';
+    if (run && c != run) return '!';
+    run = c;
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (c == '^' && !(n == 1 && (b == 0xDE || b == 0xDF))) ++kana;
+    i += n;
+  }
+  if (run == '^') *kanaCount = kana;
+  return run;
+}
+
 }  // namespace
 
 NuvaUtil::NuvaUtil(const LanguageSpec* language, int keepNumbersApart)
@@ -284,7 +330,7 @@ int NuvaUtil::NextTerm(MorphTerm* term) {
   term->span = 0;
   joined_ = 0;
   int32_t K = 0;
-  const char runClass = RunClass(text_ + e->offset, e->length, &K);
+  const char runClass = RunClassOf(text_ + e->offset, e->length, &K);
   const MorphemeEntry* next = e;
 
   if (nlpenv::AvoidKatakanaSubterm && runClass == '^') {
@@ -292,7 +338,7 @@ int NuvaUtil::NextTerm(MorphTerm* term) {
     for (const MorphemeEntry* m = e;;) {
       int32_t k = K;
       if (m != e) {
-        if (RunClass(text_ + m->offset, m->length, &k) != '^') break;
+        if (RunClassOf(text_ + m->offset, m->length, &k) != '^') break;
         if (!ShortKana(previousK) && !ShortKana(k)) break;
       }
       const uint16_t c = CodeOf(m);
@@ -314,7 +360,7 @@ int NuvaUtil::NextTerm(MorphTerm* term) {
   if (joined_ == 0 && runClass == 'A') {
     for (const MorphemeEntry* m = e; !IsEnd(m); ++m) {
       int32_t k;
-      if (m != e && RunClass(text_ + m->offset, m->length, &k) != 'A') break;
+      if (m != e && RunClassOf(text_ + m->offset, m->length, &k) != 'A') break;
       MorphemeText mt;
       DecodeInTerm(m, &mt);
       if (!Append(mt, kBufferRoom)) break;
@@ -411,47 +457,11 @@ int NuvaUtil::IsNumberSeparator(const char* bytes, int32_t length) {
 }
 
 char NuvaUtil::CharClass(const char* bytes, int32_t room, int32_t* length) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  *length = 1;
-  if (room <= 0) {
-    *length = 0;
-    return '!';
-  }
-  const unsigned char c = b[0];
-  if (c >= 0x30 && c <= 0x39) return '0';
-  if ((c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A)) return 'A';
-  if (c >= 0xA6 && c <= 0xDF) return '^';
-  if (!IsLeadByte(c) || room < 2) return '!';
-  *length = 2;
-  if (c >= 0x81 && c <= 0x83) {
-    const unsigned pair = (unsigned(c) << 8) | b[1];
-    if (pair == 0x815B || (pair >= 0x8340 && pair <= 0x8396)) return '^';
-    if (pair >= 0x824F && pair <= 0x8258) return '0';
-    if ((pair >= 0x8260 && pair <= 0x8279) || (pair >= 0x8281 && pair <= 0x829A)) return 'A';
-    if (pair >= 0x829F && pair <= 0x82F1) return '~';
-    return '!';
-  }
-  if ((c >= 0x84 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEA) || c >= 0xFA) return 'k';
-  return '!';
+  return ClassOfCharacter(bytes, room, length);
 }
 
 char NuvaUtil::RunClass(const char* bytes, int32_t length, int32_t* kanaCount) {
-  *kanaCount = 0;
-  if (!bytes || length <= 0) return '!';
-  char run = 0;
-  int32_t kana = 0;
-  for (int32_t i = 0; i < length;) {
-    int32_t n;
-    const char c = CharClass(bytes + i, length - i, &n);
-    if (c != 'A' && c != '^') return '!';
-    if (run && c != run) return '!';
-    run = c;
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (c == '^' && !(n == 1 && (b == 0xDE || b == 0xDF))) ++kana;
-    i += n;
-  }
-  if (run == '^') *kanaCount = kana;
-  return run;
+  return RunClassOf(bytes, length, kanaCount);
 }
 
 }  // namespace orvane

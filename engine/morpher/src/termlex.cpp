@@ -16,6 +16,7 @@
 #include "ovkit/osfile.h"
 #include "ovkit/strutil.h"
 #include "ovkit/version.h"
+#include "recentslots.h"
 #include "win32/codepage.h"
 
 namespace orvane {
@@ -36,6 +37,43 @@ void Uncoded(char* slot) { SetWord(slot + 4, TermLexicon::kNoCode); }
 bool HasNoCode(uint32_t code) { return (code & 0x1FFFFFFFu) == 0x1FFFFFFFu; }
 
 }  // namespace
+
+// The word numbers and codes of recent words while building: a build asks the list for the
+// same words again and again, and each question went down the list's tree of texts. Only a
+// word with a code is kept: its number and code stay until the list is emptied; a word the
+// list enters or numbers is let go first.
+class TermLexicon::RecentTexts {
+ public:
+  static constexpr int32_t kTextRoom = 30;
+  struct Slot {
+    uint32_t value;
+    uint32_t code;
+    uint8_t length;  // 0: an empty slot
+    char text[kTextRoom];
+  };
+
+  Slot* Find(const char* text, int32_t length) {
+    Slot* slot = length <= kTextRoom ? slots_.At(HashBytes(0, text, length)) : nullptr;
+    return slot && slot->length == length && std::memcmp(slot->text, text, static_cast<size_t>(length)) == 0 ? slot
+                                                                                                            : nullptr;
+  }
+  void Keep(const char* text, int32_t length, uint32_t value, uint32_t code) {
+    if (length > kTextRoom) return;
+    if (Slot* slot = slots_.Miss(HashBytes(0, text, length))) {
+      slot->value = value;
+      slot->code = code;
+      slot->length = static_cast<uint8_t>(length);
+      std::memcpy(slot->text, text, static_cast<size_t>(length));
+    }
+  }
+  void Forget(const char* text, int32_t length) {
+    if (Slot* slot = Find(text, length)) slot->length = 0;
+  }
+  void Clear() { slots_.Clear(); }
+
+ private:
+  RecentSlots<Slot> slots_{1 << 10, 1 << 15};
+};
 
 TermLexicon::TermLexicon(CategorySet* lang, LRUCache* lru, int32_t pageSize, OSFile* file)
     : Lexicon(lang, file->Name(), 1),
@@ -69,14 +107,23 @@ void TermLexicon::InitLanguage() {
 void TermLexicon::SetReadOnly(int32_t flag) {
   Lexicon::SetReadOnly(flag);
   AtomMapping::SetReadOnly(flag);
+  if (recent_) recent_->Clear();
 }
 
 int TermLexicon::LookupString(const char* text, int32_t length, WordRecord* record) {
   if (length <= 0) return 0;
-  const char* slot = AtomCache::Lookup(text, length);
-  if (!slot) return 0;
-  record->code = Word(slot + 4);
-  record->value = Word(slot);
+  const bool building = !ReadOnly() && !Lexicon::readOnly;
+  if (building && !recent_) recent_ = std::make_unique<RecentTexts>();
+  if (const RecentTexts::Slot* known = building ? recent_->Find(text, length) : nullptr) {
+    record->code = known->code;
+    record->value = known->value;
+  } else {
+    const char* slot = AtomCache::Lookup(text, length);
+    if (!slot) return 0;
+    record->code = Word(slot + 4);
+    record->value = Word(slot);
+    if (building && !HasNoCode(record->code)) recent_->Keep(text, length, record->value, record->code);
+  }
   record->category = category_;
   record->tag = tag_;
   record->wordCount = 1;
@@ -90,6 +137,7 @@ int TermLexicon::LookupStringAs(const char* text, int32_t length, int32_t wanted
 
 char* TermLexicon::FindOrAdd(const char* text, int32_t length, CodeCounter* coder) {
   if (length <= 0) return nullptr;
+  if (recent_) recent_->Forget(text, length);
   char* slot = ReadOnly() ? AtomCache::Lookup(text, length) : AtomCache::Map(text, length);
   if (!slot || !coder || ReadOnly() || !HasNoCode(Word(slot + 4))) return slot;
   // Numbered through a writable slot, so that the code is saved with the page.
@@ -102,6 +150,7 @@ char* TermLexicon::FindOrAdd(const char* text, int32_t length, CodeCounter* code
 }
 
 void TermLexicon::AddWord(const char* text, int32_t length, uint32_t code, WordRecord* record) {
+  if (recent_ && length > 0) recent_->Forget(text, length);
   if (!ReadOnly() && length > 0) {
     char* slot = AtomCache::Map(text, length);
     if (slot) slot = FindByReference(static_cast<int32_t>(Word(slot)), 1);
@@ -192,6 +241,7 @@ int TermLexicon::LookupValue(Preprocessor* stream, uint32_t* value) {
 }
 
 void TermLexicon::SaveIn(int restart) {
+  if (recent_) recent_->Clear();
   AtomCache::SaveIn(restart);
   store_->StoreInt(static_cast<int32_t>(Version::MakeKey(kTag, kVersion)));
   if (std::ostream* out = gTrace->Stream(WriteMode))
@@ -202,6 +252,7 @@ void TermLexicon::SaveIn(int restart) {
 uint32_t TermLexicon::VersionKey() const { return Version::MakeKey(kTag, kVersion); }
 
 void TermLexicon::Clear() {
+  if (recent_) recent_->Clear();
   if (Lexicon::readOnly || ReadOnly()) return;
   AtomCache::Clear();
   missBase_ = PageReads() + map_.PageReads();

@@ -11,6 +11,7 @@
 #include "ovkit/msgreg.h"
 #include "ovkit/osfile.h"
 #include "ovkit/version.h"
+#include "recentslots.h"
 
 namespace orvane {
 
@@ -100,6 +101,22 @@ TermMorpher::TermMorpher(LanguageSpec* language, LRUCache* lru, BackingStore* st
   ReadKey();
   mode_ = 1;
 }
+
+// The codes of recent entries while building. An entry's code, once given, stays until the map
+// is emptied: the map only grows (a merge into it adds entries and leaves the others).
+class TermMorpher::RecentCodes {
+ public:
+  struct Slot {
+    int32_t layerPlusOne;  // 0: an empty slot
+    uint32_t value;
+    uint32_t code;
+  };
+  static uint32_t Hash(int32_t layer, uint32_t value) {
+    uint32_t h = (value ^ (static_cast<uint32_t>(layer) << 27)) * 0x9E3779B1u;
+    return h ^ (h >> 16);
+  }
+  RecentSlots<Slot> slots{1 << 10, 1 << 16};
+};
 
 TermMorpher::~TermMorpher() = default;
 
@@ -192,6 +209,7 @@ void TermMorpher::SetMode(int32_t mode) {
 void TermMorpher::Reset() {
   if (mode_ != 0) return;
   map_->Clear();
+  if (recentCodes_) recentCodes_->slots.Clear();
   IndexMorpher::Reset();
 }
 
@@ -218,6 +236,18 @@ void TermMorpher::VisitRecord(WordRecord* e) {
     return;
   }
   if (!counter_) FatalError("TermMorpher: a new entry met without a code counter.");
+  if (!recentCodes_) recentCodes_ = std::make_unique<RecentCodes>();
+  const uint32_t h = RecentCodes::Hash(e->layer, e->value);
+  const RecentCodes::Slot* known = recentCodes_->slots.At(h);
+  if (known && known->layerPlusOne == e->layer + 1 && known->value == e->value) {
+    e->code = known->code;
+    return;
+  }
+  MapEntry(e, entry);
+  if (RecentCodes::Slot* slot = recentCodes_->slots.Miss(h)) *slot = {e->layer + 1, e->value, e->code};
+}
+
+void TermMorpher::MapEntry(WordRecord* e, char* entry) {
   uint32_t next;
   counter_->PeekNext(&next);
   std::memcpy(entry + sizeof(Key), &next, 4);
@@ -226,7 +256,7 @@ void TermMorpher::VisitRecord(WordRecord* e) {
     std::memcpy(&e->code, slot + sizeof(Key), 4);
     return;
   }
-  std::memcpy(slot, entry, sizeof entry);
+  std::memcpy(slot, entry, sizeof(Key) + 4);
   counter_->AssignNext(&e->code);
 }
 

@@ -3,11 +3,15 @@
 #include "morpher/morpher.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dics.h"
+#include "lexicon/compiledlex.h"
 #include "lexicon/langspec.h"
 #include "morpher/normlex.h"
 #include "morpher/termlex.h"
@@ -18,6 +22,8 @@
 #include "ovkit/osfile.h"
 #include "ovkit/storecache.h"
 #include "pel/testing.h"
+#include "walk.h"
+#include "win32/codepage.h"
 #include "wordsfixture.h"
 
 using namespace orvane;
@@ -201,6 +207,79 @@ TEST(IndexMorpher, LookupTermAsksTheLayersFirstAddedFirstForTheDefaultCategory) 
   EXPECT_EQ(r.layer, -1);
   EXPECT_EQ(r.tag, 0x11);
   EXPECT_EQ(m.Counter()->Count(), 1);
+}
+
+// A build answers the compiled lexicon's words from what it answered before: every answer, in
+// full and in short records, is the lexicon's own, however many words share a slot or push
+// each other out, and words it does not know still become terms of the term lexicon.
+TEST(IndexMorpher, RepeatedLookupsAnswerAsTheCompiledLexiconDoes) {
+  const std::string lng = pel::testing::BinPath("ja.lng"), clx = pel::testing::BinPath("ja.clx");
+  if (access(clx.c_str(), R_OK) != 0) GTEST_SKIP() << "no Japanese lexicon in this build";
+  ScratchDir dir;
+  OSFile languageFile(lng.c_str(), 0, 0);
+  LanguageSpec language(&languageFile);
+  OSFile lexiconFile(clx.c_str(), 0, 0);
+  CachedLexicon lexicon(&language, &Pages(), &lexiconFile, 0);
+  OSFile wordsFile((dir / "w.tlx").c_str(), 2, kOpenCreate | kOpenTruncate);
+  TermLexicon words(&language, &Pages(), 4096, &wordsFile);
+  SimpleIndexMorpher m(&language);
+  m.AddLexicon(&lexicon);
+  m.SetTermLexicon(&words);
+
+  // Every run of one to four characters of a manual page paragraph, every pair of its
+  // characters and those pairs followed by one of a few: more words than the morpher keeps,
+  // known and unknown ones.
+  const std::string text =
+      walk::Convert(pel::testing::ReadFile(pel::testing::DataPath("manpage-paragraph.txt")), "CP932", "UTF-8");
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); i += pel::cp932::IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1)
+    starts.push_back(i);
+  starts.push_back(text.size());
+  std::vector<std::string> keys, characters;
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    characters.push_back(text.substr(starts[i], starts[i + 1] - starts[i]));
+    for (size_t n = 1; n <= 4 && i + n < starts.size(); ++n) keys.push_back(text.substr(starts[i], starts[i + n] - starts[i]));
+  }
+  std::sort(characters.begin(), characters.end());
+  characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+  for (size_t c = 0; c <= 12 && c <= characters.size(); ++c)
+    for (const std::string& a : characters)
+      for (const std::string& b : characters) keys.push_back(a + b + (c ? characters[c - 1] : std::string()));
+  ASSERT_GT(keys.size(), 40000u);
+
+  int known = 0, unknown = 0;
+  for (int round = 0; round < 3; ++round)
+    for (size_t k = round; k < keys.size(); k += 1 + round) {
+      const std::string& key = keys[k];
+      const auto length = static_cast<int32_t>(key.size());
+      WordRecord expected = fixture::Blank();
+      const bool inLexicon = lexicon.LookupStringAs(key.data(), length, language.defaultCategory, 0, &expected) != 0;
+      WordRecord got = fixture::Blank();
+      ASSERT_EQ(m.LookupTerm(key.data(), length, &got), 1);
+      // A short record ends before the text positions: nothing may be written past it.
+      std::unique_ptr<char[]> shortRecord(new char[kShortWordRecordSize]());
+      auto* brief = reinterpret_cast<WordRecord*>(shortRecord.get());
+      ASSERT_EQ(m.LookupTerm(key.data(), length, brief), 1);
+      for (const WordRecord* r : {&got, brief}) {
+        if (inLexicon) {
+          EXPECT_EQ(r->layer, 0) << walk::Utf8(key);
+          EXPECT_EQ(r->value, expected.value) << walk::Utf8(key);
+          EXPECT_EQ(r->category, expected.category) << walk::Utf8(key);
+          EXPECT_EQ(r->tag, expected.tag) << walk::Utf8(key);
+          EXPECT_EQ(r->wordCount, expected.wordCount) << walk::Utf8(key);
+        } else {
+          WordRecord entry = fixture::Blank();
+          ASSERT_EQ(words.LookupString(key.data(), length, &entry), 1) << walk::Utf8(key);
+          EXPECT_EQ(r->layer, m.TermLayer()) << walk::Utf8(key);
+          EXPECT_EQ(r->code, entry.code) << walk::Utf8(key);
+          EXPECT_EQ(r->value, entry.value) << walk::Utf8(key);
+        }
+      }
+      EXPECT_EQ(got.code, inLexicon ? expected.code : got.code);
+      ++(inLexicon ? known : unknown);
+    }
+  EXPECT_GT(known, 200);
+  EXPECT_GT(unknown, 1000);
 }
 
 TEST(IndexMorpher, VisitRecordsGoesFromTheLastToTheFirst) {

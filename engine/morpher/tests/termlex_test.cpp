@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "morpher/codecounter.h"
 #include "ovkit/exception.h"
@@ -166,4 +167,61 @@ TEST(TermLexicon, ReopeningRefusesAnotherKindOfRecord) {
       EXPECT_STREQ(e.Reason(), "Invalid TermLexicon version key.");
     }
   }
+}
+
+// While building, words asked again are answered from recent answers: with more words than it
+// keeps, every answer is the list's own, a word entered uncoded and numbered later (by a
+// coder or AddWord) answers with its code, and an emptied list answers nothing.
+TEST(TermLexicon, RepeatedLookupsAnswerAsTheListHoldsThem) {
+  ScratchDir dir;
+  fixture::Language lang;
+  OSFile f((dir / "words.tlx").c_str(), 2, kCreate);
+  TermLexicon lex(&lang, &Pages(), 4096, &f);
+  CodeCounter counter(0);
+  constexpr int kWords = 40000;
+  auto word = [](int i) { return "w" + std::to_string(i * 7919 % 100003); };
+  std::vector<uint32_t> numbers(kWords);
+  for (int i = 0; i < kWords; ++i) {
+    const std::string w = word(i);
+    char* slot = lex.FindOrAdd(w.data(), static_cast<int32_t>(w.size()), i % 3 ? &counter : nullptr);
+    ASSERT_NE(slot, nullptr);
+    numbers[static_cast<size_t>(i)] = NumberOf(slot);
+  }
+  auto expectCode = [&](int i, uint32_t code) {
+    const std::string w = word(i);
+    WordRecord r = fixture::Blank();
+    ASSERT_EQ(lex.LookupString(w.data(), static_cast<int32_t>(w.size()), &r), 1) << w;
+    EXPECT_EQ(r.value, numbers[static_cast<size_t>(i)]) << w;
+    EXPECT_EQ(r.code, code) << w;
+  };
+  std::vector<uint32_t> codes(kWords, TermLexicon::kNoCode);
+  for (int i = 0, next = 0; i < kWords; ++i)
+    if (i % 3) codes[static_cast<size_t>(i)] = static_cast<uint32_t>(next++);
+  for (int round = 0; round < 2; ++round)
+    for (int i = round; i < kWords; i += 1 + round) expectCode(i, codes[static_cast<size_t>(i)]);
+  // The uncoded words now take codes, half through a coder and half through AddWord, and
+  // AddWord gives some coded ones another code.
+  for (int i = 0; i < kWords; i += 3) {
+    if (i % 4 == 0) {
+      const std::string w = word(i + 1);
+      WordRecord r = fixture::Blank();
+      codes[static_cast<size_t>(i + 1)] = 800000u + static_cast<uint32_t>(i);
+      lex.AddWord(w.data(), static_cast<int32_t>(w.size()), codes[static_cast<size_t>(i + 1)], &r);
+    }
+    const std::string w = word(i);
+    WordRecord r = fixture::Blank();
+    if (i % 2) {
+      codes[static_cast<size_t>(i)] = CodeOf(lex.FindOrAdd(w.data(), static_cast<int32_t>(w.size()), &counter));
+    } else {
+      codes[static_cast<size_t>(i)] = 900000u + static_cast<uint32_t>(i);
+      lex.AddWord(w.data(), static_cast<int32_t>(w.size()), codes[static_cast<size_t>(i)], &r);
+    }
+    ASSERT_NE(codes[static_cast<size_t>(i)], TermLexicon::kNoCode);
+  }
+  for (int round = 0; round < 2; ++round)
+    for (int i = kWords - 1 - round; i >= 0; i -= 1 + round) expectCode(i, codes[static_cast<size_t>(i)]);
+  lex.Clear();
+  WordRecord r = fixture::Blank();
+  const std::string w = word(1);
+  EXPECT_EQ(lex.LookupString(w.data(), static_cast<int32_t>(w.size()), &r), 0);
 }

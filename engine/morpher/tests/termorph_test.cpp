@@ -95,6 +95,49 @@ TEST(TermMorpher, CodesEntriesInTheOrderFirstMetAndKeepsThemAcrossReopening) {
   EXPECT_EQ(stats.str().rfind("TermMorpher word count:   2004\n            cache misses: ", 0), 0u) << stats.str();
 }
 
+// Building answers entries met before from recent codes: with more entries than it keeps, met
+// again in other orders, every code is still the one the map holds, entries added to the map
+// from outside (as a merge adds them) change none, and after Reset the numbering starts again.
+TEST(TermMorpher, RepeatedEntriesKeepTheCodesTheMapHolds) {
+  Database db;
+  CodeCounter counter(0);
+  OSFile file(db.tix.c_str(), 2, kCreate);
+  TermMorpher m(db.spec.get(), &Pages(), 4096, &file, &counter);
+  for (Lexicon* layer : {static_cast<Lexicon*>(&db.english), static_cast<Lexicon*>(&db.dates)}) m.AddLexicon(layer);
+  constexpr uint32_t kEntries = 150000;
+  // Entry i of layer i % 2, value i / 2 * 7919 (colliding slots and values alike in both layers).
+  auto value = [](uint32_t i) { return i / 2 * 7919u; };
+  for (uint32_t i = 0; i < kEntries; ++i) ASSERT_EQ(Code(m, static_cast<int32_t>(i % 2), value(i)), i);
+  char added[12] = {};
+  const int32_t key[2] = {1, 123456789};
+  std::memcpy(added, key, sizeof key);
+  const uint32_t addedCode = 999999999u;
+  std::memcpy(added + 8, &addedCode, 4);
+  char* slot;
+  ASSERT_EQ(m.WordMap()->MapSlot(added, 1, &slot), 0);
+  std::memcpy(slot, added, sizeof added);
+  for (uint32_t step : {1u, 7u, 1021u})
+    for (uint32_t k = 0, i = 0; k < kEntries; ++k, i = (i + step) % kEntries) {
+      ASSERT_EQ(Code(m, static_cast<int32_t>(i % 2), value(i)), i) << "step " << step;
+      char entry[12] = {};
+      const int32_t asked[2] = {static_cast<int32_t>(i % 2), static_cast<int32_t>(value(i))};
+      std::memcpy(entry, asked, sizeof asked);
+      if (k % 1000 == 0) {
+        const char* found = m.WordMap()->Find(entry);
+        ASSERT_NE(found, nullptr);
+        uint32_t stored;
+        std::memcpy(&stored, found + 8, 4);
+        EXPECT_EQ(stored, i);
+      }
+    }
+  EXPECT_EQ(Code(m, 1, 123456789), addedCode);
+  EXPECT_EQ(counter.Count(), static_cast<int32_t>(kEntries));
+  m.Reset();
+  EXPECT_EQ(Code(m, 1, value(1)), 0u);
+  EXPECT_EQ(Code(m, 0, value(0)), 1u);
+  EXPECT_EQ(m.KnownWords(), 2);
+}
+
 TEST(TermMorpher, TermLexiconEntriesKeepTheirCodesOrTakeTheLexiconsOwn) {
   Database db;
   CodeCounter counter;

@@ -58,27 +58,9 @@ static_assert(kBullets.size() == 15 && kNumerals.size() == 80 && kItemOpeners.si
 static_assert(std::find(kNumerals.begin(), kNumerals.end(), 0xFA40u) != kNumerals.end() &&
               std::find(kNumerals.begin(), kNumerals.end(), 0xFA49u) != kNumerals.end());
 
-consteval uint32_t CodeOf(const char* s) {
-  uint32_t b = static_cast<unsigned char>(s[0]);
-  return IsLeadByte(b) ? b << 8 | static_cast<unsigned char>(s[1]) : b;
-}
 static_assert(CodeOf("　") == kWideSpace && CodeOf("─") == 0x849F && CodeOf("╂") == 0x84BE);
 
-constexpr uint32_t kMarks[9] = {0, CodeOf("｡"), '.', '?', '!', CodeOf("。"), CodeOf("．"), CodeOf("？"), CodeOf("！")};
 
-struct BracketPair {
-  uint32_t open;
-  uint32_t close;
-  uint32_t code;
-};
-constexpr BracketPair kBrackets[] = {
-    {CodeOf("「"), CodeOf("」"), 0x1101}, {CodeOf("『"), CodeOf("』"), 0x1102}, {CodeOf("（"), CodeOf("）"), 0x1103},
-    {CodeOf("〔"), CodeOf("〕"), 0x1104}, {CodeOf("［"), CodeOf("］"), 0x1105}, {CodeOf("｛"), CodeOf("｝"), 0x1106},
-    {CodeOf("〈"), CodeOf("〉"), 0x1107}, {CodeOf("《"), CodeOf("》"), 0x1108}, {CodeOf("【"), CodeOf("】"), 0x1109},
-    {CodeOf("｢"), CodeOf("｣"), 0x1201}, {'(', ')', 0x1202},                   {'[', ']', 0x1203},
-    {'{', '}', 0x1204},
-};
-static_assert(CodeOf("｢") == 0xA2 && CodeOf("｣") == 0xA3);
 
 constexpr uint32_t kWideZero = CodeOf("０"), kWideNine = CodeOf("９");
 constexpr uint32_t kWideA = CodeOf("Ａ"), kWideZ = CodeOf("Ｚ");
@@ -120,21 +102,6 @@ bool IsWideAlnum(uint32_t c) {
 
 bool IsWideStop(uint32_t c) { return c == kMarks[6]; }
 
-int SentenceMarkCode(uint32_t c) {
-  for (int i = 1; i <= 8; ++i)
-    if (kMarks[i] == c) return i;
-  return 0;
-}
 
-uint32_t BracketCode(uint32_t c, bool angle) {
-  if (c == 0) return 0;
-  for (const BracketPair& p : kBrackets) {
-    if (p.open == c) return p.code;
-    if (p.close == c) return p.code + 0x1000;
-  }
-  if (angle && c == '<') return 0x1205;
-  if (angle && c == '>') return 0x2205;
-  return 0;
-}
 
 }  // namespace orvane::sentcut

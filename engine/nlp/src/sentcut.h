@@ -37,11 +37,74 @@ inline bool IsBoxDrawing(uint32_t c) { return c >= 0x849F && c <= 0x84BE; }
 bool IsWideDigit(uint32_t c);
 bool IsWideAlnum(uint32_t c);
 bool IsWideStop(uint32_t c);
+consteval uint32_t CodeOf(const char* s) {
+  uint32_t b = static_cast<unsigned char>(s[0]);
+  return IsLeadByte(b) ? b << 8 | static_cast<unsigned char>(s[1]) : b;
+}
+
+constexpr uint32_t kMarks[9] = {0, CodeOf("｡"), '.', '?', '!', CodeOf("。"), CodeOf("．"), CodeOf("？"), CodeOf("！")};
+consteval bool MarksAreOneByteOrLead81() {
+  for (uint32_t m : kMarks)
+    if (m >= 0x100 && (m >> 8) != 0x81) return false;
+  return true;
+}
+static_assert(MarksAreOneByteOrLead81());
+
+struct BracketPair {
+  uint32_t open;
+  uint32_t close;
+  uint32_t code;
+};
+constexpr BracketPair kBrackets[] = {
+    {CodeOf("「"), CodeOf("」"), 0x1101}, {CodeOf("『"), CodeOf("』"), 0x1102}, {CodeOf("（"), CodeOf("）"), 0x1103},
+    {CodeOf("〔"), CodeOf("〕"), 0x1104}, {CodeOf("［"), CodeOf("］"), 0x1105}, {CodeOf("｛"), CodeOf("｝"), 0x1106},
+    {CodeOf("〈"), CodeOf("〉"), 0x1107}, {CodeOf("《"), CodeOf("》"), 0x1108}, {CodeOf("【"), CodeOf("】"), 0x1109},
+    {CodeOf("｢"), CodeOf("｣"), 0x1201}, {'(', ')', 0x1202},                   {'[', ']', 0x1203},
+    {'{', '}', 0x1204},
+};
+static_assert(CodeOf("｢") == 0xA2 && CodeOf("｣") == 0xA3);
+
+// The bracket codes by character, asked of every character of a text: one-byte characters
+// and the double-byte ones of lead byte 0x81, where all the wide brackets lie.
+struct BracketTables {
+  std::array<uint16_t, 256> single{};
+  std::array<uint16_t, 256> wide{};
+};
+consteval BracketTables MakeBracketTables() {
+  BracketTables t{};
+  auto put = [&t](uint32_t c, uint32_t code) {
+    uint16_t& slot = c < 0x100 ? t.single[c] : t.wide[c & 0xFF];
+    if (c >= 0x100 && (c >> 8) != 0x81) throw "a wide bracket outside lead byte 0x81";
+    if (slot == 0) slot = static_cast<uint16_t>(code);
+  };
+  for (const BracketPair& p : kBrackets) {
+    put(p.open, p.code);
+    put(p.close, p.code + 0x1000);
+  }
+  return t;
+}
+constexpr BracketTables kBracketTables = MakeBracketTables();
+
 // 0 none; 1 to 4 the one-byte marks, 5 to 8 the two-byte ones; 2 is ".", 6 the wide period.
-int SentenceMarkCode(uint32_t c);
+inline int SentenceMarkCode(uint32_t c) {
+  // Every mark is a one-byte character or one of lead byte 0x81.
+  if (c >= 0x100 && (c >> 8) != 0x81) return 0;
+  for (int i = 1; i <= 8; ++i)
+    if (kMarks[i] == c) return i;
+  return 0;
+}
+
 // 0x1000 opening, 0x2000 closing (the partner of an opening is its code plus 0x1000);
 // angle adds "<" and ">", which the lexer-driven scanners know as brackets.
-uint32_t BracketCode(uint32_t c, bool angle);
+inline uint32_t BracketCode(uint32_t c, bool angle) {
+  if (c < 0x100) {
+    if (uint32_t code = kBracketTables.single[c]) return code;
+    if (angle && c == '<') return 0x1205;
+    if (angle && c == '>') return 0x2205;
+    return 0;
+  }
+  return (c >> 8) == 0x81 ? kBracketTables.wide[c & 0xFF] : 0;
+}
 
 struct Abbreviation {
   const char* text;

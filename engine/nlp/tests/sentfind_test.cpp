@@ -1,6 +1,7 @@
 // Cutting Shift-JIS text into the pieces the Japanese analysis takes as sentences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -164,4 +165,43 @@ TEST(SentenceCut, LeadBytesAreThePlatformsLeadBytes) {
   for (uint32_t b = 0; b < 0x100; ++b)
     EXPECT_EQ(orvane::sentcut::IsLeadByte(b), pel::cp932::IsLeadByte(static_cast<unsigned char>(b))) << b;
   EXPECT_FALSE(orvane::sentcut::IsLeadByte(0x181));
+}
+
+// Every character code, as the cutter asks it: the brackets are exactly the listed pairs (an
+// opening's partner is its code plus 0x1000), "<" and ">" only with markup, and the sentence
+// marks exactly the listed ones.
+TEST(SentenceCut, BracketAndMarkCodesOfEveryCharacter) {
+  const std::string pairs = walk::Convert("「」『』（）〔〕［］｛｝〈〉《》【】｢｣()[]{}", "CP932", "UTF-8");
+  const std::string marks = walk::Convert("｡.?!。．？！", "CP932", "UTF-8");
+  auto codes = [](const std::string& text) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < text.size();) {
+      const uint32_t b = static_cast<unsigned char>(text[i]);
+      const bool wide = orvane::sentcut::IsLeadByte(b);
+      out.push_back(wide ? b << 8 | static_cast<unsigned char>(text[i + 1]) : b);
+      i += wide ? 2 : 1;
+    }
+    return out;
+  };
+  const std::vector<uint32_t> brackets = codes(pairs), sentenceMarks = codes(marks);
+  ASSERT_EQ(brackets.size(), 26u);
+  ASSERT_EQ(sentenceMarks.size(), 8u);
+  for (size_t i = 0; i < brackets.size(); i += 2) {
+    const uint32_t open = orvane::sentcut::BracketCode(brackets[i], false);
+    EXPECT_EQ(open & 0x3000, 0x1000u) << std::hex << brackets[i];
+    EXPECT_EQ(orvane::sentcut::BracketCode(brackets[i + 1], false), open + 0x1000) << std::hex << brackets[i + 1];
+  }
+  int bracketCodes = 0, angleCodes = 0;
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+    const uint32_t plain = orvane::sentcut::BracketCode(c, false), angle = orvane::sentcut::BracketCode(c, true);
+    bracketCodes += plain != 0;
+    angleCodes += angle != 0;
+    if (c == '<' || c == '>') EXPECT_EQ(angle, c == '<' ? 0x1205u : 0x2205u);
+    else EXPECT_EQ(angle, plain) << std::hex << c;
+    const int mark = orvane::sentcut::SentenceMarkCode(c);
+    const auto at = std::find(sentenceMarks.begin(), sentenceMarks.end(), c);
+    EXPECT_EQ(mark, at == sentenceMarks.end() ? 0 : static_cast<int>(at - sentenceMarks.begin()) + 1) << std::hex << c;
+  }
+  EXPECT_EQ(bracketCodes, 26);
+  EXPECT_EQ(angleCodes, 28);
 }

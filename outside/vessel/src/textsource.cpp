@@ -27,9 +27,16 @@ int32_t Fail(VareStatus* status, int32_t cls, int32_t code) { return VareRefuse(
 
 std::u16string Wide(const std::string& sjis) {
   if (sjis.empty()) return std::u16string();
-  int n = MultiByteToWideChar(932, 0, sjis.data(), int(sjis.size()), nullptr, 0);
-  std::u16string wide(size_t(std::max(n, 0)), u'\0');
-  if (n > 0) MultiByteToWideChar(932, 0, sjis.data(), int(sjis.size()), wide.data(), n);
+  // No byte gives more than one unit: one pass into room for as many units as bytes (the
+  // measuring pass only if that is refused).
+  std::u16string wide(sjis.size(), u'\0');
+  int n = MultiByteToWideChar(932, 0, sjis.data(), int(sjis.size()), wide.data(), int(wide.size()));
+  if (n <= 0) {
+    n = MultiByteToWideChar(932, 0, sjis.data(), int(sjis.size()), nullptr, 0);
+    wide.assign(size_t(std::max(n, 0)), u'\0');
+    if (n > 0) MultiByteToWideChar(932, 0, sjis.data(), int(sjis.size()), wide.data(), n);
+  }
+  wide.resize(size_t(std::max(n, 0)));
   // A NUL would end a value inside the block.
   for (char16_t& c : wide)
     if (c == 0) c = u' ';

@@ -75,6 +75,7 @@ class ORV_API IndexMorpher : public Morpher {
  public:
   // Neither the language nor the counter is owned.
   IndexMorpher(LanguageSpec* language, CodeCounter* counter);
+  ~IndexMorpher() override;
 
   void Reset() override;
   int NextTerm(Preprocessor* stream, WordRecord* record) override;
@@ -97,6 +98,10 @@ class ORV_API IndexMorpher : public Morpher {
   CodeCounter* counter_;
   TermLexicon* termLexicon_ = nullptr;
   int32_t termLayer_ = 0;
+
+ private:
+  class RecentWords;
+  std::unique_ptr<RecentWords> recentWords_;
 };
 
 namespace detail {

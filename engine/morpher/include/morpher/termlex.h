@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "lexicon/lexicon.h"
@@ -71,6 +72,8 @@ class ORV_API TermLexicon : public Lexicon, public AtomCache {
   uint8_t category_ = 0;
   uint8_t tag_ = 0;
   int64_t missBase_ = 0;
+  class RecentTexts;
+  std::unique_ptr<RecentTexts> recent_;
 };
 
 }  // namespace orvane

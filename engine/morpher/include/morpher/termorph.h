@@ -78,8 +78,12 @@ class ORV_API TermMorpher : public IndexMorpher {
  private:
   void ReadKey();
   void SaveLexiconList();
+  // The code of a lexicon entry (its key at the front of entry), given now when it has none.
+  void MapEntry(WordRecord* record, char* entry);
 
+  class RecentCodes;
   std::unique_ptr<BTreeMap> map_;
+  std::unique_ptr<RecentCodes> recentCodes_;
   std::vector<std::string> storedList_;
   bool hasStoredList_ = false;
   bool checked_ = false;
