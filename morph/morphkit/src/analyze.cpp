@@ -32,10 +32,12 @@ struct LinkNode {
   int16_t end;
   uint16_t value;    // connection value, 0 none
   uint16_t code;     // grammatical code (low 9 bits)
-  int16_t cls;       // grammar class, Dictionary::kOutsideClass outside the cost matrix
+  uint16_t row;      // of the code in Connections
   int16_t runCost;   // added for a run node, by its length
+  uint8_t cls;       // grammar class, Dictionary::kOutsideClass outside the cost matrix
   uint8_t costFlags; // kStep* below
 };
+static_assert(morph::dic::kClassCount < 255);
 constexpr uint8_t kStepBonus = 1, kStepZero = 2, kStepBracket = 4, kStepRun = 8, kStepFromBonus = 16;
 // A link keeps the step cost to its target, which depends on the two nodes only.
 struct Link {
@@ -95,7 +97,7 @@ struct Analysis {
   LinkNode byStart[kMaxNodes];
   int16_t startBegin[kPositions + 1];
   int16_t linkBegin[kMaxNodes], linkEnd[kMaxNodes];
-  Link links[kMaxLinks];
+  Link links[kMaxLinks + 1];  // the last a spare, written by a candidate that is not kept
   size_t linkCount = 0;
   uint32_t isTarget[kMaxNodes];  // not bool: stores of a byte would let nothing stay in registers
   PathEntry entries[kMaxPathEntries];
@@ -518,12 +520,13 @@ constexpr StepFlagTable kStepFlags = [] {
 }();
 
 // Written in place: a node built aside and copied as a whole waits for its parts' stores.
-void MakeLinkNode(const Dictionary& dic, const Node& n, int16_t index, LinkNode& l) {
+void MakeLinkNode(const Dictionary& dic, const Connections& conn, const Node& n, int16_t index, LinkNode& l) {
   l.node = index;
   l.end = int16_t(n.start + n.length);
   l.value = n.value;
   l.code = n.code & kCodeMask;
-  l.cls = int16_t(dic.StepClassOf(n.code));
+  l.row = conn.rowOf[l.code];
+  l.cls = uint8_t(dic.StepClassOf(n.code));
   const uint8_t flags = n.code < 0x2000 ? kStepFlags.of[n.code] : StepFlagsOf(n.code);
   l.runCost = (flags & kStepRun) ? int16_t(((flags & kStepFromRunOf500) ? 150 : 100) * (n.length - 1)) : int16_t(0);
   l.costFlags = flags & uint8_t(~kStepFromRunOf500);
@@ -532,13 +535,13 @@ void MakeLinkNode(const Dictionary& dic, const Node& n, int16_t index, LinkNode&
 bool IsNumberCode(uint16_t code) { return code == 22 || code == 502 || code == 507; }
 
 // Whether y may follow x by the connection tables.
-bool MayFollow(const uint8_t* codeConn, const uint8_t* fineConn, const LinkNode& x, const LinkNode& y) {
+bool MayFollow(const Connections& conn, const uint8_t* fineConn, const LinkNode& x, const LinkNode& y) {
   if (x.value && y.value) {
     // The values come from the dictionary's entries: one past the table never connects.
     const size_t at = size_t(x.value) * 32 + y.value / 8;
     return at < kFineConnArea && ((fineConn[at] >> (y.value % 8)) & 1);
   }
-  return (codeConn[size_t(x.code) * 64 + y.code / 8] >> (y.code % 8)) & 1;
+  return conn.Follows(x.row, y.code);
 }
 
 // The cost of the step from x to y, between 0 and 10150: the cost matrix at their grammar
@@ -561,11 +564,13 @@ int32_t StepCost(const int16_t* xCosts, const LinkNode& x, const LinkNode& y) {
 // links[count] on; the new count, or kMaxLinks + 1 on overflow. With `kValued`, x has a
 // connection value and a follower's own value chooses its table: the test is made once per x.
 template <bool kValued>
-size_t LinkFollowers(const uint8_t* codeConn, const uint8_t* fineConn, const int16_t* xCosts, const LinkNode* nodes,
+size_t LinkFollowers(const Connections& conn, const uint8_t* fineConn, const int16_t* xCosts, const LinkNode* nodes,
                      int i, int j, int jEnd, Link* links, uint32_t* isTarget, size_t count) {
   const LinkNode& x = nodes[i];
-  const uint8_t* const codeRow = codeConn + size_t(x.code) * 64;
+  const uint64_t* const codeRow = conn.Row(x.row);
   const size_t fineAt = size_t(x.value) * 32;
+  // Without branches on whether y follows, which is hard to foretell: every candidate is
+  // written, and kept by counting it.
   for (; j < jEnd; ++j) {
     const LinkNode& y = nodes[j];
     bool follows;
@@ -574,12 +579,13 @@ size_t LinkFollowers(const uint8_t* codeConn, const uint8_t* fineConn, const int
       const size_t at = fineAt + y.value / 8;
       follows = at < kFineConnArea && ((fineConn[at] >> (y.value % 8)) & 1);
     } else {
-      follows = (codeRow[y.code / 8] >> (y.code % 8)) & 1;
+      follows = (codeRow[y.code / 64] >> (y.code % 64)) & 1;
     }
-    if (!follows || j == i) continue;
-    if (count >= kMaxLinks) return kMaxLinks + 1;
-    links[count++] = {y.node, int16_t(StepCost(xCosts, x, y))};
-    isTarget[y.node] = 1;
+    follows &= j != i;
+    links[count] = {y.node, int16_t(StepCost(xCosts, x, y))};
+    isTarget[y.node] |= uint32_t(follows);
+    count += follows;
+    if (count > kMaxLinks) return kMaxLinks + 1;
   }
   return count;
 }
@@ -594,6 +600,7 @@ static_assert(int64_t(kDearestStep) * (kPositions + 1) < kUnreached);
 bool BuildLinks(Analysis& a) {
   const Library& library = State();
   const Dictionary& dic = library.dictionary;
+  const Connections& conn = library.connections;
   const int L = a.length;
   // The nodes by start, in node order within one start (the order of the start lists). A
   // node that runs past the chunk is never linked.
@@ -609,9 +616,8 @@ bool BuildLinks(Analysis& a) {
   std::copy(begin, begin + L + 1, fill);
   for (size_t n = 0; n < a.nodeCount; ++n) {
     const Node& x = a.nodes[n];
-    if (x.start + x.length <= L) MakeLinkNode(dic, x, int16_t(n), a.byStart[fill[x.start]++]);
+    if (x.start + x.length <= L) MakeLinkNode(dic, conn, x, int16_t(n), a.byStart[fill[x.start]++]);
   }
-  const uint8_t* const codeConn = library.codeConn;
   const uint8_t* const fineConn = library.fineConn;
   const LinkNode* const nodes = a.byStart;
   Link* const links = a.links;
@@ -632,14 +638,14 @@ bool BuildLinks(Analysis& a) {
         for (int k = 0; k < begin[p] && beforeCount < std::size(before); ++k)
           if (nodes[k].end == p && isTarget[nodes[k].node] && nodes[k].cls != Dictionary::kOutsideClass &&
               !IsNumberCode(nodes[k].code) &&
-              MayFollow(codeConn, fineConn, nodes[k], x))
+              MayFollow(conn, fineConn, nodes[k], x))
             before[beforeCount++] = k;
       }
       a.linkBegin[x.node] = int16_t(count);
       if (beforeCount == 0) {
-        count = x.value ? LinkFollowers<true>(codeConn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
+        count = x.value ? LinkFollowers<true>(conn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
                                                links, isTarget, count)
-                        : LinkFollowers<false>(codeConn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
+                        : LinkFollowers<false>(conn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
                                                 links, isTarget, count);
         if (count > kMaxLinks) {
           a.linkCount = kMaxLinks;
@@ -651,7 +657,7 @@ bool BuildLinks(Analysis& a) {
       }
       for (int j = begin[x.end], jEnd = begin[x.end + 1]; j < jEnd; ++j) {
         const LinkNode& y = nodes[j];
-        if (j == i || !MayFollow(codeConn, fineConn, x, y)) continue;
+        if (j == i || !MayFollow(conn, fineConn, x, y)) continue;
         if (count >= kMaxLinks) {
           a.linkCount = count;
           ReportFormat("entry_link() Overflow\n");
