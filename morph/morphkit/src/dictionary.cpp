@@ -410,9 +410,9 @@ bool Dictionary::ReadBlock(size_t index, std::vector<uint8_t>* bytes) {
   }
   b.mapped = mapped;
   b.trie = data;
-  b.elements = count;
+  b.elements = uint16_t(count);
   b.records = data + e.trieBytes;
-  b.recordBytes = check & 0x7FFF;
+  b.recordBytes = uint16_t(check & 0x7FFF);
   b.endsFlagged = false;
   b.usesBeforeCheck = kUsesBeforeCheck;
   if (mapped && map_.Cut()) {

@@ -24,11 +24,12 @@
 namespace morphkit {
 
 // One block as the analysis keeps it.
+// 24 bytes: every walk reads its block's, at a place of the table the text chooses.
 struct Block {
   const uint8_t* trie = nullptr;  // elements of 4 bytes
-  size_t elements = 0;
   const uint8_t* records = nullptr;
-  size_t recordBytes = 0;
+  uint16_t elements = 0;     // at most kMaxElements
+  uint16_t recordBytes = 0;  // at most 0x7FFF
   // Every element with a terminator step carries the key-end flag, so that an element without
   // it needs no look at its terminator step (checked when the block is read).
   bool endsFlagged = false;
@@ -37,6 +38,7 @@ struct Block {
   // without the flags, so that a short analysis pays no look at every element.
   uint16_t usesBeforeCheck = 0;
 };
+static_assert(sizeof(Block) <= 24);
 
 // A byte range of the file.
 struct Interval {
