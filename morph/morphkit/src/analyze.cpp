@@ -1,6 +1,8 @@
 // The lattice analysis: chunking, dictionary and character-run nodes, links, the best-first
 // search, the unknown-word refinements and the output of the result list.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -107,6 +109,14 @@ struct Analysis {
   // of a node whose links may not be followed (it has no links of its own and does not end the
   // chunk) is below. Set first by the linking.
   int32_t bestCost[kMaxNodes];
+  // The search in start order (SearchInOrder): each node's cheapest cost, the node it is
+  // reached from, whether another reaches it at that cost, when it was first reached.
+  int32_t orderCost[kMaxNodes];
+  int16_t orderFrom[kMaxNodes];
+  int16_t orderLink[kMaxNodes];  // the link from orderFrom
+  uint8_t orderTie[kMaxNodes];
+  uint32_t reachedMark[kMaxNodes];
+  uint32_t reachedStamp = 0;
   OpenMark marksOpen[kMaxMarks + 1];  // the last a spare, whose next mark is never read
   size_t markCount = 0;  // also the openings so far
   struct Bucket {
@@ -809,6 +819,126 @@ bool Search(Analysis& a) {
   return false;
 }
 
+// The best-first search's answer without its open set, where it can be told: every link goes
+// from a node to one starting where it ends, so that nodes in start order are reached before
+// they are left and their cheapest costs come from one pass. The best-first search takes the
+// nodes cheaper than the chunk's end before the end (and those as dear, or not), a node from
+// the first taken of those that reach it cheapest (the cheapest of them; between equals, the
+// order of its open set decides, and it is asked instead), and fails once it has made
+// kMaxPathEntries - 1 entries, one for each node reached from one taken.
+enum class InOrder { Found, Failed, Undecided };
+
+// Whether the best-first search takes u before w, two nodes SearchInOrder has reached: the
+// cheaper first, between equals the one opened first, which is the one whose opener was taken
+// first or, opened by one node, the one whose link comes first (the last made). -1 where a tie
+// on the way leaves it open.
+int TakenFirst(const Analysis& a, int16_t u, int16_t w) {
+  for (size_t steps = 0; steps < kMaxNodes && u != w; ++steps) {
+    if (a.orderCost[u] != a.orderCost[w]) return a.orderCost[u] < a.orderCost[w];
+    if (u == 0 || w == 0) return u == 0;  // the start is taken first
+    if (a.orderTie[u] || a.orderTie[w]) return -1;
+    const int16_t pu = a.orderFrom[u], pw = a.orderFrom[w];
+    if (pu == pw) return a.orderLink[u] > a.orderLink[w];
+    u = pu;
+    w = pw;
+  }
+  return -1;
+}
+
+InOrder SearchInOrder(Analysis& a) {
+  const int16_t* const begin = a.startBegin;
+  const LinkNode* const nodes = a.byStart;
+  const int L = a.length;
+  const size_t n = a.nodeCount;
+  // Nodes that lead nowhere keep -1, below every cost, as in the best-first search.
+  std::copy(a.bestCost, a.bestCost + n, a.orderCost);
+  a.orderCost[0] = 0;
+  a.orderFrom[0] = -1;
+  size_t reached = 0;  // from any node: at least the entries
+  for (int i = 0, iEnd = begin[L + 1]; i < iEnd; ++i) {
+    const int16_t u = nodes[i].node;
+    const int32_t cost = a.orderCost[u];
+    if (cost < 0 || cost == kUnreached || u == 1) continue;
+    // A node of no length would reach nodes before it in this order: only the chunk's start has none.
+    if (u != 0 && a.nodes[u].length == 0) return InOrder::Undecided;
+    for (int k = a.linkEnd[u] - 1; k >= a.linkBegin[u]; --k) {
+      const int16_t v = a.links[k].target;
+      const int32_t d = cost + a.links[k].cost;
+      const int32_t was = a.orderCost[v];
+      if (d < was) {
+        reached += was == kUnreached;
+        a.orderCost[v] = d;
+        a.orderFrom[v] = u;
+        a.orderLink[v] = int16_t(k);
+        a.orderTie[v] = 0;
+      } else if (d == was) {
+        // Reached as cheaply again: from the one of the two taken first.
+        const int first = a.orderTie[v] ? -1 : TakenFirst(a, u, a.orderFrom[v]);
+        if (first == 1) {
+          a.orderFrom[v] = u;
+          a.orderLink[v] = int16_t(k);
+        } else if (first < 0) {
+          a.orderTie[v] = 1;
+        }
+      }
+    }
+  }
+  const int32_t end = a.orderCost[1];
+  if (end < 0 || end == kUnreached) return InOrder::Failed;  // the open set runs dry
+  if (reached + 1 >= kMaxPathEntries) {
+    // The entries: the nodes reached from those cheaper than the end, and at most those reached
+    // from nodes as dear.
+    if (++a.reachedStamp == 0) {
+      std::fill(a.reachedMark, a.reachedMark + kMaxNodes, 0u);
+      a.reachedStamp = 1;
+    }
+    size_t fewest = 0, most = 0;
+    for (const bool dearest : {false, true})
+      for (size_t u = 0; u < n; ++u) {
+        const int32_t cost = a.orderCost[u];
+        if (cost < 0 || cost > end || u == 1 || (cost == end) != dearest) continue;
+        for (int k = a.linkBegin[u]; k < a.linkEnd[u]; ++k) {
+          const int16_t v = a.links[k].target;
+          if (v == 0 || a.bestCost[v] < 0 || a.reachedMark[v] == a.reachedStamp) continue;
+          a.reachedMark[v] = a.reachedStamp;
+          ++most;
+          fewest += !dearest;
+        }
+      }
+    if (fewest + 1 >= kMaxPathEntries) return InOrder::Failed;
+    if (most + 1 >= kMaxPathEntries) return InOrder::Undecided;
+  }
+  a.pathLength = 0;
+  for (int16_t v = 1; v != 0; v = a.orderFrom[v]) {
+    if (a.orderTie[v] || a.pathLength >= kMaxNodes) return InOrder::Undecided;
+    a.path[a.pathLength++] = v;
+  }
+  a.path[a.pathLength++] = 0;
+  std::reverse(a.path, a.path + a.pathLength);
+  return InOrder::Found;
+}
+
+bool FindPath(Analysis& a) {
+  const InOrder result = SearchInOrder(a);
+#ifndef NDEBUG
+  // Builds with checks ask the best-first search as well: the two must agree on every chunk.
+  if (result != InOrder::Undecided) {
+    int16_t path[kMaxNodes];
+    const size_t length = a.pathLength;
+    std::copy(a.path, a.path + length, path);
+    const bool found = Search(a);
+    if (found != (result == InOrder::Found) ||
+        (found && (length != a.pathLength || !std::equal(path, path + length, a.path)))) {
+      std::fprintf(stderr, "morphkit: the searches in start order and best first disagree\n");
+      std::abort();
+    }
+    return found;
+  }
+#endif
+  if (result != InOrder::Undecided) return result == InOrder::Found;
+  return Search(a);
+}
+
 // Second pass: cuts long unknown hiragana runs of the best path before particles.
 bool RefineHiragana(Analysis& a, bool* added) {
   *added = false;
@@ -1125,10 +1255,10 @@ ChunkResult Output(Analysis& a, Library& L) {
 ChunkResult AnalyzeChunk(Analysis& a, Library& L) {
   ChunkResult r = BuildLattice(a, L.dictionary, L.mode);
   if (r != ChunkResult::Ok) return r;
-  if (!BuildLinks(a) || !Search(a)) return ChunkResult::Failed;
+  if (!BuildLinks(a) || !FindPath(a)) return ChunkResult::Failed;
   bool added;
   if (!RefineHiragana(a, &added)) return ChunkResult::Failed;
-  if (added && (!BuildLinks(a) || !Search(a))) return ChunkResult::Failed;
+  if (added && (!BuildLinks(a) || !FindPath(a))) return ChunkResult::Failed;
   r = RefineKatakana(a, L.dictionary);
   if (r != ChunkResult::Ok) return r;
   PreferProperNounOverCounter(a);
