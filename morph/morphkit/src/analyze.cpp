@@ -109,8 +109,9 @@ struct Analysis {
   // of a node whose links may not be followed (it has no links of its own and does not end the
   // chunk) is below. Set first by the linking.
   int32_t bestCost[kMaxNodes];
-  // The search in start order (SearchInOrder): each node's cheapest cost, the node it is
-  // reached from, whether another reaches it at that cost, when it was first reached.
+  // The search in start order (SearchInOrder): each node's cheapest cost, the node and link it
+  // is reached from, whether the best-first search might take another route at that cost, and
+  // which nodes the count of entries has met (those marked with the stamp).
   int32_t orderCost[kMaxNodes];
   int16_t orderFrom[kMaxNodes];
   int16_t orderLink[kMaxNodes];  // the link from orderFrom
