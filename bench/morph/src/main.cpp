@@ -1,10 +1,11 @@
-// morph_bench [--dic FILE] [--pages N] [--digest] [--save FOLDER]
+// morph_bench [--dic FILE] [--pages N] [--digest] [--save FOLDER] | --first-use DIC WORD
 // Runs Morph_AnalyzeText and MeCab over the same text (the Japanese man pages), each in a child
 // process, and prints bytes per second, peak memory, their ratios and the dictionary open time.
 // --digest prints instead one digest of every morpheme of the text (offset, length, code and
 // decoded attributes), to show that a change to the analyser leaves its output as it was.
 // --save keeps the two texts in FOLDER (text.sjis, text.utf8) for a profiler's run of
-// `morph_bench --analyse DIC < FOLDER/text.sjis`.
+// `morph_bench --analyse DIC < FOLDER/text.sjis`. --first-use DIC WORD times the open and the
+// first analysis of WORD (CP932) in a fresh process.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,24 @@ int Analyse(const std::string& dic) {
   return 0;
 }
 
+// The child of a one-word query: the open and the first analysis of a fresh process, which
+// reads the dictionary's blocks for the first time.
+int FirstUse(const std::string& dic, const char* word) {
+  const auto t0 = Clock::now();
+  if (Morph_OpenDictionary(dic.c_str(), 3) != 0) {
+    std::fprintf(stderr, "morph_bench: the dictionary %s does not open\n", dic.c_str());
+    return 1;
+  }
+  const auto t1 = Clock::now();
+  int16_t e;
+  const MorphemeEntry* m = Morph_AnalyzeText(word, &e);
+  const auto t2 = Clock::now();
+  if (!m) return 1;
+  std::printf("open %.1f us, first analysis %.1f us\n", 1e6 * Seconds(t0, t1), 1e6 * Seconds(t1, t2));
+  Morph_CloseDictionary();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +147,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--analyse" && i + 1 < argc) return Analyse(argv[i + 1]);
+    if (a == "--first-use" && i + 2 < argc) return FirstUse(argv[i + 1], argv[i + 2]);
     if (a == "--dic" && i + 1 < argc) dic = argv[++i];
     else if (a == "--pages" && i + 1 < argc) pages = std::strtoul(argv[++i], nullptr, 10);
     else if (a == "--digest") digest = true;

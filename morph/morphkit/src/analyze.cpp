@@ -1,6 +1,8 @@
 // The lattice analysis: chunking, dictionary and character-run nodes, links, the best-first
 // search, the unknown-word refinements and the output of the result list.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,10 +34,12 @@ struct LinkNode {
   int16_t end;
   uint16_t value;    // connection value, 0 none
   uint16_t code;     // grammatical code (low 9 bits)
-  int16_t cls;       // grammar class, Dictionary::kOutsideClass outside the cost matrix
+  uint16_t row;      // of the code in Connections
   int16_t runCost;   // added for a run node, by its length
+  uint8_t cls;       // grammar class, Dictionary::kOutsideClass outside the cost matrix
   uint8_t costFlags; // kStep* below
 };
+static_assert(morph::dic::kClassCount < 255);
 constexpr uint8_t kStepBonus = 1, kStepZero = 2, kStepBracket = 4, kStepRun = 8, kStepFromBonus = 16;
 // A link keeps the step cost to its target, which depends on the two nodes only.
 struct Link {
@@ -95,7 +99,7 @@ struct Analysis {
   LinkNode byStart[kMaxNodes];
   int16_t startBegin[kPositions + 1];
   int16_t linkBegin[kMaxNodes], linkEnd[kMaxNodes];
-  Link links[kMaxLinks];
+  Link links[kMaxLinks + 1];  // the last a spare, written by a candidate that is not kept
   size_t linkCount = 0;
   uint32_t isTarget[kMaxNodes];  // not bool: stores of a byte would let nothing stay in registers
   PathEntry entries[kMaxPathEntries];
@@ -105,6 +109,15 @@ struct Analysis {
   // of a node whose links may not be followed (it has no links of its own and does not end the
   // chunk) is below. Set first by the linking.
   int32_t bestCost[kMaxNodes];
+  // The search in start order (SearchInOrder): each node's cheapest cost, the node and link it
+  // is reached from, whether the best-first search might take another route at that cost, and
+  // which nodes the count of entries has met (those marked with the stamp).
+  int32_t orderCost[kMaxNodes];
+  int16_t orderFrom[kMaxNodes];
+  int16_t orderLink[kMaxNodes];  // the link from orderFrom
+  uint8_t orderTie[kMaxNodes];
+  uint32_t reachedMark[kMaxNodes];
+  uint32_t reachedStamp = 0;
   OpenMark marksOpen[kMaxMarks + 1];  // the last a spare, whose next mark is never read
   size_t markCount = 0;  // also the openings so far
   struct Bucket {
@@ -518,12 +531,13 @@ constexpr StepFlagTable kStepFlags = [] {
 }();
 
 // Written in place: a node built aside and copied as a whole waits for its parts' stores.
-void MakeLinkNode(const Dictionary& dic, const Node& n, int16_t index, LinkNode& l) {
+void MakeLinkNode(const Dictionary& dic, const Connections& conn, const Node& n, int16_t index, LinkNode& l) {
   l.node = index;
   l.end = int16_t(n.start + n.length);
   l.value = n.value;
   l.code = n.code & kCodeMask;
-  l.cls = int16_t(dic.StepClassOf(n.code));
+  l.row = conn.rowOf[l.code];
+  l.cls = uint8_t(dic.StepClassOf(n.code));
   const uint8_t flags = n.code < 0x2000 ? kStepFlags.of[n.code] : StepFlagsOf(n.code);
   l.runCost = (flags & kStepRun) ? int16_t(((flags & kStepFromRunOf500) ? 150 : 100) * (n.length - 1)) : int16_t(0);
   l.costFlags = flags & uint8_t(~kStepFromRunOf500);
@@ -532,13 +546,13 @@ void MakeLinkNode(const Dictionary& dic, const Node& n, int16_t index, LinkNode&
 bool IsNumberCode(uint16_t code) { return code == 22 || code == 502 || code == 507; }
 
 // Whether y may follow x by the connection tables.
-bool MayFollow(const uint8_t* codeConn, const uint8_t* fineConn, const LinkNode& x, const LinkNode& y) {
+bool MayFollow(const Connections& conn, const uint8_t* fineConn, const LinkNode& x, const LinkNode& y) {
   if (x.value && y.value) {
     // The values come from the dictionary's entries: one past the table never connects.
     const size_t at = size_t(x.value) * 32 + y.value / 8;
     return at < kFineConnArea && ((fineConn[at] >> (y.value % 8)) & 1);
   }
-  return (codeConn[size_t(x.code) * 64 + y.code / 8] >> (y.code % 8)) & 1;
+  return conn.Follows(x.row, y.code);
 }
 
 // The cost of the step from x to y, between 0 and 10150: the cost matrix at their grammar
@@ -561,11 +575,13 @@ int32_t StepCost(const int16_t* xCosts, const LinkNode& x, const LinkNode& y) {
 // links[count] on; the new count, or kMaxLinks + 1 on overflow. With `kValued`, x has a
 // connection value and a follower's own value chooses its table: the test is made once per x.
 template <bool kValued>
-size_t LinkFollowers(const uint8_t* codeConn, const uint8_t* fineConn, const int16_t* xCosts, const LinkNode* nodes,
+size_t LinkFollowers(const Connections& conn, const uint8_t* fineConn, const int16_t* xCosts, const LinkNode* nodes,
                      int i, int j, int jEnd, Link* links, uint32_t* isTarget, size_t count) {
   const LinkNode& x = nodes[i];
-  const uint8_t* const codeRow = codeConn + size_t(x.code) * 64;
+  const uint64_t* const codeRow = conn.Row(x.row);
   const size_t fineAt = size_t(x.value) * 32;
+  // Without branches on whether y follows, which is hard to foretell: every candidate is
+  // written, and kept by counting it.
   for (; j < jEnd; ++j) {
     const LinkNode& y = nodes[j];
     bool follows;
@@ -574,12 +590,13 @@ size_t LinkFollowers(const uint8_t* codeConn, const uint8_t* fineConn, const int
       const size_t at = fineAt + y.value / 8;
       follows = at < kFineConnArea && ((fineConn[at] >> (y.value % 8)) & 1);
     } else {
-      follows = (codeRow[y.code / 8] >> (y.code % 8)) & 1;
+      follows = (codeRow[y.code / 64] >> (y.code % 64)) & 1;
     }
-    if (!follows || j == i) continue;
-    if (count >= kMaxLinks) return kMaxLinks + 1;
-    links[count++] = {y.node, int16_t(StepCost(xCosts, x, y))};
-    isTarget[y.node] = 1;
+    follows &= j != i;
+    links[count] = {y.node, int16_t(StepCost(xCosts, x, y))};
+    isTarget[y.node] |= uint32_t(follows);
+    count += follows;
+    if (count > kMaxLinks) return kMaxLinks + 1;
   }
   return count;
 }
@@ -594,6 +611,7 @@ static_assert(int64_t(kDearestStep) * (kPositions + 1) < kUnreached);
 bool BuildLinks(Analysis& a) {
   const Library& library = State();
   const Dictionary& dic = library.dictionary;
+  const Connections& conn = library.connections;
   const int L = a.length;
   // The nodes by start, in node order within one start (the order of the start lists). A
   // node that runs past the chunk is never linked.
@@ -609,9 +627,8 @@ bool BuildLinks(Analysis& a) {
   std::copy(begin, begin + L + 1, fill);
   for (size_t n = 0; n < a.nodeCount; ++n) {
     const Node& x = a.nodes[n];
-    if (x.start + x.length <= L) MakeLinkNode(dic, x, int16_t(n), a.byStart[fill[x.start]++]);
+    if (x.start + x.length <= L) MakeLinkNode(dic, conn, x, int16_t(n), a.byStart[fill[x.start]++]);
   }
-  const uint8_t* const codeConn = library.codeConn;
   const uint8_t* const fineConn = library.fineConn;
   const LinkNode* const nodes = a.byStart;
   Link* const links = a.links;
@@ -632,14 +649,14 @@ bool BuildLinks(Analysis& a) {
         for (int k = 0; k < begin[p] && beforeCount < std::size(before); ++k)
           if (nodes[k].end == p && isTarget[nodes[k].node] && nodes[k].cls != Dictionary::kOutsideClass &&
               !IsNumberCode(nodes[k].code) &&
-              MayFollow(codeConn, fineConn, nodes[k], x))
+              MayFollow(conn, fineConn, nodes[k], x))
             before[beforeCount++] = k;
       }
       a.linkBegin[x.node] = int16_t(count);
       if (beforeCount == 0) {
-        count = x.value ? LinkFollowers<true>(codeConn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
+        count = x.value ? LinkFollowers<true>(conn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
                                                links, isTarget, count)
-                        : LinkFollowers<false>(codeConn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
+                        : LinkFollowers<false>(conn, fineConn, xCosts, nodes, i, begin[x.end], begin[x.end + 1],
                                                 links, isTarget, count);
         if (count > kMaxLinks) {
           a.linkCount = kMaxLinks;
@@ -651,7 +668,7 @@ bool BuildLinks(Analysis& a) {
       }
       for (int j = begin[x.end], jEnd = begin[x.end + 1]; j < jEnd; ++j) {
         const LinkNode& y = nodes[j];
-        if (j == i || !MayFollow(codeConn, fineConn, x, y)) continue;
+        if (j == i || !MayFollow(conn, fineConn, x, y)) continue;
         if (count >= kMaxLinks) {
           a.linkCount = count;
           ReportFormat("entry_link() Overflow\n");
@@ -801,6 +818,126 @@ bool Search(Analysis& a) {
     }
   }
   return false;
+}
+
+// The best-first search's answer without its open set, where it can be told: every link goes
+// from a node to one starting where it ends, so that nodes in start order are reached before
+// they are left and their cheapest costs come from one pass. The best-first search takes the
+// nodes cheaper than the chunk's end before the end (and those as dear, or not), a node from
+// the first taken of those that reach it cheapest (the cheapest of them; between equals, the
+// order of its open set decides, and it is asked instead), and fails once it has made
+// kMaxPathEntries - 1 entries, one for each node reached from one taken.
+enum class InOrder { Found, Failed, Undecided };
+
+// Whether the best-first search takes u before w, two nodes SearchInOrder has reached: the
+// cheaper first, between equals the one opened first, which is the one whose opener was taken
+// first or, opened by one node, the one whose link comes first (the last made). -1 where a tie
+// on the way leaves it open.
+int TakenFirst(const Analysis& a, int16_t u, int16_t w) {
+  for (size_t steps = 0; steps < kMaxNodes && u != w; ++steps) {
+    if (a.orderCost[u] != a.orderCost[w]) return a.orderCost[u] < a.orderCost[w];
+    if (u == 0 || w == 0) return u == 0;  // the start is taken first
+    if (a.orderTie[u] || a.orderTie[w]) return -1;
+    const int16_t pu = a.orderFrom[u], pw = a.orderFrom[w];
+    if (pu == pw) return a.orderLink[u] > a.orderLink[w];
+    u = pu;
+    w = pw;
+  }
+  return -1;
+}
+
+InOrder SearchInOrder(Analysis& a) {
+  const int16_t* const begin = a.startBegin;
+  const LinkNode* const nodes = a.byStart;
+  const int L = a.length;
+  const size_t n = a.nodeCount;
+  // Nodes that lead nowhere keep -1, below every cost, as in the best-first search.
+  std::copy(a.bestCost, a.bestCost + n, a.orderCost);
+  a.orderCost[0] = 0;
+  a.orderFrom[0] = -1;
+  size_t reached = 0;  // from any node: at least the entries
+  for (int i = 0, iEnd = begin[L + 1]; i < iEnd; ++i) {
+    const int16_t u = nodes[i].node;
+    const int32_t cost = a.orderCost[u];
+    if (cost < 0 || cost == kUnreached || u == 1) continue;
+    // A node of no length would reach nodes before it in this order: only the chunk's start has none.
+    if (u != 0 && a.nodes[u].length == 0) return InOrder::Undecided;
+    for (int k = a.linkEnd[u] - 1; k >= a.linkBegin[u]; --k) {
+      const int16_t v = a.links[k].target;
+      const int32_t d = cost + a.links[k].cost;
+      const int32_t was = a.orderCost[v];
+      if (d < was) {
+        reached += was == kUnreached;
+        a.orderCost[v] = d;
+        a.orderFrom[v] = u;
+        a.orderLink[v] = int16_t(k);
+        a.orderTie[v] = 0;
+      } else if (d == was) {
+        // Reached as cheaply again: from the one of the two taken first.
+        const int first = a.orderTie[v] ? -1 : TakenFirst(a, u, a.orderFrom[v]);
+        if (first == 1) {
+          a.orderFrom[v] = u;
+          a.orderLink[v] = int16_t(k);
+        } else if (first < 0) {
+          a.orderTie[v] = 1;
+        }
+      }
+    }
+  }
+  const int32_t end = a.orderCost[1];
+  if (end < 0 || end == kUnreached) return InOrder::Failed;  // the open set runs dry
+  if (reached + 1 >= kMaxPathEntries) {
+    // The entries: the nodes reached from those cheaper than the end, and at most those reached
+    // from nodes as dear.
+    if (++a.reachedStamp == 0) {
+      std::fill(a.reachedMark, a.reachedMark + kMaxNodes, 0u);
+      a.reachedStamp = 1;
+    }
+    size_t fewest = 0, most = 0;
+    for (const bool dearest : {false, true})
+      for (size_t u = 0; u < n; ++u) {
+        const int32_t cost = a.orderCost[u];
+        if (cost < 0 || cost > end || u == 1 || (cost == end) != dearest) continue;
+        for (int k = a.linkBegin[u]; k < a.linkEnd[u]; ++k) {
+          const int16_t v = a.links[k].target;
+          if (v == 0 || a.bestCost[v] < 0 || a.reachedMark[v] == a.reachedStamp) continue;
+          a.reachedMark[v] = a.reachedStamp;
+          ++most;
+          fewest += !dearest;
+        }
+      }
+    if (fewest + 1 >= kMaxPathEntries) return InOrder::Failed;
+    if (most + 1 >= kMaxPathEntries) return InOrder::Undecided;
+  }
+  a.pathLength = 0;
+  for (int16_t v = 1; v != 0; v = a.orderFrom[v]) {
+    if (a.orderTie[v] || a.pathLength >= kMaxNodes) return InOrder::Undecided;
+    a.path[a.pathLength++] = v;
+  }
+  a.path[a.pathLength++] = 0;
+  std::reverse(a.path, a.path + a.pathLength);
+  return InOrder::Found;
+}
+
+bool FindPath(Analysis& a) {
+  const InOrder result = SearchInOrder(a);
+#ifndef NDEBUG
+  // Builds with checks ask the best-first search as well: the two must agree on every chunk.
+  if (result != InOrder::Undecided) {
+    int16_t path[kMaxNodes];
+    const size_t length = a.pathLength;
+    std::copy(a.path, a.path + length, path);
+    const bool found = Search(a);
+    if (found != (result == InOrder::Found) ||
+        (found && (length != a.pathLength || !std::equal(path, path + length, a.path)))) {
+      std::fprintf(stderr, "morphkit: the searches in start order and best first disagree\n");
+      std::abort();
+    }
+    return found;
+  }
+#endif
+  if (result != InOrder::Undecided) return result == InOrder::Found;
+  return Search(a);
 }
 
 // Second pass: cuts long unknown hiragana runs of the best path before particles.
@@ -1119,10 +1256,10 @@ ChunkResult Output(Analysis& a, Library& L) {
 ChunkResult AnalyzeChunk(Analysis& a, Library& L) {
   ChunkResult r = BuildLattice(a, L.dictionary, L.mode);
   if (r != ChunkResult::Ok) return r;
-  if (!BuildLinks(a) || !Search(a)) return ChunkResult::Failed;
+  if (!BuildLinks(a) || !FindPath(a)) return ChunkResult::Failed;
   bool added;
   if (!RefineHiragana(a, &added)) return ChunkResult::Failed;
-  if (added && (!BuildLinks(a) || !Search(a))) return ChunkResult::Failed;
+  if (added && (!BuildLinks(a) || !FindPath(a))) return ChunkResult::Failed;
   r = RefineKatakana(a, L.dictionary);
   if (r != ChunkResult::Ok) return r;
   PreferProperNounOverCounter(a);

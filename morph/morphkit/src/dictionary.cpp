@@ -12,6 +12,10 @@ using namespace morph::dic;
 
 namespace {
 
+// A block's uses before its elements' key-end flags are checked (the check reads every element,
+// as much as a few hundred walks): a one-word analysis loads several blocks and uses each once.
+constexpr uint16_t kUsesBeforeCheck = 16;
+
 bool Overlaps(const Interval& a, const Interval& b) { return a.start < b.end && b.start < a.end; }
 
 }  // namespace
@@ -406,15 +410,21 @@ bool Dictionary::ReadBlock(size_t index, std::vector<uint8_t>* bytes) {
   }
   b.mapped = mapped;
   b.trie = data;
-  b.elements = count;
+  b.elements = uint16_t(count);
   b.records = data + e.trieBytes;
-  b.recordBytes = check & 0x7FFF;
-  b.endsFlagged = EndsFlagged(b);
+  b.recordBytes = uint16_t(check & 0x7FFF);
+  b.endsFlagged = false;
+  b.usesBeforeCheck = kUsesBeforeCheck;
   if (mapped && map_.Cut()) {
     b = Block{};
     return Found::ReadError;
   }
   return Found::Yes;
+}
+
+[[gnu::noinline, gnu::cold]] void Dictionary::CountUse(Block& b) const {
+  // A file cut short under the mapping reads zeros here: the walk that follows reports it.
+  if (--b.usesBeforeCheck == 0) b.endsFlagged = EndsFlagged(b);
 }
 
 // Every walk asks for its block, which is nearly always read already: inlined, the read aside.
@@ -424,23 +434,32 @@ bool Dictionary::ReadBlock(size_t index, std::vector<uint8_t>* bytes) {
     const Found f = LoadBlock(index, b);
     if (f != Found::Yes) return f;
   }
+  if (b.usesBeforeCheck) [[unlikely]] CountUse(b);
   *block = &b;
   return Found::Yes;
 }
 
-// Inlined into the walks, whose every byte takes one or two steps.
-[[gnu::always_inline]] inline bool Dictionary::Step(const Block& b, size_t state, uint8_t byte, size_t* next) const {
+// Inlined into the walks, whose every byte takes one or two steps. The walks keep the element
+// they stand on: its base is not read again after the step that reached it.
+[[gnu::always_inline]] inline bool Dictionary::StepFrom(const Block& b, size_t state, uint32_t element, uint8_t byte,
+                                                        size_t* next, uint32_t* reached) const {
   const int16_t code = byteCode_[byte];
-  const int16_t base = int16_t(Get16(b.trie + 4 * state));
+  const int16_t base = int16_t(element & 0xFFFF);
   if (code <= 0 || base <= 0) return false;
   const size_t t = size_t(base) + size_t(code);
   if (t >= b.elements) return false;
-  const int16_t tb = int16_t(Get16(b.trie + 4 * t));
-  const uint16_t check = Get16(b.trie + 4 * t + 2);
-  if (tb == 0 || (check & kCheckParentMask) != state) return false;
+  const uint32_t e = Get32(b.trie + 4 * t);
+  const uint16_t check = uint16_t(e >> 16);
+  if ((e & 0xFFFF) == 0 || (check & kCheckParentMask) != state) return false;
   if ((byte == kTerminator) != bool(check & kCheckTerminal)) return false;
   *next = t;
+  *reached = e;
   return true;
+}
+
+[[gnu::always_inline]] inline bool Dictionary::Step(const Block& b, size_t state, uint8_t byte, size_t* next) const {
+  uint32_t reached;
+  return StepFrom(b, state, Get32(b.trie + 4 * state), byte, next, &reached);
 }
 
 bool Dictionary::EndsFlagged(const Block& b) const {
@@ -496,16 +515,19 @@ bool Dictionary::WalkExact(const Block& b, const uint8_t* key, size_t size, cons
 template <class F>
 void Dictionary::WalkAll(const Block& b, const uint8_t* text, size_t size, F&& match) const {
   size_t s = 1;
+  uint32_t element = Get32(b.trie + 4);
   const uint8_t *tail, *entries;
   size_t tailSize, entriesSize;
   for (size_t i = 0;; ++i) {
     size_t t;
-    if (i > 0 && (!b.endsFlagged || (Get16(b.trie + 4 * s + 2) & kCheckKeyEnds)) && Step(b, s, kTerminator, &t) &&
-        ParseRecord(b, int16_t(Get16(b.trie + 4 * t)), &tail, &tailSize, &entries, &entriesSize) && tailSize == 0 &&
+    uint32_t reached;
+    if (i > 0 && (!b.endsFlagged || ((element >> 16) & kCheckKeyEnds)) &&
+        StepFrom(b, s, element, kTerminator, &t, &reached) &&
+        ParseRecord(b, int16_t(reached & 0xFFFF), &tail, &tailSize, &entries, &entriesSize) && tailSize == 0 &&
         !match(i, entries, entriesSize))
       return;
-    if (i == size || text[i] == kTerminator || !Step(b, s, text[i], &t)) return;
-    const int16_t base = int16_t(Get16(b.trie + 4 * t));
+    if (i == size || text[i] == kTerminator || !StepFrom(b, s, element, text[i], &t, &reached)) return;
+    const int16_t base = int16_t(reached & 0xFFFF);
     if (base < 0) {
       // A leaf holds the rest of its one key.
       if (ParseRecord(b, base, &tail, &tailSize, &entries, &entriesSize) && tailSize <= size - i - 1 &&
@@ -514,6 +536,7 @@ void Dictionary::WalkAll(const Block& b, const uint8_t* text, size_t size, F&& m
       return;
     }
     s = t;
+    element = reached;
   }
 }
 

@@ -24,16 +24,21 @@
 namespace morphkit {
 
 // One block as the analysis keeps it.
+// 24 bytes: every walk reads its block's, at a place of the table the text chooses.
 struct Block {
   const uint8_t* trie = nullptr;  // elements of 4 bytes
-  size_t elements = 0;
   const uint8_t* records = nullptr;
-  size_t recordBytes = 0;
+  uint16_t elements = 0;     // at most kMaxElements
+  uint16_t recordBytes = 0;  // at most 0x7FFF
   // Every element with a terminator step carries the key-end flag, so that an element without
   // it needs no look at its terminator step (checked when the block is read).
   bool endsFlagged = false;
   bool mapped = false;  // trie and records lie in the file's mapping, not in the heap
+  // Uses left before the check of the key-end flags, 0 once made: a block's first uses walk
+  // without the flags, so that a short analysis pays no look at every element.
+  uint16_t usesBeforeCheck = 0;
 };
+static_assert(sizeof(Block) <= 24);
 
 // A byte range of the file.
 struct Interval {
@@ -181,6 +186,7 @@ class Dictionary {
   OpenFault ReadStructure();
   Found GetBlock(size_t index, const Block** block);
   Found LoadBlock(size_t index, Block& b);  // GetBlock's first read of a block
+  void CountUse(Block& b) const;  // GetBlock's count of a block's uses before its check
   void DropCachedBlocks();
   void DropBlock(size_t index);
   // Read-only opens read their blocks from a mapping of the file where it can be made.
@@ -193,6 +199,9 @@ class Dictionary {
   bool ParseRecord(const Block& b, int base, const uint8_t** tail, size_t* tailSize, const uint8_t** entries,
                    size_t* entriesSize) const;
   bool Step(const Block& b, size_t state, uint8_t byte, size_t* next) const;
+  // Step from `state`, whose element (base, then check, as one little-endian word) is
+  // `element`; `reached` is the element stepped to.
+  bool StepFrom(const Block& b, size_t state, uint32_t element, uint8_t byte, size_t* next, uint32_t* reached) const;
   bool EndsFlagged(const Block& b) const;
   // The block index keys as numbers that compare as the keys do, rebuilt whenever the slots
   // change; FindBlock searches these.

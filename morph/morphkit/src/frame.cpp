@@ -53,11 +53,13 @@ void FreeAnalysisAreas(Library& L) {
     Morph_FreeWordList();
     L.heap->Free(L.codeConn);
     L.heap->Free(L.fineConn);
+    L.heap->Free(L.connections.bits);
     L.heap->Free(L.results);
     for (auto& b : L.infoBlocks) L.heap->Free(b);
     L.heap->Free(L.stringOffsets);
   }
   L.codeConn = L.fineConn = nullptr;
+  L.connections = Connections{};
   L.results = nullptr;
   L.resultRoom = 0;
   for (auto& b : L.infoBlocks) b = nullptr;
@@ -133,6 +135,10 @@ extern "C" int16_t Morph_OpenDictionary(const char* path, int16_t mode) {
       fault = L.dictionary.Open(path, false, L.heap);
   }
   if (result == MORPH_OPEN_OK && fault == OpenFault::None) fault = L.dictionary.LoadGrammar(L.codeConn, L.fineConn);
+  if (result == MORPH_OPEN_OK && fault == OpenFault::None && !MakeConnections(L.codeConn, L.heap, &L.connections)) {
+    Report(0, "HEAP ERROR CONJ\n");
+    fault = OpenFault::Memory;
+  }
   switch (fault) {
     case OpenFault::None: break;
     case OpenFault::Memory: result = MORPH_OPEN_NO_MEMORY; break;

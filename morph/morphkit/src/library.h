@@ -16,6 +16,20 @@ inline constexpr size_t kMaxResults = 30000;
 inline constexpr size_t kInfoBlockSize = 4096;
 inline constexpr size_t kInfoBlocks = 8;
 
+// The code connection table as the links read it: codes of equal rows share one row, so that
+// the table stays in the first-level cache (the system dictionary's 512 codes have 29
+// distinct rows).
+struct Connections {
+  static constexpr size_t kRowWords = morph::dic::kCodeCount / 64;
+  uint16_t rowOf[morph::dic::kCodeCount] = {};
+  uint64_t* bits = nullptr;  // rows of kRowWords words, from the heap
+  const uint64_t* Row(uint16_t row) const { return bits + size_t(row) * kRowWords; }
+  // Whether a code of row `row` may be followed by `code`.
+  bool Follows(uint16_t row, uint16_t code) const { return (Row(row)[code / 64] >> (code % 64)) & 1; }
+};
+// Made from the loaded table (`codeConn`, 512 rows of 64 bytes); false without memory.
+bool MakeConnections(const uint8_t* codeConn, PrivateHeap* heap, Connections* out);
+
 struct Library {
   uint32_t openCount = 0;
   char dictionaryPath[257] = {};
@@ -23,6 +37,7 @@ struct Library {
   PrivateHeap* heap = nullptr;
   uint8_t* codeConn = nullptr;
   uint8_t* fineConn = nullptr;
+  Connections connections;  // from codeConn
   MorphemeEntry* results = nullptr;
   size_t resultRoom = 0;
   uint8_t* infoBlocks[kInfoBlocks] = {};

@@ -93,22 +93,28 @@ TEST(MorphDictionary, ReadsTheHandMadeFile) {
 }
 
 // The key-end flag of the element after あ cleared: the key is still found through its
-// terminator step, as the walk reads a block whose flags do not tell every key end.
+// terminator step, as the walk reads a block whose flags do not tell every key end. A block's
+// flags are checked after its first uses: the answers before and after are the same, with the
+// flag and without.
 TEST(MorphDictionary, KeyEndsFoundWithoutTheirFlag) {
   ScratchDir dir;
-  CloseAll closer;
-  std::string bytes = HandFixture();
   const size_t trie = 47713;
-  ASSERT_EQ(uint8_t(bytes[trie + 4 * 4 + 3]), 0x20);  // element 4: base 5, check 0x2003
-  bytes[trie + 4 * 4 + 3] = 0;
-  const std::string path = dir / "unflagged.dic";
-  pel::testing::WriteFile(path, bytes);
-  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
-  const Analysis a = Analyse("あいあ");
-  ASSERT_EQ(a.error, 0);
-  ASSERT_EQ(a.surfaces, (std::vector<std::string>{"あい", "あ"}));
-  ASSERT_NE(a.infos[1], nullptr);  // the dictionary word, not a run of hiragana
-  EXPECT_STREQ(Morph_DecodeMorphemeInfo(a.infos[1])->reading, "\xB1");
+  for (const bool cleared : {false, true}) {
+    CloseAll closer;
+    std::string bytes = HandFixture();
+    ASSERT_EQ(uint8_t(bytes[trie + 4 * 4 + 3]), 0x20);  // element 4: base 5, check 0x2003
+    if (cleared) bytes[trie + 4 * 4 + 3] = 0;
+    const std::string path = dir / (cleared ? "unflagged.dic" : "flagged.dic");
+    pel::testing::WriteFile(path, bytes);
+    ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+    for (int use = 0; use < 40; ++use) {
+      const Analysis a = Analyse("あいあ");
+      ASSERT_EQ(a.error, 0) << cleared << " " << use;
+      ASSERT_EQ(a.surfaces, (std::vector<std::string>{"あい", "あ"})) << cleared << " " << use;
+      ASSERT_NE(a.infos[1], nullptr) << use;  // the dictionary word, not a run of hiragana
+      EXPECT_STREQ(Morph_DecodeMorphemeInfo(a.infos[1])->reading, "\xB1") << use;
+    }
+  }
 }
 
 TEST(MorphDictionary, CompilerWritesTheHandMadeBytes) {
