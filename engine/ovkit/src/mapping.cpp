@@ -1,5 +1,6 @@
 #include "ovkit/mapping.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -730,7 +731,9 @@ char* HshChkMap::GetNthSlot(int32_t) { return nullptr; }
 int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   int search = (mode || unique_) ? 1 : 0;
   const void* k = keyOf_(key);
-  if (!index_ && !unindexable_ && unique_ && count_ >= kIndexAfter * bucketCount_) BuildIndex();
+  if (!index_ && !unindexable_ && unique_ &&
+      count_ >= std::min<int64_t>(int64_t{kIndexAfter} * bucketCount_, kIndexAlways))
+    BuildIndex();
   if (index_) {
     // One probe: where the key is not found, the free slot that ends the search takes it.
     uint32_t wide = Wide(k);
@@ -761,12 +764,6 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   Slot& slot = slots_[BucketIndex(k)];
   if (!slot.first) slot.first = slot.bucket->FirstChunk();
   return 0;
-}
-
-uint32_t HshChkMap::BucketIndex(const void* key) const {
-  uint32_t index = hash_(key, bucketCount_);
-  if (index >= static_cast<uint32_t>(bucketCount_)) index %= static_cast<uint32_t>(bucketCount_);
-  return index;
 }
 
 MemChunk* HshChkMap::BucketOf(const void* key) {

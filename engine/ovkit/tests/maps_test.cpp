@@ -635,3 +635,107 @@ TEST(StackSeq, ElementsAgreeWithVector) {
   EXPECT_EQ(count, static_cast<int32_t>(model.size()));
   std::free(block);
 }
+
+// Both hash maps at bucket counts from one long bucket (many blocks of prints, chains that wrap
+// the index) to far more buckets than entries (indexed from a fixed count on), against std::map
+// over random adds, removals, look-ups of present and missing keys, unmapping and walks. Keys
+// that differ only in the bits the numeric hash drops collide at every count. A sorted stack map
+// walks bucket after bucket, keys ascending in each; a chunk map walks as a twin that allows
+// duplicates (never indexed) given the same operations.
+TEST(HashMaps, ModelCheckAcrossBucketCounts) {
+  struct Case {
+    bool chunks;
+    int32_t buckets;
+    int32_t keys;
+  };
+  const Case cases[] = {{false, 1, 300}, {false, 7, 3000}, {false, 4096, 6000},
+                        {true, 4, 3000}, {true, 4096, 6000}, {true, 1 << 16, 6000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.chunks ? "HshChkMap " : "HshStkMap ") << c.buckets);
+    std::unique_ptr<Mapping> map, twin;
+    if (c.chunks) {
+      map.reset(new HshChkMap(4, 4, &IdentityAccessor, &CompareIntKeys, 1, c.buckets, &HashInt));
+      twin.reset(new HshChkMap(4, 4, &IdentityAccessor, &CompareIntKeys, 0, c.buckets, &HashInt));
+    } else {
+      map.reset(new HshStkMap(4, 4, &IdentityAccessor, &CompareIntKeys, 1, 1, &FindSlotBinary, c.buckets, c.keys,
+                              &HashInt));
+    }
+    std::map<int32_t, int32_t> model;
+    std::mt19937 rng(static_cast<uint32_t>(c.buckets * 2 + c.chunks));
+    auto key = [&] {
+      int32_t k = std::uniform_int_distribution<int32_t>(0, c.keys)(rng) * 4;
+      switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+        case 0: return k | 2;
+        case 1: return static_cast<int32_t>(static_cast<uint32_t>(k) | 0x80000000u);
+        default: return k;
+      }
+    };
+    auto walkWanted = [&] {
+      std::vector<std::pair<int32_t, int32_t>> want(model.begin(), model.end());
+      std::stable_sort(want.begin(), want.end(), [&](auto& a, auto& b) {
+        return HashInt(&a.first, c.buckets) < HashInt(&b.first, c.buckets);
+      });
+      return want;
+    };
+    bool indexed = false;
+    const int steps = c.keys * 6;
+    for (int step = 0; step < steps; ++step) {
+      int32_t k = key(), v = step;
+      // Adds outweigh removals for the first two thirds, then removals drain the map.
+      int op = std::uniform_int_distribution<int>(0, 9)(rng);
+      bool draining = step > steps * 2 / 3;
+      if (op < (draining ? 2 : 5)) {
+        int32_t kk = k, vv = v;
+        ASSERT_EQ(map->FindOrAdd(&kk, &vv, 1), static_cast<int>(model.count(k)));
+        if (twin) {
+          int32_t kt = k, vt = v;
+          ASSERT_EQ(twin->FindOrAdd(&kt, &vt, 1), static_cast<int>(model.count(k)));
+        }
+        if (model.count(k)) {
+          ASSERT_EQ(vv, model[k]);
+        }
+        model.emplace(k, v);
+      } else if (op < 7) {
+        int32_t out = -1;
+        ASSERT_EQ(map->RemoveByKey(&k, &out, nullptr), static_cast<int>(model.count(k)));
+        if (twin) {
+          ASSERT_EQ(twin->RemoveByKey(&k, nullptr, nullptr), static_cast<int>(model.count(k)));
+        }
+        if (model.count(k)) {
+          ASSERT_EQ(out, model[k]);
+        }
+        model.erase(k);
+      } else if (op < 9) {
+        int32_t out = -1, keyOut = -1;
+        ASSERT_EQ(map->Lookup(&k, &out, &keyOut), static_cast<int>(model.count(k)));
+        if (model.count(k)) {
+          ASSERT_EQ(out, model[k]);
+          ASSERT_EQ(keyOut, k);
+        }
+      } else if (char* e = map->Find(&k)) {
+        ASSERT_TRUE(model.count(k));
+        map->Unmap(e, nullptr);
+        if (twin) twin->Unmap(twin->Find(&k), nullptr);
+        model.erase(k);
+      } else {
+        ASSERT_FALSE(model.count(k));
+      }
+      ASSERT_EQ(map->Count(), static_cast<int32_t>(model.size()));
+      if (c.chunks) indexed = indexed || static_cast<HshChkMap&>(*map).Indexed();
+      if (step % (steps / 8) == 0 || step == steps - 1) {
+        if (twin) {
+          ASSERT_EQ(Walk(*map), Walk(*twin)) << step;
+          auto got = Walk(*map);
+          std::sort(got.begin(), got.end());
+          std::vector<std::pair<int32_t, int32_t>> want(model.begin(), model.end());
+          ASSERT_EQ(got, want) << step;
+        } else {
+          ASSERT_EQ(Walk(*map), walkWanted()) << step;
+        }
+      }
+    }
+    if (c.chunks) {
+      EXPECT_TRUE(indexed);
+    }
+  }
+}

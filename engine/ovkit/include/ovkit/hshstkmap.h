@@ -37,7 +37,8 @@ class ORV_API HshStkMap : public StackMap {
 
   int32_t BucketCount() const { return bucketCount_; }
   int32_t BucketGrowth() const { return bucketGrowth_; }
-  MemoryStack* Bucket(int32_t i) const { return buckets_[i]; }
+  // Null until the bucket is first written.
+  MemoryStack* Bucket(int32_t i) const { return made_[i] ? &slots_[i].stack : nullptr; }
   uint32_t BucketIndex(const void* key) const {
     // Hashes mostly answer within the count already: a division only for those that do not.
     uint32_t index = hash_(key, bucketCount_);
@@ -47,21 +48,38 @@ class ORV_API HshStkMap : public StackMap {
  private:
   // One byte per entry, in the entry order of its bucket, from the key's hash at a wide bucket
   // count: a look-up compares only the entries whose byte matches, in place of a binary search
-  // with a call per step. Entries, their order and cursors are unchanged.
-  uint8_t Print(const void* key) const;
+  // with a call per step. Entries, their order and cursors are unchanged. The bytes keep
+  // kPrintSpare readable bytes past their count, so that a scan compares whole blocks.
+  static constexpr int32_t kPrintSpare = 16;
+  struct Prints {
+    uint8_t* bytes = nullptr;
+    int32_t count = 0;
+    int32_t room = 0;
+  };
+  // A bucket's stack and its bytes on one line, so that a look-up reaches the bytes and the
+  // entries with one dependent load. Every stack is there from the start, empty (it takes no
+  // memory until written); made_ says which buckets have been written.
+  struct alignas(64) Slot {
+    explicit Slot(int32_t growth) : stack(0, growth, SystemAllocator::Instance()) {}
+    MemoryStack stack;
+    Prints prints;
+  };
+  inline uint8_t Print(const void* key) const;
   // Whether the map's search gives the first match in entry order, as a walk over the prints
   // does (so that the prints may serve in its place).
-  bool PrintsServe() const;
+  inline bool PrintsServe() const;
   // The bucket's prints, made again from its entries when their number is not the bucket's
   // (after a sort, or a stack changed behind the map's back).
-  std::vector<uint8_t>& PrintsOf(uint32_t bucket);
+  inline Prints& PrintsOf(uint32_t bucket);
   [[gnu::noinline]] void Reprint(uint32_t bucket);
+  void InsertPrint(Prints& prints, int32_t at, uint8_t print);
+  static void ErasePrint(Prints& prints, int32_t at);
   // The entry Find gives for the key in the bucket, or null.
   inline char* FindIn(uint32_t bucket, const void* key);
   MemoryStack* MakeBucket(uint32_t bucket);
 
-  MemoryStack** buckets_;
-  std::vector<std::vector<uint8_t>> prints_;
+  Slot* slots_;
+  uint8_t* made_;
   int32_t bucketCount_;
   int32_t bucketGrowth_;
   HashFunction hash_;

@@ -223,6 +223,9 @@ class ORV_API HshChkMap final : public ChunkMap {
   // its entries, found by the map's hash at a wide bucket count, spares the walk over a bucket's
   // units. Entries stay where they are, so cursors and the order they give are unchanged.
   static constexpr int32_t kIndexAfter = 2;
+  // A table with many more buckets than entries (sized for the worst case) is indexed from this
+  // count on: a walk there reads a bucket slot and its chunk far apart for each look-up.
+  static constexpr int32_t kIndexAlways = 1024;
   // A slot: the entry's address in the low 48 bits, 16 bits of a second hash of its key above
   // (0: free). A probe reads the entry only when those bits match, and slots are half the size
   // they would be with the hash beside the address. An entry whose address does not fit leaves
@@ -263,7 +266,10 @@ class ORV_API HshChkMap final : public ChunkMap {
   int32_t unitSize_;
   HashFunction hash_;
 
-  uint32_t BucketIndex(const void* key) const;
+  uint32_t BucketIndex(const void* key) const {
+    uint32_t index = hash_(key, bucketCount_);
+    return index < static_cast<uint32_t>(bucketCount_) ? index : index % static_cast<uint32_t>(bucketCount_);
+  }
 };
 
 }  // namespace orvane
