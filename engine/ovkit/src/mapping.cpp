@@ -489,8 +489,9 @@ class HshChkMapCursor : public MapCursor {
     while (bucket_ < map_->BucketCount()) {
       char* unit;
       while (units_ && units_->Next(&unit)) {
-        if (Matches(unit)) {
-          *entry = unit;
+        char* e = HshChkMap::EntryAt(unit);
+        if (Matches(e)) {
+          *entry = e;
           return 1;
         }
       }
@@ -522,8 +523,8 @@ class HshChkMapCursor : public MapCursor {
     if (bucket_ < map_->BucketCount() && map_->Bucket(bucket_))
       units_ = map_->Bucket(bucket_)->NewIterator();
   }
-  bool Matches(char* unit) const {
-    const void* k = map_->KeyOf()(unit);
+  bool Matches(char* entry) const {
+    const void* k = map_->KeyOf()(entry);
     if (key_ && map_->Compare()(key_, k) != 0) return false;
     if (predicate_ && !predicate_(k, argument_)) return false;
     return true;
@@ -537,15 +538,23 @@ class HshChkMapCursor : public MapCursor {
   MemChunkIterator* units_ = nullptr;
 };
 
+constexpr int32_t kUnit = static_cast<int32_t>(sizeof(char*));
+// Entries in the first block of the store, and the most in one block.
+constexpr int32_t kFirstBlock = 16;
+constexpr int32_t kLargestBlock = 1 << 16;
+
 }  // namespace
 
+// The buckets' units are pointers, in chunks of as many units as entries would have had, so
+// that units are given, taken back and walked in the same order as if they held the entries.
 HshChkMap::HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
                      int unique, int32_t buckets, HashFunction hash)
     : ChunkMap(keySize, valueSize, keyOf, compare, unique),
       bucketCount_(buckets),
-      bucketChunkSize_(entrySize_ * 8),
-      unitSize_(MemChunk(bucketChunkSize_, entrySize_, 1, 1).UnitSize()),
-      hash_(hash) {
+      hash_(hash),
+      entryStride_((std::max(entrySize_, kUnit) + kUnit - 1) / kUnit * kUnit) {
+  MemChunk asEntries(entrySize_ * 8, entrySize_, 1, 1);
+  bucketChunkSize_ = asEntries.ChunkSize() / asEntries.UnitSize() * kUnit;
   slots_ = static_cast<Slot*>(std::calloc(static_cast<size_t>(buckets), sizeof(Slot)));
   if (!slots_) Sysmem::ThrowMemoryExhausted();
 }
@@ -554,6 +563,89 @@ HshChkMap::~HshChkMap() {
   for (int32_t i = 0; i < bucketCount_; ++i) delete slots_[i].bucket;
   std::free(slots_);
   std::free(index_);
+  for (char* b : blocks_) std::free(b);
+}
+
+char* HshChkMap::NewEntry() {
+  if (char* e = freeEntries_) {
+    std::memcpy(&freeEntries_, e, sizeof freeEntries_);
+    return e;
+  }
+  if (nextEntry_ == blockEnd_) {
+    // The blocks of an earlier fill are used again after a Clear.
+    ++block_;
+    int32_t units = block_ >= 12 ? kLargestBlock : std::min(kFirstBlock << block_, kLargestBlock);
+    size_t bytes = static_cast<size_t>(units) * static_cast<size_t>(entryStride_);
+    if (static_cast<size_t>(block_) == blocks_.size()) {
+      char* b = static_cast<char*>(std::malloc(bytes));
+      if (!b) {
+        --block_;
+        Sysmem::ThrowMemoryExhausted();
+      }
+      try {
+        blocks_.push_back(b);
+      } catch (...) {
+        std::free(b);
+        --block_;
+        throw;
+      }
+    }
+    nextEntry_ = blocks_[static_cast<size_t>(block_)];
+    blockEnd_ = nextEntry_ + bytes;
+  }
+  char* e = nextEntry_;
+  nextEntry_ += entryStride_;
+  return e;
+}
+
+void HshChkMap::FreeEntry(char* entry) {
+  std::memcpy(entry, &freeEntries_, sizeof freeEntries_);
+  freeEntries_ = entry;
+}
+
+template <class Test>
+char* HshChkMap::UnitWhere(uint32_t bucket, Test test) {
+  Slot& slot = slots_[bucket];
+  MemChunk::Chunk* c = slot.first;
+  if (!c) {
+    if (!slot.bucket || !(c = slot.bucket->FirstChunk())) return nullptr;
+    slot.first = c;
+  }
+  // As a chunk iterator walks them: free units are chained in address order.
+  for (; c; c = c->next) {
+    char* hole = c->holes.head;
+    for (char *u = c->Data(), *end = u + c->size; u < end; u += kUnit) {
+      if (u == hole) {
+        hole = HoleList::NextOf(u);
+        continue;
+      }
+      if (test(EntryAt(u))) return u;
+    }
+  }
+  return nullptr;
+}
+
+char* HshChkMap::AddEntry(uint32_t bucket) {
+  Slot& slot = slots_[bucket];
+  if (!slot.bucket) slot.bucket = new MemChunk(bucketChunkSize_, kUnit, 1, 1);
+  char* entry = NewEntry();
+  char* unit;
+  try {
+    unit = slot.bucket->Allocate(kUnit);
+  } catch (...) {
+    FreeEntry(entry);
+    throw;
+  }
+  std::memcpy(unit, &entry, sizeof entry);
+  if (!slot.first) slot.first = slot.bucket->FirstChunk();
+  ++count_;
+  return entry;
+}
+
+void HshChkMap::DropEntry(uint32_t bucket, char* unit, char* entry) {
+  slots_[bucket].bucket->Release(unit, kUnit);
+  FreeEntry(entry);
+  --count_;
 }
 
 namespace {
@@ -643,8 +735,10 @@ void HshChkMap::BuildIndex() {
   for (int32_t b = 0; b < bucketCount_; ++b) {
     if (!slots_[b].bucket) continue;
     std::unique_ptr<MemChunkIterator> units(slots_[b].bucket->NewIterator());
-    for (char* unit; units->Next(&unit);)
-      if (!IndexAdd(Wide(keyOf_(unit)), unit)) return;
+    for (char* unit; units->Next(&unit);) {
+      char* entry = EntryAt(unit);
+      if (!IndexAdd(Wide(keyOf_(entry)), entry)) return;
+    }
   }
 }
 
@@ -656,20 +750,34 @@ void HshChkMap::DropIndex() {
 }
 
 int HshChkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
-  if (!index_) return ChunkMap::RemoveByKey(key, valueOut, keyOut);
-  uint32_t wide = Wide(key);
-  char* at = IndexFind(key, wide);
-  if (!at) return 0;
-  IndexRemove(wide, at);
+  uint32_t bucket = BucketIndex(key);
+  char* unit;
+  char* at;
+  if (index_) {
+    uint32_t wide = Wide(key);
+    at = IndexFind(key, wide);
+    if (!at) return 0;
+    unit = UnitWhere(bucket, [at](char* e) { return e == at; });
+    if (!unit) return 0;
+    IndexRemove(wide, at);
+  } else {
+    unit = UnitWhere(bucket, [&](char* e) { return compare_(key, keyOf_(e)) == 0; });
+    if (!unit) return 0;
+    at = EntryAt(unit);
+  }
   CopyOut(at, keyOut, valueOut);
-  slots_[BucketIndex(key)].bucket->Release(at, entrySize_);
-  --count_;
+  DropEntry(bucket, unit, at);
   return 1;
 }
 
+// An entry of another map, or one already gone, is left alone.
 void HshChkMap::Unmap(char* entry, void* valueOut) {
+  uint32_t bucket = BucketIndex(keyOf_(entry));
+  char* unit = UnitWhere(bucket, [entry](char* e) { return e == entry; });
+  if (!unit) return;
   if (index_) IndexRemove(Wide(keyOf_(entry)), entry);
-  ChunkMap::Unmap(entry, valueOut);
+  if (valueOut) std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(entrySize_ - keySize_));
+  DropEntry(bucket, unit, entry);
 }
 
 // A new comparison or accessor, or duplicates allowed, makes the index unsound: look-ups walk the
@@ -691,17 +799,8 @@ void HshChkMap::SetFlags(int sorted, int unique) {
 
 inline char* HshChkMap::FindEntry(const void* key) {
   if (index_) return IndexFind(key, Wide(key));
-  Slot& slot = slots_[BucketIndex(key)];
-  MemChunk::Chunk* c = slot.first;
-  if (!c) {
-    if (!slot.bucket || !(c = slot.bucket->FirstChunk())) return nullptr;
-    slot.first = c;
-  }
-  // As MemChunk::Find walks them.
-  for (char* at; c; c = c->next)
-    if (FindSlotLinear(c->Data(), c->Data() + c->size, compare_, keyOf_, unitSize_, c->holes.head, key, 1, &at))
-      return at;
-  return nullptr;
+  char* unit = UnitWhere(BucketIndex(key), [&](char* e) { return compare_(key, keyOf_(e)) == 0; });
+  return unit ? EntryAt(unit) : nullptr;
 }
 
 char* HshChkMap::Find(const void* key, int) { return FindEntry(key); }
@@ -717,6 +816,9 @@ int HshChkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
 void HshChkMap::Clear() {
   for (int32_t i = 0; i < bucketCount_; ++i)
     if (slots_[i].bucket) slots_[i].bucket->Reset();
+  block_ = -1;
+  nextEntry_ = blockEnd_ = nullptr;
+  freeEntries_ = nullptr;
   count_ = 0;
   DropIndex();
 }
@@ -727,6 +829,21 @@ MapCursor* HshChkMap::NewCursor(const void* key, MatchPredicate predicate, const
 }
 
 char* HshChkMap::GetNthSlot(int32_t) { return nullptr; }
+
+int HshChkMap::Locate(const void* key, int search, char** entryOut, MemChunk** bucketOut) {
+  uint32_t bucket = BucketIndex(key);
+  if (search) {
+    if (char* found = FindEntry(key)) {
+      if (bucketOut) *bucketOut = slots_[bucket].bucket;
+      *entryOut = found;
+      return 1;
+    }
+  }
+  *entryOut = AddEntry(bucket);
+  if (bucketOut) *bucketOut = slots_[bucket].bucket;
+  if (index_) IndexAdd(Wide(key), *entryOut);
+  return 0;
+}
 
 int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   int search = (mode || unique_) ? 1 : 0;
@@ -746,11 +863,7 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
         return 1;
       }
     }
-    Slot& slot = slots_[BucketIndex(k)];
-    if (!slot.bucket) slot.bucket = new MemChunk(bucketChunkSize_, entrySize_, 1, 1);
-    *entryOut = slot.bucket->Allocate(entrySize_);
-    ++count_;
-    if (!slot.first) slot.first = slot.bucket->FirstChunk();
+    *entryOut = AddEntry(BucketIndex(k));
     if (!Fits(*entryOut)) {
       DropIndex();
       unindexable_ = true;
@@ -760,15 +873,12 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
     ++indexed_;
     return 0;
   }
-  if (Locate(k, search, entryOut, nullptr)) return 1;
-  Slot& slot = slots_[BucketIndex(k)];
-  if (!slot.first) slot.first = slot.bucket->FirstChunk();
-  return 0;
+  return Locate(k, search, entryOut, nullptr);
 }
 
 MemChunk* HshChkMap::BucketOf(const void* key) {
   uint32_t index = BucketIndex(key);
-  if (!slots_[index].bucket) slots_[index].bucket = new MemChunk(bucketChunkSize_, entrySize_, 1, 1);
+  if (!slots_[index].bucket) slots_[index].bucket = new MemChunk(bucketChunkSize_, kUnit, 1, 1);
   return slots_[index].bucket;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "ovkit/api.h"
 #include "ovkit/base.h"
@@ -185,7 +187,10 @@ class ChunkMap : public Mapping {
   virtual int Locate(const void* key, int search, char** entryOut, MemChunk** bucketOut);
 };
 
-// Entries spread over hash buckets, each a chunk allocator of fixed units; entries never move.
+// Entries spread over hash buckets; entries never move. Each bucket is a chunk allocator of
+// fixed units that point at its entries, in the order its units were given (the order a cursor
+// walks); the entries themselves come from one store, in the order they were added, so that
+// look-ups in that order read memory in sequence.
 class ORV_API HshChkMap final : public ChunkMap {
  public:
   HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int unique,
@@ -199,12 +204,13 @@ class ORV_API HshChkMap final : public ChunkMap {
                        int unused = 0) override;
   char* GetNthSlot(int32_t index) override;
   int MapSlot(const void* key, int32_t mode, char** entryOut) override;
-  // Straight from the bucket's first chunk: one dependent load fewer than through its allocator.
   char* Find(const void* key, int flag = 0) override;
   // The search and the copy in one frame, without the calls through the base class.
   int Lookup(const void* key, void* valueOut, void* keyOut) override;
+  // The bucket's units hold pointers to entries (see the class comment).
   MemChunk* BucketOf(const void* key) override;
   MemChunk* ExistingBucketOf(const void* key) override;
+  int Locate(const void* key, int search, char** entryOut, MemChunk** bucketOut) override;
 
   int RemoveByKey(const void* key, void* valueOut, void* keyOut) override;
   void Unmap(char* entry, void* valueOut) override;
@@ -217,6 +223,12 @@ class ORV_API HshChkMap final : public ChunkMap {
   HashFunction Hash() const { return hash_; }
   // Whether look-ups go through the entry index (see Index).
   bool Indexed() const { return index_ != nullptr; }
+  // The entry a bucket unit points at.
+  static char* EntryAt(const char* unit) {
+    char* entry;
+    std::memcpy(&entry, unit, sizeof entry);
+    return entry;
+  }
 
  private:
   // Once a unique map holds more than kIndexAfter entries per bucket, an open-addressed index of
@@ -254,17 +266,33 @@ class ORV_API HshChkMap final : public ChunkMap {
   void BuildIndex();
   void DropIndex();
 
-  // A bucket's allocator and, once it has one, its first chunk side by side, so that a look-up
+  // A bucket's allocator and, once it has one, its first chunk side by side, so that a walk
   // finds both on one line (an allocator keeps its chunks until it goes).
   struct Slot {
     MemChunk* bucket;
     MemChunk::Chunk* first;
   };
+  // The unit of the bucket that points at the first entry the test accepts, or null.
+  template <class Test>
+  char* UnitWhere(uint32_t bucket, Test test);
+  // A new entry and the bucket's unit pointing at it, counted; and both given back.
+  char* AddEntry(uint32_t bucket);
+  void DropEntry(uint32_t bucket, char* unit, char* entry);
   Slot* slots_;
   int32_t bucketCount_;
   int32_t bucketChunkSize_;
-  int32_t unitSize_;
   HashFunction hash_;
+
+  // The entry store: blocks that double in size (to a limit) and never move, handed out in
+  // order; entries given back are taken again first.
+  char* NewEntry();
+  void FreeEntry(char* entry);
+  std::vector<char*> blocks_;
+  int32_t entryStride_;
+  int32_t block_ = -1;
+  char* nextEntry_ = nullptr;
+  char* blockEnd_ = nullptr;
+  char* freeEntries_ = nullptr;
 
   uint32_t BucketIndex(const void* key) const {
     uint32_t index = hash_(key, bucketCount_);
