@@ -539,9 +539,6 @@ class HshChkMapCursor : public MapCursor {
 };
 
 constexpr int32_t kUnit = static_cast<int32_t>(sizeof(char*));
-// Entries in the first block of the store, and the most in one block.
-constexpr int32_t kFirstBlock = 16;
-constexpr int32_t kLargestBlock = 1 << 16;
 
 }  // namespace
 
@@ -566,41 +563,47 @@ HshChkMap::~HshChkMap() {
   for (char* b : blocks_) std::free(b);
 }
 
-char* HshChkMap::NewEntry() {
-  if (char* e = freeEntries_) {
+char* HshChkMap::NewEntry(uint32_t* number) {
+  if (uint32_t n = freeEntries_) {
+    char* e = EntryNumbered(n);
     std::memcpy(&freeEntries_, e, sizeof freeEntries_);
+    *number = n;
     return e;
   }
-  if (nextEntry_ == blockEnd_) {
+  if (nextNumber_ == blockEnd_) {
     // The blocks of an earlier fill are used again after a Clear.
-    ++block_;
-    int32_t units = block_ >= 12 ? kLargestBlock : std::min(kFirstBlock << block_, kLargestBlock);
-    size_t bytes = static_cast<size_t>(units) * static_cast<size_t>(entryStride_);
-    if (static_cast<size_t>(block_) == blocks_.size()) {
-      char* b = static_cast<char*>(std::malloc(bytes));
-      if (!b) {
-        --block_;
-        Sysmem::ThrowMemoryExhausted();
-      }
+    int32_t b = block_ + 1;
+    if (static_cast<size_t>(b) == blocks_.size()) {
+      char* block = static_cast<char*>(
+          std::malloc(static_cast<size_t>(BlockUnits(b)) * static_cast<size_t>(entryStride_)));
+      if (!block) Sysmem::ThrowMemoryExhausted();
       try {
-        blocks_.push_back(b);
+        blocks_.push_back(block);
       } catch (...) {
-        std::free(b);
-        --block_;
+        std::free(block);
         throw;
       }
     }
-    nextEntry_ = blocks_[static_cast<size_t>(block_)];
-    blockEnd_ = nextEntry_ + bytes;
+    block_ = b;
+    nextNumber_ = BlockStart(b);
+    blockEnd_ = nextNumber_ + static_cast<uint32_t>(BlockUnits(b));
   }
-  char* e = nextEntry_;
-  nextEntry_ += entryStride_;
-  return e;
+  *number = nextNumber_++;
+  return EntryNumbered(*number);
+}
+
+uint32_t HshChkMap::NumberOf(const char* entry) const {
+  for (int32_t b = 0; b <= block_; ++b) {
+    const char* base = blocks_[static_cast<size_t>(b)];
+    if (entry >= base && entry < base + static_cast<size_t>(BlockUnits(b)) * static_cast<size_t>(entryStride_))
+      return BlockStart(b) + static_cast<uint32_t>((entry - base) / entryStride_);
+  }
+  return 0;
 }
 
 void HshChkMap::FreeEntry(char* entry) {
   std::memcpy(entry, &freeEntries_, sizeof freeEntries_);
-  freeEntries_ = entry;
+  freeEntries_ = NumberOf(entry);
 }
 
 template <class Test>
@@ -625,10 +628,10 @@ char* HshChkMap::UnitWhere(uint32_t bucket, Test test) {
   return nullptr;
 }
 
-char* HshChkMap::AddEntry(uint32_t bucket) {
+char* HshChkMap::AddEntry(uint32_t bucket, uint32_t* number) {
   Slot& slot = slots_[bucket];
   if (!slot.bucket) slot.bucket = new MemChunk(bucketChunkSize_, kUnit, 1, 1);
-  char* entry = NewEntry();
+  char* entry = NewEntry(number);
   char* unit;
   try {
     unit = slot.bucket->Allocate(kUnit);
@@ -662,7 +665,7 @@ inline uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B
 
 inline char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
   const bool identity = keyOf_ == &IdentityAccessor;
-  const uint64_t tag = Tag(wide);
+  const uint32_t tag = Tag(wide);
   for (uint32_t i = Home(wide);; i = (i + 1) & indexMask_) {
     const IndexSlot s = index_[i];
     if (!s) return nullptr;
@@ -692,8 +695,8 @@ void HshChkMap::GrowIndex() {
   std::free(old);
 }
 
-bool HshChkMap::IndexAdd(uint32_t wide, char* entry) {
-  if (!Fits(entry)) {
+bool HshChkMap::IndexAdd(uint32_t wide, uint32_t number) {
+  if (number > kNumberMask) {
     DropIndex();
     unindexable_ = true;
     return false;
@@ -701,7 +704,7 @@ bool HshChkMap::IndexAdd(uint32_t wide, char* entry) {
   if (static_cast<uint32_t>(indexed_ + 1) * 2 > indexMask_ + 1) GrowIndex();
   uint32_t at = Home(wide);
   while (index_[at]) at = (at + 1) & indexMask_;
-  index_[at] = Tag(wide) << kTagShift | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(entry));
+  index_[at] = Tag(wide) << kTagShift | number;
   ++indexed_;
   return true;
 }
@@ -709,7 +712,7 @@ bool HshChkMap::IndexAdd(uint32_t wide, char* entry) {
 // Removal by shifting back the entries after it that would otherwise be cut off from their home.
 void HshChkMap::IndexRemove(uint32_t wide, char* entry) {
   uint32_t hole = Home(wide);
-  while (EntryOf(index_[hole]) != entry) {
+  while (!index_[hole] || EntryOf(index_[hole]) != entry) {
     if (!index_[hole]) return;
     hole = (hole + 1) & indexMask_;
   }
@@ -737,7 +740,7 @@ void HshChkMap::BuildIndex() {
     std::unique_ptr<MemChunkIterator> units(slots_[b].bucket->NewIterator());
     for (char* unit; units->Next(&unit);) {
       char* entry = EntryAt(unit);
-      if (!IndexAdd(Wide(keyOf_(entry)), entry)) return;
+      if (!IndexAdd(Wide(keyOf_(entry)), NumberOf(entry))) return;
     }
   }
 }
@@ -817,8 +820,8 @@ void HshChkMap::Clear() {
   for (int32_t i = 0; i < bucketCount_; ++i)
     if (slots_[i].bucket) slots_[i].bucket->Reset();
   block_ = -1;
-  nextEntry_ = blockEnd_ = nullptr;
-  freeEntries_ = nullptr;
+  nextNumber_ = blockEnd_ = 0;
+  freeEntries_ = 0;
   count_ = 0;
   DropIndex();
 }
@@ -839,9 +842,10 @@ int HshChkMap::Locate(const void* key, int search, char** entryOut, MemChunk** b
       return 1;
     }
   }
-  *entryOut = AddEntry(bucket);
+  uint32_t number;
+  *entryOut = AddEntry(bucket, &number);
   if (bucketOut) *bucketOut = slots_[bucket].bucket;
-  if (index_) IndexAdd(Wide(key), *entryOut);
+  if (index_) IndexAdd(Wide(key), number);
   return 0;
 }
 
@@ -856,20 +860,21 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
     uint32_t wide = Wide(k);
     if (static_cast<uint32_t>(indexed_ + 1) * 2 > indexMask_ + 1) GrowIndex();
     uint32_t at = Home(wide);
-    const uint64_t tag = Tag(wide);
+    const uint32_t tag = Tag(wide);
     for (; index_[at]; at = (at + 1) & indexMask_) {
       if ((index_[at] >> kTagShift) == tag && compare_(k, keyOf_(EntryOf(index_[at]))) == 0) {
         *entryOut = EntryOf(index_[at]);
         return 1;
       }
     }
-    *entryOut = AddEntry(BucketIndex(k));
-    if (!Fits(*entryOut)) {
+    uint32_t number;
+    *entryOut = AddEntry(BucketIndex(k), &number);
+    if (number > kNumberMask) {
       DropIndex();
       unindexable_ = true;
       return 0;
     }
-    index_[at] = tag << kTagShift | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(*entryOut));
+    index_[at] = tag << kTagShift | number;
     ++indexed_;
     return 0;
   }

@@ -238,12 +238,13 @@ class ORV_API HshChkMap final : public ChunkMap {
   // A table with many more buckets than entries (sized for the worst case) is indexed from this
   // count on: a walk there reads a bucket slot and its chunk far apart for each look-up.
   static constexpr int32_t kIndexAlways = 1024;
-  // A slot: the entry's address in the low 48 bits, 16 bits of a second hash of its key above
-  // (0: free). A probe reads the entry only when those bits match, and slots are half the size
-  // they would be with the hash beside the address. An entry whose address does not fit leaves
-  // the map without an index for good.
-  using IndexSlot = uint64_t;
-  static constexpr int kTagShift = 48;
+  // A slot: the entry's number in the store (see EntryAt) in the low 24 bits, 8 bits of a second
+  // hash of its key above (0: free). A probe reads the entry only when those bits match, and a
+  // line holds sixteen slots. An entry numbered past 24 bits leaves the map without an index
+  // for good.
+  using IndexSlot = uint32_t;
+  static constexpr int kTagShift = 24;
+  static constexpr uint32_t kNumberMask = (1u << kTagShift) - 1;
   IndexSlot* index_ = nullptr;
   uint32_t indexMask_ = 0;
   int32_t indexed_ = 0;
@@ -252,15 +253,12 @@ class ORV_API HshChkMap final : public ChunkMap {
   // Used only where they are defined (inline, so that a look-up makes no call of its own).
   inline uint32_t Wide(const void* key) const;
   inline uint32_t Home(uint32_t wide) const;
-  static uint64_t Tag(uint32_t wide) { return (wide * 0x85EBCA77u) >> 16; }
-  static char* EntryOf(IndexSlot s) {
-    return reinterpret_cast<char*>(static_cast<uintptr_t>(s & ((uint64_t{1} << kTagShift) - 1)));
-  }
-  static bool Fits(const char* entry) { return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(entry)) >> kTagShift) == 0; }
+  static uint32_t Tag(uint32_t wide) { return (wide * 0x85EBCA77u) >> kTagShift; }
+  char* EntryOf(IndexSlot s) const { return EntryNumbered(s & kNumberMask); }
   inline char* IndexFind(const void* key, uint32_t wide) const;
   inline char* FindEntry(const void* key);
   // False when the entry cannot be indexed (the index is then gone).
-  bool IndexAdd(uint32_t wide, char* entry);
+  bool IndexAdd(uint32_t wide, uint32_t number);
   void GrowIndex();
   void IndexRemove(uint32_t wide, char* entry);
   void BuildIndex();
@@ -275,8 +273,9 @@ class ORV_API HshChkMap final : public ChunkMap {
   // The unit of the bucket that points at the first entry the test accepts, or null.
   template <class Test>
   char* UnitWhere(uint32_t bucket, Test test);
-  // A new entry and the bucket's unit pointing at it, counted; and both given back.
-  char* AddEntry(uint32_t bucket);
+  // A new entry (and its number) and the bucket's unit pointing at it, counted; and both given
+  // back.
+  char* AddEntry(uint32_t bucket, uint32_t* number);
   void DropEntry(uint32_t bucket, char* unit, char* entry);
   Slot* slots_;
   int32_t bucketCount_;
@@ -284,15 +283,38 @@ class ORV_API HshChkMap final : public ChunkMap {
   HashFunction hash_;
 
   // The entry store: blocks that double in size (to a limit) and never move, handed out in
-  // order; entries given back are taken again first.
-  char* NewEntry();
+  // order; entries given back are taken again first. Entries are numbered from 16 on, block b
+  // holding the numbers from BlockStart(b), so that a number finds its block with a count of
+  // its bits.
+  static constexpr int32_t kFirstBlock = 16;
+  static constexpr int32_t kLargestBlock = 1 << 16;
+  static constexpr int32_t kDoublings = 12;  // the block that first reaches the largest size
+  static uint32_t BlockStart(int32_t b) {
+    return b <= kDoublings ? static_cast<uint32_t>(kFirstBlock) << b
+                           : static_cast<uint32_t>(b - kDoublings + 1) * static_cast<uint32_t>(kLargestBlock);
+  }
+  static int32_t BlockUnits(int32_t b) { return b >= kDoublings ? kLargestBlock : kFirstBlock << b; }
+  char* EntryNumbered(uint32_t n) const {
+    int32_t b;
+    uint32_t offset;
+    if (n < 2u * kLargestBlock) {
+      b = 31 - __builtin_clz(n) - 4;
+      offset = n - (static_cast<uint32_t>(kFirstBlock) << b);
+    } else {
+      b = static_cast<int32_t>(n / kLargestBlock) + kDoublings - 1;
+      offset = n % kLargestBlock;
+    }
+    return blocks_[static_cast<size_t>(b)] + static_cast<size_t>(offset) * static_cast<size_t>(entryStride_);
+  }
+  uint32_t NumberOf(const char* entry) const;
+  char* NewEntry(uint32_t* number);
   void FreeEntry(char* entry);
   std::vector<char*> blocks_;
   int32_t entryStride_;
   int32_t block_ = -1;
-  char* nextEntry_ = nullptr;
-  char* blockEnd_ = nullptr;
-  char* freeEntries_ = nullptr;
+  uint32_t nextNumber_ = 0;
+  uint32_t blockEnd_ = 0;
+  uint32_t freeEntries_ = 0;  // the number of the last entry given back (0: none)
 
   uint32_t BucketIndex(const void* key) const {
     uint32_t index = hash_(key, bucketCount_);
