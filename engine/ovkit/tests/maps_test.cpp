@@ -739,3 +739,37 @@ TEST(HashMaps, ModelCheckAcrossBucketCounts) {
     }
   }
 }
+
+// The order a chunk map's walk gives (units reused after removals and unmapping, the index of a
+// unique map) is the one it has always given: pinned from an earlier build, for a map that allows
+// duplicates and one that does not.
+TEST(HashMaps, AChunkMapWalksInTheOrderItAlwaysGave) {
+  const std::vector<std::pair<int32_t, int32_t>> wanted[2] = {
+      {
+      {0, 0}, {18, 44}, {9, 45}, {21, 13}, {12, 14}, {3, 15}, {18, 21}, {12, 37}, {0, 23}, {15, 29}, {6, 30},
+      {3, 38}, {0, 46}, {15, 52}, {6, 53}, {21, 59}, {14, 1}, {20, 31}, {5, 25}, {14, 24}, {17, 16}, {11, 32},
+      {2, 33}, {17, 39}, {8, 40}, {14, 47}, {5, 48}, {20, 54}, {11, 55}, {2, 56}, {16, 57}, {7, 58}, {10, 50},
+      {13, 19}, {7, 12}, {4, 20}, {19, 26}, {1, 51}, {1, 28}, {16, 34}, {7, 35}, {22, 41}, {13, 42}, {4, 43}},
+      {
+      {0, 46}, {9, 45}, {15, 52}, {6, 53}, {12, 37}, {3, 38}, {18, 44}, {21, 59}, {14, 47}, {20, 54}, {11, 55},
+      {2, 56}, {17, 39}, {8, 40}, {10, 50}, {1, 51}, {13, 42}, {7, 58}, {4, 43}, {16, 57}}};
+  for (int unique : {0, 1}) {
+    HshChkMap m(4, 4, &IdentityAccessor, &CompareIntKeys, unique, 3, &HashInt);
+    for (int32_t i = 0; i < 60; ++i) {
+      int32_t k = (i * 37 % 23) * 4, v = i;
+      m.Add(&k, &v);
+      if (i % 5 == 4) {
+        int32_t r = (i * 11 % 23) * 4;
+        m.RemoveByKey(&r, nullptr, nullptr);
+      }
+      if (i % 7 == 6) {
+        int32_t r = (i * 5 % 23) * 4;
+        if (char* e = m.Find(&r)) m.Unmap(e, nullptr);
+      }
+    }
+    EXPECT_EQ(m.Indexed(), unique == 1);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (auto [k, v] : Walk(m)) got.emplace_back(k / 4, v);
+    EXPECT_EQ(got, wanted[unique]) << unique;
+  }
+}
