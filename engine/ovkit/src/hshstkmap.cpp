@@ -122,19 +122,20 @@ inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
   const int32_t n = prints.count;
   char* base = stack->Base();
   const bool identity = keyOf_ == &IdentityAccessor;
-  // Sixteen bytes a step; the spare past the count makes every load whole.
+  // Thirty-two bytes a step; the spare past the count makes every load whole.
 #ifdef __SSE2__
   const __m128i want = _mm_set1_epi8(static_cast<char>(print));
 #endif
-  for (int32_t i = 0; i < n; i += 16) {
+  for (int32_t i = 0; i < n; i += 32) {
 #ifdef __SSE2__
-    uint32_t hits = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), want)));
+    const auto* at = reinterpret_cast<const __m128i*>(bytes + i);
+    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), want))) |
+                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at + 1), want))) << 16;
 #else
     uint32_t hits = 0;
-    for (int32_t j = 0; j < 16; ++j) hits |= static_cast<uint32_t>(bytes[i + j] == print) << j;
+    for (int32_t j = 0; j < 32; ++j) hits |= static_cast<uint32_t>(bytes[i + j] == print) << j;
 #endif
-    if (n - i < 16) hits &= (1u << (n - i)) - 1;
+    if (n - i < 32) hits &= (1u << (n - i)) - 1;
     for (; hits; hits &= hits - 1) {
       char* entry = base + static_cast<int64_t>(i + __builtin_ctz(hits)) * entrySize_;
       if (compare_(key, identity ? entry : keyOf_(entry)) == 0) return entry;

@@ -50,7 +50,7 @@ class ORV_API HshStkMap : public StackMap {
   // count: a look-up compares only the entries whose byte matches, in place of a binary search
   // with a call per step. Entries, their order and cursors are unchanged. The bytes keep
   // kPrintSpare readable bytes past their count, so that a scan compares whole blocks.
-  static constexpr int32_t kPrintSpare = 16;
+  static constexpr int32_t kPrintSpare = 32;
   struct Prints {
     uint8_t* bytes = nullptr;
     int32_t count = 0;
