@@ -45,7 +45,7 @@ HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
 
 HshStkMap::~HshStkMap() {
   for (int32_t i = 0; i < bucketCount_; ++i) {
-    std::free(slots_[i].prints.bytes);
+    if (slots_[i].prints.bytes != slots_[i].inlineBytes) std::free(slots_[i].prints.bytes);
     slots_[i].~Slot();
   }
   std::free(slots_);
@@ -74,14 +74,18 @@ inline uint8_t HshStkMap::Print(const void* key) const {
 
 inline bool HshStkMap::PrintsServe() const { return search_ == &FindSlotBinary || search_ == &FindSlotLinear; }
 
-// The bytes grow with the spare after them, zero when first given.
-void HshStkMap::InsertPrint(Prints& prints, int32_t at, uint8_t print) {
-  if (prints.count + 1 + kPrintSpare > prints.room) {
-    int32_t room = std::max(prints.room * 2, prints.count + 1 + kPrintSpare);
-    auto* bytes = static_cast<uint8_t*>(std::realloc(prints.bytes, static_cast<size_t>(room)));
-    if (!bytes) Sysmem::ThrowMemoryExhausted();
-    std::memset(bytes + prints.room, 0, static_cast<size_t>(room - prints.room));
-    prints.bytes = bytes;
+// Bytes past the slot's go to the heap with the spare after them, zeroed.
+void HshStkMap::InsertPrint(Slot& slot, int32_t at, uint8_t print) {
+  Prints& prints = slot.prints;
+  if (prints.count + 1 > prints.room) {
+    int32_t room = std::max(prints.room * 2, prints.count + 1);
+    size_t bytes = static_cast<size_t>(room) + kPrintSpare;
+    bool inSlot = prints.bytes == slot.inlineBytes;
+    auto* heap = static_cast<uint8_t*>(inSlot ? std::malloc(bytes) : std::realloc(prints.bytes, bytes));
+    if (!heap) Sysmem::ThrowMemoryExhausted();
+    if (inSlot) std::memcpy(heap, slot.inlineBytes, static_cast<size_t>(prints.count));
+    std::memset(heap + prints.count, 0, bytes - static_cast<size_t>(prints.count));
+    prints.bytes = heap;
     prints.room = room;
   }
   std::memmove(prints.bytes + at + 1, prints.bytes + at, static_cast<size_t>(prints.count - at));
@@ -95,12 +99,12 @@ void HshStkMap::ErasePrint(Prints& prints, int32_t at) {
 }
 
 void HshStkMap::Reprint(uint32_t bucket) {
-  Prints& prints = slots_[bucket].prints;
-  MemoryStack* stack = &slots_[bucket].stack;
+  Slot& slot = slots_[bucket];
+  MemoryStack* stack = &slot.stack;
   int32_t n = stack->Size() / entrySize_;
-  prints.count = 0;
+  slot.prints.count = 0;
   for (int32_t i = 0; i < n; ++i)
-    InsertPrint(prints, i, Print(keyOf_(stack->Base() + static_cast<int64_t>(i) * entrySize_)));
+    InsertPrint(slot, i, Print(keyOf_(stack->Base() + static_cast<int64_t>(i) * entrySize_)));
 }
 
 inline HshStkMap::Prints& HshStkMap::PrintsOf(uint32_t bucket) {
@@ -122,7 +126,7 @@ inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
   const int32_t n = prints.count;
   char* base = stack->Base();
   const bool identity = keyOf_ == &IdentityAccessor;
-  // Thirty-two bytes a step; the spare past the count makes every load whole.
+  // Thirty-two bytes a step; the slot's room or the spare past the heap's makes every load whole.
 #ifdef __SSE2__
   const __m128i want = _mm_set1_epi8(static_cast<char>(print));
 #endif
@@ -184,12 +188,12 @@ int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
     *entryOut = at;
     return 1;
   }
-  Prints& prints = PrintsOf(bucket);
+  PrintsOf(bucket);
   int32_t offset = static_cast<int32_t>(at - stack->Base());
   uint8_t print = Print(key);
   *entryOut = stack->Insert(nullptr, offset, entrySize_);
   ++count_;
-  InsertPrint(prints, offset / entrySize_, print);
+  InsertPrint(slots_[bucket], offset / entrySize_, print);
   return 0;
 }
 

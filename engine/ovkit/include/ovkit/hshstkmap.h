@@ -48,21 +48,26 @@ class ORV_API HshStkMap : public StackMap {
  private:
   // One byte per entry, in the entry order of its bucket, from the key's hash at a wide bucket
   // count: a look-up compares only the entries whose byte matches, in place of a binary search
-  // with a call per step. Entries, their order and cursors are unchanged. The bytes keep
-  // kPrintSpare readable bytes past their count, so that a scan compares whole blocks.
+  // with a call per step. Entries, their order and cursors are unchanged. A bucket's first
+  // kInlinePrints bytes sit in its slot; a longer bucket's bytes move to the heap, with
+  // kPrintSpare readable bytes past their room, so that a scan compares whole blocks.
+  static constexpr int32_t kInlinePrints = 64;
   static constexpr int32_t kPrintSpare = 32;
   struct Prints {
-    uint8_t* bytes = nullptr;
-    int32_t count = 0;
-    int32_t room = 0;
+    uint8_t* bytes;
+    int32_t count;
+    int32_t room;  // the most bytes held before they move
   };
-  // A bucket's stack and its bytes on one line, so that a look-up reaches the bytes and the
-  // entries with one dependent load. Every stack is there from the start, empty (it takes no
-  // memory until written); made_ says which buckets have been written.
+  // A bucket's stack, its bytes' place and count on one line and its first bytes on the next,
+  // so that a look-up reaches both with one step and the entries with the next. Every stack
+  // is there from the start, empty (it takes no memory until written); made_ says which
+  // buckets have been written.
   struct alignas(64) Slot {
-    explicit Slot(int32_t growth) : stack(0, growth, SystemAllocator::Instance()) {}
+    explicit Slot(int32_t growth)
+        : stack(0, growth, SystemAllocator::Instance()), prints{inlineBytes, 0, kInlinePrints} {}
     MemoryStack stack;
     Prints prints;
+    uint8_t inlineBytes[kInlinePrints] = {};
   };
   inline uint8_t Print(const void* key) const;
   // Whether the map's search gives the first match in entry order, as a walk over the prints
@@ -72,7 +77,7 @@ class ORV_API HshStkMap : public StackMap {
   // (after a sort, or a stack changed behind the map's back).
   inline Prints& PrintsOf(uint32_t bucket);
   [[gnu::noinline]] void Reprint(uint32_t bucket);
-  void InsertPrint(Prints& prints, int32_t at, uint8_t print);
+  static void InsertPrint(Slot& slot, int32_t at, uint8_t print);
   static void ErasePrint(Prints& prints, int32_t at);
   // The entry Find gives for the key in the bucket, or null.
   inline char* FindIn(uint32_t bucket, const void* key);
