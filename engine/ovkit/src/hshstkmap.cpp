@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "ovkit/pool.h"
@@ -33,27 +34,36 @@ HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
       hash_(hash) {
   bucketGrowth_ = (expectedEntries + bucketCount_ - 1) / bucketCount_ * entrySize_;
   if (bucketGrowth_ < entrySize_) bucketGrowth_ = entrySize_;
-  slots_ = static_cast<Slot*>(std::aligned_alloc(alignof(Slot), sizeof(Slot) * static_cast<size_t>(bucketCount_)));
+  // Zeroed pages the system gives on first touch: a slot is made in place when its bucket is
+  // first written, so a table sized for many buckets costs little until they are used.
+  size_t bytes = sizeof(Slot) * static_cast<size_t>(bucketCount_) + alignof(Slot);
+  slotBlock_ = std::calloc(bytes, 1);
   made_ = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bucketCount_), 1));
-  if (!slots_ || !made_) {
-    std::free(slots_);
+  if (!slotBlock_ || !made_) {
+    std::free(slotBlock_);
     std::free(made_);
     Sysmem::ThrowMemoryExhausted();
   }
-  for (int32_t i = 0; i < bucketCount_; ++i) new (&slots_[i]) Slot(bucketGrowth_);
+  void* aligned = slotBlock_;
+  std::align(alignof(Slot), sizeof(Slot) * static_cast<size_t>(bucketCount_), aligned, bytes);
+  slots_ = static_cast<Slot*>(aligned);
 }
 
 HshStkMap::~HshStkMap() {
   for (int32_t i = 0; i < bucketCount_; ++i) {
+    if (!made_[i]) continue;
     if (slots_[i].prints.bytes != slots_[i].inlineBytes) std::free(slots_[i].prints.bytes);
     slots_[i].~Slot();
   }
-  std::free(slots_);
+  std::free(slotBlock_);
   std::free(made_);
 }
 
 MemoryStack* HshStkMap::MakeBucket(uint32_t bucket) {
-  made_[bucket] = 1;
+  if (!made_[bucket]) {
+    new (&slots_[bucket]) Slot(bucketGrowth_);
+    made_[bucket] = 1;
+  }
   return &slots_[bucket].stack;
 }
 
@@ -114,7 +124,7 @@ inline HshStkMap::Prints& HshStkMap::PrintsOf(uint32_t bucket) {
 }
 
 inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
-  // A bucket never written is an empty stack: nothing to find.
+  if (!made_[bucket]) return nullptr;
   MemoryStack* stack = &slots_[bucket].stack;
   if (!PrintsServe()) {
     char* at;
@@ -214,6 +224,7 @@ int HshStkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
 
 void HshStkMap::Unmap(char* entry, void* valueOut) {
   uint32_t bucket = BucketIndex(keyOf_(entry));
+  if (!made_[bucket]) return;
   MemoryStack* stack = &slots_[bucket].stack;
   if (entry < stack->Base() || entry >= stack->Top()) return;
   Prints& prints = PrintsOf(bucket);
@@ -252,6 +263,7 @@ char* HshStkMap::GetNthSlot(int32_t index) {
 
 void HshStkMap::Clear() {
   for (int32_t i = 0; i < bucketCount_; ++i) {
+    if (!made_[i]) continue;
     slots_[i].stack.Grow(-slots_[i].stack.Size());
     slots_[i].prints.count = 0;
   }
@@ -290,10 +302,11 @@ int HshStkMap::PopLast(void* keyOut, void* valueOut) {
 void HshStkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) {
   StackMap::Reinitialize(keyOf, compare, sorted, unique);
   // A new accessor or a sort: the prints are made again as each bucket is next reached.
-  for (int32_t i = 0; i < bucketCount_; ++i) slots_[i].prints.count = 0;
+  for (int32_t i = 0; i < bucketCount_; ++i)
+    if (made_[i]) slots_[i].prints.count = 0;
   if (!sorted) return;
   for (int32_t i = 0; i < bucketCount_; ++i)
-    if (slots_[i].stack.Size() > entrySize_)
+    if (made_[i] && slots_[i].stack.Size() > entrySize_)
       Sorts::QuickSort(slots_[i].stack.Base(), slots_[i].stack.Top(), compare_, keyOf_, entrySize_);
 }
 

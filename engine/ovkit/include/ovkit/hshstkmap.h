@@ -59,9 +59,8 @@ class ORV_API HshStkMap : public StackMap {
     int32_t room;  // the most bytes held before they move
   };
   // A bucket's stack, its bytes' place and count on one line and its first bytes on the next,
-  // so that a look-up reaches both with one step and the entries with the next. Every stack
-  // is there from the start, empty (it takes no memory until written); made_ says which
-  // buckets have been written.
+  // so that a look-up reaches both with one step and the entries with the next. made_ says
+  // which buckets have been written (and their slots made).
   struct alignas(64) Slot {
     explicit Slot(int32_t growth)
         : stack(0, growth, SystemAllocator::Instance()), prints{inlineBytes, 0, kInlinePrints} {}
@@ -83,6 +82,7 @@ class ORV_API HshStkMap : public StackMap {
   inline char* FindIn(uint32_t bucket, const void* key);
   MemoryStack* MakeBucket(uint32_t bucket);
 
+  void* slotBlock_;
   Slot* slots_;
   uint8_t* made_;
   int32_t bucketCount_;
