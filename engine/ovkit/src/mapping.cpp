@@ -735,7 +735,8 @@ void HshChkMap::BuildIndex() {
   if (!index_) Sysmem::ThrowMemoryExhausted();
   indexMask_ = size - 1;
   indexed_ = 0;
-  for (int32_t b = 0; b < bucketCount_; ++b) {
+  // An empty map's table is not read: its pages may not have been touched yet.
+  for (int32_t b = 0; count_ > 0 && b < bucketCount_; ++b) {
     if (!slots_[b].bucket) continue;
     std::unique_ptr<MemChunkIterator> units(slots_[b].bucket->NewIterator());
     for (char* unit; units->Next(&unit);) {
@@ -853,7 +854,7 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   int search = (mode || unique_) ? 1 : 0;
   const void* k = keyOf_(key);
   if (!index_ && !unindexable_ && unique_ &&
-      count_ >= std::min<int64_t>(int64_t{kIndexAfter} * bucketCount_, kIndexAlways))
+      (count_ >= int64_t{kIndexAfter} * bucketCount_ || int64_t{kIndexAfter} * bucketCount_ > kIndexAlways))
     BuildIndex();
   if (index_) {
     // One probe: where the key is not found, the free slot that ends the search takes it.

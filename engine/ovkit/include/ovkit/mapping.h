@@ -235,8 +235,9 @@ class ORV_API HshChkMap final : public ChunkMap {
   // its entries, found by the map's hash at a wide bucket count, spares the walk over a bucket's
   // units. Entries stay where they are, so cursors and the order they give are unchanged.
   static constexpr int32_t kIndexAfter = 2;
-  // A table with many more buckets than entries (sized for the worst case) is indexed from this
-  // count on: a walk there reads a bucket slot and its chunk far apart for each look-up.
+  // A table of more buckets than this many entries would fill (sized for the worst case) is
+  // indexed from its first entry: a walk there reads a bucket slot and its chunk far apart for
+  // each look-up.
   static constexpr int32_t kIndexAlways = 1024;
   // A slot: the entry's number in the store (see EntryAt) in the low 24 bits, 8 bits of a second
   // hash of its key above (0: free). A probe reads the entry only when those bits match, and a
