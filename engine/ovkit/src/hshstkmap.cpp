@@ -28,10 +28,11 @@ uint32_t Hashing::HashNumber(const void* key, int32_t buckets) {
 
 HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
                      int sorted, int unique, SlotSearch search, int32_t buckets,
-                     int32_t expectedEntries, HashFunction hash)
+                     int32_t expectedEntries, HashFunction hash, bool identityKeys)
     : StackMap(keySize, valueSize, keyOf, compare, sorted, unique, search),
       bucketCount_(buckets > 0 ? buckets : 1),
-      hash_(hash) {
+      hash_(hash),
+      identityKeys_(identityKeys || keyOf == &IdentityAccessor) {
   bucketGrowth_ = (expectedEntries + bucketCount_ - 1) / bucketCount_ * entrySize_;
   if (bucketGrowth_ < entrySize_) bucketGrowth_ = entrySize_;
   // Zeroed pages the system gives on first touch: a slot is made in place when its bucket is
@@ -135,7 +136,7 @@ inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
   const uint8_t* bytes = prints.bytes;
   const int32_t n = prints.count;
   char* base = stack->Base();
-  const bool identity = keyOf_ == &IdentityAccessor;
+  const bool identity = identityKeys_;
   // Thirty-two bytes a step; the slot's room or the spare past the heap's makes every load whole.
 #ifdef __SSE2__
   const __m128i want = _mm_set1_epi8(static_cast<char>(print));
@@ -300,6 +301,8 @@ int HshStkMap::PopLast(void* keyOut, void* valueOut) {
 }
 
 void HshStkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) {
+  // The same accessor again keeps what was known of it.
+  identityKeys_ = keyOf == &IdentityAccessor || (identityKeys_ && keyOf == keyOf_);
   StackMap::Reinitialize(keyOf, compare, sorted, unique);
   // A new accessor or a sort: the prints are made again as each bucket is next reached.
   for (int32_t i = 0; i < bucketCount_; ++i)

@@ -545,10 +545,11 @@ constexpr int32_t kUnit = static_cast<int32_t>(sizeof(char*));
 // The buckets' units are pointers, in chunks of as many units as entries would have had, so
 // that units are given, taken back and walked in the same order as if they held the entries.
 HshChkMap::HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
-                     int unique, int32_t buckets, HashFunction hash)
+                     int unique, int32_t buckets, HashFunction hash, bool identityKeys)
     : ChunkMap(keySize, valueSize, keyOf, compare, unique),
       bucketCount_(buckets),
       hash_(hash),
+      identityKeys_(identityKeys || keyOf == &IdentityAccessor),
       entryStride_((std::max(entrySize_, kUnit) + kUnit - 1) / kUnit * kUnit) {
   MemChunk asEntries(entrySize_ * 8, entrySize_, 1, 1);
   bucketChunkSize_ = asEntries.ChunkSize() / asEntries.UnitSize() * kUnit;
@@ -664,7 +665,7 @@ inline uint32_t HshChkMap::Wide(const void* key) const {
 inline uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B1u) >> 7) & indexMask_; }
 
 inline char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
-  const bool identity = keyOf_ == &IdentityAccessor;
+  const bool identity = identityKeys_;
   const uint32_t tag = Tag(wide);
   for (uint32_t i = Home(wide);; i = (i + 1) & indexMask_) {
     const IndexSlot s = index_[i];
@@ -787,6 +788,8 @@ void HshChkMap::Unmap(char* entry, void* valueOut) {
 // A new comparison or accessor, or duplicates allowed, makes the index unsound: look-ups walk the
 // buckets again until it is built anew.
 void HshChkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) {
+  // The same accessor again keeps what was known of it.
+  identityKeys_ = keyOf == &IdentityAccessor || (identityKeys_ && keyOf == keyOf_);
   DropIndex();
   ChunkMap::Reinitialize(keyOf, compare, sorted, unique);
 }

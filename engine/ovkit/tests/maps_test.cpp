@@ -647,18 +647,22 @@ TEST(HashMaps, ModelCheckAcrossBucketCounts) {
     bool chunks;
     int32_t buckets;
     int32_t keys;
+    KeyAccessor keyOf;  // the key in place, known as such or through a call
   };
-  const Case cases[] = {{false, 1, 300}, {false, 7, 3000}, {false, 4096, 6000},
-                        {true, 4, 3000}, {true, 4096, 6000}, {true, 1 << 16, 6000}};
+  const KeyAccessor call = [](const void* item) { return item; };
+  const Case cases[] = {{false, 1, 300, &IdentityAccessor},   {false, 7, 3000, &IdentityAccessor},
+                        {false, 4096, 6000, &IdentityAccessor}, {false, 7, 3000, call},
+                        {true, 4, 3000, &IdentityAccessor},    {true, 4096, 6000, &IdentityAccessor},
+                        {true, 1 << 16, 6000, &IdentityAccessor}, {true, 4, 3000, call}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << (c.chunks ? "HshChkMap " : "HshStkMap ") << c.buckets);
+    SCOPED_TRACE(::testing::Message() << (c.chunks ? "HshChkMap " : "HshStkMap ") << c.buckets
+                                      << (c.keyOf == call ? " through a call" : ""));
     std::unique_ptr<Mapping> map, twin;
     if (c.chunks) {
-      map.reset(new HshChkMap(4, 4, &IdentityAccessor, &CompareIntKeys, 1, c.buckets, &HashInt));
-      twin.reset(new HshChkMap(4, 4, &IdentityAccessor, &CompareIntKeys, 0, c.buckets, &HashInt));
+      map.reset(new HshChkMap(4, 4, c.keyOf, &CompareIntKeys, 1, c.buckets, &HashInt));
+      twin.reset(new HshChkMap(4, 4, c.keyOf, &CompareIntKeys, 0, c.buckets, &HashInt));
     } else {
-      map.reset(new HshStkMap(4, 4, &IdentityAccessor, &CompareIntKeys, 1, 1, &FindSlotBinary, c.buckets, c.keys,
-                              &HashInt));
+      map.reset(new HshStkMap(4, 4, c.keyOf, &CompareIntKeys, 1, 1, &FindSlotBinary, c.buckets, c.keys, &HashInt));
     }
     std::map<int32_t, int32_t> model;
     std::mt19937 rng(static_cast<uint32_t>(c.buckets * 2 + c.chunks));

@@ -12,9 +12,16 @@ namespace orvane {
 
 class ORV_API HshStkMap : public StackMap {
  public:
+  // Inline, so that the accessor is compared with the caller's own copy of IdentityAccessor
+  // (each library has one): look-ups then read the keys in place without the call.
   HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int sorted,
             int unique, SlotSearch search, int32_t buckets, int32_t expectedEntries,
-            HashFunction hash);
+            HashFunction hash)
+      : HshStkMap(keySize, valueSize, keyOf, compare, sorted, unique, search, buckets, expectedEntries, hash,
+                  keyOf == &IdentityAccessor) {}
+  HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int sorted,
+            int unique, SlotSearch search, int32_t buckets, int32_t expectedEntries,
+            HashFunction hash, bool identityKeys);
   ~HshStkMap() override;
 
   using Mapping::Add;
@@ -88,6 +95,7 @@ class ORV_API HshStkMap : public StackMap {
   int32_t bucketCount_;
   int32_t bucketGrowth_;
   HashFunction hash_;
+  bool identityKeys_;
 };
 
 class HshStkMapCursor : public MapCursor {

@@ -193,8 +193,13 @@ class ChunkMap : public Mapping {
 // look-ups in that order read memory in sequence.
 class ORV_API HshChkMap final : public ChunkMap {
  public:
+  // Inline, so that the accessor is compared with the caller's own copy of IdentityAccessor
+  // (each library has one): look-ups then read the keys in place without the call.
   HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int unique,
-            int32_t buckets, HashFunction hash);
+            int32_t buckets, HashFunction hash)
+      : HshChkMap(keySize, valueSize, keyOf, compare, unique, buckets, hash, keyOf == &IdentityAccessor) {}
+  HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int unique,
+            int32_t buckets, HashFunction hash, bool identityKeys);
   ~HshChkMap() override;
 
   using Mapping::Add;
@@ -282,6 +287,7 @@ class ORV_API HshChkMap final : public ChunkMap {
   int32_t bucketCount_;
   int32_t bucketChunkSize_;
   HashFunction hash_;
+  bool identityKeys_;
 
   // The entry store: blocks that double in size (to a limit) and never move, handed out in
   // order; entries given back are taken again first. Entries are numbered from 16 on, block b
