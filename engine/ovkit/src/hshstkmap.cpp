@@ -1,7 +1,14 @@
 #include "ovkit/hshstkmap.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "ovkit/pool.h"
 #include "ovkit/slotsearch.h"
@@ -21,31 +28,49 @@ uint32_t Hashing::HashNumber(const void* key, int32_t buckets) {
 
 HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
                      int sorted, int unique, SlotSearch search, int32_t buckets,
-                     int32_t expectedEntries, HashFunction hash)
+                     int32_t expectedEntries, HashFunction hash, bool identityKeys)
     : StackMap(keySize, valueSize, keyOf, compare, sorted, unique, search),
       bucketCount_(buckets > 0 ? buckets : 1),
-      hash_(hash) {
+      hash_(hash),
+      identityKeys_(identityKeys || keyOf == &IdentityAccessor) {
   bucketGrowth_ = (expectedEntries + bucketCount_ - 1) / bucketCount_ * entrySize_;
   if (bucketGrowth_ < entrySize_) bucketGrowth_ = entrySize_;
-  buckets_ =
-      static_cast<MemoryStack**>(std::calloc(static_cast<size_t>(bucketCount_), sizeof(MemoryStack*)));
-  if (!buckets_) Sysmem::ThrowMemoryExhausted();
-  prints_.resize(static_cast<size_t>(bucketCount_));
+  // Zeroed pages the system gives on first touch: a slot is made in place when its bucket is
+  // first written, so a table sized for many buckets costs little until they are used.
+  size_t bytes = sizeof(Slot) * static_cast<size_t>(bucketCount_) + alignof(Slot);
+  slotBlock_ = std::calloc(bytes, 1);
+  made_ = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bucketCount_), 1));
+  if (!slotBlock_ || !made_) {
+    std::free(slotBlock_);
+    std::free(made_);
+    Sysmem::ThrowMemoryExhausted();
+  }
+  void* aligned = slotBlock_;
+  std::align(alignof(Slot), sizeof(Slot) * static_cast<size_t>(bucketCount_), aligned, bytes);
+  slots_ = static_cast<Slot*>(aligned);
 }
 
 HshStkMap::~HshStkMap() {
-  for (int32_t i = 0; i < bucketCount_; ++i) delete buckets_[i];
-  std::free(buckets_);
+  for (int32_t i = 0; i < bucketCount_; ++i) {
+    if (!made_[i]) continue;
+    if (slots_[i].prints.bytes != slots_[i].inlineBytes) std::free(slots_[i].prints.bytes);
+    slots_[i].~Slot();
+  }
+  std::free(slotBlock_);
+  std::free(made_);
 }
 
 MemoryStack* HshStkMap::MakeBucket(uint32_t bucket) {
-  if (!buckets_[bucket]) buckets_[bucket] = new MemoryStack(0, bucketGrowth_, SystemAllocator::Instance());
-  return buckets_[bucket];
+  if (!made_[bucket]) {
+    new (&slots_[bucket]) Slot(bucketGrowth_);
+    made_[bucket] = 1;
+  }
+  return &slots_[bucket].stack;
 }
 
 MemoryStack* HshStkMap::EntryStack(const void* key, int forWriting) {
   uint32_t i = BucketIndex(key);
-  return forWriting ? MakeBucket(i) : buckets_[i];
+  return forWriting ? MakeBucket(i) : Bucket(static_cast<int32_t>(i));
 }
 
 namespace {
@@ -54,46 +79,82 @@ constexpr int32_t kWideBuckets = 0x40000000;
 
 // Hashes such as the numeric one keep the key's low bits, which the bucket index takes: the
 // byte comes from the wide hash mixed, so that it differs between keys of one bucket.
-uint8_t HshStkMap::Print(const void* key) const {
+inline uint8_t HshStkMap::Print(const void* key) const {
   return static_cast<uint8_t>((hash_(key, kWideBuckets) * 0x9E3779B1u) >> 24);
 }
 
-bool HshStkMap::PrintsServe() const { return search_ == &FindSlotBinary || search_ == &FindSlotLinear; }
+inline bool HshStkMap::PrintsServe() const { return search_ == &FindSlotBinary || search_ == &FindSlotLinear; }
 
-void HshStkMap::Reprint(uint32_t bucket) {
-  std::vector<uint8_t>& prints = prints_[bucket];
-  MemoryStack* stack = buckets_[bucket];
-  size_t n = stack ? static_cast<size_t>(stack->Size() / entrySize_) : 0;
-  prints.resize(n);
-  for (size_t i = 0; i < n; ++i) prints[i] = Print(keyOf_(stack->Base() + static_cast<int64_t>(i) * entrySize_));
+// Bytes past the slot's go to the heap with the spare after them, zeroed.
+void HshStkMap::InsertPrint(Slot& slot, int32_t at, uint8_t print) {
+  Prints& prints = slot.prints;
+  if (prints.count + 1 > prints.room) {
+    int32_t room = std::max(prints.room * 2, prints.count + 1);
+    size_t bytes = static_cast<size_t>(room) + kPrintSpare;
+    bool inSlot = prints.bytes == slot.inlineBytes;
+    auto* heap = static_cast<uint8_t*>(inSlot ? std::malloc(bytes) : std::realloc(prints.bytes, bytes));
+    if (!heap) Sysmem::ThrowMemoryExhausted();
+    if (inSlot) std::memcpy(heap, slot.inlineBytes, static_cast<size_t>(prints.count));
+    std::memset(heap + prints.count, 0, bytes - static_cast<size_t>(prints.count));
+    prints.bytes = heap;
+    prints.room = room;
+  }
+  std::memmove(prints.bytes + at + 1, prints.bytes + at, static_cast<size_t>(prints.count - at));
+  prints.bytes[at] = print;
+  ++prints.count;
 }
 
-inline std::vector<uint8_t>& HshStkMap::PrintsOf(uint32_t bucket) {
-  std::vector<uint8_t>& prints = prints_[bucket];
-  MemoryStack* stack = buckets_[bucket];
-  if (static_cast<int64_t>(prints.size()) * entrySize_ != (stack ? stack->Size() : 0)) Reprint(bucket);
-  return prints;
+void HshStkMap::ErasePrint(Prints& prints, int32_t at) {
+  std::memmove(prints.bytes + at, prints.bytes + at + 1, static_cast<size_t>(prints.count - at - 1));
+  --prints.count;
+}
+
+void HshStkMap::Reprint(uint32_t bucket) {
+  Slot& slot = slots_[bucket];
+  MemoryStack* stack = &slot.stack;
+  int32_t n = stack->Size() / entrySize_;
+  slot.prints.count = 0;
+  for (int32_t i = 0; i < n; ++i)
+    InsertPrint(slot, i, Print(keyOf_(stack->Base() + static_cast<int64_t>(i) * entrySize_)));
+}
+
+inline HshStkMap::Prints& HshStkMap::PrintsOf(uint32_t bucket) {
+  Slot& slot = slots_[bucket];
+  if (static_cast<int64_t>(slot.prints.count) * entrySize_ != slot.stack.Size()) Reprint(bucket);
+  return slot.prints;
 }
 
 inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
-  MemoryStack* stack = buckets_[bucket];
-  if (!stack) return nullptr;
+  if (!made_[bucket]) return nullptr;
+  MemoryStack* stack = &slots_[bucket].stack;
   if (!PrintsServe()) {
     char* at;
     return SearchIn(stack, key, FindMode(), &at) ? at : nullptr;
   }
-  const std::vector<uint8_t>& prints = PrintsOf(bucket);
   const uint8_t print = Print(key);
-  const uint8_t* first = prints.data();
-  const uint8_t* end = first + prints.size();
+  const Prints& prints = PrintsOf(bucket);
+  const uint8_t* bytes = prints.bytes;
+  const int32_t n = prints.count;
   char* base = stack->Base();
-  const bool identity = keyOf_ == &IdentityAccessor;
-  for (const uint8_t* p = first; p < end; ++p) {
-    // memchr's branch-free scan beats a byte loop even over a few entries.
-    p = static_cast<const uint8_t*>(std::memchr(p, print, static_cast<size_t>(end - p)));
-    if (!p) break;
-    char* entry = base + (p - first) * static_cast<int64_t>(entrySize_);
-    if (compare_(key, identity ? entry : keyOf_(entry)) == 0) return entry;
+  const bool identity = identityKeys_;
+  // Thirty-two bytes a step; the slot's room or the spare past the heap's makes every load whole.
+#ifdef __SSE2__
+  const __m128i want = _mm_set1_epi8(static_cast<char>(print));
+#endif
+  for (int32_t i = 0; i < n; i += 32) {
+#ifdef __SSE2__
+    const auto* at = reinterpret_cast<const __m128i*>(bytes + i);
+    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), want))) |
+                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at + 1), want))) << 16;
+#else
+    uint32_t hits = 0;
+    for (int32_t j = 0; j < 32; ++j) hits |= static_cast<uint32_t>(bytes[i + j] == print) << j;
+#endif
+    if (n - i < 32) hits &= (1u << (n - i)) - 1;
+    for (; hits; hits &= hits - 1) {
+      char* entry = base + static_cast<int64_t>(i + __builtin_ctz(hits)) * entrySize_;
+      if (compare_(key, identity ? entry : keyOf_(entry)) == 0) return entry;
+    }
   }
   return nullptr;
 }
@@ -138,12 +199,12 @@ int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
     *entryOut = at;
     return 1;
   }
-  std::vector<uint8_t>& prints = PrintsOf(bucket);
+  PrintsOf(bucket);
   int32_t offset = static_cast<int32_t>(at - stack->Base());
   uint8_t print = Print(key);
   *entryOut = stack->Insert(nullptr, offset, entrySize_);
   ++count_;
-  prints.insert(prints.begin() + offset / entrySize_, print);
+  InsertPrint(slots_[bucket], offset / entrySize_, print);
   return 0;
 }
 
@@ -151,26 +212,27 @@ int HshStkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
   uint32_t bucket = BucketIndex(key);
   char* at = FindIn(bucket, key);
   if (!at) return 0;
-  MemoryStack* stack = buckets_[bucket];
-  std::vector<uint8_t>& prints = PrintsOf(bucket);
+  MemoryStack* stack = &slots_[bucket].stack;
+  Prints& prints = PrintsOf(bucket);
   // The key out may be the very item that was looked up; copy it before the entry goes.
   CopyOut(at, keyOut, valueOut);
   int32_t offset = static_cast<int32_t>(at - stack->Base());
   stack->RemoveData(nullptr, offset, entrySize_);
-  prints.erase(prints.begin() + offset / entrySize_);
+  ErasePrint(prints, offset / entrySize_);
   --count_;
   return 1;
 }
 
 void HshStkMap::Unmap(char* entry, void* valueOut) {
   uint32_t bucket = BucketIndex(keyOf_(entry));
-  MemoryStack* stack = buckets_[bucket];
-  if (!stack || entry < stack->Base() || entry >= stack->Top()) return;
-  std::vector<uint8_t>& prints = PrintsOf(bucket);
+  if (!made_[bucket]) return;
+  MemoryStack* stack = &slots_[bucket].stack;
+  if (entry < stack->Base() || entry >= stack->Top()) return;
+  Prints& prints = PrintsOf(bucket);
   if (valueOut) std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(entrySize_ - keySize_));
   int32_t offset = static_cast<int32_t>(entry - stack->Base());
   stack->RemoveData(nullptr, offset, entrySize_);
-  prints.erase(prints.begin() + offset / entrySize_);
+  ErasePrint(prints, offset / entrySize_);
   --count_;
 }
 
@@ -178,10 +240,10 @@ char* HshStkMap::SetAt(int32_t index, const void* key, const void* value) {
   char* entry = StackMap::SetAt(index, key, value);
   if (!entry) return nullptr;
   for (int32_t i = 0; i < bucketCount_; ++i) {
-    MemoryStack* b = buckets_[i];
+    MemoryStack* b = Bucket(i);
     if (b && entry >= b->Base() && entry < b->Top()) {
-      std::vector<uint8_t>& prints = PrintsOf(static_cast<uint32_t>(i));
-      prints[static_cast<size_t>((entry - b->Base()) / entrySize_)] = Print(keyOf_(entry));
+      Prints& prints = PrintsOf(static_cast<uint32_t>(i));
+      prints.bytes[(entry - b->Base()) / entrySize_] = Print(keyOf_(entry));
       break;
     }
   }
@@ -192,7 +254,7 @@ char* HshStkMap::GetNthSlot(int32_t index) {
   if (index < 0) return nullptr;
   int64_t offset = static_cast<int64_t>(index) * entrySize_;
   for (int32_t i = 0; i < bucketCount_; ++i) {
-    MemoryStack* b = buckets_[i];
+    MemoryStack* b = Bucket(i);
     if (!b) continue;
     if (offset < b->Size()) return b->Base() + offset;
     offset -= b->Size();
@@ -201,9 +263,11 @@ char* HshStkMap::GetNthSlot(int32_t index) {
 }
 
 void HshStkMap::Clear() {
-  for (int32_t i = 0; i < bucketCount_; ++i)
-    if (buckets_[i]) buckets_[i]->Grow(-buckets_[i]->Size());
-  for (std::vector<uint8_t>& prints : prints_) prints.clear();
+  for (int32_t i = 0; i < bucketCount_; ++i) {
+    if (!made_[i]) continue;
+    slots_[i].stack.Grow(-slots_[i].stack.Size());
+    slots_[i].prints.count = 0;
+  }
   count_ = 0;
 }
 
@@ -211,7 +275,7 @@ void HshStkMap::Clear() {
 // looking past buckets that are empty.
 char* HshStkMap::GetLast(void* keyOut, void* valueOut) {
   for (int32_t i = 0; i < bucketCount_; ++i) {
-    MemoryStack* b = buckets_[i];
+    MemoryStack* b = Bucket(i);
     if (b && b->Size() >= entrySize_) {
       CopyOut(b->Base(), keyOut, valueOut);
       return b->Base();
@@ -222,13 +286,13 @@ char* HshStkMap::GetLast(void* keyOut, void* valueOut) {
 
 int HshStkMap::PopLast(void* keyOut, void* valueOut) {
   for (int32_t i = 0; i < bucketCount_; ++i) {
-    MemoryStack* b = buckets_[i];
+    MemoryStack* b = Bucket(i);
     if (b && b->Size() >= entrySize_) {
-      std::vector<uint8_t>& prints = PrintsOf(static_cast<uint32_t>(i));
+      Prints& prints = PrintsOf(static_cast<uint32_t>(i));
       int32_t at = b->Size() - entrySize_;
       CopyOut(b->Base() + at, keyOut, valueOut);
       b->RemoveData(nullptr, at, entrySize_);
-      prints.pop_back();
+      --prints.count;
       --count_;
       return 1;
     }
@@ -237,13 +301,16 @@ int HshStkMap::PopLast(void* keyOut, void* valueOut) {
 }
 
 void HshStkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) {
+  // The same accessor again keeps what was known of it.
+  identityKeys_ = keyOf == &IdentityAccessor || (identityKeys_ && keyOf == keyOf_);
   StackMap::Reinitialize(keyOf, compare, sorted, unique);
   // A new accessor or a sort: the prints are made again as each bucket is next reached.
-  for (std::vector<uint8_t>& prints : prints_) prints.clear();
+  for (int32_t i = 0; i < bucketCount_; ++i)
+    if (made_[i]) slots_[i].prints.count = 0;
   if (!sorted) return;
   for (int32_t i = 0; i < bucketCount_; ++i)
-    if (buckets_[i] && buckets_[i]->Size() > entrySize_)
-      Sorts::QuickSort(buckets_[i]->Base(), buckets_[i]->Top(), compare_, keyOf_, entrySize_);
+    if (made_[i] && slots_[i].stack.Size() > entrySize_)
+      Sorts::QuickSort(slots_[i].stack.Base(), slots_[i].stack.Top(), compare_, keyOf_, entrySize_);
 }
 
 MapCursor* HshStkMap::NewCursor(const void* key, MatchPredicate predicate, const void* argument,

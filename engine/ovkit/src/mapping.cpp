@@ -1,5 +1,6 @@
 #include "ovkit/mapping.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -488,8 +489,9 @@ class HshChkMapCursor : public MapCursor {
     while (bucket_ < map_->BucketCount()) {
       char* unit;
       while (units_ && units_->Next(&unit)) {
-        if (Matches(unit)) {
-          *entry = unit;
+        char* e = HshChkMap::EntryAt(unit);
+        if (Matches(e)) {
+          *entry = e;
           return 1;
         }
       }
@@ -521,8 +523,8 @@ class HshChkMapCursor : public MapCursor {
     if (bucket_ < map_->BucketCount() && map_->Bucket(bucket_))
       units_ = map_->Bucket(bucket_)->NewIterator();
   }
-  bool Matches(char* unit) const {
-    const void* k = map_->KeyOf()(unit);
+  bool Matches(char* entry) const {
+    const void* k = map_->KeyOf()(entry);
     if (key_ && map_->Compare()(key_, k) != 0) return false;
     if (predicate_ && !predicate_(k, argument_)) return false;
     return true;
@@ -536,15 +538,21 @@ class HshChkMapCursor : public MapCursor {
   MemChunkIterator* units_ = nullptr;
 };
 
+constexpr int32_t kUnit = static_cast<int32_t>(sizeof(char*));
+
 }  // namespace
 
+// The buckets' units are pointers, in chunks of as many units as entries would have had, so
+// that units are given, taken back and walked in the same order as if they held the entries.
 HshChkMap::HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
-                     int unique, int32_t buckets, HashFunction hash)
+                     int unique, int32_t buckets, HashFunction hash, bool identityKeys)
     : ChunkMap(keySize, valueSize, keyOf, compare, unique),
       bucketCount_(buckets),
-      bucketChunkSize_(entrySize_ * 8),
-      unitSize_(MemChunk(bucketChunkSize_, entrySize_, 1, 1).UnitSize()),
-      hash_(hash) {
+      hash_(hash),
+      identityKeys_(identityKeys || keyOf == &IdentityAccessor),
+      entryStride_((std::max(entrySize_, kUnit) + kUnit - 1) / kUnit * kUnit) {
+  MemChunk asEntries(entrySize_ * 8, entrySize_, 1, 1);
+  bucketChunkSize_ = asEntries.ChunkSize() / asEntries.UnitSize() * kUnit;
   slots_ = static_cast<Slot*>(std::calloc(static_cast<size_t>(buckets), sizeof(Slot)));
   if (!slots_) Sysmem::ThrowMemoryExhausted();
 }
@@ -553,6 +561,95 @@ HshChkMap::~HshChkMap() {
   for (int32_t i = 0; i < bucketCount_; ++i) delete slots_[i].bucket;
   std::free(slots_);
   std::free(index_);
+  for (char* b : blocks_) std::free(b);
+}
+
+char* HshChkMap::NewEntry(uint32_t* number) {
+  if (uint32_t n = freeEntries_) {
+    char* e = EntryNumbered(n);
+    std::memcpy(&freeEntries_, e, sizeof freeEntries_);
+    *number = n;
+    return e;
+  }
+  if (nextNumber_ == blockEnd_) {
+    // The blocks of an earlier fill are used again after a Clear.
+    int32_t b = block_ + 1;
+    if (static_cast<size_t>(b) == blocks_.size()) {
+      char* block = static_cast<char*>(
+          std::malloc(static_cast<size_t>(BlockUnits(b)) * static_cast<size_t>(entryStride_)));
+      if (!block) Sysmem::ThrowMemoryExhausted();
+      try {
+        blocks_.push_back(block);
+      } catch (...) {
+        std::free(block);
+        throw;
+      }
+    }
+    block_ = b;
+    nextNumber_ = BlockStart(b);
+    blockEnd_ = nextNumber_ + static_cast<uint32_t>(BlockUnits(b));
+  }
+  *number = nextNumber_++;
+  return EntryNumbered(*number);
+}
+
+uint32_t HshChkMap::NumberOf(const char* entry) const {
+  for (int32_t b = 0; b <= block_; ++b) {
+    const char* base = blocks_[static_cast<size_t>(b)];
+    if (entry >= base && entry < base + static_cast<size_t>(BlockUnits(b)) * static_cast<size_t>(entryStride_))
+      return BlockStart(b) + static_cast<uint32_t>((entry - base) / entryStride_);
+  }
+  return 0;
+}
+
+void HshChkMap::FreeEntry(char* entry) {
+  std::memcpy(entry, &freeEntries_, sizeof freeEntries_);
+  freeEntries_ = NumberOf(entry);
+}
+
+template <class Test>
+char* HshChkMap::UnitWhere(uint32_t bucket, Test test) {
+  Slot& slot = slots_[bucket];
+  MemChunk::Chunk* c = slot.first;
+  if (!c) {
+    if (!slot.bucket || !(c = slot.bucket->FirstChunk())) return nullptr;
+    slot.first = c;
+  }
+  // As a chunk iterator walks them: free units are chained in address order.
+  for (; c; c = c->next) {
+    char* hole = c->holes.head;
+    for (char *u = c->Data(), *end = u + c->size; u < end; u += kUnit) {
+      if (u == hole) {
+        hole = HoleList::NextOf(u);
+        continue;
+      }
+      if (test(EntryAt(u))) return u;
+    }
+  }
+  return nullptr;
+}
+
+char* HshChkMap::AddEntry(uint32_t bucket, uint32_t* number) {
+  Slot& slot = slots_[bucket];
+  if (!slot.bucket) slot.bucket = new MemChunk(bucketChunkSize_, kUnit, 1, 1);
+  char* entry = NewEntry(number);
+  char* unit;
+  try {
+    unit = slot.bucket->Allocate(kUnit);
+  } catch (...) {
+    FreeEntry(entry);
+    throw;
+  }
+  std::memcpy(unit, &entry, sizeof entry);
+  if (!slot.first) slot.first = slot.bucket->FirstChunk();
+  ++count_;
+  return entry;
+}
+
+void HshChkMap::DropEntry(uint32_t bucket, char* unit, char* entry) {
+  slots_[bucket].bucket->Release(unit, kUnit);
+  FreeEntry(entry);
+  --count_;
 }
 
 namespace {
@@ -568,8 +665,8 @@ inline uint32_t HshChkMap::Wide(const void* key) const {
 inline uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B1u) >> 7) & indexMask_; }
 
 inline char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
-  const bool identity = keyOf_ == &IdentityAccessor;
-  const uint64_t tag = Tag(wide);
+  const bool identity = identityKeys_;
+  const uint32_t tag = Tag(wide);
   for (uint32_t i = Home(wide);; i = (i + 1) & indexMask_) {
     const IndexSlot s = index_[i];
     if (!s) return nullptr;
@@ -599,8 +696,8 @@ void HshChkMap::GrowIndex() {
   std::free(old);
 }
 
-bool HshChkMap::IndexAdd(uint32_t wide, char* entry) {
-  if (!Fits(entry)) {
+bool HshChkMap::IndexAdd(uint32_t wide, uint32_t number) {
+  if (number > kNumberMask) {
     DropIndex();
     unindexable_ = true;
     return false;
@@ -608,7 +705,7 @@ bool HshChkMap::IndexAdd(uint32_t wide, char* entry) {
   if (static_cast<uint32_t>(indexed_ + 1) * 2 > indexMask_ + 1) GrowIndex();
   uint32_t at = Home(wide);
   while (index_[at]) at = (at + 1) & indexMask_;
-  index_[at] = Tag(wide) << kTagShift | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(entry));
+  index_[at] = Tag(wide) << kTagShift | number;
   ++indexed_;
   return true;
 }
@@ -616,7 +713,7 @@ bool HshChkMap::IndexAdd(uint32_t wide, char* entry) {
 // Removal by shifting back the entries after it that would otherwise be cut off from their home.
 void HshChkMap::IndexRemove(uint32_t wide, char* entry) {
   uint32_t hole = Home(wide);
-  while (EntryOf(index_[hole]) != entry) {
+  while (!index_[hole] || EntryOf(index_[hole]) != entry) {
     if (!index_[hole]) return;
     hole = (hole + 1) & indexMask_;
   }
@@ -639,11 +736,14 @@ void HshChkMap::BuildIndex() {
   if (!index_) Sysmem::ThrowMemoryExhausted();
   indexMask_ = size - 1;
   indexed_ = 0;
-  for (int32_t b = 0; b < bucketCount_; ++b) {
+  // An empty map's table is not read: its pages may not have been touched yet.
+  for (int32_t b = 0; count_ > 0 && b < bucketCount_; ++b) {
     if (!slots_[b].bucket) continue;
     std::unique_ptr<MemChunkIterator> units(slots_[b].bucket->NewIterator());
-    for (char* unit; units->Next(&unit);)
-      if (!IndexAdd(Wide(keyOf_(unit)), unit)) return;
+    for (char* unit; units->Next(&unit);) {
+      char* entry = EntryAt(unit);
+      if (!IndexAdd(Wide(keyOf_(entry)), NumberOf(entry))) return;
+    }
   }
 }
 
@@ -655,25 +755,41 @@ void HshChkMap::DropIndex() {
 }
 
 int HshChkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
-  if (!index_) return ChunkMap::RemoveByKey(key, valueOut, keyOut);
-  uint32_t wide = Wide(key);
-  char* at = IndexFind(key, wide);
-  if (!at) return 0;
-  IndexRemove(wide, at);
+  uint32_t bucket = BucketIndex(key);
+  char* unit;
+  char* at;
+  if (index_) {
+    uint32_t wide = Wide(key);
+    at = IndexFind(key, wide);
+    if (!at) return 0;
+    unit = UnitWhere(bucket, [at](char* e) { return e == at; });
+    if (!unit) return 0;
+    IndexRemove(wide, at);
+  } else {
+    unit = UnitWhere(bucket, [&](char* e) { return compare_(key, keyOf_(e)) == 0; });
+    if (!unit) return 0;
+    at = EntryAt(unit);
+  }
   CopyOut(at, keyOut, valueOut);
-  slots_[BucketIndex(key)].bucket->Release(at, entrySize_);
-  --count_;
+  DropEntry(bucket, unit, at);
   return 1;
 }
 
+// An entry of another map, or one already gone, is left alone.
 void HshChkMap::Unmap(char* entry, void* valueOut) {
+  uint32_t bucket = BucketIndex(keyOf_(entry));
+  char* unit = UnitWhere(bucket, [entry](char* e) { return e == entry; });
+  if (!unit) return;
   if (index_) IndexRemove(Wide(keyOf_(entry)), entry);
-  ChunkMap::Unmap(entry, valueOut);
+  if (valueOut) std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(entrySize_ - keySize_));
+  DropEntry(bucket, unit, entry);
 }
 
 // A new comparison or accessor, or duplicates allowed, makes the index unsound: look-ups walk the
 // buckets again until it is built anew.
 void HshChkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) {
+  // The same accessor again keeps what was known of it.
+  identityKeys_ = keyOf == &IdentityAccessor || (identityKeys_ && keyOf == keyOf_);
   DropIndex();
   ChunkMap::Reinitialize(keyOf, compare, sorted, unique);
 }
@@ -690,17 +806,8 @@ void HshChkMap::SetFlags(int sorted, int unique) {
 
 inline char* HshChkMap::FindEntry(const void* key) {
   if (index_) return IndexFind(key, Wide(key));
-  Slot& slot = slots_[BucketIndex(key)];
-  MemChunk::Chunk* c = slot.first;
-  if (!c) {
-    if (!slot.bucket || !(c = slot.bucket->FirstChunk())) return nullptr;
-    slot.first = c;
-  }
-  // As MemChunk::Find walks them.
-  for (char* at; c; c = c->next)
-    if (FindSlotLinear(c->Data(), c->Data() + c->size, compare_, keyOf_, unitSize_, c->holes.head, key, 1, &at))
-      return at;
-  return nullptr;
+  char* unit = UnitWhere(BucketIndex(key), [&](char* e) { return compare_(key, keyOf_(e)) == 0; });
+  return unit ? EntryAt(unit) : nullptr;
 }
 
 char* HshChkMap::Find(const void* key, int) { return FindEntry(key); }
@@ -716,6 +823,9 @@ int HshChkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
 void HshChkMap::Clear() {
   for (int32_t i = 0; i < bucketCount_; ++i)
     if (slots_[i].bucket) slots_[i].bucket->Reset();
+  block_ = -1;
+  nextNumber_ = blockEnd_ = 0;
+  freeEntries_ = 0;
   count_ = 0;
   DropIndex();
 }
@@ -727,51 +837,57 @@ MapCursor* HshChkMap::NewCursor(const void* key, MatchPredicate predicate, const
 
 char* HshChkMap::GetNthSlot(int32_t) { return nullptr; }
 
+int HshChkMap::Locate(const void* key, int search, char** entryOut, MemChunk** bucketOut) {
+  uint32_t bucket = BucketIndex(key);
+  if (search) {
+    if (char* found = FindEntry(key)) {
+      if (bucketOut) *bucketOut = slots_[bucket].bucket;
+      *entryOut = found;
+      return 1;
+    }
+  }
+  uint32_t number;
+  *entryOut = AddEntry(bucket, &number);
+  if (bucketOut) *bucketOut = slots_[bucket].bucket;
+  if (index_) IndexAdd(Wide(key), number);
+  return 0;
+}
+
 int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   int search = (mode || unique_) ? 1 : 0;
   const void* k = keyOf_(key);
-  if (!index_ && !unindexable_ && unique_ && count_ >= kIndexAfter * bucketCount_) BuildIndex();
+  if (!index_ && !unindexable_ && unique_ &&
+      (count_ >= int64_t{kIndexAfter} * bucketCount_ || int64_t{kIndexAfter} * bucketCount_ > kIndexAlways))
+    BuildIndex();
   if (index_) {
     // One probe: where the key is not found, the free slot that ends the search takes it.
     uint32_t wide = Wide(k);
     if (static_cast<uint32_t>(indexed_ + 1) * 2 > indexMask_ + 1) GrowIndex();
     uint32_t at = Home(wide);
-    const uint64_t tag = Tag(wide);
+    const uint32_t tag = Tag(wide);
     for (; index_[at]; at = (at + 1) & indexMask_) {
       if ((index_[at] >> kTagShift) == tag && compare_(k, keyOf_(EntryOf(index_[at]))) == 0) {
         *entryOut = EntryOf(index_[at]);
         return 1;
       }
     }
-    Slot& slot = slots_[BucketIndex(k)];
-    if (!slot.bucket) slot.bucket = new MemChunk(bucketChunkSize_, entrySize_, 1, 1);
-    *entryOut = slot.bucket->Allocate(entrySize_);
-    ++count_;
-    if (!slot.first) slot.first = slot.bucket->FirstChunk();
-    if (!Fits(*entryOut)) {
+    uint32_t number;
+    *entryOut = AddEntry(BucketIndex(k), &number);
+    if (number > kNumberMask) {
       DropIndex();
       unindexable_ = true;
       return 0;
     }
-    index_[at] = tag << kTagShift | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(*entryOut));
+    index_[at] = tag << kTagShift | number;
     ++indexed_;
     return 0;
   }
-  if (Locate(k, search, entryOut, nullptr)) return 1;
-  Slot& slot = slots_[BucketIndex(k)];
-  if (!slot.first) slot.first = slot.bucket->FirstChunk();
-  return 0;
-}
-
-uint32_t HshChkMap::BucketIndex(const void* key) const {
-  uint32_t index = hash_(key, bucketCount_);
-  if (index >= static_cast<uint32_t>(bucketCount_)) index %= static_cast<uint32_t>(bucketCount_);
-  return index;
+  return Locate(k, search, entryOut, nullptr);
 }
 
 MemChunk* HshChkMap::BucketOf(const void* key) {
   uint32_t index = BucketIndex(key);
-  if (!slots_[index].bucket) slots_[index].bucket = new MemChunk(bucketChunkSize_, entrySize_, 1, 1);
+  if (!slots_[index].bucket) slots_[index].bucket = new MemChunk(bucketChunkSize_, kUnit, 1, 1);
   return slots_[index].bucket;
 }
 

@@ -635,3 +635,145 @@ TEST(StackSeq, ElementsAgreeWithVector) {
   EXPECT_EQ(count, static_cast<int32_t>(model.size()));
   std::free(block);
 }
+
+// Both hash maps at bucket counts from one long bucket (many blocks of prints, chains that wrap
+// the index) to far more buckets than entries (indexed from a fixed count on), against std::map
+// over random adds, removals, look-ups of present and missing keys, unmapping and walks. Keys
+// that differ only in the bits the numeric hash drops collide at every count. A sorted stack map
+// walks bucket after bucket, keys ascending in each; a chunk map walks as a twin that allows
+// duplicates (never indexed) given the same operations.
+TEST(HashMaps, ModelCheckAcrossBucketCounts) {
+  struct Case {
+    bool chunks;
+    int32_t buckets;
+    int32_t keys;
+    KeyAccessor keyOf;  // the key in place, known as such or through a call
+  };
+  const KeyAccessor call = [](const void* item) { return item; };
+  const Case cases[] = {{false, 1, 300, &IdentityAccessor},   {false, 7, 3000, &IdentityAccessor},
+                        {false, 4096, 6000, &IdentityAccessor}, {false, 7, 3000, call},
+                        {true, 4, 3000, &IdentityAccessor},    {true, 4096, 6000, &IdentityAccessor},
+                        {true, 1 << 16, 6000, &IdentityAccessor}, {true, 4, 3000, call}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.chunks ? "HshChkMap " : "HshStkMap ") << c.buckets
+                                      << (c.keyOf == call ? " through a call" : ""));
+    std::unique_ptr<Mapping> map, twin;
+    if (c.chunks) {
+      map.reset(new HshChkMap(4, 4, c.keyOf, &CompareIntKeys, 1, c.buckets, &HashInt));
+      twin.reset(new HshChkMap(4, 4, c.keyOf, &CompareIntKeys, 0, c.buckets, &HashInt));
+    } else {
+      map.reset(new HshStkMap(4, 4, c.keyOf, &CompareIntKeys, 1, 1, &FindSlotBinary, c.buckets, c.keys, &HashInt));
+    }
+    std::map<int32_t, int32_t> model;
+    std::mt19937 rng(static_cast<uint32_t>(c.buckets * 2 + c.chunks));
+    auto key = [&] {
+      int32_t k = std::uniform_int_distribution<int32_t>(0, c.keys)(rng) * 4;
+      switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+        case 0: return k | 2;
+        case 1: return static_cast<int32_t>(static_cast<uint32_t>(k) | 0x80000000u);
+        default: return k;
+      }
+    };
+    auto walkWanted = [&] {
+      std::vector<std::pair<int32_t, int32_t>> want(model.begin(), model.end());
+      std::stable_sort(want.begin(), want.end(), [&](auto& a, auto& b) {
+        return HashInt(&a.first, c.buckets) < HashInt(&b.first, c.buckets);
+      });
+      return want;
+    };
+    bool indexed = false;
+    const int steps = c.keys * 6;
+    for (int step = 0; step < steps; ++step) {
+      int32_t k = key(), v = step;
+      // Adds outweigh removals for the first two thirds, then removals drain the map.
+      int op = std::uniform_int_distribution<int>(0, 9)(rng);
+      bool draining = step > steps * 2 / 3;
+      if (op < (draining ? 2 : 5)) {
+        int32_t kk = k, vv = v;
+        ASSERT_EQ(map->FindOrAdd(&kk, &vv, 1), static_cast<int>(model.count(k)));
+        if (twin) {
+          int32_t kt = k, vt = v;
+          ASSERT_EQ(twin->FindOrAdd(&kt, &vt, 1), static_cast<int>(model.count(k)));
+        }
+        if (model.count(k)) {
+          ASSERT_EQ(vv, model[k]);
+        }
+        model.emplace(k, v);
+      } else if (op < 7) {
+        int32_t out = -1;
+        ASSERT_EQ(map->RemoveByKey(&k, &out, nullptr), static_cast<int>(model.count(k)));
+        if (twin) {
+          ASSERT_EQ(twin->RemoveByKey(&k, nullptr, nullptr), static_cast<int>(model.count(k)));
+        }
+        if (model.count(k)) {
+          ASSERT_EQ(out, model[k]);
+        }
+        model.erase(k);
+      } else if (op < 9) {
+        int32_t out = -1, keyOut = -1;
+        ASSERT_EQ(map->Lookup(&k, &out, &keyOut), static_cast<int>(model.count(k)));
+        if (model.count(k)) {
+          ASSERT_EQ(out, model[k]);
+          ASSERT_EQ(keyOut, k);
+        }
+      } else if (char* e = map->Find(&k)) {
+        ASSERT_TRUE(model.count(k));
+        map->Unmap(e, nullptr);
+        if (twin) twin->Unmap(twin->Find(&k), nullptr);
+        model.erase(k);
+      } else {
+        ASSERT_FALSE(model.count(k));
+      }
+      ASSERT_EQ(map->Count(), static_cast<int32_t>(model.size()));
+      if (c.chunks) indexed = indexed || static_cast<HshChkMap&>(*map).Indexed();
+      if (step % (steps / 8) == 0 || step == steps - 1) {
+        if (twin) {
+          ASSERT_EQ(Walk(*map), Walk(*twin)) << step;
+          auto got = Walk(*map);
+          std::sort(got.begin(), got.end());
+          std::vector<std::pair<int32_t, int32_t>> want(model.begin(), model.end());
+          ASSERT_EQ(got, want) << step;
+        } else {
+          ASSERT_EQ(Walk(*map), walkWanted()) << step;
+        }
+      }
+    }
+    if (c.chunks) {
+      EXPECT_TRUE(indexed);
+    }
+  }
+}
+
+// The order a chunk map's walk gives (units reused after removals and unmapping, the index of a
+// unique map) is the one it has always given: pinned from an earlier build, for a map that allows
+// duplicates and one that does not.
+TEST(HashMaps, AChunkMapWalksInTheOrderItAlwaysGave) {
+  const std::vector<std::pair<int32_t, int32_t>> wanted[2] = {
+      {
+      {0, 0}, {18, 44}, {9, 45}, {21, 13}, {12, 14}, {3, 15}, {18, 21}, {12, 37}, {0, 23}, {15, 29}, {6, 30},
+      {3, 38}, {0, 46}, {15, 52}, {6, 53}, {21, 59}, {14, 1}, {20, 31}, {5, 25}, {14, 24}, {17, 16}, {11, 32},
+      {2, 33}, {17, 39}, {8, 40}, {14, 47}, {5, 48}, {20, 54}, {11, 55}, {2, 56}, {16, 57}, {7, 58}, {10, 50},
+      {13, 19}, {7, 12}, {4, 20}, {19, 26}, {1, 51}, {1, 28}, {16, 34}, {7, 35}, {22, 41}, {13, 42}, {4, 43}},
+      {
+      {0, 46}, {9, 45}, {15, 52}, {6, 53}, {12, 37}, {3, 38}, {18, 44}, {21, 59}, {14, 47}, {20, 54}, {11, 55},
+      {2, 56}, {17, 39}, {8, 40}, {10, 50}, {1, 51}, {13, 42}, {7, 58}, {4, 43}, {16, 57}}};
+  for (int unique : {0, 1}) {
+    HshChkMap m(4, 4, &IdentityAccessor, &CompareIntKeys, unique, 3, &HashInt);
+    for (int32_t i = 0; i < 60; ++i) {
+      int32_t k = (i * 37 % 23) * 4, v = i;
+      m.Add(&k, &v);
+      if (i % 5 == 4) {
+        int32_t r = (i * 11 % 23) * 4;
+        m.RemoveByKey(&r, nullptr, nullptr);
+      }
+      if (i % 7 == 6) {
+        int32_t r = (i * 5 % 23) * 4;
+        if (char* e = m.Find(&r)) m.Unmap(e, nullptr);
+      }
+    }
+    EXPECT_EQ(m.Indexed(), unique == 1);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (auto [k, v] : Walk(m)) got.emplace_back(k / 4, v);
+    EXPECT_EQ(got, wanted[unique]) << unique;
+  }
+}

@@ -12,9 +12,16 @@ namespace orvane {
 
 class ORV_API HshStkMap : public StackMap {
  public:
+  // Inline, so that the accessor is compared with the caller's own copy of IdentityAccessor
+  // (each library has one): look-ups then read the keys in place without the call.
   HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int sorted,
             int unique, SlotSearch search, int32_t buckets, int32_t expectedEntries,
-            HashFunction hash);
+            HashFunction hash)
+      : HshStkMap(keySize, valueSize, keyOf, compare, sorted, unique, search, buckets, expectedEntries, hash,
+                  keyOf == &IdentityAccessor) {}
+  HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int sorted,
+            int unique, SlotSearch search, int32_t buckets, int32_t expectedEntries,
+            HashFunction hash, bool identityKeys);
   ~HshStkMap() override;
 
   using Mapping::Add;
@@ -37,7 +44,8 @@ class ORV_API HshStkMap : public StackMap {
 
   int32_t BucketCount() const { return bucketCount_; }
   int32_t BucketGrowth() const { return bucketGrowth_; }
-  MemoryStack* Bucket(int32_t i) const { return buckets_[i]; }
+  // Null until the bucket is first written.
+  MemoryStack* Bucket(int32_t i) const { return made_[i] ? &slots_[i].stack : nullptr; }
   uint32_t BucketIndex(const void* key) const {
     // Hashes mostly answer within the count already: a division only for those that do not.
     uint32_t index = hash_(key, bucketCount_);
@@ -47,24 +55,47 @@ class ORV_API HshStkMap : public StackMap {
  private:
   // One byte per entry, in the entry order of its bucket, from the key's hash at a wide bucket
   // count: a look-up compares only the entries whose byte matches, in place of a binary search
-  // with a call per step. Entries, their order and cursors are unchanged.
-  uint8_t Print(const void* key) const;
+  // with a call per step. Entries, their order and cursors are unchanged. A bucket's first
+  // kInlinePrints bytes sit in its slot; a longer bucket's bytes move to the heap, with
+  // kPrintSpare readable bytes past their room, so that a scan compares whole blocks.
+  static constexpr int32_t kInlinePrints = 64;
+  static constexpr int32_t kPrintSpare = 32;
+  struct Prints {
+    uint8_t* bytes;
+    int32_t count;
+    int32_t room;  // the most bytes held before they move
+  };
+  // A bucket's stack, its bytes' place and count on one line and its first bytes on the next,
+  // so that a look-up reaches both with one step and the entries with the next. made_ says
+  // which buckets have been written (and their slots made).
+  struct alignas(64) Slot {
+    explicit Slot(int32_t growth)
+        : stack(0, growth, SystemAllocator::Instance()), prints{inlineBytes, 0, kInlinePrints} {}
+    MemoryStack stack;
+    Prints prints;
+    uint8_t inlineBytes[kInlinePrints] = {};
+  };
+  inline uint8_t Print(const void* key) const;
   // Whether the map's search gives the first match in entry order, as a walk over the prints
   // does (so that the prints may serve in its place).
-  bool PrintsServe() const;
+  inline bool PrintsServe() const;
   // The bucket's prints, made again from its entries when their number is not the bucket's
   // (after a sort, or a stack changed behind the map's back).
-  std::vector<uint8_t>& PrintsOf(uint32_t bucket);
+  inline Prints& PrintsOf(uint32_t bucket);
   [[gnu::noinline]] void Reprint(uint32_t bucket);
+  static void InsertPrint(Slot& slot, int32_t at, uint8_t print);
+  static void ErasePrint(Prints& prints, int32_t at);
   // The entry Find gives for the key in the bucket, or null.
   inline char* FindIn(uint32_t bucket, const void* key);
   MemoryStack* MakeBucket(uint32_t bucket);
 
-  MemoryStack** buckets_;
-  std::vector<std::vector<uint8_t>> prints_;
+  void* slotBlock_;
+  Slot* slots_;
+  uint8_t* made_;
   int32_t bucketCount_;
   int32_t bucketGrowth_;
   HashFunction hash_;
+  bool identityKeys_;
 };
 
 class HshStkMapCursor : public MapCursor {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "ovkit/api.h"
 #include "ovkit/base.h"
@@ -185,11 +187,19 @@ class ChunkMap : public Mapping {
   virtual int Locate(const void* key, int search, char** entryOut, MemChunk** bucketOut);
 };
 
-// Entries spread over hash buckets, each a chunk allocator of fixed units; entries never move.
+// Entries spread over hash buckets; entries never move. Each bucket is a chunk allocator of
+// fixed units that point at its entries, in the order its units were given (the order a cursor
+// walks); the entries themselves come from one store, in the order they were added, so that
+// look-ups in that order read memory in sequence.
 class ORV_API HshChkMap final : public ChunkMap {
  public:
+  // Inline, so that the accessor is compared with the caller's own copy of IdentityAccessor
+  // (each library has one): look-ups then read the keys in place without the call.
   HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int unique,
-            int32_t buckets, HashFunction hash);
+            int32_t buckets, HashFunction hash)
+      : HshChkMap(keySize, valueSize, keyOf, compare, unique, buckets, hash, keyOf == &IdentityAccessor) {}
+  HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int unique,
+            int32_t buckets, HashFunction hash, bool identityKeys);
   ~HshChkMap() override;
 
   using Mapping::Add;
@@ -199,12 +209,13 @@ class ORV_API HshChkMap final : public ChunkMap {
                        int unused = 0) override;
   char* GetNthSlot(int32_t index) override;
   int MapSlot(const void* key, int32_t mode, char** entryOut) override;
-  // Straight from the bucket's first chunk: one dependent load fewer than through its allocator.
   char* Find(const void* key, int flag = 0) override;
   // The search and the copy in one frame, without the calls through the base class.
   int Lookup(const void* key, void* valueOut, void* keyOut) override;
+  // The bucket's units hold pointers to entries (see the class comment).
   MemChunk* BucketOf(const void* key) override;
   MemChunk* ExistingBucketOf(const void* key) override;
+  int Locate(const void* key, int search, char** entryOut, MemChunk** bucketOut) override;
 
   int RemoveByKey(const void* key, void* valueOut, void* keyOut) override;
   void Unmap(char* entry, void* valueOut) override;
@@ -217,18 +228,29 @@ class ORV_API HshChkMap final : public ChunkMap {
   HashFunction Hash() const { return hash_; }
   // Whether look-ups go through the entry index (see Index).
   bool Indexed() const { return index_ != nullptr; }
+  // The entry a bucket unit points at.
+  static char* EntryAt(const char* unit) {
+    char* entry;
+    std::memcpy(&entry, unit, sizeof entry);
+    return entry;
+  }
 
  private:
   // Once a unique map holds more than kIndexAfter entries per bucket, an open-addressed index of
   // its entries, found by the map's hash at a wide bucket count, spares the walk over a bucket's
   // units. Entries stay where they are, so cursors and the order they give are unchanged.
   static constexpr int32_t kIndexAfter = 2;
-  // A slot: the entry's address in the low 48 bits, 16 bits of a second hash of its key above
-  // (0: free). A probe reads the entry only when those bits match, and slots are half the size
-  // they would be with the hash beside the address. An entry whose address does not fit leaves
-  // the map without an index for good.
-  using IndexSlot = uint64_t;
-  static constexpr int kTagShift = 48;
+  // A table of more buckets than this many entries would fill (sized for the worst case) is
+  // indexed from its first entry: a walk there reads a bucket slot and its chunk far apart for
+  // each look-up.
+  static constexpr int32_t kIndexAlways = 1024;
+  // A slot: the entry's number in the store (see EntryAt) in the low 24 bits, 8 bits of a second
+  // hash of its key above (0: free). A probe reads the entry only when those bits match, and a
+  // line holds sixteen slots. An entry numbered past 24 bits leaves the map without an index
+  // for good.
+  using IndexSlot = uint32_t;
+  static constexpr int kTagShift = 24;
+  static constexpr uint32_t kNumberMask = (1u << kTagShift) - 1;
   IndexSlot* index_ = nullptr;
   uint32_t indexMask_ = 0;
   int32_t indexed_ = 0;
@@ -237,33 +259,74 @@ class ORV_API HshChkMap final : public ChunkMap {
   // Used only where they are defined (inline, so that a look-up makes no call of its own).
   inline uint32_t Wide(const void* key) const;
   inline uint32_t Home(uint32_t wide) const;
-  static uint64_t Tag(uint32_t wide) { return (wide * 0x85EBCA77u) >> 16; }
-  static char* EntryOf(IndexSlot s) {
-    return reinterpret_cast<char*>(static_cast<uintptr_t>(s & ((uint64_t{1} << kTagShift) - 1)));
-  }
-  static bool Fits(const char* entry) { return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(entry)) >> kTagShift) == 0; }
+  static uint32_t Tag(uint32_t wide) { return (wide * 0x85EBCA77u) >> kTagShift; }
+  char* EntryOf(IndexSlot s) const { return EntryNumbered(s & kNumberMask); }
   inline char* IndexFind(const void* key, uint32_t wide) const;
   inline char* FindEntry(const void* key);
   // False when the entry cannot be indexed (the index is then gone).
-  bool IndexAdd(uint32_t wide, char* entry);
+  bool IndexAdd(uint32_t wide, uint32_t number);
   void GrowIndex();
   void IndexRemove(uint32_t wide, char* entry);
   void BuildIndex();
   void DropIndex();
 
-  // A bucket's allocator and, once it has one, its first chunk side by side, so that a look-up
+  // A bucket's allocator and, once it has one, its first chunk side by side, so that a walk
   // finds both on one line (an allocator keeps its chunks until it goes).
   struct Slot {
     MemChunk* bucket;
     MemChunk::Chunk* first;
   };
+  // The unit of the bucket that points at the first entry the test accepts, or null.
+  template <class Test>
+  char* UnitWhere(uint32_t bucket, Test test);
+  // A new entry (and its number) and the bucket's unit pointing at it, counted; and both given
+  // back.
+  char* AddEntry(uint32_t bucket, uint32_t* number);
+  void DropEntry(uint32_t bucket, char* unit, char* entry);
   Slot* slots_;
   int32_t bucketCount_;
   int32_t bucketChunkSize_;
-  int32_t unitSize_;
   HashFunction hash_;
+  bool identityKeys_;
 
-  uint32_t BucketIndex(const void* key) const;
+  // The entry store: blocks that double in size (to a limit) and never move, handed out in
+  // order; entries given back are taken again first. Entries are numbered from 16 on, block b
+  // holding the numbers from BlockStart(b), so that a number finds its block with a count of
+  // its bits.
+  static constexpr int32_t kFirstBlock = 16;
+  static constexpr int32_t kLargestBlock = 1 << 16;
+  static constexpr int32_t kDoublings = 12;  // the block that first reaches the largest size
+  static uint32_t BlockStart(int32_t b) {
+    return b <= kDoublings ? static_cast<uint32_t>(kFirstBlock) << b
+                           : static_cast<uint32_t>(b - kDoublings + 1) * static_cast<uint32_t>(kLargestBlock);
+  }
+  static int32_t BlockUnits(int32_t b) { return b >= kDoublings ? kLargestBlock : kFirstBlock << b; }
+  char* EntryNumbered(uint32_t n) const {
+    int32_t b;
+    uint32_t offset;
+    if (n < 2u * kLargestBlock) {
+      b = 31 - __builtin_clz(n) - 4;
+      offset = n - (static_cast<uint32_t>(kFirstBlock) << b);
+    } else {
+      b = static_cast<int32_t>(n / kLargestBlock) + kDoublings - 1;
+      offset = n % kLargestBlock;
+    }
+    return blocks_[static_cast<size_t>(b)] + static_cast<size_t>(offset) * static_cast<size_t>(entryStride_);
+  }
+  uint32_t NumberOf(const char* entry) const;
+  char* NewEntry(uint32_t* number);
+  void FreeEntry(char* entry);
+  std::vector<char*> blocks_;
+  int32_t entryStride_;
+  int32_t block_ = -1;
+  uint32_t nextNumber_ = 0;
+  uint32_t blockEnd_ = 0;
+  uint32_t freeEntries_ = 0;  // the number of the last entry given back (0: none)
+
+  uint32_t BucketIndex(const void* key) const {
+    uint32_t index = hash_(key, bucketCount_);
+    return index < static_cast<uint32_t>(bucketCount_) ? index : index % static_cast<uint32_t>(bucketCount_);
+  }
 };
 
 }  // namespace orvane
