@@ -57,12 +57,12 @@ endif()
 # later gets the same.
 add_link_options(-Wl,-O1 -Wl,-z,pack-relative-relocs)
 # The loader looks a symbol up in the program, then in its needed libraries in their order, for
-# every library loaded later too. libstdc++ and sqlite bind most symbols at start (half of them
-# their own): first in a program's list, those look-ups stop at once instead of walking past the
+# every library loaded later too. libstdc++ binds most symbols at start (half of them its own):
+# first in a program's list, those look-ups stop at once instead of walking past the
 # project's libraries (measured: 5 % of a one-shot query's instructions). Not with the
 # sanitizers, whose runtime must come first.
 if(NOT PEL_SANITIZE AND NOT PEL_LIBFUZZER)
-  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--push-state,--no-as-needed,-lstdc++,-lsqlite3,--pop-state>")
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--push-state,--no-as-needed,-lstdc++,--pop-state>")
 endif()
 
 # Executables and shared libraries land together, so a program finds its libraries and
@@ -117,6 +117,10 @@ function(pel_library name)
     file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   endif()
+  if(name IN_LIST PEL_ENGINE_PARTS)
+    _pel_engine_part(${name})
+    return()
+  endif()
   set(kind STATIC)
   if(A_SHARED)
     set(kind SHARED)
@@ -153,6 +157,67 @@ function(pel_library name)
     target_link_options(${name} PRIVATE -Wl,-z,nodelete)
   endif()
 endfunction()
+
+# The engine's libraries are linked as one shared library, PEL_ENGINE_LIBRARY: a program that
+# opens a box loaded nine of them, and a one-shot query spent a third of its instructions in the
+# loader, binding the calls between them symbol by symbol (measured: 1,700 of 4,500 look-ups,
+# nine library loads). Each part keeps its name as the target its users link, with its own
+# include folder and dependencies; its objects join the one library in the order of
+# PEL_ENGINE_PARTS, a library before the ones that use it, so static objects are still made in
+# the order the loader made them when the parts were apart.
+set(PEL_ENGINE_LIBRARY ovengine)
+set(PEL_ENGINE_PARTS ovkit ovpol pagefile nlp lexicon morpher corpus constraint index)
+
+# A part's usage (<name>_usage: include folder and dependencies, with the parts among them as
+# their usage) is what its objects are compiled with; <name> adds the engine library to it.
+function(_pel_engine_part name)
+  set(usage)
+  foreach(dep IN LISTS A_DEPS)
+    if(dep IN_LIST PEL_ENGINE_PARTS)
+      list(APPEND usage ${dep}_usage)
+    else()
+      list(APPEND usage ${dep})
+    endif()
+  endforeach()
+  add_library(${name}_usage INTERFACE)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${name}_usage INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
+  target_link_libraries(${name}_usage INTERFACE ${usage})
+  add_library(${name}_objects OBJECT ${A_SOURCES})
+  target_include_directories(${name}_objects PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name}_objects PUBLIC ${name}_usage PRIVATE ${A_PRIVATE_DEPS})
+  if(A_HIDDEN)
+    set_target_properties(${name}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden
+                                                     VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${name}_usage ${PEL_ENGINE_LIBRARY})
+  set_property(GLOBAL APPEND PROPERTY PEL_ENGINE_PRIVATE_DEPS ${A_PRIVATE_DEPS})
+endfunction()
+
+function(_pel_make_engine)
+  set(objects)
+  set(usage)
+  foreach(part IN LISTS PEL_ENGINE_PARTS)
+    if(NOT TARGET ${part}_objects)
+      message(FATAL_ERROR "engine part ${part} is not declared with pel_library")
+    endif()
+    list(APPEND objects $<TARGET_OBJECTS:${part}_objects>)
+    list(APPEND usage ${part}_usage)
+  endforeach()
+  get_property(private GLOBAL PROPERTY PEL_ENGINE_PRIVATE_DEPS)
+  add_library(${PEL_ENGINE_LIBRARY} SHARED ${objects})
+  target_link_libraries(${PEL_ENGINE_LIBRARY} PUBLIC ${usage} PRIVATE ${private})
+  set_property(GLOBAL APPEND PROPERTY PEL_SHARED_LIBRARIES ${PEL_ENGINE_LIBRARY})
+  set_target_properties(${PEL_ENGINE_LIBRARY} PROPERTIES PEL_LOCAL_TYPES ON)
+  add_custom_command(TARGET ${PEL_ENGINE_LIBRARY} PRE_LINK
+                     COMMAND ${CMAKE_SOURCE_DIR}/cmake/pel-dynamic-list ${CMAKE_NM}
+                             ${CMAKE_BINARY_DIR}/lib/${PEL_ENGINE_LIBRARY}.dynamic-list ${objects}
+                     COMMAND_EXPAND_LISTS VERBATIM)
+  target_link_options(${PEL_ENGINE_LIBRARY} PRIVATE -Wl,-z,nodelete)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _pel_make_engine)
 
 # A shared library calls its own functions directly instead of looking each one up when it is
 # loaded (most of a small program's start went to the dynamic loader's symbol look-ups); none

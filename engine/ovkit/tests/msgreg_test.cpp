@@ -1,7 +1,4 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -119,24 +116,26 @@ TEST(Tracer, SettingsSetTheModeWordAndTheStream) {
   EXPECT_EQ(Tracer::traceStream, &std::cerr);
 }
 
-// An engine library registers its messages and the texts freed at exit with this library's
-// tables; loaded and freed by a program (as a plug-in host does), it must stay mapped, else the
-// registry and the exit routine read what was unmapped.
-TEST(MessageRegistry, AnEngineLibraryLoadedAndFreedLeavesSoundEntriesAndASoundExit) {
-  ASSERT_EQ(MessageRegistry::Find(3019), nullptr) << "this program must not carry the language library";
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    void* nlp = dlopen(PEL_BIN_DIR "/libnlp.so", RTLD_NOW | RTLD_LOCAL);
-    if (!nlp) _exit(2);
-    const msgtable::MessageFragment* m = MessageRegistry::Find(3019);
-    if (!m) _exit(3);
-    dlclose(nlp);
-    if (MessageRegistry::Find(3019)->number() != 3019) _exit(4);
-    std::exit(0);  // the exit routine frees the listed texts
+// The parts are linked into one library and set up in one order: each part's messages are
+// registered once the program has started, whichever part comes first.
+TEST(MessageRegistry, EveryPartsMessagesArePresentAfterStartUp) {
+  const struct {
+    const char* part;
+    uint32_t number;
+  } kCases[] = {{"ovkit", 100}, {"ovkit catalogue", 1007}, {"ovpol", 2015}, {"nlp", 3019}, {"corpus", 4004},
+                {"index", 8087}};
+  for (const auto& c : kCases) {
+    const msgtable::MessageFragment* m = MessageRegistry::Find(c.number);
+    ASSERT_NE(m, nullptr) << c.part;
+    EXPECT_EQ(m->number(), c.number) << c.part;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The engine's parts register their messages and the texts freed at exit with the core's
+// tables; the engine library loaded and freed by a program that does not link it (as a plug-in
+// host does) must stay mapped, else the registry and the exit routine read what was unmapped.
+TEST(MessageRegistry, TheEngineLibraryLoadedAndFreedLeavesSoundEntriesAndASoundExit) {
+  EXPECT_EQ(pel::testing::RunProgram({pel::testing::BinPath("ovkit_enginehost"),
+                                      pel::testing::BinPath("libovengine.so")}),
+            0);
 }

@@ -80,8 +80,16 @@ LONG CheckPrivateFolder(const std::string& path, bool tighten) {
   return ERROR_SUCCESS;
 }
 
-// Creates the database file 0600 (SQLite gives its WAL and index files the same mode).
+// Creates the database file 0600 (SQLite gives its WAL and index files the same mode). One that
+// exists is only looked at: SQLite opens it next, refusing a link, in a folder no one else can
+// write.
 LONG PrepareFile(const std::string& path) {
+  struct stat seen;
+  if (lstat(path.c_str(), &seen) == 0) {
+    if (!S_ISREG(seen.st_mode) || seen.st_uid != geteuid()) return ERROR_ACCESS_DENIED;
+    if ((seen.st_mode & 0777) != 0600 && chmod(path.c_str(), 0600) != 0) return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+  }
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno == ELOOP ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
   struct stat st;
@@ -310,11 +318,14 @@ LONG Store::Open() {
 
 // Connections stay open until their process ends, so no last close ever empties the WAL, and
 // the first process to open the registry after the others have ended rebuilds the WAL's index by
-// reading all of it (up to the 1000 pages of an automatic checkpoint). A long WAL is therefore
-// written back and emptied at open, when no one is using the registry (never waiting for
-// anyone: another process at work leaves it for a later start).
+// reading all of it (up to the 1000 pages of an automatic checkpoint). A WAL of more than 16
+// pages is therefore written back and emptied at open, when no one is using the registry (never
+// waiting for anyone: another process at work leaves it for a later start). Writes are rare and
+// reads happen at every start: the 40 pages that registering two servers leaves cost each later
+// program about 270,000 instructions and 60 system calls; emptying them costs the one program
+// that does it two syncs.
 void Store::TrimLog(const std::string& file) {
-  constexpr off_t kLongLog = 256 * 1024;
+  constexpr off_t kLongLog = 64 * 1024;
   struct stat st;
   if (stat((file + "-wal").c_str(), &st) != 0 || st.st_size < kLongLog) return;
   sqlite3_busy_timeout(db_, 0);

@@ -536,6 +536,57 @@ TEST(Registry, LivesPrivatelyInTheStateRoot) {
   EXPECT_EQ(SetText(key, "x", "y"), ERROR_SUCCESS);
 }
 
+// A database file already in the registry's folder is only looked at before SQLite opens it:
+// anything but a plain file of this user is refused and left as it was, and a plain one that
+// others may read is made private.
+TEST(Registry, AnExistingDatabaseFileIsUsedOnlyWhenPlainAndMadePrivate) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& db, const std::string& target)> make;
+    LONG expected;
+  };
+  const Case cases[] = {
+      {"a link to a file elsewhere",
+       [](const std::string& db, const std::string& target) {
+         pel::testing::WriteFile(target, "");
+         ASSERT_EQ(symlink(target.c_str(), db.c_str()), 0);
+       },
+       ERROR_ACCESS_DENIED},
+      {"a dangling link",
+       [](const std::string& db, const std::string& target) {
+         ASSERT_EQ(symlink(target.c_str(), db.c_str()), 0);
+       },
+       ERROR_ACCESS_DENIED},
+      {"a folder", [](const std::string& db, const std::string&) { ASSERT_EQ(mkdir(db.c_str(), 0700), 0); },
+       ERROR_ACCESS_DENIED},
+      {"an empty file others may read",
+       [](const std::string& db, const std::string&) {
+         pel::testing::WriteFile(db, "");
+         ASSERT_EQ(chmod(db.c_str(), 0644), 0);
+       },
+       ERROR_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    pel::testing::FreshStateRoot root;
+    pel::testing::ScratchDir elsewhere("elsewhere");
+    std::string db = pel::registry::DatabasePath();
+    ASSERT_EQ(mkdir(db.substr(0, db.rfind('/')).c_str(), 0700), 0) << c.what;
+    c.make(db, elsewhere / "target.db");
+    HKEY h = nullptr;
+    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Existing", &h), c.expected) << c.what;
+    struct stat st;
+    if (c.expected == ERROR_SUCCESS) {
+      RegCloseKey(h);
+      ASSERT_EQ(lstat(db.c_str(), &st), 0) << c.what;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << c.what;
+    } else {
+      // The link's target is neither made nor written.
+      EXPECT_TRUE(stat((elsewhere / "target.db").c_str(), &st) != 0 || st.st_size == 0) << c.what;
+      EXPECT_EQ(lstat((db + "-wal").c_str(), &st), -1) << c.what;
+    }
+  }
+}
+
 TEST(Registry, DamagedOrNewerDatabaseGivesAnError) {
   struct Case {
     const char* what;
