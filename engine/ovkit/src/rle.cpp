@@ -808,6 +808,57 @@ class RunBlocks {
 // 1024 slower).
 constexpr int32_t kLeastCopy = 64;
 
+// One step of the merge of two streams' runs of the wanted value: the overlap of runs i and j
+// as the end of the run before it and its own end (kept when not empty), and the run that ends
+// first passed.
+[[gnu::always_inline]] inline void MergeStep(const RunBlocks& x, const RunBlocks& y, int32_t& i, int32_t& j,
+                                             int32_t* out, int32_t& k) {
+  const int32_t xe = x.ends[i], ye = y.ends[j];
+  const int32_t s = x.starts[i] > y.starts[j] ? x.starts[i] : y.starts[j];
+  const int32_t e = xe < ye ? xe : ye;
+  out[k] = s - 1;
+  out[k + 1] = e;
+  k += s <= e ? 2 : 0;
+  i += xe <= ye;
+  j += ye <= xe;
+}
+
+// Blocks of runs that interleave, from runs i and j on, are merged as two halves at once (each
+// step waits for the loads of the one before, so two independent chains take little more time
+// than one): the runs of x from the middle one on, and those of y from the first that ends at
+// or after its start, overlap nothing before them, and the merge of the first halves stops
+// where the whole merge would stand then. Ends as the merge of the whole blocks would: at the
+// end of one of them, the overlaps written to outA (nA) then outB (nB).
+constexpr int32_t kPairedRuns = 32;
+// The overlaps of a half: at most one for each run of its x (half a block, and one) and of its y.
+constexpr int32_t kPairedOut = 2 * (kBlockRuns / 4 + 1 + kBlockRuns / 2 + 1);
+
+inline bool PairedMerge(const RunBlocks& x, int32_t nx, const RunBlocks& y, int32_t ny, int32_t& i, int32_t& j,
+                        int32_t* outA, int32_t& nA, int32_t* outB, int32_t& nB) {
+  const int32_t ix = i + (nx - i) / 2;
+  const int32_t jy = static_cast<int32_t>(std::lower_bound(y.ends + j, y.ends + ny, x.starts[ix]) - y.ends);
+  if (jy - j < kPairedRuns / 4 || ny - jy < kPairedRuns / 4) return false;
+  int32_t i2 = ix, j2 = jy, a = 0, b = 0;
+  // The first half ends at run ix of x; run jy of y, which may reach into both, is never passed
+  // before it.
+  // Each step moves an index by at most one: the bounds are checked once for as many steps as
+  // none of them can pass.
+  for (int32_t t; (t = std::min({ix - i, jy + 1 - j, nx - i2, ny - j2})) > 0;)
+    for (; t > 0; --t) {
+      MergeStep(x, y, i, j, outA, a);
+      MergeStep(x, y, i2, j2, outB, b);
+    }
+  for (int32_t t; (t = std::min(ix - i, jy + 1 - j)) > 0;)
+    for (; t > 0; --t) MergeStep(x, y, i, j, outA, a);
+  for (int32_t t; (t = std::min(nx - i2, ny - j2)) > 0;)
+    for (; t > 0; --t) MergeStep(x, y, i2, j2, outB, b);
+  i = i2;
+  j = j2;
+  nA = a;
+  nB = b;
+  return true;
+}
+
 // CombineRuns for two run-length coded readers: the same runs, handed to `put` a block at a
 // time as the ends of runs that alternate from the other value, the first from `start` (the
 // first of them may be empty: an overlap at 0 has no run before it), or copied into `built` as
@@ -851,7 +902,23 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
   int32_t nx = x.Fill(op, -1);
   int32_t ny = nx ? y.Fill(op, x.starts[0]) : 0;
   int32_t i = 0, j = 0;
+  auto append = [&](const int32_t* runs, int32_t n) {
+    if (k + n > kOut) flush();
+    std::memcpy(out + k, runs, static_cast<size_t>(n) * sizeof(int32_t));
+    k += n;
+  };
+  static_assert(kPairedOut <= kOut);
+  int32_t pairedA[kPairedOut], pairedB[kPairedOut];
   while (nx && ny) {
+    // Streams that interleave (neither has many more runs left than the other, so galloping
+    // would pass little).
+    const int32_t leftX = nx - i, leftY = ny - j;
+    int32_t nA, nB;
+    if (leftX >= kPairedRuns && leftY >= kPairedRuns && leftX <= 8 * leftY && leftY <= 8 * leftX &&
+        PairedMerge(x, nx, y, ny, i, j, pairedA, nA, pairedB, nB)) {
+      append(pairedA, nA);
+      append(pairedB, nB);
+    }
     // The runs are apart within each stream, so their overlaps are apart: each one is a run
     // of the other value up to it and the overlap itself.
     while (i < nx && j < ny && k <= kOut - 2) {
