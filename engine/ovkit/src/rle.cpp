@@ -474,43 +474,46 @@ int32_t RLESet::NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32
 int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
   const uint32_t* p = readPosition_;
   const uint32_t* const stop = bufferEnd_;
-  const int64_t last = lastElement_;
+  // (No universe: the first word passes it.)
+  const uint32_t last = lastElement_ < 0 ? 0 : static_cast<uint32_t>(lastElement_);
   uint32_t word = currentWord_;
   uint32_t expected = static_cast<uint32_t>(expectedValue_);
-  int64_t position = position_;
+  // Positions as unsigned words: the first may be -1, and nothing in a word's two units can
+  // carry one past 2^32 (the universe ends below 2^31).
+  uint32_t position = static_cast<uint32_t>(position_);
+  int32_t* out = ends + n;
   // Up to four runs a word, and the word after it must be in the buffer.
   int64_t words = std::min<int64_t>((room - n) / 4, stop - p);
   for (; words > 0; --words) {
     // A length of 0 (the end unit, an escape) in either half: a borrow into bit 15 or 31.
     if (((word & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u) break;
-    uint32_t high = word >> 16, low = word & 0xFFFF;
-    int32_t m = n;
-    uint32_t value = high >> 15;
+    const uint32_t value = word >> 31;
     uint32_t skip = value ^ expected;
-    int64_t at = position + skip;
-    ends[m] = static_cast<int32_t>(at);
-    m += static_cast<int32_t>(skip);
-    at += high & 0x7FFF;
-    ends[m++] = static_cast<int32_t>(at);
-    uint32_t lowValue = low >> 15;
+    uint32_t at = position + skip;
+    int32_t* o = out;
+    *o = static_cast<int32_t>(at);
+    o += skip;
+    at += (word >> 16) & 0x7FFF;
+    *o++ = static_cast<int32_t>(at);
+    const uint32_t lowValue = (word >> 15) & 1;
     skip = lowValue ^ value ^ 1;
     at += skip;
-    ends[m] = static_cast<int32_t>(at);
-    m += static_cast<int32_t>(skip);
-    at += low & 0x7FFF;
-    ends[m++] = static_cast<int32_t>(at);
+    *o = static_cast<int32_t>(at);
+    o += skip;
+    at += word & 0x7FFF;
+    *o++ = static_cast<int32_t>(at);
     // Past the universe: UnitRun raises at the run that passes it.
     if (at > last) break;
     expected = lowValue ^ 1;
     position = at;
-    n = m;
+    out = o;
     word = *p++;
   }
   readPosition_ = const_cast<uint32_t*>(p);
   currentWord_ = word;
   expectedValue_ = static_cast<int32_t>(expected);
   position_ = static_cast<int32_t>(position);
-  return n;
+  return static_cast<int32_t>(out - ends);
 }
 
 namespace {
