@@ -484,9 +484,23 @@ int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
   int32_t* out = ends + n;
   // Up to four runs a word, and the word after it must be in the buffer.
   int64_t words = std::min<int64_t>((room - n) / 4, stop - p);
-  for (; words > 0; --words) {
-    // A length of 0 (the end unit, an escape) in either half: a borrow into bit 15 or 31.
-    if (((word & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u) break;
+  // A length of 0 (the end unit, an escape) in either half: a borrow into bit 15 or 31.
+  auto plain = [](uint32_t w) { return !(((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u); };
+  // A block that begins with units that alternate in value (two runs a word, no element left
+  // out, the value expected next kept) goes through a shorter loop while they last. (Looked for
+  // at each word, it cost sets whose runs are mostly single elements more than it saved.)
+  const uint32_t alternate = expected << 31 | (expected ^ 1) << 15;
+  for (; words > 0 && (word & 0x80008000u) == alternate && plain(word); --words) {
+    uint32_t at = position + ((word >> 16) & 0x7FFF);
+    out[0] = static_cast<int32_t>(at);
+    at += word & 0x7FFF;
+    out[1] = static_cast<int32_t>(at);
+    if (at > last) goto end;
+    position = at;
+    out += 2;
+    word = *p++;
+  }
+  for (; words > 0 && plain(word); --words) {
     const uint32_t value = word >> 31;
     uint32_t skip = value ^ expected;
     uint32_t at = position + skip;
@@ -509,6 +523,7 @@ int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
     out = o;
     word = *p++;
   }
+end:
   readPosition_ = const_cast<uint32_t*>(p);
   currentWord_ = word;
   expectedValue_ = static_cast<int32_t>(expected);
