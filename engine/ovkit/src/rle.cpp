@@ -630,6 +630,17 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
   constexpr int32_t kChunk = kSkipChunk;
   const int64_t limit = std::min<int64_t>(target, lastElement_);
   int32_t passed = 0;
+  // The words passed follow each other in the buffer: they go to the writer at once, before the
+  // next buffer loads and at the end.
+  const uint32_t* copyFrom = nullptr;
+  int32_t copyCount = 0;
+  uint32_t copyBefore = 0;
+  auto putCopied = [&] {
+    if constexpr (copy) {
+      if (copyCount) to->PutWords(copyFrom, copyCount, copyBefore, static_cast<uint32_t>(inverted_));
+      copyCount = 0;
+    }
+  };
   for (;;) {
     // The current word is the one before the reading position, when it came from the buffer
     // (the sets of no, one or every element have none).
@@ -659,7 +670,13 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
         ++k;
       }
     }
-    if constexpr (copy) to->PutWords(q, k, static_cast<uint32_t>(expectedValue_ ^ 1) & 1, static_cast<uint32_t>(inverted_));
+    if constexpr (copy) {
+      if (copyCount == 0) {
+        copyFrom = q;
+        copyBefore = static_cast<uint32_t>(expectedValue_ ^ 1) & 1;
+      }
+      copyCount += k;
+    }
     position_ = static_cast<int32_t>(at);
     expectedValue_ = static_cast<int32_t>(((q[k - 1] >> 15) & 1) ^ 1);
     passed += k;
@@ -667,11 +684,13 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
       currentWord_ = q[k];
       readPosition_ = const_cast<uint32_t*>(q + k + 1);
     } else {
+      putCopied();
       LoadNext();
       continue;
     }
     if (k < kChunk) break;
   }
+  putCopied();
   return passed;
 }
 
