@@ -1159,22 +1159,27 @@ int32_t BuildRLE::CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* s
   const int32_t stop = std::min(n, m + kUnits / 3);
   // Two runs a turn, one of each value, while neither is long or empty nor reaches the end.
   const uint32_t firstValue = value;
+  // 1 when the last run went out as a unit (state 2), so that a single element may be left out
+  // next: the only value carried from unit to unit.
+  uint32_t canLeave = static_cast<uint32_t>(state >> 1);
+  const int32_t firstPair = m;
   while (m + 2 <= stop) {
     int32_t end0 = ends[m], end1 = ends[m + 1];
     int64_t length0 = end0 - start + 1, length1 = static_cast<int64_t>(end1) - end0;
     if (end1 >= last || length0 <= 0 || length1 <= 0 || length0 >= 32768 || length1 >= 32768) break;
     count += firstValue ? length0 : length1;
-    int32_t leftOut = static_cast<int32_t>(length0 == 1) & (state >> 1);
+    uint32_t leftOut = static_cast<uint32_t>(length0 == 1) & canLeave;
     units[u] = static_cast<uint16_t>(firstValue << 15 | static_cast<uint32_t>(length0));
-    u += 1 - leftOut;
-    state = 2 - leftOut;
-    leftOut = static_cast<int32_t>(length1 == 1) & (state >> 1);
+    u += static_cast<int32_t>(leftOut ^ 1);
+    canLeave = leftOut ^ 1;
+    leftOut = static_cast<uint32_t>(length1 == 1) & canLeave;
     units[u] = static_cast<uint16_t>((firstValue ^ 1) << 15 | static_cast<uint32_t>(length1));
-    u += 1 - leftOut;
-    state = 2 - leftOut;
+    u += static_cast<int32_t>(leftOut ^ 1);
+    canLeave = leftOut ^ 1;
     start = static_cast<int64_t>(end1) + 1;
     m += 2;
   }
+  if (m > firstPair) state = static_cast<int32_t>(1 + canLeave);
   while (m < stop) {
     int32_t end = ends[m];
     if (end >= last) break;
