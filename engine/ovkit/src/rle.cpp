@@ -1056,6 +1056,17 @@ int BuildRLE::ClearSet(int freeFlag, int emptyFlag, int finalRunFlag, int polari
   finalRun_ = finalRunFlag;
   ReturnPoolBuffer();
   RangeMinimizer::ClearSet(freeFlag, emptyFlag, finalRunFlag, polarity, lastElement);
+  // A set this writer stored whole goes back by the pages it took, in the order they chain (so
+  // the store's free list ends as after reading the chain), without reading each link again.
+  const uint32_t first = pages_.empty() ? static_cast<uint32_t>(tailAt_) | kLastBit : static_cast<uint32_t>(pages_[0]);
+  if (freeFlag && mayFree_ && !released_ && runState_ == 3 && handle_ != 0 && RLESet::count_ != 0 &&
+      RLESet::count_ != 1 && RLESet::count_ != kEveryElement && static_cast<uint32_t>(handle_) == first) {
+    if (tailAt_) storage_->DeallocateTail(tailAt_, tailBytes_);
+    for (int32_t page : pages_) storage_->DeallocateBuffer(page);
+    freeFlag = 0;
+  }
+  pages_.clear();
+  tailAt_ = 0;
   RLESet::ClearSet(freeFlag, emptyFlag, finalRunFlag, polarity, lastElement);
   reservedOffset_ = -1;
   runState_ = 0;
@@ -1288,12 +1299,14 @@ void BuildRLE::NextBuffer() {
     // successor.
     if (!previousBuffer_) {
       reservedOffset_ = storage_->AllocateBuffer();
+      pages_.push_back(reservedOffset_);
       handle_ = reservedOffset_;
       previousBuffer_ = currentBuffer_;
       currentBuffer_ = TakeRLEBuffer();
     } else {
       ORV_SUBGOAL0(Msg1090);
       int32_t next = storage_->AllocateBuffer();
+      pages_.push_back(next);
       previousBuffer_[0] = static_cast<uint32_t>(next);
       storage_->StoreBuffer(previousBuffer_, reservedOffset_);
       std::swap(previousBuffer_, currentBuffer_);
@@ -1332,10 +1345,13 @@ void BuildRLE::SaveCurrentBuffer(uint32_t* handle) {
   ORV_TRACE("BuildRLE", "SaveCurrentBuffer");
   if (currentBuffer_[0] == kLastBit) {
     int32_t page = storage_->AllocateBuffer();
+    pages_.push_back(page);
     *handle = static_cast<uint32_t>(page);
     storage_->StoreBuffer(currentBuffer_, page);
   } else {
     int32_t at = storage_->AllocateTail(static_cast<int32_t>(currentBuffer_[0]));
+    tailAt_ = at;
+    tailBytes_ = static_cast<int32_t>(currentBuffer_[0]);
     *handle = static_cast<uint32_t>(at);
     storage_->StoreTail(currentBuffer_, at);
     *handle |= kLastBit;

@@ -192,6 +192,77 @@ TEST(RunLengthCode, ClearingAStoredSetGivesBackItsPagesAndTail) {
   EXPECT_EQ(s->endOffset, end);
 }
 
+// A writer clearing the set it stored gives back the pages it took without reading their links:
+// the store must end exactly as when a reader of the set's descriptor frees it (the same free
+// pages in the same order, the same free regions), for a tail alone, pages ending in a tail or
+// in a full page, and a combination of two stored sets.
+TEST(RunLengthCode, AWriterFreesItsSetAsAReaderOfItWould) {
+  struct Case {
+    const char* name;
+    int32_t last;
+    bool combined;
+  };
+  const Case cases[] = {{"tail", 300, false},
+                        {"full last page", 16373, false},
+                        {"pages and a tail", 16773, false},
+                        {"many pages", 3 * 16374, false},
+                        {"combination", 2'000'000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetStore stores[2];
+    std::vector<int32_t> freed[2];
+    for (int way = 0; way < 2; ++way) {
+      SetStore& s = stores[way];
+      // Something stored before, so that the set's pages do not begin the file.
+      SetDescriptor before;
+      Build(s.store.get(), PairsBelow(5000), 5000, 0)->TerminateSet(&before);
+      std::unique_ptr<BuildRLE> writer;
+      std::unique_ptr<BuildRLE> parts[2];
+      std::unique_ptr<ElementRangeSet> readers[2];
+      EltRangeSetFactory factory(s.store.get());
+      if (c.combined) {
+        std::mt19937 rng(5);
+        for (int i = 0; i < 2; ++i) {
+          parts[i] = Build(s.store.get(), RandomSet(rng, c.last, 150'000, 0), c.last, 0);
+          SetDescriptor d;
+          parts[i]->TerminateSet(&d);
+          readers[i].reset(factory.OpenSet(&d, c.last, 0, 0));
+          readers[i]->Reset(0, 0);
+        }
+        writer.reset(static_cast<BuildRLE*>(
+            static_cast<RLESet*>(factory.CreateCombinedSet(0, readers[0].get(), readers[1].get(), c.last, 0))));
+      } else {
+        writer = Build(s.store.get(), PairsBelow(c.last + 1), c.last, 0);
+      }
+      SetDescriptor d;
+      writer->TerminateSet(&d);
+      ASSERT_GE(d.count, 2);
+      // Read back before it is cleared, as a query reads its results.
+      EXPECT_EQ(static_cast<int32_t>(Members(*static_cast<RLESet*>(writer.get()), c.last).size()), d.count);
+      const int32_t freeBefore = s->freePages.Size();
+      if (way == 0) {
+        writer->ClearSet(1, 1, 1, 0, -1);
+      } else {
+        RLESet reader(s.store.get(), &d, c.last, 0, 1);
+        reader.ClearSet(1, 1, 1, 0, -1);
+        writer.reset();
+      }
+      EXPECT_GT(s->freePages.Size() + s->FreeRegionCount(), freeBefore);
+      for (int32_t at; s->freePages.Size() >= 4;) {
+        s->freePages.Pop(&at, 4);
+        freed[way].push_back(at);
+      }
+    }
+    EXPECT_EQ(freed[0], freed[1]);
+    EXPECT_EQ(stores[0]->endOffset, stores[1]->endOffset);
+    ASSERT_EQ(stores[0]->FreeRegionCount(), stores[1]->FreeRegionCount());
+    for (int32_t i = 0; i < stores[0]->FreeRegionCount(); ++i) {
+      EXPECT_EQ(stores[0]->FreeRegion(i).offset, stores[1]->FreeRegion(i).offset);
+      EXPECT_EQ(stores[0]->FreeRegion(i).length, stores[1]->FreeRegion(i).length);
+    }
+  }
+}
+
 TEST(RunLengthCode, FreeAsReadGivesTheStorageBackOnce) {
   SetStore s;
   const int32_t last = 16773;
