@@ -486,42 +486,49 @@ int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
   int64_t words = std::min<int64_t>((room - n) / 4, stop - p);
   // A length of 0 (the end unit, an escape) in either half: a borrow into bit 15 or 31.
   auto plain = [](uint32_t w) { return !(((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u); };
-  // A block that begins with units that alternate in value (two runs a word, no element left
-  // out, the value expected next kept) goes through a shorter loop while they last. (Looked for
-  // at each word, it cost sets whose runs are mostly single elements more than it saved.)
-  const uint32_t alternate = expected << 31 | (expected ^ 1) << 15;
-  for (; words > 0 && (word & 0x80008000u) == alternate && plain(word); --words) {
-    uint32_t at = position + ((word >> 16) & 0x7FFF);
-    out[0] = static_cast<int32_t>(at);
-    at += word & 0x7FFF;
-    out[1] = static_cast<int32_t>(at);
-    if (at > last) goto end;
-    position = at;
-    out += 2;
-    word = *p++;
-  }
-  for (; words > 0 && plain(word); --words) {
-    const uint32_t value = word >> 31;
-    uint32_t skip = value ^ expected;
-    uint32_t at = position + skip;
-    int32_t* o = out;
-    *o = static_cast<int32_t>(at);
-    o += skip;
-    at += (word >> 16) & 0x7FFF;
-    *o++ = static_cast<int32_t>(at);
-    const uint32_t lowValue = (word >> 15) & 1;
-    skip = lowValue ^ value ^ 1;
-    at += skip;
-    *o = static_cast<int32_t>(at);
-    o += skip;
-    at += word & 0x7FFF;
-    *o++ = static_cast<int32_t>(at);
-    // Past the universe: UnitRun raises at the run that passes it.
-    if (at > last) break;
-    expected = lowValue ^ 1;
-    position = at;
-    out = o;
-    word = *p++;
+  // Units that alternate in value (two runs a word, no element left out, the value expected
+  // next kept) go through a shorter loop while they last. The other loop looks for them again
+  // only every kRecheck words: looked for at each word, it cost sets whose runs are mostly
+  // single elements more than it saved.
+  constexpr int64_t kRecheck = 16;
+  for (;;) {
+    const uint32_t alternate = expected << 31 | (expected ^ 1) << 15;
+    for (; words > 0 && (word & 0x80008000u) == alternate && plain(word); --words) {
+      uint32_t at = position + ((word >> 16) & 0x7FFF);
+      out[0] = static_cast<int32_t>(at);
+      at += word & 0x7FFF;
+      out[1] = static_cast<int32_t>(at);
+      if (at > last) goto end;
+      position = at;
+      out += 2;
+      word = *p++;
+    }
+    const int64_t until = words > kRecheck ? words - kRecheck : 0;
+    for (; words > until; --words) {
+      if (!plain(word)) goto end;
+      const uint32_t value = word >> 31;
+      uint32_t skip = value ^ expected;
+      uint32_t at = position + skip;
+      int32_t* o = out;
+      *o = static_cast<int32_t>(at);
+      o += skip;
+      at += (word >> 16) & 0x7FFF;
+      *o++ = static_cast<int32_t>(at);
+      const uint32_t lowValue = (word >> 15) & 1;
+      skip = lowValue ^ value ^ 1;
+      at += skip;
+      *o = static_cast<int32_t>(at);
+      o += skip;
+      at += word & 0x7FFF;
+      *o++ = static_cast<int32_t>(at);
+      // Past the universe: UnitRun raises at the run that passes it.
+      if (at > last) goto end;
+      expected = lowValue ^ 1;
+      position = at;
+      out = o;
+      word = *p++;
+    }
+    if (words <= 0) break;
   }
 end:
   readPosition_ = const_cast<uint32_t*>(p);
