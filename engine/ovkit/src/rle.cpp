@@ -1251,7 +1251,19 @@ void BuildRLE::PutUnits(const uint16_t* units, int32_t n) {
     half_ = 1;
     i = 1;
   }
-  for (; i + 1 < n; i += 2) write(static_cast<uint32_t>(units[i]) << 16 | units[i + 1]);
+  while (i + 1 < n) {
+    if (at == end) {
+      // The next buffer, with the next pair.
+      write(static_cast<uint32_t>(units[i]) << 16 | units[i + 1]);
+      i += 2;
+      continue;
+    }
+    // As many pairs as the buffer takes, in a loop the compiler does a vector at a time.
+    const int64_t m = std::min<int64_t>((n - i) / 2, end - at);
+    for (int64_t t = 0; t < m; ++t) at[t] = static_cast<uint32_t>(units[i + 2 * t]) << 16 | units[i + 2 * t + 1];
+    at += m;
+    i += static_cast<int32_t>(2 * m);
+  }
   if (i < n) {
     currentWord_ = static_cast<uint32_t>(units[i]) << 16;
     half_ = 0;
