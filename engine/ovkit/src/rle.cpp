@@ -1,5 +1,9 @@
 #include "ovkit/rle.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -493,6 +497,38 @@ int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
   constexpr int64_t kRecheck = 16;
   for (;;) {
     const uint32_t alternate = expected << 31 | (expected ^ 1) << 15;
+#ifdef __SSE2__
+    // Four words at a time: their eight lengths summed along two vectors onto the position.
+    // (The current word and the three after it; the word after those is in the buffer.)
+    const __m128i shape = _mm_set1_epi32(static_cast<int32_t>(alternate));
+    const __m128i signs = _mm_set1_epi32(static_cast<int32_t>(0x80008000u));
+    const __m128i lengths = _mm_set1_epi32(0x7FFF7FFF), borrow = _mm_set1_epi32(0x00010001),
+                  low15 = _mm_set1_epi32(0x7FFF);
+    while (words >= 4 && (word & 0x80008000u) == alternate) {
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+      const __m128i wrong = _mm_or_si128(_mm_xor_si128(_mm_and_si128(g, signs), shape),
+                                         _mm_and_si128(_mm_sub_epi32(_mm_and_si128(g, lengths), borrow), signs));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(wrong, _mm_setzero_si128())) != 0xFFFF) break;
+      const __m128i high = _mm_and_si128(_mm_srli_epi32(g, 16), low15), low = _mm_and_si128(g, low15);
+      __m128i a = _mm_unpacklo_epi32(high, low), b = _mm_unpackhi_epi32(high, low);
+      a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+      a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+      a = _mm_add_epi32(a, _mm_set1_epi32(static_cast<int32_t>(position)));
+      b = _mm_add_epi32(b, _mm_slli_si128(b, 4));
+      b = _mm_add_epi32(b, _mm_slli_si128(b, 8));
+      b = _mm_add_epi32(b, _mm_shuffle_epi32(a, 0xFF));
+      const uint32_t at = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 0xFF)));
+      // Past the universe: the word loop below finds the word that passes it.
+      if (at > last) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), b);
+      out += 8;
+      position = at;
+      word = p[3];
+      p += 4;
+      words -= 4;
+    }
+#endif
     for (; words > 0 && (word & 0x80008000u) == alternate && plain(word); --words) {
       uint32_t at = position + ((word >> 16) & 0x7FFF);
       out[0] = static_cast<int32_t>(at);
