@@ -1211,29 +1211,76 @@ int32_t BuildRLE::CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* s
   int32_t state = runState_;
   // At most three units a run.
   const int32_t stop = std::min(n, m + kUnits / 3);
-  // Two runs a turn, one of each value, while neither is long or empty nor reaches the end.
-  const uint32_t firstValue = value;
   // 1 when the last run went out as a unit (state 2), so that a single element may be left out
   // next: the only value carried from unit to unit.
   uint32_t canLeave = static_cast<uint32_t>(state >> 1);
   const int32_t firstPair = m;
-  while (m + 2 <= stop) {
-    int32_t end0 = ends[m], end1 = ends[m + 1];
-    int64_t length0 = end0 - start + 1, length1 = static_cast<int64_t>(end1) - end0;
-    if (end1 >= last || length0 <= 0 || length1 <= 0 || length0 >= 32768 || length1 >= 32768) break;
-    count += firstValue ? length0 : length1;
-    uint32_t leftOut = static_cast<uint32_t>(length0 == 1) & canLeave;
-    units[u] = static_cast<uint16_t>(firstValue << 15 | static_cast<uint32_t>(length0));
-    u += static_cast<int32_t>(leftOut ^ 1);
-    canLeave = leftOut ^ 1;
-    leftOut = static_cast<uint32_t>(length1 == 1) & canLeave;
-    units[u] = static_cast<uint16_t>((firstValue ^ 1) << 15 | static_cast<uint32_t>(length1));
-    u += static_cast<int32_t>(leftOut ^ 1);
-    canLeave = leftOut ^ 1;
-    start = static_cast<int64_t>(end1) + 1;
-    m += 2;
+#ifdef __SSE2__
+  const __m128i one = _mm_set1_epi32(1), longest = _mm_set1_epi32(32768);
+  const __m128i evens = _mm_set_epi32(0, -1, 0, -1);
+  const __m128i members = value ? evens : _mm_xor_si128(evens, _mm_set1_epi32(-1));
+  const __m128i bits = value ? _mm_set1_epi32(0x8000) : _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+#endif
+  // Two runs a turn, one of each value, while neither is long or empty nor reaches the end.
+  const uint32_t firstValue = value;
+  // Runs for the pair loop before the eight-run loop looks again: a few after it went on,
+  // twice as many after each time it could not (runs of one element, which sets of scattered
+  // elements have at every turn, would take it in and out at a cost). Kept from call to call.
+#ifdef __SSE2__
+  int32_t budget = pairBudget_;
+#else
+  const int32_t budget = kUnits;
+#endif
+  for (bool more = true; more;) {
+#ifdef __SSE2__
+    const int32_t before = m;
+    // Eight runs a turn while none is a single element (which may be left out), long or empty,
+    // nor reaches the end: each is one unit, its length with the value's bit.
+    while (m + 8 <= stop && ends[m + 7] < last) {
+      const __m128i e0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + m));
+      const __m128i e1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + m + 4));
+      const __m128i p0 = _mm_or_si128(_mm_slli_si128(e0, 4), _mm_cvtsi32_si128(static_cast<int32_t>(start - 1)));
+      const __m128i p1 = _mm_or_si128(_mm_slli_si128(e1, 4), _mm_srli_si128(e0, 12));
+      const __m128i l0 = _mm_sub_epi32(e0, p0), l1 = _mm_sub_epi32(e1, p1);
+      const __m128i fit = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(l0, one), _mm_cmplt_epi32(l0, longest)),
+                                        _mm_and_si128(_mm_cmpgt_epi32(l1, one), _mm_cmplt_epi32(l1, longest)));
+      if (_mm_movemask_epi8(fit) != 0xFFFF) break;
+      __m128i sum = _mm_add_epi32(_mm_and_si128(l0, members), _mm_and_si128(l1, members));
+      sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+      sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+      count += _mm_cvtsi128_si32(sum);
+      // Lengths below 32768 pack to 16 bits unchanged; the value bits go on after.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + u), _mm_or_si128(_mm_packs_epi32(l0, l1), bits));
+      u += 8;
+      canLeave = 1;
+      start = static_cast<int64_t>(ends[m + 7]) + 1;
+      m += 8;
+    }
+    budget = m > before ? 8 : std::min(2 * budget, 512);
+#endif
+    more = false;
+    for (const int32_t until = std::min(stop, m + budget); m + 2 <= until;) {
+      int32_t end0 = ends[m], end1 = ends[m + 1];
+      int64_t length0 = end0 - start + 1, length1 = static_cast<int64_t>(end1) - end0;
+      if (end1 >= last || length0 <= 0 || length1 <= 0 || length0 >= 32768 || length1 >= 32768) break;
+      count += firstValue ? length0 : length1;
+      uint32_t leftOut = static_cast<uint32_t>(length0 == 1) & canLeave;
+      units[u] = static_cast<uint16_t>(firstValue << 15 | static_cast<uint32_t>(length0));
+      u += static_cast<int32_t>(leftOut ^ 1);
+      canLeave = leftOut ^ 1;
+      leftOut = static_cast<uint32_t>(length1 == 1) & canLeave;
+      units[u] = static_cast<uint16_t>((firstValue ^ 1) << 15 | static_cast<uint32_t>(length1));
+      u += static_cast<int32_t>(leftOut ^ 1);
+      canLeave = leftOut ^ 1;
+      start = static_cast<int64_t>(end1) + 1;
+      m += 2;
+      more = m == until && m + 2 <= stop;
+    }
   }
   if (m > firstPair) state = static_cast<int32_t>(1 + canLeave);
+#ifdef __SSE2__
+  pairBudget_ = budget;
+#endif
   while (m < stop) {
     int32_t end = ends[m];
     if (end >= last) break;
