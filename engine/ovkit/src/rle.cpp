@@ -920,9 +920,8 @@ inline bool PairedMerge(const RunBlocks& x, int32_t nx, const RunBlocks& y, int3
   if (jy - j < kPairedRuns / 4 || ny - jy < kPairedRuns / 4) return false;
   int32_t i2 = ix, j2 = jy, a = 0, b = 0;
   // The first half ends at run ix of x; run jy of y, which may reach into both, is never passed
-  // before it.
-  // Each step moves an index by at most one: the bounds are checked once for as many steps as
-  // none of them can pass.
+  // before it. Each step moves an index by at most one: the bounds are checked once for as many
+  // steps as none of them can pass.
   for (int32_t t; (t = std::min({ix - i, jy + 1 - j, nx - i2, ny - j2})) > 0;)
     for (; t > 0; --t) {
       MergeStep(x, y, i, j, outA, a);
@@ -1221,7 +1220,6 @@ int32_t BuildRLE::CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* s
   const __m128i members = value ? evens : _mm_xor_si128(evens, _mm_set1_epi32(-1));
   const __m128i bits = value ? _mm_set1_epi32(0x8000) : _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
 #endif
-  // Two runs a turn, one of each value, while neither is long or empty nor reaches the end.
   const uint32_t firstValue = value;
   // Runs for the pair loop before the eight-run loop looks again: a few after it went on,
   // twice as many after each time it could not (runs of one element, which sets of scattered
@@ -1258,6 +1256,7 @@ int32_t BuildRLE::CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* s
     }
     budget = m > before ? 8 : std::min(2 * budget, 512);
 #endif
+    // Two runs a turn, one of each value, while neither is long or empty nor reaches the end.
     more = false;
     for (const int32_t until = std::min(stop, m + budget); m + 2 <= until;) {
       int32_t end0 = ends[m], end1 = ends[m + 1];

@@ -604,6 +604,56 @@ TEST(RunLengthCode, CombinationsAreCodedAsTheirMembersWrittenDirectly) {
   }
 }
 
+// Combinations whose runs are coded and decoded several at a time: runs of 2 to 9 elements
+// with, at every 37th run from a given place (of the first 400), one that must leave those loops (a single
+// element, the longest plain unit, the shortest and a longer escaped one), over a universe that
+// ends at the last run, inside it or after it. The union and the intersection of a set with
+// itself are coded as its members written directly and read back as them.
+TEST(RunLengthCode, RunsOfEveryLengthAtEveryPlaceOfABlock) {
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  const int32_t specials[] = {1, 32767, 32768, 65536, 2};
+  int round = 0;
+  for (int32_t special : specials)
+    for (int32_t place = 0; place < 16; ++place)
+      for (int32_t tail : {0, 1, -1}) {
+        std::vector<int32_t> members;
+        int64_t at = 0, inside = 0;
+        // (4,500 runs fill more than a page; the special runs are among the first 400.)
+        for (int32_t r = 0; r < 4500; ++r) {
+          const int32_t length = r % 37 == place && r < 400 ? special : 2 + (r * 7 + place) % 8;
+          if (r % 2)
+            for (int32_t x = 0; x < length; ++x) members.push_back(static_cast<int32_t>(at + x));
+          at += length;
+          if (r == 3000) inside = at + 2;
+        }
+        // -1: the universe ends inside the last run.
+        const int32_t last = static_cast<int32_t>(at - 1 + tail);
+        while (!members.empty() && members.back() > last) members.pop_back();
+        const int op = round++ % 2;
+        SCOPED_TRACE(testing::Message() << "special " << special << " place " << place << " tail " << tail);
+        SetDescriptor d[2];
+        for (auto& one : d) Build(s.store.get(), members, last, 0)->TerminateSet(&one);
+        std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&d[0], last, 0, 0)), b(factory.OpenSet(&d[1], last, 0, 0));
+        a->Reset(0, 0);
+        b->Reset(0, 0);
+        std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op, a.get(), b.get(), last, 0));
+        ExpectCodeOfMembers(s, *c, members, last, 0);
+        RLESet again(s.store.get(), &d[0], last, 0, 0);
+        EXPECT_EQ(Members(again, last), members);
+        // Told a universe that ends well before its code does, a reader hands out nothing past
+        // it and raises.
+        const int32_t shorter = static_cast<int32_t>(inside);
+        RLESet cut(s.store.get(), &d[0], shorter, 0, 0);
+        cut.Reset(0, 0);
+        int32_t st, en, v, furthest = -1;
+        EXPECT_THROW(
+            while (cut.Next(&st, &en, &v)) furthest = std::max(furthest, en), FileException);
+        EXPECT_LE(furthest, shorter);
+        if (HasFailure()) return;
+      }
+}
+
 // Where one set's run of the value an operation looks for covers many runs of the other, the
 // other's code is copied word for word: across pages (also as they are given back), half a
 // word later than it stood, with its values read inverted, after a single element the writer
