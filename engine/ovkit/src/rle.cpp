@@ -1,5 +1,9 @@
 #include "ovkit/rle.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -474,43 +478,100 @@ int32_t RLESet::NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32
 int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
   const uint32_t* p = readPosition_;
   const uint32_t* const stop = bufferEnd_;
-  const int64_t last = lastElement_;
+  // (No universe: the first word passes it.)
+  const uint32_t last = lastElement_ < 0 ? 0 : static_cast<uint32_t>(lastElement_);
   uint32_t word = currentWord_;
   uint32_t expected = static_cast<uint32_t>(expectedValue_);
-  int64_t position = position_;
+  // Positions as unsigned words: the first may be -1, and nothing in a word's two units can
+  // carry one past 2^32 (the universe ends below 2^31).
+  uint32_t position = static_cast<uint32_t>(position_);
+  int32_t* out = ends + n;
   // Up to four runs a word, and the word after it must be in the buffer.
   int64_t words = std::min<int64_t>((room - n) / 4, stop - p);
-  for (; words > 0; --words) {
-    // A length of 0 (the end unit, an escape) in either half: a borrow into bit 15 or 31.
-    if (((word & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u) break;
-    uint32_t high = word >> 16, low = word & 0xFFFF;
-    int32_t m = n;
-    uint32_t value = high >> 15;
-    uint32_t skip = value ^ expected;
-    int64_t at = position + skip;
-    ends[m] = static_cast<int32_t>(at);
-    m += static_cast<int32_t>(skip);
-    at += high & 0x7FFF;
-    ends[m++] = static_cast<int32_t>(at);
-    uint32_t lowValue = low >> 15;
-    skip = lowValue ^ value ^ 1;
-    at += skip;
-    ends[m] = static_cast<int32_t>(at);
-    m += static_cast<int32_t>(skip);
-    at += low & 0x7FFF;
-    ends[m++] = static_cast<int32_t>(at);
-    // Past the universe: UnitRun raises at the run that passes it.
-    if (at > last) break;
-    expected = lowValue ^ 1;
-    position = at;
-    n = m;
-    word = *p++;
+  // A length of 0 (the end unit, an escape) in either half: a borrow into bit 15 or 31.
+  auto plain = [](uint32_t w) { return !(((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u); };
+  // Units that alternate in value (two runs a word, no element left out, the value expected
+  // next kept) go through a shorter loop while they last. The other loop looks for them again
+  // only every kRecheck words: looked for at each word, it cost sets whose runs are mostly
+  // single elements more than it saved.
+  constexpr int64_t kRecheck = 16;
+  for (;;) {
+    const uint32_t alternate = expected << 31 | (expected ^ 1) << 15;
+#ifdef __SSE2__
+    // Four words at a time: their eight lengths summed along two vectors onto the position.
+    // (The current word and the three after it; the word after those is in the buffer.)
+    const __m128i shape = _mm_set1_epi32(static_cast<int32_t>(alternate));
+    const __m128i signs = _mm_set1_epi32(static_cast<int32_t>(0x80008000u));
+    const __m128i lengths = _mm_set1_epi32(0x7FFF7FFF), borrow = _mm_set1_epi32(0x00010001),
+                  low15 = _mm_set1_epi32(0x7FFF);
+    while (words >= 4 && (word & 0x80008000u) == alternate) {
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+      const __m128i wrong = _mm_or_si128(_mm_xor_si128(_mm_and_si128(g, signs), shape),
+                                         _mm_and_si128(_mm_sub_epi32(_mm_and_si128(g, lengths), borrow), signs));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(wrong, _mm_setzero_si128())) != 0xFFFF) break;
+      const __m128i high = _mm_and_si128(_mm_srli_epi32(g, 16), low15), low = _mm_and_si128(g, low15);
+      __m128i a = _mm_unpacklo_epi32(high, low), b = _mm_unpackhi_epi32(high, low);
+      a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+      a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+      a = _mm_add_epi32(a, _mm_set1_epi32(static_cast<int32_t>(position)));
+      b = _mm_add_epi32(b, _mm_slli_si128(b, 4));
+      b = _mm_add_epi32(b, _mm_slli_si128(b, 8));
+      b = _mm_add_epi32(b, _mm_shuffle_epi32(a, 0xFF));
+      const uint32_t at = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 0xFF)));
+      // Past the universe: the word loop below finds the word that passes it.
+      if (at > last) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), b);
+      out += 8;
+      position = at;
+      word = p[3];
+      p += 4;
+      words -= 4;
+    }
+#endif
+    for (; words > 0 && (word & 0x80008000u) == alternate && plain(word); --words) {
+      uint32_t at = position + ((word >> 16) & 0x7FFF);
+      out[0] = static_cast<int32_t>(at);
+      at += word & 0x7FFF;
+      out[1] = static_cast<int32_t>(at);
+      if (at > last) goto end;
+      position = at;
+      out += 2;
+      word = *p++;
+    }
+    const int64_t until = words > kRecheck ? words - kRecheck : 0;
+    for (; words > until; --words) {
+      if (!plain(word)) goto end;
+      const uint32_t value = word >> 31;
+      uint32_t skip = value ^ expected;
+      uint32_t at = position + skip;
+      int32_t* o = out;
+      *o = static_cast<int32_t>(at);
+      o += skip;
+      at += (word >> 16) & 0x7FFF;
+      *o++ = static_cast<int32_t>(at);
+      const uint32_t lowValue = (word >> 15) & 1;
+      skip = lowValue ^ value ^ 1;
+      at += skip;
+      *o = static_cast<int32_t>(at);
+      o += skip;
+      at += word & 0x7FFF;
+      *o++ = static_cast<int32_t>(at);
+      // Past the universe: UnitRun raises at the run that passes it.
+      if (at > last) goto end;
+      expected = lowValue ^ 1;
+      position = at;
+      out = o;
+      word = *p++;
+    }
+    if (words <= 0) break;
   }
+end:
   readPosition_ = const_cast<uint32_t*>(p);
   currentWord_ = word;
   expectedValue_ = static_cast<int32_t>(expected);
   position_ = static_cast<int32_t>(position);
-  return n;
+  return static_cast<int32_t>(out - ends);
 }
 
 namespace {
@@ -612,6 +673,17 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
   constexpr int32_t kChunk = kSkipChunk;
   const int64_t limit = std::min<int64_t>(target, lastElement_);
   int32_t passed = 0;
+  // The words passed follow each other in the buffer: they go to the writer at once, before the
+  // next buffer loads and at the end.
+  const uint32_t* copyFrom = nullptr;
+  int32_t copyCount = 0;
+  uint32_t copyBefore = 0;
+  auto putCopied = [&] {
+    if constexpr (copy) {
+      if (copyCount) to->PutWords(copyFrom, copyCount, copyBefore, static_cast<uint32_t>(inverted_));
+      copyCount = 0;
+    }
+  };
   for (;;) {
     // The current word is the one before the reading position, when it came from the buffer
     // (the sets of no, one or every element have none).
@@ -641,7 +713,13 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
         ++k;
       }
     }
-    if constexpr (copy) to->PutWords(q, k, static_cast<uint32_t>(expectedValue_ ^ 1) & 1, static_cast<uint32_t>(inverted_));
+    if constexpr (copy) {
+      if (copyCount == 0) {
+        copyFrom = q;
+        copyBefore = static_cast<uint32_t>(expectedValue_ ^ 1) & 1;
+      }
+      copyCount += k;
+    }
     position_ = static_cast<int32_t>(at);
     expectedValue_ = static_cast<int32_t>(((q[k - 1] >> 15) & 1) ^ 1);
     passed += k;
@@ -649,11 +727,13 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
       currentWord_ = q[k];
       readPosition_ = const_cast<uint32_t*>(q + k + 1);
     } else {
+      putCopied();
       LoadNext();
       continue;
     }
     if (k < kChunk) break;
   }
+  putCopied();
   return passed;
 }
 
@@ -808,6 +888,56 @@ class RunBlocks {
 // 1024 slower).
 constexpr int32_t kLeastCopy = 64;
 
+// One step of the merge of two streams' runs of the wanted value: the overlap of runs i and j
+// as the end of the run before it and its own end (kept when not empty), and the run that ends
+// first passed.
+[[gnu::always_inline]] inline void MergeStep(const RunBlocks& x, const RunBlocks& y, int32_t& i, int32_t& j,
+                                             int32_t* out, int32_t& k) {
+  const int32_t xe = x.ends[i], ye = y.ends[j];
+  const int32_t s = x.starts[i] > y.starts[j] ? x.starts[i] : y.starts[j];
+  const int32_t e = xe < ye ? xe : ye;
+  out[k] = s - 1;
+  out[k + 1] = e;
+  k += s <= e ? 2 : 0;
+  i += xe <= ye;
+  j += ye <= xe;
+}
+
+// Blocks of runs that interleave, from runs i and j on, are merged as two halves at once (each
+// step waits for the loads of the one before, so two independent chains take little more time
+// than one): the runs of x from the middle one on, and those of y from the first that ends at
+// or after its start, overlap nothing before them, and the merge of the first halves stops
+// where the whole merge would stand then. Ends as the merge of the whole blocks would: at the
+// end of one of them, the overlaps written to outA (nA) then outB (nB).
+constexpr int32_t kPairedRuns = 32;
+// The overlaps of a half: at most one for each run of its x (half a block, and one) and of its y.
+constexpr int32_t kPairedOut = 2 * (kBlockRuns / 4 + 1 + kBlockRuns / 2 + 1);
+
+inline bool PairedMerge(const RunBlocks& x, int32_t nx, const RunBlocks& y, int32_t ny, int32_t& i, int32_t& j,
+                        int32_t* outA, int32_t& nA, int32_t* outB, int32_t& nB) {
+  const int32_t ix = i + (nx - i) / 2;
+  const int32_t jy = static_cast<int32_t>(std::lower_bound(y.ends + j, y.ends + ny, x.starts[ix]) - y.ends);
+  if (jy - j < kPairedRuns / 4 || ny - jy < kPairedRuns / 4) return false;
+  int32_t i2 = ix, j2 = jy, a = 0, b = 0;
+  // The first half ends at run ix of x; run jy of y, which may reach into both, is never passed
+  // before it. Each step moves an index by at most one: the bounds are checked once for as many
+  // steps as none of them can pass.
+  for (int32_t t; (t = std::min({ix - i, jy + 1 - j, nx - i2, ny - j2})) > 0;)
+    for (; t > 0; --t) {
+      MergeStep(x, y, i, j, outA, a);
+      MergeStep(x, y, i2, j2, outB, b);
+    }
+  for (int32_t t; (t = std::min(ix - i, jy + 1 - j)) > 0;)
+    for (; t > 0; --t) MergeStep(x, y, i, j, outA, a);
+  for (int32_t t; (t = std::min(nx - i2, ny - j2)) > 0;)
+    for (; t > 0; --t) MergeStep(x, y, i2, j2, outB, b);
+  i = i2;
+  j = j2;
+  nA = a;
+  nB = b;
+  return true;
+}
+
 // CombineRuns for two run-length coded readers: the same runs, handed to `put` a block at a
 // time as the ends of runs that alternate from the other value, the first from `start` (the
 // first of them may be empty: an overlap at 0 has no run before it), or copied into `built` as
@@ -851,7 +981,23 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
   int32_t nx = x.Fill(op, -1);
   int32_t ny = nx ? y.Fill(op, x.starts[0]) : 0;
   int32_t i = 0, j = 0;
+  auto append = [&](const int32_t* runs, int32_t n) {
+    if (k + n > kOut) flush();
+    std::memcpy(out + k, runs, static_cast<size_t>(n) * sizeof(int32_t));
+    k += n;
+  };
+  static_assert(kPairedOut <= kOut);
+  int32_t pairedA[kPairedOut], pairedB[kPairedOut];
   while (nx && ny) {
+    // Streams that interleave (neither has many more runs left than the other, so galloping
+    // would pass little).
+    const int32_t leftX = nx - i, leftY = ny - j;
+    int32_t nA, nB;
+    if (leftX >= kPairedRuns && leftY >= kPairedRuns && leftX <= 8 * leftY && leftY <= 8 * leftX &&
+        PairedMerge(x, nx, y, ny, i, j, pairedA, nA, pairedB, nB)) {
+      append(pairedA, nA);
+      append(pairedB, nB);
+    }
     // The runs are apart within each stream, so their overlaps are apart: each one is a run
     // of the other value up to it and the overlap itself.
     while (i < nx && j < ny && k <= kOut - 2) {
@@ -952,6 +1098,17 @@ int BuildRLE::ClearSet(int freeFlag, int emptyFlag, int finalRunFlag, int polari
   finalRun_ = finalRunFlag;
   ReturnPoolBuffer();
   RangeMinimizer::ClearSet(freeFlag, emptyFlag, finalRunFlag, polarity, lastElement);
+  // A set this writer stored whole goes back by the pages it took, in the order they chain (so
+  // the store's free list ends as after reading the chain), without reading each link again.
+  const uint32_t first = pages_.empty() ? static_cast<uint32_t>(tailAt_) | kLastBit : static_cast<uint32_t>(pages_[0]);
+  if (freeFlag && mayFree_ && !released_ && runState_ == 3 && handle_ != 0 && RLESet::count_ != 0 &&
+      RLESet::count_ != 1 && RLESet::count_ != kEveryElement && static_cast<uint32_t>(handle_) == first) {
+    if (tailAt_) storage_->DeallocateTail(tailAt_, tailBytes_);
+    for (int32_t page : pages_) storage_->DeallocateBuffer(page);
+    freeFlag = 0;
+  }
+  pages_.clear();
+  tailAt_ = 0;
   RLESet::ClearSet(freeFlag, emptyFlag, finalRunFlag, polarity, lastElement);
   reservedOffset_ = -1;
   runState_ = 0;
@@ -1053,24 +1210,76 @@ int32_t BuildRLE::CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* s
   int32_t state = runState_;
   // At most three units a run.
   const int32_t stop = std::min(n, m + kUnits / 3);
-  // Two runs a turn, one of each value, while neither is long or empty nor reaches the end.
+  // 1 when the last run went out as a unit (state 2), so that a single element may be left out
+  // next: the only value carried from unit to unit.
+  uint32_t canLeave = static_cast<uint32_t>(state >> 1);
+  const int32_t firstPair = m;
+#ifdef __SSE2__
+  const __m128i one = _mm_set1_epi32(1), longest = _mm_set1_epi32(32768);
+  const __m128i evens = _mm_set_epi32(0, -1, 0, -1);
+  const __m128i members = value ? evens : _mm_xor_si128(evens, _mm_set1_epi32(-1));
+  const __m128i bits = value ? _mm_set1_epi32(0x8000) : _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+#endif
   const uint32_t firstValue = value;
-  while (m + 2 <= stop) {
-    int32_t end0 = ends[m], end1 = ends[m + 1];
-    int64_t length0 = end0 - start + 1, length1 = static_cast<int64_t>(end1) - end0;
-    if (end1 >= last || length0 <= 0 || length1 <= 0 || length0 >= 32768 || length1 >= 32768) break;
-    count += firstValue ? length0 : length1;
-    int32_t leftOut = static_cast<int32_t>(length0 == 1) & (state >> 1);
-    units[u] = static_cast<uint16_t>(firstValue << 15 | static_cast<uint32_t>(length0));
-    u += 1 - leftOut;
-    state = 2 - leftOut;
-    leftOut = static_cast<int32_t>(length1 == 1) & (state >> 1);
-    units[u] = static_cast<uint16_t>((firstValue ^ 1) << 15 | static_cast<uint32_t>(length1));
-    u += 1 - leftOut;
-    state = 2 - leftOut;
-    start = static_cast<int64_t>(end1) + 1;
-    m += 2;
+  // Runs for the pair loop before the eight-run loop looks again: a few after it went on,
+  // twice as many after each time it could not (runs of one element, which sets of scattered
+  // elements have at every turn, would take it in and out at a cost). Kept from call to call.
+#ifdef __SSE2__
+  int32_t budget = pairBudget_;
+#else
+  const int32_t budget = kUnits;
+#endif
+  for (bool more = true; more;) {
+#ifdef __SSE2__
+    const int32_t before = m;
+    // Eight runs a turn while none is a single element (which may be left out), long or empty,
+    // nor reaches the end: each is one unit, its length with the value's bit.
+    while (m + 8 <= stop && ends[m + 7] < last) {
+      const __m128i e0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + m));
+      const __m128i e1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + m + 4));
+      const __m128i p0 = _mm_or_si128(_mm_slli_si128(e0, 4), _mm_cvtsi32_si128(static_cast<int32_t>(start - 1)));
+      const __m128i p1 = _mm_or_si128(_mm_slli_si128(e1, 4), _mm_srli_si128(e0, 12));
+      const __m128i l0 = _mm_sub_epi32(e0, p0), l1 = _mm_sub_epi32(e1, p1);
+      const __m128i fit = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(l0, one), _mm_cmplt_epi32(l0, longest)),
+                                        _mm_and_si128(_mm_cmpgt_epi32(l1, one), _mm_cmplt_epi32(l1, longest)));
+      if (_mm_movemask_epi8(fit) != 0xFFFF) break;
+      __m128i sum = _mm_add_epi32(_mm_and_si128(l0, members), _mm_and_si128(l1, members));
+      sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+      sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+      count += _mm_cvtsi128_si32(sum);
+      // Lengths below 32768 pack to 16 bits unchanged; the value bits go on after.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + u), _mm_or_si128(_mm_packs_epi32(l0, l1), bits));
+      u += 8;
+      canLeave = 1;
+      start = static_cast<int64_t>(ends[m + 7]) + 1;
+      m += 8;
+    }
+    budget = m > before ? 8 : std::min(2 * budget, 512);
+#endif
+    // Two runs a turn, one of each value, while neither is long or empty nor reaches the end.
+    more = false;
+    for (const int32_t until = std::min(stop, m + budget); m + 2 <= until;) {
+      int32_t end0 = ends[m], end1 = ends[m + 1];
+      int64_t length0 = end0 - start + 1, length1 = static_cast<int64_t>(end1) - end0;
+      if (end1 >= last || length0 <= 0 || length1 <= 0 || length0 >= 32768 || length1 >= 32768) break;
+      count += firstValue ? length0 : length1;
+      uint32_t leftOut = static_cast<uint32_t>(length0 == 1) & canLeave;
+      units[u] = static_cast<uint16_t>(firstValue << 15 | static_cast<uint32_t>(length0));
+      u += static_cast<int32_t>(leftOut ^ 1);
+      canLeave = leftOut ^ 1;
+      leftOut = static_cast<uint32_t>(length1 == 1) & canLeave;
+      units[u] = static_cast<uint16_t>((firstValue ^ 1) << 15 | static_cast<uint32_t>(length1));
+      u += static_cast<int32_t>(leftOut ^ 1);
+      canLeave = leftOut ^ 1;
+      start = static_cast<int64_t>(end1) + 1;
+      m += 2;
+      more = m == until && m + 2 <= stop;
+    }
   }
+  if (m > firstPair) state = static_cast<int32_t>(1 + canLeave);
+#ifdef __SSE2__
+  pairBudget_ = budget;
+#endif
   while (m < stop) {
     int32_t end = ends[m];
     if (end >= last) break;
@@ -1124,7 +1333,19 @@ void BuildRLE::PutUnits(const uint16_t* units, int32_t n) {
     half_ = 1;
     i = 1;
   }
-  for (; i + 1 < n; i += 2) write(static_cast<uint32_t>(units[i]) << 16 | units[i + 1]);
+  while (i + 1 < n) {
+    if (at == end) {
+      // The next buffer, with the next pair.
+      write(static_cast<uint32_t>(units[i]) << 16 | units[i + 1]);
+      i += 2;
+      continue;
+    }
+    // As many pairs as the buffer takes, in a loop the compiler does a vector at a time.
+    const int64_t m = std::min<int64_t>((n - i) / 2, end - at);
+    for (int64_t t = 0; t < m; ++t) at[t] = static_cast<uint32_t>(units[i + 2 * t]) << 16 | units[i + 2 * t + 1];
+    at += m;
+    i += static_cast<int32_t>(2 * m);
+  }
   if (i < n) {
     currentWord_ = static_cast<uint32_t>(units[i]) << 16;
     half_ = 0;
@@ -1179,12 +1400,14 @@ void BuildRLE::NextBuffer() {
     // successor.
     if (!previousBuffer_) {
       reservedOffset_ = storage_->AllocateBuffer();
+      pages_.push_back(reservedOffset_);
       handle_ = reservedOffset_;
       previousBuffer_ = currentBuffer_;
       currentBuffer_ = TakeRLEBuffer();
     } else {
       ORV_SUBGOAL0(Msg1090);
       int32_t next = storage_->AllocateBuffer();
+      pages_.push_back(next);
       previousBuffer_[0] = static_cast<uint32_t>(next);
       storage_->StoreBuffer(previousBuffer_, reservedOffset_);
       std::swap(previousBuffer_, currentBuffer_);
@@ -1223,10 +1446,13 @@ void BuildRLE::SaveCurrentBuffer(uint32_t* handle) {
   ORV_TRACE("BuildRLE", "SaveCurrentBuffer");
   if (currentBuffer_[0] == kLastBit) {
     int32_t page = storage_->AllocateBuffer();
+    pages_.push_back(page);
     *handle = static_cast<uint32_t>(page);
     storage_->StoreBuffer(currentBuffer_, page);
   } else {
     int32_t at = storage_->AllocateTail(static_cast<int32_t>(currentBuffer_[0]));
+    tailAt_ = at;
+    tailBytes_ = static_cast<int32_t>(currentBuffer_[0]);
     *handle = static_cast<uint32_t>(at);
     storage_->StoreTail(currentBuffer_, at);
     *handle |= kLastBit;

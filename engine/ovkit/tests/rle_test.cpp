@@ -192,6 +192,77 @@ TEST(RunLengthCode, ClearingAStoredSetGivesBackItsPagesAndTail) {
   EXPECT_EQ(s->endOffset, end);
 }
 
+// A writer clearing the set it stored gives back the pages it took without reading their links:
+// the store must end exactly as when a reader of the set's descriptor frees it (the same free
+// pages in the same order, the same free regions), for a tail alone, pages ending in a tail or
+// in a full page, and a combination of two stored sets.
+TEST(RunLengthCode, AWriterFreesItsSetAsAReaderOfItWould) {
+  struct Case {
+    const char* name;
+    int32_t last;
+    bool combined;
+  };
+  const Case cases[] = {{"tail", 300, false},
+                        {"full last page", 16373, false},
+                        {"pages and a tail", 16773, false},
+                        {"many pages", 3 * 16374, false},
+                        {"combination", 2'000'000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetStore stores[2];
+    std::vector<int32_t> freed[2];
+    for (int way = 0; way < 2; ++way) {
+      SetStore& s = stores[way];
+      // Something stored before, so that the set's pages do not begin the file.
+      SetDescriptor before;
+      Build(s.store.get(), PairsBelow(5000), 5000, 0)->TerminateSet(&before);
+      std::unique_ptr<BuildRLE> writer;
+      std::unique_ptr<BuildRLE> parts[2];
+      std::unique_ptr<ElementRangeSet> readers[2];
+      EltRangeSetFactory factory(s.store.get());
+      if (c.combined) {
+        std::mt19937 rng(5);
+        for (int i = 0; i < 2; ++i) {
+          parts[i] = Build(s.store.get(), RandomSet(rng, c.last, 150'000, 0), c.last, 0);
+          SetDescriptor d;
+          parts[i]->TerminateSet(&d);
+          readers[i].reset(factory.OpenSet(&d, c.last, 0, 0));
+          readers[i]->Reset(0, 0);
+        }
+        writer.reset(static_cast<BuildRLE*>(
+            static_cast<RLESet*>(factory.CreateCombinedSet(0, readers[0].get(), readers[1].get(), c.last, 0))));
+      } else {
+        writer = Build(s.store.get(), PairsBelow(c.last + 1), c.last, 0);
+      }
+      SetDescriptor d;
+      writer->TerminateSet(&d);
+      ASSERT_GE(d.count, 2);
+      // Read back before it is cleared, as a query reads its results.
+      EXPECT_EQ(static_cast<int32_t>(Members(*static_cast<RLESet*>(writer.get()), c.last).size()), d.count);
+      const int32_t freeBefore = s->freePages.Size();
+      if (way == 0) {
+        writer->ClearSet(1, 1, 1, 0, -1);
+      } else {
+        RLESet reader(s.store.get(), &d, c.last, 0, 1);
+        reader.ClearSet(1, 1, 1, 0, -1);
+        writer.reset();
+      }
+      EXPECT_GT(s->freePages.Size() + s->FreeRegionCount(), freeBefore);
+      for (int32_t at; s->freePages.Size() >= 4;) {
+        s->freePages.Pop(&at, 4);
+        freed[way].push_back(at);
+      }
+    }
+    EXPECT_EQ(freed[0], freed[1]);
+    EXPECT_EQ(stores[0]->endOffset, stores[1]->endOffset);
+    ASSERT_EQ(stores[0]->FreeRegionCount(), stores[1]->FreeRegionCount());
+    for (int32_t i = 0; i < stores[0]->FreeRegionCount(); ++i) {
+      EXPECT_EQ(stores[0]->FreeRegion(i).offset, stores[1]->FreeRegion(i).offset);
+      EXPECT_EQ(stores[0]->FreeRegion(i).length, stores[1]->FreeRegion(i).length);
+    }
+  }
+}
+
 TEST(RunLengthCode, FreeAsReadGivesTheStorageBackOnce) {
   SetStore s;
   const int32_t last = 16773;
@@ -531,6 +602,56 @@ TEST(RunLengthCode, CombinationsAreCodedAsTheirMembersWrittenDirectly) {
     EXPECT_EQ(Members(again, last), want);
     if (HasFailure()) break;
   }
+}
+
+// Combinations whose runs are coded and decoded several at a time: runs of 2 to 9 elements
+// with, at every 37th run from a given place (of the first 400), one that must leave those loops (a single
+// element, the longest plain unit, the shortest and a longer escaped one), over a universe that
+// ends at the last run, inside it or after it. The union and the intersection of a set with
+// itself are coded as its members written directly and read back as them.
+TEST(RunLengthCode, RunsOfEveryLengthAtEveryPlaceOfABlock) {
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  const int32_t specials[] = {1, 32767, 32768, 65536, 2};
+  int round = 0;
+  for (int32_t special : specials)
+    for (int32_t place = 0; place < 16; ++place)
+      for (int32_t tail : {0, 1, -1}) {
+        std::vector<int32_t> members;
+        int64_t at = 0, inside = 0;
+        // (4,500 runs fill more than a page; the special runs are among the first 400.)
+        for (int32_t r = 0; r < 4500; ++r) {
+          const int32_t length = r % 37 == place && r < 400 ? special : 2 + (r * 7 + place) % 8;
+          if (r % 2)
+            for (int32_t x = 0; x < length; ++x) members.push_back(static_cast<int32_t>(at + x));
+          at += length;
+          if (r == 3000) inside = at + 2;
+        }
+        // -1: the universe ends inside the last run.
+        const int32_t last = static_cast<int32_t>(at - 1 + tail);
+        while (!members.empty() && members.back() > last) members.pop_back();
+        const int op = round++ % 2;
+        SCOPED_TRACE(testing::Message() << "special " << special << " place " << place << " tail " << tail);
+        SetDescriptor d[2];
+        for (auto& one : d) Build(s.store.get(), members, last, 0)->TerminateSet(&one);
+        std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&d[0], last, 0, 0)), b(factory.OpenSet(&d[1], last, 0, 0));
+        a->Reset(0, 0);
+        b->Reset(0, 0);
+        std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op, a.get(), b.get(), last, 0));
+        ExpectCodeOfMembers(s, *c, members, last, 0);
+        RLESet again(s.store.get(), &d[0], last, 0, 0);
+        EXPECT_EQ(Members(again, last), members);
+        // Told a universe that ends well before its code does, a reader hands out nothing past
+        // it and raises.
+        const int32_t shorter = static_cast<int32_t>(inside);
+        RLESet cut(s.store.get(), &d[0], shorter, 0, 0);
+        cut.Reset(0, 0);
+        int32_t st, en, v, furthest = -1;
+        EXPECT_THROW(
+            while (cut.Next(&st, &en, &v)) furthest = std::max(furthest, en), FileException);
+        EXPECT_LE(furthest, shorter);
+        if (HasFailure()) return;
+      }
 }
 
 // Where one set's run of the value an operation looks for covers many runs of the other, the

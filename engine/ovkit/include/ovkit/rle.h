@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ovkit/api.h"
 #include "ovkit/ranges.h"
@@ -237,6 +238,12 @@ class ORV_API BuildRLE : public RLESet, public RangeMinimizer {
   int32_t reservedOffset_ = -1;
   int32_t finalRun_;
   int32_t runState_ = 0;
+  // CodeRuns' runs for pairs before it tries eight runs at a time again.
+  int32_t pairBudget_ = 8;
+  // The pages this writer took for its set, in the order they chain, and its tail (0 for none).
+  std::vector<int32_t> pages_;
+  int32_t tailAt_ = 0;
+  int32_t tailBytes_ = 0;
 };
 
 }  // namespace orvane
