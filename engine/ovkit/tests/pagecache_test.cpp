@@ -468,3 +468,77 @@ TEST(ElementCache, SavedAndReopened) {
   EXPECT_EQ(w[2], 2997);
   EXPECT_EQ(c.ElementAddress(999), 3 * 4096 + (999 - 682) * 12);
 }
+
+namespace {
+
+// Forty pages, each filled with its own number, in a memory cache saved to `name`.
+void WriteNumberedPages(const std::string& name) {
+  OSFile f(name.c_str(), 2, kCreate);
+  MemoryCache m(8, 4096, &f, 1, nullptr);
+  for (int32_t page = 1; page <= 40; ++page) {
+    std::vector<int32_t> words(1024, page);
+    m.Append(words.data(), 4096);
+  }
+  m.SaveIn(1);
+}
+
+bool HoldsNumber(const char* page, int32_t number) {
+  for (int32_t i = 0; i < 1024; ++i) {
+    int32_t w;
+    std::memcpy(&w, page + 4 * i, 4);
+    if (w != number) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A store opened for reading only hands its pages out where the file's mapping holds them;
+// a page asked for to be changed becomes the entry's own copy first, and the file stays as it
+// was. Pages handed out before the file is opened again stay readable (the old mapping lives
+// as long as the store), and a writable open keeps every page in its entry.
+TEST(MemoryCache, ReadOnlyPagesAreHandedOutInPlaceAndCopiedOnlyToBeChanged) {
+  ScratchDir dir;
+  std::string name = dir / "pages.dat";
+  WriteNumberedPages(name);
+  const std::string before = ReadFile(name);
+  {
+    OSFile f(name.c_str(), 0, 0);
+    MemoryCache m(8, &f, nullptr);  // fewer entries than pages: entries are recycled
+    for (int round = 0; round < 2; ++round)
+      for (int32_t page = 1; page <= 40; ++page) {
+        const char* p = m.Address(page * 4096, 0);
+        ASSERT_TRUE(HoldsNumber(p, page)) << "page " << page;
+        CacheEntry* e = m.Page(page * 4096, nullptr);
+        EXPECT_EQ(e->mapped, p);
+      }
+    EXPECT_TRUE(m.Store()->PagesMapped());
+
+    const char* kept = m.Address(3 * 4096, 0);
+    char* changed = m.Address(5 * 4096, 1);
+    CacheEntry* e = m.Page(5 * 4096, nullptr);
+    EXPECT_EQ(e->mapped, nullptr);
+    EXPECT_EQ(changed, e->Inline());
+    EXPECT_EQ(e->dirty, 1);
+    EXPECT_TRUE(HoldsNumber(changed, 5));
+    std::memset(changed, 0x7F, 4096);
+    EXPECT_EQ(m.Address(5 * 4096 + 8, 0), changed + 8);
+    // A read-only store cannot write it back: the test puts the page as it was and drops it.
+    const std::vector<int32_t> five(1024, 5);
+    std::memcpy(changed, five.data(), 4096);
+    e->dirty = 0;
+
+    f.Close();
+    f.Open(0, 0);
+    for (int32_t page = 1; page <= 40; ++page) ASSERT_TRUE(HoldsNumber(m.Address(page * 4096, 0), page));
+    EXPECT_TRUE(HoldsNumber(kept, 3));
+  }
+  EXPECT_EQ(ReadFile(name), before);
+
+  OSFile f(name.c_str(), 2, 0);
+  MemoryCache m(8, &f, nullptr);
+  for (int32_t page = 1; page <= 40; ++page) {
+    ASSERT_TRUE(HoldsNumber(m.Address(page * 4096, 0), page));
+    EXPECT_EQ(m.Page(page * 4096, nullptr)->mapped, nullptr);
+  }
+}
