@@ -1,5 +1,6 @@
 #include "ovkit/lrucache.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,9 +105,28 @@ LRUEntry* LRUCache::TakeFree() {
     return e;
   }
   if (freshNext_ == freshEnd_) return nullptr;
+  if (freshNext_ >= populatedTo_) PopulateFresh();
   auto* e = reinterpret_cast<LRUEntry*>(freshNext_);
   freshNext_ += entrySize_;
   return e;
+}
+
+// The next fresh entries' pages made present and writable, more at each step up to 16
+// entries; a system without the call faults them in one by one as before.
+void LRUCache::PopulateFresh() {
+  const int64_t left = (freshEnd_ - freshNext_) / entrySize_;
+  const int64_t take = std::min<int64_t>(populateStep_, left);
+  populateStep_ = std::min(populateStep_ * 2, 16);
+  populatedTo_ = freshNext_ + take * entrySize_;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(freshNext_) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(populatedTo_) + page - 1) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
 }
 
 bool LRUCache::GetEntry(LRUEntry** entry, LRUPin* pin) {
@@ -224,8 +244,9 @@ void LRUCache::Grow(int32_t count) {
     Block b{static_cast<char*>(block), n * entrySize_};
     blocks_.PushElement(&b);
     for (; freshNext_ != freshEnd_; freshNext_ += entrySize_) PushFree(reinterpret_cast<LRUEntry*>(freshNext_));
-    freshNext_ = b.base;
+    freshNext_ = populatedTo_ = b.base;
     freshEnd_ = b.base + b.bytes;
+    populateStep_ = 8;
     total_ += static_cast<int32_t>(n);
     remaining -= n;
   }
@@ -279,7 +300,7 @@ void LRUCache::Resize(int32_t count) {
   }
   head_ = copied ? EntryAt(base, 0, entrySize_) : nullptr;
   freeList_ = nullptr;
-  freshNext_ = freshEnd_ = nullptr;
+  freshNext_ = freshEnd_ = populatedTo_ = nullptr;
   for (int64_t i = fresh - 1; i >= copied; --i) PushFree(EntryAt(base, i, entrySize_));
 
   // Keep the blocks that hold pinned entries; free the others.

@@ -91,6 +91,11 @@ class ORV_API LRUCache : public EntryCache {
   // empty.
   char* freshNext_ = nullptr;
   char* freshEnd_ = nullptr;
+  // Fresh entries below this have their memory in place: the next ones are asked of the system
+  // a few at a time (one call, rather than a page fault an entry as each is first written).
+  char* populatedTo_ = nullptr;
+  int32_t populateStep_ = 8;
+  void PopulateFresh();
   StackSeq blocks_;
 };
 
