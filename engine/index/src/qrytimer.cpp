@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <utility>
 
@@ -25,6 +26,48 @@ const bool kTimerModuleReady = (TimerModule(), true);
 constexpr uint32_t kBillion = 1000000000u;
 
 uint32_t SubdocOf(const QueryResultEntry* e) { return e->key & kSubdocNumberMask; }
+
+// An entry's sort key and its place in the list.
+struct Keyed {
+  uint64_t key;
+  uint32_t place;
+};
+
+// A stable sort by the low `bytes` bytes of the keys, a counting pass a byte (one that is the
+// same in every key is passed over): equal keys keep their places' order, as a stable
+// comparison sort leaves them, with no branch on the keys' order.
+void SortByKey(std::vector<Keyed>& items, int bytes) {
+  std::vector<Keyed> other(items.size());
+  for (int byte = 0; byte < bytes; ++byte) {
+    const int shift = 8 * byte;
+    uint32_t count[256] = {};
+    for (const Keyed& k : items) ++count[(k.key >> shift) & 0xFF];
+    if (count[(items[0].key >> shift) & 0xFF] == items.size()) continue;
+    uint32_t at = 0;
+    for (uint32_t& c : count) at += std::exchange(c, at);
+    for (const Keyed& k : items) other[count[(k.key >> shift) & 0xFF]++] = k;
+    items.swap(other);
+  }
+}
+
+// The entries in the order of their keys.
+void Reorder(std::vector<QueryResultEntry*>& ranked, const std::vector<Keyed>& keys) {
+  std::vector<QueryResultEntry*> sorted(ranked.size());
+  for (size_t i = 0; i < keys.size(); ++i) sorted[i] = ranked[keys[i].place];
+  ranked.swap(sorted);
+}
+
+// A score's bits as an unsigned number that orders as the score does, highest score lowest
+// (zeros of either sign alike, as the comparison of scores takes them).
+uint64_t DescendingScoreKey(double score) {
+  if (score == 0.0) score = 0.0;
+  const uint64_t bits = std::bit_cast<uint64_t>(score);
+  const uint64_t ascending = (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
+  return ~ascending;
+}
+
+// Lists this long are sorted by their keys' bytes; shorter ones by comparing.
+constexpr size_t kCountingSortLeast = 64;
 
 }  // namespace
 
@@ -162,7 +205,17 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
   bestPerDocument_ = option == BestPerDocument;
   // Listed as the postings came: one term's postings come in subdocument order already.
   auto bySubdoc = [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); };
-  if (!std::is_sorted(ranked_.begin(), ranked_.end(), bySubdoc)) std::sort(ranked_.begin(), ranked_.end(), bySubdoc);
+  // Subdocument numbers are unique in the list: however it is sorted, the order is the same.
+  if (!std::is_sorted(ranked_.begin(), ranked_.end(), bySubdoc)) {
+    if (ranked_.size() < kCountingSortLeast || ranked_.size() > UINT32_MAX) {
+      std::sort(ranked_.begin(), ranked_.end(), bySubdoc);
+    } else {
+      std::vector<Keyed> keys(ranked_.size());
+      for (size_t i = 0; i < ranked_.size(); ++i) keys[i] = {SubdocOf(ranked_[i]), static_cast<uint32_t>(i)};
+      SortByKey(keys, 4);
+      Reorder(ranked_, keys);
+    }
+  }
   // (document, entry) in subdocument order; per document the first of the highest score wins.
   std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
   if (bestPerDocument_) perDocument.reserve(ranked_.size());
@@ -225,8 +278,22 @@ void QueryResultList::SortByScore() {
   if (unfinished_ || sorted_) return;
   // Equal scores keep the order finishing left them in (subdocument, or document with the best
   // per document), so that a caller ranking ties by document finds them ranked.
-  std::stable_sort(ranked_.begin(), ranked_.end(),
-                   [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
+  // A long list is sorted by its scores' keys; a score that is not a number orders with no
+  // other, and a list that holds one is sorted by comparing as it always was.
+  bool byKeys = ranked_.size() >= kCountingSortLeast && ranked_.size() <= UINT32_MAX;
+  std::vector<Keyed> keys;
+  if (byKeys) keys.resize(ranked_.size());
+  for (size_t i = 0; byKeys && i < ranked_.size(); ++i) {
+    byKeys = !std::isnan(ranked_[i]->score);
+    keys[i] = {DescendingScoreKey(ranked_[i]->score), static_cast<uint32_t>(i)};
+  }
+  if (byKeys) {
+    SortByKey(keys, 8);
+    Reorder(ranked_, keys);
+  } else {
+    std::stable_sort(ranked_.begin(), ranked_.end(),
+                     [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
+  }
   sorted_ = true;
 }
 
