@@ -27,34 +27,33 @@ constexpr uint32_t kBillion = 1000000000u;
 
 uint32_t SubdocOf(const QueryResultEntry* e) { return e->key & kSubdocNumberMask; }
 
-// An entry's sort key and its place in the list.
-struct Keyed {
-  uint64_t key;
-  uint32_t place;
-};
-
-// A stable sort by the low `bytes` bytes of the keys, a counting pass a byte (one that is the
-// same in every key is passed over): equal keys keep their places' order, as a stable
+// A stable sort by the low `bytes` bytes of each item's key, a counting pass a byte that differs
+// between the keys (all counts taken in one read): equal keys keep their order, as a stable
 // comparison sort leaves them, with no branch on the keys' order.
-void SortByKey(std::vector<Keyed>& items, int bytes) {
-  std::vector<Keyed> other(items.size());
-  for (int byte = 0; byte < bytes; ++byte) {
-    const int shift = 8 * byte;
-    uint32_t count[256] = {};
-    for (const Keyed& k : items) ++count[(k.key >> shift) & 0xFF];
-    if (count[(items[0].key >> shift) & 0xFF] == items.size()) continue;
+template <class Item, class KeyOf>
+void SortByKey(std::vector<Item>& items, KeyOf keyOf, int bytes) {
+  if (items.empty()) return;
+  const uint64_t first = keyOf(items[0]);
+  uint64_t differ = 0;
+  for (const Item& k : items) differ |= keyOf(k) ^ first;
+  int passes[8], count = 0;
+  for (int byte = 0; byte < bytes; ++byte)
+    if ((differ >> (8 * byte)) & 0xFF) passes[count++] = byte;
+  if (count == 0) return;
+  std::vector<uint32_t> counts(static_cast<size_t>(count) * 256, 0);
+  for (const Item& k : items) {
+    const uint64_t key = keyOf(k);
+    for (int p = 0; p < count; ++p) ++counts[static_cast<size_t>(p) * 256 + ((key >> (8 * passes[p])) & 0xFF)];
+  }
+  std::vector<Item> other(items.size());
+  for (int p = 0; p < count; ++p) {
+    uint32_t* c = counts.data() + static_cast<size_t>(p) * 256;
     uint32_t at = 0;
-    for (uint32_t& c : count) at += std::exchange(c, at);
-    for (const Keyed& k : items) other[count[(k.key >> shift) & 0xFF]++] = k;
+    for (int d = 0; d < 256; ++d) at += std::exchange(c[d], at);
+    const int shift = 8 * passes[p];
+    for (const Item& k : items) other[c[(keyOf(k) >> shift) & 0xFF]++] = k;
     items.swap(other);
   }
-}
-
-// The entries in the order of their keys.
-void Reorder(std::vector<QueryResultEntry*>& ranked, const std::vector<Keyed>& keys) {
-  std::vector<QueryResultEntry*> sorted(ranked.size());
-  for (size_t i = 0; i < keys.size(); ++i) sorted[i] = ranked[keys[i].place];
-  ranked.swap(sorted);
 }
 
 // A score's bits as an unsigned number that orders as the score does, highest score lowest
@@ -210,10 +209,13 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
     if (ranked_.size() < kCountingSortLeast || ranked_.size() > UINT32_MAX) {
       std::sort(ranked_.begin(), ranked_.end(), bySubdoc);
     } else {
-      std::vector<Keyed> keys(ranked_.size());
-      for (size_t i = 0; i < ranked_.size(); ++i) keys[i] = {SubdocOf(ranked_[i]), static_cast<uint32_t>(i)};
-      SortByKey(keys, 4);
-      Reorder(ranked_, keys);
+      // (subdocument, place) in one word, sorted by its high half.
+      std::vector<uint64_t> keys(ranked_.size());
+      for (size_t i = 0; i < ranked_.size(); ++i) keys[i] = (uint64_t{SubdocOf(ranked_[i])} << 32) | i;
+      SortByKey(keys, [](uint64_t k) { return k >> 32; }, 4);
+      std::vector<QueryResultEntry*> sorted(ranked_.size());
+      for (size_t i = 0; i < keys.size(); ++i) sorted[i] = ranked_[static_cast<uint32_t>(keys[i])];
+      ranked_.swap(sorted);
     }
   }
   // (document, entry) in subdocument order; per document the first of the highest score wins.
@@ -281,15 +283,19 @@ void QueryResultList::SortByScore() {
   // A long list is sorted by its scores' keys; a score that is not a number orders with no
   // other, and a list that holds one is sorted by comparing as it always was.
   bool byKeys = ranked_.size() >= kCountingSortLeast && ranked_.size() <= UINT32_MAX;
+  struct Keyed {
+    uint64_t key;
+    QueryResultEntry* entry;
+  };
   std::vector<Keyed> keys;
   if (byKeys) keys.resize(ranked_.size());
   for (size_t i = 0; byKeys && i < ranked_.size(); ++i) {
     byKeys = !std::isnan(ranked_[i]->score);
-    keys[i] = {DescendingScoreKey(ranked_[i]->score), static_cast<uint32_t>(i)};
+    keys[i] = {DescendingScoreKey(ranked_[i]->score), ranked_[i]};
   }
   if (byKeys) {
-    SortByKey(keys, 8);
-    Reorder(ranked_, keys);
+    SortByKey(keys, [](const Keyed& k) { return k.key; }, 8);
+    for (size_t i = 0; i < keys.size(); ++i) ranked_[i] = keys[i].entry;
   } else {
     std::stable_sort(ranked_.begin(), ranked_.end(),
                      [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
