@@ -66,7 +66,7 @@ uint64_t DescendingScoreKey(double score) {
 }
 
 // Lists this long are sorted by their keys' bytes; shorter ones by comparing.
-constexpr size_t kCountingSortLeast = 64;
+constexpr size_t kCountingSortLeast = 256;
 
 }  // namespace
 

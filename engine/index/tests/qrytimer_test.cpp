@@ -196,7 +196,7 @@ TEST(QueryResults, RankingMatchesAStableSortOfTheModel) {
   } source;
   std::mt19937 random(72);
   const double inf = std::numeric_limits<double>::infinity();
-  for (size_t size : {1u, 2u, 63u, 64u, 65u, 300u, 4000u})
+  for (size_t size : {1u, 2u, 63u, 255u, 256u, 257u, 4000u})
     for (int distinct : {1, 3, 1000})
       for (int option : {0, 1})
         for (bool nan : {false, true}) {
