@@ -27,7 +27,7 @@ BackingStore* NewStore(OSFile* file, int32_t pageSize) {
 }
 
 LRUCache* NewLru(int32_t count, int32_t pageSize) {
-  return new LRUCache(count < 8 ? 8 : count, pageSize + kEntryHeader);
+  return new LRUCache(count < 8 ? 8 : count, pageSize + kEntryHeader, kEntryHeader);
 }
 
 BlockPool& IteratorPool() {

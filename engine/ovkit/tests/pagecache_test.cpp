@@ -1,6 +1,8 @@
 // The LRU page cache, the change notifiers and the store caches built on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -133,6 +135,48 @@ TEST(LRUCache, ResizeKeepsPinnedEntriesWhereTheyAre) {
   c.TouchEntry(e[3], &p2);
   EXPECT_THROW(c.Resize(2), InvalidArgument);
   p2.Release();
+}
+
+// Heads together, bodies apart: fresh entries' heads follow one another, every body is its
+// own, and a resize brings the entries it moves into one piece with their bodies' bytes, while
+// a pinned one keeps its place and its body. Head sizes that cannot hold the LRU words or leave
+// no body are refused.
+TEST(LRUCache, HeadsApartFromBodiesKeepEachBodyThroughRecyclingAndResize) {
+  constexpr int32_t kHead = 40, kSize = 104, kBody = kSize - kHead;
+  LRUCache c(6, kSize, kHead);
+  LRUEntry* e[6];
+  for (int i = 0; i < 6; ++i) {
+    c.GetEntry(&e[i], nullptr);
+    ASSERT_NE(e[i]->body, nullptr);
+    std::memset(e[i]->body, 'a' + i, kBody);
+    if (i > 0) {
+      EXPECT_EQ(reinterpret_cast<char*>(e[i]) - reinterpret_cast<char*>(e[i - 1]), kHead);
+    }
+  }
+  for (int i = 1; i < 6; ++i) EXPECT_GE(std::abs(e[i]->body - e[0]->body), kBody);
+  LRUEntry* again;
+  EXPECT_TRUE(c.GetEntry(&again, nullptr));  // recycled: the least recent, with its body
+  EXPECT_EQ(again, e[0]);
+  EXPECT_EQ(std::string(again->body, kBody), std::string(kBody, 'a'));
+
+  LRUPin pin;
+  c.TouchEntry(e[2], &pin);
+  char* pinnedBody = e[2]->body;
+  c.Resize(7);
+  EXPECT_EQ(e[2]->body, pinnedBody);
+  EXPECT_EQ(std::string(pinnedBody, kBody), std::string(kBody, 'c'));
+  std::string seen;
+  for (LRUEntry* r : Ring(c)) {
+    ASSERT_EQ(r->body, nullptr);
+    const std::string bytes(reinterpret_cast<char*>(r) + kHead, kBody);
+    ASSERT_EQ(bytes, std::string(kBody, bytes[0]));
+    seen += bytes[0];
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, "abdef");
+  pin.Release();
+
+  for (int32_t head : {8, 36, kSize, kSize + 8}) EXPECT_THROW(LRUCache(4, kSize, head), InvalidArgument) << head;
 }
 
 // Notifiers

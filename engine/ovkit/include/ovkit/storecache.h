@@ -14,7 +14,8 @@ class ChangeNotifier;
 class OSFile;
 class StoreCache;
 
-// An LRU entry of P + sizeof(CacheEntry) bytes: the LRU words, the page header, then the page.
+// An LRU entry of P + sizeof(CacheEntry) bytes: the LRU words, the page header, then the page
+// (kept apart in a cache made with sizeof(CacheEntry) as its head size).
 struct CacheEntry {
   LRUEntry lru;
   StoreCache* owner;
@@ -24,7 +25,8 @@ struct CacheEntry {
   // memory of the entry's own touched); null when the page lives in the entry.
   char* mapped = nullptr;
   char* Data() { return mapped ? mapped : Inline(); }
-  char* Inline() { return reinterpret_cast<char*>(this + 1); }
+  // The entry's own page: after the header, or apart in a cache whose heads lie together.
+  char* Inline() { return lru.body ? lru.body : reinterpret_cast<char*>(this + 1); }
   // Before the page is changed: marked dirty, and a page handed out from the mapping is copied
   // into the entry first (the mapping is read-only).
   inline char* Change();
@@ -88,6 +90,8 @@ class ORV_API StoreCache : public LRUClient {
   int32_t ownsNotifier_;
   ChangeNotifier* notifier_;
 };
+
+static_assert(sizeof(CacheEntry) % 8 == 0, "a cache entry's head keeps its page aligned");
 
 inline char* CacheEntry::Change() {
   if (mapped) {
