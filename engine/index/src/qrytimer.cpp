@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <utility>
 
@@ -25,6 +26,47 @@ const bool kTimerModuleReady = (TimerModule(), true);
 constexpr uint32_t kBillion = 1000000000u;
 
 uint32_t SubdocOf(const QueryResultEntry* e) { return e->key & kSubdocNumberMask; }
+
+// A stable sort by the low `bytes` bytes of each item's key, a counting pass a byte that differs
+// between the keys (all counts taken in one read): equal keys keep their order, as a stable
+// comparison sort leaves them, with no branch on the keys' order.
+template <class Item, class KeyOf>
+void SortByKey(std::vector<Item>& items, KeyOf keyOf, int bytes) {
+  if (items.empty()) return;
+  const uint64_t first = keyOf(items[0]);
+  uint64_t differ = 0;
+  for (const Item& k : items) differ |= keyOf(k) ^ first;
+  int passes[8], count = 0;
+  for (int byte = 0; byte < bytes; ++byte)
+    if ((differ >> (8 * byte)) & 0xFF) passes[count++] = byte;
+  if (count == 0) return;
+  std::vector<uint32_t> counts(static_cast<size_t>(count) * 256, 0);
+  for (const Item& k : items) {
+    const uint64_t key = keyOf(k);
+    for (int p = 0; p < count; ++p) ++counts[static_cast<size_t>(p) * 256 + ((key >> (8 * passes[p])) & 0xFF)];
+  }
+  std::vector<Item> other(items.size());
+  for (int p = 0; p < count; ++p) {
+    uint32_t* c = counts.data() + static_cast<size_t>(p) * 256;
+    uint32_t at = 0;
+    for (int d = 0; d < 256; ++d) at += std::exchange(c[d], at);
+    const int shift = 8 * passes[p];
+    for (const Item& k : items) other[c[(keyOf(k) >> shift) & 0xFF]++] = k;
+    items.swap(other);
+  }
+}
+
+// A score's bits as an unsigned number that orders as the score does, highest score lowest
+// (zeros of either sign alike, as the comparison of scores takes them).
+uint64_t DescendingScoreKey(double score) {
+  if (score == 0.0) score = 0.0;
+  const uint64_t bits = std::bit_cast<uint64_t>(score);
+  const uint64_t ascending = (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
+  return ~ascending;
+}
+
+// Lists this long are sorted by their keys' bytes; shorter ones by comparing.
+constexpr size_t kCountingSortLeast = 256;
 
 }  // namespace
 
@@ -162,7 +204,20 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
   bestPerDocument_ = option == BestPerDocument;
   // Listed as the postings came: one term's postings come in subdocument order already.
   auto bySubdoc = [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); };
-  if (!std::is_sorted(ranked_.begin(), ranked_.end(), bySubdoc)) std::sort(ranked_.begin(), ranked_.end(), bySubdoc);
+  // Subdocument numbers are unique in the list: however it is sorted, the order is the same.
+  if (!std::is_sorted(ranked_.begin(), ranked_.end(), bySubdoc)) {
+    if (ranked_.size() < kCountingSortLeast || ranked_.size() > UINT32_MAX) {
+      std::sort(ranked_.begin(), ranked_.end(), bySubdoc);
+    } else {
+      // (subdocument, place) in one word, sorted by its high half.
+      std::vector<uint64_t> keys(ranked_.size());
+      for (size_t i = 0; i < ranked_.size(); ++i) keys[i] = (uint64_t{SubdocOf(ranked_[i])} << 32) | i;
+      SortByKey(keys, [](uint64_t k) { return k >> 32; }, 4);
+      std::vector<QueryResultEntry*> sorted(ranked_.size());
+      for (size_t i = 0; i < keys.size(); ++i) sorted[i] = ranked_[static_cast<uint32_t>(keys[i])];
+      ranked_.swap(sorted);
+    }
+  }
   // (document, entry) in subdocument order; per document the first of the highest score wins.
   std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
   if (bestPerDocument_) perDocument.reserve(ranked_.size());
@@ -225,8 +280,26 @@ void QueryResultList::SortByScore() {
   if (unfinished_ || sorted_) return;
   // Equal scores keep the order finishing left them in (subdocument, or document with the best
   // per document), so that a caller ranking ties by document finds them ranked.
-  std::stable_sort(ranked_.begin(), ranked_.end(),
-                   [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
+  // A long list is sorted by its scores' keys; a score that is not a number orders with no
+  // other, and a list that holds one is sorted by comparing as it always was.
+  bool byKeys = ranked_.size() >= kCountingSortLeast && ranked_.size() <= UINT32_MAX;
+  struct Keyed {
+    uint64_t key;
+    QueryResultEntry* entry;
+  };
+  std::vector<Keyed> keys;
+  if (byKeys) keys.resize(ranked_.size());
+  for (size_t i = 0; byKeys && i < ranked_.size(); ++i) {
+    byKeys = !std::isnan(ranked_[i]->score);
+    keys[i] = {DescendingScoreKey(ranked_[i]->score), ranked_[i]};
+  }
+  if (byKeys) {
+    SortByKey(keys, [](const Keyed& k) { return k.key; }, 8);
+    for (size_t i = 0; i < keys.size(); ++i) ranked_[i] = keys[i].entry;
+  } else {
+    std::stable_sort(ranked_.begin(), ranked_.end(),
+                     [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
+  }
   sorted_ = true;
 }
 

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "ovkit/msgreg.h"
@@ -174,6 +179,66 @@ TEST(QueryResults, DocumentIteratorGivesEachDocumentOnceUnlessAllHits) {
     while (it.Next(&d, &p)) documents.push_back(d);
     EXPECT_EQ(documents, all ? (std::vector<int32_t>{3, 3, 4}) : (std::vector<int32_t>{3, 4}));
   }
+}
+
+// The ranking of a model: the entries in subdocument order (with the best per document, the
+// first of its highest), then a stable sort by score. Short and long lists, few and many
+// distinct scores, negative, zero and infinite ones, several terms' runs of postings, and a
+// score that is not a number.
+TEST(QueryResults, RankingMatchesAStableSortOfTheModel) {
+  class ThirdSource : public SubdocumentSource {
+   public:
+    bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* terms) override {
+      *document = static_cast<int32_t>(subdoc / 3);
+      *terms = 100;
+      return true;
+    }
+  } source;
+  std::mt19937 random(72);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (size_t size : {1u, 2u, 63u, 255u, 256u, 257u, 4000u})
+    for (int distinct : {1, 3, 1000})
+      for (int option : {0, 1})
+        for (bool nan : {false, true}) {
+          // (subdoc, score) as added: two terms' runs, each in ascending subdocument order.
+          std::vector<std::pair<uint32_t, double>> added;
+          for (size_t i = 0; i < size; ++i) {
+            const uint32_t subdoc = static_cast<uint32_t>(i * 5 + random() % 5);
+            double score = static_cast<double>(static_cast<int>(random() % distinct) - distinct / 3) / 4.0;
+            if (random() % 50 == 0) score = random() % 2 ? inf : -inf;
+            added.push_back({subdoc, score});
+          }
+          if (nan) added[random() % size].second = std::nan("");
+          std::stable_partition(added.begin(), added.end(), [](const auto& a) { return a.first % 2 == 0; });
+          QueryResultList list(nullptr, 0);
+          for (const auto& [subdoc, score] : added) {
+            // A zero score is the sum of two increments: a zero one lists nothing.
+            if (score == 0.0) {
+              list.Add(subdoc, 1.0, 0, 0.0, -1);
+              list.Add(subdoc, -1.0, 0, 0.0, -1);
+            } else {
+              list.Add(subdoc, score, 0, 0.0, -1);
+            }
+          }
+          list.Finish(1.0, &source, option, 3, 0.0);
+
+          std::vector<std::pair<uint32_t, double>> model = added;
+          std::sort(model.begin(), model.end());
+          if (option == 1) {
+            std::vector<std::pair<uint32_t, double>> best;
+            for (const auto& e : model)
+              if (best.empty() || best.back().first / 3 != e.first / 3)
+                best.push_back(e);
+              else if (e.second > best.back().second)
+                best.back() = e;
+            model = best;
+          }
+          std::stable_sort(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+          std::vector<uint32_t> want;
+          for (const auto& e : model) want.push_back(e.first);
+          ASSERT_EQ(Order(list), want) << size << " entries, " << distinct << " scores, option " << option
+                                       << (nan ? ", a NaN" : "");
+        }
 }
 
 }  // namespace

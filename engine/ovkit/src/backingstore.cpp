@@ -203,20 +203,47 @@ BackingStore::BackingStore(OSFile* f)
 
 BackingStore::~BackingStore() { delete scrambler; }
 
-bool BackingStore::PagesMapped() const { return mapping_ && mapping_->Mapped(); }
+bool BackingStore::PagesMapped() const { return mapping_ && mapping_->Mapped() && !mapping_->Cut(); }
 
-bool BackingStore::RetrieveMapped(int32_t offset, void* buffer) {
+bool BackingStore::MapFile() {
   if (log || file->AccessMode() != 0) return false;
   const int fd = file->Descriptor();
   if (fd != mapDescriptor_ || file->Openings() != mapOpenings_) {
     // Tried once per open file: one that cannot be mapped (or was cut short since) is read.
     mapDescriptor_ = fd;
     mapOpenings_ = file->Openings();
+    if (handedInPlace_) {
+      retired_.push_back(std::move(mapping_));
+      handedInPlace_ = false;
+    }
     if (!mapping_) mapping_ = std::make_unique<StoreMapping>();
     if (fd < 0 || !mapping_->Map(fd, pageSize)) mapping_->Unmap();
   }
-  if (!mapping_->Mapped() || static_cast<int64_t>(offset) + pageSize > mapping_->Length()) return false;
+  return mapping_->Mapped();
+}
+
+bool BackingStore::RetrieveMapped(int32_t offset, void* buffer) {
+  if (!MapFile() || static_cast<int64_t>(offset) + pageSize > mapping_->Length()) return false;
+  // A cut mapping whose pages are still held in place stays mapped (its copy would unmap it).
+  if (handedInPlace_) {
+    if (mapping_->Cut()) return false;
+    std::memcpy(buffer, mapping_->At(offset), static_cast<size_t>(pageSize));
+    return !mapping_->Cut();
+  }
   return mapping_->Copy(buffer, offset, pageSize);
+}
+
+const char* BackingStore::PageInPlace(int32_t offset, int32_t pageMode) {
+  if ((pageMode == kWordPage && swapBytes) || (pageMode == kScrambledPage && scrambler) || pageMode < kRawPage ||
+      pageMode > kScrambledPage)
+    return nullptr;
+  ORV_TRACE("BackingStore", "RetrievePage");
+  ORV_SUBGOAL0(Msg1073);
+  const int32_t end = TransferEnd(offset, pageSize, "Failure reading file");
+  if (!MapFile() || static_cast<int64_t>(offset) + pageSize > mapping_->Length() || mapping_->Cut()) return nullptr;
+  position = end;
+  handedInPlace_ = true;
+  return mapping_->At(offset);
 }
 
 uint32_t BackingStore::VersionKey() const { return Version::MakeKey("BST", 3); }

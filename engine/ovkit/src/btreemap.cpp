@@ -160,6 +160,7 @@ CacheEntry* BTreeMap::NewNode(int32_t* page) {
   else
     e = GetEntry(slot, nullptr);
   e->owner = this;
+  e->mapped = nullptr;
   e->pageAddr = *page;
   e->dirty = 1;
   std::memset(e->Data(), 0, static_cast<size_t>(PageSize()));
@@ -170,8 +171,7 @@ CacheEntry* BTreeMap::NewNode(int32_t* page) {
 
 char* BTreeMap::Node(int32_t page, int forWrite) {
   CacheEntry* e = Page(page, nullptr);
-  if (forWrite) e->dirty = 1;
-  return e->Data();
+  return forWrite ? e->Change() : e->Data();
 }
 
 void BTreeMap::ChildOf(const char* slot, bool leaf, int32_t* page, int32_t* count) const {
@@ -249,8 +249,7 @@ char* BTreeMap::Descend(const void* key, Step* path, int32_t* leafPage, int32_t*
     page = childPage;
     n = childCount;
     CacheEntry* e = Page(page, leaf ? leafPin : (key ? &pin : nullptr));
-    if (leaf && forWrite) e->dirty = 1;
-    node = e->Data();
+    node = leaf && forWrite ? e->Change() : e->Data();
   }
   *leafPage = page;
   *leafCount = n;
@@ -489,8 +488,7 @@ BTreeMap_Iterator::~BTreeMap_Iterator() {
 void BTreeMap_Iterator::FetchLeaf(int32_t page, int32_t count) {
   pin_.Release(0);
   CacheEntry* e = map_->Page(page, &pin_);
-  if (forWrite_) e->dirty = 1;
-  current_ = e->Data();
+  current_ = forWrite_ ? e->Change() : e->Data();
   leafCount_ = count;
   index_ = 0;
 }

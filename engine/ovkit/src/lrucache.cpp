@@ -54,16 +54,25 @@ void LRUPin::Release(int toFront) {
   }
 }
 
-LRUCache::LRUCache(int32_t count, int32_t entrySize)
+LRUCache::LRUCache(int32_t count, int32_t entrySize) : LRUCache(count, entrySize, 0) {}
+
+LRUCache::LRUCache(int32_t count, int32_t entrySize, int32_t headBytes)
     : entrySize_(entrySize), blocks_(2, 2, static_cast<int32_t>(sizeof(Block))) {
   if (entrySize < static_cast<int32_t>(sizeof(LRUEntry)))
     InvalidArgumentError("(entrySize >= sizeof(LRUEntry))", "LRUCache::LRUCache");
+  if (headBytes != 0 && (headBytes < static_cast<int32_t>(sizeof(LRUEntry)) || headBytes >= entrySize || headBytes % 8))
+    InvalidArgumentError("(headBytes == 0 || sizeof(LRUEntry) <= headBytes < entrySize, a multiple of 8)",
+                         "LRUCache::LRUCache");
+  headBytes_ = headBytes;
   Grow(count);
 }
 
 LRUCache::~LRUCache() {
   Block b;
-  while (blocks_.PopElement(&b)) std::free(b.base);
+  while (blocks_.PopElement(&b)) {
+    std::free(b.base);
+    std::free(b.bodies);
+  }
 }
 
 // Ring primitives. The ring is circular; head_ is the most recent entry, head_->prev the least.
@@ -104,8 +113,14 @@ LRUEntry* LRUCache::TakeFree() {
     return e;
   }
   if (freshNext_ == freshEnd_) return nullptr;
+  return TakeFresh();
+}
+
+LRUEntry* LRUCache::TakeFresh() {
   auto* e = reinterpret_cast<LRUEntry*>(freshNext_);
-  freshNext_ += entrySize_;
+  freshNext_ += freshStride_;
+  e->body = freshBody_;
+  if (freshBody_) freshBody_ += entrySize_ - headBytes_;
   return e;
 }
 
@@ -196,12 +211,13 @@ void LRUCache::AddEntries(void* block, int32_t count, int owned) {
   if (count <= 0) return;
   char* base = static_cast<char*>(block);
   if (owned) {
-    Block b{base, static_cast<int64_t>(count) * entrySize_};
+    Block b{base, static_cast<int64_t>(count) * entrySize_, nullptr, entrySize_};
     blocks_.PushElement(&b);
   }
   for (int32_t i = 0; i < count; ++i) {
     LRUEntry* e = EntryAt(base, i, entrySize_);
     e->pinCount = 0;
+    e->body = nullptr;
     e->prev = nullptr;
     e->next = i + 1 < count ? EntryAt(base, i + 1, entrySize_) : freeList_;
   }
@@ -217,15 +233,23 @@ void LRUCache::Grow(int32_t count) {
   while (remaining > 0) {
     int64_t n = remaining < limit ? remaining : limit;
     // Zeroed, so that the user words of an entry never used before read as null.
-    void* block = std::calloc(static_cast<size_t>(n), static_cast<size_t>(entrySize_));
-    if (!block) Sysmem::ThrowMemoryExhausted();
+    const int32_t stride = headBytes_ ? headBytes_ : entrySize_;
+    void* block = std::calloc(static_cast<size_t>(n), static_cast<size_t>(stride));
+    void* bodies = headBytes_ ? std::calloc(static_cast<size_t>(n), static_cast<size_t>(entrySize_ - headBytes_)) : nullptr;
+    if (!block || (headBytes_ && !bodies)) {
+      std::free(block);
+      std::free(bodies);
+      Sysmem::ThrowMemoryExhausted();
+    }
     // Its entries (zeroed, so never pinned) are linked only when taken: a large cache costs
     // nothing until its pages are used.
-    Block b{static_cast<char*>(block), n * entrySize_};
+    Block b{static_cast<char*>(block), n * stride, static_cast<char*>(bodies), stride};
     blocks_.PushElement(&b);
-    for (; freshNext_ != freshEnd_; freshNext_ += entrySize_) PushFree(reinterpret_cast<LRUEntry*>(freshNext_));
+    while (freshNext_ != freshEnd_) PushFree(TakeFresh());
     freshNext_ = b.base;
     freshEnd_ = b.base + b.bytes;
+    freshBody_ = b.bodies;
+    freshStride_ = stride;
     total_ += static_cast<int32_t>(n);
     remaining -= n;
   }
@@ -248,9 +272,9 @@ LRUEntry* LRUCache::RemoveLeastRecent() {
 }
 
 bool LRUCache::HoldsPinned(const Block& block) const {
-  int64_t n = block.bytes / entrySize_;
+  int64_t n = block.bytes / block.stride;
   for (int64_t i = 0; i < n; ++i)
-    if (EntryAt(block.base, i, entrySize_)->pinCount > 0) return true;
+    if (EntryAt(block.base, i, block.stride)->pinCount > 0) return true;
   return false;
 }
 
@@ -266,7 +290,15 @@ void LRUCache::Resize(int32_t count) {
   if (head_) {
     LRUEntry* e = head_;
     do {
-      std::memcpy(EntryAt(base, copied, entrySize_), e, static_cast<size_t>(entrySize_));
+      // An entry in two parts comes into one piece: its head, then its body.
+      LRUEntry* to = EntryAt(base, copied, entrySize_);
+      if (e->body) {
+        std::memcpy(to, e, static_cast<size_t>(headBytes_));
+        std::memcpy(reinterpret_cast<char*>(to) + headBytes_, e->body, static_cast<size_t>(entrySize_ - headBytes_));
+        to->body = nullptr;
+      } else {
+        std::memcpy(to, e, static_cast<size_t>(entrySize_));
+      }
       ++copied;
       e = e->next;
     } while (e != head_ && copied < fresh);
@@ -279,20 +311,22 @@ void LRUCache::Resize(int32_t count) {
   }
   head_ = copied ? EntryAt(base, 0, entrySize_) : nullptr;
   freeList_ = nullptr;
-  freshNext_ = freshEnd_ = nullptr;
+  freshNext_ = freshEnd_ = freshBody_ = nullptr;
   for (int64_t i = fresh - 1; i >= copied; --i) PushFree(EntryAt(base, i, entrySize_));
 
   // Keep the blocks that hold pinned entries; free the others.
   StackSeq kept(2, 2, static_cast<int32_t>(sizeof(Block)));
   Block b;
   while (blocks_.PopElement(&b)) {
-    if (pinnedCount_ > 0 && HoldsPinned(b))
+    if (pinnedCount_ > 0 && HoldsPinned(b)) {
       kept.PushElement(&b);
-    else
+    } else {
       std::free(b.base);
+      std::free(b.bodies);
+    }
   }
   while (kept.PopElement(&b)) blocks_.PushElement(&b);
-  b = Block{base, fresh * entrySize_};
+  b = Block{base, fresh * entrySize_, nullptr, entrySize_};
   blocks_.PushElement(&b);
   total_ = static_cast<int32_t>(fresh) + pinnedCount_;
   unpinnedCount_ = static_cast<int32_t>(copied);

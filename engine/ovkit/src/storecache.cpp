@@ -27,7 +27,7 @@ BackingStore* NewStore(OSFile* file, int32_t pageSize) {
 }
 
 LRUCache* NewLru(int32_t count, int32_t pageSize) {
-  return new LRUCache(count < 8 ? 8 : count, pageSize + kEntryHeader);
+  return new LRUCache(count < 8 ? 8 : count, pageSize + kEntryHeader, kEntryHeader);
 }
 
 BlockPool& IteratorPool() {
@@ -91,6 +91,7 @@ CacheEntry* StoreCache::GetEntry(CacheEntry** slot, LRUPin* pin) {
   if (recycled && e->owner) e->owner->WriteBack(e);
   *slot = e;
   e->owner = this;
+  e->mapped = nullptr;
   current_ = e;
   return e;
 }
@@ -125,7 +126,10 @@ CacheEntry* StoreCache::FetchPage(int32_t pageAddress, CacheEntry** slot, LRUPin
   e->pageAddr = pageAddress;
   e->dirty = 0;
   try {
-    store_->RetrievePage(pageAddress, e->Data(), pageMode_);
+    if (const char* inPlace = store_->PageInPlace(pageAddress, pageMode_))
+      e->mapped = const_cast<char*>(inPlace);
+    else
+      store_->RetrievePage(pageAddress, e->Data(), pageMode_);
   } catch (...) {
     *slot = nullptr;
     if (pin) *pin = LRUPin{};
@@ -278,6 +282,7 @@ char* MemoryCache::NewPage(int32_t need, bool continuing) {
   } else {
     lru_->TouchEntry(&e->lru, nullptr);
     e->owner = this;
+    e->mapped = nullptr;
   }
   e->pageAddr = page;
   e->dirty = 1;
@@ -303,9 +308,7 @@ int32_t MemoryCache::Append(const void* data, int32_t n) {
   } else {
     int32_t start = top_ & pageMask_;
     offset = top_ - start;
-    CacheEntry* e = Page(start, nullptr);
-    e->dirty = 1;
-    page = e->Data();
+    page = Page(start, nullptr)->Change();
   }
   int32_t result = top_;
   while (n > left_) {
@@ -376,8 +379,7 @@ char* MemoryCache::GetAddress(int32_t address, LRUPin* pin, int forWrite) {
   if (address < start_ || address >= top_) return nullptr;
   int32_t page = address & pageMask_;
   CacheEntry* e = Page(page, pin);
-  if (forWrite) e->dirty = 1;
-  return e->Data() + (address - page);
+  return (forWrite ? e->Change() : e->Data()) + (address - page);
 }
 
 char* MemoryCache::Address(int32_t address, int forWrite) { return GetAddress(address, nullptr, forWrite); }

@@ -19,6 +19,10 @@ class StoreMapping {
   // Copies count bytes at offset, inside the mapped length; false when the file was cut short
   // under the mapping (the mapping is then gone and the caller reads the file).
   bool Copy(void* buffer, int64_t offset, int32_t count);
+  // The mapped bytes at offset, inside the mapped length, for a reader that keeps no copy.
+  const char* At(int64_t offset) const { return reinterpret_cast<const char*>(map_.data()) + offset; }
+  // Whether a page past the file's end was touched: the file was cut short under the mapping.
+  bool Cut() const { return map_.Cut(); }
 
  private:
   pel::win32::GuardedMapping map_;

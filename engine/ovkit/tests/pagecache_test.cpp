@@ -1,6 +1,8 @@
 // The LRU page cache, the change notifiers and the store caches built on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -133,6 +135,48 @@ TEST(LRUCache, ResizeKeepsPinnedEntriesWhereTheyAre) {
   c.TouchEntry(e[3], &p2);
   EXPECT_THROW(c.Resize(2), InvalidArgument);
   p2.Release();
+}
+
+// Heads together, bodies apart: fresh entries' heads follow one another, every body is its
+// own, and a resize brings the entries it moves into one piece with their bodies' bytes, while
+// a pinned one keeps its place and its body. Head sizes that cannot hold the LRU words or leave
+// no body are refused.
+TEST(LRUCache, HeadsApartFromBodiesKeepEachBodyThroughRecyclingAndResize) {
+  constexpr int32_t kHead = 40, kSize = 104, kBody = kSize - kHead;
+  LRUCache c(6, kSize, kHead);
+  LRUEntry* e[6];
+  for (int i = 0; i < 6; ++i) {
+    c.GetEntry(&e[i], nullptr);
+    ASSERT_NE(e[i]->body, nullptr);
+    std::memset(e[i]->body, 'a' + i, kBody);
+    if (i > 0) {
+      EXPECT_EQ(reinterpret_cast<char*>(e[i]) - reinterpret_cast<char*>(e[i - 1]), kHead);
+    }
+  }
+  for (int i = 1; i < 6; ++i) EXPECT_GE(std::abs(e[i]->body - e[0]->body), kBody);
+  LRUEntry* again;
+  EXPECT_TRUE(c.GetEntry(&again, nullptr));  // recycled: the least recent, with its body
+  EXPECT_EQ(again, e[0]);
+  EXPECT_EQ(std::string(again->body, kBody), std::string(kBody, 'a'));
+
+  LRUPin pin;
+  c.TouchEntry(e[2], &pin);
+  char* pinnedBody = e[2]->body;
+  c.Resize(7);
+  EXPECT_EQ(e[2]->body, pinnedBody);
+  EXPECT_EQ(std::string(pinnedBody, kBody), std::string(kBody, 'c'));
+  std::string seen;
+  for (LRUEntry* r : Ring(c)) {
+    ASSERT_EQ(r->body, nullptr);
+    const std::string bytes(reinterpret_cast<char*>(r) + kHead, kBody);
+    ASSERT_EQ(bytes, std::string(kBody, bytes[0]));
+    seen += bytes[0];
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, "abdef");
+  pin.Release();
+
+  for (int32_t head : {8, 36, kSize, kSize + 8}) EXPECT_THROW(LRUCache(4, kSize, head), InvalidArgument) << head;
 }
 
 // Notifiers
@@ -467,4 +511,78 @@ TEST(ElementCache, SavedAndReopened) {
   std::memcpy(w, c.GetElement(999, 0), 12);
   EXPECT_EQ(w[2], 2997);
   EXPECT_EQ(c.ElementAddress(999), 3 * 4096 + (999 - 682) * 12);
+}
+
+namespace {
+
+// Forty pages, each filled with its own number, in a memory cache saved to `name`.
+void WriteNumberedPages(const std::string& name) {
+  OSFile f(name.c_str(), 2, kCreate);
+  MemoryCache m(8, 4096, &f, 1, nullptr);
+  for (int32_t page = 1; page <= 40; ++page) {
+    std::vector<int32_t> words(1024, page);
+    m.Append(words.data(), 4096);
+  }
+  m.SaveIn(1);
+}
+
+bool HoldsNumber(const char* page, int32_t number) {
+  for (int32_t i = 0; i < 1024; ++i) {
+    int32_t w;
+    std::memcpy(&w, page + 4 * i, 4);
+    if (w != number) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A store opened for reading only hands its pages out where the file's mapping holds them;
+// a page asked for to be changed becomes the entry's own copy first, and the file stays as it
+// was. Pages handed out before the file is opened again stay readable (the old mapping lives
+// as long as the store), and a writable open keeps every page in its entry.
+TEST(MemoryCache, ReadOnlyPagesAreHandedOutInPlaceAndCopiedOnlyToBeChanged) {
+  ScratchDir dir;
+  std::string name = dir / "pages.dat";
+  WriteNumberedPages(name);
+  const std::string before = ReadFile(name);
+  {
+    OSFile f(name.c_str(), 0, 0);
+    MemoryCache m(8, &f, nullptr);  // fewer entries than pages: entries are recycled
+    for (int round = 0; round < 2; ++round)
+      for (int32_t page = 1; page <= 40; ++page) {
+        const char* p = m.Address(page * 4096, 0);
+        ASSERT_TRUE(HoldsNumber(p, page)) << "page " << page;
+        CacheEntry* e = m.Page(page * 4096, nullptr);
+        EXPECT_EQ(e->mapped, p);
+      }
+    EXPECT_TRUE(m.Store()->PagesMapped());
+
+    const char* kept = m.Address(3 * 4096, 0);
+    char* changed = m.Address(5 * 4096, 1);
+    CacheEntry* e = m.Page(5 * 4096, nullptr);
+    EXPECT_EQ(e->mapped, nullptr);
+    EXPECT_EQ(changed, e->Inline());
+    EXPECT_EQ(e->dirty, 1);
+    EXPECT_TRUE(HoldsNumber(changed, 5));
+    std::memset(changed, 0x7F, 4096);
+    EXPECT_EQ(m.Address(5 * 4096 + 8, 0), changed + 8);
+    // A read-only store cannot write it back: the test puts the page as it was and drops it.
+    const std::vector<int32_t> five(1024, 5);
+    std::memcpy(changed, five.data(), 4096);
+    e->dirty = 0;
+
+    f.Close();
+    f.Open(0, 0);
+    for (int32_t page = 1; page <= 40; ++page) ASSERT_TRUE(HoldsNumber(m.Address(page * 4096, 0), page));
+    EXPECT_TRUE(HoldsNumber(kept, 3));
+  }
+  EXPECT_EQ(ReadFile(name), before);
+
+  OSFile f(name.c_str(), 2, 0);
+  MemoryCache m(8, &f, nullptr);
+  for (int32_t page = 1; page <= 40; ++page) {
+    ASSERT_TRUE(HoldsNumber(m.Address(page * 4096, 0), page));
+    EXPECT_EQ(m.Page(page * 4096, nullptr)->mapped, nullptr);
+  }
 }

@@ -69,8 +69,11 @@ LocalOVPOL::LocalOVPOL(AVObj* source, int makeCache, const CapabilityClass* clas
   ORV_POL_GOAL("LocalOVPOL", "LocalOVPOL");
   ORV_POL_SUBGOAL0(Msg2001);
   if (gLocalCount == 0 && !gSharedCache && makeCache) {
+    // Page headers together, pages apart: a page read in place from a mapping touches no page
+    // memory of its entry.
     gSharedCache = new LRUCache(PolicyOptions::SharedCacheEntries(),
-                                PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(CacheEntry)));
+                                PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(CacheEntry)),
+                                static_cast<int32_t>(sizeof(CacheEntry)));
   }
   ++gLocalCount;
 }

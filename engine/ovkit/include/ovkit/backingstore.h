@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ovkit/api.h"
 #include "ovkit/creationstamp.h"
@@ -40,6 +41,10 @@ class ORV_API BackingStore {
   void GetCreationStamp(CreationStamp::Record& record) const;
 
   void RetrievePage(int32_t offset, void* buffer, int32_t pageMode);
+  // The page where the file's mapping holds it, for a store opened for reading only whose pages
+  // need no conversion in the mode; null when the page is to be read with RetrievePage. The
+  // bytes stay valid while the store lives; a file cut short under them reads as zeros there.
+  const char* PageInPlace(int32_t offset, int32_t pageMode);
   void StorePage(int32_t offset, void* buffer, int32_t pageMode, bool restore);
 
   // Bytes at the position; a store in a transaction's log reads the bytes the transaction
@@ -109,6 +114,8 @@ class ORV_API BackingStore {
   // A page from the mapping of a file opened for reading only; false when the page is to be read
   // (a store written or in a log, a file too small, a page past what was mapped, a file cut short).
   bool RetrieveMapped(int32_t offset, void* buffer);
+  // The mapping of the file as now open, made once per open file; false when there is none.
+  bool MapFile();
 
   // Read-ahead for a store opened for reading only: an opened store's header and records come a
   // few bytes at a time, one system call each without it. The window serves only reads that go on
@@ -126,6 +133,10 @@ class ORV_API BackingStore {
   std::unique_ptr<StoreMapping> mapping_;
   int mapDescriptor_ = -1;
   uint32_t mapOpenings_ = 0;
+  // Pages of mapping_ were handed out in place: it is never unmapped before the store goes, and
+  // one made of a file opened again is kept beside it in retired_.
+  bool handedInPlace_ = false;
+  std::vector<std::unique_ptr<StoreMapping>> retired_;
 };
 
 }  // namespace orvane

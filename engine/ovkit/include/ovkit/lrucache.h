@@ -14,6 +14,9 @@ struct LRUEntry {
   int32_t pinCount;
   LRUEntry* next;
   LRUEntry* prev;
+  // In a cache whose entries are kept in two parts, the entry's body; null when the body
+  // follows the head (the user's head of the cache's head size).
+  char* body;
 };
 
 class LRUCache;
@@ -47,6 +50,10 @@ class EntryCache {
 class ORV_API LRUCache : public EntryCache {
  public:
   LRUCache(int32_t count, int32_t entrySize);
+  // Entries whose first headBytes (the LRU words and the user's head) lie together and whose
+  // bodies lie apart: a body never used is never touched, and the heads of many entries share
+  // a page (headBytes 0: one piece, as above).
+  LRUCache(int32_t count, int32_t entrySize, int32_t headBytes);
   ~LRUCache() override;
 
   bool GetEntry(LRUEntry** entry, LRUPin* pin) override;
@@ -74,6 +81,8 @@ class ORV_API LRUCache : public EntryCache {
   struct Block {
     char* base;
     int64_t bytes;
+    char* bodies;    // the bodies of a block of heads, else null
+    int32_t stride;  // from one entry of the block to the next
   };
   void Unlink(LRUEntry* e);
   void LinkBeforeHead(LRUEntry* e);
@@ -82,6 +91,7 @@ class ORV_API LRUCache : public EntryCache {
   bool HoldsPinned(const Block& block) const;
 
   int32_t entrySize_;
+  int32_t headBytes_ = 0;  // 0: entries in one piece
   int32_t total_ = 0;
   int32_t unpinnedCount_ = 0;
   int32_t pinnedCount_ = 0;
@@ -91,6 +101,10 @@ class ORV_API LRUCache : public EntryCache {
   // empty.
   char* freshNext_ = nullptr;
   char* freshEnd_ = nullptr;
+  char* freshBody_ = nullptr;  // the body of the fresh entry at freshNext_, for heads apart
+  int32_t freshStride_ = 0;
+  // The fresh entry at freshNext_, taken.
+  LRUEntry* TakeFresh();
   StackSeq blocks_;
 };
 

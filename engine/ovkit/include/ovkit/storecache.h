@@ -14,13 +14,22 @@ class ChangeNotifier;
 class OSFile;
 class StoreCache;
 
-// An LRU entry of P + 24 bytes: the LRU words, the page header, then the page.
+// An LRU entry of P + sizeof(CacheEntry) bytes: the LRU words, the page header, then the page
+// (kept apart in a cache made with sizeof(CacheEntry) as its head size).
 struct CacheEntry {
   LRUEntry lru;
   StoreCache* owner;
   int32_t dirty;
   int32_t pageAddr;
-  char* Data() { return reinterpret_cast<char*>(this + 1); }
+  // A page of a store opened for reading only, where the file's mapping holds it (no copy, no
+  // memory of the entry's own touched); null when the page lives in the entry.
+  char* mapped = nullptr;
+  char* Data() { return mapped ? mapped : Inline(); }
+  // The entry's own page: after the header, or apart in a cache whose heads lie together.
+  char* Inline() { return lru.body ? lru.body : reinterpret_cast<char*>(this + 1); }
+  // Before the page is changed: marked dirty, and a page handed out from the mapping is copied
+  // into the entry first (the mapping is read-only).
+  inline char* Change();
 };
 
 class ORV_API LRUClient {
@@ -81,6 +90,17 @@ class ORV_API StoreCache : public LRUClient {
   int32_t ownsNotifier_;
   ChangeNotifier* notifier_;
 };
+
+static_assert(sizeof(CacheEntry) % 8 == 0, "a cache entry's head keeps its page aligned");
+
+inline char* CacheEntry::Change() {
+  if (mapped) {
+    __builtin_memcpy(Inline(), mapped, static_cast<size_t>(owner->PageSize()));
+    mapped = nullptr;
+  }
+  dirty = 1;
+  return Inline();
+}
 
 class PagedMemory {
  public:
