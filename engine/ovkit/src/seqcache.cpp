@@ -466,18 +466,32 @@ int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAcces
   char* p = GetAddress(*address, &pin, 1);
   if (!p) RaiseDamagedCache(store_, "Damaged sequence address in file");
   int32_t front = 0;
-  try {
+  if (wordOrderMask_) {
+    const uint32_t mask = wordOrderMask_;
+    const uint32_t lo = static_cast<uint32_t>(Word(static_cast<const char*>(low))) & mask;
+    const uint32_t hi = static_cast<uint32_t>(Word(static_cast<const char*>(high))) & mask;
     for (int32_t i = 0; i < n; ++i) {
       char* e = p + static_cast<int64_t>(i) * E;
-      const void* k = keyOf(e);
-      if (compare(low, k) <= 0 && compare(k, high) < 0) {
+      const uint32_t k = static_cast<uint32_t>(Word(e)) & mask;
+      if (lo <= k && k < hi) {
         if (i != front) std::memcpy(e, p + static_cast<int64_t>(front) * E, static_cast<size_t>(E));
         ++front;
       }
     }
-  } catch (...) {
-    pin.Release(1);
-    throw;
+  } else {
+    try {
+      for (int32_t i = 0; i < n; ++i) {
+        char* e = p + static_cast<int64_t>(i) * E;
+        const void* k = keyOf(e);
+        if (compare(low, k) <= 0 && compare(k, high) < 0) {
+          if (i != front) std::memcpy(e, p + static_cast<int64_t>(front) * E, static_cast<size_t>(E));
+          ++front;
+        }
+      }
+    } catch (...) {
+      pin.Release(1);
+      throw;
+    }
   }
   int32_t value = n - front == 1 ? Word(p + static_cast<int64_t>(front) * E) : 0;
   pin.Release(1);
@@ -610,11 +624,22 @@ std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::BuildIndex(int32_t a
     pin.Release(1);
   }
   index->order.resize(static_cast<size_t>(length));
-  for (int32_t i = 0; i < length; ++i) index->order[i] = i;
   const char* keys = index->keys.data();
-  std::stable_sort(index->order.begin(), index->order.end(), [&](int32_t a, int32_t b) {
-    return compare(keyOf(keys + static_cast<int64_t>(a) * E), keyOf(keys + static_cast<int64_t>(b) * E)) < 0;
-  });
+  if (wordOrderMask_) {
+    // The word above the element number: a plain sort gives the stable sort's order.
+    std::vector<uint64_t> ranked(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i)
+      ranked[i] = static_cast<uint64_t>(static_cast<uint32_t>(Word(keys + static_cast<int64_t>(i) * E)) & wordOrderMask_)
+                      << 32 |
+                  static_cast<uint32_t>(i);
+    if (!std::is_sorted(ranked.begin(), ranked.end())) std::sort(ranked.begin(), ranked.end());
+    for (int32_t i = 0; i < length; ++i) index->order[i] = static_cast<int32_t>(ranked[i] & 0xFFFFFFFFu);
+  } else {
+    for (int32_t i = 0; i < length; ++i) index->order[i] = i;
+    std::stable_sort(index->order.begin(), index->order.end(), [&](int32_t a, int32_t b) {
+      return compare(keyOf(keys + static_cast<int64_t>(a) * E), keyOf(keys + static_cast<int64_t>(b) * E)) < 0;
+    });
+  }
   index->sorted.resize(index->keys.size());
   for (int32_t i = 0; i < length; ++i)
     std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * E, keys + static_cast<int64_t>(index->order[i]) * E,
