@@ -96,6 +96,14 @@ class KeptUpdates : public ::testing::Test {
                                 pel::testing::ReadFile(std::string(PEL_SAMPLES_DIR) + "/" + e->d_name));
     closedir(samples);
   }
+  // Document `number` as "d<number>.txt", saved an hour later for each later version.
+  void WriteVersion(int number, int version, const std::string& text) {
+    const std::string path = docs_ + "/d" + std::to_string(number) + ".txt";
+    pel::testing::WriteFile(path, text);
+    const time_t when = 1700000000 + version * 3600;
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
   void Write(const Doc& d, time_t when) {
     const std::string path = docs_ + "/" + d.file;
     pel::testing::WriteFile(path, Convert("CP932", "UTF-8", U8(d.text)));
@@ -1566,13 +1574,7 @@ TEST_F(KeptUpdates, RepeatedUpdatesOfTheSameDocumentsLevelOff) {
     for (int line = 0; line < 6; ++line) text += U8(lines[(number + line + version) % 4]) + "\n";
     return Convert("CP932", "UTF-8", text + U8(u8"版") + std::to_string(version) + "\n");
   };
-  auto write = [&](int number, int version) {
-    const std::string path = docs_ + "/d" + std::to_string(number) + ".txt";
-    pel::testing::WriteFile(path, textOf(number, version));
-    const time_t when = 1700000000 + version * 3600;
-    timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  };
+  auto write = [&](int number, int version) { WriteVersion(number, version, textOf(number, version)); };
   for (int i = 0; i < kDocuments; ++i) write(i, 0);
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
   const std::string box = box_ / "box";
@@ -1717,13 +1719,7 @@ TEST_F(KeptUpdates, ScatteredChangesAndDeletionsInLongPostingListsEndAsAFreshBui
     text += U8(version ? u8"新しい版です。" : u8"古い版です。") + "\n";
     return Convert("CP932", "UTF-8", text);
   };
-  auto write = [&](int number, int version) {
-    const std::string path = docs_ + "/d" + std::to_string(number) + ".txt";
-    pel::testing::WriteFile(path, textOf(number, version));
-    const time_t when = 1700000000 + version * 3600;
-    timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  };
+  auto write = [&](int number, int version) { WriteVersion(number, version, textOf(number, version)); };
   for (int i = 0; i < kDocuments; ++i) write(i, 0);
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
   // Every seventh document rewritten, every thirteenth of the rest deleted.
