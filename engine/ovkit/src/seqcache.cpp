@@ -470,19 +470,13 @@ int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAcces
     const uint32_t mask = wordOrderMask_;
     const uint32_t lo = static_cast<uint32_t>(Word(static_cast<const char*>(low))) & mask;
     const uint32_t hi = static_cast<uint32_t>(Word(static_cast<const char*>(high))) & mask;
-    if (lo < hi) {
-      // The places in range first, without a branch per element (a removal mostly finds one or
-      // none), then the walk's moves at those places: the n-th found takes the n-th element.
-      matchScratch_.resize(static_cast<size_t>(n));
-      int32_t* found = matchScratch_.data();
-      const uint32_t width = hi - lo;
-      for (int32_t i = 0; i < n; ++i) {
-        found[front] = i;
-        front += (((static_cast<uint32_t>(Word(p + static_cast<int64_t>(i) * E)) & mask) - lo) < width) ? 1 : 0;
+    for (int32_t i = 0; i < n; ++i) {
+      char* e = p + static_cast<int64_t>(i) * E;
+      const uint32_t k = static_cast<uint32_t>(Word(e)) & mask;
+      if (lo <= k && k < hi) {
+        if (i != front) std::memcpy(e, p + static_cast<int64_t>(front) * E, static_cast<size_t>(E));
+        ++front;
       }
-      for (int32_t j = 0; j < front; ++j)
-        if (found[j] != j)
-          std::memcpy(p + static_cast<int64_t>(found[j]) * E, p + static_cast<int64_t>(j) * E, static_cast<size_t>(E));
     }
   } else {
     try {

@@ -129,7 +129,6 @@ class ORV_API SequenceCache : public ElementCache {
   int32_t firstFreePage_ = -1;
   bool indexRemovals_ = true;
   uint32_t wordOrderMask_ = 0;
-  std::vector<int32_t> matchScratch_;  // places a word-order removal found in a block
   std::unordered_map<int32_t, std::unique_ptr<RemovalIndex>> removalIndexes_;  // by last block
 };
 
