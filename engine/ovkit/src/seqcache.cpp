@@ -626,13 +626,26 @@ std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::BuildIndex(int32_t a
   index->order.resize(static_cast<size_t>(length));
   const char* keys = index->keys.data();
   if (wordOrderMask_) {
-    // The word above the element number: a plain sort gives the stable sort's order.
-    std::vector<uint64_t> ranked(static_cast<size_t>(length));
-    for (int32_t i = 0; i < length; ++i)
-      ranked[i] = static_cast<uint64_t>(static_cast<uint32_t>(Word(keys + static_cast<int64_t>(i) * E)) & wordOrderMask_)
-                      << 32 |
-                  static_cast<uint32_t>(i);
-    if (!std::is_sorted(ranked.begin(), ranked.end())) std::sort(ranked.begin(), ranked.end());
+    // The word above the element number, sorted by the word's digits from the lowest, each pass
+    // keeping the order of the one before: the stable sort's order.
+    std::vector<uint64_t> ranked(static_cast<size_t>(length)), spare(static_cast<size_t>(length));
+    uint32_t highest = 0;
+    bool ascending = true;
+    for (int32_t i = 0; i < length; ++i) {
+      const uint32_t w = static_cast<uint32_t>(Word(keys + static_cast<int64_t>(i) * E)) & wordOrderMask_;
+      ranked[i] = static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(i);
+      if (i > 0 && w < static_cast<uint32_t>(ranked[i - 1] >> 32)) ascending = false;
+      highest |= w;
+    }
+    constexpr int kDigitBits = 11;
+    constexpr uint32_t kDigits = 1u << kDigitBits;
+    for (int shift = 0; !ascending && shift < 32 && (highest >> shift) != 0; shift += kDigitBits) {
+      std::vector<int32_t> start(kDigits + 1, 0);
+      for (uint64_t r : ranked) ++start[((r >> (32 + shift)) & (kDigits - 1)) + 1];
+      for (uint32_t d = 0; d < kDigits; ++d) start[d + 1] += start[d];
+      for (uint64_t r : ranked) spare[start[(r >> (32 + shift)) & (kDigits - 1)]++] = r;
+      ranked.swap(spare);
+    }
     for (int32_t i = 0; i < length; ++i) index->order[i] = static_cast<int32_t>(ranked[i] & 0xFFFFFFFFu);
   } else {
     for (int32_t i = 0; i < length; ++i) index->order[i] = i;
@@ -641,9 +654,14 @@ std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::BuildIndex(int32_t a
     });
   }
   index->sorted.resize(index->keys.size());
-  for (int32_t i = 0; i < length; ++i)
-    std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * E, keys + static_cast<int64_t>(index->order[i]) * E,
-                static_cast<size_t>(E));
+  if (E == 4) {
+    for (int32_t i = 0; i < length; ++i)
+      std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * 4, keys + static_cast<int64_t>(index->order[i]) * 4, 4);
+  } else {
+    for (int32_t i = 0; i < length; ++i)
+      std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * E, keys + static_cast<int64_t>(index->order[i]) * E,
+                  static_cast<size_t>(E));
+  }
   return index;
 }
 

@@ -375,10 +375,13 @@ void IndexedRemovalAgainstTheWalk(int32_t minGap, bool flagged) {
   std::mt19937 random(11);
   std::vector<Seq> seqs[3];
   int32_t next = 0;
+  // Flagged words are spread over more bits, so that their order takes every digit of a sort
+  // by words.
+  const int32_t scale = flagged ? 64 : 1;
   auto numbers = [&](int32_t n) {
     std::vector<int32_t> v(static_cast<size_t>(n));
     for (auto& x : v) {
-      x = next += minGap + static_cast<int32_t>(random() % 3);
+      x = (next += minGap + static_cast<int32_t>(random() % 3)) * scale;
       if (flagged) x = static_cast<int32_t>(static_cast<uint32_t>(x) | (static_cast<uint32_t>(random() % 16) << 28));
     }
     return v;
@@ -409,6 +412,8 @@ void IndexedRemovalAgainstTheWalk(int32_t minGap, bool flagged) {
     // Mostly a document's few postings, now and then a wide range; the bounds carry flags too.
     int32_t low = static_cast<int32_t>(random() % static_cast<uint32_t>(next + 1));
     int32_t high = low + 1 + static_cast<int32_t>(random() % (op == 1 ? 3000 : 4));
+    low *= scale;
+    high *= scale;
     if (flagged) {
       low = static_cast<int32_t>(static_cast<uint32_t>(low) | (static_cast<uint32_t>(random() % 16) << 28));
       high = static_cast<int32_t>(static_cast<uint32_t>(high) | (static_cast<uint32_t>(random() % 16) << 28));
