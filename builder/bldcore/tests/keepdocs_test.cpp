@@ -96,6 +96,14 @@ class KeptUpdates : public ::testing::Test {
                                 pel::testing::ReadFile(std::string(PEL_SAMPLES_DIR) + "/" + e->d_name));
     closedir(samples);
   }
+  // Document `number` as "d<number>.txt", saved an hour later for each later version.
+  void WriteVersion(int number, int version, const std::string& text) {
+    const std::string path = docs_ + "/d" + std::to_string(number) + ".txt";
+    pel::testing::WriteFile(path, text);
+    const time_t when = 1700000000 + version * 3600;
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
   void Write(const Doc& d, time_t when) {
     const std::string path = docs_ + "/" + d.file;
     pel::testing::WriteFile(path, Convert("CP932", "UTF-8", U8(d.text)));
@@ -1566,13 +1574,7 @@ TEST_F(KeptUpdates, RepeatedUpdatesOfTheSameDocumentsLevelOff) {
     for (int line = 0; line < 6; ++line) text += U8(lines[(number + line + version) % 4]) + "\n";
     return Convert("CP932", "UTF-8", text + U8(u8"版") + std::to_string(version) + "\n");
   };
-  auto write = [&](int number, int version) {
-    const std::string path = docs_ + "/d" + std::to_string(number) + ".txt";
-    pel::testing::WriteFile(path, textOf(number, version));
-    const time_t when = 1700000000 + version * 3600;
-    timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  };
+  auto write = [&](int number, int version) { WriteVersion(number, version, textOf(number, version)); };
   for (int i = 0; i < kDocuments; ++i) write(i, 0);
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
   const std::string box = box_ / "box";
@@ -1700,4 +1702,62 @@ TEST_F(KeptUpdates, ABoxSavedWithoutStampsAnswersAndRecordsThemAtItsNextUpdate) 
   EXPECT_EQ(bldtest::StampFaults(box), "");
   r = Query(box, U8(kSecond[0].word));
   EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out << r.err;
+}
+
+// Words shared by every document have posting lists of several pages: an update that rewrites
+// and deletes documents scattered over the box takes each one's postings out of those long lists
+// (through their removal index) and out of short ones, and the box then pictures like one built
+// afresh, for the shared words, the words some documents share and the words only the old
+// versions held.
+TEST_F(KeptUpdates, ScatteredChangesAndDeletionsInLongPostingListsEndAsAFreshBuild) {
+  constexpr int kDocuments = 1400;
+  auto textOf = [](int number, int version) {
+    const char8_t* shared[] = {u8"駅の近くで新しい店を見つけました。", u8"夕方から雨が降り始めました。",
+                               u8"週末は家族で公園へ出かけます。"};
+    std::string text = U8(u8"検索の記録") + std::to_string(number) + "\n" + U8(u8"今日も検索をしました。") + "\n";
+    text += U8(shared[(number + version) % 3]) + "\n";
+    text += U8(version ? u8"新しい版です。" : u8"古い版です。") + "\n";
+    return Convert("CP932", "UTF-8", text);
+  };
+  auto write = [&](int number, int version) { WriteVersion(number, version, textOf(number, version)); };
+  for (int i = 0; i < kDocuments; ++i) write(i, 0);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  // Every seventh document rewritten, every thirteenth of the rest deleted.
+  int live = kDocuments;
+  for (int i = 3; i < kDocuments; ++i) {
+    if (i % 7 == 0) {
+      write(i, 1);
+    } else if (i % 13 == 0) {
+      ASSERT_EQ(unlink((docs_ + "/d" + std::to_string(i) + ".txt").c_str()), 0);
+      --live;
+    }
+  }
+  bldtest::BuilderRun run = box_.Run({"/b", "/c", "/s", "update", "list"});
+  ASSERT_EQ(run.status, 100) << run.err;
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+  const std::vector<std::string> old = {textOf(0, 0), textOf(1, 0), textOf(2, 0)};
+  const bldtest::BoxPicture updated = bldtest::PictureOf(box_ / "box", old);
+  const bldtest::BoxPicture expected = bldtest::PictureOf(box_ / "fresh", old);
+  EXPECT_EQ(updated.count, live);
+  EXPECT_EQ(updated.count, expected.count);
+  EXPECT_EQ(updated.statisticsCount, expected.statisticsCount);
+  EXPECT_EQ(updated.frequency, expected.frequency);
+  EXPECT_EQ(updated.postings, expected.postings);
+  // The shared word's list is longer than a page of postings (8,192-byte pages of 4-byte words).
+  const std::string shared = Convert("CP932", "UTF-8", U8(u8"検索"));
+  ASSERT_TRUE(updated.frequency.count(shared));
+  int postings = 0;
+  for (const auto& [url, n] : updated.postings.at(shared)) postings += n;
+  EXPECT_GT(postings, 2046);
+  EXPECT_EQ(updated.postings.at(shared).count("(no live document)"), 0u);
+  // The search counts the same hits in both.
+  auto hits = [](const std::string& out) {
+    const size_t at = out.find("hits: ");
+    return at == std::string::npos ? std::string("(none)") : out.substr(at, out.find('\n', at) - at);
+  };
+  for (const char8_t* word : {u8"古い版", u8"新しい版", u8"検索", u8"公園"}) {
+    pel::testing::ProgramRun r = Query(box_ / "box", U8(word)), f = Query(box_ / "fresh", U8(word));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(hits(r.out), hits(f.out)) << U8(word);
+  }
 }

@@ -39,6 +39,7 @@ void CheckKey(BackingStore& store, const char* tag, const char* where) {
 IDFWeights::IDFWeights(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t postingSize, int32_t align)
     : SequenceCache(lru, pageSize, file, postingSize, align, nullptr) {
   if (postingSize != 4 && postingSize < 8) InvalidArgumentError("(postingSize == 4 || postingSize >= 8)", "IDFWeights::IDFWeights");
+  SetWordOrder(kDocumentMask);  // CompareDocuments' order
 }
 
 IDFWeights::IDFWeights(LRUCache* lru, OSFile* file) : SequenceCache(lru, file, nullptr) {
@@ -46,6 +47,7 @@ IDFWeights::IDFWeights(LRUCache* lru, OSFile* file) : SequenceCache(lru, file, n
     errno = 0;
     ORV_RAISE(FileException, store_->FileName(), "Damaged postings record in file");
   }
+  SetWordOrder(kDocumentMask);
 }
 
 IDFWeights::~IDFWeights() = default;

@@ -466,18 +466,32 @@ int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAcces
   char* p = GetAddress(*address, &pin, 1);
   if (!p) RaiseDamagedCache(store_, "Damaged sequence address in file");
   int32_t front = 0;
-  try {
+  if (wordOrderMask_) {
+    const uint32_t mask = wordOrderMask_;
+    const uint32_t lo = static_cast<uint32_t>(Word(static_cast<const char*>(low))) & mask;
+    const uint32_t hi = static_cast<uint32_t>(Word(static_cast<const char*>(high))) & mask;
     for (int32_t i = 0; i < n; ++i) {
       char* e = p + static_cast<int64_t>(i) * E;
-      const void* k = keyOf(e);
-      if (compare(low, k) <= 0 && compare(k, high) < 0) {
+      const uint32_t k = static_cast<uint32_t>(Word(e)) & mask;
+      if (lo <= k && k < hi) {
         if (i != front) std::memcpy(e, p + static_cast<int64_t>(front) * E, static_cast<size_t>(E));
         ++front;
       }
     }
-  } catch (...) {
-    pin.Release(1);
-    throw;
+  } else {
+    try {
+      for (int32_t i = 0; i < n; ++i) {
+        char* e = p + static_cast<int64_t>(i) * E;
+        const void* k = keyOf(e);
+        if (compare(low, k) <= 0 && compare(k, high) < 0) {
+          if (i != front) std::memcpy(e, p + static_cast<int64_t>(front) * E, static_cast<size_t>(E));
+          ++front;
+        }
+      }
+    } catch (...) {
+      pin.Release(1);
+      throw;
+    }
   }
   int32_t value = n - front == 1 ? Word(p + static_cast<int64_t>(front) * E) : 0;
   pin.Release(1);
@@ -610,15 +624,44 @@ std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::BuildIndex(int32_t a
     pin.Release(1);
   }
   index->order.resize(static_cast<size_t>(length));
-  for (int32_t i = 0; i < length; ++i) index->order[i] = i;
   const char* keys = index->keys.data();
-  std::stable_sort(index->order.begin(), index->order.end(), [&](int32_t a, int32_t b) {
-    return compare(keyOf(keys + static_cast<int64_t>(a) * E), keyOf(keys + static_cast<int64_t>(b) * E)) < 0;
-  });
+  if (wordOrderMask_) {
+    // The word above the element number, sorted by the word's digits from the lowest, each pass
+    // keeping the order of the one before: the stable sort's order.
+    std::vector<uint64_t> ranked(static_cast<size_t>(length)), spare(static_cast<size_t>(length));
+    uint32_t highest = 0;
+    bool ascending = true;
+    for (int32_t i = 0; i < length; ++i) {
+      const uint32_t w = static_cast<uint32_t>(Word(keys + static_cast<int64_t>(i) * E)) & wordOrderMask_;
+      ranked[i] = static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(i);
+      if (i > 0 && w < static_cast<uint32_t>(ranked[i - 1] >> 32)) ascending = false;
+      highest |= w;
+    }
+    constexpr int kDigitBits = 11;
+    constexpr uint32_t kDigits = 1u << kDigitBits;
+    for (int shift = 0; !ascending && shift < 32 && (highest >> shift) != 0; shift += kDigitBits) {
+      std::vector<int32_t> start(kDigits + 1, 0);
+      for (uint64_t r : ranked) ++start[((r >> (32 + shift)) & (kDigits - 1)) + 1];
+      for (uint32_t d = 0; d < kDigits; ++d) start[d + 1] += start[d];
+      for (uint64_t r : ranked) spare[start[(r >> (32 + shift)) & (kDigits - 1)]++] = r;
+      ranked.swap(spare);
+    }
+    for (int32_t i = 0; i < length; ++i) index->order[i] = static_cast<int32_t>(ranked[i] & 0xFFFFFFFFu);
+  } else {
+    for (int32_t i = 0; i < length; ++i) index->order[i] = i;
+    std::stable_sort(index->order.begin(), index->order.end(), [&](int32_t a, int32_t b) {
+      return compare(keyOf(keys + static_cast<int64_t>(a) * E), keyOf(keys + static_cast<int64_t>(b) * E)) < 0;
+    });
+  }
   index->sorted.resize(index->keys.size());
-  for (int32_t i = 0; i < length; ++i)
-    std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * E, keys + static_cast<int64_t>(index->order[i]) * E,
-                static_cast<size_t>(E));
+  if (E == 4) {
+    for (int32_t i = 0; i < length; ++i)
+      std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * 4, keys + static_cast<int64_t>(index->order[i]) * 4, 4);
+  } else {
+    for (int32_t i = 0; i < length; ++i)
+      std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * E, keys + static_cast<int64_t>(index->order[i]) * E,
+                  static_cast<size_t>(E));
+  }
   return index;
 }
 

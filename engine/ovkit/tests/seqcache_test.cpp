@@ -350,24 +350,47 @@ std::string FileBytes(const std::string& name) {
   return bytes;
 }
 
-// Removals from long lists through the per-list index leave exactly what the walk over the
-// whole list leaves: the same elements in the same places, the same free space and file.
-// With MIN_GAP 0 a list holds runs of equal keys, whose order the index must keep as the walk does.
-void IndexedRemovalAgainstTheWalk(int32_t minGap) {
-  SeqFile indexed, walked;
+// Postings keep flags in their top four bits; they are ordered by the rest, unsigned.
+constexpr uint32_t kWordMask = 0x0FFFFFFFu;
+int CompareMaskedWords(const void* a, const void* b) {
+  uint32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  x &= kWordMask;
+  y &= kWordMask;
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// Removals from long lists through the per-list index, and removals that compare words directly
+// (short lists and long ones), leave exactly what the walk over the whole list leaves: the same
+// elements in the same places, the same free space and file. With MIN_GAP 0 a list holds runs of
+// equal keys, whose order the index must keep as the walk does; FLAGGED elements carry random top
+// bits that the order ignores.
+void IndexedRemovalAgainstTheWalk(int32_t minGap, bool flagged) {
+  SeqFile indexed, walked, worded;
   walked.cache->SetRemovalIndexing(false);
-  SequenceCache* caches[2] = {indexed.cache.get(), walked.cache.get()};
+  worded.cache->SetWordOrder(kWordMask);
+  SequenceCache* caches[3] = {indexed.cache.get(), walked.cache.get(), worded.cache.get()};
+  const Comparison compare = flagged ? CompareMaskedWords : CompareIntKeys;
   std::mt19937 random(11);
-  std::vector<Seq> seqs[2];
+  std::vector<Seq> seqs[3];
   int32_t next = 0;
+  // Flagged words are spread over more bits, so that their order takes every digit of a sort
+  // by words.
+  const int32_t scale = flagged ? 64 : 1;
   auto numbers = [&](int32_t n) {
     std::vector<int32_t> v(static_cast<size_t>(n));
-    for (auto& x : v) x = next += minGap + static_cast<int32_t>(random() % 3);
+    for (auto& x : v) {
+      x = (next += minGap + static_cast<int32_t>(random() % 3)) * scale;
+      if (flagged) x = static_cast<int32_t>(static_cast<uint32_t>(x) | (static_cast<uint32_t>(random() % 16) << 28));
+    }
     return v;
   };
-  for (int i = 0; i < 6; ++i) {
-    std::vector<int32_t> v = numbers(1500 + static_cast<int32_t>(random() % 4000));
-    for (int k = 0; k < 2; ++k) seqs[k].push_back(Make(*caches[k], v));
+  for (int i = 0; i < 9; ++i) {
+    // Six lists of several blocks, three within one block.
+    std::vector<int32_t> v = numbers(i < 6 ? 1500 + static_cast<int32_t>(random() % 4000)
+                                           : 20 + static_cast<int32_t>(random() % 1000));
+    for (int k = 0; k < 3; ++k) seqs[k].push_back(Make(*caches[k], v));
   }
   for (int step = 0; step < 3000; ++step) {
     const size_t which = random() % seqs[0].size();
@@ -377,7 +400,7 @@ void IndexedRemovalAgainstTheWalk(int32_t minGap) {
       if (seqs[0][which].address < 0) continue;
       int32_t added = 1 + static_cast<int32_t>(random() % 700);
       std::vector<int32_t> more = numbers(added);
-      for (int k = 0; k < 2; ++k) {
+      for (int k = 0; k < 3; ++k) {
         Seq& s = seqs[k][which];
         int32_t newLength;
         caches[k]->ExtendSequence(&s.address, s.length, added, &newLength);
@@ -386,42 +409,59 @@ void IndexedRemovalAgainstTheWalk(int32_t minGap) {
       }
       continue;
     }
-    // Mostly a document's few postings, now and then a wide range.
+    // Mostly a document's few postings, now and then a wide range; the bounds carry flags too.
     int32_t low = static_cast<int32_t>(random() % static_cast<uint32_t>(next + 1));
     int32_t high = low + 1 + static_cast<int32_t>(random() % (op == 1 ? 3000 : 4));
-    int32_t removed[2], inl[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-      Seq& s = seqs[k][which];
-      removed[k] = caches[k]->RemoveRange(&low, &high, IdentityAccessor, CompareIntKeys, &s.address, &s.length, &inl[k]);
+    low *= scale;
+    high *= scale;
+    if (flagged) {
+      low = static_cast<int32_t>(static_cast<uint32_t>(low) | (static_cast<uint32_t>(random() % 16) << 28));
+      high = static_cast<int32_t>(static_cast<uint32_t>(high) | (static_cast<uint32_t>(random() % 16) << 28));
     }
-    ASSERT_EQ(removed[0], removed[1]) << step;
-    ASSERT_EQ(inl[0], inl[1]);
-    ASSERT_EQ(seqs[0][which].address, seqs[1][which].address) << step;
-    ASSERT_EQ(seqs[0][which].length, seqs[1][which].length);
-    ASSERT_EQ(Read(*caches[0], seqs[0][which]), Read(*caches[1], seqs[1][which])) << step;
+    int32_t removed[3], inl[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+      Seq& s = seqs[k][which];
+      removed[k] = caches[k]->RemoveRange(&low, &high, IdentityAccessor, compare, &s.address, &s.length, &inl[k]);
+    }
+    for (int k : {0, 2}) {
+      ASSERT_EQ(removed[k], removed[1]) << step << " cache " << k;
+      ASSERT_EQ(inl[k], inl[1]);
+      ASSERT_EQ(seqs[k][which].address, seqs[1][which].address) << step;
+      ASSERT_EQ(seqs[k][which].length, seqs[1][which].length);
+      ASSERT_EQ(Read(*caches[k], seqs[k][which]), Read(*caches[1], seqs[1][which])) << step;
+    }
   }
-  for (size_t i = 0; i < seqs[0].size(); ++i) EXPECT_EQ(Read(*caches[0], seqs[0][i]), Read(*caches[1], seqs[1][i]));
-  EXPECT_EQ(caches[0]->Count(), caches[1]->Count());
-  ASSERT_EQ(caches[0]->FreeRunCount(), caches[1]->FreeRunCount());
-  for (int32_t i = 0; i < caches[0]->FreeRunCount(); ++i) {
-    EXPECT_EQ(caches[0]->FreeRunAt(i).size, caches[1]->FreeRunAt(i).size);
-    EXPECT_EQ(caches[0]->FreeRunAt(i).address, caches[1]->FreeRunAt(i).address);
+  for (int k : {0, 2}) {
+    for (size_t i = 0; i < seqs[1].size(); ++i) EXPECT_EQ(Read(*caches[k], seqs[k][i]), Read(*caches[1], seqs[1][i]));
+    EXPECT_EQ(caches[k]->Count(), caches[1]->Count());
+    ASSERT_EQ(caches[k]->FreeRunCount(), caches[1]->FreeRunCount());
+    for (int32_t i = 0; i < caches[k]->FreeRunCount(); ++i) {
+      EXPECT_EQ(caches[k]->FreeRunAt(i).size, caches[1]->FreeRunAt(i).size);
+      EXPECT_EQ(caches[k]->FreeRunAt(i).address, caches[1]->FreeRunAt(i).address);
+    }
+    EXPECT_EQ(caches[k]->FirstFreePage(), caches[1]->FirstFreePage());
   }
-  EXPECT_EQ(caches[0]->FirstFreePage(), caches[1]->FirstFreePage());
-  for (SeqFile* f : {&indexed, &walked}) {
+  for (SeqFile* f : {&indexed, &walked, &worded}) {
     f->cache->SaveIn(1);
     f->cache.reset();
     f->file.reset();
   }
   // The pages after the first: the first holds the files' own creation times.
-  const std::string a = FileBytes(indexed.name), b = FileBytes(walked.name);
-  ASSERT_EQ(a.size(), b.size());
-  ASSERT_GT(a.size(), 4096u);
-  EXPECT_TRUE(a.compare(4096, std::string::npos, b, 4096, std::string::npos) == 0);
+  const std::string b = FileBytes(walked.name);
+  ASSERT_GT(b.size(), 4096u);
+  for (SeqFile* f : {&indexed, &worded}) {
+    const std::string a = FileBytes(f->name);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a.compare(4096, std::string::npos, b, 4096, std::string::npos) == 0);
+  }
 }
 
-TEST(SequenceCache, IndexedRemovalMatchesTheWalk) { IndexedRemovalAgainstTheWalk(1); }
-TEST(SequenceCache, IndexedRemovalOfEqualKeysMatchesTheWalk) { IndexedRemovalAgainstTheWalk(0); }
+TEST(SequenceCache, IndexedRemovalMatchesTheWalk) { IndexedRemovalAgainstTheWalk(1, false); }
+TEST(SequenceCache, IndexedRemovalOfEqualKeysMatchesTheWalk) { IndexedRemovalAgainstTheWalk(0, false); }
+TEST(SequenceCache, WordOrderRemovalOfFlaggedWordsMatchesTheWalk) {
+  IndexedRemovalAgainstTheWalk(1, true);
+  IndexedRemovalAgainstTheWalk(0, true);
+}
 
 TEST(SequenceCache, StatisticsTraceAfterSave) {
   SeqFile f;

@@ -69,6 +69,10 @@ class ORV_API SequenceCache : public ElementCache {
   // Removals from lists longer than a page find their elements through an index kept per list
   // (off: every removal walks the whole list; the outcome is the same).
   void SetRemovalIndexing(bool on);
+  // Tells removals that the comparison they are given orders elements as their first four bytes
+  // masked with `mask`, unsigned, and that a key is such a word: they then compare words directly
+  // instead of calling it per element (0: through the comparison; the outcome is the same).
+  void SetWordOrder(uint32_t mask) { wordOrderMask_ = mask; }
 
  protected:
   friend class SequenceCache_Iterator;
@@ -124,6 +128,7 @@ class ORV_API SequenceCache : public ElementCache {
   std::set<std::pair<int32_t, int32_t>> runsBySize_;       // (elements, address)
   int32_t firstFreePage_ = -1;
   bool indexRemovals_ = true;
+  uint32_t wordOrderMask_ = 0;
   std::unordered_map<int32_t, std::unique_ptr<RemovalIndex>> removalIndexes_;  // by last block
 };
 
