@@ -191,7 +191,7 @@ int Run() {
     for (int k = 0; k < kWordsPerDoc; ++k) {
       int w = zipf(random);
       ++tf[static_cast<size_t>(w)];
-      text += "w" + std::to_string(w) + " ";
+      text.append("w").append(std::to_string(w)).append(" ");
     }
     for (int w = 0; w < kVocabulary; ++w)
       if (int n = tf[static_cast<size_t>(w)])
@@ -235,7 +235,7 @@ int Run() {
     std::uniform_int_distribution<int> pick(0, kVocabulary / 4);
     for (int q = 0; q < kQueries; ++q) {
       std::string text;
-      for (int k = 0; k < terms; ++k) text += "w" + std::to_string(pick(random)) + " ";
+      for (int k = 0; k < terms; ++k) text.append("w").append(std::to_string(pick(random))).append(" ");
       double start = Now();
       QueryWeights query(parse, text.c_str(), &database, 0, nullptr, nullptr);
       std::unique_ptr<QueryResultList> list(query.ComputeScores(settings));

@@ -67,7 +67,7 @@ std::string DocumentText(int number, int generation) {
   std::mt19937 random(static_cast<unsigned>(number * 7919 + generation));
   std::geometric_distribution<int> word(0.002);
   std::string text;
-  for (int i = 0; i < kWordsPerDocument; ++i) text += "w" + std::to_string(word(random)) + (i % 12 == 11 ? "\n" : " ");
+  for (int i = 0; i < kWordsPerDocument; ++i) text.append("w").append(std::to_string(word(random))).append(i % 12 == 11 ? "\n" : " ");
   return text + "\n";
 }
 
