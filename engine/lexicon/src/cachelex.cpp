@@ -1,5 +1,6 @@
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 #include "lexicon/compiledlex.h"
 #include "lexicon/langspec.h"
@@ -24,12 +25,42 @@ class CachedLexicon::Pages : public StoreCache {
       const int32_t page = static_cast<int32_t>(at) & ~(PageSize() - 1);
       const int32_t in = static_cast<int32_t>(at - page);
       const int32_t take = std::min(n, PageSize() - in);
-      std::memcpy(into, Page(page, nullptr)->Data() + in, static_cast<size_t>(take));
+      std::memcpy(into, PageBytes(page) + in, static_cast<size_t>(take));
       into += take;
       at += take;
       n -= take;
     }
   }
+
+  // The bytes of a word that lies in one page (the usual case: words are aligned).
+  bool ReadWord(int64_t at, uint32_t* word) {
+    const int32_t page = static_cast<int32_t>(at) & ~(PageSize() - 1);
+    const int32_t in = static_cast<int32_t>(at - page);
+    if (in + 4 > PageSize()) return false;
+    std::memcpy(word, PageBytes(page) + in, 4);
+    return true;
+  }
+
+  int32_t PagesRead() const { return PageReads() + mappedReads_; }
+
+ private:
+  // A page the mapping holds stays where it is while the store lives, so its address is kept
+  // here (by page number) and a look-up of a node word costs no trip through the shared cache;
+  // pages the store must read (no mapping, a file cut short) go through the cache as before.
+  const char* PageBytes(int32_t page) {
+    const size_t index = static_cast<uint32_t>(page) >> PageShift();
+    if (index < inPlace_.size() && inPlace_[index]) return inPlace_[index];
+    if (const char* bytes = Store()->PageInPlace(page, BackingStore::kRawPage)) {
+      if (index >= inPlace_.size()) inPlace_.resize(index + 1, nullptr);
+      inPlace_[index] = bytes;
+      ++mappedReads_;
+      return bytes;
+    }
+    return Page(page, nullptr)->Data();
+  }
+
+  std::vector<const char*> inPlace_;
+  int32_t mappedReads_ = 0;
 };
 
 CachedLexicon::CachedLexicon(CategorySet* lang, LRUCache* shared, OSFile* file, int print)
@@ -56,7 +87,7 @@ CachedLexicon::~CachedLexicon() {
   delete store_;
 }
 
-int32_t CachedLexicon::CacheMisses() const { return cache_->PageReads(); }
+int32_t CachedLexicon::CacheMisses() const { return cache_->PagesRead(); }
 
 void CachedLexicon::PrintStatistics(std::ostream& out) {
   out << "CachedLexicon cache misses: " << CacheMisses() << '\n';
@@ -70,7 +101,7 @@ bool CachedLexicon::Read(int64_t at, void* into, int32_t n) {
 bool CachedLexicon::GetNode(uint32_t offset, uint32_t* word) {
   const int64_t at = WordInData(offset);
   if (at < 0) return false;
-  Read(dataStart + at, word, 4);
+  if (!cache_->ReadWord(dataStart + at, word)) Read(dataStart + at, word, 4);
   if (swapped_) *word = __builtin_bswap32(*word);
   return true;
 }

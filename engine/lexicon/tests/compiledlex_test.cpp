@@ -3,6 +3,8 @@
 // what a damaged file does.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 
@@ -63,6 +65,17 @@ void ExpectLookups(CompiledLexicon& fast, CompiledLexicon& cached, const std::ve
   }
 }
 
+// A file opened for reading only is read in place from its mapping; opened for writing too, it
+// is not mapped and its pages come through the page cache (16 entries of its own): both answer
+// as the lexicon held in memory does.
+void ExpectReadThroughTheCache(LanguageSpec* spec, const std::string& path, CompiledLexicon& fast,
+                               const std::vector<Expected>& cases, const char* what) {
+  OSFile file(path.c_str(), 2, 0);
+  CachedLexicon paged(spec, nullptr, &file, 0);
+  ExpectLookups(fast, paged, cases, (std::string(what) + ", through the cache").c_str());
+  EXPECT_GT(paged.CacheMisses(), 0) << what;
+}
+
 void OpenFast(LanguageSpec* spec, const std::string& path) {
   OSFile f(path.c_str(), 0, 0);
   FastLexicon lex(spec, &f, 0);
@@ -104,6 +117,7 @@ TEST(CompiledLexicon, HandWorkedFilesGiveTheSameRecordsInBothFormsAndByteOrders)
     WriteClx(lang / "t.clx", f.image, f.swapped, f.pageSize);
     BothForms both(lang.spec(), lang / "t.clx");
     ExpectLookups(both.fast, both.cached, v1, f.what);
+    ExpectReadThroughTheCache(lang.spec(), lang / "t.clx", both.fast, v1, f.what);
   }
   const std::vector<Expected> v0 = {
       {"running", 1, kV0RunningNode + 4, 1, 0x22, 1, 7, "running", ""},
@@ -117,6 +131,7 @@ TEST(CompiledLexicon, HandWorkedFilesGiveTheSameRecordsInBothFormsAndByteOrders)
     WriteClx(lang / "t0.clx", V0(lang.id()).Bytes(swapped), swapped);
     BothForms both(lang.spec(), lang / "t0.clx");
     ExpectLookups(both.fast, both.cached, v0, swapped ? "version 0, other byte order" : "version 0");
+    ExpectReadThroughTheCache(lang.spec(), lang / "t0.clx", both.fast, v0, "version 0 through the cache");
     EXPECT_EQ(both.fast.formatVersion, 0);
     EXPECT_EQ(both.fast.layerCount, 1);
   }
@@ -290,4 +305,58 @@ TEST(CachedLexicon, SharesThePageCacheAndLeavesItCleanWhenItGoes) {
   int found;
   in.Lookup(lex, &found);
   EXPECT_EQ(found, 1);
+}
+
+// The system lexicon spans many pages: read in place from its mapping, read through a page cache
+// of 16 entries (opened for writing too, so not mapped) and held in memory, every look-up of a
+// few thousand kanji runs gives the same record, the same rest and the same printed reading.
+TEST(CachedLexicon, TheSystemLexiconAnswersAlikeInPlaceThroughTheCacheAndInMemory) {
+  const std::string lng = pel::testing::BinPath("ja.lng"), clx = pel::testing::BinPath("ja.clx");
+  if (access(clx.c_str(), R_OK) != 0) GTEST_SKIP() << "no Japanese lexicon in this build";
+  OSFile languageFile(lng.c_str(), 0, 0);
+  LanguageSpec language(&languageFile);
+  OSFile memoryFile(clx.c_str(), 0, 0), mappedFile(clx.c_str(), 0, 0), pagedFile(clx.c_str(), 2, 0);
+  FastLexicon inMemory(&language, &memoryFile, 0);
+  CachedLexicon mapped(&language, nullptr, &mappedFile, 0), paged(&language, nullptr, &pagedFile, 0);
+  // CP932 kanji spread over the first level's rows, alone, in pairs and before a kana.
+  std::vector<std::string> characters;
+  for (int lead = 0x88; lead <= 0x98; ++lead)
+    for (int trail = 0x40; trail <= 0xFC; trail += 5)
+      if (trail != 0x7F) characters.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < characters.size(); ++i) {
+    texts.push_back(characters[i]);
+    texts.push_back(characters[i] + characters[(i * 7 + 3) % characters.size()]);
+    texts.push_back(characters[i] + "\x82\xb7\x82\xe9");
+  }
+  int found = 0;
+  for (const std::string& text : texts) {
+    WordRecord records[3];
+    std::string rests[3], printed[3];
+    int answers[3];
+    CompiledLexicon* forms[3] = {&inMemory, &mapped, &paged};
+    for (int f = 0; f < 3; ++f) {
+      Lookahead in(text.c_str());
+      records[f] = in.Lookup(*forms[f], &answers[f]);
+      rests[f] = in.Rest();
+      if (answers[f]) {
+        std::ostringstream out;
+        forms[f]->PrintMorpheme(out, records[f].value);
+        printed[f] = out.str();
+      }
+    }
+    for (int f = 1; f < 3; ++f) {
+      const char* form = f == 1 ? "in place" : "through the cache";
+      EXPECT_EQ(answers[f], answers[0]) << form;
+      EXPECT_EQ(rests[f], rests[0]) << form;
+      EXPECT_EQ(printed[f], printed[0]) << form;
+      if (answers[0] && answers[f]) {
+        EXPECT_TRUE(SameRecord(records[f], records[0])) << form;
+      }
+    }
+    found += answers[0] != 0;
+  }
+  EXPECT_GT(found, static_cast<int>(texts.size()) / 8);
+  EXPECT_GT(mapped.CacheMisses(), 16);
+  EXPECT_GT(paged.CacheMisses(), mapped.CacheMisses());
 }
