@@ -87,6 +87,9 @@ class AnalysisCache {
       at.push_back(node.infos.size());
       node.infos.append(reinterpret_cast<const char*>(e->info), size);
     }
+    // Held to what the room counts.
+    node.list.shrink_to_fit();
+    node.infos.shrink_to_fit();
     const size_t cost = Cost(node);
     if (cost > room_ / 16) return;
     while (used_ + cost > room_ && !order_.empty()) Drop();
@@ -163,8 +166,12 @@ class AnalysisCache {
   std::unordered_map<std::string_view, std::list<Node>::iterator> index_;
 
   static size_t StartingRoom() {
+    // Megabytes; anything else than a number keeps the default.
     const char* v = std::getenv("ORVANE_ANALYSISCACHE");
-    return v && std::strcmp(v, "0") == 0 ? 0 : size_t(4) << 20;
+    char* end = nullptr;
+    const unsigned long mb = v ? std::strtoul(v, &end, 10) : 0;
+    if (!v || end == v || *end || mb > 4096) return NuvaUtil::kAnalysisCacheRoom;
+    return size_t(mb) << 20;
   }
 };
 

@@ -55,7 +55,7 @@ std::string Analyse(const std::string& text) {
 }
 
 struct RoomReset {
-  ~RoomReset() { NuvaUtil::SetAnalysisCacheRoom(size_t(4) << 20); }
+  ~RoomReset() { NuvaUtil::SetAnalysisCacheRoom(NuvaUtil::kAnalysisCacheRoom); }
 };
 
 }  // namespace
@@ -96,8 +96,8 @@ TEST(AnalysisCache, CachedResultsEqualFreshOnesThroughHitsAndEvictions) {
   for (const std::string& t : texts) freshFirstLine.push_back(Analyse(t.substr(0, t.find('\n')) + tail));
 
   // Room for a few hundred sentences: the second and third passes meet both hits and misses of
-  // evicted ones; a room of 4 MB keeps them all.
-  for (const size_t room : {size_t(64) << 10, size_t(4) << 20}) {
+  // evicted ones; the default room keeps them all.
+  for (const size_t room : {size_t(64) << 10, NuvaUtil::kAnalysisCacheRoom}) {
     NuvaUtil::SetAnalysisCacheRoom(room);
     const size_t hitsBefore = NuvaUtil::AnalysisCacheHits();
     for (int pass = 0; pass < 3; ++pass) {
