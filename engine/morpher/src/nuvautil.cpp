@@ -166,11 +166,11 @@ class AnalysisCache {
   std::unordered_map<std::string_view, std::list<Node>::iterator> index_;
 
   static size_t StartingRoom() {
-    // Megabytes; anything else than a number keeps the default.
+    // Megabytes; anything else than a number up to 4096 leaves it off.
     const char* v = std::getenv("ORVANE_ANALYSISCACHE");
     char* end = nullptr;
     const unsigned long mb = v ? std::strtoul(v, &end, 10) : 0;
-    if (!v || end == v || *end || mb > 4096) return NuvaUtil::kAnalysisCacheRoom;
+    if (!v || end == v || *end || mb > 4096) return 0;
     return size_t(mb) << 20;
   }
 };

@@ -55,7 +55,7 @@ std::string Analyse(const std::string& text) {
 }
 
 struct RoomReset {
-  ~RoomReset() { NuvaUtil::SetAnalysisCacheRoom(NuvaUtil::kAnalysisCacheRoom); }
+  ~RoomReset() { NuvaUtil::SetAnalysisCacheRoom(0); }
 };
 
 }  // namespace
@@ -96,7 +96,7 @@ TEST(AnalysisCache, CachedResultsEqualFreshOnesThroughHitsAndEvictions) {
   for (const std::string& t : texts) freshFirstLine.push_back(Analyse(t.substr(0, t.find('\n')) + tail));
 
   // Room for a few hundred sentences: the second and third passes meet both hits and misses of
-  // evicted ones; the default room keeps them all.
+  // evicted ones; the room an update takes keeps them all.
   for (const size_t room : {size_t(64) << 10, NuvaUtil::kAnalysisCacheRoom}) {
     NuvaUtil::SetAnalysisCacheRoom(room);
     const size_t hitsBefore = NuvaUtil::AnalysisCacheHits();

@@ -65,7 +65,8 @@ class ORV_API NuvaUtil {
   // valid until the next analysis, as the analyser's own.
   static const MorphemeEntry* AnalyzeText(const char* text, int16_t* error);
   // The cache's room in bytes (0 turns it off and empties it); ORVANE_ANALYSISCACHE gives a
-  // process's starting room in megabytes (0: off). The default holds the changed documents of
+  // process's starting room in megabytes. Off unless asked for: a fresh build meets too few
+  // repeated sentences to pay for the copies. kAnalysisCacheRoom holds the changed documents of
   // an update of 1 % of about 18,000 man pages, analysed first as new and then as old.
   static constexpr size_t kAnalysisCacheRoom = size_t(32) << 20;
   static void SetAnalysisCacheRoom(size_t bytes);
