@@ -80,7 +80,7 @@ void JMorphStringFieldScan::MorphAnalyzeCurrentText() {
   if (lineEnd - cursor_ > kLongestLine) ORV_RAISE(JMorphException, 4, MORPH_ERROR_CANNOT_ANALYSE);
   analysisStart_ = cursor_;
   int16_t error = 0;
-  const MorphemeEntry* list = Morph_AnalyzeText(cursor_, &error);
+  const MorphemeEntry* list = NuvaUtil::AnalyzeText(cursor_, &error);
   if (!list && error != MORPH_OK && error != MORPH_ERROR_INVALID_CHAR) ORV_RAISE(JMorphException, 4, error);
   morpheme_ = list;
 }

@@ -2,11 +2,17 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "lexicon/langspec.h"
+#include "morph/dicformat.h"
 #include "nlp/catset.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
@@ -45,6 +51,134 @@ bool SeparatorCode(uint16_t c) {
 }
 
 using pel::cp932::IsLeadByte;
+
+// A sentence's analysis depends on its bytes and the open dictionary alone: the analyser starts
+// each call afresh (no state carried from the text before) and its offsets are relative to the
+// text. An update analyses the unchanged sentences of a changed document twice (the old version
+// to learn which postings go, the new one to index it), so whole results are kept, the
+// attribute records copied beside them.
+class AnalysisCache {
+ public:
+  const MorphemeEntry* Find(std::string_view key) {
+    if (room_ == 0) return nullptr;
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, it->second);
+    ++hits_;
+    return it->second->list.data();
+  }
+
+  // Keeps a copy of `list` unless a record does not have the form the analyser writes.
+  void Keep(std::string_view key, const MorphemeEntry* list) {
+    if (room_ == 0 || key.size() > room_ / 16) return;
+    Node node;
+    node.key.assign(key);
+    std::vector<size_t> at;
+    for (const MorphemeEntry* e = list;; ++e) {
+      node.list.push_back(*e);
+      if ((e->code & MORPH_CODE_MASK) == MORPH_CODE_END) break;
+      if (node.list.size() > 0x8000) return;
+      if (!e->info) {
+        at.push_back(SIZE_MAX);
+        continue;
+      }
+      const size_t size = RecordSize(e->info);
+      if (size == 0) return;
+      at.push_back(node.infos.size());
+      node.infos.append(reinterpret_cast<const char*>(e->info), size);
+    }
+    // Held to what the room counts.
+    node.list.shrink_to_fit();
+    node.infos.shrink_to_fit();
+    const size_t cost = Cost(node);
+    if (cost > room_ / 16) return;
+    while (used_ + cost > room_ && !order_.empty()) Drop();
+    order_.push_front(std::move(node));
+    used_ += cost;
+    // Only now: a short string's bytes move with it.
+    Node& kept = order_.front();
+    for (size_t k = 0; k < at.size(); ++k)
+      kept.list[k].info = at[k] == SIZE_MAX ? nullptr : reinterpret_cast<const uint8_t*>(kept.infos.data() + at[k]);
+    index_.emplace(std::string_view(kept.key), order_.begin());
+  }
+
+  void Clear() {
+    index_.clear();
+    order_.clear();
+    used_ = 0;
+  }
+
+  void SetRoom(size_t bytes) {
+    room_ = bytes;
+    while (used_ > room_ && !order_.empty()) Drop();
+  }
+
+  size_t Hits() const { return hits_; }
+
+ private:
+  struct Node {
+    std::string key;
+    std::vector<MorphemeEntry> list;
+    std::string infos;  // never changes once the list points into it
+  };
+
+  static size_t Cost(const Node& n) {
+    return n.key.size() + n.list.size() * sizeof(MorphemeEntry) + n.infos.size() + 96;
+  }
+
+  // A record as the analyser writes it: the surface's length byte, the surface, the reading
+  // (or its mark), items of tag, length and data, and the end byte. 0 for any other form.
+  static size_t RecordSize(const uint8_t* r) {
+    using namespace morph::dic;
+    constexpr size_t kMost = 4096;
+    if (r[0] >= 0x80) return 0;
+    size_t pos = 1 + size_t(r[0]);
+    const uint8_t* const limit = r + kMost;
+    if (r[pos] != kAttributesEnd) {
+      if (r[pos] == kReadingFromSurface) {
+        ++pos;
+      } else {
+        uint32_t length;
+        const size_t n = GetVarint(r + pos, limit, &length);
+        if (n == 0) return 0;
+        pos += n + length;
+      }
+      while (pos < kMost && r[pos] != kAttributesEnd) {
+        uint32_t length;
+        const size_t n = GetVarint(r + pos + 1, limit, &length);
+        if (n == 0) return 0;
+        pos += 1 + n + length;
+      }
+    }
+    return pos < kMost ? pos + 1 : 0;
+  }
+
+  void Drop() {
+    used_ -= Cost(order_.back());
+    index_.erase(std::string_view(order_.back().key));
+    order_.pop_back();
+  }
+
+  size_t room_ = StartingRoom();
+  size_t used_ = 0;
+  size_t hits_ = 0;
+  std::list<Node> order_;
+  std::unordered_map<std::string_view, std::list<Node>::iterator> index_;
+
+  static size_t StartingRoom() {
+    // Megabytes; anything else than a number up to 4096 leaves it off.
+    const char* v = std::getenv("ORVANE_ANALYSISCACHE");
+    char* end = nullptr;
+    const unsigned long mb = v ? std::strtoul(v, &end, 10) : 0;
+    if (!v || end == v || *end || mb > 4096) return 0;
+    return size_t(mb) << 20;
+  }
+};
+
+AnalysisCache& Cache() {
+  static AnalysisCache cache;
+  return cache;
+}
 
 // The dictionary the options name, found along the data path, in the system's own form.
 std::string DefaultDictionaryPath() {
@@ -178,6 +312,7 @@ int NuvaUtil::InitMorphDictionary(const JMorphDic* resource) {
     openedByDefault = 0;
     ORV_RAISE(JMorphException, 2, result);
   }
+  Cache().Clear();
   morphOpen = 1;
   openedByDefault = resource ? 0 : 1;
   openedResource = resource;
@@ -191,8 +326,33 @@ int NuvaUtil::InitMorphDictionary(const JMorphDic* resource) {
   return 1;
 }
 
+const MorphemeEntry* NuvaUtil::AnalyzeText(const char* text, int16_t* error) {
+  const char* end = text;
+  if (text)
+    while (*end && *end != '\n') ++end;
+  const std::string_view key(text ? text : "", static_cast<size_t>(end - text));
+  if (const MorphemeEntry* hit = key.empty() ? nullptr : Cache().Find(key)) {
+    *error = MORPH_OK;
+    return hit;
+  }
+  const MorphemeEntry* list = Morph_AnalyzeText(text, error);
+  // Failures are not kept: a read error may pass.
+  if (list && *error == MORPH_OK && !key.empty()) {
+    Cache().Keep(key, list);
+  }
+  return list;
+}
+
+void NuvaUtil::SetAnalysisCacheRoom(size_t bytes) {
+  Cache().SetRoom(bytes);
+  if (bytes == 0) Cache().Clear();
+}
+
+size_t NuvaUtil::AnalysisCacheHits() { return Cache().Hits(); }
+
 int NuvaUtil::ExitMorph() {
   if (!morphOpen) return 0;
+  Cache().Clear();
   Morph_CloseDictionary();
   openedResource = nullptr;
   morphOpen = 0;
@@ -233,7 +393,7 @@ void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
   // Nothing but line ends: no words, and nothing for the analyser to refuse.
   if (n == 0) return;
   int16_t error = 0;
-  const MorphemeEntry* list = Morph_AnalyzeText(text_, &error);
+  const MorphemeEntry* list = AnalyzeText(text_, &error);
   current_ = list;
   if (!list && error != MORPH_OK && error != MORPH_ERROR_INVALID_CHAR) ORV_RAISE(JMorphException, 4, error);
 }

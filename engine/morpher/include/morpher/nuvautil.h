@@ -4,6 +4,7 @@
 // and category, and marking the morphemes the options say to ignore).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "morphkit/morphkit.h"
@@ -59,6 +60,17 @@ class ORV_API NuvaUtil {
 
   // Analyses the extent.length bytes at input; extent.start is their offset in the document.
   void KorimoMorphAnalyze(const char* input, const TextSpan& extent);
+  // Morph_AnalyzeText through a bounded cache of whole results keyed by the text (up to its
+  // first NUL or line feed), emptied whenever the dictionary is opened or closed. The list is
+  // valid until the next analysis, as the analyser's own.
+  static const MorphemeEntry* AnalyzeText(const char* text, int16_t* error);
+  // The cache's room in bytes (0 turns it off and empties it); ORVANE_ANALYSISCACHE gives a
+  // process's starting room in megabytes. Off unless asked for: a fresh build meets too few
+  // repeated sentences to pay for the copies. kAnalysisCacheRoom holds the changed documents of
+  // an update of 1 % of about 18,000 man pages, analysed first as new and then as old.
+  static constexpr size_t kAnalysisCacheRoom = size_t(32) << 20;
+  static void SetAnalysisCacheRoom(size_t bytes);
+  static size_t AnalysisCacheHits();
   int NextTerm(MorphTerm* term);
   int CurrentMorpheme(MorphTerm* span);
   void DecodeMorpheme(const MorphemeEntry* entry, MorphemeText* out);
