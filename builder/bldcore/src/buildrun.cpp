@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -291,6 +292,24 @@ void ReclaimReplacedText(const std::string& folder) {
   while (orvane::NuvaUtil::ExitMorph()) {
   }
 }
+
+// An update analyses its changed documents' new text and then their replaced text, mostly the
+// same sentences: analyses are kept for the length of its merges (a fresh build repeats too few
+// sentences to pay for the copies). ORVANE_ANALYSISCACHE, when set, is left to rule.
+class UpdateAnalyses {
+ public:
+  UpdateAnalyses() : own_(std::getenv("ORVANE_ANALYSISCACHE") == nullptr) {
+    if (own_) orvane::NuvaUtil::SetAnalysisCacheRoom(orvane::NuvaUtil::kAnalysisCacheRoom);
+  }
+  ~UpdateAnalyses() {
+    if (own_) orvane::NuvaUtil::SetAnalysisCacheRoom(0);
+  }
+  UpdateAnalyses(const UpdateAnalyses&) = delete;
+  UpdateAnalyses& operator=(const UpdateAnalyses&) = delete;
+
+ private:
+  bool own_;
+};
 
 // A merge of one source, then the sources it left without documents go, and their text once
 // there is enough of it.
@@ -711,6 +730,7 @@ int BuildFromSources(const std::string& folder, const std::vector<std::string>& 
 
 int MergeFromSources(const std::string& folder, const std::vector<std::string>& names) {
   int result = 0;
+  UpdateAnalyses analyses;
   for (const std::string& name : names) {
     if (Run().Stopped()) {
       result = -2;
@@ -1191,7 +1211,9 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
     return -1;
   }
   DeleteWithNextMerge(std::move(deletions.numbers));
+  std::optional<UpdateAnalyses> analyses(std::in_place);
   int result = Run().Stopped() ? -2 : MergeAndTidy(folder, name);
+  analyses.reset();
   DeleteWithNextMerge({});
   // Taken in: a later merge that found them again could delete the documents that filled
   // their numbers.
