@@ -19,6 +19,7 @@
 #include "index/blddbaux.h"
 #include "index/dbaux.h"
 #include "index/ixcorpus.h"
+#include "index/mrgxact.h"
 #include "ixgoals.h"
 #include "ovkit/exception.h"
 #include "ovkit/filetable.h"
@@ -227,12 +228,8 @@ TextCompaction::TextCompaction(LocalOVPOL* programPolicy, TransactionLockPolicy*
 TransactionLog* TextCompaction::MakeChanges() {
   IX_TRACE("TextCompaction", "MakeChanges");
   const int32_t pageSize = pageSize_;
-  LRUCache* sharedCache = LocalOVPOL::SharedCache();
   std::unique_ptr<LRUCache> ownCache;
-  if (!sharedCache) {
-    ownCache = std::make_unique<LRUCache>(64, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
-    sharedCache = ownCache.get();
-  }
+  LRUCache* sharedCache = TransactionCache(pageSize, &ownCache);
   DatabaseTermRoles termRoles(programPolicy_);
   DatabaseRolePolicy policy(sharedCache, pageSize, termRoles.TermStoreMaker());
   TransactionLog* const previous = TransactionLog::current;

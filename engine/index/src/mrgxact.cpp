@@ -326,16 +326,18 @@ MergeTransaction::MergeTransaction(int32_t logPages, LocalOVPOL* programPolicy, 
       bufferPages_(bufferPages),
       dataPath_(dataPath) {}
 
+LRUCache* TransactionCache(int32_t pageSize, std::unique_ptr<LRUCache>* own) {
+  if (LRUCache* shared = LocalOVPOL::SharedCache()) return shared;
+  *own = std::make_unique<LRUCache>(64, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
+  return own->get();
+}
+
 TransactionLog* MergeTransaction::MakeChanges() {
   IX_TRACE("MergeTransaction", "MakeChanges");
   SavedHooks saved;
   const int32_t pageSize = pageSize_;
-  LRUCache* sharedCache = LocalOVPOL::SharedCache();
   std::unique_ptr<LRUCache> ownCache;
-  if (!sharedCache) {
-    ownCache = std::make_unique<LRUCache>(64, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
-    sharedCache = ownCache.get();
-  }
+  LRUCache* sharedCache = TransactionCache(pageSize, &ownCache);
   // Both databases are opened with their lexicons and morphers: terms are merged by their
   // texts, and the identity values are looked up as terms.
   std::unique_ptr<DatabaseTermRoles> ownTermRoles;

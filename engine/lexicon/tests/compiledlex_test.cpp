@@ -68,10 +68,10 @@ void ExpectLookups(CompiledLexicon& fast, CompiledLexicon& cached, const std::ve
 // A file opened for reading only is read in place from its mapping; opened for writing too, it
 // is not mapped and its pages come through the page cache (16 entries of its own): both answer
 // as the lexicon held in memory does.
-void ExpectReadThroughTheCache(LanguageSpec* spec, const std::string& path, CompiledLexicon& fast,
+void ExpectReadThroughTheCache(LanguageSpec* language, const std::string& path, CompiledLexicon& fast,
                                const std::vector<Expected>& cases, const char* what) {
   OSFile file(path.c_str(), 2, 0);
-  CachedLexicon paged(spec, nullptr, &file, 0);
+  CachedLexicon paged(language, nullptr, &file, 0);
   ExpectLookups(fast, paged, cases, (std::string(what) + ", through the cache").c_str());
   EXPECT_GT(paged.CacheMisses(), 0) << what;
 }

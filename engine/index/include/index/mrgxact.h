@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ class ORV_API MergeTransaction : public LockPolicyTransaction {
 // The field hook (interval 5) and the subdocument hook (interval 500) of the statistics merge.
 extern ProgressHook gMergeFieldProgress;
 extern ProgressHook gMergeSubdocProgress;
+
+class LRUCache;
+// The process's shared page cache, or else a small one made into `own` for one transaction.
+LRUCache* TransactionCache(int32_t pageSize, std::unique_ptr<LRUCache>* own);
 
 // The merge's progress counters: they start at 0 and are never reset.
 struct MergeProgress {
