@@ -10,13 +10,13 @@ namespace lwdbbld {
 
 int32_t MergeCacheSize = 512;
 const char* IdentityField = nullptr;
-int32_t ReclaimTextPercent = 33;
+int32_t ReclaimTextPercent = 10;
 
 namespace {
 
 orvane::LongProgramOption gMergeCacheSizeOption(0, "MergeCacheSize", 512, &MergeCacheSize);
 orvane::StringProgramOption gIdentityFieldOption(0, "IdentityField", nullptr, &IdentityField);
-orvane::LongProgramOption gReclaimTextPercentOption(0, "ReclaimTextPercent", 33, &ReclaimTextPercent);
+orvane::LongProgramOption gReclaimTextPercentOption(0, "ReclaimTextPercent", 10, &ReclaimTextPercent);
 orvane::ProgramOption* const gBuilderOptions[] = {&gMergeCacheSizeOption, &gIdentityFieldOption,
                                                   &gReclaimTextPercentOption, nullptr};
 

@@ -1494,6 +1494,8 @@ TEST_F(KeptUpdates, UpdatesInOneSecondKeepEveryTextAndAddNoSecondCopy) {
 }
 
 TEST_F(KeptUpdates, AnUpdateByTimeTakesOnlyWhatChangedSinceTheLastRun) {
+  // Each run's own text file is what it counts: no reclaim folds them into one.
+  bldtest::KeepUpdateTexts keep;
   for (const Doc& d : kFirst) Write(d, 1700000000);
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
   const std::string box = box_ / "box";
@@ -1565,6 +1567,8 @@ TEST_F(KeptUpdates, AnUpdateByTimeTakesOnlyWhatChangedSinceTheLastRun) {
 // A box updated every day with the same documents changed must not grow without end: the
 // numbers and records the old versions leave behind take the new ones.
 TEST_F(KeptUpdates, RepeatedUpdatesOfTheSameDocumentsLevelOff) {
+  // Without the reclaim, which would fold the text files into one: the replaced ones must go by themselves.
+  bldtest::KeepUpdateTexts keep;
   constexpr int kDocuments = 40, kRounds = 8;
   // Two versions of each changed document, alternating; every fifth document changes.
   auto textOf = [](int number, int version) {

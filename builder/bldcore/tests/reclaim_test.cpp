@@ -198,7 +198,7 @@ class Reclaim : public ::testing::Test {
 
 // Four updates of a quarter of the documents each, at the default share: each time the box
 // answers as a fresh build of the documents and every region gives the same text; once the
-// dead share passes a third the text is rewritten into one file that "source" also names, the
+// dead share passes a tenth the text is rewritten into one file that "source" also names, the
 // update files go, and the box's text is its live text alone.
 TEST_F(Reclaim, UpdatesPastTheShareGiveAFreshBuildsAnswersFromOneTextFile) {
   ASSERT_EQ(Builder("build"), 100);

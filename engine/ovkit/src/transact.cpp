@@ -450,6 +450,9 @@ int OrvaneTransaction::RecoverIncompleteCommit(int32_t cachePages, int32_t pageS
     if (OSDirectory::EntryExists((std::string(buffer) + kLockExtension).c_str(), FileEntry) && LockOwnerGone(buffer)) {
       try {
         OrvaneTransaction taken(cachePages, pageSize, directory, name, searchPath);
+        // Its log, without a marker, holds nothing to keep; no later run that has nothing to
+        // write would ever truncate it.
+        if (!CheckForCommitInProgress(buffer)) _unlink((std::string(buffer) + kLogExtension).c_str());
       } catch (const OrvaneTransaction_CannotAcquireLock&) {
         // Taken meanwhile by a live run.
       }

@@ -498,10 +498,12 @@ TEST(Transaction, TheLockOfAProcessThatIsGoneIsTakenOver) {
     }
   }
   // An open that finds no commit to finish lets go of a dead owner's lock (a run killed after
-  // its commit) and leaves a live one's alone.
+  // its commit, or before its marker: its log goes too) and leaves a live one's alone.
   WriteFile(d.lck, std::to_string(child) + " 1\n");
+  WriteFile(d.xlg, "a log cut before its marker");
   EXPECT_EQ(OrvaneTransaction::RecoverIncompleteCommit(8, P, d.dir.path().c_str(), "db", nullptr), 0);
   EXPECT_FALSE(Exists(d.lck));
+  EXPECT_FALSE(Exists(d.xlg));
   {
     TestTransaction held(d.dir.path(), [] {});
     const std::string owner = ReadFile(d.lck);

@@ -15,7 +15,7 @@ namespace lwdbbld {
 // The builder's own options, declared in the engine's option environment.
 extern int32_t MergeCacheSize;      // "MergeCacheSize", default 512
 extern const char* IdentityField;   // "IdentityField", default none
-// "ReclaimTextPercent", default 33: an update rewrites the box's text into one file once this
+// "ReclaimTextPercent", default 10: an update rewrites the box's text into one file once this
 // share of the bytes in its text files is named by no live document; 0 never.
 extern int32_t ReclaimTextPercent;
 
