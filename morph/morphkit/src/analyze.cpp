@@ -101,7 +101,10 @@ struct Analysis {
   int16_t linkBegin[kMaxNodes], linkEnd[kMaxNodes];
   Link links[kMaxLinks + 1];  // the last a spare, written by a candidate that is not kept
   size_t linkCount = 0;
-  uint32_t isTarget[kMaxNodes];  // not bool: stores of a byte would let nothing stay in registers
+  // Whether a node is linked to, by its place in byStart: the linking writes it in the order it
+  // reads the followers, without waiting for their node numbers. Not bool: stores of a byte
+  // would let nothing stay in registers.
+  uint32_t isTarget[kMaxNodes];
   PathEntry entries[kMaxPathEntries];
   size_t entryCount = 0;
   int16_t entryOf[kMaxNodes];
@@ -580,6 +583,19 @@ size_t LinkFollowers(const Connections& conn, const uint8_t* fineConn, const int
   const LinkNode& x = nodes[i];
   const uint64_t* const codeRow = conn.Row(x.row);
   const size_t fineAt = size_t(x.value) * 32;
+  if (!kValued && (i < j || i >= jEnd) && count + size_t(jEnd - j) <= kMaxLinks) {
+    // Nearly every x: no follower is x itself and the table cannot fill, so that the loop
+    // tests neither. Its candidates are few (five on average): a plain loop.
+    const LinkNode x0 = x;
+    for (; j < jEnd; ++j) {
+      const LinkNode& y = nodes[j];
+      const uint32_t follows = uint32_t(codeRow[y.code / 64] >> (y.code % 64)) & 1;
+      links[count] = {y.node, int16_t(StepCost(xCosts, x0, y))};
+      isTarget[j] |= follows;
+      count += follows;
+    }
+    return count;
+  }
   // Without branches on whether y follows, which is hard to foretell: every candidate is
   // written, and kept by counting it.
   for (; j < jEnd; ++j) {
@@ -594,7 +610,7 @@ size_t LinkFollowers(const Connections& conn, const uint8_t* fineConn, const int
     }
     follows &= j != i;
     links[count] = {y.node, int16_t(StepCost(xCosts, x, y))};
-    isTarget[y.node] |= uint32_t(follows);
+    isTarget[j] |= uint32_t(follows);
     count += follows;
     if (count > kMaxLinks) return kMaxLinks + 1;
   }
@@ -619,10 +635,10 @@ bool BuildLinks(Analysis& a) {
   std::fill(begin, begin + L + 2, int16_t(0));
   std::memset(a.linkBegin, 0, sizeof a.linkBegin[0] * a.nodeCount);
   std::memset(a.linkEnd, 0, sizeof a.linkEnd[0] * a.nodeCount);
-  std::memset(a.isTarget, 0, sizeof a.isTarget[0] * a.nodeCount);
   for (size_t n = 0; n < a.nodeCount; ++n)
     if (a.nodes[n].start + a.nodes[n].length <= L) ++begin[a.nodes[n].start + 1];
   for (int p = 1; p <= L + 1; ++p) begin[p] = int16_t(begin[p] + begin[p - 1]);
+  std::memset(a.isTarget, 0, sizeof a.isTarget[0] * size_t(begin[L + 1]));
   int16_t fill[kPositions];
   std::copy(begin, begin + L + 1, fill);
   for (size_t n = 0; n < a.nodeCount; ++n) {
@@ -637,7 +653,7 @@ bool BuildLinks(Analysis& a) {
   for (int p = 0; p <= L; ++p) {
     for (int i = begin[p], iEnd = begin[p + 1]; i < iEnd; ++i) {
       const LinkNode x = nodes[i];
-      if (p != 0 && !isTarget[x.node]) continue;
+      if (p != 0 && !isTarget[i]) continue;
       const int16_t* xCosts = dic.StepRow(x.cls);
       // A blank separates words without being one: the word after it is weighed as if it
       // followed the word before ("ASCII から" reads から as the particle it is, not as a
@@ -647,7 +663,7 @@ bool BuildLinks(Analysis& a) {
       size_t beforeCount = 0;
       if (x.code == MORPH_CODE_BLANK && p > 0) {
         for (int k = 0; k < begin[p] && beforeCount < std::size(before); ++k)
-          if (nodes[k].end == p && isTarget[nodes[k].node] && nodes[k].cls != Dictionary::kOutsideClass &&
+          if (nodes[k].end == p && isTarget[k] && nodes[k].cls != Dictionary::kOutsideClass &&
               !IsNumberCode(nodes[k].code) &&
               MayFollow(conn, fineConn, nodes[k], x))
             before[beforeCount++] = k;
@@ -684,7 +700,7 @@ bool BuildLinks(Analysis& a) {
           cost = through;
         }
         links[count++] = {y.node, int16_t(cost)};
-        isTarget[y.node] = 1;
+        isTarget[j] = 1;
       }
       a.linkEnd[x.node] = int16_t(count);
     }

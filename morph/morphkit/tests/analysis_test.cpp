@@ -231,3 +231,24 @@ TEST(MorphAnalysis, TiesGoToTheRouteOpenedFirst) {
     EXPECT_EQ(a.surfaces, c.words) << c.text;
   }
 }
+
+// A man-page line whose first chunk makes more links than the table holds: the chunk is
+// analysed again in a shorter window, and the words come out whole and in order.
+TEST_F(SystemDictionaryTest, AChunkWithMoreLinksThanTheTableIsAnalysedShorter) {
+  const std::string text = "ダメージを与えないという保証はない。 確信がない場合は、そのような使い方が行われないように、 "
+                           "そうしたフォーマットのドライブエントリーを作成しないこと。";
+  const Analysis a = Analyse(text);
+  ASSERT_EQ(a.error, 0);
+  int at = 0;
+  for (const Morpheme& m : a.morphemes) {
+    EXPECT_EQ(m.offset, at);
+    at = m.offset + m.length;
+  }
+  EXPECT_EQ(at, int(text.size()));
+  EXPECT_EQ(a.end, int(text.size()));
+  EXPECT_EQ(a.surfaces, (std::vector<std::string>{
+                            "ダメージ", "を", "与え", "ない", "という", "保証", "は", "ない", "。", " ", "確信",
+                            "が", "ない", "場合", "は", "、", "その", "よう", "な", "使い方", "が", "行", "われ",
+                            "ない", "よう", "に", "、", " ", "そうした", "フォーマット", "の", "ドライブ",
+                            "エントリー", "を", "作成", "しない", "こと", "。"}));
+}
