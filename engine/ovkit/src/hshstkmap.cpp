@@ -126,7 +126,11 @@ inline HshStkMap::Prints& HshStkMap::PrintsOf(uint32_t bucket) {
 
 inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
   if (!made_[bucket]) return nullptr;
-  MemoryStack* stack = &slots_[bucket].stack;
+  Slot& slot = slots_[bucket];
+  // The bucket's first bytes lie on the slot's second line: fetched beside the first, not after
+  // the load of their address.
+  __builtin_prefetch(slot.inlineBytes);
+  MemoryStack* stack = &slot.stack;
   if (!PrintsServe()) {
     char* at;
     return SearchIn(stack, key, FindMode(), &at) ? at : nullptr;
@@ -135,25 +139,38 @@ inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
   const Prints& prints = PrintsOf(bucket);
   const uint8_t* bytes = prints.bytes;
   const int32_t n = prints.count;
-  char* base = stack->Base();
-  const bool identity = identityKeys_;
-  // Thirty-two bytes a step; the slot's room or the spare past the heap's makes every load whole.
+  char* const base = stack->Base();
+  const int64_t size = entrySize_;
+  uint32_t word = 0;
+  // Identical key bytes compare equal under any order: four-byte keys in place are matched
+  // without the call, which then serves only keys equal in another form.
+  const bool words = identityKeys_ && keySize_ == 4;
+  if (words) std::memcpy(&word, key, 4);
+  // Sixty-four bytes a step; the slot's room or the spare past the heap's makes every load whole.
 #ifdef __SSE2__
   const __m128i want = _mm_set1_epi8(static_cast<char>(print));
 #endif
-  for (int32_t i = 0; i < n; i += 32) {
+  for (int32_t i = 0; i < n; i += 64) {
 #ifdef __SSE2__
     const auto* at = reinterpret_cast<const __m128i*>(bytes + i);
-    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), want))) |
-                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at + 1), want))) << 16;
+    auto mask = [&](int q) {
+      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at + q), want))));
+    };
+    uint64_t hits = mask(0) | mask(1) << 16 | mask(2) << 32 | mask(3) << 48;
 #else
-    uint32_t hits = 0;
-    for (int32_t j = 0; j < 32; ++j) hits |= static_cast<uint32_t>(bytes[i + j] == print) << j;
+    uint64_t hits = 0;
+    for (int32_t j = 0; j < 64; ++j) hits |= static_cast<uint64_t>(bytes[i + j] == print) << j;
 #endif
-    if (n - i < 32) hits &= (1u << (n - i)) - 1;
+    if (n - i < 64) hits &= (uint64_t{1} << (n - i)) - 1;
     for (; hits; hits &= hits - 1) {
-      char* entry = base + static_cast<int64_t>(i + __builtin_ctz(hits)) * entrySize_;
-      if (compare_(key, identity ? entry : keyOf_(entry)) == 0) return entry;
+      char* entry = base + static_cast<int64_t>(i + __builtin_ctzll(hits)) * size;
+      if (words) {
+        uint32_t there;
+        std::memcpy(&there, entry, 4);
+        if (there == word || compare_(key, entry) == 0) return entry;
+      } else if (compare_(key, identityKeys_ ? entry : keyOf_(entry)) == 0) {
+        return entry;
+      }
     }
   }
   return nullptr;

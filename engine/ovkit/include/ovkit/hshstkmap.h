@@ -59,7 +59,7 @@ class ORV_API HshStkMap : public StackMap {
   // kInlinePrints bytes sit in its slot; a longer bucket's bytes move to the heap, with
   // kPrintSpare readable bytes past their room, so that a scan compares whole blocks.
   static constexpr int32_t kInlinePrints = 64;
-  static constexpr int32_t kPrintSpare = 32;
+  static constexpr int32_t kPrintSpare = 64;
   struct Prints {
     uint8_t* bytes;
     int32_t count;
