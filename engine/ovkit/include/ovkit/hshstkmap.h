@@ -106,7 +106,7 @@ class ORV_API HshStkMap : public StackMap {
   inline Slot& PrintsOf(uint32_t bucket);
   [[gnu::noinline]] void Reprint(uint32_t bucket);
   // The entry Find gives for the key in the bucket, or null.
-  inline char* FindIn(uint32_t bucket, const void* key);
+  [[gnu::always_inline]] inline char* FindIn(uint32_t bucket, const void* key);
   MemoryStack* MakeBucket(uint32_t bucket);
 
   void* slotBlock_;
