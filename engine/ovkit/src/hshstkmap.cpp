@@ -159,7 +159,10 @@ inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
     char* at;
     return SearchIn(&slots_[bucket].stack, key, FindMode(), &at) ? at : nullptr;
   }
-  const uint8_t print = Print(key);
+  return FindPrinted(bucket, key, Print(key));
+}
+
+inline char* HshStkMap::FindPrinted(uint32_t bucket, const void* key, uint8_t print) {
   Slot& slot = PrintsOf(bucket);
   const int32_t n = slot.count;
   char* const base = slot.stack.Base();
@@ -233,26 +236,40 @@ int HshStkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
 }
 
 int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
-  const void* key = keyOf_(item);
+  const void* key = identityKeys_ ? item : keyOf_(item);
   uint32_t bucket = BucketIndex(key);
   MemoryStack* stack = MakeBucket(bucket);
-  int32_t searchMode = unique_ ? 2 : (mode ? 1 : 0);
-  if (searchMode == 2 && PrintsServe()) {
-    // Found through the prints; else the search only places the new entry.
-    if (char* found = FindIn(bucket, key)) {
+  const uint8_t print = Print(key);
+  int32_t offset;
+  if (unique_ && PrintsServe()) {
+    // Found through the prints; else no entry of the bucket compares equal, and the new one
+    // goes where the map's search would place it: the end, or by a binary search made here,
+    // with the keys in place read without the accessor's call.
+    if (char* found = FindPrinted(bucket, key, print)) {
       *entryOut = found;
       return 1;
     }
-    searchMode = 0;
+    char* base = stack->Base();
+    int32_t lo = 0, hi = stack->Size() / entrySize_ - 1;
+    if (search_ != &FindSlotBinary) lo = hi + 1;
+    while (lo <= hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      char* entry = base + static_cast<int64_t>(mid) * entrySize_;
+      if (compare_(key, identityKeys_ ? entry : keyOf_(entry)) < 0)
+        hi = mid - 1;
+      else
+        lo = mid + 1;
+    }
+    offset = lo * entrySize_;
+  } else {
+    char* at;
+    if (SearchIn(stack, key, unique_ ? 2 : (mode ? 1 : 0), &at)) {
+      *entryOut = at;
+      return 1;
+    }
+    PrintsOf(bucket);
+    offset = static_cast<int32_t>(at - stack->Base());
   }
-  char* at;
-  if (SearchIn(stack, key, searchMode, &at)) {
-    *entryOut = at;
-    return 1;
-  }
-  PrintsOf(bucket);
-  int32_t offset = static_cast<int32_t>(at - stack->Base());
-  uint8_t print = Print(key);
   *entryOut = stack->Insert(nullptr, offset, entrySize_);
   ++count_;
   slots_[bucket].Insert(offset / entrySize_, print);

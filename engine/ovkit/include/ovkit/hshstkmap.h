@@ -107,6 +107,8 @@ class ORV_API HshStkMap : public StackMap {
   [[gnu::noinline]] void Reprint(uint32_t bucket);
   // The entry Find gives for the key in the bucket, or null.
   [[gnu::always_inline]] inline char* FindIn(uint32_t bucket, const void* key);
+  // The same in a made bucket with the key's print known.
+  [[gnu::always_inline]] inline char* FindPrinted(uint32_t bucket, const void* key, uint8_t print);
   MemoryStack* MakeBucket(uint32_t bucket);
 
   void* slotBlock_;
