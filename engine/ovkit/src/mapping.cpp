@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "ovkit/backingstore.h"
 #include "ovkit/osfile.h"
@@ -558,10 +559,32 @@ HshChkMap::HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
 }
 
 HshChkMap::~HshChkMap() {
-  for (int32_t i = 0; i < bucketCount_; ++i) delete slots_[i].bucket;
+  for (int32_t i = 0; i < bucketCount_; ++i)
+    if (slots_[i].bucket) slots_[i].bucket->~MemChunk();
+  for (void* b : bucketBlocks_) std::free(b);
   std::free(slots_);
   std::free(index_);
   for (char* b : blocks_) std::free(b);
+}
+
+MemChunk* HshChkMap::NewBucket() {
+  if (bucketsLeft_ == 0) {
+    // Blocks double from a few allocators, so that a map of few buckets keeps little.
+    const int32_t size = bucketBlocks_.empty() ? 4 : std::min(bucketBlockSize_ * 2, kBucketBlock);
+    void* block = std::malloc(sizeof(MemChunk) * static_cast<size_t>(size));
+    if (!block) Sysmem::ThrowMemoryExhausted();
+    try {
+      bucketBlocks_.push_back(block);
+    } catch (...) {
+      std::free(block);
+      throw;
+    }
+    bucketBlockSize_ = bucketsLeft_ = size;
+  }
+  void* at = static_cast<char*>(bucketBlocks_.back()) +
+             sizeof(MemChunk) * static_cast<size_t>(bucketBlockSize_ - bucketsLeft_);
+  --bucketsLeft_;
+  return new (at) MemChunk(bucketChunkSize_, kUnit, 1, 1);
 }
 
 char* HshChkMap::NewEntry(uint32_t* number) {
@@ -631,7 +654,7 @@ char* HshChkMap::UnitWhere(uint32_t bucket, Test test) {
 
 char* HshChkMap::AddEntry(uint32_t bucket, uint32_t* number) {
   Slot& slot = slots_[bucket];
-  if (!slot.bucket) slot.bucket = new MemChunk(bucketChunkSize_, kUnit, 1, 1);
+  if (!slot.bucket) slot.bucket = NewBucket();
   char* entry = NewEntry(number);
   char* unit;
   try {
@@ -887,7 +910,7 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
 
 MemChunk* HshChkMap::BucketOf(const void* key) {
   uint32_t index = BucketIndex(key);
-  if (!slots_[index].bucket) slots_[index].bucket = new MemChunk(bucketChunkSize_, kUnit, 1, 1);
+  if (!slots_[index].bucket) slots_[index].bucket = NewBucket();
   return slots_[index].bucket;
 }
 

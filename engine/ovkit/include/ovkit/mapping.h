@@ -282,6 +282,13 @@ class ORV_API HshChkMap final : public ChunkMap {
   // A new entry (and its number) and the bucket's unit pointing at it, counted; and both given
   // back.
   char* AddEntry(uint32_t bucket, uint32_t* number);
+  // Buckets' allocators are made in blocks, in place of one allocation each (a sparse table
+  // makes one for nearly every entry); they go with the map.
+  static constexpr int32_t kBucketBlock = 256;
+  MemChunk* NewBucket();
+  std::vector<void*> bucketBlocks_;
+  int32_t bucketBlockSize_ = 0;
+  int32_t bucketsLeft_ = 0;
   void DropEntry(uint32_t bucket, char* unit, char* entry);
   Slot* slots_;
   int32_t bucketCount_;
