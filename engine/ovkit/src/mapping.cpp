@@ -561,28 +561,31 @@ HshChkMap::HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
 HshChkMap::~HshChkMap() {
   for (int32_t i = 0; i < bucketCount_; ++i)
     if (slots_[i].bucket) slots_[i].bucket->~MemChunk();
-  for (void* b : bucketBlocks_) std::free(b);
+  for (char* b : bucketBlocks_) std::free(b);
   std::free(slots_);
   std::free(index_);
   for (char* b : blocks_) std::free(b);
+}
+
+void HshChkMap::NewBlock(std::vector<char*>& blocks, size_t bytes) {
+  char* block = static_cast<char*>(std::malloc(bytes));
+  if (!block) Sysmem::ThrowMemoryExhausted();
+  try {
+    blocks.push_back(block);
+  } catch (...) {
+    std::free(block);
+    throw;
+  }
 }
 
 MemChunk* HshChkMap::NewBucket() {
   if (bucketsLeft_ == 0) {
     // Blocks double from a few allocators, so that a map of few buckets keeps little.
     const int32_t size = bucketBlocks_.empty() ? 4 : std::min(bucketBlockSize_ * 2, kBucketBlock);
-    void* block = std::malloc(sizeof(MemChunk) * static_cast<size_t>(size));
-    if (!block) Sysmem::ThrowMemoryExhausted();
-    try {
-      bucketBlocks_.push_back(block);
-    } catch (...) {
-      std::free(block);
-      throw;
-    }
+    NewBlock(bucketBlocks_, sizeof(MemChunk) * static_cast<size_t>(size));
     bucketBlockSize_ = bucketsLeft_ = size;
   }
-  void* at = static_cast<char*>(bucketBlocks_.back()) +
-             sizeof(MemChunk) * static_cast<size_t>(bucketBlockSize_ - bucketsLeft_);
+  char* at = bucketBlocks_.back() + sizeof(MemChunk) * static_cast<size_t>(bucketBlockSize_ - bucketsLeft_);
   --bucketsLeft_;
   return new (at) MemChunk(bucketChunkSize_, kUnit, 1, 1);
 }
@@ -597,17 +600,8 @@ char* HshChkMap::NewEntry(uint32_t* number) {
   if (nextNumber_ == blockEnd_) {
     // The blocks of an earlier fill are used again after a Clear.
     int32_t b = block_ + 1;
-    if (static_cast<size_t>(b) == blocks_.size()) {
-      char* block = static_cast<char*>(
-          std::malloc(static_cast<size_t>(BlockUnits(b)) * static_cast<size_t>(entryStride_)));
-      if (!block) Sysmem::ThrowMemoryExhausted();
-      try {
-        blocks_.push_back(block);
-      } catch (...) {
-        std::free(block);
-        throw;
-      }
-    }
+    if (static_cast<size_t>(b) == blocks_.size())
+      NewBlock(blocks_, static_cast<size_t>(BlockUnits(b)) * static_cast<size_t>(entryStride_));
     block_ = b;
     nextNumber_ = BlockStart(b);
     blockEnd_ = nextNumber_ + static_cast<uint32_t>(BlockUnits(b));

@@ -286,7 +286,7 @@ class ORV_API HshChkMap final : public ChunkMap {
   // makes one for nearly every entry); they go with the map.
   static constexpr int32_t kBucketBlock = 256;
   MemChunk* NewBucket();
-  std::vector<void*> bucketBlocks_;
+  std::vector<char*> bucketBlocks_;
   int32_t bucketBlockSize_ = 0;
   int32_t bucketsLeft_ = 0;
   void DropEntry(uint32_t bucket, char* unit, char* entry);
@@ -321,6 +321,8 @@ class ORV_API HshChkMap final : public ChunkMap {
     return blocks_[static_cast<size_t>(b)] + static_cast<size_t>(offset) * static_cast<size_t>(entryStride_);
   }
   uint32_t NumberOf(const char* entry) const;
+  // A new block of the bytes at the end of the list (given back if the list cannot take it).
+  static void NewBlock(std::vector<char*>& blocks, size_t bytes);
   char* NewEntry(uint32_t* number);
   void FreeEntry(char* entry);
   std::vector<char*> blocks_;
