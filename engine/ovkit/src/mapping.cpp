@@ -706,7 +706,7 @@ void HshChkMap::GrowIndex() {
   indexMask_ = oldSize * 2 - 1;
   for (uint32_t i = 0; i < oldSize; ++i) {
     if (!old[i]) continue;
-    uint32_t at = Home(Wide(keyOf_(EntryOf(old[i]))));
+    uint32_t at = Home(Wide(KeyIn(EntryOf(old[i]))));
     while (index_[at]) at = (at + 1) & indexMask_;
     index_[at] = old[i];
   }
@@ -735,7 +735,7 @@ void HshChkMap::IndexRemove(uint32_t wide, char* entry) {
     hole = (hole + 1) & indexMask_;
   }
   for (uint32_t next = (hole + 1) & indexMask_; index_[next]; next = (next + 1) & indexMask_) {
-    uint32_t home = Home(Wide(keyOf_(EntryOf(index_[next]))));
+    uint32_t home = Home(Wide(KeyIn(EntryOf(index_[next]))));
     // Moves when its home is not in the wrapped range (hole, next].
     if (((next - home) & indexMask_) >= ((next - hole) & indexMask_)) {
       index_[hole] = index_[next];
@@ -872,7 +872,7 @@ int HshChkMap::Locate(const void* key, int search, char** entryOut, MemChunk** b
 
 int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   int search = (mode || unique_) ? 1 : 0;
-  const void* k = keyOf_(key);
+  const void* k = KeyIn(key);
   if (!index_ && !unindexable_ && unique_ &&
       (count_ >= int64_t{kIndexAfter} * bucketCount_ || int64_t{kIndexAfter} * bucketCount_ > kIndexAlways))
     BuildIndex();
@@ -883,7 +883,7 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
     uint32_t at = Home(wide);
     const uint32_t tag = Tag(wide);
     for (; index_[at]; at = (at + 1) & indexMask_) {
-      if ((index_[at] >> kTagShift) == tag && compare_(k, keyOf_(EntryOf(index_[at]))) == 0) {
+      if ((index_[at] >> kTagShift) == tag && compare_(k, KeyIn(EntryOf(index_[at]))) == 0) {
         *entryOut = EntryOf(index_[at]);
         return 1;
       }

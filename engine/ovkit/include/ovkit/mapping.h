@@ -261,6 +261,8 @@ class ORV_API HshChkMap final : public ChunkMap {
   inline uint32_t Home(uint32_t wide) const;
   static uint32_t Tag(uint32_t wide) { return (wide * 0x85EBCA77u) >> kTagShift; }
   char* EntryOf(IndexSlot s) const { return EntryNumbered(s & kNumberMask); }
+  // The key of an entry (or an item), without the accessor's call for keys in place.
+  const void* KeyIn(const void* entry) const { return identityKeys_ ? entry : keyOf_(entry); }
   inline char* IndexFind(const void* key, uint32_t wide) const;
   inline char* FindEntry(const void* key);
   // False when the entry cannot be indexed (the index is then gone).
