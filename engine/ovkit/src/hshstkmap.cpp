@@ -35,6 +35,7 @@ HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
       identityKeys_(identityKeys || keyOf == &IdentityAccessor) {
   bucketGrowth_ = (expectedEntries + bucketCount_ - 1) / bucketCount_ * entrySize_;
   if (bucketGrowth_ < entrySize_) bucketGrowth_ = entrySize_;
+  wideBuckets_ = bucketGrowth_ / entrySize_ > kHeadPrints;
   // Zeroed pages the system gives on first touch: a slot is made in place when its bucket is
   // first written, so a table sized for many buckets costs little until they are used.
   size_t bytes = sizeof(Slot) * static_cast<size_t>(bucketCount_) + alignof(Slot);
@@ -53,7 +54,7 @@ HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
 HshStkMap::~HshStkMap() {
   for (int32_t i = 0; i < bucketCount_; ++i) {
     if (!made_[i]) continue;
-    if (slots_[i].prints.bytes != slots_[i].inlineBytes) std::free(slots_[i].prints.bytes);
+    slots_[i].Drop();
     slots_[i].~Slot();
   }
   std::free(slotBlock_);
@@ -85,76 +86,129 @@ inline uint8_t HshStkMap::Print(const void* key) const {
 
 inline bool HshStkMap::PrintsServe() const { return search_ == &FindSlotBinary || search_ == &FindSlotLinear; }
 
-// Bytes past the slot's go to the heap with the spare after them, zeroed.
-void HshStkMap::InsertPrint(Slot& slot, int32_t at, uint8_t print) {
-  Prints& prints = slot.prints;
-  if (prints.count + 1 > prints.room) {
-    int32_t room = std::max(prints.room * 2, prints.count + 1);
-    size_t bytes = static_cast<size_t>(room) + kPrintSpare;
-    bool inSlot = prints.bytes == slot.inlineBytes;
-    auto* heap = static_cast<uint8_t*>(inSlot ? std::malloc(bytes) : std::realloc(prints.bytes, bytes));
-    if (!heap) Sysmem::ThrowMemoryExhausted();
-    if (inSlot) std::memcpy(heap, slot.inlineBytes, static_cast<size_t>(prints.count));
-    std::memset(heap + prints.count, 0, bytes - static_cast<size_t>(prints.count));
-    prints.bytes = heap;
-    prints.room = room;
+void HshStkMap::Slot::Insert(int32_t at, uint8_t print) {
+  uint8_t* bytes;
+  if (count < kHeadPrints) {
+    bytes = head;
+  } else if (count == kHeadPrints) {
+    std::memcpy(wide, head, kHeadPrints);
+    bytes = wide;
+    Place(wide, kWidePrints);
+  } else {
+    bytes = Bytes();
+    const int32_t room = Room();
+    if (count + 1 > room) {
+      // Past the second line to the heap, with the spare after them zeroed.
+      const int32_t grown = room * 2;
+      const size_t size = static_cast<size_t>(grown) + kPrintSpare;
+      const bool inWide = bytes == wide;
+      auto* heap = static_cast<uint8_t*>(inWide ? std::malloc(size) : std::realloc(bytes, size));
+      if (!heap) Sysmem::ThrowMemoryExhausted();
+      if (inWide) std::memcpy(heap, wide, static_cast<size_t>(count));
+      std::memset(heap + count, 0, size - static_cast<size_t>(count));
+      bytes = heap;
+      Place(heap, grown);
+    }
   }
-  std::memmove(prints.bytes + at + 1, prints.bytes + at, static_cast<size_t>(prints.count - at));
-  prints.bytes[at] = print;
-  ++prints.count;
+  std::memmove(bytes + at + 1, bytes + at, static_cast<size_t>(count - at));
+  bytes[at] = print;
+  ++count;
 }
 
-void HshStkMap::ErasePrint(Prints& prints, int32_t at) {
-  std::memmove(prints.bytes + at, prints.bytes + at + 1, static_cast<size_t>(prints.count - at - 1));
-  --prints.count;
+void HshStkMap::Slot::Erase(int32_t at) {
+  uint8_t* bytes = Bytes();
+  std::memmove(bytes + at, bytes + at + 1, static_cast<size_t>(count - at - 1));
+  if (count == kHeadPrints + 1) {
+    // Back on the first line.
+    uint8_t kept[kHeadPrints];
+    std::memcpy(kept, bytes, kHeadPrints);
+    if (bytes != wide) std::free(bytes);
+    std::memcpy(head, kept, kHeadPrints);
+  }
+  --count;
+}
+
+void HshStkMap::Slot::Drop() {
+  if (!InHead()) {
+    uint8_t* bytes = Bytes();
+    if (bytes != wide) std::free(bytes);
+  }
+  count = 0;
 }
 
 void HshStkMap::Reprint(uint32_t bucket) {
   Slot& slot = slots_[bucket];
   MemoryStack* stack = &slot.stack;
   int32_t n = stack->Size() / entrySize_;
-  slot.prints.count = 0;
-  for (int32_t i = 0; i < n; ++i)
-    InsertPrint(slot, i, Print(keyOf_(stack->Base() + static_cast<int64_t>(i) * entrySize_)));
+  slot.Drop();
+  for (int32_t i = 0; i < n; ++i) slot.Insert(i, Print(keyOf_(stack->Base() + static_cast<int64_t>(i) * entrySize_)));
 }
 
-inline HshStkMap::Prints& HshStkMap::PrintsOf(uint32_t bucket) {
+inline HshStkMap::Slot& HshStkMap::PrintsOf(uint32_t bucket) {
   Slot& slot = slots_[bucket];
-  if (static_cast<int64_t>(slot.prints.count) * entrySize_ != slot.stack.Size()) Reprint(bucket);
-  return slot.prints;
+  if (static_cast<int64_t>(slot.count) * entrySize_ != slot.stack.Size()) Reprint(bucket);
+  return slot;
 }
 
 inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
   if (!made_[bucket]) return nullptr;
-  MemoryStack* stack = &slots_[bucket].stack;
+  // A bucket expected past its first line's bytes: the second line is fetched beside the first,
+  // not after the load of its address.
+  if (wideBuckets_) __builtin_prefetch(slots_[bucket].wide);
   if (!PrintsServe()) {
     char* at;
-    return SearchIn(stack, key, FindMode(), &at) ? at : nullptr;
+    return SearchIn(&slots_[bucket].stack, key, FindMode(), &at) ? at : nullptr;
   }
-  const uint8_t print = Print(key);
-  const Prints& prints = PrintsOf(bucket);
-  const uint8_t* bytes = prints.bytes;
-  const int32_t n = prints.count;
-  char* base = stack->Base();
-  const bool identity = identityKeys_;
-  // Thirty-two bytes a step; the slot's room or the spare past the heap's makes every load whole.
+  return FindPrinted(bucket, key, Print(key));
+}
+
+inline char* HshStkMap::FindPrinted(uint32_t bucket, const void* key, uint8_t print) {
+  Slot& slot = PrintsOf(bucket);
+  const int32_t n = slot.count;
+  char* const base = slot.stack.Base();
+  const int64_t size = entrySize_;
+  uint32_t word = 0;
+  // Identical key bytes compare equal under any order: four-byte keys in place are matched
+  // without the call, which then serves only keys equal in another form.
+  const bool words = identityKeys_ && keySize_ == 4;
+  if (words) std::memcpy(&word, key, 4);
+  auto match = [&](uint64_t hits, int32_t first) -> char* {
+    for (; hits; hits &= hits - 1) {
+      char* entry = base + static_cast<int64_t>(first + __builtin_ctzll(hits)) * size;
+      if (words) {
+        uint32_t there;
+        std::memcpy(&there, entry, 4);
+        if (there == word || compare_(key, entry) == 0) return entry;
+      } else if (compare_(key, identityKeys_ ? entry : keyOf_(entry)) == 0) {
+        return entry;
+      }
+    }
+    return nullptr;
+  };
 #ifdef __SSE2__
   const __m128i want = _mm_set1_epi8(static_cast<char>(print));
-#endif
-  for (int32_t i = 0; i < n; i += 32) {
-#ifdef __SSE2__
-    const auto* at = reinterpret_cast<const __m128i*>(bytes + i);
-    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), want))) |
-                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at + 1), want))) << 16;
+  // Sixteen bytes from the head stay on the slot's first line (the bytes past the head's are
+  // masked off).
+  auto mask16 = [&](const uint8_t* at) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), want))));
+  };
 #else
-    uint32_t hits = 0;
-    for (int32_t j = 0; j < 32; ++j) hits |= static_cast<uint32_t>(bytes[i + j] == print) << j;
+  auto mask16 = [&](const uint8_t* at) {
+    uint64_t hits = 0;
+    for (int32_t j = 0; j < 16; ++j) hits |= static_cast<uint64_t>(at[j] == print) << j;
+    return hits;
+  };
 #endif
-    if (n - i < 32) hits &= (1u << (n - i)) - 1;
-    for (; hits; hits &= hits - 1) {
-      char* entry = base + static_cast<int64_t>(i + __builtin_ctz(hits)) * entrySize_;
-      if (compare_(key, identity ? entry : keyOf_(entry)) == 0) return entry;
-    }
+  if (n <= kHeadPrints) return match(mask16(slot.head) & ((uint64_t{1} << n) - 1), 0);
+  // Sixty-four bytes a step; the second line's room or the spare past the heap's makes every
+  // load whole.
+  const uint8_t* bytes = slot.Bytes();
+  for (int32_t i = 0; i < n; i += 64) {
+    const uint8_t* at = bytes + i;
+    uint64_t hits = mask16(at) | mask16(at + 16) << 16 | mask16(at + 32) << 32 | mask16(at + 48) << 48;
+    if (n - i < 64) hits &= (uint64_t{1} << (n - i)) - 1;
+    if (char* entry = match(hits, i)) return entry;
   }
   return nullptr;
 }
@@ -182,29 +236,43 @@ int HshStkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
 }
 
 int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
-  const void* key = keyOf_(item);
+  const void* key = identityKeys_ ? item : keyOf_(item);
   uint32_t bucket = BucketIndex(key);
   MemoryStack* stack = MakeBucket(bucket);
-  int32_t searchMode = unique_ ? 2 : (mode ? 1 : 0);
-  if (searchMode == 2 && PrintsServe()) {
-    // Found through the prints; else the search only places the new entry.
-    if (char* found = FindIn(bucket, key)) {
+  const uint8_t print = Print(key);
+  int32_t offset;
+  if (unique_ && PrintsServe()) {
+    // Found through the prints; else no entry of the bucket compares equal, and the new one
+    // goes where the map's search would place it: the end, or by a binary search made here,
+    // with the keys in place read without the accessor's call.
+    if (char* found = FindPrinted(bucket, key, print)) {
       *entryOut = found;
       return 1;
     }
-    searchMode = 0;
+    char* base = stack->Base();
+    int32_t lo = 0, hi = stack->Size() / entrySize_ - 1;
+    if (search_ != &FindSlotBinary) lo = hi + 1;
+    while (lo <= hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      char* entry = base + static_cast<int64_t>(mid) * entrySize_;
+      if (compare_(key, identityKeys_ ? entry : keyOf_(entry)) < 0)
+        hi = mid - 1;
+      else
+        lo = mid + 1;
+    }
+    offset = lo * entrySize_;
+  } else {
+    char* at;
+    if (SearchIn(stack, key, unique_ ? 2 : (mode ? 1 : 0), &at)) {
+      *entryOut = at;
+      return 1;
+    }
+    PrintsOf(bucket);
+    offset = static_cast<int32_t>(at - stack->Base());
   }
-  char* at;
-  if (SearchIn(stack, key, searchMode, &at)) {
-    *entryOut = at;
-    return 1;
-  }
-  PrintsOf(bucket);
-  int32_t offset = static_cast<int32_t>(at - stack->Base());
-  uint8_t print = Print(key);
   *entryOut = stack->Insert(nullptr, offset, entrySize_);
   ++count_;
-  InsertPrint(slots_[bucket], offset / entrySize_, print);
+  slots_[bucket].Insert(offset / entrySize_, print);
   return 0;
 }
 
@@ -213,12 +281,12 @@ int HshStkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
   char* at = FindIn(bucket, key);
   if (!at) return 0;
   MemoryStack* stack = &slots_[bucket].stack;
-  Prints& prints = PrintsOf(bucket);
+  Slot& slot = PrintsOf(bucket);
   // The key out may be the very item that was looked up; copy it before the entry goes.
   CopyOut(at, keyOut, valueOut);
   int32_t offset = static_cast<int32_t>(at - stack->Base());
   stack->RemoveData(nullptr, offset, entrySize_);
-  ErasePrint(prints, offset / entrySize_);
+  slot.Erase(offset / entrySize_);
   --count_;
   return 1;
 }
@@ -228,11 +296,11 @@ void HshStkMap::Unmap(char* entry, void* valueOut) {
   if (!made_[bucket]) return;
   MemoryStack* stack = &slots_[bucket].stack;
   if (entry < stack->Base() || entry >= stack->Top()) return;
-  Prints& prints = PrintsOf(bucket);
+  Slot& slot = PrintsOf(bucket);
   if (valueOut) std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(entrySize_ - keySize_));
   int32_t offset = static_cast<int32_t>(entry - stack->Base());
   stack->RemoveData(nullptr, offset, entrySize_);
-  ErasePrint(prints, offset / entrySize_);
+  slot.Erase(offset / entrySize_);
   --count_;
 }
 
@@ -242,8 +310,7 @@ char* HshStkMap::SetAt(int32_t index, const void* key, const void* value) {
   for (int32_t i = 0; i < bucketCount_; ++i) {
     MemoryStack* b = Bucket(i);
     if (b && entry >= b->Base() && entry < b->Top()) {
-      Prints& prints = PrintsOf(static_cast<uint32_t>(i));
-      prints.bytes[(entry - b->Base()) / entrySize_] = Print(keyOf_(entry));
+      PrintsOf(static_cast<uint32_t>(i)).Bytes()[(entry - b->Base()) / entrySize_] = Print(keyOf_(entry));
       break;
     }
   }
@@ -266,7 +333,7 @@ void HshStkMap::Clear() {
   for (int32_t i = 0; i < bucketCount_; ++i) {
     if (!made_[i]) continue;
     slots_[i].stack.Grow(-slots_[i].stack.Size());
-    slots_[i].prints.count = 0;
+    slots_[i].Drop();
   }
   count_ = 0;
 }
@@ -288,11 +355,11 @@ int HshStkMap::PopLast(void* keyOut, void* valueOut) {
   for (int32_t i = 0; i < bucketCount_; ++i) {
     MemoryStack* b = Bucket(i);
     if (b && b->Size() >= entrySize_) {
-      Prints& prints = PrintsOf(static_cast<uint32_t>(i));
+      Slot& slot = PrintsOf(static_cast<uint32_t>(i));
       int32_t at = b->Size() - entrySize_;
       CopyOut(b->Base() + at, keyOut, valueOut);
       b->RemoveData(nullptr, at, entrySize_);
-      --prints.count;
+      slot.Erase(slot.count - 1);
       --count_;
       return 1;
     }
@@ -306,7 +373,7 @@ void HshStkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, 
   StackMap::Reinitialize(keyOf, compare, sorted, unique);
   // A new accessor or a sort: the prints are made again as each bucket is next reached.
   for (int32_t i = 0; i < bucketCount_; ++i)
-    if (made_[i]) slots_[i].prints.count = 0;
+    if (made_[i]) slots_[i].Drop();
   if (!sorted) return;
   for (int32_t i = 0; i < bucketCount_; ++i)
     if (made_[i] && slots_[i].stack.Size() > entrySize_)

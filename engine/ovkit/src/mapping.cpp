@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "ovkit/backingstore.h"
 #include "ovkit/osfile.h"
@@ -558,10 +559,35 @@ HshChkMap::HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
 }
 
 HshChkMap::~HshChkMap() {
-  for (int32_t i = 0; i < bucketCount_; ++i) delete slots_[i].bucket;
+  for (int32_t i = 0; i < bucketCount_; ++i)
+    if (slots_[i].bucket) slots_[i].bucket->~MemChunk();
+  for (char* b : bucketBlocks_) std::free(b);
   std::free(slots_);
   std::free(index_);
   for (char* b : blocks_) std::free(b);
+}
+
+void HshChkMap::NewBlock(std::vector<char*>& blocks, size_t bytes) {
+  char* block = static_cast<char*>(std::malloc(bytes));
+  if (!block) Sysmem::ThrowMemoryExhausted();
+  try {
+    blocks.push_back(block);
+  } catch (...) {
+    std::free(block);
+    throw;
+  }
+}
+
+MemChunk* HshChkMap::NewBucket() {
+  if (bucketsLeft_ == 0) {
+    // Blocks double from a few allocators, so that a map of few buckets keeps little.
+    const int32_t size = bucketBlocks_.empty() ? 4 : std::min(bucketBlockSize_ * 2, kBucketBlock);
+    NewBlock(bucketBlocks_, sizeof(MemChunk) * static_cast<size_t>(size));
+    bucketBlockSize_ = bucketsLeft_ = size;
+  }
+  char* at = bucketBlocks_.back() + sizeof(MemChunk) * static_cast<size_t>(bucketBlockSize_ - bucketsLeft_);
+  --bucketsLeft_;
+  return new (at) MemChunk(bucketChunkSize_, kUnit, 1, 1);
 }
 
 char* HshChkMap::NewEntry(uint32_t* number) {
@@ -574,17 +600,8 @@ char* HshChkMap::NewEntry(uint32_t* number) {
   if (nextNumber_ == blockEnd_) {
     // The blocks of an earlier fill are used again after a Clear.
     int32_t b = block_ + 1;
-    if (static_cast<size_t>(b) == blocks_.size()) {
-      char* block = static_cast<char*>(
-          std::malloc(static_cast<size_t>(BlockUnits(b)) * static_cast<size_t>(entryStride_)));
-      if (!block) Sysmem::ThrowMemoryExhausted();
-      try {
-        blocks_.push_back(block);
-      } catch (...) {
-        std::free(block);
-        throw;
-      }
-    }
+    if (static_cast<size_t>(b) == blocks_.size())
+      NewBlock(blocks_, static_cast<size_t>(BlockUnits(b)) * static_cast<size_t>(entryStride_));
     block_ = b;
     nextNumber_ = BlockStart(b);
     blockEnd_ = nextNumber_ + static_cast<uint32_t>(BlockUnits(b));
@@ -631,7 +648,7 @@ char* HshChkMap::UnitWhere(uint32_t bucket, Test test) {
 
 char* HshChkMap::AddEntry(uint32_t bucket, uint32_t* number) {
   Slot& slot = slots_[bucket];
-  if (!slot.bucket) slot.bucket = new MemChunk(bucketChunkSize_, kUnit, 1, 1);
+  if (!slot.bucket) slot.bucket = NewBucket();
   char* entry = NewEntry(number);
   char* unit;
   try {
@@ -689,7 +706,7 @@ void HshChkMap::GrowIndex() {
   indexMask_ = oldSize * 2 - 1;
   for (uint32_t i = 0; i < oldSize; ++i) {
     if (!old[i]) continue;
-    uint32_t at = Home(Wide(keyOf_(EntryOf(old[i]))));
+    uint32_t at = Home(Wide(KeyIn(EntryOf(old[i]))));
     while (index_[at]) at = (at + 1) & indexMask_;
     index_[at] = old[i];
   }
@@ -718,7 +735,7 @@ void HshChkMap::IndexRemove(uint32_t wide, char* entry) {
     hole = (hole + 1) & indexMask_;
   }
   for (uint32_t next = (hole + 1) & indexMask_; index_[next]; next = (next + 1) & indexMask_) {
-    uint32_t home = Home(Wide(keyOf_(EntryOf(index_[next]))));
+    uint32_t home = Home(Wide(KeyIn(EntryOf(index_[next]))));
     // Moves when its home is not in the wrapped range (hole, next].
     if (((next - home) & indexMask_) >= ((next - hole) & indexMask_)) {
       index_[hole] = index_[next];
@@ -855,7 +872,7 @@ int HshChkMap::Locate(const void* key, int search, char** entryOut, MemChunk** b
 
 int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   int search = (mode || unique_) ? 1 : 0;
-  const void* k = keyOf_(key);
+  const void* k = KeyIn(key);
   if (!index_ && !unindexable_ && unique_ &&
       (count_ >= int64_t{kIndexAfter} * bucketCount_ || int64_t{kIndexAfter} * bucketCount_ > kIndexAlways))
     BuildIndex();
@@ -866,7 +883,7 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
     uint32_t at = Home(wide);
     const uint32_t tag = Tag(wide);
     for (; index_[at]; at = (at + 1) & indexMask_) {
-      if ((index_[at] >> kTagShift) == tag && compare_(k, keyOf_(EntryOf(index_[at]))) == 0) {
+      if ((index_[at] >> kTagShift) == tag && compare_(k, KeyIn(EntryOf(index_[at]))) == 0) {
         *entryOut = EntryOf(index_[at]);
         return 1;
       }
@@ -887,7 +904,7 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
 
 MemChunk* HshChkMap::BucketOf(const void* key) {
   uint32_t index = BucketIndex(key);
-  if (!slots_[index].bucket) slots_[index].bucket = new MemChunk(bucketChunkSize_, kUnit, 1, 1);
+  if (!slots_[index].bucket) slots_[index].bucket = NewBucket();
   return slots_[index].bucket;
 }
 

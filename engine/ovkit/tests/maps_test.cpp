@@ -435,6 +435,43 @@ TEST(HshStkMap, LookupsFollowEveryChange) {
       EXPECT_EQ(Hashing::HashNumber(&key, n), (((key & 0x3FFFFFFCu) >> 2) * 17u) % static_cast<uint32_t>(n)) << key;
 }
 
+// A comparison may call keys of other bytes equal (here those the numeric hash drops): they are
+// found as before, in every place a bucket keeps its bytes and for every kind of look-up.
+TEST(HshStkMap, KeysEqualInAnotherFormAreFound) {
+  const Comparison loose = [](const void* a, const void* b) {
+    int32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return ThreeWay(x & ~3, y & ~3);
+  };
+  for (int32_t perBucket : {3, 40, 200}) {
+    SCOPED_TRACE(perBucket);
+    HshStkMap m(4, 4, &IdentityAccessor, loose, 1, 1, &FindSlotBinary, 4, 4 * perBucket, &HashInt);
+    for (int32_t i = 0; i < 4 * perBucket; ++i) {
+      int32_t k = i * 4, v = i;
+      m.Add(&k, &v);
+    }
+    for (int32_t i = 0; i < 4 * perBucket; ++i) {
+      for (int32_t low : {0, 1, 3}) {
+        int32_t k = i * 4 | low, v = -1, kOut = -1;
+        ASSERT_EQ(m.Lookup(&k, &v, &kOut), 1) << k;
+        EXPECT_EQ(v, i);
+        EXPECT_EQ(kOut, i * 4);
+        ASSERT_NE(m.Find(&k), nullptr);
+        EXPECT_EQ(KeyAt(m.Find(&k)), i * 4);
+      }
+    }
+    // Adding over the entry of 4 writes its key and value.
+    int32_t k = 5, v = 7, four = 4, kOut = -1;
+    EXPECT_EQ(m.Add(&k, &v), 1);
+    EXPECT_EQ(m.Lookup(&four, &v, &kOut), 1);
+    EXPECT_EQ(kOut, 5);
+    EXPECT_EQ(m.RemoveByKey(&four, &v, nullptr), 1);
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(m.Count(), 4 * perBucket - 1);
+  }
+}
+
 // Look-ups and removals of keys that are not there leave the table as it was: no bucket made.
 TEST(HashMaps, MissesMakeNoBucket) {
   HshStkMap stk(4, 4, &IdentityAccessor, &CompareIntKeys, 1, 1, &FindSlotBinary, 16, 16, &HashInt);
@@ -653,7 +690,9 @@ TEST(HashMaps, ModelCheckAcrossBucketCounts) {
   const Case cases[] = {{false, 1, 300, &IdentityAccessor},   {false, 7, 3000, &IdentityAccessor},
                         {false, 4096, 6000, &IdentityAccessor}, {false, 7, 3000, call},
                         {true, 4, 3000, &IdentityAccessor},    {true, 4096, 6000, &IdentityAccessor},
-                        {true, 1 << 16, 6000, &IdentityAccessor}, {true, 4, 3000, call}};
+                        {true, 1 << 16, 6000, &IdentityAccessor}, {true, 4, 3000, call},
+                        // Buckets that grow and drain across the bounds of the bytes' places.
+                        {false, 50, 1200, &IdentityAccessor}, {false, 9, 1200, &IdentityAccessor}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.chunks ? "HshChkMap " : "HshStkMap ") << c.buckets
                                       << (c.keyOf == call ? " through a call" : ""));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ovkit/api.h"
@@ -55,38 +56,59 @@ class ORV_API HshStkMap : public StackMap {
  private:
   // One byte per entry, in the entry order of its bucket, from the key's hash at a wide bucket
   // count: a look-up compares only the entries whose byte matches, in place of a binary search
-  // with a call per step. Entries, their order and cursors are unchanged. A bucket's first
-  // kInlinePrints bytes sit in its slot; a longer bucket's bytes move to the heap, with
-  // kPrintSpare readable bytes past their room, so that a scan compares whole blocks.
-  static constexpr int32_t kInlinePrints = 64;
-  static constexpr int32_t kPrintSpare = 32;
-  struct Prints {
-    uint8_t* bytes;
-    int32_t count;
-    int32_t room;  // the most bytes held before they move
-  };
-  // A bucket's stack, its bytes' place and count on one line and its first bytes on the next,
-  // so that a look-up reaches both with one step and the entries with the next. made_ says
-  // which buckets have been written (and their slots made).
+  // with a call per step. Entries, their order and cursors are unchanged. Up to kHeadPrints
+  // bytes sit on the slot's first line beside the stack's base and top, so that a look-up in a
+  // short bucket reads one line before the entry; up to kWidePrints on its second line; a longer
+  // bucket's bytes are on the heap, with kPrintSpare readable bytes past their room, so that a
+  // scan compares whole blocks.
+  static constexpr int32_t kHeadPrints = 12;
+  static constexpr int32_t kWidePrints = 64;
+  static constexpr int32_t kPrintSpare = 64;
+  // The count, then the first bytes or (past kHeadPrints) the room and the bytes' address; the
+  // stack; the second line's bytes. made_ says which buckets have been written (and their slots
+  // made).
   struct alignas(64) Slot {
-    explicit Slot(int32_t growth)
-        : stack(0, growth, SystemAllocator::Instance()), prints{inlineBytes, 0, kInlinePrints} {}
+    explicit Slot(int32_t growth) : stack(0, growth, SystemAllocator::Instance()) {}
+    int32_t count = 0;
+    uint8_t head[kHeadPrints] = {};
     MemoryStack stack;
-    Prints prints;
-    uint8_t inlineBytes[kInlinePrints] = {};
+    uint8_t wide[kWidePrints] = {};
+
+    bool InHead() const { return count <= kHeadPrints; }
+    uint8_t* Bytes() {
+      if (InHead()) return head;
+      uint8_t* bytes;
+      std::memcpy(&bytes, head + 4, sizeof bytes);
+      return bytes;
+    }
+    int32_t Room() const {
+      if (InHead()) return kHeadPrints;
+      int32_t room;
+      std::memcpy(&room, head, sizeof room);
+      return room;
+    }
+    void Place(uint8_t* bytes, int32_t room) {
+      std::memcpy(head, &room, sizeof room);
+      std::memcpy(head + 4, &bytes, sizeof bytes);
+    }
+    void Insert(int32_t at, uint8_t print);
+    void Erase(int32_t at);
+    // No bytes (the heap's given back).
+    void Drop();
   };
+  static_assert(sizeof(Slot) == 128, "a slot is two lines");
   inline uint8_t Print(const void* key) const;
   // Whether the map's search gives the first match in entry order, as a walk over the prints
   // does (so that the prints may serve in its place).
   inline bool PrintsServe() const;
   // The bucket's prints, made again from its entries when their number is not the bucket's
   // (after a sort, or a stack changed behind the map's back).
-  inline Prints& PrintsOf(uint32_t bucket);
+  inline Slot& PrintsOf(uint32_t bucket);
   [[gnu::noinline]] void Reprint(uint32_t bucket);
-  static void InsertPrint(Slot& slot, int32_t at, uint8_t print);
-  static void ErasePrint(Prints& prints, int32_t at);
   // The entry Find gives for the key in the bucket, or null.
-  inline char* FindIn(uint32_t bucket, const void* key);
+  [[gnu::always_inline]] inline char* FindIn(uint32_t bucket, const void* key);
+  // The same in a made bucket with the key's print known.
+  [[gnu::always_inline]] inline char* FindPrinted(uint32_t bucket, const void* key, uint8_t print);
   MemoryStack* MakeBucket(uint32_t bucket);
 
   void* slotBlock_;
@@ -96,6 +118,8 @@ class ORV_API HshStkMap : public StackMap {
   int32_t bucketGrowth_;
   HashFunction hash_;
   bool identityKeys_;
+  // Buckets expected past their first line's bytes: their second line is fetched with the first.
+  bool wideBuckets_;
 };
 
 class HshStkMapCursor : public MapCursor {

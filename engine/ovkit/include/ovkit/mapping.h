@@ -261,6 +261,8 @@ class ORV_API HshChkMap final : public ChunkMap {
   inline uint32_t Home(uint32_t wide) const;
   static uint32_t Tag(uint32_t wide) { return (wide * 0x85EBCA77u) >> kTagShift; }
   char* EntryOf(IndexSlot s) const { return EntryNumbered(s & kNumberMask); }
+  // The key of an entry (or an item), without the accessor's call for keys in place.
+  const void* KeyIn(const void* entry) const { return identityKeys_ ? entry : keyOf_(entry); }
   inline char* IndexFind(const void* key, uint32_t wide) const;
   inline char* FindEntry(const void* key);
   // False when the entry cannot be indexed (the index is then gone).
@@ -282,6 +284,13 @@ class ORV_API HshChkMap final : public ChunkMap {
   // A new entry (and its number) and the bucket's unit pointing at it, counted; and both given
   // back.
   char* AddEntry(uint32_t bucket, uint32_t* number);
+  // Buckets' allocators are made in blocks, in place of one allocation each (a sparse table
+  // makes one for nearly every entry); they go with the map.
+  static constexpr int32_t kBucketBlock = 256;
+  MemChunk* NewBucket();
+  std::vector<char*> bucketBlocks_;
+  int32_t bucketBlockSize_ = 0;
+  int32_t bucketsLeft_ = 0;
   void DropEntry(uint32_t bucket, char* unit, char* entry);
   Slot* slots_;
   int32_t bucketCount_;
@@ -314,6 +323,8 @@ class ORV_API HshChkMap final : public ChunkMap {
     return blocks_[static_cast<size_t>(b)] + static_cast<size_t>(offset) * static_cast<size_t>(entryStride_);
   }
   uint32_t NumberOf(const char* entry) const;
+  // A new block of the bytes at the end of the list (given back if the list cannot take it).
+  static void NewBlock(std::vector<char*>& blocks, size_t bytes);
   char* NewEntry(uint32_t* number);
   void FreeEntry(char* entry);
   std::vector<char*> blocks_;
