@@ -201,7 +201,7 @@ void QueryResultList::AddSquares(uint32_t key, double squares) {
 void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option, int32_t mode, double lambda) {
   if (!unfinished_) return;
   unfinished_ = false;
-  bestPerDocument_ = option == BestPerDocument;
+  bestPerDocument_ = option == BestPerDocument || option == UnrankedBestPerDocument;
   // Listed as the postings came: one term's postings come in subdocument order already.
   auto bySubdoc = [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); };
   // Subdocument numbers are unique in the list: however it is sorted, the order is the same.
@@ -273,7 +273,7 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
       i = j;
     }
   }
-  if (option != UnsortedSubdocuments) SortByScore();
+  if (option != UnsortedSubdocuments && option != UnrankedBestPerDocument) SortByScore();
 }
 
 void QueryResultList::SortByScore() {
