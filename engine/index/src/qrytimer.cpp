@@ -221,25 +221,23 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
   // (document, entry) in subdocument order; per document the first of the highest score wins.
   std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
   if (bestPerDocument_) perDocument.reserve(ranked_.size());
+  const double queryLength = std::sqrt(q);
   for (QueryResultEntry* e : ranked_) {
+    // The subdocument's record: its document, and its term count for damping.
     bool haveRecord = false;
     uint32_t terms = 0;
-    auto takeRecord = [&]() {
-      if (haveRecord || !source) return;
+    if (source && (lambda > 0.0 || (bestPerDocument_ && e->document == -1))) {
       int32_t document = -1;
-      if (source->SubdocumentRecord(SubdocOf(e), &document, &terms)) {
-        haveRecord = true;
-        e->document = document;
-      }
-    };
-    if (bestPerDocument_ && e->document == -1) takeRecord();
+      haveRecord = source->SubdocumentRecord(SubdocOf(e), &document, &terms);
+      if (haveRecord) e->document = document;
+    }
     double s = e->score, divisor = 1.0;
     switch (mode) {
       case 1:
-        divisor = std::sqrt(q);
+        divisor = queryLength;
         break;
       case 4:
-        divisor = std::sqrt(e->squares) * std::sqrt(q);
+        divisor = std::sqrt(e->squares) * queryLength;
         break;
       case 5:
       case 7:
@@ -250,10 +248,7 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
     }
     // A zero length leaves the sum: no score becomes infinite or NaN, which the sort cannot order.
     if (divisor > 0.0) s = s / divisor;
-    if (lambda > 0.0) {
-      takeRecord();
-      if (haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;
-    }
+    if (lambda > 0.0 && haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;
     e->score = s;
     if (bestPerDocument_) perDocument.emplace_back(e->document, e);
   }
