@@ -135,14 +135,14 @@ QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize)
 
 QueryResultList::~QueryResultList() = default;
 
-QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
+inline QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
   uint32_t k = key & kSubdocNumberMask;
   for (Node* n = buckets_[k & (buckets_.size() - 1)]; n; n = n->next)
     if ((n->entry.key & kSubdocNumberMask) == k) return n;
   return nullptr;
 }
 
-QueryResultList::Node* QueryResultList::NewNode() {
+inline QueryResultList::Node* QueryResultList::NewNode() {
   if (blockUsed_ == kNodeBlock) {
     blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kNodeBlock));
     blockUsed_ = 0;
