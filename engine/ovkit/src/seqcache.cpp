@@ -803,6 +803,18 @@ bool SequenceCache_Iterator::Next(char** element) {
   return true;
 }
 
+int32_t SequenceCache_Iterator::NextRun(char** first, int32_t* stride) {
+  *stride = cache_->eltSize_;
+  if (!Next(first)) return 0;
+  if (!run_ || left_ <= 0) return 1;
+  // The first element is taken; the rest of the block follows it in the mapping.
+  const int32_t n = 1 + left_;
+  cursor_ += left_ * cache_->eltSize_;
+  run_ += left_ * cache_->eltSize_;
+  left_ = 0;
+  return n;
+}
+
 void* SequenceCache_Iterator::operator new(size_t size) { return IteratorPool().Take(size); }
 void SequenceCache_Iterator::operator delete(void* block, size_t size) { IteratorPool().Give(block, size); }
 

@@ -140,6 +140,8 @@ class SequenceCache_Iterator : public ElementIterator {
  public:
   SequenceCache_Iterator(SequenceCache* cache, int32_t address, int32_t length, int forWrite);
   bool Next(char** element) override;
+  // The rest of the current block when the store's mapping holds it, else one element.
+  int32_t NextRun(char** first, int32_t* stride) override;
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size);
 
