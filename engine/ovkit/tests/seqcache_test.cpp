@@ -58,15 +58,17 @@ Seq Make(SequenceCache& c, const std::vector<int32_t>& values) {
   return s;
 }
 
+int32_t Value(const char* element) {
+  int32_t v;
+  std::memcpy(&v, element, 4);
+  return v;
+}
+
 std::vector<int32_t> Read(SequenceCache& c, const Seq& s) {
   std::unique_ptr<ElementIterator> it(c.CreateSequenceIterator(s.address, s.length, 0));
   std::vector<int32_t> out;
   char* e;
-  while (it->Next(&e)) {
-    int32_t v;
-    std::memcpy(&v, e, 4);
-    out.push_back(v);
-  }
+  while (it->Next(&e)) out.push_back(Value(e));
   return out;
 }
 
@@ -77,11 +79,7 @@ std::vector<int32_t> ReadRuns(SequenceCache& c, const Seq& s) {
   char* e;
   int32_t stride = 0;
   for (int32_t n; (n = it->NextRun(&e, &stride)) > 0;)
-    for (int32_t i = 0; i < n; ++i, e += stride) {
-      int32_t v;
-      std::memcpy(&v, e, 4);
-      out.push_back(v);
-    }
+    for (int32_t i = 0; i < n; ++i, e += stride) out.push_back(Value(e));
   return out;
 }
 
@@ -370,9 +368,7 @@ TEST(SequenceCache, RandomSequencesAgreeWithVectorsAcrossReopen) {
     std::vector<int32_t> interleaved;
     char* e;
     while (it->Next(&e)) {
-      int32_t v;
-      std::memcpy(&v, e, 4);
-      interleaved.push_back(v);
+      interleaved.push_back(Value(e));
       if (interleaved.size() % 97 == 1) {
         for (auto& [s, model] : seqs) ASSERT_EQ(Sorted(Read(mapped, s)), Sorted(model));
       }
