@@ -135,14 +135,14 @@ QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize)
 
 QueryResultList::~QueryResultList() = default;
 
-QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
+inline QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
   uint32_t k = key & kSubdocNumberMask;
   for (Node* n = buckets_[k & (buckets_.size() - 1)]; n; n = n->next)
     if ((n->entry.key & kSubdocNumberMask) == k) return n;
   return nullptr;
 }
 
-QueryResultList::Node* QueryResultList::NewNode() {
+inline QueryResultList::Node* QueryResultList::NewNode() {
   if (blockUsed_ == kNodeBlock) {
     blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kNodeBlock));
     blockUsed_ = 0;
@@ -201,7 +201,7 @@ void QueryResultList::AddSquares(uint32_t key, double squares) {
 void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option, int32_t mode, double lambda) {
   if (!unfinished_) return;
   unfinished_ = false;
-  bestPerDocument_ = option == BestPerDocument;
+  bestPerDocument_ = option == BestPerDocument || option == UnrankedBestPerDocument;
   // Listed as the postings came: one term's postings come in subdocument order already.
   auto bySubdoc = [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); };
   // Subdocument numbers are unique in the list: however it is sorted, the order is the same.
@@ -221,25 +221,23 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
   // (document, entry) in subdocument order; per document the first of the highest score wins.
   std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
   if (bestPerDocument_) perDocument.reserve(ranked_.size());
+  const double queryLength = std::sqrt(q);
   for (QueryResultEntry* e : ranked_) {
+    // The subdocument's record: its document, and its term count for damping.
     bool haveRecord = false;
     uint32_t terms = 0;
-    auto takeRecord = [&]() {
-      if (haveRecord || !source) return;
+    if (source && (lambda > 0.0 || (bestPerDocument_ && e->document == -1))) {
       int32_t document = -1;
-      if (source->SubdocumentRecord(SubdocOf(e), &document, &terms)) {
-        haveRecord = true;
-        e->document = document;
-      }
-    };
-    if (bestPerDocument_ && e->document == -1) takeRecord();
+      haveRecord = source->SubdocumentRecord(SubdocOf(e), &document, &terms);
+      if (haveRecord) e->document = document;
+    }
     double s = e->score, divisor = 1.0;
     switch (mode) {
       case 1:
-        divisor = std::sqrt(q);
+        divisor = queryLength;
         break;
       case 4:
-        divisor = std::sqrt(e->squares) * std::sqrt(q);
+        divisor = std::sqrt(e->squares) * queryLength;
         break;
       case 5:
       case 7:
@@ -250,10 +248,7 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
     }
     // A zero length leaves the sum: no score becomes infinite or NaN, which the sort cannot order.
     if (divisor > 0.0) s = s / divisor;
-    if (lambda > 0.0) {
-      takeRecord();
-      if (haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;
-    }
+    if (lambda > 0.0 && haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;
     e->score = s;
     if (bestPerDocument_) perDocument.emplace_back(e->document, e);
   }
@@ -273,7 +268,7 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
       i = j;
     }
   }
-  if (option != UnsortedSubdocuments) SortByScore();
+  if (option != UnsortedSubdocuments && option != UnrankedBestPerDocument) SortByScore();
 }
 
 void QueryResultList::SortByScore() {

@@ -479,7 +479,14 @@ int QueryWeights::Score(ScoreContext& c) {
   ElementIterator* postings = s->RecordPostings(c.entry->statistics);
   int result = 0;
   char* at = nullptr;
-  while (c.stop == 0 && postings->Next(&at)) {
+  int32_t stride = 0;
+  // The postings a run at a time where they lie together, one call a run.
+  for (int32_t run = 0, i = 0; c.stop == 0; ++i, at += stride) {
+    if (i == run) {
+      run = postings->NextRun(&at, &stride);
+      i = 0;
+      if (run == 0) break;
+    }
     uint32_t posting;
     std::memcpy(&posting, at, 4);
     uint32_t subdoc = posting & kSubdocNumberMask;

@@ -182,7 +182,8 @@ TEST(QueryResults, DocumentIteratorGivesEachDocumentOnceUnlessAllHits) {
 }
 
 // The ranking of a model: the entries in subdocument order (with the best per document, the
-// first of its highest), then a stable sort by score. Short and long lists, few and many
+// first of its highest), then a stable sort by score; unranked, the best per document in
+// document order. Short and long lists, few and many
 // distinct scores, negative, zero and infinite ones, several terms' runs of postings, and a
 // score that is not a number.
 TEST(QueryResults, RankingMatchesAStableSortOfTheModel) {
@@ -198,7 +199,7 @@ TEST(QueryResults, RankingMatchesAStableSortOfTheModel) {
   const double inf = std::numeric_limits<double>::infinity();
   for (size_t size : {1u, 2u, 63u, 255u, 256u, 257u, 4000u})
     for (int distinct : {1, 3, 1000})
-      for (int option : {0, 1})
+      for (int option : {RankedSubdocuments, BestPerDocument, UnrankedBestPerDocument})
         for (bool nan : {false, true}) {
           // (subdoc, score) as added: two terms' runs, each in ascending subdocument order.
           std::vector<std::pair<uint32_t, double>> added;
@@ -224,7 +225,7 @@ TEST(QueryResults, RankingMatchesAStableSortOfTheModel) {
 
           std::vector<std::pair<uint32_t, double>> model = added;
           std::sort(model.begin(), model.end());
-          if (option == 1) {
+          if (option != RankedSubdocuments) {
             std::vector<std::pair<uint32_t, double>> best;
             for (const auto& e : model)
               if (best.empty() || best.back().first / 3 != e.first / 3)
@@ -233,7 +234,8 @@ TEST(QueryResults, RankingMatchesAStableSortOfTheModel) {
                 best.back() = e;
             model = best;
           }
-          std::stable_sort(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+          if (option != UnrankedBestPerDocument)
+            std::stable_sort(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
           std::vector<uint32_t> want;
           for (const auto& e : model) want.push_back(e.first);
           ASSERT_EQ(Order(list), want) << size << " entries, " << distinct << " scores, option " << option

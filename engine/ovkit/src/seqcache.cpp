@@ -152,6 +152,15 @@ char* SequenceCache::Element(int32_t address, int forWrite) {
   return p;
 }
 
+char* SequenceCache::MappedRun(int32_t address, int32_t count) {
+  if (count <= 0 || address < start_) return nullptr;
+  const int64_t end = static_cast<int64_t>(address) + static_cast<int64_t>(count) * eltSize_;
+  const int32_t page = address & pageMask_;
+  if (end > top_ || ((end - 1) & pageMask_) != page) return nullptr;
+  CacheEntry* e = Page(page, nullptr);
+  return e->mapped ? e->mapped + (address - page) : nullptr;
+}
+
 void SequenceCache::PutRun(int32_t address, int32_t size) {
   runsByAddress_.emplace(address, size);
   runsBySize_.emplace(size, address);
@@ -776,14 +785,34 @@ bool SequenceCache_Iterator::Next(char** element) {
     cache_->Header(data, &link_, &index, &left_);
     --blocks_;
     cursor_ = data;
+    run_ = nullptr;
+    runSought_ = false;
     if (left_ <= 0) return false;
   }
-  char* p = cache_->Address(cursor_, forWrite_);
+  // A block lies in one page: a page the mapping holds is found once for the whole block.
+  if (!runSought_) {
+    runSought_ = true;
+    if (!forWrite_) run_ = cache_->MappedRun(cursor_, left_);
+  }
+  char* p = run_ ? run_ : cache_->Address(cursor_, forWrite_);
   if (!p) return false;
   *element = p;
+  if (run_) run_ += cache_->eltSize_;
   cursor_ += cache_->eltSize_;
   --left_;
   return true;
+}
+
+int32_t SequenceCache_Iterator::NextRun(char** first, int32_t* stride) {
+  *stride = cache_->eltSize_;
+  if (!Next(first)) return 0;
+  if (!run_ || left_ <= 0) return 1;
+  // The first element is taken; the rest of the block follows it in the mapping.
+  const int32_t n = 1 + left_;
+  cursor_ += left_ * cache_->eltSize_;
+  run_ += left_ * cache_->eltSize_;
+  left_ = 0;
+  return n;
 }
 
 void* SequenceCache_Iterator::operator new(size_t size) { return IteratorPool().Take(size); }

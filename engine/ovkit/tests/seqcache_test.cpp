@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ovkit/backingstore.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/msgreg.h"
 #include "ovkit/osfile.h"
@@ -57,15 +58,28 @@ Seq Make(SequenceCache& c, const std::vector<int32_t>& values) {
   return s;
 }
 
+int32_t Value(const char* element) {
+  int32_t v;
+  std::memcpy(&v, element, 4);
+  return v;
+}
+
 std::vector<int32_t> Read(SequenceCache& c, const Seq& s) {
   std::unique_ptr<ElementIterator> it(c.CreateSequenceIterator(s.address, s.length, 0));
   std::vector<int32_t> out;
   char* e;
-  while (it->Next(&e)) {
-    int32_t v;
-    std::memcpy(&v, e, 4);
-    out.push_back(v);
-  }
+  while (it->Next(&e)) out.push_back(Value(e));
+  return out;
+}
+
+// The same taken a run at a time.
+std::vector<int32_t> ReadRuns(SequenceCache& c, const Seq& s) {
+  std::unique_ptr<ElementIterator> it(c.CreateSequenceIterator(s.address, s.length, 0));
+  std::vector<int32_t> out;
+  char* e;
+  int32_t stride = 0;
+  for (int32_t n; (n = it->NextRun(&e, &stride)) > 0;)
+    for (int32_t i = 0; i < n; ++i, e += stride) out.push_back(Value(e));
   return out;
 }
 
@@ -336,6 +350,31 @@ TEST(SequenceCache, RandomSequencesAgreeWithVectorsAcrossReopen) {
     EXPECT_EQ(f.cache->FreeRunCount(), runs);
     EXPECT_EQ(f.cache->FirstFreePage(), page);
     for (auto& [s, model] : seqs) ASSERT_EQ(Sorted(Read(*f.cache, s)), Sorted(model));
+
+    // Opened for reading only, the blocks are read where the file's mapping holds them: alike,
+    // an element or a run at a time, also while every other sequence is read between two
+    // elements of one (the few entries of the cache recycled under the live iterator).
+    LRUCache few{4, 4096 + static_cast<int32_t>(sizeof(CacheEntry))};
+    OSFile readOnly(f.name.c_str(), 0, 0);
+    SequenceCache mapped(&few, &readOnly, nullptr);
+    for (auto& [s, model] : seqs) {
+      ASSERT_EQ(Read(mapped, s), Read(*f.cache, s));
+      ASSERT_EQ(ReadRuns(mapped, s), Read(*f.cache, s));
+      ASSERT_EQ(ReadRuns(*f.cache, s), Read(*f.cache, s));
+    }
+    auto longest = std::max_element(seqs.begin(), seqs.end(),
+                                    [](const auto& a, const auto& b) { return a.first.length < b.first.length; });
+    std::unique_ptr<ElementIterator> it(mapped.CreateSequenceIterator(longest->first.address, longest->first.length, 0));
+    std::vector<int32_t> interleaved;
+    char* e;
+    while (it->Next(&e)) {
+      interleaved.push_back(Value(e));
+      if (interleaved.size() % 97 == 1) {
+        for (auto& [s, model] : seqs) ASSERT_EQ(Sorted(Read(mapped, s)), Sorted(model));
+      }
+    }
+    EXPECT_EQ(interleaved, Read(*f.cache, longest->first));
+    EXPECT_TRUE(mapped.Store()->PagesMapped());
   }
 }
 

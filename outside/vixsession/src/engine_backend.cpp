@@ -403,10 +403,10 @@ class EngineBackend : public SearchBackend {
     std::vector<Parsed> parsed;
     parsed_.clear();
     std::erase_if(open_, [](const std::weak_ptr<EngineDatabase>& w) { return w.expired(); });
+    if (!open_.empty()) Settle();
     for (auto& w : open_) {
       auto db = w.lock();
       try {
-        Settle();
         EngineDatabase::Hold gate = Current(*db);
         ParseSettings settings = Parse();
         auto q = std::make_unique<QueryWeights>(settings, query.c_str(), db->Query(), 0, nullptr, nullptr);
@@ -445,10 +445,10 @@ class EngineBackend : public SearchBackend {
       throw SearchFailure(db->Name() + ": the statistics count no documents but the database holds " +
                           std::to_string(db->DocumentCount()));
     try {
-      Settle();
       std::unique_ptr<QueryWeights> q = TakeParsed(*db, text);
       if (!q) q = std::make_unique<QueryWeights>(Parse(), text.c_str(), db->Query(), 0, nullptr, nullptr);
-      QuerySettings s{3, kWorkingSet, BestPerDocument, 1, 0, 0};
+      // The session ranks the hits it keeps: the engine leaves them in document order.
+      QuerySettings s{3, kWorkingSet, UnrankedBestPerDocument, 1, 0, 0};
       std::unique_ptr<QueryResultList> list(q->ComputeScores(s));
       std::vector<int32_t> live;
       if (list) {
@@ -484,6 +484,7 @@ class EngineBackend : public SearchBackend {
     std::set<std::string> query(terms.begin(), terms.end());
     std::map<std::string, double> score;
     std::vector<DocumentRef> folderHits;
+    bool settled = false;
     for (const DocumentRef& r : best) {
       const auto* db = dynamic_cast<const EngineDatabase*>(r.db);
       if (!db) {
@@ -494,7 +495,7 @@ class EngineBackend : public SearchBackend {
       if (text.empty()) continue;
       double n = std::max(1, db->DocumentCount());  // the statistics' count may read 0
       try {
-        Settle();
+        if (!std::exchange(settled, true)) Settle();
         QueryWeights doc(Parse(), text.c_str(), db->Query(), int32_t(text.size()), nullptr, nullptr);
         for (const QueryWeightsEntry* e : doc.Entries()) {
           if (e->text.empty() || query.count(e->text) || e->frequency <= 0) continue;
@@ -616,7 +617,8 @@ class EngineBackend : public SearchBackend {
   }
 
   // The engine's language settings and its edition are process-wide: set before each use, so
-  // both languages' servers can live in one process.
+  // both languages' servers can live in one process (once a call: nothing between its uses sets
+  // them).
   void Settle() {
     SetEngineEdition(lang_ == Language::kEnglish ? EngineEdition::kEnglish : EngineEdition::kJapanese);
     nlpenv::Language = lang_ == Language::kEnglish ? "en" : "ja";

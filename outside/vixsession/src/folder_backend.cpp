@@ -253,10 +253,12 @@ class FolderBackend : public SearchBackend {
 
   std::vector<std::string> QueryTerms(const std::string& query) override {
     std::vector<std::string> t = Terms(query, lang_);
+    // A query's few terms are told apart by a look along the list; a long text's by a set.
     std::set<std::string> seen;
     std::vector<std::string> out;
     for (auto& s : t)
-      if (seen.insert(s).second) out.push_back(s);
+      if (t.size() <= 16 ? std::find(out.begin(), out.end(), s) == out.end() : seen.insert(s).second)
+        out.push_back(std::move(s));
     return out;
   }
 

@@ -49,6 +49,9 @@ struct RunState;
 
 // Input modes: the query's words must all be in a hit (1), or rank it as a text (2).
 constexpr int32_t kAllWords = 1, kNaturalText = 2;
+// Hits a search puts in order at once: a page or two of a result list, and the best hits that
+// related words are taken from. Reading further ranks the rest, once.
+constexpr size_t kRankedHead = 32;
 
 bool IsBlankAt(const std::string& s, size_t i) {
   unsigned char c = s[i];
@@ -193,14 +196,48 @@ struct ResultEntry {
   int32_t doc;
   double score;
 };
+// A hit while the boxes' hits are ranked: the box by its place in the session, so that no
+// hit holds a reference of its box until the result is made.
+struct Ranked {
+  double score;
+  int32_t doc;
+  uint32_t dbIndex;
+};
+// Best first; ties in database order and then document order, so ranks are repeatable. Hits
+// are unique by box and document: the order is total, and any way of sorting gives one result.
+struct RanksBefore {
+  static uint64_t Place(const Ranked& r) {
+    return (uint64_t{r.dbIndex} << 32) | (static_cast<uint32_t>(r.doc) ^ 0x80000000u);
+  }
+  bool operator()(const Ranked& a, const Ranked& b) const {
+    if (a.score != b.score) return a.score > b.score;
+    return Place(a) < Place(b);
+  }
+};
+
 // A search's hits, best first, and the boxes they name, kept open while the result lives: one
-// reference per box, not one per hit.
+// reference per box, not one per hit. A search counts every hit but most callers read only the
+// first page: hits past the ranked head wait unordered (each ranks after the head) until one
+// of them is read.
 struct Result {
   std::vector<std::shared_ptr<SearchDatabase>> boxes;
-  std::vector<ResultEntry> entries;
-  size_t size() const { return entries.size(); }
-  bool empty() const { return entries.empty(); }
-  const ResultEntry& operator[](size_t i) const { return entries[i]; }
+  mutable std::vector<ResultEntry> entries;
+  mutable std::vector<Ranked> rest;
+  size_t size() const { return entries.size() + rest.size(); }
+  bool empty() const { return size() == 0; }
+  const ResultEntry& operator[](size_t i) const {
+    if (i >= entries.size() && !rest.empty()) RankRest();
+    return entries[i];
+  }
+
+ private:
+  void RankRest() const {
+    std::sort(rest.begin(), rest.end(), RanksBefore{});
+    entries.reserve(entries.size() + rest.size());
+    for (const Ranked& r : rest) entries.push_back({boxes[r.dbIndex].get(), r.doc, r.score});
+    rest.clear();
+    rest.shrink_to_fit();
+  }
 };
 
 struct SearchState {
@@ -382,7 +419,7 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
   double Score() { return Current().score; }
   // The current document alone, for the viewer.
   IDispatch* Document() {
-    auto one = std::make_shared<Result>(Result{result_->boxes, {Current()}});
+    auto one = std::make_shared<Result>(Result{result_->boxes, {Current()}, {}});
     return Make<DocumentSet>(module(), run_, one, terms_);
   }
   // The terms of the query that found the set, tab-separated (for the viewer's highlights).
@@ -470,13 +507,6 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     return int32_t(ss_->terms.size());
   }
 
-  // A hit while the boxes' hits are ranked: the box by its place in the session, so that no
-  // hit holds a reference of its box until the result is made.
-  struct Ranked {
-    double score;
-    int32_t doc;
-    uint32_t dbIndex;
-  };
   // One open box's hits that pass the query's word, condition and filter tests.
   void SearchOne(const std::shared_ptr<SearchDatabase>& db, size_t i, const std::vector<std::string>& condition,
                  const std::vector<std::string>& patterns, std::vector<Ranked>* ranked) {
@@ -497,15 +527,20 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     }
     std::vector<int32_t> docs;
     docs.reserve(hits.size());
+    ranked->reserve(ranked->size() + hits.size());
     for (const Hit& h : hits) docs.push_back(h.doc);
     const std::vector<bool> live = db->HoldsEach(docs);
+    // Most searches test no word, condition or file name: each hit costs a look at its state.
+    const bool tested = !holding.empty() || !condition.empty() || !patterns.empty();
     for (size_t k = 0; k < hits.size(); ++k) {
       const Hit& h = hits[k];
       if (!live[k] || std::isnan(h.score)) continue;
-      if (std::any_of(holding.begin(), holding.end(), [&](const std::set<int32_t>& d) { return !d.count(h.doc); }))
-        continue;
-      if (!condition.empty() && !MeetsCondition(*db, h.doc, condition)) continue;
-      if (!PassesFilter(*db, h.doc, patterns)) continue;
+      if (tested) {
+        if (std::any_of(holding.begin(), holding.end(), [&](const std::set<int32_t>& d) { return !d.count(h.doc); }))
+          continue;
+        if (!condition.empty() && !MeetsCondition(*db, h.doc, condition)) continue;
+        if (!PassesFilter(*db, h.doc, patterns)) continue;
+      }
       ranked->push_back({h.score, h.doc, uint32_t(i)});
     }
   }
@@ -533,27 +568,17 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
       ss_->inputMode = kNaturalText;
       ss_->inputModeOnce = false;
     }
-    // Best first; ties in database order and then document order, so ranks are repeatable.
-    auto before = [](const Ranked& a, const Ranked& b) {
-      if (a.score != b.score) return a.score > b.score;
-      if (a.dbIndex != b.dbIndex) return a.dbIndex < b.dbIndex;
-      return a.doc < b.doc;
-    };
-    // A box's hits come best first: with one box only the runs of equal scores need ordering.
-    auto higher = [](const Ranked& a, const Ranked& b) { return a.score > b.score; };
-    if (std::is_sorted(ranked.begin(), ranked.end(), higher)) {
-      for (auto run = ranked.begin(); run != ranked.end();) {
-        auto end = std::find_if(run, ranked.end(), [&](const Ranked& r) { return r.score != run->score; });
-        if (end - run > 1 && !std::is_sorted(run, end, before)) std::sort(run, end, before);
-        run = end;
-      }
-    } else {
-      std::sort(ranked.begin(), ranked.end(), before);
-    }
+    // The first page in order; the rest only once a caller reads past it.
     auto result = std::make_shared<Result>();
     for (const auto& open : ss_->open) result->boxes.push_back(open->db);
-    result->entries.reserve(ranked.size());
-    for (const Ranked& r : ranked) result->entries.push_back({result->boxes[r.dbIndex].get(), r.doc, r.score});
+    const size_t head = std::min(ranked.size(), kRankedHead);
+    const auto cut = ranked.begin() + std::ptrdiff_t(head);
+    if (cut != ranked.end()) std::nth_element(ranked.begin(), cut, ranked.end(), RanksBefore{});
+    std::sort(ranked.begin(), cut, RanksBefore{});
+    result->entries.reserve(head);
+    for (auto r = ranked.begin(); r != cut; ++r)
+      result->entries.push_back({result->boxes[r->dbIndex].get(), r->doc, r->score});
+    result->rest.assign(cut, ranked.end());
     (ss_->relatedRun ? ss_->relatedResult : ss_->result) = result;
     ss_->last = result;
     return true;

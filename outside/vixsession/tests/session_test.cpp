@@ -122,6 +122,52 @@ TEST_F(Session, EqualScoresHandedOutBestFirstStillRankInDatabaseThenDocumentOrde
   EXPECT_EQ(RankedTitles(5), (std::vector<std::string>{"m0", "m1", "f0", "f1", "f2"}));
 }
 
+// More hits than a search ranks at once, with runs of equal scores in both boxes and the hits
+// handed out worst first: every position answers as a full sort of the model does, whichever
+// position is read first (the first page, the last hit, the first hit past the ranked head).
+TEST_F(Session, ManyHitsRankAsAFullSortWhicheverPositionIsReadFirst) {
+  struct Model {
+    int score;
+    int box;
+    int doc;
+    std::string title;
+  };
+  std::vector<Model> model;
+  const struct {
+    const char* folder;
+    int documents;
+  } boxes[] = {{"C:\\boxes\\big", 230}, {"C:\\boxes\\small", 45}};
+  for (int b = 0; b < 2; ++b) {
+    auto& docs = backend_->folders[boxes[b].folder];
+    for (int d = 0; d < boxes[b].documents; ++d) {
+      const int score = (d * 7 + b) % 5 + 1;
+      const std::string title = std::string(b ? "s" : "b") + std::to_string(d);
+      docs.push_back({title, std::vector<std::string>(size_t(score), "x")});
+      model.push_back({score, b, d, title});
+    }
+  }
+  std::sort(model.begin(), model.end(), [](const Model& a, const Model& b) {
+    return a.score != b.score ? a.score > b.score : a.box != b.box ? a.box < b.box : a.doc < b.doc;
+  });
+  backend_->reverseHits = true;
+  ASSERT_TRUE(Open(boxes[0].folder));
+  ASSERT_TRUE(Open(boxes[1].folder));
+  const LONG count = LONG(model.size());
+  for (LONG first : {LONG(1), count, LONG(33), LONG(32), LONG(150)}) {
+    ASSERT_EQ(Query("x"), count);
+    ComPtr<IDispatch> ds = Documents();
+    std::vector<LONG> order{first};
+    for (LONG n = 1; n <= count; ++n) order.push_back(n);
+    for (LONG n : order) {
+      Put(ds.Get(), vix::ds::kCurrent, Args().Add(Long(n)));
+      const Model& want = model[size_t(n - 1)];
+      ASSERT_EQ(Text(ds.Get(), vix::ds::kFieldText, DISPATCH_METHOD, Args{"title"}), want.title)
+          << "position " << n << ", position " << first << " read first";
+      ASSERT_EQ(Double(ds.Get(), vix::ds::kScore), double(want.score)) << "position " << n;
+    }
+  }
+}
+
 TEST_F(Session, OpeningAMissingFolderRaisesNamingItAndOpensNothing) {
   Outcome o;
   Call(o, ss_.Get(), vix::ss::kOpenDatabase, DISPATCH_METHOD, Args{"C:\\boxes\\gone"});

@@ -73,7 +73,14 @@ class SubdocumentSource {
   virtual bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount) = 0;
 };
 
-enum ResultOption : int32_t { RankedSubdocuments = 0, BestPerDocument = 1, UnsortedSubdocuments = 2 };
+// UnrankedBestPerDocument: the best per document, left in document order for a caller that
+// ranks (or only counts) the hits itself.
+enum ResultOption : int32_t {
+  RankedSubdocuments = 0,
+  BestPerDocument = 1,
+  UnsortedSubdocuments = 2,
+  UnrankedBestPerDocument = 3
+};
 
 class ORV_API QueryResultList {
  public:
@@ -90,7 +97,7 @@ class ORV_API QueryResultList {
   // Adds only to an already listed subdocument.
   void AddSquares(uint32_t key, double squares);
   // Runs once: normalises by the mode with Q the query's sum of squares, damps by lambda,
-  // applies the option and sorts by score unless the option is 2.
+  // applies the option and sorts by score unless the option is 2 or 3.
   void Finish(double querySquares, SubdocumentSource* source, int32_t option, int32_t mode, double lambda);
   void SortByScore();
 

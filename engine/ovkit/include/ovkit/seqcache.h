@@ -90,6 +90,9 @@ class ORV_API SequenceCache : public ElementCache {
   int32_t NewSequencePage();
   void FreeWholePage(int32_t pageAddress);
   char* Element(int32_t address, int forWrite);
+  // COUNT elements from ADDRESS where the store's mapping holds them, or null: a page handed
+  // out in place stays where it is while the store lives.
+  char* MappedRun(int32_t address, int32_t count);
   void Header(int32_t dataAddress, int32_t* link, int32_t* index, int32_t* used);
   void SetHeader(int32_t dataAddress, int32_t link, int32_t index, int32_t used);
   int32_t NewBlock(int32_t n, int32_t link, int32_t index, int32_t used);
@@ -137,6 +140,8 @@ class SequenceCache_Iterator : public ElementIterator {
  public:
   SequenceCache_Iterator(SequenceCache* cache, int32_t address, int32_t length, int forWrite);
   bool Next(char** element) override;
+  // The rest of the current block when the store's mapping holds it, else one element.
+  int32_t NextRun(char** first, int32_t* stride) override;
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size);
 
@@ -147,6 +152,10 @@ class SequenceCache_Iterator : public ElementIterator {
   int32_t link_;    // the block before the current one, -1 at the first
   int32_t blocks_;  // blocks still to visit after the current one
   int32_t forWrite_;
+  // The rest of the current block in the store's mapping, read without a look-up each; null
+  // when the block's page lives in a cache entry.
+  char* run_ = nullptr;
+  bool runSought_ = false;
 };
 
 }  // namespace orvane

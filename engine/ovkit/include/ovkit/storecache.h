@@ -156,6 +156,12 @@ class ElementIterator {
  public:
   virtual ~ElementIterator() = default;
   virtual bool Next(char** element) { (void)element; return false; }
+  // The next elements that lie one after another, STRIDE bytes apart from FIRST: how many (at
+  // least one), 0 at the end. Taken this way, a run costs one call rather than one each.
+  virtual int32_t NextRun(char** first, int32_t* stride) {
+    *stride = 0;
+    return Next(first) ? 1 : 0;
+  }
 };
 
 class ORV_API ElementCache : public MemoryCache {
