@@ -64,6 +64,13 @@ add_link_options(-Wl,-O1 -Wl,-z,pack-relative-relocs)
 if(NOT PEL_SANITIZE AND NOT PEL_LIBFUZZER)
   add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--push-state,--no-as-needed,-lstdc++,--pop-state>")
 endif()
+# A shared library or module is linked with every import defined by the libraries it names, so
+# that one in the program's folder can be bound lazily by LoadLibrary: none of its calls can miss
+# at run time in the build it came with (clang's fuzzing build leaves the sanitizer runtime to the
+# program, so it is left out).
+if(NOT PEL_LIBFUZZER)
+  add_link_options("$<$<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>:LINKER:-z,defs>")
+endif()
 
 # Executables and shared libraries land together, so a program finds its libraries and
 # plug-ins beside itself as the originals did.

@@ -446,7 +446,10 @@ int32_t BackingStore::RetrieveFileChars(void* buffer, int32_t count) {
 
 bool BackingStore::RetrieveAhead(void* buffer, int32_t count) {
   constexpr int32_t kWindow = 4096;
-  if (count <= 0 || count >= kWindow || log || file->AccessMode() != 0) return false;
+  // A store open for writing reads ahead only while nothing can write it: its header in the
+  // constructor, or an owner's record under RecordReading.
+  if (count <= 0 || count >= kWindow || log || (file->AccessMode() != 0 && !readingHeader_ && recordReads_ == 0))
+    return false;
   const int fd = file->Descriptor();
   const int64_t end = static_cast<int64_t>(position) + count;
   const bool inWindow = fd == aheadDescriptor_ && (position == aheadNext_ || (readingHeader_ && aheadNext_ >= 0)) &&
@@ -467,6 +470,15 @@ bool BackingStore::RetrieveAhead(void* buffer, int32_t count) {
   std::memcpy(buffer, ahead_.get() + (position - aheadAt_), static_cast<size_t>(count));
   aheadNext_ = position + count;
   return true;
+}
+
+// The window starts afresh with each outermost record: what the store wrote before is not in it.
+BackingStore::RecordReading::RecordReading(BackingStore& store) : store_(store) {
+  if (store_.recordReads_++ == 0 && store_.file->AccessMode() != 0) store_.aheadNext_ = -1;
+}
+
+BackingStore::RecordReading::~RecordReading() {
+  if (--store_.recordReads_ == 0 && store_.file->AccessMode() != 0) store_.aheadNext_ = -1;
 }
 
 void BackingStore::ReadAgainFrom(int32_t at) {

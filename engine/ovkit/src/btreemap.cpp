@@ -99,6 +99,7 @@ void BTreeMap::CheckSizes() {
 }
 
 void BTreeMap::Read() {
+  BackingStore::RecordReading reading(*store_);
   uint32_t key = static_cast<uint32_t>(store_->RetrieveInt());
   if (Version::CheckVersion(key, kTag) != 0) ORV_RAISE(UnhandledVersionNumber, " in BTreeMap::Read", store_->FileName());
   int32_t keySize = store_->RetrieveInt();

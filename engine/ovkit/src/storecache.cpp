@@ -203,6 +203,7 @@ MemoryCache::MemoryCache(int32_t count, OSFile* file, ChangeNotifier* notifier)
 }
 
 void MemoryCache::Read() {
+  BackingStore::RecordReading reading(*store_);
   uint32_t key = static_cast<uint32_t>(store_->RetrieveInt());
   int version = Version::CheckVersion(key, kTag);
   if (version > 1) ORV_RAISE(UnhandledVersionNumber, " in MemoryCache::Read", store_->FileName());

@@ -434,6 +434,47 @@ TEST(BackingStore, ReadOnlyRunsGiveTheFilesBytesAndSeeChangesWhenReadAgain) {
   EXPECT_THROW(s.RetrieveInt(), FileException);
 }
 
+// A store open for writing reads its header and an owner's record through the window too; what
+// it writes between records, by runs or by pages, is what its next record read gives.
+TEST(BackingStore, WritableStoreReadsRecordsAheadAndSeesItsOwnWrites) {
+  ScratchDir dir;
+  std::string name = dir / "ahead.oft";
+  std::string pattern;
+  for (int i = 0; i < 6000; ++i) pattern += static_cast<char>(i * 7 + i / 300);
+  MakeStore(name, [&](BackingStore& s) {
+    s.position = 1024;
+    s.StoreChars(pattern.data(), static_cast<int32_t>(pattern.size()), false, false);
+  });
+  OSFile f(name.c_str(), 2, 0);
+  BackingStore s(&f);
+  EXPECT_EQ(s.pageSize, 8192);
+  auto record = [&s](int32_t at, int32_t size) {
+    BackingStore::RecordReading reading(s);
+    s.position = at;
+    std::string got(static_cast<size_t>(size), '\0');
+    for (int32_t done = 0; done < size; done += 4) EXPECT_EQ(s.RetrieveChars(&got[done], 4, false), 4);
+    return got;
+  };
+  EXPECT_EQ(record(1024, 64), pattern.substr(0, 64));
+  // Written by a run inside the window just read, then by a page over it: each is read back.
+  s.position = 1040;
+  char run[] = "RUN!";
+  s.StoreChars(run, 4, false, false);
+  std::string expected = pattern.substr(0, 64);
+  expected.replace(16, 4, "RUN!");
+  EXPECT_EQ(record(1024, 64), expected);
+  std::string page(8192, 'P');
+  s.StorePage(0, page.data(), BackingStore::kRawPage, false);
+  EXPECT_EQ(record(1024, 64), std::string(64, 'P'));
+  // Outside a record the store reads the file at each call, as before.
+  Patch(name, 1028, "XYZW");
+  s.position = 1028;
+  char four[5] = {};
+  EXPECT_EQ(s.RetrieveChars(four, 4, false), 4);
+  EXPECT_STREQ(four, "XYZW");
+  EXPECT_EQ(record(1024, 8), "PPPPXYZW");
+}
+
 TEST(BackingStore, OffsetsPastTwoGigabytesRaise) {
   ScratchDir dir;
   std::string name = dir / "big.idx";

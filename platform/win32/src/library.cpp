@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -109,6 +110,39 @@ uintptr_t BaseOf(const void* address) {
   return reinterpret_cast<uintptr_t>(info.dli_fbase);
 }
 
+// The folder of this layer's own library, as the file system knows it (device and inode).
+struct FolderId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool known = false;
+};
+
+FolderId FolderOf(const std::string& file) {
+  FolderId id;
+  size_t slash = file.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) id = FolderId{st.st_dev, st.st_ino, true};
+  return id;
+}
+
+// A module beside the layer's library comes from the same build, which links every shared
+// library with all its imports defined by the libraries it names (-z defs): its calls can be
+// bound as they are first made, as the program's own are. Binding them all at the load was a
+// third of the loader's work in a one-shot query. A module from anywhere else is bound whole at
+// its load, so that a missing import fails LoadLibrary, as it must, instead of the call.
+bool BesideTheLayer(const std::string& file) {
+  static const FolderId layer = [] {
+    Dl_info info;
+    return dladdr(reinterpret_cast<const void*>(&TheModules), &info) && info.dli_fname
+               ? FolderOf(info.dli_fname)
+               : FolderId{};
+  }();
+  if (!layer.known || file.find('/') == std::string::npos) return false;
+  FolderId mine = FolderOf(file);
+  return mine.known && mine.dev == layer.dev && mine.ino == layer.ino;
+}
+
 uintptr_t BaseOfHandle(void* dl) {
   link_map* map = nullptr;
   if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0 || !map) return 0;
@@ -179,7 +213,7 @@ HMODULE LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  int mode = (flags & DONT_RESOLVE_DLL_REFERENCES) ? RTLD_LAZY : RTLD_NOW;
+  int mode = (flags & DONT_RESOLVE_DLL_REFERENCES) || (path && BesideTheLayer(target)) ? RTLD_LAZY : RTLD_NOW;
   dlerror();
   void* dl = dlopen(target.c_str(), mode | RTLD_LOCAL);
   if (!dl) {

@@ -451,7 +451,10 @@ std::optional<std::string> detail::ToLinuxPathSeen(std::string_view path, struct
     SetLastError(error);
     return std::nullopt;
   }
-  if (detail::FormatSystemPath(*parsed).size() >= MAX_PATH) {
+  // The length FormatSystemPath would give, without building the text.
+  size_t length = (parsed->drive ? 3 : 1) + (parsed->trailingSeparator ? 1 : 0);
+  for (size_t i = 0; i < parsed->names.size(); ++i) length += parsed->names[i].size() + (i ? 1 : 0);
+  if (length >= MAX_PATH) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return std::nullopt;
   }

@@ -257,6 +257,11 @@ LONG Store::Open() {
   std::string file = folder + path_.substr(path_.rfind('/'));
   if (LONG rc = PrepareFile(file); rc != ERROR_SUCCESS) return rc;
 
+  // Page cache lines are allocated as pages are read: the registry is a few pages, and the bulk
+  // allocation a connection makes by default is written through (faulted in) whole at its first
+  // read. Set before SQLite's first use in the process, or it keeps its default.
+  static const bool lazyCache = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+  (void)lazyCache;
   int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) return MapError(rc);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);

@@ -66,6 +66,17 @@ TEST(Libraries, ATableAnswersItsOwnFunctionWhenAnotherLibraryExportsTheSameName)
   dlclose(global);
 }
 
+// A library from outside the program's folder is bound whole at its load: one with a call that no
+// library defines is refused there, not when the call is made.
+TEST(Libraries, ALibraryFromElsewhereWithACallNoLibraryDefinesIsRefusedAtItsLoad) {
+  std::string path = std::filesystem::weakly_canonical(std::filesystem::path(PEL_BIN_DIR) / ".." / "testlibs" /
+                                                       "unbound" / "win32_testlib_unbound.so");
+  ASSERT_TRUE(std::filesystem::exists(path)) << path;
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryA(path.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+}
+
 TEST(Libraries, NamesLoadCountsAndModuleHandles) {
   HMODULE a = LoadLibraryA("WIN32_TESTLIB.DLL");  // "win32_testlib.so" beside the program
   HMODULE b = LoadLibraryA("win32_testlib");

@@ -102,6 +102,19 @@ class ORV_API BackingStore {
   // Whether pages are read from a mapping of the file (a store opened for reading only).
   bool PagesMapped() const;
 
+  // While it lives, an owner reads its record from a store open for writing through the
+  // read-ahead window, as a store open for reading does: the owner writes nothing meanwhile.
+  class ORV_API RecordReading {
+   public:
+    explicit RecordReading(BackingStore& store);
+    ~RecordReading();
+    RecordReading(const RecordReading&) = delete;
+    RecordReading& operator=(const RecordReading&) = delete;
+
+   private:
+    BackingStore& store_;
+  };
+
  private:
   uint32_t ReadKeyAndOrder();
   void ConvertPage(void* buffer, int32_t pageMode) const;
@@ -124,6 +137,7 @@ class ORV_API BackingStore {
   // and on to 512 within one look at the file, the window serves any read inside it.
   std::unique_ptr<char[]> ahead_;
   bool readingHeader_ = false;
+  int recordReads_ = 0;  // RecordReading scopes alive
   int32_t aheadAt_ = 0;
   int32_t aheadLength_ = 0;
   int32_t aheadNext_ = -1;
