@@ -90,6 +90,45 @@ bool InUnreachableSource(const ChangeList* list, const std::string& url) {
   return false;
 }
 
+namespace {
+
+bool SameFields(const std::tm& a, const std::tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+         a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+bool OffsetAt(std::time_t t, long* offset) {
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return false;
+  *offset = local.tm_gmtoff;
+  return true;
+}
+
+// What mktime answers for local fields, without it: mktime looks at the zone file again on every
+// call (the stale pass asks for every document), localtime_r uses the zone loaded once. The
+// answer is the one time whose local fields are these; it is taken only where the zone's offset
+// is the same two days either side, so no clock change can make a second time or none (a
+// skipped or repeated hour is left to mktime, as is anything localtime_r does not confirm).
+bool LocalSecondsWithoutMktime(const std::tm& fields, std::time_t* out) {
+  std::tm copy = fields;
+  const std::time_t asUtc = timegm(&copy);
+  if (asUtc == static_cast<std::time_t>(-1)) return false;
+  long offset = 0;
+  if (!OffsetAt(asUtc, &offset)) return false;
+  const std::time_t t = asUtc - offset;
+  std::tm back{};
+  if (!localtime_r(&t, &back) || back.tm_gmtoff != offset || !SameFields(back, fields)) return false;
+  constexpr std::time_t kDay = 86400;
+  for (std::time_t step : {-2 * kDay, -kDay, kDay, 2 * kDay}) {
+    long near = 0;
+    if (!OffsetAt(t + step, &near) || near != offset) return false;
+  }
+  *out = t;
+  return true;
+}
+
+}  // namespace
+
 long ChangeTimeSeconds(uint64_t fileTime) {
   FILETIME ft = pel::win32::TicksToFileTime(fileTime);
   WORD date = 0, dosTime = 0;
@@ -104,8 +143,9 @@ long ChangeTimeSeconds(uint64_t fileTime) {
   tm.tm_isdst = -1;
   // mktime normalizes the fields it is given (a time skipped by a clock change moves on), so
   // the seconds it answers turned back into local time and again are the same: once is enough.
-  // The stale pass asks this of every document, and each mktime looks at the zone file again.
-  std::time_t t = std::mktime(&tm);
+  std::time_t t = 0;
+  if (LocalSecondsWithoutMktime(tm, &t)) return static_cast<long>(t);
+  t = std::mktime(&tm);
   if (t == static_cast<std::time_t>(-1)) return 2147483647L;
   return static_cast<long>(t);
 }

@@ -123,6 +123,50 @@ TEST(ChangeList, ChangeTimeSecondsHoldsThroughClockChanges) {
   tzset();
 }
 
+// The answer without mktime must be mktime's own for the same fields wherever it is taken: every
+// 53 minutes of whole years (each change's days and the days beside them) in zones that move by
+// an hour, by half an hour, backwards in winter, that skipped a whole day and that stopped
+// changing, and in the zone of the process.
+TEST(ChangeList, ChangeTimeSecondsAnswersAsMktimeThroughWholeYears) {
+  const char* before = std::getenv("TZ");
+  const std::string kept = before ? before : "";
+  struct Year {
+    const char* zone;
+    int year;
+  } years[] = {{"America/New_York", 2021}, {"Australia/Lord_Howe", 2023}, {"Europe/Dublin", 2022},
+               {"Pacific/Apia", 2011},     {"America/Sao_Paulo", 2019},   {nullptr, 2024}};
+  for (const Year& y : years) {
+    if (y.zone) {
+      setenv("TZ", y.zone, 1);
+    } else if (before) {
+      setenv("TZ", kept.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+    const uint64_t start = FileTimeOf(y.year, 1, 1, 0, 0, 0), end = FileTimeOf(y.year + 1, 1, 1, 0, 0, 0);
+    for (uint64_t at = start; at < end; at += 53ull * 60 * 10000000ull + 170000000ull) {
+      FILETIME ft = pel::win32::TicksToFileTime(at);
+      WORD date = 0, dosTime = 0;
+      ASSERT_TRUE(FileTimeToDosDateTime(&ft, &date, &dosTime));
+      std::tm tm{};
+      tm.tm_year = ((date >> 9) & 0x7F) + 80, tm.tm_mon = ((date >> 5) & 0x0F) - 1, tm.tm_mday = date & 0x1F;
+      tm.tm_hour = (dosTime >> 11) & 0x1F, tm.tm_min = (dosTime >> 5) & 0x3F, tm.tm_sec = (dosTime & 0x1F) * 2;
+      tm.tm_isdst = -1;
+      const std::time_t expected = std::mktime(&tm);
+      ASSERT_EQ(ChangeTimeSeconds(at), expected == static_cast<std::time_t>(-1) ? 2147483647L : static_cast<long>(expected))
+          << (y.zone ? y.zone : "process zone") << " " << tm.tm_year + 1900 << "-" << tm.tm_mon + 1 << "-"
+          << tm.tm_mday << " " << tm.tm_hour << ":" << tm.tm_min;
+    }
+  }
+  if (before) {
+    setenv("TZ", kept.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
 TEST(ChangeList, TakeIfUnchangedComparesAtTwoSecondsAndRemovesOnlyOnAMatch) {
   const uint64_t saved = FileTimeOf(2001, 5, 6, 7, 8, 10);
   std::tm tm{};
