@@ -494,18 +494,31 @@ int32_t DatabaseCorpus::DeleteDocuments(const std::vector<int32_t>& numbers) {
   // A value's set was rewritten once per document: an update that replaces many documents of one
   // value (a date, a size) rewrote that set as many times.
   ValueRemovals removals;
+  auto removeValues = [&] {
+    for (auto& [key, documents] : removals) {
+      std::sort(documents.begin(), documents.end());
+      DocumentRuns removed(documents, kWideDocumentBound);
+      build->RemoveDocumentSet(key.first, key.second, &removed);
+    }
+    removals.clear();
+  };
   int32_t deleted = 0;
-  for (int32_t number : numbers) {
-    if (number < 0 || !IsDocumentValid(number)) continue;
-    if (DeleteDocumentPostings(number, 1, build ? &removals : nullptr) <= 0) continue;
-    dbinfo_->FreeDocument(number);
-    ++deleted;
+  try {
+    for (int32_t number : numbers) {
+      if (number < 0 || !IsDocumentValid(number)) continue;
+      if (DeleteDocumentPostings(number, 1, build ? &removals : nullptr) <= 0) continue;
+      dbinfo_->FreeDocument(number);
+      ++deleted;
+    }
+  } catch (...) {
+    // The documents deleted before the failure leave their values' sets as one by one.
+    try {
+      removeValues();
+    } catch (...) {
+    }
+    throw;
   }
-  for (auto& [key, documents] : removals) {
-    std::sort(documents.begin(), documents.end());
-    DocumentRuns removed(documents, kWideDocumentBound);
-    build->RemoveDocumentSet(key.first, key.second, &removed);
-  }
+  removeValues();
   return deleted;
 }
 
