@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "win32/time.h"
 
@@ -31,6 +32,39 @@ uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int seco
   EXPECT_TRUE(SystemTimeToFileTime(&st, &ft));
   return pel::win32::FileTimeToTicks(ft);
 }
+
+// The local fields a file time is saved at: its two-second DOS date and time.
+std::tm DosFields(uint64_t at) {
+  FILETIME ft = pel::win32::TicksToFileTime(at);
+  WORD date = 0, dosTime = 0;
+  EXPECT_TRUE(FileTimeToDosDateTime(&ft, &date, &dosTime));
+  std::tm tm{};
+  tm.tm_year = ((date >> 9) & 0x7F) + 80, tm.tm_mon = ((date >> 5) & 0x0F) - 1, tm.tm_mday = date & 0x1F;
+  tm.tm_hour = (dosTime >> 11) & 0x1F, tm.tm_min = (dosTime >> 5) & 0x3F, tm.tm_sec = (dosTime & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  return tm;
+}
+
+// Sets the process's zone (nullptr: back to the one it started with) and puts it back at the end.
+class ZoneSetting {
+ public:
+  ZoneSetting() : had_(std::getenv("TZ") != nullptr), kept_(had_ ? std::getenv("TZ") : "") {}
+  ~ZoneSetting() { Set(nullptr); }
+  void Set(const char* zone) {
+    if (zone) {
+      setenv("TZ", zone, 1);
+    } else if (had_) {
+      setenv("TZ", kept_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool had_;
+  std::string kept_;
+};
 
 std::unique_ptr<ChangeList, void (*)(ChangeList*)> Make(std::initializer_list<const char*> urls) {
   std::unique_ptr<ChangeList, void (*)(ChangeList*)> list(NewChangeList(), FreeChangeList);
@@ -88,8 +122,7 @@ TEST(ChangeList, AccessDataComesBackWithTheUrl) {
 // the days of both changes in zones that move by an hour and by half an hour, every time equals
 // its local fields given to mktime, turned back into local time and given to it again.
 TEST(ChangeList, ChangeTimeSecondsHoldsThroughClockChanges) {
-  const char* before = std::getenv("TZ");
-  const std::string kept = before ? before : "";
+  ZoneSetting zone;
   struct Day {
     const char* zone;
     int year, month, day;
@@ -97,17 +130,10 @@ TEST(ChangeList, ChangeTimeSecondsHoldsThroughClockChanges) {
               {"Europe/Berlin", 2022, 10, 30}, {"Australia/Lord_Howe", 2023, 4, 2}, {"Australia/Lord_Howe", 2023, 10, 1},
               {"UTC", 2024, 2, 29}};
   for (const Day& d : days) {
-    setenv("TZ", d.zone, 1);
-    tzset();
+    zone.Set(d.zone);
     for (int minute = 0; minute < 24 * 60; minute += 7) {
       const uint64_t at = FileTimeOf(d.year, d.month, d.day, minute / 60, minute % 60, (minute * 13) % 60);
-      FILETIME ft = pel::win32::TicksToFileTime(at);
-      WORD date = 0, dosTime = 0;
-      ASSERT_TRUE(FileTimeToDosDateTime(&ft, &date, &dosTime));
-      std::tm tm{};
-      tm.tm_year = ((date >> 9) & 0x7F) + 80, tm.tm_mon = ((date >> 5) & 0x0F) - 1, tm.tm_mday = date & 0x1F;
-      tm.tm_hour = (dosTime >> 11) & 0x1F, tm.tm_min = (dosTime >> 5) & 0x3F, tm.tm_sec = (dosTime & 0x1F) * 2;
-      tm.tm_isdst = -1;
+      std::tm tm = DosFields(at);
       std::time_t t = std::mktime(&tm);
       std::tm back{};
       ASSERT_TRUE(localtime_r(&t, &back));
@@ -115,12 +141,26 @@ TEST(ChangeList, ChangeTimeSecondsHoldsThroughClockChanges) {
           << d.zone << " " << d.year << "-" << d.month << "-" << d.day << " minute " << minute;
     }
   }
-  if (before) {
-    setenv("TZ", kept.c_str(), 1);
-  } else {
-    unsetenv("TZ");
+}
+
+TEST(ChangeList, ChangeTimeSecondsAnswersAsMktimeThroughWholeYears) {
+  ZoneSetting zone;
+  struct Year {
+    const char* zone;
+    int year;
+  } years[] = {{"America/New_York", 2021}, {"Australia/Lord_Howe", 2023}, {"Europe/Dublin", 2022},
+               {"Pacific/Apia", 2011},     {"America/Sao_Paulo", 2019},   {nullptr, 2024}};
+  for (const Year& y : years) {
+    zone.Set(y.zone);
+    const uint64_t start = FileTimeOf(y.year, 1, 1, 0, 0, 0), end = FileTimeOf(y.year + 1, 1, 1, 0, 0, 0);
+    for (uint64_t at = start; at < end; at += 53ull * 60 * 10000000ull + 170000000ull) {
+      std::tm tm = DosFields(at);
+      const std::time_t expected = std::mktime(&tm);
+      ASSERT_EQ(ChangeTimeSeconds(at), expected == static_cast<std::time_t>(-1) ? 2147483647L : static_cast<long>(expected))
+          << (y.zone ? y.zone : "process zone") << " " << tm.tm_year + 1900 << "-" << tm.tm_mon + 1 << "-"
+          << tm.tm_mday << " " << tm.tm_hour << ":" << tm.tm_min;
+    }
   }
-  tzset();
 }
 
 TEST(ChangeList, TakeIfUnchangedComparesAtTwoSecondsAndRemovesOnlyOnAMatch) {

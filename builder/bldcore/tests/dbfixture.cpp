@@ -16,8 +16,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "corpus/dbinfo.h"
+#include "corpus/fldpost.h"
 #include "corpus/nlpterm.h"
 #include "corpus/textdoc.h"
 #include "index/blddbaux.h"
@@ -379,6 +381,7 @@ BoxPicture PictureOf(const std::string& folder, const std::vector<std::string>& 
     picture.count = corpus->DocumentCount();
     picture.statisticsCount = corpus->StatisticsDocumentCount();
     std::map<uint32_t, std::string> subdocUrl;
+    std::map<int32_t, std::string> documentUrl;
     std::map<std::string, uint32_t> terms;
     const uint32_t options = orvane::Text_TermIterator::kAllTermTypes;
     int32_t d;
@@ -387,6 +390,7 @@ BoxPicture PictureOf(const std::string& folder, const std::vector<std::string>& 
       if (!doc) continue;
       const std::string url = lwdbbld::FieldTextOf(corpus, doc.get(), "_url");
       picture.bodies[url] = lwdbbld::FieldTextOf(corpus, doc.get(), "body");
+      documentUrl[d] = url;
       uint32_t first = 0;
       int32_t n = 0;
       doc->GetSubdocRange(&first, &n);
@@ -415,6 +419,30 @@ BoxPicture PictureOf(const std::string& folder, const std::vector<std::string>& 
           auto u = subdocUrl.find(posting & orvane::kSubdocNumberMask);
           ++where[u == subdocUrl.end() ? "(no live document)" : u->second];
         }
+      }
+    }
+    if (orvane::FieldPostings* fields = corpus->GetFieldPostings()) {
+      std::unique_ptr<orvane::FieldPostings_Iterator> triples(fields->NewIterator(0));
+      int32_t tag = 0, value = 0;
+      orvane::ElementRangeSet* set = nullptr;
+      const int64_t highest = documentUrl.empty() ? -1 : documentUrl.rbegin()->first;
+      while (triples->Next(&tag, &value, &set)) {
+        std::unique_ptr<orvane::ElementRangeSet> owned(set);
+        std::set<std::string> urls;
+        owned->Reset(0, 0);
+        int32_t first, last, member;
+        while (owned->Next(&first, &last, &member)) {
+          for (int64_t n = first; member && n <= last && n <= highest; ++n) {
+            auto u = documentUrl.find(static_cast<int32_t>(n));
+            urls.insert(u == documentUrl.end() ? "(no live document)" : u->second);
+          }
+        }
+        if (urls.empty()) continue;
+        const uint32_t* info = corpus->GetDBInfo() ? corpus->GetDBInfo()->GetTagInfo(tag) : nullptr;
+        const bool wordNumber = info && (info[0] & 0xFF00u) == static_cast<uint32_t>(orvane::kAtomizeFields) &&
+                                (info[0] & 0xFFu) == 0;
+        const char* name = corpus->GetFieldName(tag);
+        picture.values[name ? name : "?"].insert({wordNumber ? std::string() : std::to_string(value), urls});
       }
     }
   });

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,9 @@ struct BoxPicture {
   // term text (CP932) -> frequency, and url -> the number of its postings in that document
   std::map<std::string, uint32_t> frequency;
   std::map<std::string, std::map<std::string, int>> postings;
+  // field name -> each value's documents (by url); an atomized text's value is a word number
+  // of the box's own, so it is left out and only its documents compared.
+  std::map<std::string, std::set<std::pair<std::string, std::set<std::string>>>> values;
 };
 // The terms are those of the live documents' text, and those of the extra texts (words that
 // may have left the box).

@@ -1747,6 +1747,12 @@ TEST_F(KeptUpdates, ScatteredChangesAndDeletionsInLongPostingListsEndAsAFreshBui
   EXPECT_EQ(updated.statisticsCount, expected.statisticsCount);
   EXPECT_EQ(updated.frequency, expected.frequency);
   EXPECT_EQ(updated.postings, expected.postings);
+  // The old versions' saved time was every document's: its set lost all the replaced ones at once.
+  EXPECT_EQ(updated.values, expected.values);
+  auto saved = std::find_if(updated.values.begin(), updated.values.end(),
+                            [](const auto& field) { return strcasecmp(field.first.c_str(), "_lastsavedtm") == 0; });
+  ASSERT_NE(saved, updated.values.end());
+  EXPECT_EQ(saved->second.size(), 2u);
   // The shared word's list is longer than a page of postings (8,192-byte pages of 4-byte words).
   const std::string shared = Convert("CP932", "UTF-8", U8(u8"検索"));
   ASSERT_TRUE(updated.frequency.count(shared));

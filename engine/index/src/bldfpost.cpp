@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "docruns.h"
 #include "fpgoals.h"
 #include "pointerslots.h"
 #include "index/fldinv.h"
@@ -30,7 +31,7 @@ int32_t SortPages(int32_t count) { return count < kFewestSortPages ? kFewestSort
 // Another set's members placed one by one through a document map: the documents of a merged
 // database spread over the holes of the target and its end. Members come out in rising order
 // whatever order the map gives them.
-class PlacedRangeSet : public ElementRangeSet {
+class PlacedRangeSet : public DocumentRuns {
  public:
   PlacedRangeSet(ElementRangeSet* inner, const std::vector<int32_t>& documents) {
     std::vector<int32_t> placed;
@@ -45,42 +46,11 @@ class PlacedRangeSet : public ElementRangeSet {
       }
     }
     std::sort(placed.begin(), placed.end());
-    for (int32_t d : placed) {
-      if (!runs_.empty() && runs_.back().second + 1 >= d) runs_.back().second = std::max(runs_.back().second, d);
-      else runs_.emplace_back(d, d);
-    }
-    count_ = static_cast<int32_t>(placed.size());
     int32_t highest = 0;
     for (int32_t d : documents) highest = std::max(highest, d);
-    lastElement_ = std::max(highest, runs_.empty() ? 0 : runs_.back().second);
+    Assign(placed, highest);
+    count_ = static_cast<int32_t>(placed.size());
   }
-
-  void Reset(int invert, int freeAsRead) override {
-    ElementRangeSet::Reset(invert, freeAsRead);
-    next_ = 0;
-    at_ = 0;
-  }
-
-  int Next(int32_t* start, int32_t* end, int32_t* value) override {
-    if (exhausted_ || at_ > lastElement_) return 0;
-    *start = at_;
-    if (next_ < runs_.size() && runs_[next_].first == at_) {
-      *end = runs_[next_].second;
-      *value = 1 - inverted_;
-      ++next_;
-    } else {
-      *end = next_ < runs_.size() ? runs_[next_].first - 1 : lastElement_;
-      *value = inverted_;
-    }
-    if (*end >= lastElement_) exhausted_ = 1;
-    at_ = *end + 1;
-    return 1;
-  }
-
- private:
-  std::vector<std::pair<int32_t, int32_t>> runs_;
-  size_t next_ = 0;
-  int32_t at_ = 0;
 };
 
 }  // namespace
@@ -288,6 +258,13 @@ int BuildFieldPostings::RemovePostings(int32_t field, int32_t value, int32_t fir
   FieldInversion* inversion;
   if (FindInversion(field, &inversion, 0) < 0) return 0;
   return inversion->RemoveDocuments(value, firstDocument, lastDocument);
+}
+
+int BuildFieldPostings::RemoveDocumentSet(int32_t field, int32_t value, ElementRangeSet* removed) {
+  FP_TRACE("BuildFieldPostings", "RemoveDocumentSet");
+  FieldInversion* inversion;
+  if (FindInversion(field, &inversion, 0) < 0) return 0;
+  return inversion->RemoveDocumentSet(value, removed);
 }
 
 void BuildFieldPostings::MergeValuePostings(int32_t field, int32_t value, ElementRangeSet* source) {

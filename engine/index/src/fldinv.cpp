@@ -218,17 +218,31 @@ int FieldInversion::RemoveDocuments(int32_t value, int32_t first, int32_t last) 
   if (first < 0) first = 0;
   if (last > kWide) last = kWide;
   if (first > last) return 1;
+  SingleRange removed(kWide, first, last);
+  RemoveFrom(value, old, &removed);
+  return 1;
+}
+
+int FieldInversion::RemoveDocumentSet(int32_t value, ElementRangeSet* removed) {
+  FP_TRACE("FieldInversion", "RemoveDocumentSet");
+  if (!removed || removed->LastElement() != kWide)
+    InvalidArgumentError("(removed documents over the wide bound)", "FieldInversion::RemoveDocumentSet");
+  SetDescriptor old;
+  if (!FindValue(value, &old)) return 0;
+  RemoveFrom(value, old, removed);
+  return 1;
+}
+
+void FieldInversion::RemoveFrom(int32_t value, const SetDescriptor& old, ElementRangeSet* removed) {
   std::unique_ptr<ElementRangeSet> stored(factory_->OpenSet(&old, kWide, 0, 0));
-  // Members outside first .. last, non-members inside.
-  SingleRange keep(kWide, first, last);
+  // Members of the stored set that are not removed: the removed set read inverted.
   stored->Reset(0, 0);
-  keep.Reset(1, 0);
-  std::unique_ptr<ElementRangeSet> rest(factory_->CreateCombinedSet(1, stored.get(), &keep, kWide, 1));
+  removed->Reset(1, 0);
+  std::unique_ptr<ElementRangeSet> rest(factory_->CreateCombinedSet(1, stored.get(), removed, kWide, 1));
   SetDescriptor handle;
   AsBuilder(rest.get())->TerminateSet(&handle);
   PutHandle(value, handle);
   Release(old);
-  return 1;
 }
 
 ElementRangeSet* FieldInversion::FetchValues(SetSupport* factory, int32_t bound, int32_t low, int lowInclusive,

@@ -17,6 +17,8 @@
 #include "corpus/termstore.h"
 #include "corpus/textdoc.h"
 #include "corpus/fldpost.h"
+#include "docruns.h"
+#include "index/bldfpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
 #include "index/ixterm.h"
@@ -486,7 +488,45 @@ int DatabaseCorpus::DeleteDocument(int32_t number) {
   return 1;
 }
 
+int32_t DatabaseCorpus::DeleteDocuments(const std::vector<int32_t>& numbers) {
+  if (!update_ || !dbinfo_) return 0;
+  auto* build = dynamic_cast<BuildFieldPostings*>(fieldPostings_);
+  // A value's set was rewritten once per document: an update that replaces many documents of one
+  // value (a date, a size) rewrote that set as many times.
+  ValueRemovals removals;
+  auto removeValues = [&] {
+    for (auto& [key, documents] : removals) {
+      std::sort(documents.begin(), documents.end());
+      DocumentRuns removed(documents, kWideDocumentBound);
+      build->RemoveDocumentSet(key.first, key.second, &removed);
+    }
+    removals.clear();
+  };
+  int32_t deleted = 0;
+  try {
+    for (int32_t number : numbers) {
+      if (number < 0 || !IsDocumentValid(number)) continue;
+      if (DeleteDocumentPostings(number, 1, build ? &removals : nullptr) <= 0) continue;
+      dbinfo_->FreeDocument(number);
+      ++deleted;
+    }
+  } catch (...) {
+    // The documents deleted before the failure leave their values' sets as one by one.
+    try {
+      removeValues();
+    } catch (...) {
+    }
+    throw;
+  }
+  removeValues();
+  return deleted;
+}
+
 int32_t DatabaseCorpus::DeleteDocumentPostings(int32_t first, int32_t count) {
+  return DeleteDocumentPostings(first, count, nullptr);
+}
+
+int32_t DatabaseCorpus::DeleteDocumentPostings(int32_t first, int32_t count, ValueRemovals* removals) {
   IX_TRACE("IndexedCorpus", "DeleteDocumentPostings");
   IX_SUBGOAL(Msg8048);
   if (!dbinfo_) return 0;
@@ -516,7 +556,10 @@ int32_t DatabaseCorpus::DeleteDocumentPostings(int32_t first, int32_t count) {
         if (Collector()) Collector()->Collect(field.get(), setting, &elements);
       } else if ((kind == 0x200 || kind == 0x300) && fieldPostings_) {
         int32_t value;
-        if (field->GetValue(&value))
+        if (!field->GetValue(&value)) continue;
+        if (removals)
+          (*removals)[{tag, value}].push_back(static_cast<int32_t>(d));
+        else
           fieldPostings_->RemovePostings(tag, value, static_cast<int32_t>(d), static_cast<int32_t>(d));
       }
     }

@@ -365,8 +365,7 @@ TransactionLog* MergeTransaction::MakeChanges() {
     destination = std::make_unique<LocalIndexedCorpus>(&destinationPolicy, destinationDirectory_, destinationTable.get(), 1, 0,
                                                        nullptr);
   }
-  for (int32_t number : toDelete_)
-    if (number >= 0 && destination->IsDocumentValid(number) && destination->DeleteDocument(number)) ++deleted_;
+  deleted_ += destination->DeleteDocuments(toDelete_);
   if (!sourceName_) {
     performed_ = kNotRun;
     destinationTable->SaveIn(1);

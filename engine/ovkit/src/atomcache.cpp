@@ -12,6 +12,25 @@ namespace orvane {
 
 const void* KeySearch::lookup = nullptr;
 MemoryCache* KeySearch::memory = nullptr;
+void* KeySearch::seen = nullptr;
+
+// A stored text does not change while its cache lives (texts are only added, at addresses no
+// slot named before): a search compares with the same upper separators every time, each through
+// a page of the memory cache, so short ones are kept by reference. A text that does not end
+// inside its page is never kept (it compares as empty).
+struct AtomSeenTexts {
+  static constexpr int32_t kEntries = 1024;
+  static constexpr int32_t kRoom = 27;
+  struct Entry {
+    int32_t reference = 0;  // 0: none (texts lie past the first page)
+    char text[kRoom + 1] = {};
+  };
+  Entry entries[kEntries];
+
+  static Entry& At(AtomSeenTexts* seen, int32_t reference) {
+    return seen->entries[(static_cast<uint32_t>(reference) * 2654435761u) >> 22];
+  }
+};
 
 namespace {
 
@@ -43,10 +62,23 @@ int CompareTexts(const void* a, const void* b) {
 int CompareWithAtomSlot(const void* key, const void* slot) {
   const int32_t reference = Word(slot);
   if (reference < 0) return CompareTexts(key, KeySearch::lookup);
+  auto* seen = static_cast<AtomSeenTexts*>(KeySearch::seen);
+  if (seen && reference > 0) {
+    AtomSeenTexts::Entry& e = AtomSeenTexts::At(seen, reference);
+    if (e.reference == reference) return CompareTexts(key, e.text);
+  }
   MemoryCache* m = KeySearch::memory;
   const char* stored = m ? m->Address(reference, 0) : nullptr;
   if (!stored) return CompareTexts(key, "");
   const int32_t room = m->PageSize() - (reference & (m->PageSize() - 1));
+  if (seen && reference > 0) {
+    const size_t look = static_cast<size_t>(room < AtomSeenTexts::kRoom + 1 ? room : AtomSeenTexts::kRoom + 1);
+    if (const void* end = std::memchr(stored, 0, look)) {
+      AtomSeenTexts::Entry& e = AtomSeenTexts::At(seen, reference);
+      e.reference = reference;
+      std::memcpy(e.text, stored, static_cast<size_t>(static_cast<const char*>(end) - stored) + 1);
+    }
+  }
   auto* x = static_cast<const unsigned char*>(key);
   auto* y = reinterpret_cast<const unsigned char*>(stored);
   for (int32_t i = 0; i < room; ++i) {
@@ -210,6 +242,17 @@ void AtomCache::Clear() {
   if (readOnly_) return;
   BTreeMemory::Clear();
   gapSize_ = gapAddress_ = 0;
+  seen_.reset();
+  searches_ = 0;
+}
+
+void AtomCache::FreeSeen(AtomSeenTexts* seen) { delete seen; }
+
+AtomSeenTexts* AtomCache::Seen() {
+  // A cache searched a few times (a query's words) does without.
+  constexpr int32_t kSearchesFirst = 64;
+  if (!seen_ && ++searches_ > kSearchesFirst) seen_.reset(new AtomSeenTexts);
+  return seen_.get();
 }
 
 // The key is stored before its slot is made, so that nothing fetched after the slot is handed
@@ -231,12 +274,14 @@ char* AtomCache::Intern(const void* key, int32_t bytes) {
 char* AtomCache::Map(const char* key, int32_t length) {
   KeyText k(key, length);
   KeySearch search(this, k.text());
+  KeySearch::seen = Seen();
   return Intern(k.text(), k.size());
 }
 
 char* AtomCache::Lookup(const char* key, int32_t length) {
   KeyText k(key, length);
   KeySearch search(this, k.text());
+  KeySearch::seen = Seen();
   return map_.Find(k.text());
 }
 
@@ -255,6 +300,7 @@ char* AtomCache::FindByReference(int32_t reference, int forWrite) {
     text = StoredText(reference);
   }
   KeySearch search(this, text.c_str());
+  KeySearch::seen = Seen();
   char* slot = map_.Find(text.c_str(), forWrite);
   return slot && Word(slot) == reference ? slot : nullptr;
 }

@@ -11,15 +11,18 @@ class MemoryCache;
 struct KeySearch {
   static const void* lookup;  // the key being looked up (a slot reference of -1 stands for it)
   static MemoryCache* memory;
+  static void* seen;  // the atom cache's texts met before, or none (set after the search state)
 
-  // Sets both for one operation and puts the previous values back.
-  KeySearch(MemoryCache* m, const void* key) : savedLookup_(lookup), savedMemory_(memory) {
+  // Sets both for one operation (and no texts met) and puts the previous values back.
+  KeySearch(MemoryCache* m, const void* key) : savedLookup_(lookup), savedMemory_(memory), savedSeen_(seen) {
     memory = m;
+    seen = nullptr;
     if (key) lookup = key;
   }
   ~KeySearch() {
     lookup = savedLookup_;
     memory = savedMemory_;
+    seen = savedSeen_;
   }
   KeySearch(const KeySearch&) = delete;
   KeySearch& operator=(const KeySearch&) = delete;
@@ -27,6 +30,7 @@ struct KeySearch {
  private:
   const void* savedLookup_;
   MemoryCache* savedMemory_;
+  void* savedSeen_;
 };
 
 constexpr uint32_t kLastMark = 0x80000000u;

@@ -169,28 +169,37 @@ TEST(AtomCache, SeparateTreeFileAndSharedCacheSmallerThanTheWork) {
 // The last text of every page damaged so that it runs to the end of its page: it reads as an
 // empty key, and look-ups through the one-call comparison answer what the key accessor and
 // comparison apart answer.
+// Damaged pages are saved and read back by a new cache, as a damaged file is opened: the
+// searches, which keep the short texts they meet, must still find what the plain comparison
+// finds.
 TEST(AtomCache, TextsThatRunOffTheirPageReadAsEmptyKeys) {
   ScratchDir dir;
-  OSFile f((dir / "d.atm").c_str(), 2, kCreate);
+  const std::string name = dir / "d.atm";
   LRUCache lru(64, EntryBytes(1024));
-  AtomCache cache(&lru, 1024, &f, 8, Count, nullptr, nullptr, nullptr);
   std::vector<std::string> words = Words(3000);
-  for (const std::string& w : words) cache.Map(w.c_str(), 0);
-  std::map<int32_t, int32_t> lastInPage;  // page -> reference of its last text
   {
-    std::unique_ptr<MapCursor> cursor(cache.CreateCursor());
-    char* slot;
-    while (cursor->Next(&slot)) {
-      const int32_t reference = ValueAt(slot, 0);
-      int32_t& last = lastInPage[reference & ~1023];
-      last = std::max(last, reference);
+    OSFile f(name.c_str(), 2, kCreate);
+    AtomCache cache(&lru, 1024, &f, 8, Count, nullptr, nullptr, nullptr);
+    for (const std::string& w : words) cache.Map(w.c_str(), 0);
+    std::map<int32_t, int32_t> lastInPage;  // page -> reference of its last text
+    {
+      std::unique_ptr<MapCursor> cursor(cache.CreateCursor());
+      char* slot;
+      while (cursor->Next(&slot)) {
+        const int32_t reference = ValueAt(slot, 0);
+        int32_t& last = lastInPage[reference & ~1023];
+        last = std::max(last, reference);
+      }
     }
+    ASSERT_GT(lastInPage.size(), 20u);
+    for (const auto& [page, reference] : lastInPage) {
+      char* p = cache.Address(reference, 1);
+      std::memset(p, 'q', static_cast<size_t>(page + 1024 - reference));
+    }
+    cache.SaveIn(1);
   }
-  ASSERT_GT(lastInPage.size(), 20u);
-  for (const auto& [page, reference] : lastInPage) {
-    char* p = cache.Address(reference, 1);
-    std::memset(p, 'q', static_cast<size_t>(page + 1024 - reference));
-  }
+  OSFile f(name.c_str(), 0, 0);
+  AtomCache cache(&lru, &f, Count, nullptr, nullptr, nullptr);
   std::vector<std::string> keys = words;
   for (const std::string& w : words) keys.push_back(w.substr(0, w.size() / 2));
   keys.push_back("");

@@ -64,6 +64,9 @@ class ORV_API BuildFieldPostings : public IndexedFieldPostings {
   void Clear() override;
   int PostFieldValue(int32_t field, int32_t value, int32_t document) override;
   int RemovePostings(int32_t field, int32_t value, int32_t firstDocument, int32_t lastDocument) override;
+  // Takes the members of `removed` (over the wide bound) out of the value's set in one rewrite;
+  // 1 when the field had the value.
+  int RemoveDocumentSet(int32_t field, int32_t value, ElementRangeSet* removed);
   void RecordValuePostings() override;
   void MergeFieldPostings(FieldPostings* source, int32_t offset, const int32_t* fieldMap, int32_t fieldCount,
                           FieldMap* sourceFields, FieldValueWords* sourceWords, FieldValueWords* targetWords,

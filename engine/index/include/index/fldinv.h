@@ -57,6 +57,9 @@ class ORV_API FieldInversion : public BTreeMap {
   int AddValue(int32_t value, ElementRangeSet* source);
   // Takes documents first .. last out of the value's set; 0 when the value is absent.
   int RemoveDocuments(int32_t value, int32_t first, int32_t last);
+  // Takes the members of `removed` (a set over the wide bound, rewound and read) out of the
+  // value's set in one rewrite; 0 when the value is absent.
+  int RemoveDocumentSet(int32_t value, ElementRangeSet* removed);
   // The documents with a value in the range (or with negate those with none) over 0 .. bound;
   // a new range source owned by the caller.
   ElementRangeSet* FetchValues(SetSupport* factory, int32_t bound, int32_t low, int lowInclusive, int32_t high,
@@ -71,6 +74,8 @@ class ORV_API FieldInversion : public BTreeMap {
   void PutHandle(int32_t value, const SetDescriptor& handle);
   // Unites the stored set with a source of the wide bound and stores the result as the value's.
   void UniteInto(int32_t value, const SetDescriptor& old, ElementRangeSet* source);
+  // Stores the old set less the removed documents as the value's and releases the old set.
+  void RemoveFrom(int32_t value, const SetDescriptor& old, ElementRangeSet* removed);
   // Gives the space of a set that no entry names any more back to the store.
   void Release(const SetDescriptor& handle);
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "corpus/document.h"
@@ -191,6 +193,9 @@ class ORV_API DatabaseCorpus : public IndexedCorpus {
   IDFStatistics* Statistics() const { return statistics_; }
   SubdocSummaries* Subdocs() const { return subdocs_; }
   FieldPostings* GetFieldPostings() const { return fieldPostings_; }
+  // DeleteDocument for each number with a live record, in the order given, but each field
+  // value's set loses all its documents in one rewrite after them. How many were deleted.
+  int32_t DeleteDocuments(const std::vector<int32_t>& numbers);
 
  protected:
   // Bounds the field postings by the highest document, and gives database information that
@@ -199,6 +204,10 @@ class ORV_API DatabaseCorpus : public IndexedCorpus {
   // Raises FileException when a file that holds the documents' text is missing or ends before
   // the text of a document: its titles and paths would come out empty or another's.
   void CheckTextFiles();
+  // Field value removals gathered by (tag, value), the documents in the order met.
+  using ValueRemovals = std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>>;
+  // With removals, a field value's postings are noted there instead of removed.
+  int32_t DeleteDocumentPostings(int32_t first, int32_t count, ValueRemovals* removals);
 
   DBInfo* dbinfo_;
   char* name_;

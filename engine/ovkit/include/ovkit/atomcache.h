@@ -42,6 +42,8 @@ class ORV_API BTreeMemory : public MemoryCache {
 
 // Slot: key reference (the key text's address in the memory part; -1 in a search key), then
 // the value.
+struct AtomSeenTexts;
+
 class ORV_API AtomCache : public AtomMapping, public BTreeMemory {
  public:
   static constexpr const char* kTag = "ATM";
@@ -72,6 +74,13 @@ class ORV_API AtomCache : public AtomMapping, public BTreeMemory {
 
   int32_t gapSize_ = 0;
   int32_t gapAddress_ = 0;
+
+ private:
+  static void FreeSeen(AtomSeenTexts* seen);
+  // The texts of slots the searches compared with, once the cache has been searched often.
+  AtomSeenTexts* Seen();
+  int32_t searches_ = 0;
+  std::unique_ptr<AtomSeenTexts, void (*)(AtomSeenTexts*)> seen_{nullptr, &FreeSeen};
 };
 
 }  // namespace orvane
