@@ -44,6 +44,8 @@ void ReportFilterException(const char* method, const std::string& fileName) {
 bool IsNumeral(char16_t c) {
   static const char16_t kKanji[] = u"一二三四五六七八九十百千万億兆零壱弐参";
   if ((c >= u'0' && c <= u'9') || (c >= 0xFF10 && c <= 0xFF19)) return true;
+  // The kanji numerals all lie among the unified ideographs.
+  if (c < 0x4E00 || c > 0x9FFF) return false;
   for (const char16_t* k = kKanji; *k; ++k)
     if (*k == c) return true;
   return false;
@@ -288,22 +290,25 @@ int WriteOleProperties(const std::u16string& filePath, const FILETIME& written, 
 }  // namespace
 
 std::u16string NormaliseChunkText(const char16_t* text, size_t count) {
-  std::u16string out;
-  out.reserve(count);
+  std::u16string out(count, u'\0');
+  char16_t* to = out.data();
   for (size_t i = 0; i < count; ++i) {
     char16_t c = text[i];
-    if (c == u'\r') {
-      out.push_back(u'\n');
+    if (c > u'>' && c != 0x7F) {
+      *to++ = c;
+    } else if (c == u'\r') {
+      *to++ = u'\n';
     } else if (c == u'\n') {
-      if (i == 0 || text[i - 1] != u'\r') out.push_back(u'\n');
+      if (i == 0 || text[i - 1] != u'\r') *to++ = u'\n';
     } else if (c == 0) {
       // zero characters carry nothing
     } else if (c < 0x20 || c == u'<' || c == u'>' || c == 0x7F) {
-      out.push_back(u' ');
+      *to++ = u' ';
     } else {
-      out.push_back(c);
+      *to++ = c;
     }
   }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 
@@ -314,7 +319,8 @@ TitleScore ScoreTitleLine(const std::u16string& full, int titleSize) {
   while (i < line.size() && IsTitleBlank(line[i])) ++i;
   int length = 0, numerals = 0;
   bool inBlanks = false;
-  std::vector<std::pair<char16_t, int>> counts;
+  std::u16string counted;
+  counted.reserve(line.size());
   // A sentence: an ideographic full stop, or in English a period right after a letter.
   const bool english = CurrentEdition().english;
   for (; i < line.size(); ++i) {
@@ -333,19 +339,17 @@ TitleScore ScoreTitleLine(const std::u16string& full, int titleSize) {
     inBlanks = false;
     ++length;
     if (IsNumeral(c)) ++numerals;
-    bool found = false;
-    for (auto& [ch, n] : counts)
-      if (ch == c) {
-        ++n;
-        found = true;
-        break;
-      }
-    if (!found) counts.emplace_back(c, 1);
+    counted.push_back(c);
   }
   if (inBlanks) --length;
   if (length <= 0) return TitleScore{0, 0, 0, s.sentenceEnd};
+  // The most repeated character: the longest run of one character once they are in order.
+  std::sort(counted.begin(), counted.end());
   int most = 0;
-  for (auto& [ch, n] : counts) most = std::max(most, n);
+  for (size_t a = 0, b = 0; a < counted.size(); a = b) {
+    while (b < counted.size() && counted[b] == counted[a]) ++b;
+    most = std::max(most, static_cast<int>(b - a));
+  }
   s.length = length;
   s.digitShare = 100 * numerals / length;
   s.repetitionShare = 100 * most / length;

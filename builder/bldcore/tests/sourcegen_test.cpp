@@ -294,6 +294,21 @@ TEST(WideToSystemText, EqualsTheConverterForEveryAsciiCharacterAndMixedText) {
   EXPECT_EQ(WideToSystem(u"abc", 2), "ab");
 }
 
+TEST(ChunkText, LineEndsControlsAndMarkupCharacters) {
+  struct Case {
+    std::u16string in, out;
+  };
+  const Case cases[] = {
+      {u"a\r\nb\rc\nd", u"a\nb\nc\nd"},         // CR LF, CR and LF each end one line
+      {u"\n\r\n\r\r", u"\n\n\n\n"},            // a leading LF; CR CR is two lines
+      {std::u16string(u"x\0y", 3), u"xy"},        // zero characters dropped
+      {u"<b>\t\x01\x7F?=", u" b   \x20?="},       // markup brackets, controls and DEL as blanks
+      {u"日本語。\uFF1C", u"日本語。\uFF1C"},       // everything else kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormaliseChunkText(c.in.data(), c.in.size()), c.out);
+  EXPECT_EQ(NormaliseChunkText(u"", 0), u"");
+}
+
 TEST(TitleScore, LengthAndShares) {
   struct Case {
     std::u16string line;
@@ -305,6 +320,9 @@ TEST(TitleScore, LengthAndShares) {
       {u"12ab", 4, 50, 25, false},
       {u"ああ。", 3, 0, 66, true},
       {u" \u3000\t", 0, 0, 0, false},
+      {u"一二三四五六七八九十aa", 12, 83, 16, false},  // kanji numerals count as digits
+      {u"abcbcb", 6, 0, 50, false},                    // the most repeated is not the first
+      {u"七\uFF17七x七", 5, 80, 60, false},             // full-width digits; kanji repeated apart
   };
   for (const Case& c : cases) {
     TitleScore s = ScoreTitleLine(c.line, 1024);

@@ -65,6 +65,7 @@ TermFrequencies::TermFrequencies(int32_t sortPages, int32_t pageSize, OSFile* fi
     : variant_(variant), recordSize_(RecordSize(variant)), scale_(scale ? 1 : 0), consumer_(consumer) {
   sort_ = std::make_unique<ExternalHeapSort>(file, pageSize, sortPages, CompareElementsFirst, IdentityAccessor,
                                              recordSize_, nullptr, reserveHeader);
+  sort_->UseMaskedWordKeys(kElementMask);
   int32_t growth = (mapGrowth > 0 ? mapGrowth : 32) * recordSize_;
   map_ = std::make_unique<LinStkMap>(recordSize_, 0, IdentityAccessor, CompareElements, 1, 1, nullptr, growth,
                                      growth);
@@ -73,6 +74,7 @@ TermFrequencies::TermFrequencies(int32_t sortPages, int32_t pageSize, OSFile* fi
 TermFrequencies::TermFrequencies(int32_t sortPages, OSFile* file, IDFStatistics* consumer, const char* expectedTag)
     : variant_(kTFQ), recordSize_(8), scale_(1), consumer_(consumer), reopened_(true) {
   sort_ = std::make_unique<ExternalHeapRuns>(file, sortPages, CompareElementsFirst, IdentityAccessor, 0, nullptr);
+  sort_->UseMaskedWordKeys(kElementMask);
   BackingStore& store = *sort_;
   uint32_t key = static_cast<uint32_t>(store.RetrieveInt());
   if (Version::CheckVersion(key, expectedTag) != kVersion)

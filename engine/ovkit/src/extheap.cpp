@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "cacheutil.h"
 #include "ovkit/exthsort.h"
@@ -15,17 +16,23 @@ namespace orvane {
 
 namespace {
 
+// Record sizes known when compiled let the moves and the address steps be inlined.
+template <int32_t N>
+using FixedSize = std::integral_constant<int32_t, N>;
+
+template <class Size = int32_t>
 struct FrontAt {
   char* base;
-  int32_t size;
-  char* operator()(int64_t i) const { return base + i * size; }
+  Size size;
+  char* operator()(int64_t i) const { return base + i * static_cast<int32_t>(size); }
 };
 
+template <class Size = int32_t>
 struct BackAt {
   char* base;
-  int32_t size;
+  Size size;
   int32_t capacity;
-  char* operator()(int64_t j) const { return base + (capacity - j) * size; }
+  char* operator()(int64_t j) const { return base + (capacity - j) * static_cast<int32_t>(size); }
 };
 
 struct GenericOrder {
@@ -44,9 +51,20 @@ struct FirstWordOrder {
   }
 };
 
+// The order of compare ((b's word & mask) - (a's word & mask)), unsigned.
+struct MaskedWordOrder {
+  uint32_t mask;
+  int operator()(const void* a, const void* b) const {
+    uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return ThreeWay(y & mask, x & mask);
+  }
+};
+
 // The record in temp moves up from position i while it compares greater than its parent.
-template <class At, class Order>
-int32_t SiftUp(At at, int32_t size, const char* temp, int32_t i, Order order) {
+template <class At, class Size, class Order>
+int32_t SiftUp(At at, Size size, const char* temp, int32_t i, Order order) {
   while (i > 1) {
     char* parent = at(i / 2);
     if (order(temp, parent) <= 0) break;
@@ -58,8 +76,8 @@ int32_t SiftUp(At at, int32_t size, const char* temp, int32_t i, Order order) {
 }
 
 // The record in temp descends from position i towards the greater child.
-template <class At, class Order>
-void SiftDownFrom(At at, int32_t size, const char* temp, int32_t i, int32_t n, Order order) {
+template <class At, class Size, class Order>
+void SiftDownFrom(At at, Size size, const char* temp, int32_t i, int32_t n, Order order) {
   for (;;) {
     int64_t c = 2 * static_cast<int64_t>(i);
     if (c > n) break;
@@ -78,16 +96,16 @@ void SiftDownFrom(At at, int32_t size, const char* temp, int32_t i, int32_t n, O
   std::memcpy(at(i), temp, static_cast<size_t>(size));
 }
 
-template <class At, class Order>
-void HeapSortIn(At at, int32_t size, char* temp, int32_t n, Order order) {
+template <class At, class Size, class Order>
+void HeapSortIn(At at, Size size, char* temp, int32_t n, Order order) {
   for (int32_t i = n / 2; i >= 1; --i) {
     std::memcpy(temp, at(i), static_cast<size_t>(size));
     SiftDownFrom(at, size, temp, i, n, order);
   }
 }
 
-template <class At, class Order>
-void SortIn(At at, int32_t size, char* temp, int32_t n, Order order) {
+template <class At, class Size, class Order>
+void SortIn(At at, Size size, char* temp, int32_t n, Order order) {
   for (int32_t k = n; k >= 2; --k) {
     std::memcpy(temp, at(k), static_cast<size_t>(size));
     std::memcpy(at(k), at(1), static_cast<size_t>(size));
@@ -125,16 +143,39 @@ void Heap::SetRecordSize(int32_t recordSize) {
 }
 
 int Heap::CompareRecords(const void* a, const void* b) const {
+  if (maskedKeys_) return MaskedWordOrder{keyMask_}(a, b);
   return firstWordKeys_ ? FirstWordOrder{}(a, b) : compare_(keyOf_(a), keyOf_(b));
 }
 
+// CALL runs with `order` and `size` (the record size, a constant for the sizes of the masked
+// word sorters' records, alone and with a reader's address behind them).
+#define ORV_WITH_SIZE(n, call)         \
+  case n: {                            \
+    FixedSize<n> size;                 \
+    call;                              \
+    break;                             \
+  }
 #define ORV_WITH_ORDER(call)                                  \
   do {                                                        \
-    if (firstWordKeys_) {                                     \
+    if (maskedKeys_) {                                        \
+      MaskedWordOrder order{keyMask_};                        \
+      switch (recordSize_) {                                  \
+        ORV_WITH_SIZE(8, call)                                \
+        ORV_WITH_SIZE(12, call)                               \
+        ORV_WITH_SIZE(16, call)                               \
+        ORV_WITH_SIZE(20, call)                               \
+        default: {                                            \
+          int32_t size = recordSize_;                         \
+          call;                                               \
+        }                                                     \
+      }                                                       \
+    } else if (firstWordKeys_) {                              \
       FirstWordOrder order;                                   \
+      int32_t size = recordSize_;                             \
       call;                                                   \
     } else {                                                  \
       GenericOrder order{compare_, keyOf_};                   \
+      int32_t size = recordSize_;                             \
       call;                                                   \
     }                                                         \
   } while (0)
@@ -142,7 +183,7 @@ int Heap::CompareRecords(const void* a, const void* b) const {
 int32_t Heap::Insert(const void* record, int32_t n) {
   std::memmove(scratch_, record, static_cast<size_t>(recordSize_));
   int32_t at = 0;
-  ORV_WITH_ORDER(at = SiftUp(FrontAt{base_, recordSize_}, recordSize_, scratch_, n, order));
+  ORV_WITH_ORDER(at = SiftUp(FrontAt<decltype(size)>{base_, size}, size, scratch_, n, order));
   return at;
 }
 
@@ -168,14 +209,14 @@ bool Heap::Replace(const void* record, int32_t n, void* out) {
 
 void Heap::SiftDown(const void* record, int32_t i, int32_t n) {
   std::memmove(scratch_, record, static_cast<size_t>(recordSize_));
-  ORV_WITH_ORDER(SiftDownFrom(FrontAt{base_, recordSize_}, recordSize_, scratch_, i, n, order));
+  ORV_WITH_ORDER(SiftDownFrom(FrontAt<decltype(size)>{base_, size}, size, scratch_, i, n, order));
 }
 
 void Heap::Heapify(int32_t n) {
-  ORV_WITH_ORDER(HeapSortIn(FrontAt{base_, recordSize_}, recordSize_, scratch_, n, order));
+  ORV_WITH_ORDER(HeapSortIn(FrontAt<decltype(size)>{base_, size}, size, scratch_, n, order));
 }
 
-void Heap::Sort(int32_t n) { ORV_WITH_ORDER(SortIn(FrontAt{base_, recordSize_}, recordSize_, scratch_, n, order)); }
+void Heap::Sort(int32_t n) { ORV_WITH_ORDER(SortIn(FrontAt<decltype(size)>{base_, size}, size, scratch_, n, order)); }
 
 void Heap::BuildSorted(int32_t n) {
   Heapify(n);
@@ -187,7 +228,7 @@ void Heap::BuildSorted(int32_t n) {
 int32_t TwinHeap::InsertBack(const void* record, int32_t n) {
   std::memmove(scratch_, record, static_cast<size_t>(recordSize_));
   int32_t at = 0;
-  ORV_WITH_ORDER(at = SiftUp(BackAt{base_, recordSize_, capacity_}, recordSize_, scratch_, n, order));
+  ORV_WITH_ORDER(at = SiftUp(BackAt<decltype(size)>{base_, size, capacity_}, size, scratch_, n, order));
   return at;
 }
 
@@ -213,15 +254,15 @@ bool TwinHeap::ReplaceBack(const void* record, int32_t n, void* out) {
 
 void TwinHeap::SiftDownBack(const void* record, int32_t i, int32_t n) {
   std::memmove(scratch_, record, static_cast<size_t>(recordSize_));
-  ORV_WITH_ORDER(SiftDownFrom(BackAt{base_, recordSize_, capacity_}, recordSize_, scratch_, i, n, order));
+  ORV_WITH_ORDER(SiftDownFrom(BackAt<decltype(size)>{base_, size, capacity_}, size, scratch_, i, n, order));
 }
 
 void TwinHeap::HeapifyBack(int32_t n) {
-  ORV_WITH_ORDER(HeapSortIn(BackAt{base_, recordSize_, capacity_}, recordSize_, scratch_, n, order));
+  ORV_WITH_ORDER(HeapSortIn(BackAt<decltype(size)>{base_, size, capacity_}, size, scratch_, n, order));
 }
 
 void TwinHeap::SortBack(int32_t n) {
-  ORV_WITH_ORDER(SortIn(BackAt{base_, recordSize_, capacity_}, recordSize_, scratch_, n, order));
+  ORV_WITH_ORDER(SortIn(BackAt<decltype(size)>{base_, size, capacity_}, size, scratch_, n, order));
 }
 
 void TwinHeap::BuildSortedBack(int32_t n) {
@@ -230,6 +271,7 @@ void TwinHeap::BuildSortedBack(int32_t n) {
 }
 
 #undef ORV_WITH_ORDER
+#undef ORV_WITH_SIZE
 
 // ExternalHeapRuns
 

@@ -312,6 +312,66 @@ TEST(ExternalHeapSort, RecordsThatLeaveSlackInEveryPage) {
   EXPECT_EQ(got, keys);
 }
 
+constexpr uint32_t kTestMask = 0x1FFFFFFFu;
+
+// Smaller keys under the mask compare greater; the bits above it ride along.
+int CompareMaskedAscending(const void* a, const void* b) {
+  uint32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  return ThreeWay(y & kTestMask, x & kTestMask);
+}
+
+// Records whose keys tie under the mask leave the heaps in an order the heap's moves decide:
+// the direct masked compare must make every move the compare function makes, so that the
+// records, ties and flag bits included, come out in the same order, through runs, merge passes
+// and a sort fed its own output.
+TEST(ExternalHeapSort, MaskedWordKeysGiveTheOrderOfTheCompareFunction) {
+  enum Input { kRandomTies, kAscending, kFalling };
+  for (int32_t size : {8, 12, 24}) {
+    for (Input input : {kRandomTies, kAscending, kFalling}) {
+      SCOPED_TRACE(testing::Message() << "record size " << size << " input " << input);
+      std::mt19937 rng(static_cast<uint32_t>(size * 3 + input));
+      const int32_t n = 30000;
+      std::vector<char> records(static_cast<size_t>(n) * size);
+      for (int32_t i = 0; i < n; ++i) {
+        uint32_t key = input == kRandomTies ? rng() % 700 : (input == kAscending ? i / 5 : (n - i) / 3);
+        uint32_t word = key | (rng() << 29);
+        char* r = records.data() + static_cast<size_t>(i) * size;
+        std::memcpy(r, &word, 4);
+        for (int32_t k = 4; k < size; k += 4) std::memcpy(r + k, &i, 4);
+      }
+      std::vector<char> out[2];
+      int32_t runs[2] = {0, 0};
+      for (int direct = 0; direct < 2; ++direct) {
+        SortFiles f;
+        ExternalHeapSort sort(f.file.get(), 8192, 4, CompareMaskedAscending, IdentityAccessor, size, nullptr, 1);
+        if (direct) sort.UseMaskedWordKeys(kTestMask);
+        for (int32_t i = 0; i < n; ++i) sort.Add(records.data() + static_cast<size_t>(i) * size);
+        sort.Finish();
+        runs[direct] = sort.RunCount();
+        sort.Rewind(&f.second);
+        std::vector<char> first;
+        char* r;
+        while (sort.NextPointer(&r)) first.insert(first.end(), r, r + size);
+        // Its own output again, as a sorter that collapses its runs is fed.
+        sort.Clear();
+        for (size_t at = 0; at < first.size(); at += static_cast<size_t>(size)) sort.Add(first.data() + at);
+        f.second = &f.alternate;
+        sort.Rewind(&f.second);
+        out[direct] = first;
+        while (sort.NextPointer(&r)) out[direct].insert(out[direct].end(), r, r + size);
+      }
+      EXPECT_EQ(runs[1], runs[0]);
+      if (input != kAscending) {
+        EXPECT_GT(runs[0], 1) << "the case must merge runs";
+      }
+      ASSERT_EQ(out[1].size(), static_cast<size_t>(2 * n) * size);
+      EXPECT_TRUE(out[1] == out[0]) << "the same records in the same order";
+    }
+  }
+}
+
 TEST(ExternalHeapSort, AgreesWithGnuSort) {
   const int32_t n = 1'000'000;
   std::mt19937_64 rng(13);

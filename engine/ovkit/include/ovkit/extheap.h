@@ -36,6 +36,13 @@ class ORV_API Heap {
   // Records ordered by their first 32-bit word as a signed integer, smallest first: compared
   // directly instead of through the compare function, with the same order.
   void UseFirstWordKeys() { firstWordKeys_ = 1; }
+  // Records ordered by their first 32-bit word under MASK, unsigned, smallest first: the order
+  // of a compare function returning ThreeWay(b's word & mask, a's word & mask), compared
+  // directly.
+  void UseMaskedWordKeys(uint32_t mask) {
+    maskedKeys_ = 1;
+    keyMask_ = mask;
+  }
   // compare (key of a, key of b) in the heap's order.
   int CompareRecords(const void* a, const void* b) const;
 
@@ -52,6 +59,8 @@ class ORV_API Heap {
   int32_t capacity_;
   int32_t scratchSize_ = 0;
   int32_t firstWordKeys_ = 0;
+  int32_t maskedKeys_ = 0;
+  uint32_t keyMask_ = 0;
 };
 
 // A second heap in the same array, growing from its end towards the front.
@@ -100,6 +109,8 @@ class ORV_API ExternalHeapRuns : public BackingStore {
   int32_t HeapCapacity() const { return heap_.Capacity(); }
   // The most records the two heaps hold together.
   int32_t HeapLimit() const { return heap_.Capacity() - 1; }
+  // The order of the records is their first word under MASK, smallest first (see Heap).
+  void UseMaskedWordKeys(uint32_t mask) { heap_.UseMaskedWordKeys(mask); }
 
  protected:
   // Writes the output page where the next page of output goes.
