@@ -15,6 +15,8 @@ namespace {
 // A block's uses before its elements' key-end flags are checked (the check reads every element,
 // as much as a few hundred walks): a one-word analysis loads several blocks and uses each once.
 constexpr uint16_t kUsesBeforeCheck = 16;
+// A first byte with more blocks than this has its own table by the second byte.
+constexpr size_t kSecondTableFrom = 4;
 
 bool Overlaps(const Interval& a, const Interval& b) { return a.start < b.end && b.start < a.end; }
 
@@ -291,6 +293,8 @@ void Dictionary::FreeStructure() {
   table_ = nullptr;
   keySlots_ = nullptr;
   keyNumbers_.clear();
+  secondByteBlock_.clear();
+  std::fill(std::begin(secondPage_), std::end(secondPage_), kNoPage);
   lastFound_ = SIZE_MAX;
   blockCount_ = 0;
 }
@@ -336,6 +340,24 @@ void Dictionary::IndexKeys() {
     }
     firstByteBlock_[256] = uint16_t(blockCount_ - 1);
   }
+  // Kana and the commonest kanji lead bytes hold dozens of blocks each: halving among them
+  // costs a few steps per text position, a second table only two reads.
+  std::fill(std::begin(secondPage_), std::end(secondPage_), kNoPage);
+  secondByteBlock_.clear();
+  if (!keysSorted_ || blockCount_ == 0) return;
+  size_t pages = 0;
+  for (size_t b = 0; b < 256 && pages < kNoPage; ++b) {
+    if (size_t(firstByteBlock_[b + 1] - firstByteBlock_[b]) < kSecondTableFrom) continue;
+    secondPage_[b] = uint8_t(pages++);
+    const auto lo = keyNumbers_.begin() + firstByteBlock_[b];
+    const auto hi = keyNumbers_.begin() + firstByteBlock_[b + 1] + 1;
+    for (size_t c = 0; c < 256; ++c) {
+      const uint64_t least = (uint64_t(b) << 56) | (uint64_t(c) << 48);
+      const size_t after = size_t(std::upper_bound(lo, hi, least) - keyNumbers_.begin());
+      secondByteBlock_.push_back(uint16_t(after > 0 ? after - 1 : 0));
+    }
+    secondByteBlock_.push_back(firstByteBlock_[b + 1]);
+  }
 }
 
 size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
@@ -350,8 +372,11 @@ size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
     // The last key not greater than the probe, by halving without branches: the probes of
     // successive text positions jump about the index.
     const size_t first = size_t(probe >> 56);
-    const uint64_t* base = keys + firstByteBlock_[first];
-    size_t n = size_t(firstByteBlock_[first + 1] - firstByteBlock_[first]) + 1;
+    const uint16_t* range = firstByteBlock_ + first;
+    if (secondPage_[first] != kNoPage)
+      range = secondByteBlock_.data() + size_t(secondPage_[first]) * 257 + size_t((probe >> 48) & 0xFF);
+    const uint64_t* base = keys + range[0];
+    size_t n = size_t(range[1] - range[0]) + 1;
     while (n > 1) {
       const size_t half = n / 2;
       base = base[half] <= probe ? base + half : base;

@@ -232,6 +232,12 @@ class Dictionary {
   // With sorted keys, the blocks a key of each first byte may fall in: from firstByteBlock_[b]
   // to firstByteBlock_[b + 1], both included.
   uint16_t firstByteBlock_[257] = {};
+  // For a first byte whose blocks are many, the same by the second byte: the range from
+  // secondByteBlock_[page * 257 + b] to the next entry, both included (page from secondPage_,
+  // kNoPage where the first byte's range is searched whole). Built at open, never stored.
+  static constexpr uint8_t kNoPage = 0xFF;
+  uint8_t secondPage_[256] = {};
+  std::vector<uint16_t> secondByteBlock_;
   // The last search: the look-ups of one position ask for the same block again and again.
   mutable uint64_t lastProbe_ = 0;
   mutable size_t lastFound_ = SIZE_MAX;
