@@ -331,36 +331,55 @@ void Dictionary::IndexKeys() {
     keyNumbers_[i] = KeyNumber(reinterpret_cast<const uint8_t*>(keySlots_ + 7 * i), 7);
   keysSorted_ = std::is_sorted(keyNumbers_.begin(), keyNumbers_.end());
   lastFound_ = SIZE_MAX;
-  if (keysSorted_) {
-    // The block of the smallest number with each first byte; the last block for the end.
-    for (size_t b = 0; b < 256; ++b) {
-      const uint64_t least = uint64_t(b) << 56;
-      const size_t after = size_t(std::upper_bound(keyNumbers_.begin(), keyNumbers_.end(), least) - keyNumbers_.begin());
-      firstByteBlock_[b] = uint16_t(after > 0 ? after - 1 : 0);
-    }
-    firstByteBlock_[256] = uint16_t(blockCount_ - 1);
-  }
-  // Kana and the commonest kanji lead bytes hold dozens of blocks each: halving among them
-  // costs a few steps per text position, a second table only two reads.
   std::fill(std::begin(secondPage_), std::end(secondPage_), kNoPage);
   secondByteBlock_.clear();
   if (!keysSorted_ || blockCount_ == 0) return;
-  size_t pages = 0;
-  for (size_t b = 0; b < 256 && pages < kNoPage; ++b) {
-    if (size_t(firstByteBlock_[b + 1] - firstByteBlock_[b]) < kSecondTableFrom) continue;
-    secondPage_[b] = uint8_t(pages++);
-    const auto lo = keyNumbers_.begin() + firstByteBlock_[b];
-    const auto hi = keyNumbers_.begin() + firstByteBlock_[b + 1] + 1;
-    for (size_t c = 0; c < 256; ++c) {
-      const uint64_t least = (uint64_t(b) << 56) | (uint64_t(c) << 48);
-      const size_t after = size_t(std::upper_bound(lo, hi, least) - keyNumbers_.begin());
-      secondByteBlock_.push_back(uint16_t(after > 0 ? after - 1 : 0));
-    }
-    secondByteBlock_.push_back(firstByteBlock_[b + 1]);
+  // The block of the smallest number with each first byte, in one pass as every open pays for
+  // it; the last block for the end.
+  const uint64_t* keys = keyNumbers_.data();
+  size_t k = 0;
+  for (size_t b = 0; b < 256; ++b) {
+    while (k + 1 < blockCount_ && keys[k + 1] <= uint64_t(b) << 56) ++k;
+    firstByteBlock_[b] = uint16_t(k);
   }
+  firstByteBlock_[256] = uint16_t(blockCount_ - 1);
+  // Kana and the commonest kanji lead bytes hold dozens of blocks each: halving among them
+  // costs a few steps per text position, a second table only two reads. Each is made at the
+  // first search of its first byte: a short analysis needs few.
+  size_t pages = 0;
+  for (size_t b = 0; b < 256; ++b)
+    if (size_t(firstByteBlock_[b + 1] - firstByteBlock_[b]) >= kSecondTableFrom && pages < kUnbuilt) {
+      secondPage_[b] = kUnbuilt;
+      ++pages;
+    }
+  secondByteBlock_.reserve(257 * pages);
+}
+
+[[gnu::noinline, gnu::cold]] void Dictionary::MakeSecondTable(size_t first) const {
+  const uint8_t page = uint8_t(secondByteBlock_.size() / 257);
+  secondByteBlock_.resize(secondByteBlock_.size() + 257);
+  uint16_t* table = secondByteBlock_.data() + 257 * size_t(page);
+  // Block i after the first counts from the least second byte whose smallest number is not
+  // below its key (256: none, for a key of the next first byte), rising with i.
+  const uint64_t* keys = keyNumbers_.data();
+  size_t from = 0;
+  uint16_t current = firstByteBlock_[first];
+  for (size_t i = size_t(current) + 1; i <= firstByteBlock_[first + 1]; ++i) {
+    const uint64_t key = keys[i];
+    const size_t counts = (key >> 56) != first ? 256 : std::min<size_t>(((key >> 48) & 0xFF) + ((key << 16) != 0), 256);
+    if (counts > from) {
+      std::fill(table + from, table + counts, current);
+      from = counts;
+    }
+    current = uint16_t(i);
+  }
+  std::fill(table + from, table + 256, current);
+  table[256] = firstByteBlock_[first + 1];
+  secondPage_[first] = page;
 }
 
 size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
+  if (size > 0) PrepareSearch(key[0]);
   return FindBlockOfNumber(KeyNumber(key, std::min(size, keyLength_)));
 }
 
@@ -373,8 +392,9 @@ size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
     // successive text positions jump about the index.
     const size_t first = size_t(probe >> 56);
     const uint16_t* range = firstByteBlock_ + first;
-    if (secondPage_[first] != kNoPage)
-      range = secondByteBlock_.data() + size_t(secondPage_[first]) * 257 + size_t((probe >> 48) & 0xFF);
+    // A table not made yet: the first byte's whole range, which holds the same answer.
+    if (const uint8_t page = secondPage_[first]; page < kUnbuilt)
+      range = secondByteBlock_.data() + size_t(page) * 257 + size_t((probe >> 48) & 0xFF);
     const uint64_t* base = keys + range[0];
     size_t n = size_t(range[1] - range[0]) + 1;
     while (n > 1) {
@@ -589,6 +609,7 @@ PrefixWalk::PrefixWalk(Dictionary& dic, const uint8_t* text, size_t size)
   for (; i < limit && text[i]; ++i) number = (number << 8) | text[i];
   number_ = i == 0 ? 0 : number << (8 * (8 - i));
   numbered_ = i;
+  if (i > 0) dic_.PrepareSearch(text[0]);
 }
 
 uint64_t PrefixWalk::NumberOf(size_t length) const {
