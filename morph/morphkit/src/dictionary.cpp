@@ -609,7 +609,6 @@ PrefixWalk::PrefixWalk(Dictionary& dic, const uint8_t* text, size_t size)
   for (; i < limit && text[i]; ++i) number = (number << 8) | text[i];
   number_ = i == 0 ? 0 : number << (8 * (8 - i));
   numbered_ = i;
-  if (i > 0) dic_.PrepareSearch(text[0]);
 }
 
 uint64_t PrefixWalk::NumberOf(size_t length) const {
@@ -630,9 +629,14 @@ size_t PrefixWalk::BlockOf(size_t length) {
   return dic_.FindBlockOfNumber(number);
 }
 
-const PrefixWalk::Walked* PrefixWalk::Walk(size_t block) {
+// Most asks are for a block walked already: that answer without the walk's register saves.
+[[gnu::always_inline]] inline const PrefixWalk::Walked* PrefixWalk::Walk(size_t block) {
   for (size_t i = 0; i < walkCount_; ++i)
     if (walks_[i].block == block) return &walks_[i];
+  return WalkNew(block);
+}
+
+[[gnu::noinline]] const PrefixWalk::Walked* PrefixWalk::WalkNew(size_t block) {
   const Block* b;
   if (walkCount_ == kMaxWalks || dic_.GetBlock(block, &b) != Found::Yes) return nullptr;
   Walked& w = walks_[walkCount_++];
@@ -654,6 +658,8 @@ const PrefixWalk::Walked* PrefixWalk::Walk(size_t block) {
 Found PrefixWalk::Longest(size_t* length) {
   *length = 0;
   if (!dic_.file_) return Found::No;
+  // Every block this walk asks for is of keys with the text's first byte.
+  if (numbered_ > 0) dic_.PrepareSearch(text_[0]);
   // The lengths tried are the whole text and then each shorter one ending before a character
   // start. Those from the key length on share the whole text's block, walked first: only the
   // character starts below the key length are needed.

@@ -80,6 +80,7 @@ class PrefixWalk {
   };
   // The walk of a block, made when first asked for; nullptr on a read error.
   const Walked* Walk(size_t block);
+  const Walked* WalkNew(size_t block);  // Walk's first walk of a block
   size_t BlockOf(size_t length);
 
   // The number of a prefix of the text (KeyNumber's), cut from that of its first bytes.
