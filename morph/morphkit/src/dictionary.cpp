@@ -15,6 +15,8 @@ namespace {
 // A block's uses before its elements' key-end flags are checked (the check reads every element,
 // as much as a few hundred walks): a one-word analysis loads several blocks and uses each once.
 constexpr uint16_t kUsesBeforeCheck = 16;
+// A first byte with more blocks than this has its own table by the second byte.
+constexpr size_t kSecondTableFrom = 4;
 
 bool Overlaps(const Interval& a, const Interval& b) { return a.start < b.end && b.start < a.end; }
 
@@ -291,6 +293,8 @@ void Dictionary::FreeStructure() {
   table_ = nullptr;
   keySlots_ = nullptr;
   keyNumbers_.clear();
+  secondByteBlock_.clear();
+  std::fill(std::begin(secondPage_), std::end(secondPage_), kNoPage);
   lastFound_ = SIZE_MAX;
   blockCount_ = 0;
 }
@@ -327,18 +331,55 @@ void Dictionary::IndexKeys() {
     keyNumbers_[i] = KeyNumber(reinterpret_cast<const uint8_t*>(keySlots_ + 7 * i), 7);
   keysSorted_ = std::is_sorted(keyNumbers_.begin(), keyNumbers_.end());
   lastFound_ = SIZE_MAX;
-  if (keysSorted_) {
-    // The block of the smallest number with each first byte; the last block for the end.
-    for (size_t b = 0; b < 256; ++b) {
-      const uint64_t least = uint64_t(b) << 56;
-      const size_t after = size_t(std::upper_bound(keyNumbers_.begin(), keyNumbers_.end(), least) - keyNumbers_.begin());
-      firstByteBlock_[b] = uint16_t(after > 0 ? after - 1 : 0);
-    }
-    firstByteBlock_[256] = uint16_t(blockCount_ - 1);
+  std::fill(std::begin(secondPage_), std::end(secondPage_), kNoPage);
+  secondByteBlock_.clear();
+  if (!keysSorted_ || blockCount_ == 0) return;
+  // The block of the smallest number with each first byte, in one pass as every open pays for
+  // it; the last block for the end.
+  const uint64_t* keys = keyNumbers_.data();
+  size_t k = 0;
+  for (size_t b = 0; b < 256; ++b) {
+    while (k + 1 < blockCount_ && keys[k + 1] <= uint64_t(b) << 56) ++k;
+    firstByteBlock_[b] = uint16_t(k);
   }
+  firstByteBlock_[256] = uint16_t(blockCount_ - 1);
+  // Kana and the commonest kanji lead bytes hold dozens of blocks each: halving among them
+  // costs a few steps per text position, a second table only two reads. Each is made at the
+  // first search of its first byte: a short analysis needs few.
+  size_t pages = 0;
+  for (size_t b = 0; b < 256; ++b)
+    if (size_t(firstByteBlock_[b + 1] - firstByteBlock_[b]) >= kSecondTableFrom && pages < kUnbuilt) {
+      secondPage_[b] = kUnbuilt;
+      ++pages;
+    }
+  secondByteBlock_.reserve(257 * pages);
+}
+
+[[gnu::noinline, gnu::cold]] void Dictionary::MakeSecondTable(size_t first) const {
+  const uint8_t page = uint8_t(secondByteBlock_.size() / 257);
+  secondByteBlock_.resize(secondByteBlock_.size() + 257);
+  uint16_t* table = secondByteBlock_.data() + 257 * size_t(page);
+  // Block i after the first counts from the least second byte whose smallest number is not
+  // below its key (256: none, for a key of the next first byte), rising with i.
+  const uint64_t* keys = keyNumbers_.data();
+  size_t from = 0;
+  uint16_t current = firstByteBlock_[first];
+  for (size_t i = size_t(current) + 1; i <= firstByteBlock_[first + 1]; ++i) {
+    const uint64_t key = keys[i];
+    const size_t counts = (key >> 56) != first ? 256 : std::min<size_t>(((key >> 48) & 0xFF) + ((key << 16) != 0), 256);
+    if (counts > from) {
+      std::fill(table + from, table + counts, current);
+      from = counts;
+    }
+    current = uint16_t(i);
+  }
+  std::fill(table + from, table + 256, current);
+  table[256] = firstByteBlock_[first + 1];
+  secondPage_[first] = page;
 }
 
 size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
+  if (size > 0) PrepareSearch(key[0]);
   return FindBlockOfNumber(KeyNumber(key, std::min(size, keyLength_)));
 }
 
@@ -350,8 +391,12 @@ size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
     // The last key not greater than the probe, by halving without branches: the probes of
     // successive text positions jump about the index.
     const size_t first = size_t(probe >> 56);
-    const uint64_t* base = keys + firstByteBlock_[first];
-    size_t n = size_t(firstByteBlock_[first + 1] - firstByteBlock_[first]) + 1;
+    const uint16_t* range = firstByteBlock_ + first;
+    // A table not made yet: the first byte's whole range, which holds the same answer.
+    if (const uint8_t page = secondPage_[first]; page < kUnbuilt)
+      range = secondByteBlock_.data() + size_t(page) * 257 + size_t((probe >> 48) & 0xFF);
+    const uint64_t* base = keys + range[0];
+    size_t n = size_t(range[1] - range[0]) + 1;
     while (n > 1) {
       const size_t half = n / 2;
       base = base[half] <= probe ? base + half : base;
@@ -584,9 +629,14 @@ size_t PrefixWalk::BlockOf(size_t length) {
   return dic_.FindBlockOfNumber(number);
 }
 
-const PrefixWalk::Walked* PrefixWalk::Walk(size_t block) {
+// Most asks are for a block walked already: that answer without the walk's register saves.
+[[gnu::always_inline]] inline const PrefixWalk::Walked* PrefixWalk::Walk(size_t block) {
   for (size_t i = 0; i < walkCount_; ++i)
     if (walks_[i].block == block) return &walks_[i];
+  return WalkNew(block);
+}
+
+[[gnu::noinline]] const PrefixWalk::Walked* PrefixWalk::WalkNew(size_t block) {
   const Block* b;
   if (walkCount_ == kMaxWalks || dic_.GetBlock(block, &b) != Found::Yes) return nullptr;
   Walked& w = walks_[walkCount_++];
@@ -608,6 +658,8 @@ const PrefixWalk::Walked* PrefixWalk::Walk(size_t block) {
 Found PrefixWalk::Longest(size_t* length) {
   *length = 0;
   if (!dic_.file_) return Found::No;
+  // Every block this walk asks for is of keys with the text's first byte.
+  if (numbered_ > 0) dic_.PrepareSearch(text_[0]);
   // The lengths tried are the whole text and then each shorter one ending before a character
   // start. Those from the key length on share the whole text's block, walked first: only the
   // character starts below the key length are needed.

@@ -80,6 +80,7 @@ class PrefixWalk {
   };
   // The walk of a block, made when first asked for; nullptr on a read error.
   const Walked* Walk(size_t block);
+  const Walked* WalkNew(size_t block);  // Walk's first walk of a block
   size_t BlockOf(size_t length);
 
   // The number of a prefix of the text (KeyNumber's), cut from that of its first bytes.
@@ -170,6 +171,10 @@ class Dictionary {
   size_t FindBlock(const uint8_t* key, size_t size) const;
   // The same for a key's first bytes (at most the key length) as a number (see KeyNumber).
   size_t FindBlockOfNumber(uint64_t probe) const;
+  // Makes the searches of keys with this first byte quick (their second table).
+  void PrepareSearch(uint8_t first) const {
+    if (secondPage_[first] == kUnbuilt) MakeSecondTable(first);
+  }
   // Reads a block's trie and records as stored; false when it is damaged.
   bool ReadBlock(size_t index, std::vector<uint8_t>* bytes);
 
@@ -232,6 +237,14 @@ class Dictionary {
   // With sorted keys, the blocks a key of each first byte may fall in: from firstByteBlock_[b]
   // to firstByteBlock_[b + 1], both included.
   uint16_t firstByteBlock_[257] = {};
+  // For a first byte whose blocks are many, the same by the second byte c: the range from
+  // secondByteBlock_[257 * page + c] to the next entry, both included, where page is the first
+  // byte's in secondPage_ (kNoPage: its range is searched whole; kUnbuilt: not made yet).
+  // Made in memory, never stored.
+  static constexpr uint8_t kNoPage = 0xFF, kUnbuilt = 0xFE;
+  mutable uint8_t secondPage_[256] = {};
+  mutable std::vector<uint16_t> secondByteBlock_;
+  void MakeSecondTable(size_t first) const;
   // The last search: the look-ups of one position ask for the same block again and again.
   mutable uint64_t lastProbe_ = 0;
   mutable size_t lastFound_ = SIZE_MAX;

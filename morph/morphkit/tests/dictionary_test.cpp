@@ -2,8 +2,10 @@
 // against the same bytes, so that writer and reader cannot share one misreading of the layout.
 #include <unistd.h>
 
+#include <algorithm>
 #include <iterator>
 
+#include "../src/dictionary.h"
 #include "helpers.h"
 
 using namespace morphtest;
@@ -212,4 +214,77 @@ TEST(MorphDictionary, AFileCutShortUnderTheAnalysisGivesReadErrors) {
   pel::testing::WriteFile(path, whole);
   ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
   for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(Analyse(texts[i]).surfaces, before[i]) << texts[i];
+}
+
+// The block a key falls in, found through the index by first and second byte, is the one a
+// scan of the whole index finds: the last block whose index key is not greater than the key's
+// first bytes (0 before them all). Probes: every first two bytes with no, the least and the
+// greatest rest, and each index key as is, cut short and one off in its last byte.
+TEST(MorphDictionary, TheBlockOfAKeyIsTheOneAScanOfTheIndexFinds) {
+  ScratchDir dir;
+  // Three hiragana of twenty: half a dozen blocks whose keys share their first byte.
+  const char* const kana[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ",
+                              "さ", "し", "す", "せ", "そ", "た", "ち", "つ", "て", "と"};
+  std::string csv;
+  for (const char* a : kana)
+    for (const char* b : kana)
+      for (const char* c : kana) {
+        const std::string w = std::string(a) + b + c;
+        csv += w + ",0,0,100,名詞,一般,*,*,*,*," + w + ",*,*\n";
+      }
+  const std::string tiny = CompileTiny(dir, csv);
+  for (const std::string& path : {tiny, SystemDictionary()}) {
+    if (path.empty()) continue;  // no system dictionary: the tiny one alone
+    struct Opened {
+      morphkit::PrivateHeap heap;
+      morphkit::Dictionary dic;
+      ~Opened() {
+        dic.Close();
+        heap.Destroy();
+      }
+    } opened;
+    morphkit::Dictionary& dic = opened.dic;
+    ASSERT_EQ(dic.Open(path.c_str(), false, &opened.heap), morphkit::OpenFault::None) << path;
+    const size_t keyLength = dic.keyLength(), blocks = dic.blockCount();
+    ASSERT_GT(blocks, 5u) << path;
+    // Keys as big-endian numbers cut at their first NUL, which order as strncmp orders them.
+    auto number = [&](const uint8_t* key, size_t size) {
+      uint64_t n = 0;
+      size_t i = 0;
+      for (; i < std::min(size, keyLength) && key[i]; ++i) n |= uint64_t(key[i]) << (56 - 8 * i);
+      return n;
+    };
+    std::vector<uint64_t> index;
+    for (size_t i = 0; i < blocks; ++i) index.push_back(number(reinterpret_cast<const uint8_t*>(dic.indexKey(i)), 7));
+    std::vector<std::vector<uint8_t>> probes;
+    for (size_t b = 0; b < 65536; ++b)
+      for (const int rest : {-1, 0x00, 0xFF}) {
+        std::vector<uint8_t> p = {uint8_t(b >> 8), uint8_t(b)};
+        if (rest >= 0) p.insert(p.end(), keyLength, uint8_t(rest));
+        probes.push_back(p);
+      }
+    for (size_t i = 0; i < blocks; ++i) {
+      const auto* k = reinterpret_cast<const uint8_t*>(dic.indexKey(i));
+      std::vector<uint8_t> p(k, k + keyLength);
+      probes.push_back(p);
+      probes.emplace_back(k, k + 1);
+      for (const int step : {-1, 1}) {
+        std::vector<uint8_t> q = p;
+        q[keyLength - 1] = uint8_t(q[keyLength - 1] + step);
+        probes.push_back(q);
+      }
+    }
+    size_t wrong = 0;
+    for (const auto& p : probes) {
+      const uint64_t n = number(p.data(), p.size());
+      size_t expected = 0;
+      for (size_t i = 0; i < blocks; ++i)
+        if (index[i] <= n) expected = i;
+      const size_t found = dic.FindBlock(p.data(), p.size());
+      if (found != expected && ++wrong <= 5)
+        ADD_FAILURE() << path << ": probe " << std::hex << n << " found block " << std::dec << found << ", not "
+                      << expected;
+    }
+    EXPECT_EQ(wrong, 0u) << path;
+  }
 }
