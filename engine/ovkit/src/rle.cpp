@@ -640,6 +640,54 @@ inline uint32_t ChunkAdvance(const uint32_t* q) {
   return bad ? kStopAdvance : sum;
 }
 
+#ifdef __SSE2__
+// The words of q[0..kSkipChunk) that PassBefore passes, a vector of four at a time: those before
+// the first that cannot be summed or whose advance brings the position `room` elements ahead or
+// further (the unit before q[0] has the value in bit 15 of `before`); their advance in *sum.
+template <bool copy>
+inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint32_t* sum) {
+  static_assert(kSkipChunk % 4 == 0);
+  // Advances of a chunk sum to at most 2^21: a room beyond that is never reached.
+  const __m128i within = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(room, int64_t{1} << 22) - 1));
+  const __m128i lengths = _mm_set1_epi32(0x7FFF7FFF), units = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+  // Each word's advance is its two lengths and two elements left out, less one where the low
+  // unit's value differs from the high one's and one where the high one's differs from the unit
+  // before (the two left out in every lane are added once, after the sum along the vector).
+  const __m128i leftOut = _mm_setr_epi32(2, 4, 6, 8);
+  __m128i base = zero;
+  for (int32_t v = 0; v < kSkipChunk; v += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + v));
+    __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + v - 1));
+    if (v == 0) previous = _mm_insert_epi16(previous, static_cast<int>(before & 0x8000), 0);
+    const __m128i length = _mm_and_si128(w, lengths);
+    // A unit of length 0 (the end, an escape) cannot be summed.
+    __m128i bad = _mm_cmpeq_epi16(length, zero);
+    // All ones where the low unit's value differs from the high one's.
+    const __m128i differ = _mm_srai_epi32(_mm_xor_si128(w, _mm_slli_epi32(w, 16)), 31);
+    if (copy) {
+      const __m128i single = _mm_cmpeq_epi32(_mm_and_si128(w, _mm_set1_epi32(0x7FFF)), _mm_set1_epi32(1));
+      bad = _mm_or_si128(bad, _mm_and_si128(single, differ));
+    }
+    __m128i a = _mm_add_epi32(_mm_madd_epi16(length, units), differ);
+    a = _mm_add_epi32(a, _mm_srai_epi32(_mm_xor_si128(w, _mm_slli_epi32(previous, 16)), 31));
+    a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+    a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+    a = _mm_add_epi32(a, _mm_add_epi32(base, leftOut));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(a, within), bad));
+    if (mask) {
+      const int lane = __builtin_ctz(static_cast<unsigned>(mask)) / 4;
+      alignas(16) uint32_t sums[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(sums), a);
+      *sum = lane ? sums[lane - 1] : static_cast<uint32_t>(_mm_cvtsi128_si32(base));
+      return v + lane;
+    }
+    base = _mm_shuffle_epi32(a, 0xFF);
+  }
+  *sum = static_cast<uint32_t>(_mm_cvtsi128_si32(base));
+  return kSkipChunk;
+}
+#endif
+
 int32_t RLESet::SkipBefore(int32_t target) { return PassBefore<false>(target, nullptr); }
 
 int32_t RLESet::CopyBefore(int32_t target, BuildRLE* to, int32_t lastValue) {
@@ -690,27 +738,38 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     const uint32_t* q = readPosition_ - 1;
     if (q < buffer_ + 1 || q >= bufferEnd_ || *q != currentWord_) break;
     const int64_t n = bufferEnd_ - q;
-    const uint32_t first = WordAdvance<copy>(q[0], (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
-    if (first == kStopAdvance) break;
-    int64_t at = position_ + first;
-    if (at >= limit) break;
     int32_t k = 0;
+    int64_t at = position_;
+#ifdef __SSE2__
     if (n >= kChunk) {
-      // A chunk that cannot be summed is never passed whole, however far off the target is.
-      int64_t sum = ChunkAdvance<kChunk, copy>(q);
-      if (sum != kStopAdvance && at + sum < limit) {
-        k = kChunk;
-        at += sum;
+      uint32_t sum;
+      k = PassChunk<copy>(q, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15, std::max<int64_t>(limit - at, 0), &sum);
+      if (k == 0) break;
+      at += sum;
+    } else
+#endif
+    {
+      const uint32_t first = WordAdvance<copy>(q[0], (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
+      if (first == kStopAdvance) break;
+      at += first;
+      if (at >= limit) break;
+      if (n >= kChunk) {
+        // A chunk that cannot be summed is never passed whole, however far off the target is.
+        int64_t sum = ChunkAdvance<kChunk, copy>(q);
+        if (sum != kStopAdvance && at + sum < limit) {
+          k = kChunk;
+          at += sum;
+        }
       }
-    }
-    if (k == 0) {
-      // The words before the one that reaches the target or cannot be summed.
-      k = 1;
-      while (k < n && k < kChunk) {
-        uint32_t a = WordAdvance<copy>(q[k], q[k - 1]);
-        if (a == kStopAdvance || at + a >= limit) break;
-        at += a;
-        ++k;
+      if (k == 0) {
+        // The words before the one that reaches the target or cannot be summed.
+        k = 1;
+        while (k < n && k < kChunk) {
+          uint32_t a = WordAdvance<copy>(q[k], q[k - 1]);
+          if (a == kStopAdvance || at + a >= limit) break;
+          at += a;
+          ++k;
+        }
       }
     }
     if constexpr (copy) {
