@@ -624,6 +624,15 @@ inline uint32_t WordAdvance(uint32_t w, uint32_t before) {
   return bad ? kStopAdvance : a;
 }
 
+// The members in a word of code read with polarity `flip` (the runs of its units of value 1, and
+// each element left out before a unit of value 0), after a unit of value `previous`.
+inline uint32_t WordMembers(uint32_t w, uint32_t previous, uint32_t flip) {
+  uint32_t high = w >> 31, low = (w >> 15) & 1;
+  return (((w >> 16) & 0x7FFF) & (0u - (high ^ flip))) + ((w & 0x7FFF) & (0u - (low ^ flip))) +
+         (static_cast<uint32_t>(high == previous) & (high ^ 1 ^ flip)) +
+         (static_cast<uint32_t>(low == high) & (low ^ 1 ^ flip));
+}
+
 }  // namespace
 
 // The sum of WordAdvance over words 1..n-1 of q as plain reductions, which the compiler does a
@@ -643,9 +652,11 @@ inline uint32_t ChunkAdvance(const uint32_t* q) {
 #ifdef __SSE2__
 // The words of q[0..kSkipChunk) that PassBefore passes, a vector of four at a time: those before
 // the first that cannot be summed or whose advance brings the position `room` elements ahead or
-// further (the unit before q[0] has the value in bit 15 of `before`); their advance in *sum.
+// further (the unit before q[0] has the value in bit 15 of `before`); their advance in *sum,
+// and when copied, their members read with polarity `flip` in *members.
 template <bool copy>
-inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint32_t* sum) {
+inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint32_t flip, uint32_t* sum,
+                         uint32_t* members) {
   static_assert(kSkipChunk % 4 == 0);
   // Advances of a chunk sum to at most 2^21: a room beyond that is never reached.
   const __m128i within = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(room, int64_t{1} << 22) - 1));
@@ -654,7 +665,10 @@ inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint3
   // unit's value differs from the high one's and one where the high one's differs from the unit
   // before (the two left out in every lane are added once, after the sum along the vector).
   const __m128i leftOut = _mm_setr_epi32(2, 4, 6, 8);
-  __m128i base = zero;
+  // Members as WordMembers counts them: the lengths of the units of value 1 (with the polarity),
+  // and each element left out before a unit of value 0 (the two in every lane added after the sum).
+  const __m128i polarity = _mm_set1_epi32(flip ? static_cast<int32_t>(0x80008000u) : 0);
+  __m128i base = zero, memberBase = zero;
   for (int32_t v = 0; v < kSkipChunk; v += 4) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + v));
     __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + v - 1));
@@ -669,21 +683,37 @@ inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint3
       bad = _mm_or_si128(bad, _mm_and_si128(single, differ));
     }
     __m128i a = _mm_add_epi32(_mm_madd_epi16(length, units), differ);
-    a = _mm_add_epi32(a, _mm_srai_epi32(_mm_xor_si128(w, _mm_slli_epi32(previous, 16)), 31));
+    // All ones where the high unit's value differs from the unit's before.
+    const __m128i differBefore = _mm_srai_epi32(_mm_xor_si128(w, _mm_slli_epi32(previous, 16)), 31);
+    a = _mm_add_epi32(a, differBefore);
     a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
     a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
     a = _mm_add_epi32(a, _mm_add_epi32(base, leftOut));
+    __m128i m = zero;
+    if (copy) {
+      const __m128i read = _mm_xor_si128(w, polarity);
+      m = _mm_madd_epi16(_mm_and_si128(length, _mm_srai_epi16(read, 15)), units);
+      m = _mm_add_epi32(m, _mm_or_si128(differBefore, _mm_srai_epi32(read, 31)));
+      m = _mm_add_epi32(m, _mm_or_si128(differ, _mm_srai_epi32(_mm_slli_epi32(read, 16), 31)));
+      m = _mm_add_epi32(m, _mm_slli_si128(m, 4));
+      m = _mm_add_epi32(m, _mm_slli_si128(m, 8));
+      m = _mm_add_epi32(m, _mm_add_epi32(memberBase, leftOut));
+    }
     const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(a, within), bad));
     if (mask) {
       const int lane = __builtin_ctz(static_cast<unsigned>(mask)) / 4;
-      alignas(16) uint32_t sums[4];
+      alignas(16) uint32_t sums[4], counts[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(sums), a);
+      _mm_store_si128(reinterpret_cast<__m128i*>(counts), m);
       *sum = lane ? sums[lane - 1] : static_cast<uint32_t>(_mm_cvtsi128_si32(base));
+      *members = lane ? counts[lane - 1] : static_cast<uint32_t>(_mm_cvtsi128_si32(memberBase));
       return v + lane;
     }
     base = _mm_shuffle_epi32(a, 0xFF);
+    memberBase = _mm_shuffle_epi32(m, 0xFF);
   }
   *sum = static_cast<uint32_t>(_mm_cvtsi128_si32(base));
+  *members = static_cast<uint32_t>(_mm_cvtsi128_si32(memberBase));
   return kSkipChunk;
 }
 #endif
@@ -726,10 +756,13 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
   const uint32_t* copyFrom = nullptr;
   int32_t copyCount = 0;
   uint32_t copyBefore = 0;
+  int64_t copyMembers = 0;
+  const uint32_t flip = static_cast<uint32_t>(inverted_);
   auto putCopied = [&] {
     if constexpr (copy) {
-      if (copyCount) to->PutWords(copyFrom, copyCount, copyBefore, static_cast<uint32_t>(inverted_));
+      if (copyCount) to->PutWords(copyFrom, copyCount, copyBefore, flip, copyMembers);
       copyCount = 0;
+      copyMembers = 0;
     }
   };
   for (;;) {
@@ -742,10 +775,12 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     int64_t at = position_;
 #ifdef __SSE2__
     if (n >= kChunk) {
-      uint32_t sum;
-      k = PassChunk<copy>(q, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15, std::max<int64_t>(limit - at, 0), &sum);
+      uint32_t sum, members = 0;
+      k = PassChunk<copy>(q, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15, std::max<int64_t>(limit - at, 0), flip,
+                          &sum, &members);
       if (k == 0) break;
       at += sum;
+      copyMembers += members;
     } else
 #endif
     {
@@ -771,6 +806,9 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
           ++k;
         }
       }
+      if constexpr (copy)
+        for (int32_t t = 0; t < k; ++t)
+          copyMembers += WordMembers(q[t], t ? (q[t - 1] >> 15) & 1 : (static_cast<uint32_t>(expectedValue_) ^ 1) & 1, flip);
     }
     if constexpr (copy) {
       if (copyCount == 0) {
@@ -1412,19 +1450,16 @@ void BuildRLE::PutUnits(const uint16_t* units, int32_t n) {
   readPosition_ = at;
 }
 
-void BuildRLE::PutWords(const uint32_t* words, int32_t n, uint32_t before, uint32_t flip) {
+void BuildRLE::PutWords(const uint32_t* words, int32_t n, [[maybe_unused]] uint32_t before, uint32_t flip,
+                        int64_t members) {
   if (n <= 0) return;
-  // A unit's run is of members when its value read with this writer's polarity is 1; a unit of
-  // the value of the unit before leaves out one element of the other value between them.
-  auto members = [flip](uint32_t w, uint32_t previous) {
-    uint32_t high = w >> 31, low = (w >> 15) & 1;
-    return (((w >> 16) & 0x7FFF) & (0u - (high ^ flip))) + ((w & 0x7FFF) & (0u - (low ^ flip))) +
-           (static_cast<uint32_t>(high == previous) & (high ^ 1 ^ flip)) +
-           (static_cast<uint32_t>(low == high) & (low ^ 1 ^ flip));
-  };
-  int64_t count = static_cast<int64_t>(RLESet::count_) + members(words[0], before);
-  // Plain sums over whole words, which the compiler does a vector at a time.
-  for (int32_t i = 1; i < n; ++i) count += members(words[i], (words[i - 1] >> 15) & 1);
+  int64_t count = static_cast<int64_t>(RLESet::count_) + members;
+#ifndef NDEBUG
+  // The count the reader summed as it passed the words.
+  int64_t counted = WordMembers(words[0], before, flip);
+  for (int32_t i = 1; i < n; ++i) counted += WordMembers(words[i], (words[i - 1] >> 15) & 1, flip);
+  if (counted != members) InvalidArgumentError("(members of the words)", "BuildRLE::PutWords");
+#endif
   RLESet::count_ = RangeMinimizer::count_ = count < kEveryElement ? static_cast<int32_t>(count) : kEveryElement;
   // A single element left out before the first word is given by its first unit.
   runState_ = 2;
