@@ -984,6 +984,8 @@ class RunBlocks {
 // for this many elements (measured on the skewed rows of bench/rlesets: 16 to 64 alike, 256 and
 // 1024 slower).
 constexpr int32_t kLeastCopy = 64;
+// A block is small before a run of the other stream that covers this many of its runs.
+constexpr int64_t kManyRuns = 16;
 
 // One step of the merge of two streams' runs of the wanted value: the overlap of runs i and j
 // as the end of the run before it and its own end (kept when not empty), and the run that ends
@@ -1074,6 +1076,14 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
     start = static_cast<int64_t>(from->ReadTo()) + 1;
     return passed > 0;
   };
+  // Whether the run of z after run `at` covers as many elements as many of the runs of the
+  // block of w just combined (n and nw runs).
+  auto longAfter = [](const RunBlocks& z, int32_t at, int32_t n, const RunBlocks& w, int32_t nw) {
+    if (at + 1 >= n || nw == 0) return false;
+    const int64_t length = static_cast<int64_t>(z.ends[at + 1]) - z.starts[at + 1] + 1;
+    const int64_t spread = static_cast<int64_t>(w.ends[nw - 1]) - w.starts[0] + 1;
+    return length >= kLeastCopy && length * nw >= kManyRuns * spread;
+  };
   RunBlocks x(a), y(b);
   int32_t nx = x.Fill(op, -1);
   int32_t ny = nx ? y.Fill(op, x.starts[0]) : 0;
@@ -1121,14 +1131,18 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
       }
     }
     if (k > kOut - 2) flush();
+    // The next block is small after words copied, and where the other stream's run after this
+    // one is long enough to copy over (one whose runs are long and now and then short).
     if (i == nx) {
-      bool copied = j < ny && copy(a, x.ends, nx, y.starts[j], y.ends[j]);
-      nx = x.Fill(op, j < ny ? y.starts[j] : -1, copied);
+      const bool copied = j < ny && copy(a, x.ends, nx, y.starts[j], y.ends[j]);
+      const bool soon = copied || longAfter(y, j, ny, x, nx);
+      nx = x.Fill(op, j < ny ? y.starts[j] : -1, soon);
       i = 0;
     }
     if (j == ny) {
-      bool copied = i < nx && copy(b, y.ends, ny, x.starts[i], x.ends[i]);
-      ny = y.Fill(op, i < nx ? x.starts[i] : -1, copied);
+      const bool copied = i < nx && copy(b, y.ends, ny, x.starts[i], x.ends[i]);
+      const bool soon = copied || longAfter(x, i, nx, y, ny);
+      ny = y.Fill(op, i < nx ? x.starts[i] : -1, soon);
       j = 0;
     }
   }
