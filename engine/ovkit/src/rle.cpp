@@ -947,11 +947,13 @@ class RunBlocks {
   // Runs that end before `target` (the other stream's next run) may be passed over: after more
   // than a word or so the block is small, so that the stream can pass over more soon after
   // (streams that interleave pass over a word now and then, and keep their long blocks).
-  // A block after words copied is small too (the next copy may come soon).
-  int32_t Fill(int32_t wanted, int32_t target, bool small = false) {
-    for (;;) {
-      int32_t room = small || (target > 0 && set_->SkipBefore(target) >= 2) ? kSmallBlockRuns : kBlockRuns;
-      small = false;
+  // A block after words copied is small too (the next copy may come soon), and where the caller
+  // sees that the other stream is `sparse` there.
+  int32_t Fill(int32_t wanted, int32_t target, bool copied = false, bool sparse = false) {
+    for (bool small = copied || sparse;;) {
+      passed_ = !copied && target > 0 && set_->SkipBefore(target) >= 2;
+      int32_t room = small || passed_ ? kSmallBlockRuns : kBlockRuns;
+      small = copied = false;
       int32_t first, value;
       int32_t n = set_->NextRuns(ends_, room, &first, &value);
       if (!n) return 0;
@@ -971,11 +973,15 @@ class RunBlocks {
     }
   }
 
+  // Whether the last Fill passed over words.
+  bool Passed() const { return passed_; }
+
   int32_t starts[kBlockRuns / 2 + 1];
   int32_t ends[kBlockRuns / 2 + 1];
 
  private:
   RLESet* set_;
+  bool passed_ = false;
   int32_t ends_[kBlockRuns];
 };
 
@@ -1077,8 +1083,10 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
     return passed > 0;
   };
   // Whether the run of z after run `at` covers as many elements as many of the runs of the
-  // block of w just combined (n and nw runs).
+  // block of w just combined (n and nw runs); or w passed over words to that block and the run
+  // of z it combined with is short (a sparse stream, whose next run may be near by chance).
   auto longAfter = [](const RunBlocks& z, int32_t at, int32_t n, const RunBlocks& w, int32_t nw) {
+    if (w.Passed() && at < n && static_cast<int64_t>(z.ends[at]) - z.starts[at] < kLeastCopy) return true;
     if (at + 1 >= n || nw == 0) return false;
     const int64_t length = static_cast<int64_t>(z.ends[at + 1]) - z.starts[at + 1] + 1;
     const int64_t spread = static_cast<int64_t>(w.ends[nw - 1]) - w.starts[0] + 1;
@@ -1135,14 +1143,12 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
     // one is long enough to copy over (one whose runs are long and now and then short).
     if (i == nx) {
       const bool copied = j < ny && copy(a, x.ends, nx, y.starts[j], y.ends[j]);
-      const bool soon = copied || longAfter(y, j, ny, x, nx);
-      nx = x.Fill(op, j < ny ? y.starts[j] : -1, soon);
+      nx = x.Fill(op, j < ny ? y.starts[j] : -1, copied, longAfter(y, j, ny, x, nx));
       i = 0;
     }
     if (j == ny) {
       const bool copied = i < nx && copy(b, y.ends, ny, x.starts[i], x.ends[i]);
-      const bool soon = copied || longAfter(x, i, nx, y, ny);
-      ny = y.Fill(op, i < nx ? x.starts[i] : -1, soon);
+      ny = y.Fill(op, i < nx ? x.starts[i] : -1, copied, longAfter(x, i, nx, y, ny));
       j = 0;
     }
   }
