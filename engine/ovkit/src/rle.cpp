@@ -624,6 +624,15 @@ inline uint32_t WordAdvance(uint32_t w, uint32_t before) {
   return bad ? kStopAdvance : a;
 }
 
+// The members in a word of code read with polarity `flip` (the runs of its units of value 1, and
+// each element left out before a unit of value 0), after a unit of value `previous`.
+inline uint32_t WordMembers(uint32_t w, uint32_t previous, uint32_t flip) {
+  uint32_t high = w >> 31, low = (w >> 15) & 1;
+  return (((w >> 16) & 0x7FFF) & (0u - (high ^ flip))) + ((w & 0x7FFF) & (0u - (low ^ flip))) +
+         (static_cast<uint32_t>(high == previous) & (high ^ 1 ^ flip)) +
+         (static_cast<uint32_t>(low == high) & (low ^ 1 ^ flip));
+}
+
 }  // namespace
 
 // The sum of WordAdvance over words 1..n-1 of q as plain reductions, which the compiler does a
@@ -639,6 +648,75 @@ inline uint32_t ChunkAdvance(const uint32_t* q) {
   }
   return bad ? kStopAdvance : sum;
 }
+
+#ifdef __SSE2__
+// The words of q[0..kSkipChunk) that PassBefore passes, a vector of four at a time: those before
+// the first that cannot be summed or whose advance brings the position `room` elements ahead or
+// further (the unit before q[0] has the value in bit 15 of `before`); their advance in *sum,
+// and when copied, their members read with polarity `flip` in *members.
+template <bool copy>
+inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint32_t flip, uint32_t* sum,
+                         uint32_t* members) {
+  static_assert(kSkipChunk % 4 == 0);
+  // Advances of a chunk sum to at most 2^21: a room beyond that is never reached.
+  const __m128i within = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(room, int64_t{1} << 22) - 1));
+  const __m128i lengths = _mm_set1_epi32(0x7FFF7FFF), units = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+  // Each word's advance is its two lengths and two elements left out, less one where the low
+  // unit's value differs from the high one's and one where the high one's differs from the unit
+  // before (the two left out in every lane are added once, after the sum along the vector).
+  const __m128i leftOut = _mm_setr_epi32(2, 4, 6, 8);
+  // Members as WordMembers counts them: the lengths of the units of value 1 (with the polarity),
+  // and each element left out before a unit of value 0 (the two in every lane added after the sum).
+  const __m128i polarity = _mm_set1_epi32(flip ? static_cast<int32_t>(0x80008000u) : 0);
+  __m128i base = zero, memberBase = zero;
+  for (int32_t v = 0; v < kSkipChunk; v += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + v));
+    __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + v - 1));
+    if (v == 0) previous = _mm_insert_epi16(previous, static_cast<int>(before & 0x8000), 0);
+    const __m128i length = _mm_and_si128(w, lengths);
+    // A unit of length 0 (the end, an escape) cannot be summed.
+    __m128i bad = _mm_cmpeq_epi16(length, zero);
+    // All ones where the low unit's value differs from the high one's.
+    const __m128i differ = _mm_srai_epi32(_mm_xor_si128(w, _mm_slli_epi32(w, 16)), 31);
+    if (copy) {
+      const __m128i single = _mm_cmpeq_epi32(_mm_and_si128(w, _mm_set1_epi32(0x7FFF)), _mm_set1_epi32(1));
+      bad = _mm_or_si128(bad, _mm_and_si128(single, differ));
+    }
+    __m128i a = _mm_add_epi32(_mm_madd_epi16(length, units), differ);
+    // All ones where the high unit's value differs from the unit's before.
+    const __m128i differBefore = _mm_srai_epi32(_mm_xor_si128(w, _mm_slli_epi32(previous, 16)), 31);
+    a = _mm_add_epi32(a, differBefore);
+    a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+    a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+    a = _mm_add_epi32(a, _mm_add_epi32(base, leftOut));
+    __m128i m = zero;
+    if (copy) {
+      const __m128i read = _mm_xor_si128(w, polarity);
+      m = _mm_madd_epi16(_mm_and_si128(length, _mm_srai_epi16(read, 15)), units);
+      m = _mm_add_epi32(m, _mm_or_si128(differBefore, _mm_srai_epi32(read, 31)));
+      m = _mm_add_epi32(m, _mm_or_si128(differ, _mm_srai_epi32(_mm_slli_epi32(read, 16), 31)));
+      m = _mm_add_epi32(m, _mm_slli_si128(m, 4));
+      m = _mm_add_epi32(m, _mm_slli_si128(m, 8));
+      m = _mm_add_epi32(m, _mm_add_epi32(memberBase, leftOut));
+    }
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(a, within), bad));
+    if (mask) {
+      const int lane = __builtin_ctz(static_cast<unsigned>(mask)) / 4;
+      alignas(16) uint32_t sums[4], counts[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(sums), a);
+      _mm_store_si128(reinterpret_cast<__m128i*>(counts), m);
+      *sum = lane ? sums[lane - 1] : static_cast<uint32_t>(_mm_cvtsi128_si32(base));
+      *members = lane ? counts[lane - 1] : static_cast<uint32_t>(_mm_cvtsi128_si32(memberBase));
+      return v + lane;
+    }
+    base = _mm_shuffle_epi32(a, 0xFF);
+    memberBase = _mm_shuffle_epi32(m, 0xFF);
+  }
+  *sum = static_cast<uint32_t>(_mm_cvtsi128_si32(base));
+  *members = static_cast<uint32_t>(_mm_cvtsi128_si32(memberBase));
+  return kSkipChunk;
+}
+#endif
 
 int32_t RLESet::SkipBefore(int32_t target) { return PassBefore<false>(target, nullptr); }
 
@@ -678,10 +756,13 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
   const uint32_t* copyFrom = nullptr;
   int32_t copyCount = 0;
   uint32_t copyBefore = 0;
+  int64_t copyMembers = 0;
+  const uint32_t flip = static_cast<uint32_t>(inverted_);
   auto putCopied = [&] {
     if constexpr (copy) {
-      if (copyCount) to->PutWords(copyFrom, copyCount, copyBefore, static_cast<uint32_t>(inverted_));
+      if (copyCount) to->PutWords(copyFrom, copyCount, copyBefore, flip, copyMembers);
       copyCount = 0;
+      copyMembers = 0;
     }
   };
   for (;;) {
@@ -690,28 +771,44 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     const uint32_t* q = readPosition_ - 1;
     if (q < buffer_ + 1 || q >= bufferEnd_ || *q != currentWord_) break;
     const int64_t n = bufferEnd_ - q;
-    const uint32_t first = WordAdvance<copy>(q[0], (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
-    if (first == kStopAdvance) break;
-    int64_t at = position_ + first;
-    if (at >= limit) break;
     int32_t k = 0;
+    int64_t at = position_;
+#ifdef __SSE2__
     if (n >= kChunk) {
-      // A chunk that cannot be summed is never passed whole, however far off the target is.
-      int64_t sum = ChunkAdvance<kChunk, copy>(q);
-      if (sum != kStopAdvance && at + sum < limit) {
-        k = kChunk;
-        at += sum;
+      uint32_t sum, members = 0;
+      k = PassChunk<copy>(q, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15, std::max<int64_t>(limit - at, 0), flip,
+                          &sum, &members);
+      if (k == 0) break;
+      at += sum;
+      copyMembers += members;
+    } else
+#endif
+    {
+      const uint32_t first = WordAdvance<copy>(q[0], (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
+      if (first == kStopAdvance) break;
+      at += first;
+      if (at >= limit) break;
+      if (n >= kChunk) {
+        // A chunk that cannot be summed is never passed whole, however far off the target is.
+        int64_t sum = ChunkAdvance<kChunk, copy>(q);
+        if (sum != kStopAdvance && at + sum < limit) {
+          k = kChunk;
+          at += sum;
+        }
       }
-    }
-    if (k == 0) {
-      // The words before the one that reaches the target or cannot be summed.
-      k = 1;
-      while (k < n && k < kChunk) {
-        uint32_t a = WordAdvance<copy>(q[k], q[k - 1]);
-        if (a == kStopAdvance || at + a >= limit) break;
-        at += a;
-        ++k;
+      if (k == 0) {
+        // The words before the one that reaches the target or cannot be summed.
+        k = 1;
+        while (k < n && k < kChunk) {
+          uint32_t a = WordAdvance<copy>(q[k], q[k - 1]);
+          if (a == kStopAdvance || at + a >= limit) break;
+          at += a;
+          ++k;
+        }
       }
+      if constexpr (copy)
+        for (int32_t t = 0; t < k; ++t)
+          copyMembers += WordMembers(q[t], t ? (q[t - 1] >> 15) & 1 : (static_cast<uint32_t>(expectedValue_) ^ 1) & 1, flip);
     }
     if constexpr (copy) {
       if (copyCount == 0) {
@@ -850,11 +947,13 @@ class RunBlocks {
   // Runs that end before `target` (the other stream's next run) may be passed over: after more
   // than a word or so the block is small, so that the stream can pass over more soon after
   // (streams that interleave pass over a word now and then, and keep their long blocks).
-  // A block after words copied is small too (the next copy may come soon).
-  int32_t Fill(int32_t wanted, int32_t target, bool small = false) {
-    for (;;) {
-      int32_t room = small || (target > 0 && set_->SkipBefore(target) >= 2) ? kSmallBlockRuns : kBlockRuns;
-      small = false;
+  // A block after words copied is small too (the next copy may come soon), and where the caller
+  // sees that the other stream is `sparse` there.
+  int32_t Fill(int32_t wanted, int32_t target, bool copied = false, bool sparse = false) {
+    for (bool small = copied || sparse;;) {
+      passed_ = !copied && target > 0 && set_->SkipBefore(target) >= 2;
+      int32_t room = small || passed_ ? kSmallBlockRuns : kBlockRuns;
+      small = copied = false;
       int32_t first, value;
       int32_t n = set_->NextRuns(ends_, room, &first, &value);
       if (!n) return 0;
@@ -874,11 +973,15 @@ class RunBlocks {
     }
   }
 
+  // Whether the last Fill passed over words.
+  bool Passed() const { return passed_; }
+
   int32_t starts[kBlockRuns / 2 + 1];
   int32_t ends[kBlockRuns / 2 + 1];
 
  private:
   RLESet* set_;
+  bool passed_ = false;
   int32_t ends_[kBlockRuns];
 };
 
@@ -887,6 +990,8 @@ class RunBlocks {
 // for this many elements (measured on the skewed rows of bench/rlesets: 16 to 64 alike, 256 and
 // 1024 slower).
 constexpr int32_t kLeastCopy = 64;
+// A block is small before a run of the other stream that covers this many of its runs.
+constexpr int64_t kManyRuns = 16;
 
 // One step of the merge of two streams' runs of the wanted value: the overlap of runs i and j
 // as the end of the run before it and its own end (kept when not empty), and the run that ends
@@ -977,6 +1082,16 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
     start = static_cast<int64_t>(from->ReadTo()) + 1;
     return passed > 0;
   };
+  // Whether the run of z after run `at` covers as many elements as many of the runs of the
+  // block of w just combined (n and nw runs); or w passed over words to that block and the run
+  // of z it combined with is short (a sparse stream, whose next run may be near by chance).
+  auto longAfter = [](const RunBlocks& z, int32_t at, int32_t n, const RunBlocks& w, int32_t nw) {
+    if (w.Passed() && at < n && static_cast<int64_t>(z.ends[at]) - z.starts[at] < kLeastCopy) return true;
+    if (at + 1 >= n || nw == 0) return false;
+    const int64_t length = static_cast<int64_t>(z.ends[at + 1]) - z.starts[at + 1] + 1;
+    const int64_t spread = static_cast<int64_t>(w.ends[nw - 1]) - w.starts[0] + 1;
+    return length >= kLeastCopy && length * nw >= kManyRuns * spread;
+  };
   RunBlocks x(a), y(b);
   int32_t nx = x.Fill(op, -1);
   int32_t ny = nx ? y.Fill(op, x.starts[0]) : 0;
@@ -1024,14 +1139,16 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
       }
     }
     if (k > kOut - 2) flush();
+    // The next block is small after words copied, and where the other stream's run after this
+    // one is long enough to copy over (one whose runs are long and now and then short).
     if (i == nx) {
-      bool copied = j < ny && copy(a, x.ends, nx, y.starts[j], y.ends[j]);
-      nx = x.Fill(op, j < ny ? y.starts[j] : -1, copied);
+      const bool copied = j < ny && copy(a, x.ends, nx, y.starts[j], y.ends[j]);
+      nx = x.Fill(op, j < ny ? y.starts[j] : -1, copied, longAfter(y, j, ny, x, nx));
       i = 0;
     }
     if (j == ny) {
-      bool copied = i < nx && copy(b, y.ends, ny, x.starts[i], x.ends[i]);
-      ny = y.Fill(op, i < nx ? x.starts[i] : -1, copied);
+      const bool copied = i < nx && copy(b, y.ends, ny, x.starts[i], x.ends[i]);
+      ny = y.Fill(op, i < nx ? x.starts[i] : -1, copied, longAfter(x, i, nx, y, ny));
       j = 0;
     }
   }
@@ -1353,19 +1470,16 @@ void BuildRLE::PutUnits(const uint16_t* units, int32_t n) {
   readPosition_ = at;
 }
 
-void BuildRLE::PutWords(const uint32_t* words, int32_t n, uint32_t before, uint32_t flip) {
+void BuildRLE::PutWords(const uint32_t* words, int32_t n, [[maybe_unused]] uint32_t before, uint32_t flip,
+                        int64_t members) {
   if (n <= 0) return;
-  // A unit's run is of members when its value read with this writer's polarity is 1; a unit of
-  // the value of the unit before leaves out one element of the other value between them.
-  auto members = [flip](uint32_t w, uint32_t previous) {
-    uint32_t high = w >> 31, low = (w >> 15) & 1;
-    return (((w >> 16) & 0x7FFF) & (0u - (high ^ flip))) + ((w & 0x7FFF) & (0u - (low ^ flip))) +
-           (static_cast<uint32_t>(high == previous) & (high ^ 1 ^ flip)) +
-           (static_cast<uint32_t>(low == high) & (low ^ 1 ^ flip));
-  };
-  int64_t count = static_cast<int64_t>(RLESet::count_) + members(words[0], before);
-  // Plain sums over whole words, which the compiler does a vector at a time.
-  for (int32_t i = 1; i < n; ++i) count += members(words[i], (words[i - 1] >> 15) & 1);
+  int64_t count = static_cast<int64_t>(RLESet::count_) + members;
+#ifndef NDEBUG
+  // The count the reader summed as it passed the words.
+  int64_t counted = WordMembers(words[0], before, flip);
+  for (int32_t i = 1; i < n; ++i) counted += WordMembers(words[i], (words[i - 1] >> 15) & 1, flip);
+  if (counted != members) InvalidArgumentError("(members of the words)", "BuildRLE::PutWords");
+#endif
   RLESet::count_ = RangeMinimizer::count_ = count < kEveryElement ? static_cast<int32_t>(count) : kEveryElement;
   // A single element left out before the first word is given by its first unit.
   runState_ = 2;

@@ -723,6 +723,129 @@ TEST(RunLengthCode, CopiedCodeIsTheCodeOfTheMembers) {
       }
 }
 
+// A reader passes words of code a chunk at a time up to where the other set's next run begins
+// (and a writer copies them): every stopping place matters. The other set is one member or
+// two, or a stretch, at the edges of runs among the first chunks and where the first page ends,
+// combined with a long set whose code holds elements left out, runs of one element, escaped
+// runs, and with the empty, the full and a one-run set; read fresh or read before (from its
+// run array), first or second, with every operation. The result must be the code of its
+// members written directly.
+TEST(RunLengthCode, PassingWordsStopsWhereTheOtherSetBegins) {
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  std::mt19937 rng(5);
+  // Run r's first element; members are the odd runs.
+  std::vector<int32_t> edges{0};
+  std::vector<int32_t> longSet;
+  for (int32_t r = 0; r < 9000; ++r) {
+    const int pick = std::uniform_int_distribution<int>(0, 19)(rng);
+    // (The last member is a single element after a gap.)
+    const int32_t length = r == 0      ? 10
+                           : r == 8999 ? 1
+                           : r == 8998 ? 5
+                           : r % 1499 == 700 ? 33'000
+                           : pick < 6  ? 1
+                           : pick < 8  ? 2
+                                       : 3 + pick;
+    if (r % 2)
+      for (int32_t x = 0; x < length; ++x) longSet.push_back(edges.back() + x);
+    edges.push_back(edges.back() + length);
+  }
+  const int32_t last = edges.back() + 200;
+  // Element 1 left out between two units shifts every unit after it by half a word: in one of
+  // the two, the last word of code is a gap and the single last member, which a writer codes so
+  // only before the end unit (so it is never copied where more follows).
+  std::vector<int32_t> shifted{1};
+  shifted.insert(shifted.end(), longSet.begin(), longSet.end());
+  // The edges of the first runs, a few further on, and every third element about the end of the
+  // first page (whose last element is found by reading its 4,094 units).
+  std::vector<int32_t> targets;
+  for (int32_t r = 0; r < 9000; r += r < 80 ? 1 : 997)
+    for (int32_t d : {-1, 0, 1}) targets.push_back(std::clamp(edges[static_cast<size_t>(r)] + d, 0, last));
+  SetDescriptor probe;
+  Build(s.store.get(), longSet, last, 0)->TerminateSet(&probe);
+  const std::vector<uint32_t> probeCode = StoredWords(s.store.get(), probe);
+  ASSERT_GT(probeCode.size(), 2100u);
+  int64_t pageEnd = -1;
+  for (int32_t u = 0, previous = -1; u < 4094;) {
+    auto unit = [&](int32_t i) { return (probeCode[static_cast<size_t>(i / 2)] >> (i % 2 ? 0 : 16)) & 0xFFFF; };
+    uint32_t value = unit(u) >> 15, length = unit(u) & 0x7FFF;
+    if (unit(u) == 0x8000) {
+      const uint32_t bits = unit(u + 1) << 16 | unit(u + 2);
+      value = bits >> 31;
+      length = bits & 0x7FFFFFFF;
+      u += 2;
+    }
+    pageEnd += length + (static_cast<int32_t>(value) == previous);
+    previous = static_cast<int32_t>(value);
+    ++u;
+  }
+  for (int64_t x = pageEnd - 330; x <= pageEnd + 330; x += 3) targets.push_back(static_cast<int32_t>(x));
+  // Before the end, in union and in the long set's difference: from there, copied words up to
+  // the end of the code (from any word of a chunk).
+  const size_t nearEnd = targets.size();
+  for (int32_t d = 400; d > 0; d -= 4)
+    for (int k = 0; k < 2; ++k) targets.push_back(edges.back() - d);
+  std::vector<int32_t> oneRun;
+  for (int32_t x = 1000; x < 90'000; ++x) oneRun.push_back(x);
+  std::vector<int32_t> full(static_cast<size_t>(last) + 1);
+  for (int32_t x = 0; x <= last; ++x) full[static_cast<size_t>(x)] = x;
+  const std::vector<int32_t>* longSets[] = {&longSet, &shifted, &oneRun, &full, nullptr};
+  int endsInASingle = 0;
+  int round = 0;
+  for (const std::vector<int32_t>* many : longSets) {
+    const std::vector<int32_t> manyMembers = many ? *many : std::vector<int32_t>{};
+    SetDescriptor dm;
+    Build(s.store.get(), manyMembers, last, 0)->TerminateSet(&dm);
+    const std::vector<uint32_t> code = StoredWords(s.store.get(), dm);
+    if (code.size() >= 2 && (code.back() >> 16) == 0) {
+      const uint32_t w = code[code.size() - 2];
+      endsInASingle += (w & 0x7FFF) == 1 && ((w >> 15) ^ (w >> 31)) & 1;
+    }
+    std::vector<char> inMany(static_cast<size_t>(last) + 1, 0);
+    for (int32_t x : manyMembers) inMany[static_cast<size_t>(x)] = 1;
+    // (The shifted set differs at its end only.)
+    const size_t step = many == &longSet || many == &shifted ? 1 : 37;
+    for (size_t t = many == &shifted ? nearEnd : 0; t < targets.size(); t += step, ++round) {
+      const int32_t at = targets[t];
+      const bool end = t >= nearEnd;
+      // One member, two apart, or a stretch of a few dozen.
+      std::vector<int32_t> few{at};
+      if (end)
+        few.push_back(last - 80);
+      else if (round % 3 == 1 && at + 3 <= last)
+        few.push_back(at + 3);
+      else if (round % 3 == 2)
+        for (int32_t x = at + 1; x <= std::min(last, at + 40); ++x) few.push_back(x);
+      SetDescriptor df;
+      Build(s.store.get(), few, last, 1)->TerminateSet(&df);
+      // 0 union, 1 intersection, 2 the long set without the few, 3 the few without it.
+      const int op = end ? 2 * static_cast<int>(t % 2) : round % 4;
+      const bool swapped = !end && (round / 4) % 2 == 1, readBefore = !end && (round / 8) % 2 == 1;
+      std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&dm, last, 0, 0)), b(factory.OpenSet(&df, last, 0, 1));
+      if (readBefore) Members(*a, last);
+      a->Reset(op == 3, 0);
+      b->Reset(op == 2, 0);
+      std::vector<char> inFew(static_cast<size_t>(last) + 1, 0);
+      for (int32_t x : few) inFew[static_cast<size_t>(x)] = 1;
+      std::vector<int32_t> want;
+      for (int32_t x = 0; x <= last; ++x) {
+        const bool m = inMany[static_cast<size_t>(x)] != (op == 3), f = inFew[static_cast<size_t>(x)] != (op == 2);
+        if (op == 0 ? m || f : m && f) want.push_back(x);
+      }
+      SCOPED_TRACE(testing::Message() << "round " << round << " at " << at << " op " << op
+                                      << (swapped ? " swapped" : "") << (readBefore ? " read before" : ""));
+      std::unique_ptr<ElementRangeSet> c(
+          factory.CreateCombinedSet(op != 0, swapped ? b.get() : a.get(), swapped ? a.get() : b.get(), last, round % 2));
+      ExpectCodeOfMembers(s, *c, want, last, round % 2);
+      c->ClearSet(1, 1, 1, 0, -1);
+      b->ClearSet(1, 1, 1, 0, -1);
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(endsInASingle, 1);
+}
+
 TEST(RunLengthCode, UnionIntersectionDifferenceAgreeWithSetAlgebra) {
   std::mt19937 rng(11);
   const int32_t last = 4'000'000;

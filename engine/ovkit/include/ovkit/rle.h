@@ -224,8 +224,8 @@ class ORV_API BuildRLE : public RLESet, public RangeMinimizer {
   int32_t CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* start, int32_t* value);
   void PutUnits(const uint16_t* units, int32_t n);
   // Words of another set's code, read with `flip` as its polarity against this one's; `before`
-  // is the value bit of the unit before the first.
-  void PutWords(const uint32_t* words, int32_t n, uint32_t before, uint32_t flip);
+  // is the value bit of the unit before the first; `members` of the set are in them.
+  void PutWords(const uint32_t* words, int32_t n, uint32_t before, uint32_t flip, int64_t members);
   void PutRun(int32_t length, int32_t value);
   void PutEncoding(uint16_t unit);
   void NextBuffer();
