@@ -325,10 +325,13 @@ class SlowServer {
       _exit(127);
     }
     close(out[1]);
-    char buf[32] = {};
-    ssize_t n = read(out[0], buf, sizeof buf - 1);
+    // The whole line: the number and its line end can come in two writes, and a pipe closed
+    // between them kills the server.
+    std::string line;
+    char c = 0;
+    while (line.size() < 32 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
     close(out[0]);
-    if (n > 0) port_ = std::atoi(buf);
+    port_ = std::atoi(line.c_str());
   }
   ~SlowServer() {
     if (pid_ > 0) {

@@ -16,7 +16,7 @@ struct Decoder {
   AGifStream* stream = nullptr;  // the block-fed entries' file, made at their first call
 };
 
-extern gfcdecoder::LiveSet liveDecoders;  // freed when the library is unloaded
+extern gfcdecoder::LiveSet& liveDecoders;
 
 // Frees the block-fed stream of a context (nothing when it has none).
 void DeleteStream(Decoder* d);

@@ -12,7 +12,9 @@
 #include "gfcdecoder/packeddib.h"
 
 namespace gifkit {
-gfcdecoder::LiveSet liveDecoders;
+// Never destroyed: a page loader's thread may still convert while the process exits.
+alignas(gfcdecoder::LiveSet) static unsigned char liveStorage[sizeof(gfcdecoder::LiveSet)];
+gfcdecoder::LiveSet& liveDecoders = *new (liveStorage) gfcdecoder::LiveSet;
 }  // namespace gifkit
 
 namespace {

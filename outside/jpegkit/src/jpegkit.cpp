@@ -18,7 +18,9 @@ namespace {
 
 constexpr uint32_t kMagic = 0x4A504547;  // "JPEG"
 
-gfcdecoder::LiveSet liveDecoders;  // freed when the library is unloaded
+// Never destroyed: a page loader's thread may still convert while the process exits.
+alignas(gfcdecoder::LiveSet) unsigned char liveStorage[sizeof(gfcdecoder::LiveSet)];
+gfcdecoder::LiveSet& liveDecoders = *new (liveStorage) gfcdecoder::LiveSet;
 
 struct Decoder {
   uint32_t magic = kMagic;

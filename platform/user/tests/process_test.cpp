@@ -110,6 +110,9 @@ TEST(UserProcess, TopLevelPropertiesAreReadAcrossProcesses) {
   ASSERT_TRUE(peer.process);
   HWND h = peer.Window();
   ASSERT_TRUE(h);
+  // The peer marks its window just after making it: a busy machine can show the window first.
+  for (int i = 0; i < 3000 && !GetPropA(h, "Peer Mark"); ++i)
+    if (WaitForSingleObject(peer.process, 10) != WAIT_TIMEOUT) break;
   EXPECT_EQ(GetPropA(h, "PEER MARK"), reinterpret_cast<HANDLE>(5));  // names compare without case
   EXPECT_EQ(GetPropA(h, "another"), nullptr);
   // Found by walking every top-level window, as a second instance seeks the first.
