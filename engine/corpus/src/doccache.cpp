@@ -78,24 +78,32 @@ void DocumentCache::LetLastPage() {
   lastPin_.Release();
   lastPage_ = -1;
   lastPageData_ = nullptr;
+  lastFirst_ = 0;
+  lastCount_ = 0;
 }
 
 SubdocSummary* DocumentCache::FromLastPage(int32_t index) {
   if (index < 0 || index >= cache_.Count()) return nullptr;
+  const int32_t E = cache_.EltSize();
+  // Most hits lie on the page before: found by their index alone.
+  const uint32_t onPage = static_cast<uint32_t>(index - lastFirst_);
+  if (onPage < static_cast<uint32_t>(lastCount_))
+    return reinterpret_cast<SubdocSummary*>(lastPageData_ + static_cast<size_t>(onPage) * static_cast<size_t>(E));
   const int32_t at = cache_.ElementAddress(index);
   if (at < 0) return nullptr;
-  // An element never straddles two pages.
-  const int32_t page = at & ~(cache_.PageSize() - 1);
-  if (page != lastPage_) {
-    LetLastPage();
-    LRUPin pin;
-    char* e = cache_.GetElementPinned(index, &pin, 0);
-    if (!e) return nullptr;
-    lastPin_ = pin;
-    lastPage_ = page;
-    lastPageData_ = e - (at - page);
-  }
-  return reinterpret_cast<SubdocSummary*>(lastPageData_ + (at - page));
+  // An element never straddles two pages, and each page's first element starts it.
+  const int32_t P = cache_.PageSize();
+  const int32_t page = at & ~(P - 1);
+  LetLastPage();
+  LRUPin pin;
+  char* e = cache_.GetElementPinned(index, &pin, 0);
+  if (!e) return nullptr;
+  lastPin_ = pin;
+  lastPage_ = page;
+  lastPageData_ = e - (at - page);
+  lastFirst_ = index - (at - page) / E;
+  lastCount_ = P / E;
+  return reinterpret_cast<SubdocSummary*>(e);
 }
 
 void DocumentCache::Damaged() const {

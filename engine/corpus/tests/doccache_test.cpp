@@ -30,9 +30,9 @@ class DocumentCacheTest : public ::testing::Test {
   DocumentCacheTest() : lru_(16, kPage + static_cast<int32_t>(sizeof(CacheEntry))), path_(dir_ / "db.sbd") {}
 
   // A new cache of n summaries; summary i carries document i and the extent {100i, 10, -1}.
-  void Create(int32_t n, const std::vector<uint32_t>& freed = {}) {
+  void Create(int32_t n, const std::vector<uint32_t>& freed = {}, int32_t elementSize = kSubdocSummarySize) {
     OSFile file(path_.c_str(), 2, kOpenCreate | kOpenTruncate);
-    DocumentCache cache(&lru_, kPage, &file, kSubdocSummarySize);
+    DocumentCache cache(&lru_, kPage, &file, elementSize);
     for (int32_t i = 0; i < n; ++i) {
       uint32_t number;
       SubdocSummary* r;
@@ -121,6 +121,33 @@ TEST_F(DocumentCacheTest, GrowingAndCodes) {
   // A read-only cache does not grow.
   cache = Open(0);
   EXPECT_EQ(cache->GetSubdocSummary(5, 0, 0, 1), nullptr);
+}
+
+// A read-only cache finds a summary on the page it read last by its index alone: in any order of
+// reading, across page ends and to the last summary, each read gives the summary of its number,
+// with pages that end in a gap (28-byte summaries) and pages they fill (32).
+TEST_F(DocumentCacheTest, ReadOnlySummariesInAnyOrderAcrossPages) {
+  for (int32_t size : {kSubdocSummarySize, 32}) {
+    const int32_t n = 4 * (kPage / size) + 7, perPage = kPage / size;
+    Create(n, {}, size);
+    auto cache = Open(0);
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < n; ++i) order.push_back(i);
+    for (int32_t i = n - 1; i >= 0; i -= 3) order.push_back(i);
+    for (int32_t k = 1; k <= 4; ++k)
+      for (int32_t d : {-1, 0, 1, -perPage, perPage - 1}) order.push_back(k * perPage + d);
+    for (int32_t i = 0; i < n; i += 97) order.push_back((i * 7919) % n);
+    for (int32_t i : order) {
+      if (i < 0 || i >= n) continue;
+      SubdocSummary* r = cache->GetSubdocSummary(static_cast<uint32_t>(i), 0, 0, 0);
+      ASSERT_NE(r, nullptr) << size << " " << i;
+      EXPECT_EQ(r->document, static_cast<uint32_t>(i)) << size;
+      EXPECT_EQ(r->extent.start, 100 * i) << size;
+    }
+    EXPECT_EQ(cache->GetSubdocSummary(static_cast<uint32_t>(n), 0, 0, 0), nullptr);
+    EXPECT_EQ(cache->GetSubdocSummary(static_cast<uint32_t>(n - 1), 0, 0, 0)->document, static_cast<uint32_t>(n - 1));
+    cache.reset();
+  }
 }
 
 TEST_F(DocumentCacheTest, VersionOneGetsListWordsOnSave) {

@@ -403,7 +403,13 @@ void MemoryCache::KeepInPageNoted(int32_t n, int32_t* largest, int32_t* where) {
 ElementCache::ElementCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize, ChangeNotifier* notifier)
     : MemoryCache(lru, pageSize, file, 1, notifier), eltSize_(eltSize), eltsPerPage_(0) {
   if (!(eltSize < pageSize) || eltSize <= 0) InvalidArgumentError("eltStorage < pageSize", "ElementCache::ElementCache");
-  eltsPerPage_ = pageSize % eltSize == 0 ? 0 : pageSize / eltSize;
+  SetElementsPerPage();
+}
+
+void ElementCache::SetElementsPerPage() {
+  const int32_t P = PageSize();
+  eltsPerPage_ = P % eltSize_ == 0 ? 0 : P / eltSize_;
+  eltsReciprocal_ = eltsPerPage_ == 0 ? 0 : ((uint64_t{1} << 63) - 1) / static_cast<uint64_t>(eltsPerPage_) + 1;
 }
 
 ElementCache::ElementCache(LRUCache* lru, OSFile* file, ChangeNotifier* notifier)
@@ -419,7 +425,7 @@ void ElementCache::ReadElements() {
   count_ = store_->RetrieveInt();
   int32_t P = store_->pageSize;
   if (eltSize_ <= 0 || eltSize_ >= P || count_ < 0) RaiseDamagedCache(store_, "Damaged element cache record in file");
-  eltsPerPage_ = P % eltSize_ == 0 ? 0 : P / eltSize_;
+  SetElementsPerPage();
   if (count_ > 0) {
     int64_t last = static_cast<int64_t>(ElementAddress(count_ - 1));
     if (last < 0 || last + eltSize_ > top_) RaiseDamagedCache(store_, "Damaged element cache record in file");
@@ -440,7 +446,7 @@ void ElementCache::Clear() {
   count_ = 0;
 }
 
-int32_t ElementCache::ElementAddress(int32_t index) const {
+int32_t ElementCache::ElementAddressBelowZero(int32_t index) const {
   int32_t P = store_->pageSize;
   int64_t at = eltsPerPage_ == 0
                    ? static_cast<int64_t>(P) + static_cast<int64_t>(index) * eltSize_

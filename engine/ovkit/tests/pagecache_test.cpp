@@ -490,6 +490,34 @@ TEST(ElementCache, LayoutAllocationAndIteration) {
   EXPECT_EQ(last, 77);
 }
 
+// The page of an element is found without a division: it must agree with one for every element
+// size a page can hold, at the first pages, around each page's end and near 2 GB.
+TEST(ElementCache, AddressAgreesWithDivisionForEverySize) {
+  for (int32_t P : {1024, 4096}) {
+    LRUCache lru(4, P + static_cast<int32_t>(sizeof(CacheEntry)));
+    Scratch s;
+    for (int32_t E = 1; E < P; ++E) {
+      ElementCache c(&lru, P, s.file.get(), E);
+      const int64_t per = P % E == 0 ? 0 : P / E;
+      auto expected = [&](int64_t i) -> int32_t {
+        int64_t at = per == 0 ? P + i * E : (i / per + 1) * P + (i % per) * E;
+        return at > INT32_MAX || at < 0 ? -1 : static_cast<int32_t>(at);
+      };
+      const int64_t top = INT32_MAX;
+      std::vector<int64_t> indices = {0, 1, 2, top, top - 1, top / E, top / E + 1, top / (E + 1)};
+      const int64_t step = per == 0 ? P / E : per;
+      for (int64_t k = 1; k <= 3; ++k)
+        for (int64_t d = -1; d <= 1; ++d) indices.push_back(k * step + d);
+      for (int64_t k = INT32_MAX / P / 2; k < INT32_MAX / P / 2 + 2; ++k)
+        for (int64_t d = -1; d <= 1; ++d) indices.push_back(k * step + d);
+      for (int64_t i : indices) {
+        if (i < 0 || i > INT32_MAX) continue;
+        ASSERT_EQ(c.ElementAddress(static_cast<int32_t>(i)), expected(i)) << "page " << P << " size " << E << " index " << i;
+      }
+    }
+  }
+}
+
 TEST(ElementCache, SavedAndReopened) {
   ScratchDir dir;
   std::string name = dir / "elt.dat";

@@ -74,6 +74,9 @@ class ORV_API DocumentCache : public SubdocSummaries {
   LRUPin lastPin_;
   int32_t lastPage_ = -1;      // the pinned page's address, -1 for none
   char* lastPageData_ = nullptr;
+  // The elements of the pinned page by index: the first, at the page's start, and how many.
+  int32_t lastFirst_ = 0;
+  int32_t lastCount_ = 0;
   int32_t counter_ = 0;
   int32_t modifiable_;
   int32_t oldLayout_ = 0;

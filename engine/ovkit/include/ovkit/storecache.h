@@ -184,14 +184,36 @@ class ORV_API ElementCache : public MemoryCache {
 
   int32_t EltSize() const { return eltSize_; }
   int32_t Count() const { return count_; }
-  int32_t ElementAddress(int32_t index) const;
+  // -1 where the address would pass 2 GB. Every look-up of a summary or a term computes one, so
+  // the page is found by a multiply by a reciprocal kept for the cache rather than a division.
+  int32_t ElementAddress(int32_t index) const {
+    if (index < 0) return ElementAddressBelowZero(index);
+    const uint64_t i = static_cast<uint32_t>(index);
+    uint64_t at;
+    if (eltsPerPage_ == 0) {
+      at = PageSize() + i * static_cast<uint32_t>(eltSize_);
+    } else {
+      const uint64_t page = static_cast<uint64_t>((static_cast<unsigned __int128>(eltsReciprocal_) * i) >> 63);
+      const uint64_t within = i - page * static_cast<uint32_t>(eltsPerPage_);
+      at = ((page + 1) << pageShift_) + within * static_cast<uint32_t>(eltSize_);
+    }
+    return at > INT32_MAX ? -1 : static_cast<int32_t>(at);
+  }
 
  protected:
   void ReadElements();
+  void SetElementsPerPage();
 
   int32_t eltSize_;
   int32_t eltsPerPage_;
   int32_t count_ = 0;
+
+ private:
+  int32_t ElementAddressBelowZero(int32_t index) const;
+
+  // ceil(2^63 / eltsPerPage_): for an index below 2^31 and a divisor below 2^32, index times
+  // this shifted right by 63 is exactly index / eltsPerPage_.
+  uint64_t eltsReciprocal_ = 0;
 };
 
 class ElementCache_Iterator : public ElementIterator {
