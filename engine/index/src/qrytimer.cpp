@@ -202,7 +202,8 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
   if (!unfinished_) return;
   unfinished_ = false;
   bestPerDocument_ = option == BestPerDocument || option == UnrankedBestPerDocument;
-  // Listed as the postings came: one term's postings come in subdocument order already.
+  // Listed as the postings came, which is not subdocument order: a term's postings are stored as
+  // the build's sort left them.
   auto bySubdoc = [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); };
   // Subdocument numbers are unique in the list: however it is sorted, the order is the same.
   if (!std::is_sorted(ranked_.begin(), ranked_.end(), bySubdoc)) {
