@@ -45,6 +45,16 @@ std::string ManyBlockWords(std::vector<std::string>* words) {
   return csv;
 }
 
+// A dictionary opened on its own heap, closed with it.
+struct OpenedDictionary {
+  morphkit::PrivateHeap heap;
+  morphkit::Dictionary dic;
+  ~OpenedDictionary() {
+    dic.Close();
+    heap.Destroy();
+  }
+};
+
 }  // namespace
 
 // Two damaged bytes give the entries a connection value (384) past the fine connection table:
@@ -238,14 +248,7 @@ TEST(MorphDictionary, TheBlockOfAKeyIsTheOneAScanOfTheIndexFinds) {
   const std::string tiny = CompileTiny(dir, csv);
   for (const std::string& path : {tiny, SystemDictionary()}) {
     if (path.empty()) continue;  // no system dictionary: the tiny one alone
-    struct Opened {
-      morphkit::PrivateHeap heap;
-      morphkit::Dictionary dic;
-      ~Opened() {
-        dic.Close();
-        heap.Destroy();
-      }
-    } opened;
+    OpenedDictionary opened;
     morphkit::Dictionary& dic = opened.dic;
     ASSERT_EQ(dic.Open(path.c_str(), false, &opened.heap), morphkit::OpenFault::None) << path;
     const size_t keyLength = dic.keyLength(), blocks = dic.blockCount();
@@ -318,14 +321,7 @@ TEST(MorphDictionary, DescramblingWhileCopyingGivesTheBytesOfACopyDescrambledInP
 
   const std::string path = SystemDictionary();
   if (path.empty()) GTEST_SKIP() << "no system dictionary";
-  struct Opened {
-    morphkit::PrivateHeap heap;
-    morphkit::Dictionary dic;
-    ~Opened() {
-      dic.Close();
-      heap.Destroy();
-    }
-  } opened;
+  OpenedDictionary opened;
   morphkit::Dictionary& dic = opened.dic;
   ASSERT_EQ(dic.Open(path.c_str(), false, &opened.heap), morphkit::OpenFault::None) << path;
   int16_t codes[256];
