@@ -249,6 +249,7 @@ void SequenceCache::AddFreeRun(int32_t n, int32_t address) {
   // Join the free runs that touch this one in the same page; one that overlaps it means the
   // free space no longer matches what is in use.
   auto next = runsByAddress_.lower_bound(address);
+  auto joined = runsByAddress_.end();
   if (next != runsByAddress_.end() && next->first < end) RaiseDamagedCache(store_, "Damaged sequence free run in file");
   if (next != runsByAddress_.begin()) {
     auto prev = std::prev(next);
@@ -257,7 +258,7 @@ void SequenceCache::AddFreeRun(int32_t n, int32_t address) {
     if (prevEnd == address && (prev->first & ~(P - 1)) == page) {
       address = prev->first;
       n += prev->second;
-      TakeRun(prev);
+      joined = prev;
     }
   }
   if (next != runsByAddress_.end() && next->first == end && (next->first & ~(P - 1)) == page) {
@@ -265,7 +266,15 @@ void SequenceCache::AddFreeRun(int32_t n, int32_t address) {
     TakeRun(next);
   }
   if (address == page && n == P / E) {
+    if (joined != runsByAddress_.end()) TakeRun(joined);
     FreeWholePage(page);
+    return;
+  }
+  if (joined != runsByAddress_.end()) {
+    // The run before grows: its node by address only changes size.
+    runsBySize_.erase({joined->second, joined->first});
+    joined->second = n;
+    runsBySize_.emplace(n, address);
     return;
   }
   PutRun(address, n);
@@ -302,8 +311,15 @@ int32_t SequenceCache::AllocRun(int32_t n) {
   }
   if (it != runsBySize_.end()) {
     const int32_t size = it->first, address = it->second;
-    TakeRun(runsByAddress_.find(address));
-    if (size > n) PutRun(address, size - n);
+    // The run keeps its address and gives its tail: its node by address only changes size.
+    auto hint = runsBySize_.erase(it);
+    auto at = runsByAddress_.find(address);
+    if (size > n) {
+      at->second = size - n;
+      runsBySize_.emplace_hint(hint, size - n, address);
+    } else {
+      runsByAddress_.erase(at);
+    }
     return address + (size - n) * E;
   }
   int32_t page = NewSequencePage();

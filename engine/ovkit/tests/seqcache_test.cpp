@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -523,4 +527,102 @@ TEST(SequenceCache, StatisticsTraceAfterSave) {
   EXPECT_NE(text.find("SEQ>>\tFree seq 0: 20\n"), std::string::npos) << text;
   EXPECT_EQ(Sorted(Read(*f.cache, low)), Range(0, 3));
   EXPECT_EQ(Read(*f.cache, fence), std::vector<int32_t>{1});
+}
+
+// Where short sequences are placed decides the stored bytes of every box: the cache must hand
+// out the addresses of the reference policy, modelled here with plain containers: the smallest
+// run that fits exactly or leaves a rest that can be kept (else a roomier one), the rest kept at
+// the run's address, freed runs joined with neighbours in their page, a page freed whole taken
+// again first. Random allocations and frees, small and large, checked at every step.
+TEST(SequenceCache, ShortSequencesGoWhereTheReferencePolicyPutsThem) {
+  SeqFile f;
+  SequenceCache& c = *f.cache;
+  const int32_t P = 4096, E = 4, header = c.HeaderElements(), perPage = P / E;
+  std::map<int32_t, int32_t> byAddress;
+  std::set<std::pair<int32_t, int32_t>> bySize;
+  std::vector<int32_t> freePages;
+  int32_t top = f.cache->Top();
+  auto put = [&](int32_t a, int32_t n) {
+    byAddress[a] = n;
+    bySize.insert({n, a});
+  };
+  auto take = [&](int32_t a) {
+    bySize.erase({byAddress.at(a), a});
+    byAddress.erase(a);
+  };
+  auto alloc = [&](int32_t n) {
+    auto it = bySize.lower_bound({n, INT32_MIN});
+    if (it != bySize.end() && it->first != n && (it->first - n) * E < 8) {
+      auto roomy = bySize.lower_bound({n + header, INT32_MIN});
+      if (roomy != bySize.end()) it = roomy;
+    }
+    if (it != bySize.end()) {
+      const auto [size, a] = *it;
+      take(a);
+      if (size > n) put(a, size - n);
+      return a + (size - n) * E;
+    }
+    int32_t page;
+    if (!freePages.empty()) {
+      page = freePages.back();
+      freePages.pop_back();
+    } else {
+      page = top;
+      top += P;
+    }
+    if (perPage > n) put(page + n * E, perPage - n);
+    return page;
+  };
+  auto release = [&](int32_t a, int32_t n) {
+    const int32_t page = a & ~(P - 1);
+    auto next = byAddress.lower_bound(a);
+    if (next != byAddress.begin()) {
+      auto prev = std::prev(next);
+      if (prev->first + prev->second * E == a && (prev->first & ~(P - 1)) == page) {
+        a = prev->first;
+        n += prev->second;
+        take(a);
+      }
+    }
+    next = byAddress.lower_bound(a + n * E);
+    if (next != byAddress.end() && next->first == a + n * E && (next->first & ~(P - 1)) == page) {
+      n += next->second;
+      take(next->first);
+    }
+    if (a == page && n == perPage)
+      freePages.push_back(page);
+    else
+      put(a, n);
+  };
+
+  std::mt19937 random(72);
+  std::vector<Seq> live;
+  for (int step = 0; step < 6000; ++step) {
+    if (live.empty() || random() % 100 < 55) {
+      const int32_t n = random() % 4 == 0 ? 1 + int32_t(random() % (c.MaxSequenceElements() - 1))
+                                          : 1 + int32_t(random() % 24);
+      Seq s;
+      char* p;
+      s.length = n;
+      c.AllocateSequence(n, &s.address, &p, 0);
+      ASSERT_EQ(s.address, alloc(n)) << "step " << step << ", " << n << " elements";
+      live.push_back(s);
+    } else {
+      const size_t k = random() % live.size();
+      c.FreeSequence(live[k].length, live[k].address, nullptr);
+      release(live[k].address, live[k].length);
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    if (step % 500 == 0 || step == 5999) {
+      std::vector<SequenceCache::FreeRun> runs = c.FreeRuns();
+      ASSERT_EQ(runs.size(), byAddress.size()) << "step " << step;
+      size_t i = 0;
+      for (const auto& [a, n] : byAddress) {
+        EXPECT_EQ(runs[i].address, a) << "step " << step;
+        EXPECT_EQ(runs[i].size, n) << "step " << step;
+        ++i;
+      }
+      EXPECT_EQ(c.FirstFreePage(), freePages.empty() ? -1 : freePages.back()) << "step " << step;
+    }
+  }
 }

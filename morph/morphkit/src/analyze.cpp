@@ -1190,10 +1190,14 @@ ChunkResult WriteInfo(Analysis& a, Library& L, const Node& n, const uint8_t** in
     L.errorSlot = MORPH_ERROR_CANNOT_ANALYSE;
     return ChunkResult::Failed;
   }
-  uint8_t attrs[kInfoBlockSize];
-  const size_t copied = std::min(v.attributeSize, sizeof attrs);
-  std::memcpy(attrs, v.attributes, copied);
-  morph::dic::Descramble(attrs, copied);
+  const size_t copied = std::min(v.attributeSize, kInfoBlockSize);
+  // Where the block has room for every attribute byte they are descrambled into their place (the
+  // bytes past the valid ones lie in the block's unused rest); else through a buffer.
+  uint8_t buffer[kInfoBlockSize];
+  const bool inPlace =
+      L.infoBlocks[a.infoBlock] && a.infoUsed + 1 + size_t(n.length) + copied + 1 <= kInfoBlockSize;
+  uint8_t* attrs = inPlace ? L.infoBlocks[a.infoBlock] + a.infoUsed + 1 + n.length : buffer;
+  morph::dic::DescrambleCopy(attrs, v.attributes, copied);
   const size_t valid = ValidAttributeLength(attrs, copied);
   const size_t need = 1 + size_t(n.length) + valid + 1;
   if (need > kInfoBlockSize) {
@@ -1219,7 +1223,7 @@ ChunkResult WriteInfo(Analysis& a, Library& L, const Node& n, const uint8_t** in
   uint8_t* r = L.infoBlocks[a.infoBlock] + a.infoUsed;
   r[0] = uint8_t(n.length);
   std::memcpy(r + 1, a.bytes + n.start, size_t(n.length));
-  std::memcpy(r + 1 + n.length, attrs, valid);
+  if (!inPlace) std::memcpy(r + 1 + n.length, attrs, valid);
   r[need - 1] = morph::dic::kAttributesEnd;
   a.infoUsed += need;
   *info = r;

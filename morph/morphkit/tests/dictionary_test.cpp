@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 #include "../src/dictionary.h"
+#include "../src/editblock.h"
+#include "../src/library.h"
 #include "helpers.h"
 
 using namespace morphtest;
@@ -41,6 +44,16 @@ std::string ManyBlockWords(std::vector<std::string>* words) {
         }
   return csv;
 }
+
+// A dictionary opened on its own heap, closed with it.
+struct OpenedDictionary {
+  morphkit::PrivateHeap heap;
+  morphkit::Dictionary dic;
+  ~OpenedDictionary() {
+    dic.Close();
+    heap.Destroy();
+  }
+};
 
 }  // namespace
 
@@ -235,14 +248,7 @@ TEST(MorphDictionary, TheBlockOfAKeyIsTheOneAScanOfTheIndexFinds) {
   const std::string tiny = CompileTiny(dir, csv);
   for (const std::string& path : {tiny, SystemDictionary()}) {
     if (path.empty()) continue;  // no system dictionary: the tiny one alone
-    struct Opened {
-      morphkit::PrivateHeap heap;
-      morphkit::Dictionary dic;
-      ~Opened() {
-        dic.Close();
-        heap.Destroy();
-      }
-    } opened;
+    OpenedDictionary opened;
     morphkit::Dictionary& dic = opened.dic;
     ASSERT_EQ(dic.Open(path.c_str(), false, &opened.heap), morphkit::OpenFault::None) << path;
     const size_t keyLength = dic.keyLength(), blocks = dic.blockCount();
@@ -287,4 +293,58 @@ TEST(MorphDictionary, TheBlockOfAKeyIsTheOneAScanOfTheIndexFinds) {
     }
     EXPECT_EQ(wrong, 0u) << path;
   }
+}
+
+// The analysis descrambles a word's attributes while copying them: the bytes must be those of a
+// copy descrambled in place. Every entry of the system dictionary (cut where the analysis cuts
+// it), then every byte value at both parities and across the position wrap, with 0xFF ending
+// the run at its start, middle and end.
+TEST(MorphDictionary, DescramblingWhileCopyingGivesTheBytesOfACopyDescrambledInPlace) {
+  auto same = [](const uint8_t* in, size_t size) {
+    std::vector<uint8_t> twoStep(in, in + size), fused(size + 1, 0xA5);
+    morph::dic::Descramble(twoStep.data(), size);
+    morph::dic::DescrambleCopy(fused.data(), in, size);
+    return std::equal(twoStep.begin(), twoStep.end(), fused.begin()) && fused[size] == 0xA5;
+  };
+  std::vector<uint8_t> bytes(300);
+  for (size_t v = 0; v < 256; ++v)
+    for (const size_t size : {size_t(0), size_t(1), size_t(2), size_t(129), size_t(300)}) {
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(v == 0xFF ? i * 37 % 255 : v + i * (i & 1));
+      EXPECT_TRUE(same(bytes.data(), size)) << v << " " << size;
+      if (size == 0) continue;
+      for (const size_t at : {size_t(0), size / 2, size - 1}) {
+        std::vector<uint8_t> cut = bytes;
+        cut[at] = 0xFF;
+        EXPECT_TRUE(same(cut.data(), size)) << v << " " << size << " " << at;
+      }
+    }
+
+  const std::string path = SystemDictionary();
+  if (path.empty()) GTEST_SKIP() << "no system dictionary";
+  OpenedDictionary opened;
+  morphkit::Dictionary& dic = opened.dic;
+  ASSERT_EQ(dic.Open(path.c_str(), false, &opened.heap), morphkit::OpenFault::None) << path;
+  int16_t codes[256];
+  std::memcpy(codes, dic.byteCodes(), sizeof codes);
+  size_t entries = 0, wrong = 0;
+  std::set<uint16_t> kinds;
+  for (size_t block = 0; block < dic.blockCount(); ++block) {
+    std::vector<uint8_t> raw;
+    morphkit::EditBlock b;
+    b.Init(dic.trieRoom(), dic.recordRoom(), dic.longestRecord(), codes);
+    std::vector<morphkit::KeyedRecord> keys;
+    ASSERT_TRUE(dic.ReadBlock(block, &raw) && b.Load(raw, dic.entry(block).trieBytes) && b.Keys(&keys)) << block;
+    for (const morphkit::KeyedRecord& k : keys) {
+      const uint8_t* p = k.entries.data();
+      morphkit::EntryView v;
+      while (morphkit::NextEntry(&p, k.entries.data() + k.entries.size(), &v)) {
+        ++entries;
+        kinds.insert(v.code);
+        if (!same(v.attributes, std::min<size_t>(v.attributeSize, morphkit::kInfoBlockSize))) ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_GT(entries, 100000u);
+  EXPECT_GT(kinds.size(), 50u);
 }

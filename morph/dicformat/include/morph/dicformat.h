@@ -182,10 +182,28 @@ inline void Transform(uint8_t* data, size_t size, bool inverse) {
     }
   }
 }
+
+// The inverse transform from `in` into `out` (apart): the bytes of a copy transformed in place,
+// the bytes from the first 0xFF on copied as they are.
+inline void InverseCopy(uint8_t* out, const uint8_t* in, size_t size) {
+  const auto& table = kPermuted.of[1];
+  size_t k = 0;
+  for (; k < size; ++k) {
+    const uint8_t b = in[k];
+    if (b == 0xFF) break;
+    const size_t pos = k + 1;
+    out[k] = b < 0x80 ? uint8_t(b ^ (pos % 128)) : table[pos & 1][b & 0x7F];
+  }
+  if (k < size) std::memcpy(out + k, in + k, size - k);
+}
 }  // namespace scramble_detail
 
 inline void Scramble(uint8_t* data, size_t size) { scramble_detail::Transform(data, size, false); }
 inline void Descramble(uint8_t* data, size_t size) { scramble_detail::Transform(data, size, true); }
+// Descramble of a copy of `size` bytes of `in` into `out`, in one pass.
+inline void DescrambleCopy(uint8_t* out, const uint8_t* in, size_t size) {
+  scramble_detail::InverseCopy(out, in, size);
+}
 
 inline void AppendVarint(std::vector<uint8_t>& out, uint32_t v) {
   uint8_t b[2];
