@@ -34,25 +34,25 @@ class FixtureLanguage {
     l.categoryValues = {0x11, 0x22, 0x33};
     l.Write(dir_ / "fixture.lng");
     orvane::OSFile f((dir_ / "fixture.lng").c_str(), 0, 0);
-    spec_ = std::make_unique<orvane::LanguageSpec>(&f);
-    const orvane::CreationStamp& s = spec_->Identifier();
+    language_ = std::make_unique<orvane::LanguageSpec>(&f);
+    const orvane::CreationStamp& s = language_->Identifier();
     id_[0] = s.w0, id_[1] = s.w1, id_[2] = s.w2, id_[3] = s.w3;
   }
-  orvane::LanguageSpec* spec() { return spec_.get(); }
+  orvane::LanguageSpec* language() { return language_.get(); }
   const uint32_t* id() const { return id_; }
   std::string operator/(const std::string& name) const { return dir_ / name; }
 
  private:
   pel::testing::ScratchDir dir_;
-  std::unique_ptr<orvane::LanguageSpec> spec_;
+  std::unique_ptr<orvane::LanguageSpec> language_;
   uint32_t id_[4];
 };
 
 // One file opened in both forms (the cached one on its own small page cache).
 struct BothForms {
-  BothForms(orvane::LanguageSpec* spec, const std::string& path, int printNormalForms = 0)
+  BothForms(orvane::LanguageSpec* language, const std::string& path, int printNormalForms = 0)
       : fastFile(path.c_str(), 0, 0), cachedFile(path.c_str(), 0, 0),
-        fast(spec, &fastFile, printNormalForms), cached(spec, nullptr, &cachedFile, printNormalForms) {}
+        fast(language, &fastFile, printNormalForms), cached(language, nullptr, &cachedFile, printNormalForms) {}
   orvane::OSFile fastFile, cachedFile;
   orvane::FastLexicon fast;
   orvane::CachedLexicon cached;

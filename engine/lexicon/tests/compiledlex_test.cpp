@@ -115,9 +115,9 @@ TEST(CompiledLexicon, HandWorkedFilesGiveTheSameRecordsInBothFormsAndByteOrders)
   };
   for (const auto& f : files) {
     WriteClx(lang / "t.clx", f.image, f.swapped, f.pageSize);
-    BothForms both(lang.spec(), lang / "t.clx");
+    BothForms both(lang.language(), lang / "t.clx");
     ExpectLookups(both.fast, both.cached, v1, f.what);
-    ExpectReadThroughTheCache(lang.spec(), lang / "t.clx", both.fast, v1, f.what);
+    ExpectReadThroughTheCache(lang.language(), lang / "t.clx", both.fast, v1, f.what);
   }
   const std::vector<Expected> v0 = {
       {"running", 1, kV0RunningNode + 4, 1, 0x22, 1, 7, "running", ""},
@@ -129,9 +129,9 @@ TEST(CompiledLexicon, HandWorkedFilesGiveTheSameRecordsInBothFormsAndByteOrders)
   };
   for (bool swapped : {false, true}) {
     WriteClx(lang / "t0.clx", V0(lang.id()).Bytes(swapped), swapped);
-    BothForms both(lang.spec(), lang / "t0.clx");
+    BothForms both(lang.language(), lang / "t0.clx");
     ExpectLookups(both.fast, both.cached, v0, swapped ? "version 0, other byte order" : "version 0");
-    ExpectReadThroughTheCache(lang.spec(), lang / "t0.clx", both.fast, v0, "version 0 through the cache");
+    ExpectReadThroughTheCache(lang.language(), lang / "t0.clx", both.fast, v0, "version 0 through the cache");
     EXPECT_EQ(both.fast.formatVersion, 0);
     EXPECT_EQ(both.fast.layerCount, 1);
   }
@@ -141,7 +141,7 @@ TEST(CompiledLexicon, LookupStringAsChoosesTheReadingByCategoryOrTag) {
   FixtureLanguage lang;
   using namespace clxfixture;
   WriteClx(lang / "t.clx", V1(lang.id()).Bytes(), false);
-  BothForms both(lang.spec(), lang / "t.clx");
+  BothForms both(lang.language(), lang / "t.clx");
   struct Case {
     const char* word;
     int wanted, byTag, found;
@@ -166,7 +166,7 @@ TEST(CompiledLexicon, LookupStringAsChoosesTheReadingByCategoryOrTag) {
       if (c.found) {
         EXPECT_EQ(r.value, c.value) << c.word;
         EXPECT_EQ(r.category, c.category) << c.word;
-        EXPECT_EQ(r.tag, lang.spec()->TagOf(c.category)) << c.word;
+        EXPECT_EQ(r.tag, lang.language()->TagOf(c.category)) << c.word;
         EXPECT_EQ(r.wordCount, 1) << c.word;
       }
     }
@@ -180,7 +180,7 @@ TEST(CompiledLexicon, PrintsNormalFormsOnlyWhenAskedAndAllowed) {
   image.nodes[3] |= CompiledLexicon::kNoNormalForm;  // cat's verb reading
   WriteClx(lang / "t.clx", image.Bytes(), false);
   for (int print : {0, 1}) {
-    BothForms both(lang.spec(), lang / "t.clx", print);
+    BothForms both(lang.language(), lang / "t.clx", print);
     for (CompiledLexicon* lex : {static_cast<CompiledLexicon*>(&both.fast), static_cast<CompiledLexicon*>(&both.cached)}) {
       std::ostringstream out;
       EXPECT_EQ(lex->PrintNormalForm(out, kV1YorkReading), print);
@@ -205,7 +205,7 @@ TEST(CompiledLexicon, AFileForAnotherLanguageIsACreationStampMismatch) {
   WriteClx(lang / "t.clx", clxfixture::V1(other.id()).Bytes(), false);
   for (bool fast : {true, false}) {
     try {
-      fast ? OpenFast(lang.spec(), lang / "t.clx") : OpenCached(lang.spec(), lang / "t.clx");
+      fast ? OpenFast(lang.language(), lang / "t.clx") : OpenCached(lang.language(), lang / "t.clx");
       ADD_FAILURE() << "opened";
     } catch (const CreationStamp_Mismatch& e) {
       EXPECT_STREQ(e.ClassName(), "Creation stamp mismatch");
@@ -216,7 +216,7 @@ TEST(CompiledLexicon, AFileForAnotherLanguageIsACreationStampMismatch) {
   std::string image = clxfixture::V1(lang.id()).Bytes();
   image[1] = 'Y';  // the key is little-endian: byte 1 is the tag's last letter
   WriteClx(lang / "tag.clx", image, false);
-  EXPECT_THROW(OpenFast(lang.spec(), lang / "tag.clx"), VersionMismatch);
+  EXPECT_THROW(OpenFast(lang.language(), lang / "tag.clx"), VersionMismatch);
 }
 
 TEST(CompiledLexiconDeathTest, CountsAndOffsetsOutsideTheFileStopTheProgram) {
@@ -253,15 +253,15 @@ TEST(CompiledLexiconDeathTest, CountsAndOffsetsOutsideTheFileStopTheProgram) {
     WriteClx(lang / "bad.clx", image.Bytes(), false);
     const std::string path = lang / "bad.clx";
     if (c.open) {
-      EXPECT_EXIT(OpenFast(lang.spec(), path), testing::ExitedWithCode(kResourceStopStatus), c.open) << c.what;
-      EXPECT_EXIT(OpenCached(lang.spec(), path), testing::ExitedWithCode(kResourceStopStatus), c.open) << c.what;
+      EXPECT_EXIT(OpenFast(lang.language(), path), testing::ExitedWithCode(kResourceStopStatus), c.open) << c.what;
+      EXPECT_EXIT(OpenCached(lang.language(), path), testing::ExitedWithCode(kResourceStopStatus), c.open) << c.what;
       continue;
     }
     auto lookup = [&](bool fast) {
       OSFile f(path.c_str(), 0, 0);
       std::unique_ptr<CompiledLexicon> lex;
-      if (fast) lex = std::make_unique<FastLexicon>(lang.spec(), &f, 0);
-      else lex = std::make_unique<CachedLexicon>(lang.spec(), nullptr, &f, 0);
+      if (fast) lex = std::make_unique<FastLexicon>(lang.language(), &f, 0);
+      else lex = std::make_unique<CachedLexicon>(lang.language(), nullptr, &f, 0);
       Lookahead in(c.text);
       int found;
       in.Lookup(*lex, &found);
@@ -272,7 +272,7 @@ TEST(CompiledLexiconDeathTest, CountsAndOffsetsOutsideTheFileStopTheProgram) {
   // A file cut inside its data region.
   const std::string whole = V1(lang.id()).Bytes();
   WriteClx(lang / "cut.clx", whole.substr(0, whole.size() - 8), false);
-  EXPECT_EXIT(OpenFast(lang.spec(), lang / "cut.clx"), testing::ExitedWithCode(kResourceStopStatus),
+  EXPECT_EXIT(OpenFast(lang.language(), lang / "cut.clx"), testing::ExitedWithCode(kResourceStopStatus),
               "Damaged CompiledLexicon");
 }
 
@@ -285,7 +285,7 @@ TEST(CachedLexicon, SharesThePageCacheAndLeavesItCleanWhenItGoes) {
   LRUCache shared(1, 64 + static_cast<int32_t>(sizeof(CacheEntry)));
   for (int round = 0; round < 3; ++round) {
     OSFile f((lang / "t.clx").c_str(), 0, 0);
-    CachedLexicon lex(lang.spec(), &shared, &f, 0);
+    CachedLexicon lex(lang.language(), &shared, &f, 0);
     for (const char* text : {"new york", "running", "cat"}) {
       Lookahead in(text);
       int found;
@@ -300,7 +300,7 @@ TEST(CachedLexicon, SharesThePageCacheAndLeavesItCleanWhenItGoes) {
   // A shared cache whose pages are smaller than the file's: the lexicon keeps a cache of its own.
   WriteClx(lang / "big.clx", V1(lang.id()).Bytes(), false, 8192);
   OSFile f((lang / "big.clx").c_str(), 0, 0);
-  CachedLexicon lex(lang.spec(), &shared, &f, 0);
+  CachedLexicon lex(lang.language(), &shared, &f, 0);
   Lookahead in("new york");
   int found;
   in.Lookup(lex, &found);
