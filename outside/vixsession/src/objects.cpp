@@ -578,7 +578,8 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     result->entries.reserve(head);
     for (auto r = ranked.begin(); r != cut; ++r)
       result->entries.push_back({result->boxes[r->dbIndex].get(), r->doc, r->score});
-    result->rest.assign(cut, ranked.end());
+    ranked.erase(ranked.begin(), cut);
+    result->rest = std::move(ranked);
     (ss_->relatedRun ? ss_->relatedResult : ss_->result) = result;
     ss_->last = result;
     return true;

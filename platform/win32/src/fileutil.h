@@ -24,6 +24,8 @@ struct SystemPath {
 // stores the Win32 error in *error.
 std::optional<SystemPath> ParseSystemPath(std::string_view path, DWORD* error);
 std::string FormatSystemPath(const SystemPath& p);
+// The length of FormatSystemPath(p), without making the text.
+size_t SystemPathLength(const SystemPath& p);
 
 // The Win32 error for a path that does not exist: ERROR_FILE_NOT_FOUND when its folder exists,
 // else ERROR_PATH_NOT_FOUND.

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fileutil.h"
 #include "process_find.h"
 #include "win32/errors.h"
 #include "win32/exports.h"
@@ -119,10 +120,8 @@ struct FolderId {
 
 FolderId FolderOf(const std::string& file) {
   FolderId id;
-  size_t slash = file.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
   struct stat st;
-  if (stat(folder.c_str(), &st) == 0) id = FolderId{st.st_dev, st.st_ino, true};
+  if (stat(detail::ParentFolder(file).c_str(), &st) == 0) id = FolderId{st.st_dev, st.st_ino, true};
   return id;
 }
 

@@ -375,9 +375,16 @@ std::optional<SystemPath> ParseSystemPath(std::string_view path, DWORD* error) {
   return result;
 }
 
+size_t SystemPathLength(const SystemPath& p) {
+  size_t length = (p.drive ? 3 : 1) + (p.trailingSeparator ? 1 : 0);
+  for (size_t i = 0; i < p.names.size(); ++i) length += p.names[i].size() + (i ? 1 : 0);
+  return length;
+}
+
 std::string FormatSystemPath(const SystemPath& p) {
   char sep = p.drive ? '\\' : '/';
   std::string out;
+  out.reserve(SystemPathLength(p));
   if (p.drive) {
     out += p.letter;
     out += ':';
@@ -451,10 +458,7 @@ std::optional<std::string> detail::ToLinuxPathSeen(std::string_view path, struct
     SetLastError(error);
     return std::nullopt;
   }
-  // The length FormatSystemPath would give, without building the text.
-  size_t length = (parsed->drive ? 3 : 1) + (parsed->trailingSeparator ? 1 : 0);
-  for (size_t i = 0; i < parsed->names.size(); ++i) length += parsed->names[i].size() + (i ? 1 : 0);
-  if (length >= MAX_PATH) {
+  if (detail::SystemPathLength(*parsed) >= MAX_PATH) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return std::nullopt;
   }
