@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -39,6 +42,22 @@ int SetUpProgram(std::vector<std::string> args, std::ostream& out) {
   return OrvaneSupport::SetupProgram(&argc, &v, "nlptest", all.data(), nullptr, out, 2);
 }
 
+// The program set-up changes process-wide option variables and the environment: run it in a
+// child, so the other tests see the defaults in whatever order or process they run.
+void InChild(void (*body)()) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    body();
+    fflush(nullptr);
+    _exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's failures are shown above";
+}
+
 }  // namespace
 
 TEST(Options, SettingsReadBackTheDefaults) {
@@ -62,21 +81,23 @@ TEST(Options, SettingsReadBackTheDefaults) {
 }
 
 TEST(Options, EnvironmentAndCommandLineOverrideDefaults) {
-  setenv("ORVANE_WORKINGSETSIZE", "100", 1);
-  setenv("ORVANE_PARSESKIPNUMBERS", "yes", 1);
-  setenv("ORVANE_SCORINGMODE", "querySpaceDistance", 1);  // choice words ignore case
-  std::ostringstream out;
-  EXPECT_EQ(SetUpProgram({"--ParseType=SimplexParse:ParseVerbs", "-K", "NoSubterms", "--NormalizeOff", "--TimeOut=30",
-                   "--RouteScoringMode=QueryLengthOnly"},
-                  out),
-            0);
-  ParseSettings p;
-  GetParseSettings(&p);
-  EXPECT_EQ(Words(p), (std::vector<int32_t>{16, 0, 0, 18, 0, 0}));
-  QuerySettings q;
-  GetQuerySettings(&q);
-  EXPECT_EQ(Words(q), (std::vector<int32_t>{4, 100, 0, 0, 0, 30}));
-  EXPECT_EQ(profenv::RouteScoringMode, QueryLengthOnly);
+  InChild([] {
+    setenv("ORVANE_WORKINGSETSIZE", "100", 1);
+    setenv("ORVANE_PARSESKIPNUMBERS", "yes", 1);
+    setenv("ORVANE_SCORINGMODE", "querySpaceDistance", 1);  // choice words ignore case
+    std::ostringstream out;
+    EXPECT_EQ(SetUpProgram({"--ParseType=SimplexParse:ParseVerbs", "-K", "NoSubterms", "--NormalizeOff", "--TimeOut=30",
+                     "--RouteScoringMode=QueryLengthOnly"},
+                    out),
+              0);
+    ParseSettings p;
+    GetParseSettings(&p);
+    EXPECT_EQ(Words(p), (std::vector<int32_t>{16, 0, 0, 18, 0, 0}));
+    QuerySettings q;
+    GetQuerySettings(&q);
+    EXPECT_EQ(Words(q), (std::vector<int32_t>{4, 100, 0, 0, 0, 30}));
+    EXPECT_EQ(profenv::RouteScoringMode, QueryLengthOnly);
+  });
 }
 
 TEST(Options, BadValueEndsInTheUsageText) {
@@ -125,15 +146,17 @@ TEST(Options, SubdocLimits) {
 }
 
 TEST(Options, SubdocTargetFromTheEnvironment) {
-  setenv("ORVANE_SUBDOCTARGET", "15", 1);
-  std::ostringstream out;
-  SetUpProgram({}, out);
-  EXPECT_EQ(nlpenv::SubdocTarget, 15);
-  nlpenv::SubdocTarget = 12;
-  int32_t minimum = -1, maximum = 30, target = -1;
-  GetSubdocLimits(1, &minimum, &maximum, &target);
-  EXPECT_EQ(target, 15);
-  EXPECT_EQ(nlpenv::SubdocTarget, 15);
+  InChild([] {
+    setenv("ORVANE_SUBDOCTARGET", "15", 1);
+    std::ostringstream out;
+    SetUpProgram({}, out);
+    EXPECT_EQ(nlpenv::SubdocTarget, 15);
+    nlpenv::SubdocTarget = 12;
+    int32_t minimum = -1, maximum = 30, target = -1;
+    GetSubdocLimits(1, &minimum, &maximum, &target);
+    EXPECT_EQ(target, 15);
+    EXPECT_EQ(nlpenv::SubdocTarget, 15);
+  });
 }
 
 TEST(DefaultFieldMap, StandardTableAndOptions) {
