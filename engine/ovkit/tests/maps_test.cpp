@@ -472,6 +472,100 @@ TEST(HshStkMap, KeysEqualInAnotherFormAreFound) {
   }
 }
 
+// Look-ups take a key's bucket from the one hash call that gives its print only while every key
+// the map holds gives the same bucket both ways. A hash where keys with the top bit differ at the
+// wide count (their bucket is the next one there) must turn that off however such a key comes in:
+// an add, a key set in place, a stack written behind the map's back or another accessor; every
+// key is found all along, and a clear lets the single call serve again.
+TEST(HshStkMap, BucketsComeFromOneHashCallOnlyWhileEveryKeyAgrees) {
+  const HashFunction skewed = [](const void* key, int32_t buckets) {
+    uint32_t k;
+    std::memcpy(&k, key, 4);
+    uint32_t h = Hashing::HashNumber(key, buckets);
+    return buckets == 1 << 30 && (k >> 31) ? h + 1 : h;
+  };
+  const uint32_t top = 0x80000000u;
+  enum Way { kAdd, kSetAt, kPushed, kAccessor };
+  for (Way way : {kAdd, kSetAt, kPushed, kAccessor}) {
+    SCOPED_TRACE(way);
+    HshStkMap m(4, 4, &IdentityAccessor, &CompareIntKeys, 1, 1, &FindSlotBinary, 16, 200, skewed);
+    std::map<int32_t, int32_t> model;
+    auto check = [&] {
+      for (auto [k, v] : model) {
+        int32_t got = -1;
+        ASSERT_EQ(m.Lookup(&k, &got, nullptr), 1) << k;
+        ASSERT_EQ(got, v) << k;
+        ASSERT_NE(m.Find(&k), nullptr) << k;
+      }
+      for (int32_t i = 0; i < 400; ++i) {
+        int32_t k = i * 4 + 1, got = -1;
+        ASSERT_EQ(m.Lookup(&k, &got, nullptr), 0) << k;
+      }
+    };
+    for (int32_t i = 0; i < 200; ++i) {
+      int32_t k = i * 4, v = i;
+      m.Add(&k, &v);
+      model[k] = v;
+    }
+    EXPECT_TRUE(m.BucketsFromWideHash());
+    check();
+    // The disagreeing key lands in the bucket of 8 * 4 (16 buckets: keys 64 apart share one).
+    int32_t odd = static_cast<int32_t>((8u * 4 + 64 * 1000) | top), v = -9;
+    switch (way) {
+      case kAdd:
+        m.Add(&odd, &v);
+        model[odd] = v;
+        break;
+      case kSetAt: {
+        int32_t index = 0;
+        while (KeyAt(m.GetNthSlot(index)) != 8 * 4) ++index;
+        ASSERT_NE(m.SetAt(index, &odd, &v), nullptr);
+        model.erase(8 * 4);
+        model[odd] = v;
+        break;
+      }
+      case kPushed: {
+        int32_t entry[2] = {odd, v}, near = 8 * 4;
+        m.EntryStack(&near, 1)->Insert(entry, 0, 8);
+        model[odd] = v;
+        break;
+      }
+      case kAccessor: {
+        // Keys read with the top bit set: every entry now disagrees.
+        const KeyAccessor topped = [](const void* item) -> const void* {
+          static thread_local int32_t k;
+          std::memcpy(&k, item, 4);
+          k = static_cast<int32_t>(static_cast<uint32_t>(k) | 0x80000000u);
+          return &k;
+        };
+        m.Reinitialize(topped, &CompareIntKeys, 1, 1);
+        EXPECT_FALSE(m.BucketsFromWideHash());
+        m.Reinitialize(&IdentityAccessor, &CompareIntKeys, 1, 1);
+        m.Add(&odd, &v);
+        model[odd] = v;
+        break;
+      }
+    }
+    EXPECT_FALSE(m.BucketsFromWideHash());
+    check();
+    int32_t gone = -1;
+    EXPECT_EQ(m.RemoveByKey(&odd, &gone, nullptr), 1);
+    EXPECT_EQ(gone, v);
+    model.erase(odd);
+    check();
+    m.Clear();
+    model.clear();
+    // Cleared, the map serves from the one call again unless a stack was handed out.
+    EXPECT_EQ(m.BucketsFromWideHash(), way != kPushed);
+    for (int32_t i = 0; i < 50; ++i) {
+      int32_t k = i * 4, val = i;
+      m.Add(&k, &val);
+      model[k] = val;
+    }
+    check();
+  }
+}
+
 // Look-ups and removals of keys that are not there leave the table as it was: no bucket made.
 TEST(HashMaps, MissesMakeNoBucket) {
   HshStkMap stk(4, 4, &IdentityAccessor, &CompareIntKeys, 1, 1, &FindSlotBinary, 16, 16, &HashInt);
