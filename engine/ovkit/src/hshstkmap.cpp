@@ -41,7 +41,10 @@ HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
   printsServe_ = search_ == &FindSlotBinary || search_ == &FindSlotLinear;
   bucketGrowth_ = (expectedEntries + bucketCount_ - 1) / bucketCount_ * entrySize_;
   if (bucketGrowth_ < entrySize_) bucketGrowth_ = entrySize_;
-  wideBuckets_ = bucketGrowth_ / entrySize_ > kHeadPrints;
+  // Entries on the second line: as many as fit and the first line has prints for.
+  const int32_t onLine = entrySize_ > 0 ? std::min(kWidePrints / entrySize_, kHeadPrints) : 0;
+  allocator_.room = onLine * entrySize_;
+  wideBuckets_ = bucketGrowth_ / entrySize_ > kHeadPrints || allocator_.room > 0;
   // Zeroed pages the system gives on first touch: a slot is made in place when its bucket is
   // first written, so a table sized for many buckets costs little until they are used.
   size_t bytes = sizeof(Slot) * static_cast<size_t>(bucketCount_) + alignof(Slot);
@@ -55,6 +58,23 @@ HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
   void* aligned = slotBlock_;
   std::align(alignof(Slot), sizeof(Slot) * static_cast<size_t>(bucketCount_), aligned, bytes);
   slots_ = static_cast<Slot*>(aligned);
+  allocator_.first = reinterpret_cast<const char*>(slots_);
+  allocator_.end = reinterpret_cast<const char*>(slots_ + bucketCount_);
+}
+
+void* HshStkMap::SlotAllocator::Reallocate(void** block, size_t size) {
+  if (!OnSlot(*block)) return SystemAllocator::Instance()->Reallocate(block, size);
+  void* moved = SystemAllocator::Instance()->Allocate(size);
+  std::memcpy(moved, *block, std::min(size, static_cast<size_t>(room)));
+  *block = moved;
+  return moved;
+}
+
+void HshStkMap::SlotAllocator::Free(void** block) {
+  if (OnSlot(*block))
+    *block = nullptr;
+  else
+    SystemAllocator::Instance()->Free(block);
 }
 
 HshStkMap::~HshStkMap() {
@@ -69,7 +89,7 @@ HshStkMap::~HshStkMap() {
 
 MemoryStack* HshStkMap::MakeBucket(uint32_t bucket) {
   if (!made_[bucket]) {
-    new (&slots_[bucket]) Slot(bucketGrowth_);
+    new (&slots_[bucket]) Slot(bucketGrowth_, &allocator_);
     made_[bucket] = 1;
   }
   return &slots_[bucket].stack;

@@ -566,6 +566,90 @@ TEST(HshStkMap, BucketsComeFromOneHashCallOnlyWhileEveryKeyAgrees) {
   }
 }
 
+// A short bucket's entries sit beside its prints until they outgrow that room (a number that
+// depends on the entry's size), then move to the heap: across that bound, up and down, for
+// entry sizes from a bare key to one that never fits, every entry keeps its value and place, a
+// stack's block handed to a caller is its own, and a stack written behind the map's back is seen.
+TEST(HshStkMap, EntriesKeepTheirPlaceAcrossTheirRoomsBound) {
+  for (int32_t valueSize : {0, 4, 8, 36, 68}) {
+    SCOPED_TRACE(valueSize);
+    const int32_t entrySize = 4 + valueSize;
+    HshStkMap m(4, valueSize, &IdentityAccessor, &CompareIntKeys, 1, 1, &FindSlotBinary, 2, 4, &HashInt);
+    std::map<int32_t, std::vector<char>> model;
+    auto valueOf = [&](int32_t k) {
+      std::vector<char> v(static_cast<size_t>(valueSize));
+      for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<char>(k * 7 + static_cast<int32_t>(i));
+      return v;
+    };
+    // The walk, not the count: entries taken or pushed behind the map's back are not counted.
+    auto check = [&] {
+      for (auto& [k, v] : model) {
+        std::vector<char> got(static_cast<size_t>(valueSize) + 1, 0x55);
+        ASSERT_EQ(m.Lookup(&k, got.data(), nullptr), 1) << k;
+        ASSERT_TRUE(std::equal(v.begin(), v.end(), got.begin())) << k;
+        ASSERT_EQ(got.back(), 0x55) << k;
+      }
+      // Bucket 0 then bucket 1 (keys 8 apart share one), keys ascending in each.
+      std::vector<int32_t> walk, want;
+      std::unique_ptr<MapCursor> c(m.NewCursor(nullptr, nullptr, nullptr));
+      char* e;
+      while (c->Next(&e)) walk.push_back(KeyAt(e));
+      for (int32_t bucket : {0, 1})
+        for (auto& [k, v] : model)
+          if (HashInt(&k, 2) == static_cast<uint32_t>(bucket)) want.push_back(k);
+      ASSERT_EQ(walk, want);
+    };
+    // Bucket 0 grows one entry at a time past the room and past the first line's prints.
+    for (int32_t i = 0; i < 20; ++i) {
+      int32_t k = i * 8;
+      std::vector<char> v = valueOf(k);
+      m.Add(&k, v.data());
+      model[k] = v;
+      check();
+    }
+    for (int32_t i = 19; i >= 0; i -= 2) {
+      int32_t k = i * 8;
+      ASSERT_EQ(m.RemoveByKey(&k, nullptr, nullptr), 1);
+      model.erase(k);
+      check();
+    }
+    // Bucket 1 within its room: its block, taken, is the caller's; the bucket fills again.
+    for (int32_t i = 0; i < 3; ++i) {
+      int32_t k = i * 8 + 4;
+      std::vector<char> v = valueOf(k);
+      m.Add(&k, v.data());
+    }
+    int32_t four = 4;
+    MemoryStack* bucket = m.EntryStack(&four, 1);
+    int32_t size = 0;
+    char* block = bucket->TakeBlock(&size);
+    ASSERT_EQ(size, 3 * entrySize);
+    std::vector<char> taken(block, block + size);
+    for (int32_t i = 0; i < 3; ++i) {
+      int32_t k = i * 8 + 4;
+      std::vector<char> v = valueOf(k);
+      ASSERT_EQ(m.Add(&k, v.data()), 0);  // the bucket was emptied
+      model[k] = v;
+    }
+    EXPECT_TRUE(std::equal(taken.begin(), taken.end(), block));
+    void* owned = block;
+    bucket->GetAllocator()->Free(&owned);
+    check();
+    // An entry pushed behind the map's back onto a short bucket.
+    int32_t pushedKey = 100 * 8 + 4;
+    std::vector<char> pushed(static_cast<size_t>(entrySize));
+    std::memcpy(pushed.data(), &pushedKey, 4);
+    std::vector<char> pv = valueOf(pushedKey);
+    std::copy(pv.begin(), pv.end(), pushed.begin() + 4);
+    m.EntryStack(&pushedKey, 1)->Push(pushed.data(), entrySize);
+    model[pushedKey] = pv;
+    check();
+    m.Clear();
+    model.clear();
+    check();
+  }
+}
+
 // Look-ups and removals of keys that are not there leave the table as it was: no bucket made.
 TEST(HashMaps, MissesMakeNoBucket) {
   HshStkMap stk(4, 4, &IdentityAccessor, &CompareIntKeys, 1, 1, &FindSlotBinary, 16, 16, &HashInt);
@@ -786,7 +870,9 @@ TEST(HashMaps, ModelCheckAcrossBucketCounts) {
                         {true, 4, 3000, &IdentityAccessor},    {true, 4096, 6000, &IdentityAccessor},
                         {true, 1 << 16, 6000, &IdentityAccessor}, {true, 4, 3000, call},
                         // Buckets that grow and drain across the bounds of the bytes' places.
-                        {false, 50, 1200, &IdentityAccessor}, {false, 9, 1200, &IdentityAccessor}};
+                        {false, 50, 1200, &IdentityAccessor}, {false, 9, 1200, &IdentityAccessor},
+                        // Buckets of about the number of entries that fit beside their prints.
+                        {false, 150, 1200, &IdentityAccessor}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.chunks ? "HshChkMap " : "HshStkMap ") << c.buckets
                                       << (c.keyOf == call ? " through a call" : ""));

@@ -68,14 +68,43 @@ class ORV_API HshStkMap : public StackMap {
   static constexpr int32_t kWidePrints = 64;
   static constexpr int32_t kPrintSpare = 64;
   static constexpr uint32_t kWideBuckets = 0x40000000;
+  // A bucket's first entries sit on its slot's second line while they fit there and are no more
+  // than the first line's prints (so that the line is never wanted for both): a look-up in a
+  // short bucket then reads two neighbouring lines, fetched together. Past that the stack moves
+  // to the heap for good.
+  class RoomStack : public MemoryStack {
+   public:
+    RoomStack(char* room, int32_t bytes, int32_t growth, Allocator* allocator) : MemoryStack(0, growth, allocator) {
+      if (bytes > 0) {
+        base_ = top_ = room;
+        end_ = room + bytes;
+      }
+    }
+  };
+  // The heap's, but a block on a slot's line is copied out when it grows and is never freed.
+  class SlotAllocator : public Allocator {
+   public:
+    void* Allocate(size_t size) override { return SystemAllocator::Instance()->Allocate(size); }
+    void* Reallocate(void** block, size_t size) override;
+    void Free(void** block) override;
+    const char* first = nullptr;
+    const char* end = nullptr;
+    int32_t room = 0;
+
+   private:
+    bool OnSlot(const void* block) const {
+      return static_cast<const char*>(block) >= first && static_cast<const char*>(block) < end;
+    }
+  };
   // The count, then the first bytes or (past kHeadPrints) the room and the bytes' address; the
-  // stack; the second line's bytes. made_ says which buckets have been written (and their slots
-  // made).
+  // stack; the second line's bytes or entries. made_ says which buckets have been written (and
+  // their slots made).
   struct alignas(64) Slot {
-    explicit Slot(int32_t growth) : stack(0, growth, SystemAllocator::Instance()) {}
+    Slot(int32_t growth, SlotAllocator* allocator)
+        : stack(reinterpret_cast<char*>(wide), allocator->room, growth, allocator) {}
     int32_t count = 0;
     uint8_t head[kHeadPrints] = {};
-    MemoryStack stack;
+    RoomStack stack;
     uint8_t wide[kWidePrints] = {};
 
     bool InHead() const { return count <= kHeadPrints; }
@@ -137,8 +166,10 @@ class ORV_API HshStkMap : public StackMap {
   // The count less one at a power of two, else 0.
   uint32_t bucketMask_;
   bool identityKeys_;
-  // Buckets expected past their first line's bytes: their second line is fetched with the first.
+  // Buckets expected past their first line's bytes, or entries on the second line: that line is
+  // fetched with the first.
   bool wideBuckets_;
+  SlotAllocator allocator_;
   bool printsServe_;
   // Every entry's key gives the same bucket from the wide hash as from the hash at the count:
   // a key's bucket is then found with the one call that gives its print. Not after a bucket's
