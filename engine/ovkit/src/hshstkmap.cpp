@@ -87,7 +87,7 @@ HshStkMap::~HshStkMap() {
   std::free(made_);
 }
 
-MemoryStack* HshStkMap::MakeBucket(uint32_t bucket) {
+inline HshStkMap::RoomStack* HshStkMap::MakeBucket(uint32_t bucket) {
   if (!made_[bucket]) {
     new (&slots_[bucket]) Slot(bucketGrowth_, &allocator_);
     made_[bucket] = 1;
@@ -266,7 +266,7 @@ int HshStkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
 int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
   const void* key = identityKeys_ ? item : keyOf_(item);
   uint32_t bucket = BucketIndex(key);
-  MemoryStack* stack = MakeBucket(bucket);
+  RoomStack* stack = MakeBucket(bucket);
   const uint32_t wide = Wide(key);
   const uint8_t print = PrintOf(wide);
   CheckDerived(bucket, wide);
@@ -300,7 +300,7 @@ int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
     PrintsOf(bucket);
     offset = static_cast<int32_t>(at - stack->Base());
   }
-  *entryOut = stack->Insert(nullptr, offset, entrySize_);
+  *entryOut = stack->Open(offset, entrySize_);
   ++count_;
   slots_[bucket].Insert(offset / entrySize_, print);
   return 0;

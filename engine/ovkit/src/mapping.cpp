@@ -42,6 +42,19 @@ inline void CopyBytes(void* to, const void* from, int32_t n) {
       std::memcpy(to, from, static_cast<size_t>(n));
   }
 }
+// The same where the two may overlap (a word is read whole before it is written).
+inline void MoveBytes(void* to, const void* from, int32_t n) {
+  switch (n) {
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    default:
+      std::memmove(to, from, static_cast<size_t>(n));
+  }
+}
 }  // namespace
 
 void Mapping::CopyOut(const char* entry, void* keyOut, void* valueOut) const {
@@ -126,8 +139,8 @@ void Mapping::SetFlags(int sorted, int unique) {
 int Mapping::Add(const void* key, const void* value, char** entryOut) {
   char* entry;
   int found = MapSlot(key, 0, &entry);
-  std::memmove(entry, key, static_cast<size_t>(keySize_));
-  if (value) std::memcpy(entry + keySize_, value, static_cast<size_t>(entrySize_ - keySize_));
+  MoveBytes(entry, key, keySize_);
+  if (value) CopyBytes(entry + keySize_, value, entrySize_ - keySize_);
   if (entryOut) *entryOut = entry;
   return found;
 }

@@ -80,6 +80,14 @@ class ORV_API HshStkMap : public StackMap {
         end_ = room + bytes;
       }
     }
+    // Insert's gap opened without its calls where the room is there.
+    char* Open(int32_t offset, int32_t count) {
+      if (end_ - top_ < count) return Insert(nullptr, offset, count);
+      char* at = base_ + offset;
+      std::memmove(at + count, at, static_cast<size_t>(top_ - at));
+      top_ += count;
+      return at;
+    }
   };
   // The heap's, but a block on a slot's line is copied out when it grows and is never freed.
   class SlotAllocator : public Allocator {
@@ -155,7 +163,7 @@ class ORV_API HshStkMap : public StackMap {
   [[gnu::always_inline]] inline char* FindKey(const void* key, uint32_t* bucketOut);
   // The same in a made bucket with the key's print known.
   [[gnu::always_inline]] inline char* FindPrinted(uint32_t bucket, const void* key, uint8_t print);
-  MemoryStack* MakeBucket(uint32_t bucket);
+  inline RoomStack* MakeBucket(uint32_t bucket);
 
   void* slotBlock_;
   Slot* slots_;
