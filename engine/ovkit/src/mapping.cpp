@@ -567,6 +567,10 @@ HshChkMap::HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
       entryStride_((std::max(entrySize_, kUnit) + kUnit - 1) / kUnit * kUnit) {
   MemChunk asEntries(entrySize_ * 8, entrySize_, 1, 1);
   bucketChunkSize_ = asEntries.ChunkSize() / asEntries.UnitSize() * kUnit;
+  // Where buckets far outnumber what their index is built for, most hold an entry or two: a
+  // bucket's chunks start at two units and double (units are taken lowest first across the
+  // chunks either way, so that walks give the same order).
+  if (int64_t{kIndexAfter} * buckets > kIndexAlways) bucketChunkSize_ = std::min(bucketChunkSize_, 2 * kUnit);
   slots_ = static_cast<Slot*>(std::calloc(static_cast<size_t>(buckets), sizeof(Slot)));
   if (!slots_) Sysmem::ThrowMemoryExhausted();
 }
