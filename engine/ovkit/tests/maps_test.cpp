@@ -965,7 +965,8 @@ TEST(HashMaps, ModelCheckAcrossBucketCounts) {
 
 // The order a chunk map's walk gives (units reused after removals and unmapping, the index of a
 // unique map) is the one it has always given: pinned from an earlier build, for a map that allows
-// duplicates and one that does not.
+// duplicates and one that does not, of few buckets and of far more buckets than entries (whose
+// buckets lay out their units in smaller chunks).
 TEST(HashMaps, AChunkMapWalksInTheOrderItAlwaysGave) {
   const std::vector<std::pair<int32_t, int32_t>> wanted[2] = {
       {
@@ -976,8 +977,18 @@ TEST(HashMaps, AChunkMapWalksInTheOrderItAlwaysGave) {
       {
       {0, 46}, {9, 45}, {15, 52}, {6, 53}, {12, 37}, {3, 38}, {18, 44}, {21, 59}, {14, 47}, {20, 54}, {11, 55},
       {2, 56}, {17, 39}, {8, 40}, {10, 50}, {1, 51}, {13, 42}, {7, 58}, {4, 43}, {16, 57}}};
-  for (int unique : {0, 1}) {
-    HshChkMap m(4, 4, &IdentityAccessor, &CompareIntKeys, unique, 3, &HashInt);
+  const std::vector<std::pair<int32_t, int32_t>> sparse[2] = {
+      {{0, 0}, {0, 23}, {0, 46}, {1, 51}, {1, 28}, {2, 33}, {2, 56}, {3, 15}, {3, 38}, {4, 20}, {4, 43}, {5, 25},
+       {5, 48}, {6, 53}, {6, 30}, {7, 12}, {7, 35}, {7, 58}, {8, 40}, {9, 45}, {10, 50}, {11, 32}, {11, 55},
+       {12, 14}, {12, 37}, {13, 19}, {13, 42}, {14, 1}, {14, 24}, {14, 47}, {15, 52}, {15, 29}, {16, 34},
+       {16, 57}, {17, 16}, {17, 39}, {18, 21}, {18, 44}, {19, 49}, {20, 31}, {20, 54}, {21, 59}, {21, 36},
+       {22, 41}},
+      {{0, 46}, {1, 51}, {2, 56}, {3, 38}, {4, 43}, {6, 53}, {7, 58}, {8, 40}, {9, 45}, {10, 50}, {11, 55},
+       {12, 37}, {13, 42}, {14, 47}, {15, 52}, {16, 57}, {17, 39}, {18, 44}, {20, 54}, {21, 59}}};
+  const std::pair<int32_t, int> cases[] = {{3, 0}, {3, 1}, {1 << 12, 0}, {1 << 12, 1}};
+  for (auto [buckets, unique] : cases) {
+    SCOPED_TRACE(buckets);
+    HshChkMap m(4, 4, &IdentityAccessor, &CompareIntKeys, unique, buckets, &HashInt);
     for (int32_t i = 0; i < 60; ++i) {
       int32_t k = (i * 37 % 23) * 4, v = i;
       m.Add(&k, &v);
@@ -993,6 +1004,6 @@ TEST(HashMaps, AChunkMapWalksInTheOrderItAlwaysGave) {
     EXPECT_EQ(m.Indexed(), unique == 1);
     std::vector<std::pair<int32_t, int32_t>> got;
     for (auto [k, v] : Walk(m)) got.emplace_back(k / 4, v);
-    EXPECT_EQ(got, wanted[unique]) << unique;
+    EXPECT_EQ(got, (buckets == 3 ? wanted : sparse)[unique]) << unique;
   }
 }
