@@ -700,12 +700,22 @@ inline uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B
 
 inline char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
   const bool identity = identityKeys_;
+  // Identical key bytes compare equal under any order: four-byte keys in place are matched
+  // without the call, which then serves only keys equal in another form.
+  const bool words = identity && keySize_ == 4;
+  uint32_t word = 0;
+  if (words) std::memcpy(&word, key, 4);
   const uint32_t tag = Tag(wide);
   for (uint32_t i = Home(wide);; i = (i + 1) & indexMask_) {
     const IndexSlot s = index_[i];
     if (!s) return nullptr;
     if ((s >> kTagShift) != tag) continue;
     char* entry = EntryOf(s);
+    if (words) {
+      uint32_t there;
+      std::memcpy(&there, entry, 4);
+      if (there == word) return entry;
+    }
     if (compare_(key, identity ? entry : keyOf_(entry)) == 0) return entry;
   }
 }

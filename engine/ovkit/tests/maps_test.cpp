@@ -436,20 +436,30 @@ TEST(HshStkMap, LookupsFollowEveryChange) {
 }
 
 // A comparison may call keys of other bytes equal (here those the numeric hash drops): they are
-// found as before, in every place a bucket keeps its bytes and for every kind of look-up.
-TEST(HshStkMap, KeysEqualInAnotherFormAreFound) {
+// found as before, in every place a bucket keeps its bytes and for every kind of look-up, and
+// through a chunk map's index.
+TEST(HashMaps, KeysEqualInAnotherFormAreFound) {
   const Comparison loose = [](const void* a, const void* b) {
     int32_t x, y;
     std::memcpy(&x, a, 4);
     std::memcpy(&y, b, 4);
     return ThreeWay(x & ~3, y & ~3);
   };
-  for (int32_t perBucket : {3, 40, 200}) {
-    SCOPED_TRACE(perBucket);
-    HshStkMap m(4, 4, &IdentityAccessor, loose, 1, 1, &FindSlotBinary, 4, 4 * perBucket, &HashInt);
+  const std::pair<int32_t, bool> cases[] = {{3, false}, {40, false}, {200, false}, {3, true}, {40, true}, {200, true}};
+  for (auto [perBucket, chunks] : cases) {
+    SCOPED_TRACE(::testing::Message() << perBucket << (chunks ? " HshChkMap" : " HshStkMap"));
+    std::unique_ptr<Mapping> map;
+    if (chunks)
+      map.reset(new HshChkMap(4, 4, &IdentityAccessor, loose, 1, 4, &HashInt));
+    else
+      map.reset(new HshStkMap(4, 4, &IdentityAccessor, loose, 1, 1, &FindSlotBinary, 4, 4 * perBucket, &HashInt));
+    Mapping& m = *map;
     for (int32_t i = 0; i < 4 * perBucket; ++i) {
       int32_t k = i * 4, v = i;
       m.Add(&k, &v);
+    }
+    if (chunks) {
+      EXPECT_TRUE(static_cast<HshChkMap&>(m).Indexed());
     }
     for (int32_t i = 0; i < 4 * perBucket; ++i) {
       for (int32_t low : {0, 1, 3}) {
