@@ -29,21 +29,9 @@ Mapping::Mapping(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparis
 Mapping::~Mapping() = default;
 
 namespace {
-// Keys and values are mostly a word or two: copied without a call.
+// Keys and values are mostly a word or two: copied without a call. The two may overlap (a word
+// is read whole before it is written).
 inline void CopyBytes(void* to, const void* from, int32_t n) {
-  switch (n) {
-    case 4:
-      std::memcpy(to, from, 4);
-      return;
-    case 8:
-      std::memcpy(to, from, 8);
-      return;
-    default:
-      std::memcpy(to, from, static_cast<size_t>(n));
-  }
-}
-// The same where the two may overlap (a word is read whole before it is written).
-inline void MoveBytes(void* to, const void* from, int32_t n) {
   switch (n) {
     case 4:
       std::memcpy(to, from, 4);
@@ -139,7 +127,7 @@ void Mapping::SetFlags(int sorted, int unique) {
 int Mapping::Add(const void* key, const void* value, char** entryOut) {
   char* entry;
   int found = MapSlot(key, 0, &entry);
-  MoveBytes(entry, key, keySize_);
+  CopyBytes(entry, key, keySize_);
   if (value) CopyBytes(entry + keySize_, value, entrySize_ - keySize_);
   if (entryOut) *entryOut = entry;
   return found;
