@@ -33,9 +33,18 @@ HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
       bucketCount_(buckets > 0 ? buckets : 1),
       hash_(hash),
       identityKeys_(identityKeys || keyOf == &IdentityAccessor) {
+  const uint32_t n = static_cast<uint32_t>(bucketCount_);
+  bucketMask_ = (n & (n - 1)) == 0 ? n - 1 : 0;
+  // A count past the wide one: no key's bucket can be derived.
+  derived_ = n <= kWideBuckets;
+  // The search only ever changes to one the prints serve (a sort or the flags).
+  printsServe_ = search_ == &FindSlotBinary || search_ == &FindSlotLinear;
   bucketGrowth_ = (expectedEntries + bucketCount_ - 1) / bucketCount_ * entrySize_;
   if (bucketGrowth_ < entrySize_) bucketGrowth_ = entrySize_;
-  wideBuckets_ = bucketGrowth_ / entrySize_ > kHeadPrints;
+  // Entries on the second line: as many as fit and the first line has prints for.
+  const int32_t onLine = entrySize_ > 0 ? std::min(kWidePrints / entrySize_, kHeadPrints) : 0;
+  allocator_.room = onLine * entrySize_;
+  wideBuckets_ = bucketGrowth_ / entrySize_ > kHeadPrints || allocator_.room > 0;
   // Zeroed pages the system gives on first touch: a slot is made in place when its bucket is
   // first written, so a table sized for many buckets costs little until they are used.
   size_t bytes = sizeof(Slot) * static_cast<size_t>(bucketCount_) + alignof(Slot);
@@ -49,6 +58,23 @@ HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
   void* aligned = slotBlock_;
   std::align(alignof(Slot), sizeof(Slot) * static_cast<size_t>(bucketCount_), aligned, bytes);
   slots_ = static_cast<Slot*>(aligned);
+  allocator_.first = reinterpret_cast<const char*>(slots_);
+  allocator_.end = reinterpret_cast<const char*>(slots_ + bucketCount_);
+}
+
+void* HshStkMap::SlotAllocator::Reallocate(void** block, size_t size) {
+  if (!OnSlot(*block)) return SystemAllocator::Instance()->Reallocate(block, size);
+  void* moved = SystemAllocator::Instance()->Allocate(size);
+  std::memcpy(moved, *block, std::min(size, static_cast<size_t>(room)));
+  *block = moved;
+  return moved;
+}
+
+void HshStkMap::SlotAllocator::Free(void** block) {
+  if (OnSlot(*block))
+    *block = nullptr;
+  else
+    SystemAllocator::Instance()->Free(block);
 }
 
 HshStkMap::~HshStkMap() {
@@ -61,9 +87,9 @@ HshStkMap::~HshStkMap() {
   std::free(made_);
 }
 
-MemoryStack* HshStkMap::MakeBucket(uint32_t bucket) {
+inline HshStkMap::RoomStack* HshStkMap::MakeBucket(uint32_t bucket) {
   if (!made_[bucket]) {
-    new (&slots_[bucket]) Slot(bucketGrowth_);
+    new (&slots_[bucket]) Slot(bucketGrowth_, &allocator_);
     made_[bucket] = 1;
   }
   return &slots_[bucket].stack;
@@ -71,20 +97,14 @@ MemoryStack* HshStkMap::MakeBucket(uint32_t bucket) {
 
 MemoryStack* HshStkMap::EntryStack(const void* key, int forWriting) {
   uint32_t i = BucketIndex(key);
-  return forWriting ? MakeBucket(i) : Bucket(static_cast<int32_t>(i));
+  if (!forWriting) return Bucket(static_cast<int32_t>(i));
+  // Whatever keys the caller writes there, look-ups take buckets from the hash at the count.
+  stackHandedOut_ = true;
+  derived_ = false;
+  return MakeBucket(i);
 }
 
-namespace {
-constexpr int32_t kWideBuckets = 0x40000000;
-}  // namespace
-
-// Hashes such as the numeric one keep the key's low bits, which the bucket index takes: the
-// byte comes from the wide hash mixed, so that it differs between keys of one bucket.
-inline uint8_t HshStkMap::Print(const void* key) const {
-  return static_cast<uint8_t>((hash_(key, kWideBuckets) * 0x9E3779B1u) >> 24);
-}
-
-inline bool HshStkMap::PrintsServe() const { return search_ == &FindSlotBinary || search_ == &FindSlotLinear; }
+inline bool HshStkMap::PrintsServe() const { return printsServe_; }
 
 void HshStkMap::Slot::Insert(int32_t at, uint8_t print) {
   uint8_t* bytes;
@@ -150,16 +170,20 @@ inline HshStkMap::Slot& HshStkMap::PrintsOf(uint32_t bucket) {
   return slot;
 }
 
-inline char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
+inline char* HshStkMap::FindKey(const void* key, uint32_t* bucketOut) {
+  if (!PrintsServe()) {
+    const uint32_t bucket = *bucketOut = BucketIndex(key);
+    if (!made_[bucket]) return nullptr;
+    char* at;
+    return SearchIn(&slots_[bucket].stack, key, FindMode(), &at) ? at : nullptr;
+  }
+  const uint32_t wide = Wide(key);
+  const uint32_t bucket = *bucketOut = derived_ ? Derive(wide) : BucketIndex(key);
   if (!made_[bucket]) return nullptr;
   // A bucket expected past its first line's bytes: the second line is fetched beside the first,
   // not after the load of its address.
   if (wideBuckets_) __builtin_prefetch(slots_[bucket].wide);
-  if (!PrintsServe()) {
-    char* at;
-    return SearchIn(&slots_[bucket].stack, key, FindMode(), &at) ? at : nullptr;
-  }
-  return FindPrinted(bucket, key, Print(key));
+  return FindPrinted(bucket, key, PrintOf(wide));
 }
 
 inline char* HshStkMap::FindPrinted(uint32_t bucket, const void* key, uint8_t print) {
@@ -213,10 +237,14 @@ inline char* HshStkMap::FindPrinted(uint32_t bucket, const void* key, uint8_t pr
   return nullptr;
 }
 
-char* HshStkMap::Find(const void* key, int) { return FindIn(BucketIndex(key), key); }
+char* HshStkMap::Find(const void* key, int) {
+  uint32_t bucket;
+  return FindKey(key, &bucket);
+}
 
 int HshStkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
-  char* entry = FindIn(BucketIndex(key), key);
+  uint32_t bucket;
+  char* entry = FindKey(key, &bucket);
   if (!entry) return 0;
   // Keys and values of a word are copied without a call.
   if (keyOut) {
@@ -238,8 +266,10 @@ int HshStkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
 int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
   const void* key = identityKeys_ ? item : keyOf_(item);
   uint32_t bucket = BucketIndex(key);
-  MemoryStack* stack = MakeBucket(bucket);
-  const uint8_t print = Print(key);
+  RoomStack* stack = MakeBucket(bucket);
+  const uint32_t wide = Wide(key);
+  const uint8_t print = PrintOf(wide);
+  CheckDerived(bucket, wide);
   int32_t offset;
   if (unique_ && PrintsServe()) {
     // Found through the prints; else no entry of the bucket compares equal, and the new one
@@ -270,15 +300,15 @@ int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
     PrintsOf(bucket);
     offset = static_cast<int32_t>(at - stack->Base());
   }
-  *entryOut = stack->Insert(nullptr, offset, entrySize_);
+  *entryOut = stack->Open(offset, entrySize_);
   ++count_;
   slots_[bucket].Insert(offset / entrySize_, print);
   return 0;
 }
 
 int HshStkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
-  uint32_t bucket = BucketIndex(key);
-  char* at = FindIn(bucket, key);
+  uint32_t bucket;
+  char* at = FindKey(key, &bucket);
   if (!at) return 0;
   MemoryStack* stack = &slots_[bucket].stack;
   Slot& slot = PrintsOf(bucket);
@@ -310,7 +340,10 @@ char* HshStkMap::SetAt(int32_t index, const void* key, const void* value) {
   for (int32_t i = 0; i < bucketCount_; ++i) {
     MemoryStack* b = Bucket(i);
     if (b && entry >= b->Base() && entry < b->Top()) {
-      PrintsOf(static_cast<uint32_t>(i)).Bytes()[(entry - b->Base()) / entrySize_] = Print(keyOf_(entry));
+      const void* k = keyOf_(entry);
+      const uint32_t wide = Wide(k);
+      PrintsOf(static_cast<uint32_t>(i)).Bytes()[(entry - b->Base()) / entrySize_] = PrintOf(wide);
+      CheckDerived(BucketIndex(k), wide);
       break;
     }
   }
@@ -336,6 +369,7 @@ void HshStkMap::Clear() {
     slots_[i].Drop();
   }
   count_ = 0;
+  derived_ = !stackHandedOut_ && static_cast<uint32_t>(bucketCount_) <= kWideBuckets;
 }
 
 // A hash map has no last entry: these serve the entry that comes first in table order,
@@ -374,6 +408,15 @@ void HshStkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, 
   // A new accessor or a sort: the prints are made again as each bucket is next reached.
   for (int32_t i = 0; i < bucketCount_; ++i)
     if (made_[i]) slots_[i].Drop();
+  // Keys read through another accessor may hash elsewhere: each is checked again.
+  for (int32_t i = 0; i < bucketCount_ && derived_; ++i) {
+    if (!made_[i]) continue;
+    const MemoryStack& stack = slots_[i].stack;
+    for (int64_t at = 0; at + entrySize_ <= stack.Size() && derived_; at += entrySize_) {
+      const void* k = keyOf_(stack.Base() + at);
+      CheckDerived(BucketIndex(k), Wide(k));
+    }
+  }
   if (!sorted) return;
   for (int32_t i = 0; i < bucketCount_; ++i)
     if (made_[i] && slots_[i].stack.Size() > entrySize_)

@@ -29,7 +29,8 @@ Mapping::Mapping(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparis
 Mapping::~Mapping() = default;
 
 namespace {
-// Keys and values are mostly a word or two: copied without a call.
+// Keys and values are mostly a word or two: copied without a call. The two may overlap (a word
+// is read whole before it is written).
 inline void CopyBytes(void* to, const void* from, int32_t n) {
   switch (n) {
     case 4:
@@ -39,7 +40,7 @@ inline void CopyBytes(void* to, const void* from, int32_t n) {
       std::memcpy(to, from, 8);
       return;
     default:
-      std::memcpy(to, from, static_cast<size_t>(n));
+      std::memmove(to, from, static_cast<size_t>(n));
   }
 }
 }  // namespace
@@ -126,8 +127,8 @@ void Mapping::SetFlags(int sorted, int unique) {
 int Mapping::Add(const void* key, const void* value, char** entryOut) {
   char* entry;
   int found = MapSlot(key, 0, &entry);
-  std::memmove(entry, key, static_cast<size_t>(keySize_));
-  if (value) std::memcpy(entry + keySize_, value, static_cast<size_t>(entrySize_ - keySize_));
+  CopyBytes(entry, key, keySize_);
+  if (value) CopyBytes(entry + keySize_, value, entrySize_ - keySize_);
   if (entryOut) *entryOut = entry;
   return found;
 }
@@ -554,6 +555,10 @@ HshChkMap::HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
       entryStride_((std::max(entrySize_, kUnit) + kUnit - 1) / kUnit * kUnit) {
   MemChunk asEntries(entrySize_ * 8, entrySize_, 1, 1);
   bucketChunkSize_ = asEntries.ChunkSize() / asEntries.UnitSize() * kUnit;
+  // Where buckets far outnumber what their index is built for, most hold an entry or two: a
+  // bucket's chunks start at two units and double (units are taken lowest first across the
+  // chunks either way, so that walks give the same order).
+  if (int64_t{kIndexAfter} * buckets > kIndexAlways) bucketChunkSize_ = std::min(bucketChunkSize_, 2 * kUnit);
   slots_ = static_cast<Slot*>(std::calloc(static_cast<size_t>(buckets), sizeof(Slot)));
   if (!slots_) Sysmem::ThrowMemoryExhausted();
 }
@@ -683,12 +688,22 @@ inline uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B
 
 inline char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
   const bool identity = identityKeys_;
+  // Identical key bytes compare equal under any order: four-byte keys in place are matched
+  // without the call, which then serves only keys equal in another form.
+  const bool words = identity && keySize_ == 4;
+  uint32_t word = 0;
+  if (words) std::memcpy(&word, key, 4);
   const uint32_t tag = Tag(wide);
   for (uint32_t i = Home(wide);; i = (i + 1) & indexMask_) {
     const IndexSlot s = index_[i];
     if (!s) return nullptr;
     if ((s >> kTagShift) != tag) continue;
     char* entry = EntryOf(s);
+    if (words) {
+      uint32_t there;
+      std::memcpy(&there, entry, 4);
+      if (there == word) return entry;
+    }
     if (compare_(key, identity ? entry : keyOf_(entry)) == 0) return entry;
   }
 }

@@ -436,20 +436,30 @@ TEST(HshStkMap, LookupsFollowEveryChange) {
 }
 
 // A comparison may call keys of other bytes equal (here those the numeric hash drops): they are
-// found as before, in every place a bucket keeps its bytes and for every kind of look-up.
-TEST(HshStkMap, KeysEqualInAnotherFormAreFound) {
+// found as before, in every place a bucket keeps its bytes and for every kind of look-up, and
+// through a chunk map's index.
+TEST(HashMaps, KeysEqualInAnotherFormAreFound) {
   const Comparison loose = [](const void* a, const void* b) {
     int32_t x, y;
     std::memcpy(&x, a, 4);
     std::memcpy(&y, b, 4);
     return ThreeWay(x & ~3, y & ~3);
   };
-  for (int32_t perBucket : {3, 40, 200}) {
-    SCOPED_TRACE(perBucket);
-    HshStkMap m(4, 4, &IdentityAccessor, loose, 1, 1, &FindSlotBinary, 4, 4 * perBucket, &HashInt);
+  const std::pair<int32_t, bool> cases[] = {{3, false}, {40, false}, {200, false}, {3, true}, {40, true}, {200, true}};
+  for (auto [perBucket, chunks] : cases) {
+    SCOPED_TRACE(::testing::Message() << perBucket << (chunks ? " HshChkMap" : " HshStkMap"));
+    std::unique_ptr<Mapping> map;
+    if (chunks)
+      map.reset(new HshChkMap(4, 4, &IdentityAccessor, loose, 1, 4, &HashInt));
+    else
+      map.reset(new HshStkMap(4, 4, &IdentityAccessor, loose, 1, 1, &FindSlotBinary, 4, 4 * perBucket, &HashInt));
+    Mapping& m = *map;
     for (int32_t i = 0; i < 4 * perBucket; ++i) {
       int32_t k = i * 4, v = i;
       m.Add(&k, &v);
+    }
+    if (chunks) {
+      EXPECT_TRUE(static_cast<HshChkMap&>(m).Indexed());
     }
     for (int32_t i = 0; i < 4 * perBucket; ++i) {
       for (int32_t low : {0, 1, 3}) {
@@ -469,6 +479,184 @@ TEST(HshStkMap, KeysEqualInAnotherFormAreFound) {
     EXPECT_EQ(m.RemoveByKey(&four, &v, nullptr), 1);
     EXPECT_EQ(v, 7);
     EXPECT_EQ(m.Count(), 4 * perBucket - 1);
+  }
+}
+
+// Look-ups take a key's bucket from the one hash call that gives its print only while every key
+// the map holds gives the same bucket both ways. A hash where keys with the top bit differ at the
+// wide count (their bucket is the next one there) must turn that off however such a key comes in:
+// an add, a key set in place, a stack written behind the map's back or another accessor; every
+// key is found all along, and a clear lets the single call serve again.
+TEST(HshStkMap, BucketsComeFromOneHashCallOnlyWhileEveryKeyAgrees) {
+  const HashFunction skewed = [](const void* key, int32_t buckets) {
+    uint32_t k;
+    std::memcpy(&k, key, 4);
+    uint32_t h = Hashing::HashNumber(key, buckets);
+    return buckets == 1 << 30 && (k >> 31) ? h + 1 : h;
+  };
+  const uint32_t top = 0x80000000u;
+  enum Way { kAdd, kSetAt, kPushed, kAccessor };
+  for (Way way : {kAdd, kSetAt, kPushed, kAccessor}) {
+    SCOPED_TRACE(way);
+    HshStkMap m(4, 4, &IdentityAccessor, &CompareIntKeys, 1, 1, &FindSlotBinary, 16, 200, skewed);
+    std::map<int32_t, int32_t> model;
+    auto check = [&] {
+      for (auto [k, v] : model) {
+        int32_t got = -1;
+        ASSERT_EQ(m.Lookup(&k, &got, nullptr), 1) << k;
+        ASSERT_EQ(got, v) << k;
+        ASSERT_NE(m.Find(&k), nullptr) << k;
+      }
+      for (int32_t i = 0; i < 400; ++i) {
+        int32_t k = i * 4 + 1, got = -1;
+        ASSERT_EQ(m.Lookup(&k, &got, nullptr), 0) << k;
+      }
+    };
+    for (int32_t i = 0; i < 200; ++i) {
+      int32_t k = i * 4, v = i;
+      m.Add(&k, &v);
+      model[k] = v;
+    }
+    EXPECT_TRUE(m.BucketsFromWideHash());
+    check();
+    // The disagreeing key lands in the bucket of 8 * 4 (16 buckets: keys 64 apart share one).
+    int32_t odd = static_cast<int32_t>((8u * 4 + 64 * 1000) | top), v = -9;
+    switch (way) {
+      case kAdd:
+        m.Add(&odd, &v);
+        model[odd] = v;
+        break;
+      case kSetAt: {
+        int32_t index = 0;
+        while (KeyAt(m.GetNthSlot(index)) != 8 * 4) ++index;
+        ASSERT_NE(m.SetAt(index, &odd, &v), nullptr);
+        model.erase(8 * 4);
+        model[odd] = v;
+        break;
+      }
+      case kPushed: {
+        int32_t entry[2] = {odd, v}, near = 8 * 4;
+        m.EntryStack(&near, 1)->Insert(entry, 0, 8);
+        model[odd] = v;
+        break;
+      }
+      case kAccessor: {
+        // Keys read with the top bit set: every entry now disagrees.
+        const KeyAccessor topped = [](const void* item) -> const void* {
+          static thread_local int32_t k;
+          std::memcpy(&k, item, 4);
+          k = static_cast<int32_t>(static_cast<uint32_t>(k) | 0x80000000u);
+          return &k;
+        };
+        m.Reinitialize(topped, &CompareIntKeys, 1, 1);
+        EXPECT_FALSE(m.BucketsFromWideHash());
+        m.Reinitialize(&IdentityAccessor, &CompareIntKeys, 1, 1);
+        m.Add(&odd, &v);
+        model[odd] = v;
+        break;
+      }
+    }
+    EXPECT_FALSE(m.BucketsFromWideHash());
+    check();
+    int32_t gone = -1;
+    EXPECT_EQ(m.RemoveByKey(&odd, &gone, nullptr), 1);
+    EXPECT_EQ(gone, v);
+    model.erase(odd);
+    check();
+    m.Clear();
+    model.clear();
+    // Cleared, the map serves from the one call again unless a stack was handed out.
+    EXPECT_EQ(m.BucketsFromWideHash(), way != kPushed);
+    for (int32_t i = 0; i < 50; ++i) {
+      int32_t k = i * 4, val = i;
+      m.Add(&k, &val);
+      model[k] = val;
+    }
+    check();
+  }
+}
+
+// A short bucket's entries sit beside its prints until they outgrow that room (a number that
+// depends on the entry's size), then move to the heap: across that bound, up and down, for
+// entry sizes from a bare key to one that never fits, every entry keeps its value and place, a
+// stack's block handed to a caller is its own, and a stack written behind the map's back is seen.
+TEST(HshStkMap, EntriesKeepTheirPlaceAcrossTheirRoomsBound) {
+  for (int32_t valueSize : {0, 4, 8, 36, 68}) {
+    SCOPED_TRACE(valueSize);
+    const int32_t entrySize = 4 + valueSize;
+    HshStkMap m(4, valueSize, &IdentityAccessor, &CompareIntKeys, 1, 1, &FindSlotBinary, 2, 4, &HashInt);
+    std::map<int32_t, std::vector<char>> model;
+    auto valueOf = [&](int32_t k) {
+      std::vector<char> v(static_cast<size_t>(valueSize));
+      for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<char>(k * 7 + static_cast<int32_t>(i));
+      return v;
+    };
+    // The walk, not the count: entries taken or pushed behind the map's back are not counted.
+    auto check = [&] {
+      for (auto& [k, v] : model) {
+        std::vector<char> got(static_cast<size_t>(valueSize) + 1, 0x55);
+        ASSERT_EQ(m.Lookup(&k, got.data(), nullptr), 1) << k;
+        ASSERT_TRUE(std::equal(v.begin(), v.end(), got.begin())) << k;
+        ASSERT_EQ(got.back(), 0x55) << k;
+      }
+      // Bucket 0 then bucket 1 (keys 8 apart share one), keys ascending in each.
+      std::vector<int32_t> walk, want;
+      std::unique_ptr<MapCursor> c(m.NewCursor(nullptr, nullptr, nullptr));
+      char* e;
+      while (c->Next(&e)) walk.push_back(KeyAt(e));
+      for (int32_t bucket : {0, 1})
+        for (auto& [k, v] : model)
+          if (HashInt(&k, 2) == static_cast<uint32_t>(bucket)) want.push_back(k);
+      ASSERT_EQ(walk, want);
+    };
+    // Bucket 0 grows one entry at a time past the room and past the first line's prints.
+    for (int32_t i = 0; i < 20; ++i) {
+      int32_t k = i * 8;
+      std::vector<char> v = valueOf(k);
+      m.Add(&k, v.data());
+      model[k] = v;
+      check();
+    }
+    for (int32_t i = 19; i >= 0; i -= 2) {
+      int32_t k = i * 8;
+      ASSERT_EQ(m.RemoveByKey(&k, nullptr, nullptr), 1);
+      model.erase(k);
+      check();
+    }
+    // Bucket 1 within its room: its block, taken, is the caller's; the bucket fills again.
+    for (int32_t i = 0; i < 3; ++i) {
+      int32_t k = i * 8 + 4;
+      std::vector<char> v = valueOf(k);
+      m.Add(&k, v.data());
+    }
+    int32_t four = 4;
+    MemoryStack* bucket = m.EntryStack(&four, 1);
+    int32_t size = 0;
+    char* block = bucket->TakeBlock(&size);
+    ASSERT_EQ(size, 3 * entrySize);
+    std::vector<char> taken(block, block + size);
+    for (int32_t i = 0; i < 3; ++i) {
+      int32_t k = i * 8 + 4;
+      std::vector<char> v = valueOf(k);
+      ASSERT_EQ(m.Add(&k, v.data()), 0);  // the bucket was emptied
+      model[k] = v;
+    }
+    EXPECT_TRUE(std::equal(taken.begin(), taken.end(), block));
+    void* owned = block;
+    bucket->GetAllocator()->Free(&owned);
+    check();
+    // An entry pushed behind the map's back onto a short bucket.
+    int32_t pushedKey = 100 * 8 + 4;
+    std::vector<char> pushed(static_cast<size_t>(entrySize));
+    std::memcpy(pushed.data(), &pushedKey, 4);
+    std::vector<char> pv = valueOf(pushedKey);
+    std::copy(pv.begin(), pv.end(), pushed.begin() + 4);
+    m.EntryStack(&pushedKey, 1)->Push(pushed.data(), entrySize);
+    model[pushedKey] = pv;
+    check();
+    m.Clear();
+    model.clear();
+    check();
   }
 }
 
@@ -692,7 +880,9 @@ TEST(HashMaps, ModelCheckAcrossBucketCounts) {
                         {true, 4, 3000, &IdentityAccessor},    {true, 4096, 6000, &IdentityAccessor},
                         {true, 1 << 16, 6000, &IdentityAccessor}, {true, 4, 3000, call},
                         // Buckets that grow and drain across the bounds of the bytes' places.
-                        {false, 50, 1200, &IdentityAccessor}, {false, 9, 1200, &IdentityAccessor}};
+                        {false, 50, 1200, &IdentityAccessor}, {false, 9, 1200, &IdentityAccessor},
+                        // Buckets of about the number of entries that fit beside their prints.
+                        {false, 150, 1200, &IdentityAccessor}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.chunks ? "HshChkMap " : "HshStkMap ") << c.buckets
                                       << (c.keyOf == call ? " through a call" : ""));
@@ -785,7 +975,8 @@ TEST(HashMaps, ModelCheckAcrossBucketCounts) {
 
 // The order a chunk map's walk gives (units reused after removals and unmapping, the index of a
 // unique map) is the one it has always given: pinned from an earlier build, for a map that allows
-// duplicates and one that does not.
+// duplicates and one that does not, of few buckets and of far more buckets than entries (whose
+// buckets lay out their units in smaller chunks).
 TEST(HashMaps, AChunkMapWalksInTheOrderItAlwaysGave) {
   const std::vector<std::pair<int32_t, int32_t>> wanted[2] = {
       {
@@ -796,8 +987,18 @@ TEST(HashMaps, AChunkMapWalksInTheOrderItAlwaysGave) {
       {
       {0, 46}, {9, 45}, {15, 52}, {6, 53}, {12, 37}, {3, 38}, {18, 44}, {21, 59}, {14, 47}, {20, 54}, {11, 55},
       {2, 56}, {17, 39}, {8, 40}, {10, 50}, {1, 51}, {13, 42}, {7, 58}, {4, 43}, {16, 57}}};
-  for (int unique : {0, 1}) {
-    HshChkMap m(4, 4, &IdentityAccessor, &CompareIntKeys, unique, 3, &HashInt);
+  const std::vector<std::pair<int32_t, int32_t>> sparse[2] = {
+      {{0, 0}, {0, 23}, {0, 46}, {1, 51}, {1, 28}, {2, 33}, {2, 56}, {3, 15}, {3, 38}, {4, 20}, {4, 43}, {5, 25},
+       {5, 48}, {6, 53}, {6, 30}, {7, 12}, {7, 35}, {7, 58}, {8, 40}, {9, 45}, {10, 50}, {11, 32}, {11, 55},
+       {12, 14}, {12, 37}, {13, 19}, {13, 42}, {14, 1}, {14, 24}, {14, 47}, {15, 52}, {15, 29}, {16, 34},
+       {16, 57}, {17, 16}, {17, 39}, {18, 21}, {18, 44}, {19, 49}, {20, 31}, {20, 54}, {21, 59}, {21, 36},
+       {22, 41}},
+      {{0, 46}, {1, 51}, {2, 56}, {3, 38}, {4, 43}, {6, 53}, {7, 58}, {8, 40}, {9, 45}, {10, 50}, {11, 55},
+       {12, 37}, {13, 42}, {14, 47}, {15, 52}, {16, 57}, {17, 39}, {18, 44}, {20, 54}, {21, 59}}};
+  const std::pair<int32_t, int> cases[] = {{3, 0}, {3, 1}, {1 << 12, 0}, {1 << 12, 1}};
+  for (auto [buckets, unique] : cases) {
+    SCOPED_TRACE(buckets);
+    HshChkMap m(4, 4, &IdentityAccessor, &CompareIntKeys, unique, buckets, &HashInt);
     for (int32_t i = 0; i < 60; ++i) {
       int32_t k = (i * 37 % 23) * 4, v = i;
       m.Add(&k, &v);
@@ -813,6 +1014,6 @@ TEST(HashMaps, AChunkMapWalksInTheOrderItAlwaysGave) {
     EXPECT_EQ(m.Indexed(), unique == 1);
     std::vector<std::pair<int32_t, int32_t>> got;
     for (auto [k, v] : Walk(m)) got.emplace_back(k / 4, v);
-    EXPECT_EQ(got, wanted[unique]) << unique;
+    EXPECT_EQ(got, (buckets == 3 ? wanted : sparse)[unique]) << unique;
   }
 }

@@ -52,6 +52,9 @@ class ORV_API HshStkMap : public StackMap {
     uint32_t index = hash_(key, bucketCount_);
     return index < static_cast<uint32_t>(bucketCount_) ? index : index % static_cast<uint32_t>(bucketCount_);
   }
+  // Whether look-ups take the bucket from the print's wide hash (one call of the hash), as every
+  // entry's key has so far given the same bucket both ways.
+  bool BucketsFromWideHash() const { return derived_; }
 
  private:
   // One byte per entry, in the entry order of its bucket, from the key's hash at a wide bucket
@@ -64,14 +67,52 @@ class ORV_API HshStkMap : public StackMap {
   static constexpr int32_t kHeadPrints = 12;
   static constexpr int32_t kWidePrints = 64;
   static constexpr int32_t kPrintSpare = 64;
+  static constexpr uint32_t kWideBuckets = 0x40000000;
+  // A bucket's first entries sit on its slot's second line while they fit there and are no more
+  // than the first line's prints (so that the line is never wanted for both): a look-up in a
+  // short bucket then reads two neighbouring lines, fetched together. Past that the stack moves
+  // to the heap for good.
+  class RoomStack : public MemoryStack {
+   public:
+    RoomStack(char* room, int32_t bytes, int32_t growth, Allocator* allocator) : MemoryStack(0, growth, allocator) {
+      if (bytes > 0) {
+        base_ = top_ = room;
+        end_ = room + bytes;
+      }
+    }
+    // Insert's gap opened without its calls where the room is there.
+    char* Open(int32_t offset, int32_t count) {
+      if (end_ - top_ < count) return Insert(nullptr, offset, count);
+      char* at = base_ + offset;
+      std::memmove(at + count, at, static_cast<size_t>(top_ - at));
+      top_ += count;
+      return at;
+    }
+  };
+  // The heap's, but a block on a slot's line is copied out when it grows and is never freed.
+  class SlotAllocator : public Allocator {
+   public:
+    void* Allocate(size_t size) override { return SystemAllocator::Instance()->Allocate(size); }
+    void* Reallocate(void** block, size_t size) override;
+    void Free(void** block) override;
+    const char* first = nullptr;
+    const char* end = nullptr;
+    int32_t room = 0;
+
+   private:
+    bool OnSlot(const void* block) const {
+      return static_cast<const char*>(block) >= first && static_cast<const char*>(block) < end;
+    }
+  };
   // The count, then the first bytes or (past kHeadPrints) the room and the bytes' address; the
-  // stack; the second line's bytes. made_ says which buckets have been written (and their slots
-  // made).
+  // stack; the second line's bytes or entries. made_ says which buckets have been written (and
+  // their slots made).
   struct alignas(64) Slot {
-    explicit Slot(int32_t growth) : stack(0, growth, SystemAllocator::Instance()) {}
+    Slot(int32_t growth, SlotAllocator* allocator)
+        : stack(reinterpret_cast<char*>(wide), allocator->room, growth, allocator) {}
     int32_t count = 0;
     uint8_t head[kHeadPrints] = {};
-    MemoryStack stack;
+    RoomStack stack;
     uint8_t wide[kWidePrints] = {};
 
     bool InHead() const { return count <= kHeadPrints; }
@@ -97,7 +138,20 @@ class ORV_API HshStkMap : public StackMap {
     void Drop();
   };
   static_assert(sizeof(Slot) == 128, "a slot is two lines");
-  inline uint8_t Print(const void* key) const;
+  // The hash at a wide bucket count, the print made from it, and the bucket it gives where the
+  // hash is a remainder of one value (as the usual hashes are at power-of-two counts).
+  uint32_t Wide(const void* key) const { return hash_(key, static_cast<int32_t>(kWideBuckets)); }
+  // Hashes such as the numeric one keep the key's low bits, which the bucket index takes: the
+  // byte comes from the wide hash mixed, so that it differs between keys of one bucket.
+  static uint8_t PrintOf(uint32_t wide) { return static_cast<uint8_t>((wide * 0x9E3779B1u) >> 24); }
+  uint8_t Print(const void* key) const { return PrintOf(Wide(key)); }
+  uint32_t Derive(uint32_t wide) const {
+    return bucketMask_ ? wide & bucketMask_ : wide % static_cast<uint32_t>(bucketCount_);
+  }
+  // Keeps look-ups on the wide hash only while the key's bucket is the one it derives.
+  void CheckDerived(uint32_t bucket, uint32_t wide) {
+    if (Derive(wide) != bucket) derived_ = false;
+  }
   // Whether the map's search gives the first match in entry order, as a walk over the prints
   // does (so that the prints may serve in its place).
   inline bool PrintsServe() const;
@@ -105,11 +159,11 @@ class ORV_API HshStkMap : public StackMap {
   // (after a sort, or a stack changed behind the map's back).
   inline Slot& PrintsOf(uint32_t bucket);
   [[gnu::noinline]] void Reprint(uint32_t bucket);
-  // The entry Find gives for the key in the bucket, or null.
-  [[gnu::always_inline]] inline char* FindIn(uint32_t bucket, const void* key);
+  // The entry Find gives for the key, or null; its bucket through the pointer.
+  [[gnu::always_inline]] inline char* FindKey(const void* key, uint32_t* bucketOut);
   // The same in a made bucket with the key's print known.
   [[gnu::always_inline]] inline char* FindPrinted(uint32_t bucket, const void* key, uint8_t print);
-  MemoryStack* MakeBucket(uint32_t bucket);
+  inline RoomStack* MakeBucket(uint32_t bucket);
 
   void* slotBlock_;
   Slot* slots_;
@@ -117,9 +171,19 @@ class ORV_API HshStkMap : public StackMap {
   int32_t bucketCount_;
   int32_t bucketGrowth_;
   HashFunction hash_;
+  // The count less one at a power of two, else 0.
+  uint32_t bucketMask_;
   bool identityKeys_;
-  // Buckets expected past their first line's bytes: their second line is fetched with the first.
+  // Buckets expected past their first line's bytes, or entries on the second line: that line is
+  // fetched with the first.
   bool wideBuckets_;
+  SlotAllocator allocator_;
+  bool printsServe_;
+  // Every entry's key gives the same bucket from the wide hash as from the hash at the count:
+  // a key's bucket is then found with the one call that gives its print. Not after a bucket's
+  // stack was handed out for writing, as the map no longer knows what keys it holds.
+  bool derived_;
+  bool stackHandedOut_ = false;
 };
 
 class HshStkMapCursor : public MapCursor {
