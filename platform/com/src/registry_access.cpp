@@ -1,5 +1,6 @@
 #include "registry_access.h"
 
+#include <cstring>
 #include <vector>
 
 #include "win32/errors.h"
@@ -8,19 +9,36 @@
 
 namespace pel::com::internal {
 
-bool ReadClassesRootValue(const std::string& key, const std::string& valueName, std::string* out) {
+namespace {
+
+// A text value of an open key. Each query is a registry transaction of its own, so the value is
+// read into a buffer that holds the common ones (class ids, paths, models) at once; only a longer
+// one takes a second query, of the size the first gave.
+bool QueryText(HKEY h, const std::string& valueName, std::string* out) {
+  const char* name = valueName.empty() ? nullptr : valueName.c_str();
+  char first[512];
+  std::vector<char> longer;
+  const char* data = first;
+  DWORD type = 0, size = sizeof first;
+  LONG rc = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(first), &size);
+  if (rc == ERROR_MORE_DATA) {
+    longer.assign(size + 1, 0);
+    data = longer.data();
+    rc = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(longer.data()), &size);
+  }
+  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  out->assign(data, strnlen(data, size));
+  return true;
+}
+
+}  // namespace
+
+bool ReadClassesRootValue(const std::string& key, const std::string& valueName, std::string* out,
+                          const std::string& alsoName, std::string* also) {
   HKEY h = nullptr;
   if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
-  DWORD type = 0, size = 0;
-  const char* name = valueName.empty() ? nullptr : valueName.c_str();
-  bool ok = RegQueryValueExA(h, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-            (type == REG_SZ || type == REG_EXPAND_SZ);
-  if (ok) {
-    std::vector<char> buf(size + 1, 0);
-    DWORD got = size;
-    ok = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &got) == ERROR_SUCCESS;
-    if (ok) out->assign(buf.data());
-  }
+  bool ok = QueryText(h, valueName, out);
+  if (ok && also && !QueryText(h, alsoName, also)) also->clear();
   RegCloseKey(h);
   return ok;
 }

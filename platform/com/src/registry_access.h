@@ -6,7 +6,9 @@
 
 namespace pel::com::internal {
 
-bool ReadClassesRootValue(const std::string& key, const std::string& valueName, std::string* out);
+// A text value of a key; with `also`, a second value of the same key, empty when it has none.
+bool ReadClassesRootValue(const std::string& key, const std::string& valueName, std::string* out,
+                          const std::string& alsoName = {}, std::string* also = nullptr);
 bool WriteClassesRootValue(const std::string& key, const std::string& valueName, const std::string& value);
 // Removes a key with everything below it; true also when it does not exist.
 bool DeleteClassesRootTree(const std::string& key);

@@ -91,13 +91,12 @@ HRESULT ClassFromProgId(const char* progId, CLSID* clsid) {
 
 HRESULT InprocServerPath(REFCLSID clsid, std::string* path, std::string* threadingModel) {
   std::string key = "CLSID\\" + GuidToString(clsid) + "\\InprocServer32";
-  std::string value;
-  if (!internal::ReadClassesRootValue(key, "", &value) || value.empty()) return REGDB_E_CLASSNOTREG;
+  std::string value, model;
+  if (!internal::ReadClassesRootValue(key, "", &value, "ThreadingModel", threadingModel ? &model : nullptr) ||
+      value.empty())
+    return REGDB_E_CLASSNOTREG;
   if (path) *path = value;
-  if (threadingModel) {
-    threadingModel->clear();
-    internal::ReadClassesRootValue(key, "ThreadingModel", threadingModel);
-  }
+  if (threadingModel) *threadingModel = model;
   return S_OK;
 }
 

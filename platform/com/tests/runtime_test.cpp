@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
 
 #include "automation.h"
@@ -149,6 +150,49 @@ TEST_F(Server, UnknownAndUnregisteredClassesAreReported) {
   ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(gone), sizeof gone));
   RegCloseKey(key);
   EXPECT_EQ(CO_E_DLLNOTFOUND, CoCreateInstance(CLSID_TestAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p));
+}
+
+// A class's values are read whole whatever their length (the look-up reads them into a buffer
+// of its own first), and a second value of the key is read beside the first.
+TEST(ClassRegistry, ServerPathsAndModelsOfEveryLengthAndTypeAreReadWhole) {
+  pel::testing::FreshStateRoot root;
+  const CLSID clsid = {0x0A1B2C3D, 0x1111, 0x2222, {3, 4, 5, 6, 7, 8, 9, 10}};
+  const std::string key = "CLSID\\" + pel::com::GuidToString(clsid) + "\\InprocServer32";
+  struct Case {
+    std::string path;
+    DWORD type;
+    const char* model;  // null: no ThreadingModel value
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"/a.so", REG_SZ, "Apartment", S_OK},
+      {"/" + std::string(509, 'p') + ".so", REG_SZ, "Both", S_OK},  // 513 bytes with the terminator
+      {"/" + std::string(508, 'p') + ".so", REG_SZ, "Free", S_OK},  // 512
+      {"/" + std::string(507, 'p') + ".so", REG_EXPAND_SZ, nullptr, S_OK},
+      {"/" + std::string(4000, 'q') + ".so", REG_SZ, nullptr, S_OK},
+      {"", REG_SZ, "Apartment", REGDB_E_CLASSNOTREG},
+      {"\x01\x02\x03\x04", REG_DWORD, "Apartment", REGDB_E_CLASSNOTREG},
+  };
+  for (const Case& c : cases) {
+    HKEY h;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, key.c_str(), &h));
+    std::string data = c.type == REG_DWORD ? c.path : c.path + '\0';
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, nullptr, 0, c.type, reinterpret_cast<const BYTE*>(data.data()),
+                                            static_cast<DWORD>(data.size())));
+    RegDeleteValueA(h, "ThreadingModel");
+    if (c.model) {
+      ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.model),
+                                              static_cast<DWORD>(strlen(c.model) + 1)));
+    }
+    RegCloseKey(h);
+    std::string path = "before", model = "before";
+    EXPECT_EQ(c.expected, pel::com::InprocServerPath(clsid, &path, &model)) << c.path.size();
+    if (c.expected != S_OK) continue;
+    EXPECT_EQ(c.path, path);
+    EXPECT_EQ(c.model ? c.model : "", model) << c.path.size();
+    EXPECT_EQ(S_OK, pel::com::InprocServerPath(clsid, &path, nullptr));
+    EXPECT_EQ(c.path, path);
+  }
 }
 
 TEST(Regsvr, ReportsLibrariesItCannotUse) {

@@ -36,6 +36,9 @@ DWORD MissingPathError(const std::string& linuxPath);
 DWORD DeleteLinuxFile(const std::string& linuxPath);
 DWORD RemoveLinuxFolder(const std::string& linuxPath);
 
+// The file of the layer's own library as the loader named it ("" when it cannot tell).
+const std::string& LayerLibraryFile();
+
 // ToLinuxPath for a null-checked argument: nullopt with the last error set.
 std::optional<std::string> MapArgument(LPCSTR path);
 // The same, and the lstat the mapping made of the path when it named an entry as written

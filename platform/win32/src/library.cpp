@@ -105,10 +105,19 @@ std::optional<LoadedObject> FindLoaded(const std::vector<std::string>& candidate
   return std::nullopt;
 }
 
+// The object holding an address, found without dladdr: dladdr also looks for the nearest
+// symbol by walking the whole symbol table (about 14,000 instructions in the layer's library),
+// and the look-ups of LoadLibrary and GetProcAddress need only the object.
+const link_map* ObjectAt(const void* address, uintptr_t* base) {
+  dl_find_object found;
+  if (!address || _dl_find_object(const_cast<void*>(address), &found) != 0) return nullptr;
+  *base = reinterpret_cast<uintptr_t>(found.dlfo_map_start);
+  return found.dlfo_link_map;
+}
+
 uintptr_t BaseOf(const void* address) {
-  Dl_info info;
-  if (!address || dladdr(address, &info) == 0) return 0;
-  return reinterpret_cast<uintptr_t>(info.dli_fbase);
+  uintptr_t base = 0;
+  return ObjectAt(address, &base) ? base : 0;
 }
 
 // The folder of this layer's own library, as the file system knows it (device and inode).
@@ -132,10 +141,8 @@ FolderId FolderOf(const std::string& file) {
 // its load, so that a missing import fails LoadLibrary, as it must, instead of the call.
 bool BesideTheLayer(const std::string& file) {
   static const FolderId layer = [] {
-    Dl_info info;
-    return dladdr(reinterpret_cast<const void*>(&TheModules), &info) && info.dli_fname
-               ? FolderOf(info.dli_fname)
-               : FolderId{};
+    const std::string& self = detail::LayerLibraryFile();
+    return self.empty() ? FolderId{} : FolderOf(self);
   }();
   if (!layer.known || file.find('/') == std::string::npos) return false;
   FolderId mine = FolderOf(file);
@@ -175,13 +182,11 @@ std::optional<std::string> FindLibraryFile(const std::string& linuxName) {
 
 // A handle to the object at `base` for symbol look-ups, or null; the caller closes it.
 void* OpenForLookup(uintptr_t base) {
-  auto objects = LoadedObjects();
-  if (!objects.empty() && objects[0].base == base) return dlopen(nullptr, RTLD_LAZY);
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(base), &info) == 0 || reinterpret_cast<uintptr_t>(info.dli_fbase) != base ||
-      !info.dli_fname)
-    return nullptr;
-  return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  uintptr_t start = 0;
+  const link_map* object = ObjectAt(reinterpret_cast<const void*>(base), &start);
+  if (!object || start != base || !object->l_name) return nullptr;
+  if (!*object->l_name) return dlopen(nullptr, RTLD_LAZY);  // the program itself
+  return dlopen(object->l_name, RTLD_LAZY | RTLD_NOLOAD);
 }
 
 // A symbol of the object itself, not one of the libraries it depends on.
@@ -192,6 +197,16 @@ void* OwnSymbol(void* dl, uintptr_t base, const char* name) {
 }
 
 }  // namespace
+
+const std::string& detail::LayerLibraryFile() {
+  static const std::string file = [] {
+    uintptr_t base = 0;
+    const link_map* self = ObjectAt(reinterpret_cast<const void*>(&TheModules), &base);
+    return std::string(self && self->l_name ? self->l_name : "");
+  }();
+  return file;
+}
+
 }  // namespace pel::win32
 
 using namespace pel::win32;

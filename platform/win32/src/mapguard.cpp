@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+
+#include "fileutil.h"
 
 namespace pel::win32 {
 
@@ -58,10 +61,8 @@ void BusError(int signal, siginfo_t* info, void* context) {
 // installed, or a later bus error anywhere in the process would jump into unloaded code.
 bool InstallHandler() {
   if (gHandling) return true;
-  Dl_info self;
-  if (!dladdr(reinterpret_cast<void*>(&BusError), &self) || !self.dli_fname ||
-      !dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
-    return false;
+  const std::string& self = detail::LayerLibraryFile();
+  if (self.empty() || !dlopen(self.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) return false;
   const long page = sysconf(_SC_PAGESIZE);
   if (page > 0) gPage = uintptr_t(page);
   struct sigaction action {};

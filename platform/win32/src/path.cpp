@@ -41,13 +41,32 @@ std::string TrimFolder(std::string f) {
   return f;
 }
 
+// The drive table's text, read without a stream: a stream's locale set-up alone cost a one-shot
+// program about 70,000 instructions, and the table is read by every program that maps a path.
+std::string ReadDriveTable(const std::string& file) {
+  std::string text;
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[4096];
+  for (;;) {
+    ssize_t got = read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buf, static_cast<size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
 // `exists`: the table was there at the look just taken (a table made since is read at the next).
 Drives ParseDrives(const std::string& root, const std::string& file, bool exists) {
   Drives d;
-  std::ifstream in;
-  if (exists) in.open(file);
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text = exists ? ReadDriveTable(file) : std::string();
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() < 3 || line[0] == '#' || line[1] != '=' || line[2] != '/') continue;
     char c = line[0];

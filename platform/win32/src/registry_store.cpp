@@ -252,8 +252,12 @@ LONG Store::Open() {
   auto real = pel::win32::ResolvedLinuxPath(root);
   if (!real) return ERROR_REGISTRY_IO_FAILED;
   folder = *real + folder.substr(root.size());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG rc = CheckPrivateFolder(folder, true); rc != ERROR_SUCCESS) return rc;
+  LONG checked = CheckPrivateFolder(folder, true);
+  if (checked == ERROR_REGISTRY_IO_FAILED && errno == ENOENT) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ERROR_REGISTRY_IO_FAILED;
+    checked = CheckPrivateFolder(folder, true);
+  }
+  if (checked != ERROR_SUCCESS) return checked;
   std::string file = folder + path_.substr(path_.rfind('/'));
   if (LONG rc = PrepareFile(file); rc != ERROR_SUCCESS) return rc;
 
@@ -266,16 +270,6 @@ LONG Store::Open() {
   if (rc != SQLITE_OK) return MapError(rc);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db_, 0);
-  for (int attempt = 0;; ++attempt) {
-    try {
-      Exec("PRAGMA journal_mode=WAL");
-      Exec("PRAGMA synchronous=NORMAL");
-      break;
-    } catch (const SqlError& e) {
-      if (!IsBusy(e.code) || attempt >= 20) return MapError(e.code);
-      Backoff(attempt);
-    }
-  }
   // A store already set up is only read: a program starting while another writes the registry
   // does not queue for its write lock.
   bool ready = false;
@@ -360,6 +354,14 @@ void Store::Exec(const char* sql) {
 
 LONG Store::Begin(bool write) {
   try {
+    // The journal mode is kept in the file, so a WAL database is read in WAL mode from the
+    // start; the modes are set before the first write (a new file's set-up included), and a
+    // process that only reads is spared their statements.
+    if (write && !writeModes_) {
+      Exec("PRAGMA journal_mode=WAL");
+      Exec("PRAGMA synchronous=NORMAL");
+      writeModes_ = true;
+    }
     // Prepared once per connection: each look-up of a key is a transaction of its own.
     Prepare(write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
     return ERROR_SUCCESS;

@@ -112,6 +112,7 @@ class Store {
   };
   std::map<const char*, Cached> cache_;
   pid_t pid_ = 0;
+  bool writeModes_ = false;  // journal mode and syncing set for writing
 };
 
 template <class Body>

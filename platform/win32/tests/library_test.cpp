@@ -99,6 +99,16 @@ TEST(Libraries, NamesLoadCountsAndModuleHandles) {
   EXPECT_EQ(GetModuleHandleA("WIN32_TESTS.EXE"), self);
   EXPECT_TRUE(GetModuleHandleA("libpelwin32.so"));
   EXPECT_EQ(GetModuleHandleA("pelwin32.dll"), GetModuleHandleA("libpelwin32.so"));
+
+  // Names are looked up in the object a handle stands for, the program's own included; an
+  // address inside an object is not a handle.
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(self, "NoSuchFunctionAnywhere"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(reinterpret_cast<uintptr_t>(self) + 4096), "GetProcAddress"),
+            nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
 
 TEST(Libraries, LoadFailures) {

@@ -73,14 +73,17 @@ TEST_F(PathTest, DriveCDefaultsToTheStateRootAndTheTableIsReadForgivingly) {
   EXPECT_TRUE(Exists(pel::StateRoot() + "/drive_c"));
 
   pel::testing::ScratchDir other("drive");
+  pel::testing::ScratchDir last("last");
   {
     std::ofstream table(pel::win32::DriveTablePath(), std::ios::app);
-    table << "# comment\n\nnot a line\nZ=relative/path\ne=" << other.path() << "\r\nD=\n";
+    // The last line has no line end.
+    table << "# comment\n\nnot a line\nZ=relative/path\ne=" << other.path() << "\r\nD=\nF=" << last.path();
   }
   EXPECT_EQ(ToLinuxPath("E:\\f"), other / "f");
+  EXPECT_EQ(ToLinuxPath("F:\\f"), last / "f");
   EXPECT_EQ(ToLinuxPath("D:\\f"), Disk("f"));  // the empty line for D: is ignored
   EXPECT_FALSE(ToLinuxPath("Z:\\f"));
-  EXPECT_EQ(GetLogicalDrives(), (1u << 2) | (1u << 3) | (1u << 4));
+  EXPECT_EQ(GetLogicalDrives(), (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5));
   EXPECT_EQ(GetDriveTypeA("E:\\"), static_cast<UINT>(DRIVE_FIXED));
   EXPECT_EQ(GetDriveTypeA("Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
 

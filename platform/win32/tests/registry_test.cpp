@@ -642,3 +642,40 @@ TEST(Registry, ALongLogIsEmptiedWhenTheNextProgramOpensIt) {
                                       count.c_str()}),
             0);
 }
+
+// The journal mode is set before a process's first write, not at every open: a new registry
+// is made in WAL mode even by a program that only reads, one in rollback mode (as another tool
+// may leave it) is read as it is, and the first write puts it back in WAL mode.
+TEST(Registry, EveryWriteGoesThroughTheLogWhateverModeTheFileWasLeftIn) {
+  auto headerModes = [](const std::string& db) {
+    std::string bytes = pel::testing::ReadFile(db);
+    return bytes.size() < 20 ? std::string() : bytes.substr(18, 2);
+  };
+  const std::string wal("\2\2", 2), rollback("\1\1", 2);
+  {
+    pel::testing::FreshStateRoot root;
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "nothing").rc, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(headerModes(pel::registry::DatabasePath()), wal);
+  }
+  pel::testing::FreshStateRoot root;
+  const std::string peer = pel::testing::BinPath("win32_registry_peer");
+  // The peer's values are written through to the file, so the log can go.
+  ASSERT_EQ(pel::testing::RunProgram({peer, "write", "Software\\Modes", "w0", "3"}), 0);
+  std::string db = pel::registry::DatabasePath();
+  unlink((db + "-wal").c_str());
+  unlink((db + "-shm").c_str());
+  std::string bytes = pel::testing::ReadFile(db);
+  ASSERT_EQ(bytes.substr(18, 2), wal);
+  bytes.replace(18, 2, rollback);
+  pel::testing::WriteFile(db, bytes);
+
+  EXPECT_EQ(pel::testing::RunProgram({peer, "check", "Software\\Modes", "1", "3"}), 0);
+  EXPECT_EQ(headerModes(db), rollback);
+  OpenKey key("Software\\Modes");
+  EXPECT_EQ(Query(key, "w0-2").data, std::string("w0:2\0", 5));
+  ASSERT_EQ(SetText(key, "w0-3", "w0:3"), ERROR_SUCCESS);
+  EXPECT_EQ(headerModes(db), wal);
+  struct stat st;
+  EXPECT_EQ(stat((db + "-wal").c_str(), &st), 0);
+  EXPECT_EQ(pel::testing::RunProgram({peer, "check", "Software\\Modes", "1", "4"}), 0);
+}
