@@ -38,7 +38,9 @@ struct LinkNode {
   int16_t runCost;   // added for a run node, by its length
   uint8_t cls;       // grammar class, Dictionary::kOutsideClass outside the cost matrix
   uint8_t costFlags; // kStep* below
+  uint16_t unused = 0;  // 16 bytes: a node's place in a table is a shift
 };
+static_assert(sizeof(LinkNode) == 16);
 static_assert(morph::dic::kClassCount < 255);
 constexpr uint8_t kStepBonus = 1, kStepZero = 2, kStepBracket = 4, kStepRun = 8, kStepFromBonus = 16;
 // A link keeps the step cost to its target, which depends on the two nodes only.
