@@ -86,8 +86,8 @@ struct Analysis {
   // The lattice.
   Node nodes[kMaxNodes + 1];  // the last a spare, whose next node in its start list is never read
   size_t nodeCount = 0;
-  // A dictionary node's entries as its look-up found them (the blocks stay loaded); nullptr
-  // where the output looks them up again.
+  // A dictionary node's own entry and those after it, as its look-up found them (the blocks
+  // stay loaded); nullptr where the output looks them up again and takes the alternative.
   const uint8_t* nodeEntries[kMaxNodes];
   uint32_t nodeEntriesSize[kMaxNodes];
   int16_t startHead[kPositions], startTail[kPositions];
@@ -397,9 +397,12 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
     // equal node can have: a set of them replaces the walk over the span's nodes.
     const bool fresh = !HasSpan(a, s, e - s);
     uint64_t codesSeen[morph::dic::kCodeCount / 64] = {};
+    bool wordEnds = false;  // a word may start at e: marked once for all the entries
     EntryView v;
     const uint8_t* next = entries;
-    for (size_t k = 0; NextEntry(&next, entries + size, &v); ++k) {
+    for (size_t k = 0;; ++k) {
+      const uint8_t* const entry = next;
+      if (!NextEntry(&next, entries + size, &v)) break;
       *found = true;
       const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
       const uint16_t g = code & kCodeMask;
@@ -414,8 +417,8 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
         return ChunkResult::Failed;
       }
       if (a.nodeCount > before) {
-        a.nodeEntries[before] = entries;
-        a.nodeEntriesSize[before] = uint32_t(size);
+        a.nodeEntries[before] = entry;
+        a.nodeEntriesSize[before] = uint32_t(entries + size - entry);
       }
       if (code & MORPH_FLAG_BONUS) {
         if (a.classes[s] == (kFirstByte | 11)) a.classes[s] |= kSplitMark;
@@ -438,11 +441,12 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
         } else {
           *pendingEnd = std::max(*pendingEnd, e);
         }
-        MarkWordStart(a, e);
+        wordEnds = true;
       } else {
-        MarkWordStart(a, e);
+        wordEnds = true;
       }
     }
+    if (wordEnds) MarkWordStart(a, e);
   }
   return ChunkResult::Ok;
 }
@@ -458,8 +462,14 @@ ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
   const uint16_t startCode = a.carried > 492 ? a.carried : uint16_t(MORPH_CODE_CHUNK_START);
   AddNode(a, 0, 0, startCode, 0, 0);
   AddNode(a, L, 0, a.endState == 0 ? MORPH_CODE_CHUNK_END : MORPH_CODE_END, 0, 0);
-  for (int p = 0; p < L; ++p)
-    if (p == 0 || ClassAt(a, p) != ClassAt(a, p - 1)) MarkWordStart(a, p);
+  // Class changes, word by word in registers: a branch a position would be hard to foretell.
+  static_assert(kPositions <= 128);
+  uint64_t changes = L > 0 ? 1 : 0;
+  for (int p = 1; p < std::min(L, 64); ++p) changes |= uint64_t(ClassAt(a, p) != ClassAt(a, p - 1)) << p;
+  a.wordStarts[0] = changes;
+  changes = 0;
+  for (int p = 64; p < L; ++p) changes |= uint64_t(ClassAt(a, p) != ClassAt(a, p - 1)) << (p - 64);
+  a.wordStarts[1] = changes;
 
   int pendingStart = -1, pendingEnd = -1;
   for (int p = 0; p < L;) {
@@ -1083,7 +1093,9 @@ ChunkResult RefineKatakana(Analysis& a, Dictionary& dic) {
         if (f == Found::No) continue;
         EntryView v;
         const uint8_t* next = entries;
-        for (size_t j = 0; NextEntry(&next, entries + size, &v); ++j) {
+        for (size_t j = 0;; ++j) {
+          const uint8_t* const entry = next;
+          if (!NextEntry(&next, entries + size, &v)) break;
           if (!IsCompoundNoun(v.code)) continue;
           if (p == s && e == t) {
             spanned = true;
@@ -1095,8 +1107,8 @@ ChunkResult RefineKatakana(Analysis& a, Dictionary& dic) {
           const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
           c.node = int16_t(a.nodeCount);
           if (!AppendNode(a, p, e - p, code, v.value, int(j))) return ChunkResult::Failed;
-          a.nodeEntries[c.node] = entries;
-          a.nodeEntriesSize[c.node] = uint32_t(size);
+          a.nodeEntries[c.node] = entry;
+          a.nodeEntriesSize[c.node] = uint32_t(entries + size - entry);
           best[e] = c;
           break;
         }
@@ -1185,10 +1197,16 @@ ChunkResult WriteInfo(Analysis& a, Library& L, const Node& n, const uint8_t** in
   const size_t index = size_t(&n - a.nodes);
   const uint8_t* entries = a.nodeEntries[index];
   size_t size = a.nodeEntriesSize[index];
-  const Found f = entries ? Found::Yes : L.dictionary.Lookup(a.bytes + n.start, size_t(n.length), &entries, &size);
+  // The entries kept start at the node's own (those before it were read as they are here).
+  size_t alternative = 0;
+  Found f = Found::Yes;
+  if (!entries) {
+    f = L.dictionary.Lookup(a.bytes + n.start, size_t(n.length), &entries, &size);
+    alternative = size_t(n.alternative);
+  }
   if (f == Found::ReadError) return ChunkResult::ReadError;
   EntryView v;
-  if (f == Found::No || !NthEntry(entries, size, size_t(n.alternative), &v)) {
+  if (f == Found::No || !NthEntry(entries, size, alternative, &v)) {
     L.errorSlot = MORPH_ERROR_CANNOT_ANALYSE;
     return ChunkResult::Failed;
   }
