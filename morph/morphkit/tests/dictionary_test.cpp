@@ -24,6 +24,8 @@ const char* kHandWords =
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 const char* const kBlockKana[] = {"あ", "か", "さ", "た", "な", "は", "ま", "や", "ら", "わ"};
+const char* const kTwentyKana[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ",
+                                   "さ", "し", "す", "せ", "そ", "た", "ち", "つ", "て", "と"};
 
 // Enough words for several blocks, sharing first characters across block boundaries: each
 // kana alone, and three kana then nothing, ん or んご. The word lines, and the words in `words`.
@@ -236,8 +238,7 @@ TEST(MorphDictionary, AFileCutShortUnderTheAnalysisGivesReadErrors) {
 TEST(MorphDictionary, TheBlockOfAKeyIsTheOneAScanOfTheIndexFinds) {
   ScratchDir dir;
   // Three hiragana of twenty: half a dozen blocks whose keys share their first byte.
-  const char* const kana[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ",
-                              "さ", "し", "す", "せ", "そ", "た", "ち", "つ", "て", "と"};
+  const auto& kana = kTwentyKana;
   std::string csv;
   for (const char* a : kana)
     for (const char* b : kana)
@@ -295,16 +296,11 @@ TEST(MorphDictionary, TheBlockOfAKeyIsTheOneAScanOfTheIndexFinds) {
   }
 }
 
-// The analysis descrambles a word's attributes while copying them: the bytes must be those of a
-// copy descrambled in place. Every entry of the system dictionary (cut where the analysis cuts
-// it), then every byte value at both parities and across the position wrap, with 0xFF ending
-// the run at its start, middle and end.
 // A prefix walk reads the first bytes of its text at once: what it finds is what the exact
 // look-up finds, and a NUL among those bytes ends the text as a shorter text would.
 TEST(MorphDictionary, APrefixWalkFindsWhatTheExactLookupFinds) {
   ScratchDir dir;
-  const char* const kana[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ",
-                              "さ", "し", "す", "せ", "そ", "た", "ち", "つ", "て", "と"};
+  const auto& kana = kTwentyKana;
   std::string csv;
   for (const char* a : kana)
     for (const char* b : kana) {
@@ -355,6 +351,10 @@ TEST(MorphDictionary, APrefixWalkFindsWhatTheExactLookupFinds) {
   }
 }
 
+// The analysis descrambles a word's attributes while copying them: the bytes must be those of a
+// copy descrambled in place. Every entry of the system dictionary (cut where the analysis cuts
+// it), then every byte value at both parities and across the position wrap, with 0xFF ending
+// the run at its start, middle and end.
 TEST(MorphDictionary, DescramblingWhileCopyingGivesTheBytesOfACopyDescrambledInPlace) {
   auto same = [](const uint8_t* in, size_t size) {
     std::vector<uint8_t> twoStep(in, in + size), fused(size + 1, 0xA5);
