@@ -590,7 +590,7 @@ int32_t StepCost(const int16_t* xCosts, const LinkNode& x, const LinkNode& y) {
 // links[count] on; the new count, or kMaxLinks + 1 on overflow. With `kValued`, x has a
 // connection value and a follower's own value chooses its table: the test is made once per x.
 template <bool kValued>
-size_t LinkFollowers(const Connections& conn, const uint8_t* fineConn, const int16_t* xCosts, const LinkNode* nodes,
+size_t LinkFollowers(Connections& conn, const uint8_t* fineConn, const int16_t* xCosts, const LinkNode* nodes,
                      int i, int j, int jEnd, Link* links, uint32_t* isTarget, size_t count) {
   const LinkNode& x = nodes[i];
   const uint64_t* const codeRow = conn.Row(x.row);
@@ -599,9 +599,10 @@ size_t LinkFollowers(const Connections& conn, const uint8_t* fineConn, const int
     // Nearly every x: no follower is x itself and the table cannot fill, so that the loop
     // tests neither. Its candidates are few (five on average): a plain loop.
     const LinkNode x0 = x;
+    const uint8_t* const followers = conn.ByteRow(x.row);
     for (; j < jEnd; ++j) {
       const LinkNode& y = nodes[j];
-      const uint32_t follows = uint32_t(codeRow[y.code / 64] >> (y.code % 64)) & 1;
+      const uint32_t follows = followers[y.code];
       links[count] = {y.node, int16_t(StepCost(xCosts, x0, y))};
       isTarget[j] |= follows;
       count += follows;
@@ -637,9 +638,9 @@ static_assert(int64_t(kDearestStep) * (kPositions + 1) < kUnreached);
 // Links every node that starts the chunk or is linked to, in start order, to the nodes that
 // may follow it. A node's links are read from the last made to the first.
 bool BuildLinks(Analysis& a) {
-  const Library& library = State();
+  Library& library = State();
   const Dictionary& dic = library.dictionary;
-  const Connections& conn = library.connections;
+  Connections& conn = library.connections;
   const int L = a.length;
   // The nodes by start, in node order within one start (the order of the start lists). A
   // node that runs past the chunk is never linked.
