@@ -37,7 +37,7 @@ bool MakeConnections(const uint8_t* codeConn, PrivateHeap* heap, Connections* ou
   }
   auto* bits = static_cast<uint64_t*>(heap->Alloc(count * kRowBytes));
   if (!bits) return false;
-  out->bytes = static_cast<uint8_t*>(heap->Alloc(count * kCodes));
+  out->bytes = static_cast<uint8_t*>(heap->AllocFilled(count * kCodes));  // each row filled whole at its first use
   if (!out->bytes) {
     heap->Free(bits);
     return false;
