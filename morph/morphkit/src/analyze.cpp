@@ -38,7 +38,9 @@ struct LinkNode {
   int16_t runCost;   // added for a run node, by its length
   uint8_t cls;       // grammar class, Dictionary::kOutsideClass outside the cost matrix
   uint8_t costFlags; // kStep* below
+  uint16_t unused = 0;  // 16 bytes: a node's place in a table is a shift
 };
+static_assert(sizeof(LinkNode) == 16);
 static_assert(morph::dic::kClassCount < 255);
 constexpr uint8_t kStepBonus = 1, kStepZero = 2, kStepBracket = 4, kStepRun = 8, kStepFromBonus = 16;
 // A link keeps the step cost to its target, which depends on the two nodes only.
@@ -84,8 +86,8 @@ struct Analysis {
   // The lattice.
   Node nodes[kMaxNodes + 1];  // the last a spare, whose next node in its start list is never read
   size_t nodeCount = 0;
-  // A dictionary node's entries as its look-up found them (the blocks stay loaded); nullptr
-  // where the output looks them up again.
+  // A dictionary node's own entry and those after it, as its look-up found them (the blocks
+  // stay loaded); nullptr where the output looks them up again and takes the alternative.
   const uint8_t* nodeEntries[kMaxNodes];
   uint32_t nodeEntriesSize[kMaxNodes];
   int16_t startHead[kPositions], startTail[kPositions];
@@ -395,9 +397,12 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
     // equal node can have: a set of them replaces the walk over the span's nodes.
     const bool fresh = !HasSpan(a, s, e - s);
     uint64_t codesSeen[morph::dic::kCodeCount / 64] = {};
+    bool wordEnds = false;  // a word may start at e: marked once for all the entries
     EntryView v;
     const uint8_t* next = entries;
-    for (size_t k = 0; NextEntry(&next, entries + size, &v); ++k) {
+    for (size_t k = 0;; ++k) {
+      const uint8_t* const entry = next;
+      if (!NextEntry(&next, entries + size, &v)) break;
       *found = true;
       const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
       const uint16_t g = code & kCodeMask;
@@ -412,8 +417,8 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
         return ChunkResult::Failed;
       }
       if (a.nodeCount > before) {
-        a.nodeEntries[before] = entries;
-        a.nodeEntriesSize[before] = uint32_t(size);
+        a.nodeEntries[before] = entry;
+        a.nodeEntriesSize[before] = uint32_t(entries + size - entry);
       }
       if (code & MORPH_FLAG_BONUS) {
         if (a.classes[s] == (kFirstByte | 11)) a.classes[s] |= kSplitMark;
@@ -436,11 +441,12 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
         } else {
           *pendingEnd = std::max(*pendingEnd, e);
         }
-        MarkWordStart(a, e);
+        wordEnds = true;
       } else {
-        MarkWordStart(a, e);
+        wordEnds = true;
       }
     }
+    if (wordEnds) MarkWordStart(a, e);
   }
   return ChunkResult::Ok;
 }
@@ -456,8 +462,14 @@ ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
   const uint16_t startCode = a.carried > 492 ? a.carried : uint16_t(MORPH_CODE_CHUNK_START);
   AddNode(a, 0, 0, startCode, 0, 0);
   AddNode(a, L, 0, a.endState == 0 ? MORPH_CODE_CHUNK_END : MORPH_CODE_END, 0, 0);
-  for (int p = 0; p < L; ++p)
-    if (p == 0 || ClassAt(a, p) != ClassAt(a, p - 1)) MarkWordStart(a, p);
+  // Class changes, word by word in registers: a branch a position would be hard to foretell.
+  static_assert(kPositions <= 128);
+  uint64_t changes = L > 0 ? 1 : 0;
+  for (int p = 1; p < std::min(L, 64); ++p) changes |= uint64_t(ClassAt(a, p) != ClassAt(a, p - 1)) << p;
+  a.wordStarts[0] = changes;
+  changes = 0;
+  for (int p = 64; p < L; ++p) changes |= uint64_t(ClassAt(a, p) != ClassAt(a, p - 1)) << (p - 64);
+  a.wordStarts[1] = changes;
 
   int pendingStart = -1, pendingEnd = -1;
   for (int p = 0; p < L;) {
@@ -578,7 +590,7 @@ int32_t StepCost(const int16_t* xCosts, const LinkNode& x, const LinkNode& y) {
 // links[count] on; the new count, or kMaxLinks + 1 on overflow. With `kValued`, x has a
 // connection value and a follower's own value chooses its table: the test is made once per x.
 template <bool kValued>
-size_t LinkFollowers(const Connections& conn, const uint8_t* fineConn, const int16_t* xCosts, const LinkNode* nodes,
+size_t LinkFollowers(Connections& conn, const uint8_t* fineConn, const int16_t* xCosts, const LinkNode* nodes,
                      int i, int j, int jEnd, Link* links, uint32_t* isTarget, size_t count) {
   const LinkNode& x = nodes[i];
   const uint64_t* const codeRow = conn.Row(x.row);
@@ -587,9 +599,10 @@ size_t LinkFollowers(const Connections& conn, const uint8_t* fineConn, const int
     // Nearly every x: no follower is x itself and the table cannot fill, so that the loop
     // tests neither. Its candidates are few (five on average): a plain loop.
     const LinkNode x0 = x;
+    const uint8_t* const followers = conn.ByteRow(x.row);
     for (; j < jEnd; ++j) {
       const LinkNode& y = nodes[j];
-      const uint32_t follows = uint32_t(codeRow[y.code / 64] >> (y.code % 64)) & 1;
+      const uint32_t follows = followers[y.code];
       links[count] = {y.node, int16_t(StepCost(xCosts, x0, y))};
       isTarget[j] |= follows;
       count += follows;
@@ -625,9 +638,9 @@ static_assert(int64_t(kDearestStep) * (kPositions + 1) < kUnreached);
 // Links every node that starts the chunk or is linked to, in start order, to the nodes that
 // may follow it. A node's links are read from the last made to the first.
 bool BuildLinks(Analysis& a) {
-  const Library& library = State();
+  Library& library = State();
   const Dictionary& dic = library.dictionary;
-  const Connections& conn = library.connections;
+  Connections& conn = library.connections;
   const int L = a.length;
   // The nodes by start, in node order within one start (the order of the start lists). A
   // node that runs past the chunk is never linked.
@@ -1081,7 +1094,9 @@ ChunkResult RefineKatakana(Analysis& a, Dictionary& dic) {
         if (f == Found::No) continue;
         EntryView v;
         const uint8_t* next = entries;
-        for (size_t j = 0; NextEntry(&next, entries + size, &v); ++j) {
+        for (size_t j = 0;; ++j) {
+          const uint8_t* const entry = next;
+          if (!NextEntry(&next, entries + size, &v)) break;
           if (!IsCompoundNoun(v.code)) continue;
           if (p == s && e == t) {
             spanned = true;
@@ -1093,8 +1108,8 @@ ChunkResult RefineKatakana(Analysis& a, Dictionary& dic) {
           const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
           c.node = int16_t(a.nodeCount);
           if (!AppendNode(a, p, e - p, code, v.value, int(j))) return ChunkResult::Failed;
-          a.nodeEntries[c.node] = entries;
-          a.nodeEntriesSize[c.node] = uint32_t(size);
+          a.nodeEntries[c.node] = entry;
+          a.nodeEntriesSize[c.node] = uint32_t(entries + size - entry);
           best[e] = c;
           break;
         }
@@ -1183,10 +1198,16 @@ ChunkResult WriteInfo(Analysis& a, Library& L, const Node& n, const uint8_t** in
   const size_t index = size_t(&n - a.nodes);
   const uint8_t* entries = a.nodeEntries[index];
   size_t size = a.nodeEntriesSize[index];
-  const Found f = entries ? Found::Yes : L.dictionary.Lookup(a.bytes + n.start, size_t(n.length), &entries, &size);
+  // The entries kept start at the node's own (those before it were read as they are here).
+  size_t alternative = 0;
+  Found f = Found::Yes;
+  if (!entries) {
+    f = L.dictionary.Lookup(a.bytes + n.start, size_t(n.length), &entries, &size);
+    alternative = size_t(n.alternative);
+  }
   if (f == Found::ReadError) return ChunkResult::ReadError;
   EntryView v;
-  if (f == Found::No || !NthEntry(entries, size, size_t(n.alternative), &v)) {
+  if (f == Found::No || !NthEntry(entries, size, alternative, &v)) {
     L.errorSlot = MORPH_ERROR_CANNOT_ANALYSE;
     return ChunkResult::Failed;
   }

@@ -37,12 +37,23 @@ bool MakeConnections(const uint8_t* codeConn, PrivateHeap* heap, Connections* ou
   }
   auto* bits = static_cast<uint64_t*>(heap->Alloc(count * kRowBytes));
   if (!bits) return false;
+  out->bytes = static_cast<uint8_t*>(heap->AllocFilled(count * kCodes));  // each row filled whole at its first use
+  if (!out->bytes) {
+    heap->Free(bits);
+    return false;
+  }
   // Bit c of a row (bit c % 8 of its byte c / 8) as bit c % 64 of word c / 64.
   for (size_t r = 0; r < count; ++r)
     for (size_t b = 0; b < kRowBytes; ++b)
       bits[r * Connections::kRowWords + b / 8] |= uint64_t(codeConn[first[r] * kRowBytes + b]) << (8 * (b % 8));
   out->bits = bits;
   return true;
+}
+
+[[gnu::noinline, gnu::cold]] void Connections::MakeByteRow(uint16_t row) {
+  uint8_t* out = bytes + size_t(row) * morph::dic::kCodeCount;
+  for (size_t code = 0; code < morph::dic::kCodeCount; ++code) out[code] = uint8_t(Follows(row, uint16_t(code)));
+  made[row] = true;
 }
 
 }  // namespace morphkit

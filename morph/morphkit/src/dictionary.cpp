@@ -1,6 +1,7 @@
 #include "dictionary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "morph/kana.h"
@@ -603,6 +604,18 @@ Found Dictionary::LongestStoredPrefix(const uint8_t* text, size_t size, size_t* 
 PrefixWalk::PrefixWalk(Dictionary& dic, const uint8_t* text, size_t size)
     : dic_(dic), text_(text), size_(std::min(size, kMaxWordKey)) {
   // Every number the walk needs is of at most 7 bytes of the text: one reading of them.
+  static_assert(std::endian::native == std::endian::little);
+  if (size_ >= 8) {
+    // Eight bytes at once, cut before the first NUL: the lowest byte flagged by the zero-byte
+    // test is the first NUL (flags above it may be false).
+    uint64_t word;
+    std::memcpy(&word, text, 8);
+    const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+    const size_t bytes = std::min<size_t>(zeros ? size_t(__builtin_ctzll(zeros)) / 8 : 8, 7);
+    number_ = bytes == 0 ? 0 : __builtin_bswap64(word) & (~uint64_t(0) << (64 - 8 * bytes));
+    numbered_ = bytes;
+    return;
+  }
   const size_t limit = std::min<size_t>(size_, 7);
   uint64_t number = 0;
   size_t i = 0;

@@ -54,6 +54,7 @@ void FreeAnalysisAreas(Library& L) {
     L.heap->Free(L.codeConn);
     L.heap->Free(L.fineConn);
     L.heap->Free(L.connections.bits);
+    L.heap->Free(L.connections.bytes);
     L.heap->Free(L.results);
     for (auto& b : L.infoBlocks) L.heap->Free(b);
     L.heap->Free(L.stringOffsets);

@@ -54,6 +54,12 @@ namespace {
 
 // Copies at most `room - 1` bytes of CP932 text without splitting a character, and a NUL.
 void CopyCut(char* dst, size_t room, const uint8_t* src, size_t size) {
+  // Nearly every text fits whole, and then no character is cut.
+  if (size < room) {
+    std::memcpy(dst, src, size);
+    dst[size] = '\0';
+    return;
+  }
   size_t i = 0;
   while (i < size) {
     const size_t n = (morph::kana::IsLeadByte(src[i]) && i + 1 < size) ? 2 : 1;
@@ -81,9 +87,17 @@ void DecodeAttributes(MorphemeInfo* info, const uint8_t* p, const uint8_t* end, 
                       size_t surfaceSize) {
   if (p >= end || *p == kAttributesEnd) return;
   if (*p == kReadingFromSurface) {
-    static std::string half;  // kept, so that its room is reused
-    morph::kana::ToHalfWidth(std::string_view(reinterpret_cast<const char*>(surface), surfaceSize), &half);
-    CopyCut(info->reading, sizeof info->reading, reinterpret_cast<const uint8_t*>(half.data()), half.size());
+    // The surface's half-width form (morph::kana::ToHalfWidth's), made in place: no half form
+    // is longer than its full-width pair, and a surface lies within its information block.
+    uint8_t half[kInfoBlockSize];
+    size_t halfSize = 0;
+    for (size_t i = 0; i + 2 <= surfaceSize && i + 2 <= sizeof half; i += 2) {
+      const morph::kana::HalfPair* pair = morph::kana::FindHalf(uint16_t((surface[i] << 8) | surface[i + 1]));
+      if (!pair) break;
+      std::memcpy(half + halfSize, pair->half, pair->size);
+      halfSize += pair->size;
+    }
+    CopyCut(info->reading, sizeof info->reading, half, halfSize);
     ++p;
   } else {
     uint32_t length;
@@ -163,8 +177,12 @@ extern "C" MorphemeInfo* Morph_DecodeMorphemeInfo(const uint8_t* coded) {
   if (!coded || coded[0] == 0) return info;
   // Records of the library end within their information block.
   const uint8_t* end = coded + kInfoBlockSize;
+  // The blocks lie apart: the first that holds the record is the only one.
   for (const uint8_t* b : L.infoBlocks)
-    if (b && coded >= b && coded < b + kInfoBlockSize) end = b + kInfoBlockSize;
+    if (b && coded >= b && coded < b + kInfoBlockSize) {
+      end = b + kInfoBlockSize;
+      break;
+    }
   uint32_t surfaceSize;
   const size_t n = GetVarint(coded, end, &surfaceSize);
   if (n == 0 || surfaceSize > size_t(end - coded - n)) return info;

@@ -26,6 +26,15 @@ struct Connections {
   const uint64_t* Row(uint16_t row) const { return bits + size_t(row) * kRowWords; }
   // Whether a code of row `row` may be followed by `code`.
   bool Follows(uint16_t row, uint16_t code) const { return (Row(row)[code / 64] >> (code % 64)) & 1; }
+  // A row as one byte a code, for the linking's test of every candidate: a byte is read in
+  // fewer steps than a bit. Made in memory the first time it is asked for.
+  uint8_t* bytes = nullptr;  // rows of kCodeCount bytes, from the heap
+  bool made[morph::dic::kCodeCount] = {};
+  const uint8_t* ByteRow(uint16_t row) {
+    if (!made[row]) [[unlikely]] MakeByteRow(row);
+    return bytes + size_t(row) * morph::dic::kCodeCount;
+  }
+  void MakeByteRow(uint16_t row);
 };
 // Made from the loaded table (`codeConn`, 512 rows of 64 bytes); false without memory.
 bool MakeConnections(const uint8_t* codeConn, PrivateHeap* heap, Connections* out);

@@ -206,6 +206,31 @@ TEST(MorphDecode, OverlongFieldsAreCutAtACharacter) {
   EXPECT_EQ(info->forms[1][0], 0);  // nothing written past the field
 }
 
+TEST(MorphDecode, FieldsAtTheirRoomsEdgeAreKeptOrCutWhole) {
+  // The reading has room for 50 bytes, a form for 100: a text that fits is kept whole, one
+  // byte more is cut, and a double-byte character across the edge goes whole.
+  struct Case {
+    std::string text;
+    size_t kept;
+  };
+  const Case readings[] = {{std::string(50, 'a'), 50}, {std::string(51, 'a'), 50},
+                           {std::string(48, 'a') + "漢", 50}, {std::string(49, 'a') + "漢", 49}};
+  const Case forms[] = {{std::string(100, 'a'), 100}, {std::string(101, 'a'), 100},
+                        {std::string(98, 'a') + "漢", 100}, {std::string(99, 'a') + "漢", 99}};
+  for (size_t k = 0; k < std::size(readings); ++k) {
+    const Case& reading = readings[k];
+    const Case& form = forms[k];
+    std::vector<uint8_t> attrs{uint8_t(reading.text.size())};
+    attrs.insert(attrs.end(), reading.text.begin(), reading.text.end());
+    const auto item = Item(4, form.text);
+    attrs.insert(attrs.end(), item.begin(), item.end());
+    auto r = Record("w", attrs);
+    const MorphemeInfo* info = Morph_DecodeMorphemeInfo(r.data());
+    EXPECT_EQ(std::string(info->reading), reading.text.substr(0, reading.kept)) << k;
+    EXPECT_EQ(std::string(info->forms[0]), form.text.substr(0, form.kept)) << k;
+  }
+}
+
 TEST(MorphAnalysis, TiesGoToTheRouteOpenedFirst) {
   // Every word costs the same, so each text has several cheapest paths of two words. The
   // search opens the nodes at one start shortest first (the start's links are read from the

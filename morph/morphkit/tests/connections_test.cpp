@@ -57,10 +57,13 @@ TEST(MorphConnections, EveryPairFollowsAsTheStoredTableSays) {
     if (c.distinct) {
       EXPECT_LE(rows, c.distinct) << c.name;
     }
+    // The byte rows too, each made at its first use, whichever code asks first.
     for (size_t x = 0; x < kCodeCount; ++x)
-      for (size_t y = 0; y < kCodeCount; ++y)
-        ASSERT_EQ(conn.Follows(conn.rowOf[x], uint16_t(y)), bool((c.table[x * 64 + y / 8] >> (y % 8)) & 1))
-            << c.name << ": " << x << " -> " << y;
+      for (size_t y = 0; y < kCodeCount; ++y) {
+        const bool stored = (c.table[x * 64 + y / 8] >> (y % 8)) & 1;
+        ASSERT_EQ(conn.Follows(conn.rowOf[x], uint16_t(y)), stored) << c.name << ": " << x << " -> " << y;
+        ASSERT_EQ(conn.ByteRow(conn.rowOf[x])[y], uint8_t(stored)) << c.name << ": bytes " << x << " -> " << y;
+      }
     EXPECT_TRUE(heap.Destroy());
   }
 }

@@ -24,6 +24,8 @@ const char* kHandWords =
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 const char* const kBlockKana[] = {"あ", "か", "さ", "た", "な", "は", "ま", "や", "ら", "わ"};
+const char* const kTwentyKana[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ",
+                                   "さ", "し", "す", "せ", "そ", "た", "ち", "つ", "て", "と"};
 
 // Enough words for several blocks, sharing first characters across block boundaries: each
 // kana alone, and three kana then nothing, ん or んご. The word lines, and the words in `words`.
@@ -236,8 +238,7 @@ TEST(MorphDictionary, AFileCutShortUnderTheAnalysisGivesReadErrors) {
 TEST(MorphDictionary, TheBlockOfAKeyIsTheOneAScanOfTheIndexFinds) {
   ScratchDir dir;
   // Three hiragana of twenty: half a dozen blocks whose keys share their first byte.
-  const char* const kana[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ",
-                              "さ", "し", "す", "せ", "そ", "た", "ち", "つ", "て", "と"};
+  const auto& kana = kTwentyKana;
   std::string csv;
   for (const char* a : kana)
     for (const char* b : kana)
@@ -292,6 +293,61 @@ TEST(MorphDictionary, TheBlockOfAKeyIsTheOneAScanOfTheIndexFinds) {
                       << expected;
     }
     EXPECT_EQ(wrong, 0u) << path;
+  }
+}
+
+// A prefix walk reads the first bytes of its text at once: what it finds is what the exact
+// look-up finds, and a NUL among those bytes ends the text as a shorter text would.
+TEST(MorphDictionary, APrefixWalkFindsWhatTheExactLookupFinds) {
+  ScratchDir dir;
+  const auto& kana = kTwentyKana;
+  std::string csv;
+  for (const char* a : kana)
+    for (const char* b : kana) {
+      const std::string w = std::string(a) + b + "く";
+      csv += w + ",0,0,100,名詞,一般,*,*,*,*," + w + ",*,*\n";
+    }
+  const std::string tiny = CompileTiny(dir, csv);
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < 20; ++i)
+    for (size_t j = 0; j < 20; ++j)
+      texts.push_back(std::string(kana[i]) + kana[j] + "く" + kana[(i * 7 + j) % 20] + "をab");
+  for (const char* t : {"東京都庁舎の前で", "日本語の文章を", "設定ファイルを読む", "ab", "abcdefghij"}) texts.push_back(t);
+  for (const std::string& path : {tiny, SystemDictionary()}) {
+    if (path.empty()) continue;
+    OpenedDictionary opened;
+    morphkit::Dictionary& dic = opened.dic;
+    ASSERT_EQ(dic.Open(path.c_str(), false, &opened.heap), morphkit::OpenFault::None) << path;
+    size_t wrong = 0, found = 0;
+    auto check = [&](const std::vector<uint8_t>& text, size_t size, const std::string& what) {
+      morphkit::PrefixWalk walk(dic, text.data(), size);
+      // The text as far as its first NUL is all a key can match.
+      const size_t valid = size_t(std::find(text.begin(), text.begin() + size, 0) - text.begin());
+      for (size_t length = 1; length <= size; ++length) {
+        const uint8_t *e1 = nullptr, *e2 = nullptr;
+        size_t s1 = 0, s2 = 0;
+        const morphkit::Found a = walk.Lookup(length, &e1, &s1);
+        const morphkit::Found b = length <= valid ? dic.Lookup(text.data(), length, &e2, &s2) : morphkit::Found::No;
+        found += a == morphkit::Found::Yes;
+        if ((a != b || (a == morphkit::Found::Yes && (e1 != e2 || s1 != s2))) && ++wrong <= 5)
+          ADD_FAILURE() << path << ": " << what << " length " << length << ": walk " << int(a) << ", look-up " << int(b);
+      }
+      size_t longest = 99, cutLongest = 99;
+      morphkit::PrefixWalk cut(dic, text.data(), valid);
+      EXPECT_EQ(walk.Longest(&longest), cut.Longest(&cutLongest)) << what;
+      EXPECT_EQ(longest, cutLongest) << path << ": " << what;
+    };
+    for (const std::string& t : texts) {
+      const std::vector<uint8_t> bytes(t.begin(), t.end());
+      check(bytes, bytes.size(), t);
+      for (size_t nul = 0; nul < std::min<size_t>(bytes.size(), 9); ++nul) {
+        std::vector<uint8_t> cut = bytes;
+        cut[nul] = 0;
+        check(cut, cut.size(), t + " with a NUL at " + std::to_string(nul));
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << path;
+    EXPECT_GT(found, texts.size()) << path;  // the texts hold words
   }
 }
 
