@@ -235,9 +235,12 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
   // A term's postings are stored as the build's sort left them, not in subdocument order.
   RankBySubdocument();
   GiveBackRoom();
-  // (document, entry) in subdocument order; per document the first of the highest score wins.
-  std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
-  if (bestPerDocument_) perDocument.reserve(ranked_.size());
+  // Per document the first of the highest score wins. Subdocuments are numbered in document
+  // order unless a merge filled holes: while the documents come in order each one's best is
+  // kept as the scores are made, else they are picked after a stable sort by document.
+  std::vector<QueryResultEntry*> kept;
+  bool inOrder = bestPerDocument_;
+  if (bestPerDocument_) kept.reserve(ranked_.size());
   const double queryLength = std::sqrt(q);
   for (QueryResultEntry* e : ranked_) {
     // The subdocument's record: its document, and its term count for damping.
@@ -267,14 +270,22 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
     if (divisor > 0.0) s = s / divisor;
     if (lambda > 0.0 && haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;
     e->score = s;
-    if (bestPerDocument_) perDocument.emplace_back(e->document, e);
+    if (!inOrder) continue;
+    if (kept.empty() || kept.back()->document < e->document)
+      kept.push_back(e);
+    else if (kept.back()->document != e->document)
+      inOrder = false;
+    else if (e->score > kept.back()->score)
+      kept.back() = e;
   }
-  if (bestPerDocument_) {
-    // Subdocuments are numbered in document order unless a merge filled holes: the sort is
-    // mostly a pass that finds the order already there.
-    auto byDocument = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(perDocument.begin(), perDocument.end(), byDocument))
-      std::stable_sort(perDocument.begin(), perDocument.end(), byDocument);
+  if (inOrder) {
+    ranked_.swap(kept);
+  } else if (bestPerDocument_) {
+    std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
+    perDocument.reserve(ranked_.size());
+    for (QueryResultEntry* e : ranked_) perDocument.emplace_back(e->document, e);
+    std::stable_sort(perDocument.begin(), perDocument.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     ranked_.clear();
     for (size_t i = 0; i < perDocument.size();) {
       QueryResultEntry* best = perDocument[i].second;
