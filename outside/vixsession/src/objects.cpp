@@ -573,7 +573,17 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     for (const auto& open : ss_->open) result->boxes.push_back(open->db);
     const size_t head = std::min(ranked.size(), kRankedHead);
     const auto cut = ranked.begin() + std::ptrdiff_t(head);
-    if (cut != ranked.end()) std::nth_element(ranked.begin(), cut, ranked.end(), RanksBefore{});
+    if (cut != ranked.end()) {
+      // The head in one pass: a heap of the best so far, worst on top, that most hits do not
+      // pass (the order is total, so the head is the one any selection finds).
+      std::make_heap(ranked.begin(), cut, RanksBefore{});
+      for (auto r = cut; r != ranked.end(); ++r)
+        if (RanksBefore{}(*r, ranked.front())) {
+          std::pop_heap(ranked.begin(), cut, RanksBefore{});
+          std::swap(*(cut - 1), *r);
+          std::push_heap(ranked.begin(), cut, RanksBefore{});
+        }
+    }
     std::sort(ranked.begin(), cut, RanksBefore{});
     result->entries.reserve(head);
     for (auto r = ranked.begin(); r != cut; ++r)
