@@ -152,9 +152,11 @@ void QueryResultList::GiveBackRoom() {
   ownRoom_.reset();
 }
 
-void QueryResultList::Grow(uint32_t subdoc) {
+void QueryResultList::List(uint32_t key, double increment, double squares, int32_t document) {
+  static_assert(kEntrySubdocMask == kSubdocNumberMask);
+  const uint32_t subdoc = key & kSubdocNumberMask;
+  const uint32_t word = subdoc >> 6;
   Room& room = *room_;
-  const size_t word = subdoc >> 6;
   // Grown by halves at least, so that lists reaching further are not copied at every add.
   if (word >= room.listed.size()) room.listed.resize(std::max<size_t>(word + 1, room.listed.size() * 3 / 2), 0);
   if (subdoc >= room.placeCount) {
@@ -163,6 +165,12 @@ void QueryResultList::Grow(uint32_t subdoc) {
     room.placeCount = count;
     for (size_t i = 0; i < entries_.size(); ++i) room.places[SubdocOf(&entries_[i])] = static_cast<uint32_t>(i);
   }
+  room.listed[word] |= uint64_t{1} << (subdoc & 63);
+  room.places[subdoc] = static_cast<uint32_t>(entries_.size());
+  entries_.push_back({key, document, increment, squares});
+  lowestWord_ = std::min(lowestWord_, word);
+  highestWord_ = std::max(highestWord_, word);
+  ++count_;
 }
 
 const QueryResultEntry* QueryResultList::Find(uint32_t key) const {
@@ -171,29 +179,6 @@ const QueryResultEntry* QueryResultList::Find(uint32_t key) const {
   for (const QueryResultEntry& e : entries_)
     if (SubdocOf(&e) == subdoc) return &e;
   return nullptr;
-}
-
-int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squares, int32_t document) {
-  if (!unfinished_) return 0;
-  const uint32_t subdoc = key & kSubdocNumberMask;
-  const uint32_t word = subdoc >> 6;
-  const uint64_t bit = uint64_t{1} << (subdoc & 63);
-  Room& room = *room_;
-  if (word < room.listed.size() && (room.listed[word] & bit)) {
-    QueryResultEntry& e = entries_[room.places[subdoc]];
-    e.score += increment;
-    e.squares += squares;
-  } else if (increment != 0.0 && (w <= 0 || count_ < w)) {
-    if (word >= room.listed.size() || subdoc >= room.placeCount) Grow(subdoc);
-    room.listed[word] |= bit;
-    room.places[subdoc] = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({key, document, increment, squares});
-    lowestWord_ = std::min(lowestWord_, word);
-    highestWord_ = std::max(highestWord_, word);
-    ++count_;
-    return 0;
-  }
-  return (w > 0 && count_ >= w) ? 1 : 0;
 }
 
 void QueryResultList::AddSquares(uint32_t key, double squares) {

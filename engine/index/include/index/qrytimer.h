@@ -92,7 +92,21 @@ class ORV_API QueryResultList {
 
   // 1 when the add found the list full (w > 0 and w entries listed), else 0. A nonzero
   // increment lists a new subdocument only while there is room.
-  int Add(uint32_t key, double increment, int32_t workingSetSize, double squares, int32_t document);
+  // Inline: scoring calls it for every posting.
+  int Add(uint32_t key, double increment, int32_t workingSetSize, double squares, int32_t document) {
+    if (!unfinished_) return 0;
+    const uint32_t subdoc = key & kEntrySubdocMask;
+    const Room& room = *room_;
+    if ((subdoc >> 6) < room.listed.size() && ((room.listed[subdoc >> 6] >> (subdoc & 63)) & 1)) {
+      QueryResultEntry& e = entries_[room.places[subdoc]];
+      e.score += increment;
+      e.squares += squares;
+    } else if (increment != 0.0 && (workingSetSize <= 0 || count_ < workingSetSize)) {
+      List(key, increment, squares, document);
+      return 0;
+    }
+    return (workingSetSize > 0 && count_ >= workingSetSize) ? 1 : 0;
+  }
   // Adds only to an already listed subdocument.
   void AddSquares(uint32_t key, double squares);
   // Runs once: normalises by the mode with Q the query's sum of squares, damps by lambda,
@@ -135,7 +149,8 @@ class ORV_API QueryResultList {
     return word < room_->listed.size() && ((room_->listed[word] >> (subdoc & 63)) & 1);
   }
   QueryResultEntry& Listing(uint32_t subdoc) { return entries_[room_->places[subdoc]]; }
-  void Grow(uint32_t subdoc);  // room for the subdocument's bit and place
+  static constexpr uint32_t kEntrySubdocMask = 0x0FFFFFFFu;  // the subdocument of a key
+  void List(uint32_t key, double increment, double squares, int32_t document);
   void RankBySubdocument();
   void GiveBackRoom();
 
