@@ -155,7 +155,7 @@ void QueryResultList::GiveBackRoom() {
 void QueryResultList::List(uint32_t key, double increment, double squares, int32_t document) {
   static_assert(kEntrySubdocMask == kSubdocNumberMask);
   const uint32_t subdoc = key & kSubdocNumberMask;
-  const uint32_t word = subdoc >> 6;
+  const size_t word = subdoc >> 6;
   Room& room = *room_;
   // Grown by halves at least, so that lists reaching further are not copied at every add.
   if (word >= room.listed.size()) room.listed.resize(std::max<size_t>(word + 1, room.listed.size() * 3 / 2), 0);
@@ -165,12 +165,7 @@ void QueryResultList::List(uint32_t key, double increment, double squares, int32
     room.placeCount = count;
     for (size_t i = 0; i < entries_.size(); ++i) room.places[SubdocOf(&entries_[i])] = static_cast<uint32_t>(i);
   }
-  room.listed[word] |= uint64_t{1} << (subdoc & 63);
-  room.places[subdoc] = static_cast<uint32_t>(entries_.size());
-  entries_.push_back({key, document, increment, squares});
-  lowestWord_ = std::min(lowestWord_, word);
-  highestWord_ = std::max(highestWord_, word);
-  ++count_;
+  Enter(key, increment, squares, document);
 }
 
 const QueryResultEntry* QueryResultList::Find(uint32_t key) const {

@@ -95,14 +95,18 @@ class ORV_API QueryResultList {
   // Inline: scoring calls it for every posting.
   int Add(uint32_t key, double increment, int32_t workingSetSize, double squares, int32_t document) {
     if (!unfinished_) return 0;
-    const uint32_t subdoc = key & kEntrySubdocMask;
-    const Room& room = *room_;
-    if ((subdoc >> 6) < room.listed.size() && ((room.listed[subdoc >> 6] >> (subdoc & 63)) & 1)) {
+    const uint32_t subdoc = key & kEntrySubdocMask, word = subdoc >> 6;
+    Room& room = *room_;
+    if (word < room.listed.size() && ((room.listed[word] >> (subdoc & 63)) & 1)) {
       QueryResultEntry& e = entries_[room.places[subdoc]];
       e.score += increment;
       e.squares += squares;
     } else if (increment != 0.0 && (workingSetSize <= 0 || count_ < workingSetSize)) {
-      List(key, increment, squares, document);
+      // Where no room is wanting, listed inline (no call, no growth).
+      if (word >= room.listed.size() || subdoc >= room.placeCount || entries_.size() == entries_.capacity())
+        List(key, increment, squares, document);
+      else
+        Enter(key, increment, squares, document);
       return 0;
     }
     return (workingSetSize > 0 && count_ >= workingSetSize) ? 1 : 0;
@@ -150,7 +154,17 @@ class ORV_API QueryResultList {
   }
   QueryResultEntry& Listing(uint32_t subdoc) { return entries_[room_->places[subdoc]]; }
   static constexpr uint32_t kEntrySubdocMask = 0x0FFFFFFFu;  // the subdocument of a key
+  // Lists a new subdocument, with room for its bit, place and entry taken first.
   void List(uint32_t key, double increment, double squares, int32_t document);
+  void Enter(uint32_t key, double increment, double squares, int32_t document) {
+    const uint32_t subdoc = key & kEntrySubdocMask, word = subdoc >> 6;
+    room_->listed[word] |= uint64_t{1} << (subdoc & 63);
+    room_->places[subdoc] = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({key, document, increment, squares});
+    if (word < lowestWord_) lowestWord_ = word;
+    if (word > highestWord_) highestWord_ = word;
+    ++count_;
+  }
   void RankBySubdocument();
   void GiveBackRoom();
 
