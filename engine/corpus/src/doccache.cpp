@@ -1,5 +1,6 @@
 #include "corpus/doccache.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -80,6 +81,8 @@ void DocumentCache::LetLastPage() {
   lastPageData_ = nullptr;
   lastFirst_ = 0;
   lastCount_ = 0;
+  pinnedData_ = nullptr;
+  pinnedCount_ = 0;
 }
 
 SubdocSummary* DocumentCache::FromLastPage(int32_t index) {
@@ -103,6 +106,11 @@ SubdocSummary* DocumentCache::FromLastPage(int32_t index) {
   lastPageData_ = e - (at - page);
   lastFirst_ = index - (at - page) / E;
   lastCount_ = P / E;
+  // Only elements inside the cache: the last page's tail holds none.
+  pinnedData_ = lastPageData_;
+  pinnedFirst_ = static_cast<uint32_t>(lastFirst_);
+  pinnedCount_ = static_cast<uint32_t>(std::min(lastCount_, cache_.Count() - lastFirst_));
+  pinnedStride_ = static_cast<uint32_t>(E);
   return reinterpret_cast<SubdocSummary*>(e);
 }
 

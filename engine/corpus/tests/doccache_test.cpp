@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -125,11 +126,14 @@ TEST_F(DocumentCacheTest, GrowingAndCodes) {
 
 // A read-only cache finds a summary on the page it read last by its index alone: in any order of
 // reading, across page ends and to the last summary, each read gives the summary of its number,
-// with pages that end in a gap (28-byte summaries) and pages they fill (32).
+// with pages that end in a gap (28-byte summaries) and pages they fill (32). The inline read from
+// the pinned page answers as the store's own look-up at every step: freed summaries as none,
+// numbers past the last one (on the last page's tail) as none, high bits as the look-up takes them.
 TEST_F(DocumentCacheTest, ReadOnlySummariesInAnyOrderAcrossPages) {
   for (int32_t size : {kSubdocSummarySize, 32}) {
     const int32_t n = 4 * (kPage / size) + 7, perPage = kPage / size;
-    Create(n, {}, size);
+    const std::vector<uint32_t> freed = {3, static_cast<uint32_t>(perPage), static_cast<uint32_t>(n - 2)};
+    Create(n, freed, size);
     auto cache = Open(0);
     std::vector<int32_t> order;
     for (int32_t i = 0; i < n; ++i) order.push_back(i);
@@ -139,10 +143,17 @@ TEST_F(DocumentCacheTest, ReadOnlySummariesInAnyOrderAcrossPages) {
     for (int32_t i = 0; i < n; i += 97) order.push_back((i * 7919) % n);
     for (int32_t i : order) {
       if (i < 0 || i >= n) continue;
+      const bool isFreed = std::count(freed.begin(), freed.end(), static_cast<uint32_t>(i)) > 0;
       SubdocSummary* r = cache->GetSubdocSummary(static_cast<uint32_t>(i), 0, 0, 0);
       ASSERT_NE(r, nullptr) << size << " " << i;
-      EXPECT_EQ(r->document, static_cast<uint32_t>(i)) << size;
-      EXPECT_EQ(r->extent.start, 100 * i) << size;
+      if (!isFreed) {
+        EXPECT_EQ(r->document, static_cast<uint32_t>(i)) << size;
+        EXPECT_EQ(r->extent.start, 100 * i) << size;
+      }
+      for (uint32_t probe : {static_cast<uint32_t>(i), static_cast<uint32_t>(i) + 1, static_cast<uint32_t>(i) - 1,
+                             static_cast<uint32_t>(n), static_cast<uint32_t>(n) + 1, static_cast<uint32_t>(i) | 0x10000000u})
+        ASSERT_EQ(cache->FindReadOnlySummary(probe), cache->FindSummary(probe, 0, 0)) << size << " " << i << " " << probe;
+      EXPECT_EQ(cache->FindReadOnlySummary(static_cast<uint32_t>(i)) == nullptr, isFreed) << size << " " << i;
     }
     EXPECT_EQ(cache->GetSubdocSummary(static_cast<uint32_t>(n), 0, 0, 0), nullptr);
     EXPECT_EQ(cache->GetSubdocSummary(static_cast<uint32_t>(n - 1), 0, 0, 0)->document, static_cast<uint32_t>(n - 1));

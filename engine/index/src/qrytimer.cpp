@@ -126,102 +126,101 @@ BlockPool& QueryResultList_SubdocIterator::Pool() {
 }
 
 QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize) : corpus_(corpus) {
-  // Small working sets still get one bucket; a power of two, so that a look-up masks rather
-  // than divides (subdocument numbers are dense: their low bits spread them).
-  size_t buckets = std::bit_ceil(static_cast<size_t>(std::max<int32_t>(1, workingSetSize / 6)));
-  buckets_.assign(buckets, nullptr);
-  ranked_.reserve(static_cast<size_t>(std::max<int32_t>(0, workingSetSize)) + 1);
-}
-
-QueryResultList::~QueryResultList() = default;
-
-inline QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
-  uint32_t k = key & kSubdocNumberMask;
-  for (Node* n = buckets_[k & (buckets_.size() - 1)]; n; n = n->next)
-    if ((n->entry.key & kSubdocNumberMask) == k) return n;
-  return nullptr;
-}
-
-inline QueryResultList::Node* QueryResultList::NewNode() {
-  if (blockUsed_ == kNodeBlock) {
-    blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kNodeBlock));
-    blockUsed_ = 0;
+  entries_.reserve(static_cast<size_t>(std::max<int32_t>(0, workingSetSize)) + 1);
+  thread_local Room threadRoom;
+  if (!threadRoom.taken) {
+    room_ = &threadRoom;
+  } else {
+    ownRoom_ = std::make_unique<Room>();
+    room_ = ownRoom_.get();
   }
-  return &blocks_.back()[blockUsed_++];
+  room_->taken = true;
 }
 
-void QueryResultList::Rehash(size_t buckets) {
-  std::vector<Node*> fresh(buckets, nullptr);
-  for (size_t k = 0; k < blocks_.size(); ++k) {
-    const size_t used = k + 1 == blocks_.size() ? blockUsed_ : kNodeBlock;
-    for (size_t i = 0; i < used; ++i) {
-      Node& n = blocks_[k][i];
-      size_t b = (n.entry.key & kSubdocNumberMask) & (buckets - 1);
-      n.next = fresh[b];
-      fresh[b] = &n;
-    }
+QueryResultList::~QueryResultList() { GiveBackRoom(); }
+
+void QueryResultList::GiveBackRoom() {
+  if (!room_) return;
+  // Only this list's bits are set: cleared by its entries, or word by word where they lie close.
+  std::vector<uint64_t>& listed = room_->listed;
+  if (!entries_.empty() && highestWord_ - lowestWord_ <= entries_.size())
+    std::fill(listed.begin() + lowestWord_, listed.begin() + highestWord_ + 1, uint64_t{0});
+  else
+    for (const QueryResultEntry& e : entries_) listed[SubdocOf(&e) >> 6] = 0;
+  room_->taken = false;
+  room_ = nullptr;
+  ownRoom_.reset();
+}
+
+void QueryResultList::List(uint32_t key, double increment, double squares, int32_t document) {
+  static_assert(kEntrySubdocMask == kSubdocNumberMask);
+  const uint32_t subdoc = key & kSubdocNumberMask;
+  const size_t word = subdoc >> 6;
+  Room& room = *room_;
+  // Grown by halves at least, so that lists reaching further are not copied at every add.
+  if (word >= room.listed.size()) room.listed.resize(std::max<size_t>(word + 1, room.listed.size() * 3 / 2), 0);
+  if (subdoc >= room.placeCount) {
+    const size_t count = std::max<size_t>({size_t{subdoc} + 1, room.placeCount * 3 / 2, 4096});
+    room.places = std::make_unique_for_overwrite<uint32_t[]>(count);
+    room.placeCount = count;
+    for (size_t i = 0; i < entries_.size(); ++i) room.places[SubdocOf(&entries_[i])] = static_cast<uint32_t>(i);
   }
-  buckets_.swap(fresh);
+  Enter(key, increment, squares, document);
 }
 
 const QueryResultEntry* QueryResultList::Find(uint32_t key) const {
-  Node* n = Lookup(key);
-  return n ? &n->entry : nullptr;
-}
-
-int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squares, int32_t document) {
-  if (!unfinished_) return 0;
-  if (increment != 0.0 && (w <= 0 || count_ < w)) {
-    if (Node* n = Lookup(key)) {
-      n->entry.score += increment;
-      n->entry.squares += squares;
-      return 0;
-    }
-    // Chains stay short (two entries a bucket on average), with or without a working-set bound.
-    if (static_cast<size_t>(count_) >= 2 * buckets_.size()) Rehash(buckets_.size() * 4);
-    size_t b = (key & kSubdocNumberMask) & (buckets_.size() - 1);
-    Node* n = NewNode();
-    *n = Node{{key, document, increment, squares}, buckets_[b]};
-    buckets_[b] = n;
-    ++count_;
-    ranked_.push_back(&n->entry);
-    return 0;
-  }
-  if (Node* n = Lookup(key)) {
-    n->entry.score += increment;
-    n->entry.squares += squares;
-  }
-  return (w > 0 && count_ >= w) ? 1 : 0;
+  const uint32_t subdoc = key & kSubdocNumberMask;
+  if (room_) return Listed(subdoc) ? &const_cast<QueryResultList*>(this)->Listing(subdoc) : nullptr;
+  for (const QueryResultEntry& e : entries_)
+    if (SubdocOf(&e) == subdoc) return &e;
+  return nullptr;
 }
 
 void QueryResultList::AddSquares(uint32_t key, double squares) {
-  if (Node* n = Lookup(key)) n->entry.squares += squares;
+  const uint32_t subdoc = key & kSubdocNumberMask;
+  if (unfinished_ && Listed(subdoc)) Listing(subdoc).squares += squares;
+}
+
+// The entries in subdocument order: read off the bits where they lie close enough together
+// (a few words of bits an entry), else sorted by number.
+void QueryResultList::RankBySubdocument() {
+  ranked_.clear();
+  ranked_.reserve(entries_.size());
+  if (entries_.empty()) return;
+  if (highestWord_ - lowestWord_ <= 4 * entries_.size() + 64) {
+    const uint64_t* listed = room_->listed.data();
+    for (uint32_t w = lowestWord_; w <= highestWord_; ++w)
+      for (uint64_t bits = listed[w]; bits; bits &= bits - 1)
+        ranked_.push_back(&Listing(w * 64 + static_cast<uint32_t>(std::countr_zero(bits))));
+    return;
+  }
+  for (QueryResultEntry& e : entries_) ranked_.push_back(&e);
+  // Subdocument numbers are unique in the list: however it is sorted, the order is the same.
+  auto bySubdoc = [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); };
+  if (ranked_.size() < kCountingSortLeast || ranked_.size() > UINT32_MAX) {
+    std::sort(ranked_.begin(), ranked_.end(), bySubdoc);
+    return;
+  }
+  // (subdocument, place) in one word, sorted by its high half.
+  std::vector<uint64_t> keys(ranked_.size());
+  for (size_t i = 0; i < ranked_.size(); ++i) keys[i] = (uint64_t{SubdocOf(ranked_[i])} << 32) | i;
+  SortByKey(keys, [](uint64_t k) { return k >> 32; }, 4);
+  for (size_t i = 0; i < keys.size(); ++i) ranked_[i] = &entries_[static_cast<uint32_t>(keys[i])];
 }
 
 void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option, int32_t mode, double lambda) {
   if (!unfinished_) return;
   unfinished_ = false;
   bestPerDocument_ = option == BestPerDocument || option == UnrankedBestPerDocument;
-  // Listed as the postings came, which is not subdocument order: a term's postings are stored as
-  // the build's sort left them.
-  auto bySubdoc = [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); };
-  // Subdocument numbers are unique in the list: however it is sorted, the order is the same.
-  if (!std::is_sorted(ranked_.begin(), ranked_.end(), bySubdoc)) {
-    if (ranked_.size() < kCountingSortLeast || ranked_.size() > UINT32_MAX) {
-      std::sort(ranked_.begin(), ranked_.end(), bySubdoc);
-    } else {
-      // (subdocument, place) in one word, sorted by its high half.
-      std::vector<uint64_t> keys(ranked_.size());
-      for (size_t i = 0; i < ranked_.size(); ++i) keys[i] = (uint64_t{SubdocOf(ranked_[i])} << 32) | i;
-      SortByKey(keys, [](uint64_t k) { return k >> 32; }, 4);
-      std::vector<QueryResultEntry*> sorted(ranked_.size());
-      for (size_t i = 0; i < keys.size(); ++i) sorted[i] = ranked_[static_cast<uint32_t>(keys[i])];
-      ranked_.swap(sorted);
-    }
-  }
-  // (document, entry) in subdocument order; per document the first of the highest score wins.
-  std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
-  if (bestPerDocument_) perDocument.reserve(ranked_.size());
+  // A term's postings are stored as the build's sort left them, not in subdocument order.
+  RankBySubdocument();
+  GiveBackRoom();
+  // Per document the first of the highest score wins. Subdocuments are numbered in document
+  // order unless a merge filled holes: while the documents come in order each one's best is
+  // kept as the scores are made, else they are picked after a stable sort by document.
+  std::vector<QueryResultEntry*> kept;
+  bool inOrder = bestPerDocument_;
+  if (bestPerDocument_) kept.reserve(ranked_.size());
   const double queryLength = std::sqrt(q);
   for (QueryResultEntry* e : ranked_) {
     // The subdocument's record: its document, and its term count for damping.
@@ -251,14 +250,22 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
     if (divisor > 0.0) s = s / divisor;
     if (lambda > 0.0 && haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;
     e->score = s;
-    if (bestPerDocument_) perDocument.emplace_back(e->document, e);
+    if (!inOrder) continue;
+    if (kept.empty() || kept.back()->document < e->document)
+      kept.push_back(e);
+    else if (kept.back()->document != e->document)
+      inOrder = false;
+    else if (e->score > kept.back()->score)
+      kept.back() = e;
   }
-  if (bestPerDocument_) {
-    // Subdocuments are numbered in document order unless a merge filled holes: the sort is
-    // mostly a pass that finds the order already there.
-    auto byDocument = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(perDocument.begin(), perDocument.end(), byDocument))
-      std::stable_sort(perDocument.begin(), perDocument.end(), byDocument);
+  if (inOrder) {
+    ranked_.swap(kept);
+  } else if (bestPerDocument_) {
+    std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
+    perDocument.reserve(ranked_.size());
+    for (QueryResultEntry* e : ranked_) perDocument.emplace_back(e->document, e);
+    std::stable_sort(perDocument.begin(), perDocument.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     ranked_.clear();
     for (size_t i = 0; i < perDocument.size();) {
       QueryResultEntry* best = perDocument[i].second;

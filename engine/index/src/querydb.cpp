@@ -24,7 +24,7 @@ Document* CorpusQueryDatabase::NewTextDocument(const char* text, int32_t length)
 // The corpus's GetSummary without its trace: a query asks for every hit's summary.
 SubdocSummary* CorpusQueryDatabase::Summary(uint32_t subdoc) {
   SubdocSummaries* summaries = corpus_->Subdocs();
-  return summaries ? summaries->FindSummary(subdoc & kSubdocNumberMask, 0, 0) : nullptr;
+  return summaries ? summaries->FindReadOnlySummary(subdoc & kSubdocNumberMask) : nullptr;
 }
 
 bool CorpusQueryDatabase::SubdocumentDocument(uint32_t subdoc, int32_t* document) {

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "index/ixcorpus.h"
 #include "ovkit/msgreg.h"
 #include "../../ovkit/tests/testhelp.h"
 
@@ -64,7 +67,6 @@ TEST(QueryTimer, StopsAfterTheDeadlineAndTracesOnce) {
 
 TEST(QueryResults, WorkingSetOfThree) {
   QueryResultList list(nullptr, 3);
-  EXPECT_EQ(list.BucketCount(), 1);  // below 6: one bucket
   EXPECT_EQ(list.Add(5, 1.0, 3, 0.0, -1), 0);
   EXPECT_EQ(list.Add(6, 1.0, 3, 0.0, -1), 0);
   EXPECT_EQ(list.Add(7, 1.0, 3, 0.0, -1), 0);  // fills the list
@@ -84,7 +86,6 @@ TEST(QueryResults, WorkingSetOfThree) {
 TEST(QueryResults, UnboundedListKeepsEveryEntryFindable) {
   QueryResultList list(nullptr, 0);
   for (uint32_t k = 0; k < 5000; ++k) ASSERT_EQ(list.Add(k * 7, 1.0, 0, 0.0, -1), 0);
-  EXPECT_GT(list.BucketCount(), 1);
   for (uint32_t k = 0; k < 5000; ++k) list.Add(k * 7, 1.0, 0, 0.0, -1);
   EXPECT_EQ(list.EntryCount(), 5000);
   EXPECT_DOUBLE_EQ(list.Find(7 * 4999)->score, 2.0);
@@ -244,3 +245,101 @@ TEST(QueryResults, RankingMatchesAStableSortOfTheModel) {
 }
 
 }  // namespace
+
+// Adds as a model sums them: per subdocument (the low 28 bits) the first add's key and
+// document and the increments summed in the order they came, listed only while the working set
+// has room; finished, the entries in subdocument order. Dense, sparse and high numbers, repeated
+// subdocuments, zero increments and squares alone, a full working set, a list filled while
+// another fills (each its own), and lists one after another (nothing of the last one kept).
+TEST(QueryResults, FilledListsMatchAModelOfTheAddsInOrder) {
+  struct Model {
+    std::vector<uint32_t> order;  // subdocuments as first listed
+    std::map<uint32_t, QueryResultEntry> entries;
+  };
+  struct Fill {
+    QueryResultList list;
+    Model model;
+    int32_t w;
+    Fill(int32_t ws) : list(nullptr, ws), w(ws) {}
+    void Add(uint32_t key, double increment, double squares, int32_t document) {
+      const uint32_t subdoc = key & kSubdocNumberMask;
+      auto it = model.entries.find(subdoc);
+      int expect = 0;
+      if (it != model.entries.end()) {
+        it->second.score += increment;
+        it->second.squares += squares;
+        expect = w > 0 && static_cast<int32_t>(model.entries.size()) >= w;
+      } else if (increment != 0.0 && (w <= 0 || static_cast<int32_t>(model.entries.size()) < w)) {
+        model.entries[subdoc] = {key, document, increment, squares};
+        model.order.push_back(subdoc);
+      } else {
+        expect = w > 0 && static_cast<int32_t>(model.entries.size()) >= w;
+      }
+      ASSERT_EQ(list.Add(key, increment, w, squares, document), expect) << key;
+    }
+    void Squares(uint32_t key, double squares) {
+      auto it = model.entries.find(key & kSubdocNumberMask);
+      if (it != model.entries.end()) it->second.squares += squares;
+      list.AddSquares(key, squares);
+    }
+    void Check(const std::string& what) {
+      ASSERT_EQ(list.EntryCount(), static_cast<int32_t>(model.entries.size())) << what;
+      for (const auto& [subdoc, e] : model.entries) {
+        const QueryResultEntry* got = list.Find(subdoc | 0xF0000000u);
+        ASSERT_NE(got, nullptr) << what << ": " << subdoc;
+        // Bit-equal: the same sums in the same order.
+        ASSERT_EQ(got->score, e.score) << what << ": " << subdoc;
+        ASSERT_EQ(got->squares, e.squares) << what << ": " << subdoc;
+      }
+      list.Finish(1.0, nullptr, UnsortedSubdocuments, 0, 0.0);
+      ASSERT_EQ(list.Length(), static_cast<int32_t>(model.entries.size())) << what;
+      int32_t i = 0;
+      for (const auto& [subdoc, e] : model.entries) {
+        const QueryResultEntry& got = list.Entry(i++);
+        ASSERT_EQ(got.key, e.key) << what << ": " << subdoc;
+        ASSERT_EQ(got.document, e.document) << what << ": " << subdoc;
+        ASSERT_EQ(got.score, e.score) << what << ": " << subdoc;
+        ASSERT_EQ(got.squares, e.squares) << what << ": " << subdoc;
+      }
+      ASSERT_EQ(list.Find(model.entries.empty() ? 1u : model.entries.begin()->first)->score,
+                model.entries.empty() ? 0.0 : model.entries.begin()->second.score)
+          << what;
+    }
+  };
+  std::mt19937 random(7);
+  struct Spread {
+    const char* name;
+    uint32_t base, range;
+  } spreads[] = {{"dense", 0, 0}, {"sparse", 0, kSubdocNumberMask}, {"high", (1u << 27) + 77, 0}};
+  for (size_t size : {1u, 40u, 300u, 3000u})
+    for (const Spread& spread : spreads)
+      for (int32_t w : {0, 1, static_cast<int32_t>(size / 2)}) {
+        const std::string what = std::string(spread.name) + " " + std::to_string(size) + " w " + std::to_string(w);
+        const uint32_t range = spread.range ? spread.range : static_cast<uint32_t>(3 * size + 1);
+        auto key = [&] { return ((random() % 16) << 28) | (spread.base + random() % range); };
+        Fill fill(w);
+        std::vector<uint32_t> keys;
+        for (size_t i = 0; i < 3 * size; ++i) {
+          // Repeats of earlier keys, as several terms of one query add to one subdocument.
+          const uint32_t k = keys.empty() || random() % 3 ? key() : keys[random() % keys.size()];
+          keys.push_back(k);
+          const int kind = static_cast<int>(random() % 10);
+          const double increment = kind == 0 ? 0.0 : static_cast<double>(static_cast<int>(random() % 2001) - 1000) / 7.0;
+          fill.Add(k, increment, kind == 1 ? 0.25 * (random() % 5) : 0.0, static_cast<int32_t>(random() % 100) - 1);
+          if (kind == 2) fill.Squares(keys[random() % keys.size()], 0.5);
+        }
+        if (size == 40 && w == 0) {
+          // Another list while this one fills.
+          Fill other(0);
+          for (int i = 0; i < 200; ++i) other.Add(key(), 1.0 + i, 0.0, i);
+          other.Check(what + ", the other list");
+        }
+        fill.Check(what);
+      }
+  // An empty list between others.
+  Fill empty(0);
+  empty.Add(5, 0.0, 0.0, 1);
+  ASSERT_EQ(empty.list.Find(5), nullptr);
+  empty.list.Finish(1.0, nullptr, UnsortedSubdocuments, 0, 0.0);
+  EXPECT_EQ(empty.list.Length(), 0);
+}

@@ -573,12 +573,33 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     for (const auto& open : ss_->open) result->boxes.push_back(open->db);
     const size_t head = std::min(ranked.size(), kRankedHead);
     const auto cut = ranked.begin() + std::ptrdiff_t(head);
-    if (cut != ranked.end()) std::nth_element(ranked.begin(), cut, ranked.end(), RanksBefore{});
+    if (cut != ranked.end()) {
+      // The head in one pass: a heap of the best so far, worst on top, that most hits do not
+      // pass (the order is total, so the head is the one any selection finds).
+      const RanksBefore before{};
+      std::make_heap(ranked.begin(), cut, before);
+      for (auto r = cut; r != ranked.end(); ++r) {
+        if (!before(*r, ranked.front())) continue;
+        // The worst of the head leaves for the rest; the new one sinks to its place.
+        std::swap(ranked.front(), *r);
+        for (size_t at = 0;;) {
+          size_t child = 2 * at + 1;
+          if (child >= head) break;
+          if (child + 1 < head && before(ranked[child], ranked[child + 1])) ++child;
+          if (!before(ranked[at], ranked[child])) break;
+          std::swap(ranked[at], ranked[child]);
+          at = child;
+        }
+      }
+    }
     std::sort(ranked.begin(), cut, RanksBefore{});
     result->entries.reserve(head);
     for (auto r = ranked.begin(); r != cut; ++r)
       result->entries.push_back({result->boxes[r->dbIndex].get(), r->doc, r->score});
-    ranked.erase(ranked.begin(), cut);
+    // The rest waits unordered: the head's places are taken by the last hits, not by moving all.
+    const size_t tail = std::min(head, ranked.size() - head);
+    std::copy(ranked.end() - std::ptrdiff_t(tail), ranked.end(), ranked.begin());
+    ranked.resize(ranked.size() - head);
     result->rest = std::move(ranked);
     (ss_->relatedRun ? ss_->relatedResult : ss_->result) = result;
     ss_->last = result;

@@ -74,10 +74,25 @@ class ORV_API SubdocSummaries : public ElementSpace {
   int32_t FreeCount() const { return freeCount_; }
   uint32_t FreeHead() const { return freeHead_; }
 
+  // What FindSummary(number, 0, 0) answers: read with no call from the page a read-only store
+  // keeps pinned when the number lies on it (a search reads its hits' summaries in order).
+  SubdocSummary* FindReadOnlySummary(uint32_t number) {
+    const uint32_t onPage = number - pinnedFirst_;
+    if (onPage < pinnedCount_) {
+      auto* r = reinterpret_cast<SubdocSummary*>(pinnedData_ + size_t{onPage} * pinnedStride_);
+      return r->state != -1 ? r : nullptr;  // -1: freed
+    }
+    return FindSummary(number, 0, 0);
+  }
+
  protected:
   uint32_t nextNumber_ = 0;
   int32_t freeCount_ = 0;
   uint32_t freeHead_ = kInvalidNumber;
+  // The pinned page of a store whose pages never change while read (none while the count is 0):
+  // its records numbered from the first, inside the store.
+  char* pinnedData_ = nullptr;
+  uint32_t pinnedFirst_ = 0, pinnedCount_ = 0, pinnedStride_ = 0;
 };
 
 }  // namespace orvane

@@ -84,8 +84,7 @@ enum ResultOption : int32_t {
 
 class ORV_API QueryResultList {
  public:
-  // The entry map starts with workingSetSize / 6 buckets, at least 1, and grows as a list
-  // fills (about two entries a bucket).
+  // Room for workingSetSize entries is taken at once.
   QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize);
   QueryResultList(const QueryResultList&) = delete;
   QueryResultList& operator=(const QueryResultList&) = delete;
@@ -93,7 +92,25 @@ class ORV_API QueryResultList {
 
   // 1 when the add found the list full (w > 0 and w entries listed), else 0. A nonzero
   // increment lists a new subdocument only while there is room.
-  int Add(uint32_t key, double increment, int32_t workingSetSize, double squares, int32_t document);
+  // Inline: scoring calls it for every posting.
+  int Add(uint32_t key, double increment, int32_t workingSetSize, double squares, int32_t document) {
+    if (!unfinished_) return 0;
+    const uint32_t subdoc = key & kEntrySubdocMask, word = subdoc >> 6;
+    Room& room = *room_;
+    if (word < room.listed.size() && ((room.listed[word] >> (subdoc & 63)) & 1)) {
+      QueryResultEntry& e = entries_[room.places[subdoc]];
+      e.score += increment;
+      e.squares += squares;
+    } else if (increment != 0.0 && (workingSetSize <= 0 || count_ < workingSetSize)) {
+      // Where no room is wanting, listed inline (no call, no growth).
+      if (word >= room.listed.size() || subdoc >= room.placeCount || entries_.size() == entries_.capacity())
+        List(key, increment, squares, document);
+      else
+        Enter(key, increment, squares, document);
+      return 0;
+    }
+    return (workingSetSize > 0 && count_ >= workingSetSize) ? 1 : 0;
+  }
   // Adds only to an already listed subdocument.
   void AddSquares(uint32_t key, double squares);
   // Runs once: normalises by the mode with Q the query's sum of squares, damps by lambda,
@@ -104,8 +121,9 @@ class ORV_API QueryResultList {
   int32_t Length() const { return static_cast<int32_t>(ranked_.size()); }
   int32_t EntryCount() const { return count_; }
   const QueryResultEntry& Entry(int32_t position) const { return *ranked_[static_cast<size_t>(position)]; }
+  // The listed subdocument's entry (finished: as finishing left it), or null; good until the
+  // next add.
   const QueryResultEntry* Find(uint32_t key) const;
-  int32_t BucketCount() const { return static_cast<int32_t>(buckets_.size()); }
   bool IsFinished() const { return !unfinished_; }
   bool IsSorted() const { return sorted_; }
   bool IsBestPerDocument() const { return bestPerDocument_; }
@@ -120,25 +138,46 @@ class ORV_API QueryResultList {
   static BlockPool& Pool();
 
  private:
-  struct Node {
-    QueryResultEntry entry;
-    Node* next;
+  // Subdocument numbers are dense: a bit per number says which are listed (and gives them in
+  // order when finishing) and a place per number holds its entry's index, so no number is
+  // hashed or compared. Both are a thread's room, kept between its lists (a list is filled and
+  // finished in the thread that made it); a list made while another is filling has its own.
+  struct Room {
+    std::vector<uint64_t> listed;  // all clear between lists
+    std::unique_ptr<uint32_t[]> places;  // good only where listed
+    size_t placeCount = 0;
+    bool taken = false;
   };
-  Node* Lookup(uint32_t key) const;
-  void Rehash(size_t buckets);
+  bool Listed(uint32_t subdoc) const {
+    const size_t word = subdoc >> 6;
+    return word < room_->listed.size() && ((room_->listed[word] >> (subdoc & 63)) & 1);
+  }
+  QueryResultEntry& Listing(uint32_t subdoc) { return entries_[room_->places[subdoc]]; }
+  static constexpr uint32_t kEntrySubdocMask = 0x0FFFFFFFu;  // the subdocument of a key
+  // Lists a new subdocument, with room for its bit, place and entry taken first.
+  void List(uint32_t key, double increment, double squares, int32_t document);
+  void Enter(uint32_t key, double increment, double squares, int32_t document) {
+    const uint32_t subdoc = key & kEntrySubdocMask, word = subdoc >> 6;
+    room_->listed[word] |= uint64_t{1} << (subdoc & 63);
+    room_->places[subdoc] = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({key, document, increment, squares});
+    if (word < lowestWord_) lowestWord_ = word;
+    if (word > highestWord_) highestWord_ = word;
+    ++count_;
+  }
+  void RankBySubdocument();
+  void GiveBackRoom();
 
   DatabaseCorpus* corpus_;
-  std::vector<Node*> buckets_;
+  Room* room_ = nullptr;  // while filling
+  std::unique_ptr<Room> ownRoom_;
+  std::vector<QueryResultEntry> entries_;  // in the order listed
+  uint32_t lowestWord_ = UINT32_MAX, highestWord_ = 0;  // of the bits, holding a listed one
   int32_t count_ = 0;
   bool bestPerDocument_ = false;
   bool unfinished_ = true;
   bool sorted_ = false;
-  std::vector<QueryResultEntry*> ranked_;  // in the order listed while adding
-  // Nodes are taken from blocks of their own: entries never move.
-  static constexpr size_t kNodeBlock = 256;
-  Node* NewNode();
-  std::vector<std::unique_ptr<Node[]>> blocks_;
-  size_t blockUsed_ = kNodeBlock;  // nodes taken from the last block
+  std::vector<QueryResultEntry*> ranked_;  // into entries_, once finished
 };
 
 // One hit of a result list: the document loads on first use and answers for the hit's
