@@ -105,6 +105,9 @@ struct EngineOnly {
   int op = -1;
   int rounds = 0;
   bool again = false;
+  // The inputs read from the store reopened for reading only, the results written to a scratch
+  // store, as a search server reads a box's stored sets.
+  bool box = false;
 };
 EngineOnly engineOnly;
 
@@ -135,9 +138,26 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
     const int op = engineOnly.op;
     double phases[5] = {0, 0, 0, 0, 0};
     uint64_t members = 0;
+    std::unique_ptr<OSFile> boxFile, scratchFile;
+    std::unique_ptr<EltRangeSupport> boxStore, scratch;
+    ExternalMemoryHeap* readerStore = &store;
+    ExternalMemoryHeap* builderStore = &store;
+    if (engineOnly.box) {
+      boxFile = std::make_unique<OSFile>(name.c_str(), 0, 0);
+      boxStore = std::make_unique<EltRangeSupport>(boxFile.get());
+      const std::string scratchName = dir + "/scratch.dat";
+      scratchFile = std::make_unique<OSFile>(scratchName.c_str(), 2, kOpenCreate | kOpenTruncate);
+      scratch = std::make_unique<EltRangeSupport>(scratchFile.get(), 8192, 8);
+      readerStore = boxStore.get();
+      builderStore = scratch.get();
+    }
+    auto factoryOf = [&] {
+      return RLESupport(readerStore, builderStore, EltRangeSupport::kSortPageSize, EltRangeSupport::kSortPages,
+                        nullptr);
+    };
     // With "again", the two readers are opened once and read in every round (a set read more
     // than once: from the second round on, from its run array).
-    EltRangeSetFactory keptFactory(&store);
+    RLESupport keptFactory = factoryOf();
     std::unique_ptr<ElementRangeSet> keptA, keptB;
     if (engineOnly.again) {
       keptA.reset(keptFactory.OpenSet(&da, last, 0, 0));
@@ -145,7 +165,7 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
     }
     for (int r = 0; r < engineOnly.rounds; ++r) {
       double t0 = Now();
-      EltRangeSetFactory factory(&store);
+      RLESupport factory = factoryOf();
       std::unique_ptr<ElementRangeSet> sa(engineOnly.again ? nullptr : factory.OpenSet(&da, last, 0, 0));
       std::unique_ptr<ElementRangeSet> sb(engineOnly.again ? nullptr : factory.OpenSet(&db, last, op == 2 ? 1 : 0, 0));
       if (engineOnly.again) {
@@ -172,7 +192,7 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
       for (int i = 0; i < 5; ++i) phases[i] += t[i] / engineOnly.rounds;
     }
     std::printf("%s %d%s: open %.5f combine %.5f end %.5f read %.5f free %.5f s (mean of %d; %llu members)\n", label, op,
-                engineOnly.again ? " again" : "", phases[0], phases[1], phases[2], phases[3], phases[4], engineOnly.rounds,
+                engineOnly.again ? " again" : engineOnly.box ? " box" : "", phases[0], phases[1], phases[2], phases[3], phases[4], engineOnly.rounds,
                 static_cast<unsigned long long>(members));
     return;
   }
@@ -307,13 +327,14 @@ int main(int argc, char** argv) {
   std::string dir = buf.data();
   // The engine's state (drive table, temporary files) stays in the scratch folder.
   setenv("PELLUCRANE_HOME", dir.c_str(), 1);
-  // "engine LABEL OP ROUNDS [again]": one set row, the engine's side only.
+  // "engine LABEL OP ROUNDS [again|box]": one set row, the engine's side only.
   const std::string shape = only == "engine" && argc > 2 ? argv[2] : "";
   if (only == "engine") {
     const std::string op = argc > 3 ? argv[3] : "union";
     engineOnly.op = op == "intersection" ? 1 : op == "difference" ? 2 : 0;
     engineOnly.rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 20;
     engineOnly.again = argc > 5 && std::string(argv[5]) == "again";
+    engineOnly.box = argc > 5 && std::string(argv[5]) == "box";
   }
   if (only != "sort") {
     if (shape.empty() || shape == "scattered") SetOperations(dir, "scattered", 1u << 24, false);
