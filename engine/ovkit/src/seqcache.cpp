@@ -1,5 +1,9 @@
 #include "ovkit/seqcache.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <iterator>
@@ -37,6 +41,35 @@ inline int32_t Word(const char* p) {
 inline void SetWord(char* p, int32_t v) { std::memcpy(p, &v, 4); }
 
 int32_t BitLength(int32_t v) { return v <= 0 ? 0 : 32 - __builtin_clz(static_cast<unsigned>(v)); }
+
+// The first of `n` 4-byte words from `i` on whose masked value lies in [lo, hi) (lo < hi), or a
+// place at most 15 words before it: a removal's scan steps over the long stretches of a list
+// that hold none of the words it removes 16 words at a time.
+int32_t SkipWordsOutside(const char* p, int32_t i, int32_t n, uint32_t mask, uint32_t lo, uint32_t hi) {
+#ifdef __SSE2__
+  // In range: (k - lo) < (hi - lo) unsigned, compared signed with the top bits flipped.
+  const __m128i flip = _mm_set1_epi32(INT32_MIN);
+  const __m128i wordMask = _mm_set1_epi32(static_cast<int32_t>(mask));
+  const __m128i low = _mm_set1_epi32(static_cast<int32_t>(lo));
+  const __m128i span = _mm_set1_epi32(static_cast<int32_t>((hi - lo) ^ 0x80000000u));
+  for (; i + 16 <= n; i += 16) {
+    const char* at = p + static_cast<int64_t>(i) * 4;
+    __m128i any = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+      const __m128i w = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k)), wordMask);
+      any = _mm_or_si128(any, _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(w, low), flip), span));
+    }
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+#else
+  (void)p;
+  (void)n;
+  (void)mask;
+  (void)lo;
+  (void)hi;
+#endif
+  return i;
+}
 
 }  // namespace
 
@@ -495,12 +528,16 @@ int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAcces
     const uint32_t mask = wordOrderMask_;
     const uint32_t lo = static_cast<uint32_t>(Word(static_cast<const char*>(low))) & mask;
     const uint32_t hi = static_cast<uint32_t>(Word(static_cast<const char*>(high))) & mask;
-    for (int32_t i = 0; i < n; ++i) {
+    // Words ahead of the scan are never moved yet: they can be looked at in bulk.
+    const bool skips = E == 4 && lo < hi;
+    for (int32_t i = skips ? SkipWordsOutside(p, 0, n, mask, lo, hi) : 0; i < n; ++i) {
       char* e = p + static_cast<int64_t>(i) * E;
       const uint32_t k = static_cast<uint32_t>(Word(e)) & mask;
       if (lo <= k && k < hi) {
         if (i != front) std::memcpy(e, p + static_cast<int64_t>(front) * E, static_cast<size_t>(E));
         ++front;
+      } else if (skips && (i & 15) == 15) {
+        i = SkipWordsOutside(p, i + 1, n, mask, lo, hi) - 1;
       }
     }
   } else {
