@@ -677,52 +677,71 @@ std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::BuildIndex(int32_t a
     if (li != b || lu != M) return nullptr;
     index->blocks[b] = data;
   }
-  index->keys.resize(static_cast<size_t>(length) * E);
+  // Filled as they are made, not cleared first: an update builds an index for each long list it
+  // deletes from, most of them already in order, and the clearing cost as much as the rest.
+  index->keys.reserve(static_cast<size_t>(length) * E);
   for (int32_t b = 0; b <= last; ++b) {
     LRUPin pin;
-    char* p = GetAddress(index->blocks[b], &pin, 0);
+    const char* p = GetAddress(index->blocks[b], &pin, 0);
     if (!p) RaiseDamagedCache(store_, "Damaged sequence address in file");
-    std::memcpy(index->keys.data() + static_cast<int64_t>(b) * M * E, p, static_cast<size_t>(b == last ? used : M) * E);
+    index->keys.insert(index->keys.end(), p, p + static_cast<int64_t>(b == last ? used : M) * E);
     pin.Release(1);
   }
-  index->order.resize(static_cast<size_t>(length));
   const char* keys = index->keys.data();
+  std::vector<int32_t>& order = index->order;
+  order.reserve(static_cast<size_t>(length));
+  bool ascending = true;
   if (wordOrderMask_) {
-    // The word above the element number, sorted by the word's digits from the lowest, each pass
-    // keeping the order of the one before: the stable sort's order.
-    std::vector<uint64_t> ranked(static_cast<size_t>(length)), spare(static_cast<size_t>(length));
-    uint32_t highest = 0;
-    bool ascending = true;
+    uint32_t highest = 0, previous = 0;
     for (int32_t i = 0; i < length; ++i) {
       const uint32_t w = static_cast<uint32_t>(Word(keys + static_cast<int64_t>(i) * E)) & wordOrderMask_;
-      ranked[i] = static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(i);
-      if (i > 0 && w < static_cast<uint32_t>(ranked[i - 1] >> 32)) ascending = false;
+      if (i > 0 && w < previous) ascending = false;
+      previous = w;
       highest |= w;
     }
-    constexpr int kDigitBits = 11;
-    constexpr uint32_t kDigits = 1u << kDigitBits;
-    for (int shift = 0; !ascending && shift < 32 && (highest >> shift) != 0; shift += kDigitBits) {
-      std::vector<int32_t> start(kDigits + 1, 0);
-      for (uint64_t r : ranked) ++start[((r >> (32 + shift)) & (kDigits - 1)) + 1];
-      for (uint32_t d = 0; d < kDigits; ++d) start[d + 1] += start[d];
-      for (uint64_t r : ranked) spare[start[(r >> (32 + shift)) & (kDigits - 1)]++] = r;
-      ranked.swap(spare);
+    if (ascending) {
+      for (int32_t i = 0; i < length; ++i) order.push_back(i);
+    } else {
+      // The word above the element number, sorted by the word's digits from the lowest, each pass
+      // keeping the order of the one before: the stable sort's order.
+      std::unique_ptr<uint64_t[]> rankedRoom(new uint64_t[static_cast<size_t>(length)]);
+      std::unique_ptr<uint64_t[]> spareRoom(new uint64_t[static_cast<size_t>(length)]);
+      uint64_t* ranked = rankedRoom.get();
+      uint64_t* spare = spareRoom.get();
+      for (int32_t i = 0; i < length; ++i) {
+        const uint32_t w = static_cast<uint32_t>(Word(keys + static_cast<int64_t>(i) * E)) & wordOrderMask_;
+        ranked[i] = static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(i);
+      }
+      constexpr int kDigitBits = 11;
+      constexpr uint32_t kDigits = 1u << kDigitBits;
+      for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += kDigitBits) {
+        std::vector<int32_t> start(kDigits + 1, 0);
+        for (int32_t i = 0; i < length; ++i) ++start[((ranked[i] >> (32 + shift)) & (kDigits - 1)) + 1];
+        for (uint32_t d = 0; d < kDigits; ++d) start[d + 1] += start[d];
+        for (int32_t i = 0; i < length; ++i) spare[start[(ranked[i] >> (32 + shift)) & (kDigits - 1)]++] = ranked[i];
+        std::swap(ranked, spare);
+      }
+      for (int32_t i = 0; i < length; ++i) order.push_back(static_cast<int32_t>(ranked[i] & 0xFFFFFFFFu));
     }
-    for (int32_t i = 0; i < length; ++i) index->order[i] = static_cast<int32_t>(ranked[i] & 0xFFFFFFFFu);
   } else {
-    for (int32_t i = 0; i < length; ++i) index->order[i] = i;
-    std::stable_sort(index->order.begin(), index->order.end(), [&](int32_t a, int32_t b) {
+    for (int32_t i = 0; i < length; ++i) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
       return compare(keyOf(keys + static_cast<int64_t>(a) * E), keyOf(keys + static_cast<int64_t>(b) * E)) < 0;
     });
+    ascending = false;
   }
-  index->sorted.resize(index->keys.size());
-  if (E == 4) {
-    for (int32_t i = 0; i < length; ++i)
-      std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * 4, keys + static_cast<int64_t>(index->order[i]) * 4, 4);
+  if (ascending) {
+    index->sorted = index->keys;
   } else {
-    for (int32_t i = 0; i < length; ++i)
-      std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * E, keys + static_cast<int64_t>(index->order[i]) * E,
-                  static_cast<size_t>(E));
+    index->sorted.resize(index->keys.size());
+    char* to = index->sorted.data();
+    if (E == 4) {
+      for (int32_t i = 0; i < length; ++i)
+        std::memcpy(to + static_cast<int64_t>(i) * 4, keys + static_cast<int64_t>(order[i]) * 4, 4);
+    } else {
+      for (int32_t i = 0; i < length; ++i)
+        std::memcpy(to + static_cast<int64_t>(i) * E, keys + static_cast<int64_t>(order[i]) * E, static_cast<size_t>(E));
+    }
   }
   return index;
 }
