@@ -117,6 +117,34 @@ bool HasField(Document* document, int32_t tag) {
   return found != 0;
 }
 
+// A number field the stale pass reads of every document: by its stored value where the field's
+// type keeps one (no field region made for it), else as FieldNumberOfTag reads it.
+class NumberField {
+ public:
+  NumberField(DatabaseCorpus* corpus, const char* name) : tag_(TagOf(corpus, name)) {
+    if (tag_ < 0) return;
+    const int32_t type = corpus->GetFieldType(tag_);
+    byValue_ = type == kIntegerValue || type == kDateValue;
+  }
+  // Whether the document has the field; its number in *value when it has.
+  bool Read(Document* document, long* value) const {
+    if (tag_ < 0) return false;
+    if (byValue_) {
+      int32_t number = 0;
+      if (!document->GetFieldValue(tag_, &number)) return false;
+      *value = number;
+      return true;
+    }
+    if (!HasField(document, tag_)) return false;
+    *value = FieldNumberOfTag(document, tag_);
+    return true;
+  }
+
+ private:
+  int32_t tag_;
+  bool byValue_ = false;
+};
+
 }  // namespace
 
 void SetSearchWorkingSetSize(int size) { gSearchWorkingSet = size > 0 ? size : kDefaultSearchWorkingSet; }
@@ -344,8 +372,8 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list, DeferredDele
     return 0;
   }
   // Looked up once: the walk reads these three fields of every document of the box.
-  const int32_t urlTag = TagOf(corpus, "_url"), sizeTag = TagOf(corpus, "_size");
-  const int32_t savedTag = TagOf(corpus, "_lastsavedtm");
+  const int32_t urlTag = TagOf(corpus, "_url");
+  const NumberField sizeField(corpus, "_size"), savedField(corpus, "_lastsavedtm");
   const bool tracing = TraceFileNamed();
   for (int32_t i = 0; i < count && index >= 0; ++i) {
     std::unique_ptr<Document> document;
@@ -363,10 +391,9 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list, DeferredDele
       try {
         url = DocumentFieldText(document.get(), urlTag);
         step = "GetFieldTag(_size)";
-        size = FieldNumberOfTag(document.get(), sizeTag);
+        sizeField.Read(document.get(), &size);
         step = "GetFieldTag(_lastsavedtm)";
-        hasTime = HasField(document.get(), savedTag);
-        if (hasTime) saved = FieldNumberOfTag(document.get(), savedTag);
+        hasTime = savedField.Read(document.get(), &saved);
       } catch (const Exception& e) {
         ReportFieldFailure(step, &e);
         return 0;

@@ -1,5 +1,9 @@
 #include "ovkit/seqcache.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <iterator>
@@ -37,6 +41,35 @@ inline int32_t Word(const char* p) {
 inline void SetWord(char* p, int32_t v) { std::memcpy(p, &v, 4); }
 
 int32_t BitLength(int32_t v) { return v <= 0 ? 0 : 32 - __builtin_clz(static_cast<unsigned>(v)); }
+
+// The first of `n` 4-byte words from `i` on whose masked value lies in [lo, hi) (lo < hi), or a
+// place at most 15 words before it: a removal's scan steps over the long stretches of a list
+// that hold none of the words it removes 16 words at a time.
+int32_t SkipWordsOutside(const char* p, int32_t i, int32_t n, uint32_t mask, uint32_t lo, uint32_t hi) {
+#ifdef __SSE2__
+  // In range: (k - lo) < (hi - lo) unsigned, compared signed with the top bits flipped.
+  const __m128i flip = _mm_set1_epi32(INT32_MIN);
+  const __m128i wordMask = _mm_set1_epi32(static_cast<int32_t>(mask));
+  const __m128i low = _mm_set1_epi32(static_cast<int32_t>(lo));
+  const __m128i span = _mm_set1_epi32(static_cast<int32_t>((hi - lo) ^ 0x80000000u));
+  for (; i + 16 <= n; i += 16) {
+    const char* at = p + static_cast<int64_t>(i) * 4;
+    __m128i any = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+      const __m128i w = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k)), wordMask);
+      any = _mm_or_si128(any, _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(w, low), flip), span));
+    }
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+#else
+  (void)p;
+  (void)n;
+  (void)mask;
+  (void)lo;
+  (void)hi;
+#endif
+  return i;
+}
 
 }  // namespace
 
@@ -495,12 +528,16 @@ int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAcces
     const uint32_t mask = wordOrderMask_;
     const uint32_t lo = static_cast<uint32_t>(Word(static_cast<const char*>(low))) & mask;
     const uint32_t hi = static_cast<uint32_t>(Word(static_cast<const char*>(high))) & mask;
-    for (int32_t i = 0; i < n; ++i) {
+    // Words ahead of the scan are never moved yet: they can be looked at in bulk.
+    const bool skips = E == 4 && lo < hi;
+    for (int32_t i = skips ? SkipWordsOutside(p, 0, n, mask, lo, hi) : 0; i < n; ++i) {
       char* e = p + static_cast<int64_t>(i) * E;
       const uint32_t k = static_cast<uint32_t>(Word(e)) & mask;
       if (lo <= k && k < hi) {
         if (i != front) std::memcpy(e, p + static_cast<int64_t>(front) * E, static_cast<size_t>(E));
         ++front;
+      } else if (skips && (i & 15) == 15) {
+        i = SkipWordsOutside(p, i + 1, n, mask, lo, hi) - 1;
       }
     }
   } else {
@@ -640,52 +677,71 @@ std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::BuildIndex(int32_t a
     if (li != b || lu != M) return nullptr;
     index->blocks[b] = data;
   }
-  index->keys.resize(static_cast<size_t>(length) * E);
+  // Filled as they are made, not cleared first: an update builds an index for each long list it
+  // deletes from, most of them already in order, and the clearing cost as much as the rest.
+  index->keys.reserve(static_cast<size_t>(length) * E);
   for (int32_t b = 0; b <= last; ++b) {
     LRUPin pin;
-    char* p = GetAddress(index->blocks[b], &pin, 0);
+    const char* p = GetAddress(index->blocks[b], &pin, 0);
     if (!p) RaiseDamagedCache(store_, "Damaged sequence address in file");
-    std::memcpy(index->keys.data() + static_cast<int64_t>(b) * M * E, p, static_cast<size_t>(b == last ? used : M) * E);
+    index->keys.insert(index->keys.end(), p, p + static_cast<int64_t>(b == last ? used : M) * E);
     pin.Release(1);
   }
-  index->order.resize(static_cast<size_t>(length));
   const char* keys = index->keys.data();
+  std::vector<int32_t>& order = index->order;
+  order.reserve(static_cast<size_t>(length));
+  bool ascending = true;
   if (wordOrderMask_) {
-    // The word above the element number, sorted by the word's digits from the lowest, each pass
-    // keeping the order of the one before: the stable sort's order.
-    std::vector<uint64_t> ranked(static_cast<size_t>(length)), spare(static_cast<size_t>(length));
-    uint32_t highest = 0;
-    bool ascending = true;
+    uint32_t highest = 0, previous = 0;
     for (int32_t i = 0; i < length; ++i) {
       const uint32_t w = static_cast<uint32_t>(Word(keys + static_cast<int64_t>(i) * E)) & wordOrderMask_;
-      ranked[i] = static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(i);
-      if (i > 0 && w < static_cast<uint32_t>(ranked[i - 1] >> 32)) ascending = false;
+      if (i > 0 && w < previous) ascending = false;
+      previous = w;
       highest |= w;
     }
-    constexpr int kDigitBits = 11;
-    constexpr uint32_t kDigits = 1u << kDigitBits;
-    for (int shift = 0; !ascending && shift < 32 && (highest >> shift) != 0; shift += kDigitBits) {
-      std::vector<int32_t> start(kDigits + 1, 0);
-      for (uint64_t r : ranked) ++start[((r >> (32 + shift)) & (kDigits - 1)) + 1];
-      for (uint32_t d = 0; d < kDigits; ++d) start[d + 1] += start[d];
-      for (uint64_t r : ranked) spare[start[(r >> (32 + shift)) & (kDigits - 1)]++] = r;
-      ranked.swap(spare);
+    if (ascending) {
+      for (int32_t i = 0; i < length; ++i) order.push_back(i);
+    } else {
+      // The word above the element number, sorted by the word's digits from the lowest, each pass
+      // keeping the order of the one before: the stable sort's order.
+      std::unique_ptr<uint64_t[]> rankedRoom(new uint64_t[static_cast<size_t>(length)]);
+      std::unique_ptr<uint64_t[]> spareRoom(new uint64_t[static_cast<size_t>(length)]);
+      uint64_t* ranked = rankedRoom.get();
+      uint64_t* spare = spareRoom.get();
+      for (int32_t i = 0; i < length; ++i) {
+        const uint32_t w = static_cast<uint32_t>(Word(keys + static_cast<int64_t>(i) * E)) & wordOrderMask_;
+        ranked[i] = static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(i);
+      }
+      constexpr int kDigitBits = 11;
+      constexpr uint32_t kDigits = 1u << kDigitBits;
+      for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += kDigitBits) {
+        std::vector<int32_t> start(kDigits + 1, 0);
+        for (int32_t i = 0; i < length; ++i) ++start[((ranked[i] >> (32 + shift)) & (kDigits - 1)) + 1];
+        for (uint32_t d = 0; d < kDigits; ++d) start[d + 1] += start[d];
+        for (int32_t i = 0; i < length; ++i) spare[start[(ranked[i] >> (32 + shift)) & (kDigits - 1)]++] = ranked[i];
+        std::swap(ranked, spare);
+      }
+      for (int32_t i = 0; i < length; ++i) order.push_back(static_cast<int32_t>(ranked[i] & 0xFFFFFFFFu));
     }
-    for (int32_t i = 0; i < length; ++i) index->order[i] = static_cast<int32_t>(ranked[i] & 0xFFFFFFFFu);
   } else {
-    for (int32_t i = 0; i < length; ++i) index->order[i] = i;
-    std::stable_sort(index->order.begin(), index->order.end(), [&](int32_t a, int32_t b) {
+    for (int32_t i = 0; i < length; ++i) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
       return compare(keyOf(keys + static_cast<int64_t>(a) * E), keyOf(keys + static_cast<int64_t>(b) * E)) < 0;
     });
+    ascending = false;
   }
-  index->sorted.resize(index->keys.size());
-  if (E == 4) {
-    for (int32_t i = 0; i < length; ++i)
-      std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * 4, keys + static_cast<int64_t>(index->order[i]) * 4, 4);
+  if (ascending) {
+    index->sorted = index->keys;
   } else {
-    for (int32_t i = 0; i < length; ++i)
-      std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * E, keys + static_cast<int64_t>(index->order[i]) * E,
-                  static_cast<size_t>(E));
+    index->sorted.resize(index->keys.size());
+    char* to = index->sorted.data();
+    if (E == 4) {
+      for (int32_t i = 0; i < length; ++i)
+        std::memcpy(to + static_cast<int64_t>(i) * 4, keys + static_cast<int64_t>(order[i]) * 4, 4);
+    } else {
+      for (int32_t i = 0; i < length; ++i)
+        std::memcpy(to + static_cast<int64_t>(i) * E, keys + static_cast<int64_t>(order[i]) * E, static_cast<size_t>(E));
+    }
   }
   return index;
 }

@@ -506,6 +506,50 @@ TEST(SequenceCache, WordOrderRemovalOfFlaggedWordsMatchesTheWalk) {
   IndexedRemovalAgainstTheWalk(0, true);
 }
 
+// A removal that compares words directly steps over stretches without a match in bulk: with the
+// words it removes scattered anywhere in a list (at every place against a 16-word stretch, at
+// the start and end, next to each other, flagged in their top bits) it must leave what the walk
+// with the comparison leaves, element for element.
+TEST(SequenceCache, WordOrderRemovalOfScatteredWordsMatchesTheWalk) {
+  SeqFile walked, worded;
+  walked.cache->SetRemovalIndexing(false);
+  worded.cache->SetWordOrder(kWordMask);
+  SequenceCache* caches[2] = {walked.cache.get(), worded.cache.get()};
+  std::mt19937 random(72);
+  for (int32_t length : {1, 2, 15, 16, 17, 31, 32, 33, 47, 64, 65, 100, 257, 1000, 1022}) {
+    for (int round = 0; round < 40; ++round) {
+      // Mostly words outside [100, 100 + width); a few inside, each at a random place.
+      const int32_t width = 1 + static_cast<int32_t>(random() % 4);
+      std::vector<int32_t> v(static_cast<size_t>(length));
+      for (auto& x : v) {
+        x = static_cast<int32_t>(random() % 2 ? 200 + random() % 100000 : random() % 100);
+        x = static_cast<int32_t>(static_cast<uint32_t>(x) | (static_cast<uint32_t>(random() % 16) << 28));
+      }
+      const int inside = static_cast<int>(random() % 5);
+      for (int k = 0; k < inside; ++k) {
+        const size_t at = round < 16 ? (static_cast<size_t>(round) + 16 * k) % v.size() : random() % v.size();
+        v[at] = static_cast<int32_t>((100 + random() % width) | (static_cast<uint32_t>(random() % 16) << 28));
+      }
+      Seq seqs[2] = {Make(*caches[0], v), Make(*caches[1], v)};
+      int32_t low = static_cast<int32_t>(100 | (static_cast<uint32_t>(random() % 16) << 28));
+      int32_t high = static_cast<int32_t>((100 + width) | (static_cast<uint32_t>(random() % 16) << 28));
+      int32_t removed[2], inl[2] = {0, 0};
+      for (int k = 0; k < 2; ++k)
+        removed[k] = caches[k]->RemoveRange(&low, &high, IdentityAccessor, CompareMaskedWords, &seqs[k].address,
+                                            &seqs[k].length, &inl[k]);
+      ASSERT_EQ(removed[1], removed[0]) << length << " round " << round;
+      ASSERT_EQ(inl[1], inl[0]);
+      ASSERT_EQ(seqs[1].address, seqs[0].address);
+      ASSERT_EQ(seqs[1].length, seqs[0].length);
+      if (seqs[0].length > 0 && seqs[0].address >= 0) {
+        ASSERT_EQ(Read(*caches[1], seqs[1]), Read(*caches[0], seqs[0]));
+      }
+      for (int k = 0; k < 2; ++k)
+        if (seqs[k].address >= 0) caches[k]->FreeSequence(seqs[k].length, seqs[k].address, nullptr);
+    }
+  }
+}
+
 TEST(SequenceCache, StatisticsTraceAfterSave) {
   SeqFile f;
   // Live neighbours keep the freed run from joining the rest of the page.

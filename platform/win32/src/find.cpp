@@ -2,12 +2,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "fileutil.h"
 #include "win32/codepage.h"
@@ -28,7 +31,12 @@ struct FoundEntry {
   DWORD attributes;
   FILETIME created, accessed, written;
   uint64_t size;
+  bool plain;  // a plain file or a folder, links followed
 };
+
+// The mark in dwReserved1 of an entry that names a plain file or a folder (never set on Windows,
+// where the field is always 0).
+constexpr DWORD kPlainOrFolder = 0x504C4E46;
 
 class FindObject : public KernelObject {
  public:
@@ -46,6 +54,7 @@ void Fill(const FoundEntry& e, LPWIN32_FIND_DATAA data) {
   data->ftLastWriteTime = e.written;
   data->nFileSizeHigh = static_cast<DWORD>(e.size >> 32);
   data->nFileSizeLow = static_cast<DWORD>(e.size);
+  data->dwReserved1 = e.plain ? kPlainOrFolder : 0;
   memcpy(data->cFileName, e.name.c_str(), e.name.size() + 1);
 }
 
@@ -88,6 +97,42 @@ bool ValidPattern(std::string_view p) {
 
 bool HasWildcard(std::string_view p) { return p.find_first_of("*?") != std::string_view::npos; }
 
+// A folder entry's status and creation time in one look (links followed, else the link
+// itself): false, with errno, when neither can be looked at.
+bool LookAtEntry(int dfd, const char* name, struct stat* st, FILETIME* created, bool* followed) {
+  struct statx sx;
+  bool noStatx = false;
+  for (int flags : {0, AT_SYMLINK_NOFOLLOW}) {
+    if (statx(dfd, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+      noStatx = errno == ENOSYS;
+      if (noStatx) break;
+      continue;
+    }
+    *st = {};
+    st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st->st_ino = sx.stx_ino;
+    st->st_mode = sx.stx_mode;
+    st->st_nlink = sx.stx_nlink;
+    st->st_uid = sx.stx_uid;
+    st->st_gid = sx.stx_gid;
+    st->st_size = static_cast<off_t>(sx.stx_size);
+    st->st_atim = {static_cast<time_t>(sx.stx_atime.tv_sec), static_cast<long>(sx.stx_atime.tv_nsec)};
+    st->st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+    st->st_ctim = {static_cast<time_t>(sx.stx_ctime.tv_sec), static_cast<long>(sx.stx_ctime.tv_nsec)};
+    *created = (sx.stx_mask & STATX_BTIME)
+                   ? ToFileTime({static_cast<time_t>(sx.stx_btime.tv_sec), static_cast<long>(sx.stx_btime.tv_nsec)})
+                   : ToFileTime(st->st_mtim);
+    *followed = flags == 0;
+    return true;
+  }
+  if (!noStatx) return false;
+  // A kernel without statx: the two looks it takes there.
+  *followed = fstatat(dfd, name, st, 0) == 0;
+  if (!*followed && fstatat(dfd, name, st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  *created = CreationTime(dfd, name, *st);
+  return true;
+}
+
 HANDLE FindFail(DWORD error) {
   SetLastError(error);
   return INVALID_HANDLE_VALUE;
@@ -124,7 +169,9 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     if (name.size() >= MAX_PATH) continue;
     if (!MatchesPattern(pattern, name)) continue;
     struct stat st;
-    if (fstatat(dfd, e->d_name, &st, 0) != 0 && fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    FoundEntry found;
+    bool followed = false;
+    if (!LookAtEntry(dfd, e->d_name, &st, &found.created, &followed)) {
       // A folder that may be read but not searched names its entries and shows none of them:
       // it cannot be listed.
       if (errno == EACCES) {
@@ -133,9 +180,8 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       }
       continue;
     }
-    FoundEntry found;
     found.attributes = AttributesOf(e->d_name, st);
-    found.created = CreationTime(dfd, e->d_name, st);
+    found.plain = followed && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
     found.accessed = ToFileTime(st.st_atim);
     found.written = ToFileTime(st.st_mtim);
     found.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
@@ -145,9 +191,22 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     find->entries.push_back(std::move(found));
   }
   closedir(dir);
-  std::sort(find->entries.begin(), find->entries.end(), [](const FoundEntry& a, const FoundEntry& b) {
-    return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.name < b.name;
-  });
+  {
+    // Sorted by place, then moved once: an entry is two strings and its times.
+    std::vector<uint32_t> order(find->entries.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const std::vector<FoundEntry>& all = find->entries;
+    std::sort(order.begin(), order.end(), [&all](uint32_t x, uint32_t y) {
+      const FoundEntry& a = all[x];
+      const FoundEntry& b = all[y];
+      const int c = a.sortKey.compare(b.sortKey);
+      return c != 0 ? c < 0 : a.name < b.name;
+    });
+    std::vector<FoundEntry> sorted;
+    sorted.reserve(order.size());
+    for (uint32_t i : order) sorted.push_back(std::move(find->entries[i]));
+    find->entries = std::move(sorted);
+  }
   if (!wild && find->entries.size() > 1) {
     // A plain name finds one entry: the exact spelling when there is one.
     auto exact = std::find_if(find->entries.begin(), find->entries.end(),
@@ -179,6 +238,8 @@ BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
   Fill(find->entries[find->next++], lpFindFileData);
   return TRUE;
 }
+
+bool pel::win32::FoundPlainOrFolder(const WIN32_FIND_DATAA& data) { return data.dwReserved1 == kPlainOrFolder; }
 
 BOOL FindClose(HANDLE hFindFile) {
   if (!LookupHandleAs<FindObject>(hFindFile, ObjectType::Find)) return FALSE;

@@ -121,3 +121,42 @@ TEST_F(FindTest, NamesWithoutACp932FormAreListedLosslessly) {
   pel::testing::WriteFile(Disk("box/w" + wide), "x");
   for (const std::string& n : List("D:\\box\\*")) EXPECT_NE(n[0], 'w');
 }
+
+// The listing looks at each entry once: what it tells (attributes, size, write time, and whether
+// a look at the path would find a plain file or a folder) must be what a look of its own finds,
+// links followed, for every kind of entry a folder can hold.
+TEST_F(FindTest, EachEntryIsToldAsALookAtItsPathWouldTell) {
+  ASSERT_EQ(mkfifo(Disk("box/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("abc.txt", Disk("box/to_file").c_str()), 0);
+  ASSERT_EQ(symlink("sub", Disk("box/to_folder").c_str()), 0);
+  ASSERT_EQ(symlink("nothing", Disk("box/to_nothing").c_str()), 0);
+  ASSERT_EQ(symlink("pipe", Disk("box/to_pipe").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool plain;
+  } cases[] = {{"abc.txt", true},  {"sub", true},         {"to_file", true}, {"to_folder", true},
+               {"pipe", false},    {"to_nothing", false}, {"to_pipe", false}};
+  for (const Case& c : cases) {
+    WIN32_FIND_DATAA data;
+    memset(&data, 0x55, sizeof data);
+    HANDLE h = FindFirstFileA(("D:\\box\\" + std::string(c.name)).c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.name;
+    FindClose(h);
+    EXPECT_EQ(pel::win32::FoundPlainOrFolder(data), c.plain) << c.name;
+    const std::string path = Disk("box/" + std::string(c.name));
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+      ASSERT_EQ(lstat(path.c_str(), &st), 0) << c.name;
+    }
+    const bool folder = S_ISDIR(st.st_mode);
+    EXPECT_EQ(bool(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY), folder) << c.name;
+    EXPECT_EQ(uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow, folder ? 0u : uint64_t(st.st_size)) << c.name;
+    const uint64_t written = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+    const uint64_t expected =
+        (uint64_t(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull + uint64_t(st.st_mtim.tv_nsec) / 100;
+    EXPECT_EQ(written, expected) << c.name;
+  }
+  // Data not filled in by a listing is never taken for one.
+  WIN32_FIND_DATAA blank{};
+  EXPECT_FALSE(pel::win32::FoundPlainOrFolder(blank));
+}

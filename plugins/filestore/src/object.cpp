@@ -357,6 +357,8 @@ HRESULT StorageObject::OpenListed(const std::u16string& url, const WIN32_FIND_DA
   sizeLow_ = folder ? 0 : entry.nFileSizeLow;
   sizeHigh_ = folder ? 0 : entry.nFileSizeHigh;
   listedStatus_ = true;
+  // The listing's look at the entry tells a plain file from a pipe or a device as well.
+  plainSeen_ = pel::win32::FoundPlainOrFolder(entry);
   return S_OK;
 }
 

@@ -188,4 +188,8 @@ namespace pel::win32 {
 // The Linux descriptor behind a file handle (for code that maps or polls it), or -1 with
 // ERROR_INVALID_HANDLE. The handle keeps owning it.
 int FileHandleDescriptor(HANDLE file);
+// Whether an entry FindFirstFileA / FindNextFileA filled in names a plain file or a folder with
+// links followed (not a pipe, a device or a link to nothing), as a look at its path would have
+// told when the folder was listed; false for data filled in elsewhere.
+bool FoundPlainOrFolder(const WIN32_FIND_DATAA& data);
 }  // namespace pel::win32
