@@ -111,6 +111,16 @@ class LexorFieldScan::SentenceSource {
         ended_ = true;
         break;
       }
+      // What the stream's buffer holds is taken in one step, a little past i (the cutter reads
+      // on byte by byte); the piece's caller moves the scanner back to where the piece ends.
+      const size_t have = bytes_.size();
+      bytes_.resize(static_cast<size_t>(i + 1 + kAhead));
+      const int32_t got = s.TakeBuffered(bytes_.data() + have, static_cast<int32_t>(bytes_.size() - have));
+      bytes_.resize(have + static_cast<size_t>(got));
+      if (got > 0) {
+        std::replace(bytes_.begin() + static_cast<std::ptrdiff_t>(have), bytes_.end(), '\0', ' ');
+        continue;
+      }
       // A NUL byte inside the input reads as a blank: the end of the input is the only end.
       int32_t b = s.Current();
       bytes_.push_back(b == 0 ? ' ' : static_cast<char>(b));
@@ -135,6 +145,8 @@ class LexorFieldScan::SentenceSource {
     scan_.fieldCode = field;
     return token != ScanToken::Word;
   }
+
+  static constexpr int32_t kAhead = 128;
 
   LexorFieldScan& scan_;
   Preprocessor* consumer_;
