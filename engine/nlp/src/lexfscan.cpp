@@ -82,10 +82,13 @@ class LexorFieldScan::SentenceSource {
   SentenceSource(LexorFieldScan& scan, Preprocessor* consumer, int32_t start)
       : scan_(scan), consumer_(consumer), start_(start) {}
 
-  uint32_t At(int32_t i) {
+  [[gnu::always_inline]] uint32_t At(int32_t i) {
     if (i < 0) return 0;
-    Fill(i);
-    return i < static_cast<int32_t>(bytes_.size()) ? static_cast<unsigned char>(bytes_[static_cast<size_t>(i)]) : 0;
+    if (i >= static_cast<int32_t>(bytes_.size())) {
+      Fill(i);
+      if (i >= static_cast<int32_t>(bytes_.size())) return 0;
+    }
+    return static_cast<unsigned char>(bytes_[static_cast<size_t>(i)]);
   }
 
   bool MayStartTag(uint32_t c) const { return scan_.StartsMarkup(static_cast<int32_t>(c)); }
@@ -100,7 +103,7 @@ class LexorFieldScan::SentenceSource {
   const char* Data() const { return bytes_.data(); }
 
  private:
-  void Fill(int32_t i) {
+  [[gnu::noinline]] void Fill(int32_t i) {
     Scanner& s = scan_.scanner();
     while (static_cast<int32_t>(bytes_.size()) <= i && !ended_) {
       if (reseek_) {
@@ -118,7 +121,8 @@ class LexorFieldScan::SentenceSource {
       const int32_t got = s.TakeBuffered(bytes_.data() + have, static_cast<int32_t>(bytes_.size() - have));
       bytes_.resize(have + static_cast<size_t>(got));
       if (got > 0) {
-        std::replace(bytes_.begin() + static_cast<std::ptrdiff_t>(have), bytes_.end(), '\0', ' ');
+        if (std::memchr(bytes_.data() + have, 0, static_cast<size_t>(got)))
+          std::replace(bytes_.begin() + static_cast<std::ptrdiff_t>(have), bytes_.end(), '\0', ' ');
         continue;
       }
       // A NUL byte inside the input reads as a blank: the end of the input is the only end.
@@ -146,7 +150,7 @@ class LexorFieldScan::SentenceSource {
     return token != ScanToken::Word;
   }
 
-  static constexpr int32_t kAhead = 128;
+  static constexpr int32_t kAhead = 256;
 
   LexorFieldScan& scan_;
   Preprocessor* consumer_;
