@@ -91,7 +91,12 @@ class LexorFieldScan::SentenceSource {
     return static_cast<unsigned char>(bytes_[static_cast<size_t>(i)]);
   }
 
-  bool MayStartTag(uint32_t c) const { return scan_.StartsMarkup(static_cast<int32_t>(c)); }
+  // Asked of every one-byte character: the scanner's answer is kept by byte for the piece.
+  bool MayStartTag(uint32_t c) {
+    int8_t& known = markupStarts_[c & 0xFF];
+    if (known == 0) known = scan_.StartsMarkup(static_cast<int32_t>(c)) ? 2 : 1;
+    return known == 2;
+  }
 
   bool TagAt(int32_t i) {
     if (i < 0 || i >= static_cast<int32_t>(tags_.size())) return false;
@@ -159,6 +164,7 @@ class LexorFieldScan::SentenceSource {
   bool ended_ = false;
   bool reseek_ = true;
   std::array<int8_t, sentcut::kLimit> tags_{};  // 0 not asked, 1 text, 2 markup
+  std::array<int8_t, 256> markupStarts_{};       // the same by byte value
 };
 
 const LexicalClasses& LexorFieldScan::DefaultConfiguration() {
