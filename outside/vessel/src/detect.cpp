@@ -70,7 +70,8 @@ Reading ReadAsShiftJis(std::string_view b, bool complete) {
   return r;
 }
 
-Reading ReadAsEuc(std::string_view b, bool complete) {
+// firstFault: stop at the first fault (whether there is one is all the caller needs).
+Reading ReadAsEuc(std::string_view b, bool complete, bool firstFault) {
   Reading r;
   auto high = [](unsigned char c) { return c >= 0xA1 && c <= 0xFE; };
   for (size_t i = SkipAscii(b, 0); i < b.size(); ++i) {
@@ -82,6 +83,7 @@ Reading ReadAsEuc(std::string_view b, bool complete) {
     size_t need = c == 0x8F ? 2 : 1;
     if (c != 0x8E && c != 0x8F && !high(c)) {
       ++r.faults;
+      if (firstFault) break;
       continue;
     }
     if (i + need >= b.size()) {
@@ -92,6 +94,7 @@ Reading ReadAsEuc(std::string_view b, bool complete) {
     bool ok = c == 0x8E ? (t >= 0xA1 && t <= 0xDF) : high(t) && (need == 1 || high(At(b, i + 2)));
     if (!ok) {
       ++r.faults;
+      if (firstFault) break;
       continue;
     }
     if (c == 0x8E) ++r.kana;
@@ -365,7 +368,8 @@ Encoding DetectEncoding(std::string_view b, bool complete) {
   if (controls * 20 > b.size()) return Encoding::kBinary;
   if (high == 0) return HasJisEscape(b) ? Encoding::kJis : Encoding::kAscii;
   if (IsUtf8(b, complete)) return Encoding::kUtf8;
-  Reading sjis = ReadAsShiftJis(b, complete), euc = ReadAsEuc(b, complete);
+  // With no fault as Shift-JIS, the EUC-JP reading only decides whether it has one.
+  Reading sjis = ReadAsShiftJis(b, complete), euc = ReadAsEuc(b, complete, sjis.faults == 0);
   size_t faults = std::min(sjis.faults, euc.faults);
   if (faults * 8 > high) return Encoding::kBinary;
   if (euc.faults < sjis.faults) return Encoding::kEucJp;

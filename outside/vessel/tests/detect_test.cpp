@@ -96,6 +96,20 @@ TEST(VesselDetect, AsciiRunsAndControlsAtEveryPlaceInAWord) {
       EXPECT_EQ(f.format->kind, 0x22) << e.encoding << " " << skew;
       EXPECT_EQ(f.format->minor, e.minor) << e.encoding << " " << skew;
     }
+    // Shift-JIS that reads as EUC-JP up to a fault at the end, and texts both read without a
+    // fault, where the half-width kana of each reading decide.
+    const struct {
+      std::string text;
+      uint16_t minor;
+    } readings[] = {{std::string(skew, 'x') + "\xB0\xA1\xC6\xFC" + std::string(40, '\xB1') + "\x82\xA0", 2},
+                    {std::string(skew, 'x') + "\xB1\xB2\xB3\xB4 \xC6\xFC\xCB\xDC", 3},
+                    {std::string(skew, 'x') + "\x8E\xB1 \x8E\xB2", 2}};
+    for (const auto& r : readings) {
+      WriteFile(dir / "reading.txt", r.text);
+      vt::OpenedFile f(dir / "reading.txt");
+      ASSERT_EQ(f.result, 0);
+      EXPECT_EQ(f.format->minor, r.minor) << skew << " " << r.text.size();
+    }
     for (int extra = 0; extra < 2; ++extra) {
       std::string text(203 + skew, 'a');
       const size_t allowed = text.size() / 20;
