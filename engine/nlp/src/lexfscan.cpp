@@ -82,13 +82,21 @@ class LexorFieldScan::SentenceSource {
   SentenceSource(LexorFieldScan& scan, Preprocessor* consumer, int32_t start)
       : scan_(scan), consumer_(consumer), start_(start) {}
 
-  uint32_t At(int32_t i) {
+  [[gnu::always_inline]] uint32_t At(int32_t i) {
     if (i < 0) return 0;
-    Fill(i);
-    return i < static_cast<int32_t>(bytes_.size()) ? static_cast<unsigned char>(bytes_[static_cast<size_t>(i)]) : 0;
+    if (i >= static_cast<int32_t>(bytes_.size())) {
+      Fill(i);
+      if (i >= static_cast<int32_t>(bytes_.size())) return 0;
+    }
+    return static_cast<unsigned char>(bytes_[static_cast<size_t>(i)]);
   }
 
-  bool MayStartTag(uint32_t c) const { return scan_.StartsMarkup(static_cast<int32_t>(c)); }
+  // Asked of every one-byte character: the scanner's answer is kept by byte for the piece.
+  bool MayStartTag(uint32_t c) {
+    int8_t& known = markupStarts_[c & 0xFF];
+    if (known == 0) known = scan_.StartsMarkup(static_cast<int32_t>(c)) ? 2 : 1;
+    return known == 2;
+  }
 
   bool TagAt(int32_t i) {
     if (i < 0 || i >= static_cast<int32_t>(tags_.size())) return false;
@@ -100,7 +108,7 @@ class LexorFieldScan::SentenceSource {
   const char* Data() const { return bytes_.data(); }
 
  private:
-  void Fill(int32_t i) {
+  [[gnu::noinline]] void Fill(int32_t i) {
     Scanner& s = scan_.scanner();
     while (static_cast<int32_t>(bytes_.size()) <= i && !ended_) {
       if (reseek_) {
@@ -110,6 +118,17 @@ class LexorFieldScan::SentenceSource {
       if (ended_ || s.AtEnd()) {
         ended_ = true;
         break;
+      }
+      // What the stream's buffer holds is taken in one step, a little past i (the cutter reads
+      // on byte by byte); the piece's caller moves the scanner back to where the piece ends.
+      const size_t have = bytes_.size();
+      bytes_.resize(static_cast<size_t>(i + 1 + kAhead));
+      const int32_t got = s.TakeBuffered(bytes_.data() + have, static_cast<int32_t>(bytes_.size() - have));
+      bytes_.resize(have + static_cast<size_t>(got));
+      if (got > 0) {
+        if (std::memchr(bytes_.data() + have, 0, static_cast<size_t>(got)))
+          std::replace(bytes_.begin() + static_cast<std::ptrdiff_t>(have), bytes_.end(), '\0', ' ');
+        continue;
       }
       // A NUL byte inside the input reads as a blank: the end of the input is the only end.
       int32_t b = s.Current();
@@ -136,6 +155,8 @@ class LexorFieldScan::SentenceSource {
     return token != ScanToken::Word;
   }
 
+  static constexpr int32_t kAhead = 256;
+
   LexorFieldScan& scan_;
   Preprocessor* consumer_;
   int32_t start_;
@@ -143,6 +164,7 @@ class LexorFieldScan::SentenceSource {
   bool ended_ = false;
   bool reseek_ = true;
   std::array<int8_t, sentcut::kLimit> tags_{};  // 0 not asked, 1 text, 2 markup
+  std::array<int8_t, 256> markupStarts_{};       // the same by byte value
 };
 
 const LexicalClasses& LexorFieldScan::DefaultConfiguration() {

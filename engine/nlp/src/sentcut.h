@@ -85,13 +85,23 @@ consteval BracketTables MakeBracketTables() {
 }
 constexpr BracketTables kBracketTables = MakeBracketTables();
 
+// The mark codes by character, like the bracket codes: every mark is a one-byte character or
+// one of lead byte 0x81.
+struct MarkTables {
+  std::array<uint8_t, 256> single{};
+  std::array<uint8_t, 256> wide{};
+};
+consteval MarkTables MakeMarkTables() {
+  MarkTables t{};
+  for (int i = 8; i >= 1; --i) (kMarks[i] < 0x100 ? t.single[kMarks[i]] : t.wide[kMarks[i] & 0xFF]) = uint8_t(i);
+  return t;
+}
+constexpr MarkTables kMarkTables = MakeMarkTables();
+
 // 0 none; 1 to 4 the one-byte marks, 5 to 8 the two-byte ones; 2 is ".", 6 the wide period.
 inline int SentenceMarkCode(uint32_t c) {
-  // Every mark is a one-byte character or one of lead byte 0x81.
-  if (c >= 0x100 && (c >> 8) != 0x81) return 0;
-  for (int i = 1; i <= 8; ++i)
-    if (kMarks[i] == c) return i;
-  return 0;
+  if (c < 0x100) return kMarkTables.single[c];
+  return (c >> 8) == 0x81 ? kMarkTables.wide[c & 0xFF] : 0;
 }
 
 // 0x1000 opening, 0x2000 closing (the partner of an opening is its code plus 0x1000);

@@ -2,8 +2,10 @@
 // marks, field declarations, text access, and sentences cut from the raw input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nlp/fieldmap.h"
@@ -217,12 +219,46 @@ TEST(LexorFieldScan, LookaheadThroughTheLexerKeepsOffsets) {
 
 namespace {
 
-std::vector<std::string> Pieces(const std::string& input) {
-  std::istringstream in(input);
+std::vector<std::string> Pieces(std::istream& in) {
   TagScan scan(&in);
   Preprocessor pp(&scan);
   return walk::Texts(walk::Sentences(pp));
 }
+
+std::vector<std::string> Pieces(const std::string& input) {
+  std::istringstream in(input);
+  return Pieces(in);
+}
+
+// A seekable stream that holds `chunk` bytes of its text at a time, as a file stream holds one
+// buffer of its file.
+class ChunkedText : public std::streambuf {
+ public:
+  ChunkedText(std::string text, size_t chunk) : text_(std::move(text)), chunk_(chunk) { Load(0); }
+
+ protected:
+  int_type underflow() override {
+    return Load(static_cast<size_t>(egptr() - text_.data())) ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+  }
+  pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode) override {
+    const off_type base = dir == std::ios::beg ? 0 : dir == std::ios::cur ? gptr() - text_.data() : off_type(text_.size());
+    return seekpos(base + off, std::ios::in);
+  }
+  pos_type seekpos(pos_type pos, std::ios::openmode) override {
+    if (pos < 0 || static_cast<size_t>(pos) > text_.size()) return pos_type(off_type(-1));
+    Load(static_cast<size_t>(pos));
+    return pos;
+  }
+
+ private:
+  bool Load(size_t at) {
+    char* begin = text_.data() + at;
+    setg(begin, begin, begin + std::min(chunk_, text_.size() - at));
+    return at < text_.size();
+  }
+  std::string text_;
+  size_t chunk_;
+};
 
 }  // namespace
 
@@ -247,6 +283,23 @@ TEST(LexorSentenceFinder, MarkupEndsPiecesAndFieldsStayBalanced) {
   EXPECT_EQ(Pieces(std::string("<DOC><B>x\0y.</B></DOC>", 22)), (std::vector<std::string>{"x y."}));
   EXPECT_EQ(Pieces(std::string("<DOC><B>a<P>\0\0\0<P>b。</B></DOC>", 31)),
             (std::vector<std::string>{"a", "", "b。"}));
+}
+
+// Pieces read through a stream that holds a few bytes at a time are those of one that holds
+// the whole input: every piece and markup test crosses buffer ends somewhere.
+TEST(LexorSentenceFinder, PiecesDoNotDependOnTheStreamsBuffer) {
+  std::string body;
+  for (int i = 0; i < 40; ++i)
+    body += "「引用" + std::to_string(i) + "」です。a<b 比較.\nNo. 5 です。<P>１．概要\n本文<x>と言う！？　";
+  body += std::string(2500, 'w') + "。";
+  const std::string input = "<DOC><B>" + body + "</B><TI>題</TI></DOC>";
+  const std::vector<std::string> whole = Pieces(input);
+  ASSERT_GT(whole.size(), 100u);
+  for (size_t chunk : {1, 2, 3, 7, 64, 129, 4096}) {
+    ChunkedText buffer(input, chunk);
+    std::istream in(&buffer);
+    EXPECT_EQ(Pieces(in), whole) << chunk;
+  }
 }
 
 TEST(LexorSentenceFinder, SpansFlagsAndTheEndOfTheInput) {

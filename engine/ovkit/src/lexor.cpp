@@ -42,6 +42,8 @@ namespace {
 // still holds then costs no read of the stream (a file buffer drops its buffer on every seek).
 struct GetArea : std::streambuf {
   static const char* Next(std::streambuf* sb) { return (sb->*&GetArea::gptr)(); }
+  static const char* End(std::streambuf* sb) { return (sb->*&GetArea::egptr)(); }
+  static void Skip(std::streambuf* sb, int32_t n) { (sb->*&GetArea::gbump)(n); }
   // at: the stream offset of the next byte, -1 to ask the stream.
   static bool MoveTo(std::streambuf* sb, int32_t offset, std::streamoff at) {
     if (at < 0) at = sb->pubseekoff(0, std::ios::cur, std::ios::in);
@@ -77,6 +79,22 @@ int Scanner::GetChar(int32_t* c) {
   current_ = static_cast<unsigned char>(next);
   *c = current_;
   return 1;
+}
+
+int32_t Scanner::TakeBuffered(char* out, int32_t most) {
+  if (pushTop_ > 0 || atEnd_ || most <= 0) return 0;
+  std::streambuf* sb = stream_ ? stream_->rdbuf() : nullptr;
+  const char* next = sb ? GetArea::Next(sb) : nullptr;
+  if (!next) return 0;
+  const int32_t k = static_cast<int32_t>(std::min<std::ptrdiff_t>(most, GetArea::End(sb) - next));
+  if (k <= 0) return 0;
+  out[0] = static_cast<char>(current_);
+  std::memcpy(out + 1, next, static_cast<size_t>(k - 1));
+  current_ = static_cast<unsigned char>(next[k - 1]);
+  GetArea::Skip(sb, k);
+  offset_ += k;
+  streamNext_ = GetArea::Next(sb);
+  return k;
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "ovkit/strutil.h"
 #include "traced.h"
 #include "win32/crtio.h"
+#include "win32/faulthook.h"
 #include "win32/path.h"
 #include "win32/system.h"
 #include "win32/codepage.h"
@@ -284,6 +285,19 @@ void OSFile::TruncateToSize(int32_t size) {
 void OSFile::SynchronizeOutput() {
   if (accessMode_ == 0) return;
   if (_commit(descriptor_) != 0) RaiseError("Failure synchronizing file");
+}
+
+void OSFile::SynchronizeData() {
+  if (accessMode_ == 0) return;
+  if (int e = pel::win32::fault::Before(pel::win32::fault::kSync, descriptor_)) {
+    errno = e;
+    RaiseError("Failure synchronizing file");
+  }
+  if (::fdatasync(descriptor_) != 0 && errno != EINVAL) RaiseError("Failure synchronizing file");
+}
+
+void OSFile::StartWriteBack() {
+  if (accessMode_ != 0 && descriptor_ >= 0) ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void OSFile::RaiseError(const char* failureText) { ORV_RAISE(FileException, name_, failureText); }

@@ -360,10 +360,14 @@ void TransactionLog::CommitLog() {
       }
     }
   }
+  // Every file's pages go to the disk together, then each is waited for in turn; their times
+  // are not needed (the log, kept until all are synchronised, writes them again after a crash).
+  for (int32_t i = 0; i < fileCount_; ++i)
+    if (reopened_[i]) reopened_[i]->file->StartWriteBack();
   for (int32_t i = 0; i < fileCount_; ++i) {
     BackingStore* s = reopened_[i];
     if (!s) continue;
-    s->file->SynchronizeOutput();
+    s->file->SynchronizeData();
     OSFile* f = s->file;
     reopened_[i] = nullptr;
     delete s;

@@ -82,6 +82,13 @@ __attribute__((visibility("default"))) int _commit(int fd) {
   return real(fd);
 }
 
+// A sync of a file's data alone forces it to disk as a commit does.
+extern "C" __attribute__((visibility("default"))) int fdatasync(int fd) {
+  static auto real = Next<int (*)(int)>("fdatasync");
+  if (gRecording) Calls().push_back({"commit", pel::testing::PathOfDescriptor(fd), {}});
+  return real(fd);
+}
+
 __attribute__((visibility("default"))) int _unlink(const char* name) {
   static auto real = Next<int (*)(const char*)>("_Z7_unlinkPKc");
   if (gRecording) Calls().push_back({"unlink", name ? name : "", {}});

@@ -10,7 +10,7 @@
 namespace filecalls {
 
 struct Call {
-  std::string op;    // "write", "commit" or "unlink"
+  std::string op;    // "write", "commit" (of all or of the data) or "unlink"
   std::string path;  // the file's Linux path (as given for unlink)
   std::string bytes;  // what a write wrote
 };

@@ -257,6 +257,65 @@ TEST(Scanner, SeekToInFileStreamsWithOtherReaders) {
   std::filesystem::remove(path);
 }
 
+// Taking what the buffer holds gives what rounds of Current and GetChar give, and leaves the
+// scanner where they leave it: at buffer ends, after push-back, at the end of the file.
+TEST(Scanner, TakeBufferedIsRoundsOfGetChar) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("scanner-take-" + std::to_string(::getpid()) + ".txt");
+  std::string bytes(30000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919 + i / 13) % 251);
+  { std::ofstream(path, std::ios::binary) << bytes; }
+  std::ifstream a(path, std::ios::binary), b(path, std::ios::binary);
+  Scanner taker(&a, nullptr), reader(&b, nullptr);
+  const struct {
+    int32_t at;
+    int32_t most;
+    bool pushed;
+  } cases[] = {{0, 1, false},     {0, 5000, false},  {8180, 40, false}, {8191, 3, false},
+               {100, 50, true},   {29990, 64, false}, {29999, 8, false}, {16383, 20000, false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(taker.SeekTo(c.at), 1);
+    ASSERT_EQ(reader.SeekTo(c.at), 1);
+    if (c.pushed) {
+      taker.PutBack('z');
+      reader.PutBack('z');
+    }
+    int32_t left = c.most, ch;
+    std::string took, read;
+    while (left > 0 && !taker.AtEnd()) {
+      std::string room(static_cast<size_t>(left), '?');
+      int32_t got = taker.TakeBuffered(room.data(), left);
+      ASSERT_GE(got, 0);
+      ASSERT_LE(got, left);
+      if (got == 0) {
+        took += static_cast<char>(taker.Current());
+        taker.GetChar(&ch);
+        got = 1;
+      } else {
+        took.append(room, 0, static_cast<size_t>(got));
+      }
+      left -= got;
+    }
+    for (int32_t i = 0; i < c.most && !reader.AtEnd(); ++i) {
+      read += static_cast<char>(reader.Current());
+      reader.GetChar(&ch);
+    }
+    EXPECT_EQ(took, read) << c.at << " " << c.most;
+    EXPECT_EQ(taker.Position(), reader.Position()) << c.at;
+    EXPECT_EQ(taker.AtEnd(), reader.AtEnd()) << c.at;
+    EXPECT_EQ(taker.Current(), reader.Current()) << c.at;
+    if (!c.pushed) {
+      EXPECT_EQ(took, bytes.substr(static_cast<size_t>(c.at), took.size()));
+    }
+    // The stream stays where a seek back into what was taken finds it.
+    ASSERT_EQ(taker.SeekTo(c.at), 1);
+    EXPECT_EQ(taker.Current(), static_cast<unsigned char>(bytes[static_cast<size_t>(c.at)]));
+  }
+  a.close();
+  b.close();
+  std::filesystem::remove(path);
+}
+
 TEST(ScanQuoted, EscapesAndEnds) {
   struct Case {
     const char* input;  // after the opening quote

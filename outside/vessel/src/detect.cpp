@@ -16,6 +16,22 @@ constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0
 
 unsigned char At(std::string_view b, size_t i) { return static_cast<unsigned char>(b[i]); }
 
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+uint64_t Word(std::string_view b, size_t i) {
+  uint64_t w;
+  std::memcpy(&w, b.data() + i, sizeof w);
+  return w;
+}
+
+// The first position from i on that holds a byte of 0x80 or above, or lies within the last
+// eight bytes (the readings pass over ASCII eight bytes at a time).
+size_t SkipAscii(std::string_view b, size_t i) {
+  while (i + 8 <= b.size() && (Word(b, i) & kHighBits) == 0) i += 8;
+  return i;
+}
+
 bool IsControl(unsigned char c) {
   if (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0x1B || c == 0x0E || c == 0x0F) return false;
   return c < 0x20 || c == 0x7F;
@@ -29,9 +45,12 @@ struct Reading {
 
 Reading ReadAsShiftJis(std::string_view b, bool complete) {
   Reading r;
-  for (size_t i = 0; i < b.size(); ++i) {
+  for (size_t i = SkipAscii(b, 0); i < b.size(); ++i) {
     unsigned char c = At(b, i);
-    if (c < 0x80) continue;
+    if (c < 0x80) {
+      i = SkipAscii(b, i + 1) - 1;
+      continue;
+    }
     if (c >= 0xA1 && c <= 0xDF) {
       ++r.kana;
     } else if (pel::cp932::IsLeadByte(c)) {
@@ -51,15 +70,20 @@ Reading ReadAsShiftJis(std::string_view b, bool complete) {
   return r;
 }
 
-Reading ReadAsEuc(std::string_view b, bool complete) {
+// firstFault: stop at the first fault (whether there is one is all the caller needs).
+Reading ReadAsEuc(std::string_view b, bool complete, bool firstFault) {
   Reading r;
   auto high = [](unsigned char c) { return c >= 0xA1 && c <= 0xFE; };
-  for (size_t i = 0; i < b.size(); ++i) {
+  for (size_t i = SkipAscii(b, 0); i < b.size(); ++i) {
     unsigned char c = At(b, i);
-    if (c < 0x80) continue;
+    if (c < 0x80) {
+      i = SkipAscii(b, i + 1) - 1;
+      continue;
+    }
     size_t need = c == 0x8F ? 2 : 1;
     if (c != 0x8E && c != 0x8F && !high(c)) {
       ++r.faults;
+      if (firstFault) break;
       continue;
     }
     if (i + need >= b.size()) {
@@ -70,6 +94,7 @@ Reading ReadAsEuc(std::string_view b, bool complete) {
     bool ok = c == 0x8E ? (t >= 0xA1 && t <= 0xDF) : high(t) && (need == 1 || high(At(b, i + 2)));
     if (!ok) {
       ++r.faults;
+      if (firstFault) break;
       continue;
     }
     if (c == 0x8E) ++r.kana;
@@ -82,7 +107,7 @@ bool IsUtf8(std::string_view b, bool complete) {
   for (size_t i = 0; i < b.size();) {
     unsigned char c = At(b, i);
     if (c < 0x80) {
-      ++i;
+      i = SkipAscii(b, i + 1);
       continue;
     }
     size_t n = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
@@ -326,15 +351,25 @@ Encoding DetectEncoding(std::string_view b, bool complete) {
   // Zeros in nearly every other byte are UTF-16; a few stray ones in text count as controls.
   if (b.find('\0') != std::string_view::npos)
     if (Encoding wide = Utf16ByZeros(b); wide != Encoding::kBinary) return wide;
-  size_t controls = 0, high = 0;
-  for (unsigned char c : b) {
-    controls += IsControl(c);
-    high += c >= 0x80;
+  size_t controls = 0, high = 0, i = 0;
+  // Eight bytes at a time: the high bits summed, and the bytes looked at one by one only in a
+  // word that may hold a control (a byte below 0x20, or 0x7F).
+  for (; i + 8 <= b.size(); i += 8) {
+    const uint64_t w = Word(b, i);
+    high += (((w & kHighBits) >> 7) * kOnes) >> 56;
+    const uint64_t del = w ^ (kOnes * 0x7F);
+    if ((((w - kOnes * 0x20) & ~w) | ((del - kOnes) & ~del)) & kHighBits)
+      for (size_t k = i; k < i + 8; ++k) controls += IsControl(At(b, k));
+  }
+  for (; i < b.size(); ++i) {
+    controls += IsControl(At(b, i));
+    high += At(b, i) >= 0x80;
   }
   if (controls * 20 > b.size()) return Encoding::kBinary;
   if (high == 0) return HasJisEscape(b) ? Encoding::kJis : Encoding::kAscii;
   if (IsUtf8(b, complete)) return Encoding::kUtf8;
-  Reading sjis = ReadAsShiftJis(b, complete), euc = ReadAsEuc(b, complete);
+  // With no fault as Shift-JIS, the EUC-JP reading only decides whether it has one.
+  Reading sjis = ReadAsShiftJis(b, complete), euc = ReadAsEuc(b, complete, sjis.faults == 0);
   size_t faults = std::min(sjis.faults, euc.faults);
   if (faults * 8 > high) return Encoding::kBinary;
   if (euc.faults < sjis.faults) return Encoding::kEucJp;

@@ -76,6 +76,52 @@ TEST(VesselDetect, FormatsOfTextCompoundAndBinaryFiles) {
   }
 }
 
+// The readings pass over ASCII a word at a time and count controls a word at a time: runs of
+// every length around the multibyte characters, and controls on the binary threshold (more
+// than one byte in 20) at every place in a word and in the tail, read as they would byte by byte.
+TEST(VesselDetect, AsciiRunsAndControlsAtEveryPlaceInAWord) {
+  ScratchDir dir;
+  std::string sjis;
+  for (size_t run = 0; run < 19; ++run) sjis += std::string(run, char('a' + run)) + "日本語ｶﾅ";
+  const struct {
+    const char* encoding;
+    uint16_t minor;
+  } encodings[] = {{"CP932", 2}, {"EUC-JP", 3}, {"UTF-8", 7}};
+  for (size_t skew = 0; skew < 9; ++skew) {
+    for (const auto& e : encodings) {
+      std::string text = std::string(skew, 'x') + Iconv(sjis, "CP932", e.encoding) + "\n";
+      WriteFile(dir / "runs.txt", text);
+      vt::OpenedFile f(dir / "runs.txt");
+      ASSERT_EQ(f.result, 0);
+      EXPECT_EQ(f.format->kind, 0x22) << e.encoding << " " << skew;
+      EXPECT_EQ(f.format->minor, e.minor) << e.encoding << " " << skew;
+    }
+    // Shift-JIS that reads as EUC-JP up to a fault at the end, and texts both read without a
+    // fault, where the half-width kana of each reading decide.
+    const struct {
+      std::string text;
+      uint16_t minor;
+    } readings[] = {{std::string(skew, 'x') + "\xB0\xA1\xC6\xFC" + std::string(40, '\xB1') + "\x82\xA0", 2},
+                    {std::string(skew, 'x') + "\xB1\xB2\xB3\xB4 \xC6\xFC\xCB\xDC", 3},
+                    {std::string(skew, 'x') + "\x8E\xB1 \x8E\xB2", 2}};
+    for (const auto& r : readings) {
+      WriteFile(dir / "reading.txt", r.text);
+      vt::OpenedFile f(dir / "reading.txt");
+      ASSERT_EQ(f.result, 0);
+      EXPECT_EQ(f.format->minor, r.minor) << skew << " " << r.text.size();
+    }
+    for (int extra = 0; extra < 2; ++extra) {
+      std::string text(203 + skew, 'a');
+      const size_t allowed = text.size() / 20;
+      for (size_t k = 0; k < allowed + extra; ++k) text[k % 2 ? text.size() - 1 - k : k * 17 + skew] = k % 2 ? '\x7F' : '\x01';
+      WriteFile(dir / "controls.txt", text);
+      vt::OpenedFile f(dir / "controls.txt");
+      ASSERT_EQ(f.result, 0);
+      EXPECT_EQ(f.format->kind, extra ? 0x10 : 0x22) << skew << " " << extra;
+    }
+  }
+}
+
 TEST(VesselConvert, EveryEncodingReadsAsTheSameShiftJis) {
   ScratchDir dir;
   struct {

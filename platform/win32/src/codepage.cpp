@@ -170,9 +170,9 @@ const CodePageTable* TableFor(UINT cp) {
 
 bool Supported(UINT cp) { return cp == CP_UTF8 || cp == 932 || cp == 1252 || cp == 20127; }
 
-// Decodes; false on the first broken sequence when `strict`.
-bool DecodeTable(const CodePageTable& t, const unsigned char* s, size_t n, bool strict, std::u16string& out) {
-  out.reserve(n);
+// Decodes, each unit given to put; false on the first broken sequence when `strict`.
+template <class Put>
+bool DecodeTableWith(const CodePageTable& t, const unsigned char* s, size_t n, bool strict, Put put) {
   for (size_t i = 0; i < n; ++i) {
     unsigned char c = s[i];
     if (t.IsLead(c)) {
@@ -181,22 +181,27 @@ bool DecodeTable(const CodePageTable& t, const unsigned char* s, size_t n, bool 
       if (trailInRange) {
         char16_t w = t.dbcs[(c << 8) | trail];
         if (w == kNoChar && strict) return false;
-        out.push_back(w == kNoChar ? t.wideDefault : w);
+        put(w == kNoChar ? t.wideDefault : w);
         ++i;
         continue;
       }
       if (strict) return false;
-      out.push_back(t.wideDefault);  // the next byte is read on its own
+      put(t.wideDefault);  // the next byte is read on its own
       continue;
     }
     if (!t.singleValid[c]) {
       if (strict) return false;
-      out.push_back(t.wideDefault);
+      put(t.wideDefault);
       continue;
     }
-    out.push_back(t.single[c]);
+    put(t.single[c]);
   }
   return true;
+}
+
+bool DecodeTable(const CodePageTable& t, const unsigned char* s, size_t n, bool strict, std::u16string& out) {
+  out.reserve(n);
+  return DecodeTableWith(t, s, n, strict, [&out](char16_t w) { out.push_back(w); });
 }
 
 // Length of the valid UTF-8 sequence at s[0..n), or 0 with *bad the bytes to replace.
@@ -305,9 +310,9 @@ uint16_t DefaultCode(const CodePageTable& t, LPCSTR text) {
   return c;
 }
 
-void EncodeTable(const CodePageTable& t, const char16_t* s, size_t n, bool noBestFit, uint16_t fallback,
-                 std::string& out, bool* usedDefault) {
-  out.reserve(n * 2);
+template <class Put>
+void EncodeTableWith(const CodePageTable& t, const char16_t* s, size_t n, bool noBestFit, uint16_t fallback,
+                     bool* usedDefault, Put put) {
   for (size_t i = 0; i < n; ++i) {
     uint16_t code = t.CodeOf(s[i]);
     if (code != kNoCode && noBestFit) {
@@ -318,9 +323,15 @@ void EncodeTable(const CodePageTable& t, const char16_t* s, size_t n, bool noBes
       code = fallback;
       *usedDefault = true;
     }
-    if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
-    out.push_back(static_cast<char>(code & 0xFF));
+    if (code > 0xFF) put(static_cast<char>(code >> 8));
+    put(static_cast<char>(code & 0xFF));
   }
+}
+
+void EncodeTable(const CodePageTable& t, const char16_t* s, size_t n, bool noBestFit, uint16_t fallback,
+                 std::string& out, bool* usedDefault) {
+  out.reserve(n * 2);
+  EncodeTableWith(t, s, n, noBestFit, fallback, usedDefault, [&out](char c) { out.push_back(c); });
 }
 
 template <class Out, class In>
@@ -391,6 +402,13 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceByt
   size_t n = sourceBytes == -1 ? strlen(source) + 1 : static_cast<size_t>(sourceBytes);
   auto bytes = reinterpret_cast<const unsigned char*>(source);
   bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
+  // No byte of a table's page gives more than one unit: with room for as many units as bytes,
+  // a lenient conversion writes straight into the caller's room (nothing there can fail).
+  if (cp != CP_UTF8 && !strict && dest && static_cast<size_t>(destChars) >= n) {
+    char16_t* out = dest;
+    DecodeTableWith(*TableFor(cp), bytes, n, false, [&out](char16_t w) { *out++ = w; });
+    return static_cast<int>(out - dest);
+  }
   std::u16string result;
   bool ok = cp == CP_UTF8 ? DecodeUtf8(bytes, n, strict, result) : DecodeTable(*TableFor(cp), bytes, n, strict, result);
   if (!ok) {
@@ -418,6 +436,16 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceCh
   size_t n = sourceChars == -1 ? std::char_traits<char16_t>::length(source) + 1 : static_cast<size_t>(sourceChars);
   std::string result;
   bool used = false;
+  // No unit gives more than two bytes of a table's page: with that room the bytes go straight
+  // into the caller's.
+  if (cp != CP_UTF8 && dest && static_cast<size_t>(destBytes) / 2 >= n) {
+    const CodePageTable& t = *TableFor(cp);
+    char* out = dest;
+    EncodeTableWith(t, source, n, (flags & WC_NO_BEST_FIT_CHARS) != 0, DefaultCode(t, defaultChar), &used,
+                    [&out](char c) { *out++ = c; });
+    if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
+    return static_cast<int>(out - dest);
+  }
   if (cp == CP_UTF8) {
     if (!EncodeUtf8(source, n, (flags & WC_ERR_INVALID_CHARS) != 0, result)) {
       SetLastError(ERROR_NO_UNICODE_TRANSLATION);

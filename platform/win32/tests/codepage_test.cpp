@@ -242,6 +242,50 @@ TEST(CodePages, SizingRulesAndBadArguments) {
   }
 }
 
+// With room for the most a text can give (a unit a byte, two bytes a unit) the conversion
+// writes into the caller's room at once: the same text, count and default flag as with the
+// room it measured, over every code and unit, broken ones and a lead byte at the end included.
+TEST(CodePages, AmpleRoomGivesWhatMeasuredRoomGives) {
+  std::string bytes;
+  for (int lead = 0; lead < 256; ++lead) {
+    if (!pel::cp932::IsLeadByte(static_cast<unsigned char>(lead))) {
+      bytes += static_cast<char>(lead);
+      continue;
+    }
+    for (int trail = 0x20; trail < 256; trail += 3) bytes += {static_cast<char>(lead), static_cast<char>(trail)};
+  }
+  bytes += '\x81';
+  for (UINT cp : {932u, 1252u, 20127u}) {
+    const std::u16string measured = Widen(bytes, 0, cp).value();
+    std::u16string ample(bytes.size(), u'\0');
+    ASSERT_EQ(MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), ample.data(),
+                                  static_cast<int>(ample.size())),
+              static_cast<int>(measured.size()))
+        << cp;
+    EXPECT_EQ(ample.substr(0, measured.size()), measured) << cp;
+  }
+  std::u16string units;
+  for (uint32_t u = 1; u < 0x10000; ++u) units += static_cast<char16_t>(u);
+  const struct {
+    UINT cp;
+    DWORD flags;
+    const char* def;
+  } narrows[] = {{932, 0, nullptr}, {932, WC_NO_BEST_FIT_CHARS, "\x81\x45"}, {1252, 0, "#"}, {20127, 0, nullptr}};
+  for (const auto& c : narrows) {
+    for (std::u16string_view text : {std::u16string_view(units), std::u16string_view(u"ab\u8868")}) {
+      BOOL measuredUsed = TRUE, ampleUsed = FALSE;
+      const std::string measured = Narrow(text, c.cp, c.flags, c.def, &measuredUsed);
+      std::string ample(2 * text.size(), '\0');
+      ASSERT_EQ(WideCharToMultiByte(c.cp, c.flags, text.data(), static_cast<int>(text.size()), ample.data(),
+                                    static_cast<int>(ample.size()), c.def, &ampleUsed),
+                static_cast<int>(measured.size()))
+          << c.cp;
+      EXPECT_EQ(ample.substr(0, measured.size()), measured) << c.cp;
+      EXPECT_EQ(ampleUsed, measuredUsed) << c.cp;
+    }
+  }
+}
+
 TEST(CodePages, UnmappableCharactersAndTheDefaultCharacter) {
   BOOL used = FALSE;
   EXPECT_EQ(Narrow(u"a\u00E9", 932, 0, nullptr, &used), "a?");

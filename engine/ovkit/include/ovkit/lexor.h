@@ -32,6 +32,10 @@ class ORV_API Scanner {
   // becomes the current character. 0 when the stream cannot be moved there: the scanner has
   // then ended.
   int SeekTo(int32_t offset);
+  // What up to most rounds of "take Current(), then GetChar" would give, as far as the stream's
+  // buffer already holds the bytes (no read of the stream, nothing pushed back): the bytes
+  // written to out, whose count is returned (0 when a round needs GetChar itself).
+  int32_t TakeBuffered(char* out, int32_t most);
 
   int32_t Current() const { return current_; }
   bool AtEnd() const { return atEnd_; }

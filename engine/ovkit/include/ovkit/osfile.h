@@ -37,6 +37,10 @@ class ORV_API OSFile {
   int32_t Seek(int32_t offset, int32_t origin);
   void TruncateToSize(int32_t size);
   void SynchronizeOutput();
+  // The data and what reading it back needs (the size), not the times: for files a log can
+  // write again after a crash. StartWriteBack only asks the system to begin writing.
+  void SynchronizeData();
+  void StartWriteBack();
   [[noreturn]] void RaiseError(const char* failureText);
 
   // A temporary file marked so is deleted when it is released, not kept for reuse.
