@@ -120,10 +120,12 @@ struct KeptLockFile {
 constexpr size_t kKeptLockFiles = 8;
 std::mutex g_keptLock;
 std::vector<KeptLockFile>* g_kept = nullptr;  // never destroyed: claims are released at exit
+std::atomic<unsigned> g_forks{0};
 
 void LockKept() { g_keptLock.lock(); }
 void UnlockKept() { g_keptLock.unlock(); }
 void ForgetKeptInChild() {
+  g_forks.fetch_add(1, std::memory_order_relaxed);
   if (g_kept) {
     for (const KeptLockFile& k : *g_kept) close(k.fd);
     g_kept->clear();
@@ -151,15 +153,15 @@ int TakeLockFile(const std::string& path) {
 // Lets go of every lock of the region at `base` and keeps the description for another claim
 // (closed when it cannot be unlocked or enough are kept).
 void GiveLockFile(int fd, std::string path, off_t base) {
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = base;
-  fl.l_len = kRegion;
-  if (fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+  {
     std::lock_guard<std::mutex> guard(g_keptLock);
     if (!g_kept) g_kept = new std::vector<KeptLockFile>;
-    if (g_kept->size() < kKeptLockFiles) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = base;
+    fl.l_len = kRegion;
+    if (g_kept->size() < kKeptLockFiles && fcntl(fd, F_OFD_SETLK, &fl) == 0) {
       g_kept->push_back({std::move(path), fd});
       return;
     }
@@ -213,7 +215,11 @@ int LockBytes(int fd, off_t first, unsigned mask) {
 }  // namespace
 
 ShareClaim::ShareClaim(ShareClaim&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), base_(other.base_), own_(other.own_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      base_(other.base_),
+      own_(other.own_),
+      forks_(other.forks_),
+      path_(std::move(other.path_)) {}
 
 ShareClaim& ShareClaim::operator=(ShareClaim&& other) noexcept {
   if (this != &other) {
@@ -221,6 +227,7 @@ ShareClaim& ShareClaim::operator=(ShareClaim&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     base_ = other.base_;
     own_ = other.own_;
+    forks_ = other.forks_;
     path_ = std::move(other.path_);
   }
   return *this;
@@ -228,7 +235,10 @@ ShareClaim& ShareClaim::operator=(ShareClaim&& other) noexcept {
 
 void ShareClaim::Release() {
   if (fd_ < 0) return;
-  if (!own_) {
+  if (forks_ != g_forks.load(std::memory_order_relaxed)) {
+    // Inherited through a fork: the description is the parent's too, and so are its locks.
+    close(fd_);
+  } else if (!own_) {
     GiveLockFile(fd_, std::move(path_), base_);
   } else if (SetLock(fd_, F_WRLCK, base_ + kGuard, 1, true) == 0) {
     // Only a lock file that may be removed needs the guard; closing drops every lock at once.
@@ -271,6 +281,7 @@ DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned
     claim->fd_ = fd;
     claim->base_ = spot.base;
     claim->own_ = spot.own;
+    claim->forks_ = g_forks.load(std::memory_order_relaxed);
     claim->path_ = std::move(spot.path);
     return static_cast<DWORD>(ERROR_SUCCESS);
   };

@@ -41,6 +41,7 @@ class ShareClaim {
   int fd_ = -1;
   off_t base_ = 0;
   bool own_ = false;
+  unsigned forks_ = 0;  // the forks before the claim: a child only closes what it inherited
   std::string path_;
 };
 

@@ -286,6 +286,32 @@ TEST_F(ShareTest, AReleasedHandleTakesNoOtherHandlesClaimWithIt) {
   EXPECT_EQ(ShareTableEntries(), 0u);
 }
 
+// A child made by fork shares its parent's descriptions: closing a handle it inherited, or
+// opening and closing one of its own, leaves the parent's claim standing.
+TEST_F(ShareTest, AForkedChildsClosesLeaveItsParentsClaim) {
+  HANDLE scratch = Open("r", "rwd");  // leaves a description behind for later claims
+  ASSERT_NE(scratch, INVALID_HANDLE_VALUE);
+  CloseHandle(scratch);
+  HANDLE held = Open("r", "rd");
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CloseHandle(held);
+    HANDLE own = Open("r", "rwd");
+    if (own != INVALID_HANDLE_VALUE) CloseHandle(own);
+    _exit(own == INVALID_HANDLE_VALUE ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Peer writer({"open", "D:\\shared.dat", "w", "rwd", std::to_string(OPEN_EXISTING)});
+  EXPECT_EQ(writer.Result(), static_cast<long>(ERROR_SHARING_VIOLATION));
+  writer.Finish();
+  CloseHandle(held);
+  EXPECT_EQ(ShareTableEntries(), 0u);
+}
+
 // Two processes opening the file again and again in modes that exclude each other: never both
 // at once, whether each open lets others delete (recorded without the guard) or not.
 TEST_F(ShareTest, ProcessesRacingForExclusiveModesNeverHoldTheFileTogether) {
