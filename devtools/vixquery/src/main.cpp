@@ -47,8 +47,11 @@ constexpr DISPID kWcCount = 8, kWcItem = 0, kWWord = 5, kWScore = 10;
 // the words around them still count.
 std::string ToSystem(const std::string& utf8) { return pel::cp932::FromUtf8Lossy(utf8, ' '); }
 
-// A box's folder (its Linux path) holds the engine's object file table.
+// A box's folder (its Linux path) holds the engine's object file table: the builder's
+// "source.oft" is looked at first, any other one found by listing the folder.
 bool HoldsSearchDatabase(const std::string& linux) {
+  struct stat table {};
+  if (stat((linux + "/source.oft").c_str(), &table) == 0) return true;
   DIR* d = opendir(linux.c_str());
   if (!d) return false;
   bool found = false;

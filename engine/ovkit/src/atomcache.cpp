@@ -216,6 +216,7 @@ AtomCache::AtomCache(LRUCache* lru, OSFile* file, NewSlotCallback callback, LRUC
 }
 
 void AtomCache::ReadAtoms() {
+  BackingStore::RecordReading reading(*store_);
   uint32_t key = static_cast<uint32_t>(store_->RetrieveInt());
   if (Version::CheckVersion(key, AtomCache::kTag) != 0)
     ORV_RAISE(UnhandledVersionNumber, " in AtomCache::Read", store_->FileName());

@@ -183,7 +183,18 @@ OSFile* FileTable::OpenFile(int32_t keyReference, int modifiable, const Path* se
   const char* stored = FileNameOf(keyReference);
   if (!stored) return OpenNamedFile(nullptr, modifiable);
   std::string name = stored;
-  if (searchPath) name = searchPath->EnsureEntry(name.c_str(), FileEntry);
+  // Where the look can find the file in one place only, the open is the look: a look first
+  // would map and stat the name once more. When that open fails, the look and the open raise
+  // what they always did.
+  if (!searchPath) return OpenNamedFile(stored, modifiable);
+  if (FileNameParts::IsAbsoluteFileName(stored) || searchPath->DirectoryCount() == 0) {
+    if (OSFile* f = OSFile::OpenIfThere(stored, modifiable ? 2 : 0)) return f;
+  } else if (searchPath->DirectoryCount() == 1 && searchPath->Directory(0)) {
+    std::string full = searchPath->Directory(0);
+    full.append("\\").append(stored);
+    if (OSFile* f = OSFile::OpenIfThere(full.c_str(), modifiable ? 2 : 0)) return f;
+  }
+  name = searchPath->EnsureEntry(name.c_str(), FileEntry);
   return OpenNamedFile(name.c_str(), modifiable);
 }
 

@@ -387,6 +387,7 @@ void LinStkMap::SaveIn(BackingStore& store) {
 }
 
 void LinStkMap::ReadFrom(BackingStore& store) {
+  BackingStore::RecordReading reading(store);
   int version = Version::CheckVersion(static_cast<uint32_t>(store.RetrieveInt()), kTag);
   if (version != kVersion)
     ORV_RAISE(UnhandledVersionNumber, " in LinStkMap::ReadFrom", store.FileName());

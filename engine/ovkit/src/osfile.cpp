@@ -197,6 +197,21 @@ OSFile::OSFile(const char* root, const char* extension, int32_t accessMode, int3
   }
 }
 
+OSFile::OSFile(Opened, const char* name, int32_t accessMode, int32_t descriptor)
+    : name_(StrUtil::Duplicate(name)), accessMode_(accessMode), descriptor_(descriptor), openings_(1) {}
+
+OSFile* OSFile::OpenIfThere(const char* name, int32_t accessMode) {
+  if (name == nullptr) return nullptr;
+  const int fd = _sopen(name, accessMode | _O_BINARY, _SH_SHAREALL, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  try {
+    return new OSFile(Opened{}, name, accessMode, fd);
+  } catch (...) {
+    _close(fd);
+    throw;
+  }
+}
+
 OSFile::OSFile() {
   ORV_TRACE("OSFile", "OSFile");
   ORV_SUBGOAL0(Msg1028);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,8 @@ constexpr const char kLockExtension[] = ".lck";
 constexpr const char kLogExtension[] = ".xlg";
 constexpr const char kMarkerExtension[] = ".cmt";
 constexpr const char kGateExtension[] = ".gen";
+// The gate file's number lies in its first bytes: one page is mapped.
+constexpr size_t kGateMapBytes = 4096;
 // Every extension of a transaction file has four characters.
 constexpr size_t kExtensionLength = 4;
 
@@ -147,12 +150,16 @@ bool CommitGate::OpenNamed(int openFlags) {
   }
   heldDevice_ = held.st_dev;
   heldInode_ = held.st_ino;
+  void* map = ::mmap(nullptr, kGateMapBytes, PROT_READ, MAP_SHARED, fd_, 0);
+  map_ = map == MAP_FAILED ? nullptr : static_cast<const char*>(map);
   return true;
 }
 
-bool CommitGate::StillNamed() const {
+bool CommitGate::StillNamed() {
   struct stat named {};
-  return ::stat(path_.c_str(), &named) == 0 && named.st_dev == heldDevice_ && named.st_ino == heldInode_;
+  if (::stat(path_.c_str(), &named) != 0 || named.st_dev != heldDevice_ || named.st_ino != heldInode_) return false;
+  namedSize_ = named.st_size;
+  return true;
 }
 
 bool CommitGate::Take(int openFlags, int lock, int waitMs, bool again) {
@@ -172,7 +179,7 @@ bool CommitGate::Take(int openFlags, int lock, int waitMs, bool again) {
     while ((r = ::flock(fd_, how)) != 0 && errno == EINTR) {
     }
     if (r == 0) {
-      if (StillNamed()) return true;
+      if (StillNamed()) return locked_ = true;
       // The folder was swapped while this waited, or since the file was kept: the gate is the
       // new folder's.
       Release();
@@ -200,11 +207,16 @@ bool CommitGate::SharedAgain(int waitMs) { return Take(O_RDONLY, LOCK_SH, waitMs
 
 void CommitGate::Unlock() {
   if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+  locked_ = false;
 }
 
 uint64_t CommitGate::Generation() const {
   if (fd_ < 0) return 0;
   char text[24] = {};
+  if (map_ && locked_ && namedSize_ > 0) {
+    std::memcpy(text, map_, static_cast<size_t>(std::min<int64_t>(namedSize_, sizeof text - 1)));
+    return std::strtoull(text, nullptr, 10);
+  }
   const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
   return n > 0 ? std::strtoull(text, nullptr, 10) : 0;
 }
@@ -216,6 +228,7 @@ bool CommitGate::Advance(uint64_t past) {
   // Of the same length or longer than the number before: no truncation needed.
   int error = fault::Before(fault::kWrite, fd_, path_.c_str());
   if (!error && ::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) error = errno ? errno : ENOSPC;
+  if (!error) namedSize_ = std::max<int64_t>(namedSize_, static_cast<int64_t>(text.size()));
   if (!error) error = fault::Before(fault::kSync, fd_, path_.c_str());
   if (!error && ::fsync(fd_) != 0) error = errno;
   errno = error;
@@ -223,8 +236,11 @@ bool CommitGate::Advance(uint64_t past) {
 }
 
 void CommitGate::Release() {
+  if (map_) ::munmap(const_cast<char*>(map_), kGateMapBytes);
+  map_ = nullptr;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  locked_ = false;
 }
 
 // Exceptions

@@ -587,9 +587,8 @@ TEST(TempFiles, OpenOutOfDescriptorsGivesUpAKeptTemporaryFile) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   std::vector<int> fillers;
   for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
-  // One left: the layer's open needs two (the file and its share claim).
-  close(fillers.back());
-  fillers.pop_back();
+  // None left: the layer's open needs one, for the file (its share claim takes the lock file's
+  // description that the warm open's claim left).
   int direct = _open((dir / "f").c_str(), _O_RDONLY);  // no room without the kept file
   bool opened = false;
   try {

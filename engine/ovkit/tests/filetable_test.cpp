@@ -1,6 +1,8 @@
 // File tables: names registered with stamps and file words, saved and reopened read-only;
 // files opened and extracted along a search path; the stamp check.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -141,6 +143,19 @@ TEST(FileTable, OpensAndExtractsFilesAlongASearchPath) {
   std::unique_ptr<OSFile> named(table.OpenFile(full, 0, nullptr));
   EXPECT_STREQ(named->Name(), (t.dir / "y.txt").c_str());
   EXPECT_THROW(table.OpenFile(gone, 0, &path), PathException);
+  // Each road of the look: a folder under the file's name is no file, a name absolute beside a
+  // path is opened as it is, and of two folders the first that holds the file gives it.
+  ASSERT_EQ(mkdir((t.dir / "gone.txt").c_str(), 0700), 0);
+  for (int modifiable : {0, 1}) EXPECT_THROW(table.OpenFile(gone, modifiable, &path), PathException);
+  std::unique_ptr<OSFile> absolute(table.OpenFile(full, 0, &path));
+  EXPECT_STREQ(absolute->Name(), (t.dir / "y.txt").c_str());
+  ASSERT_EQ(mkdir((t.dir / "first").c_str(), 0700), 0);
+  Path two((t.dir.path() + "\\first;" + t.dir.path()).c_str(), NoCheck);
+  std::unique_ptr<OSFile> second(table.OpenFile(x, 0, &two));
+  EXPECT_EQ(std::string(second->Name()), t.dir.path() + "\\x.txt");
+  WriteFile(t.dir / "first/x.txt", "first");
+  std::unique_ptr<OSFile> first(table.OpenFile(x, 0, &two));
+  EXPECT_EQ(std::string(first->Name()), t.dir.path() + "\\first\\x.txt");
   try {
     FileTable::OpenNamedFile(nullptr, 0);
     ADD_FAILURE();

@@ -307,6 +307,32 @@ TEST(Transaction, AGateKeptOpenSeesEveryCommitAndEveryBoxMovedIntoItsFolder) {
   EXPECT_EQ(reader.Generation(), 20u);
 }
 
+// The number is read as the file holds it now, also by a reader that keeps the file (and its
+// first page mapped) between holds: an empty gate reads 0, and numbers that gain a digit read
+// whole, by the writer that wrote them as well.
+TEST(Transaction, AKeptGateReadsEachNumberWhole) {
+  ScratchDir dir;
+  const std::string base = dir / "db";
+  CommitGate writer(base);
+  ASSERT_TRUE(writer.Exclusive());  // made empty
+  EXPECT_EQ(writer.Generation(), 0u);
+  writer.Release();
+  CommitGate reader = CommitGate::AtLinuxPath(base);
+  ASSERT_TRUE(reader.SharedAgain(0));
+  EXPECT_EQ(reader.Generation(), 0u);
+  reader.Unlock();
+  for (uint64_t past : {0u, 8u, 98u, 99998u}) {
+    ASSERT_TRUE(writer.Exclusive());
+    ASSERT_TRUE(writer.Advance(past));
+    EXPECT_EQ(writer.Generation(), past + 1);
+    writer.Release();
+    ASSERT_TRUE(reader.SharedAgain(0));
+    EXPECT_EQ(reader.Generation(), past + 1);
+    reader.Unlock();
+  }
+  EXPECT_EQ(ReadFile(base + ".gen"), "99999\n");
+}
+
 // A reader that holds the gate keeps a commit from copying its pages: the commit waits (it
 // never fails for it) and then advances the gate's number, which tells readers to open again.
 TEST(Transaction, ACommitWaitsForTheReadersOfItsGateAndAdvancesItsNumber) {

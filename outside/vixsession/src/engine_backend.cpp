@@ -60,8 +60,11 @@ std::string Take(TxBuffer& buffer) {
   return s ? std::string(s, size_t(buffer.Length())) : std::string();
 }
 
-// The folder holds an engine database when it holds an object file table.
+// The folder holds an engine database when it holds an object file table: the builder's
+// "source.oft" is looked at first, any other one found by listing the folder.
 bool HoldsEngineDatabase(const std::string& linux) {
+  struct stat table {};
+  if (::stat((linux + "/source.oft").c_str(), &table) == 0) return true;
   DIR* d = opendir(linux.c_str());
   if (!d) return false;
   bool found = false;

@@ -1,13 +1,16 @@
 #include "share.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "win32/errors.h"
 #include "win32/lasterror.h"
@@ -105,6 +108,67 @@ int OpenLockFile(const std::string& path) {
   return fd;
 }
 
+// Descriptions of device lock files kept open for later claims. A claim needs a description
+// of its own (the locks of one description are one owner's, so two handles sharing one would
+// merge their claims), but it need not open the file anew: a released claim unlocks its region
+// and leaves its description here. A child made by fork shares its parent's descriptions, so
+// it keeps none of them.
+struct KeptLockFile {
+  std::string path;
+  int fd;
+};
+constexpr size_t kKeptLockFiles = 8;
+std::mutex g_keptLock;
+std::vector<KeptLockFile>* g_kept = nullptr;  // never destroyed: claims are released at exit
+std::atomic<unsigned> g_forks{0};
+
+void LockKept() { g_keptLock.lock(); }
+void UnlockKept() { g_keptLock.unlock(); }
+void ForgetKeptInChild() {
+  g_forks.fetch_add(1, std::memory_order_relaxed);
+  if (g_kept) {
+    for (const KeptLockFile& k : *g_kept) close(k.fd);
+    g_kept->clear();
+  }
+  g_keptLock.unlock();
+}
+[[maybe_unused]] const int g_keptForkHook = pthread_atfork(LockKept, UnlockKept, ForgetKeptInChild);
+
+// A description of a device's lock file holding no lock: a kept one, else opened.
+int TakeLockFile(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    if (g_kept) {
+      for (size_t i = g_kept->size(); i-- > 0;) {
+        if ((*g_kept)[i].path != path) continue;
+        int fd = (*g_kept)[i].fd;
+        g_kept->erase(g_kept->begin() + static_cast<std::ptrdiff_t>(i));
+        return fd;
+      }
+    }
+  }
+  return OpenLockFile(path);
+}
+
+// Lets go of every lock of the region at `base` and keeps the description for another claim
+// (closed when it cannot be unlocked or enough are kept).
+void GiveLockFile(int fd, std::string path, off_t base) {
+  {
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    if (!g_kept) g_kept = new std::vector<KeptLockFile>;
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = base;
+    fl.l_len = kRegion;
+    if (g_kept->size() < kKeptLockFiles && fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+      g_kept->push_back({std::move(path), fd});
+      return;
+    }
+  }
+  close(fd);
+}
+
 // Opens the lock file and takes the file's guard. A device's lock file is never removed; a lock
 // file of one file's own may be removed by its last holder between our open and our guard: then
 // the guard sits on a dead file (no links left, as lock files are never renamed) and we take
@@ -151,7 +215,11 @@ int LockBytes(int fd, off_t first, unsigned mask) {
 }  // namespace
 
 ShareClaim::ShareClaim(ShareClaim&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), base_(other.base_), own_(other.own_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      base_(other.base_),
+      own_(other.own_),
+      forks_(other.forks_),
+      path_(std::move(other.path_)) {}
 
 ShareClaim& ShareClaim::operator=(ShareClaim&& other) noexcept {
   if (this != &other) {
@@ -159,6 +227,7 @@ ShareClaim& ShareClaim::operator=(ShareClaim&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     base_ = other.base_;
     own_ = other.own_;
+    forks_ = other.forks_;
     path_ = std::move(other.path_);
   }
   return *this;
@@ -166,14 +235,36 @@ ShareClaim& ShareClaim::operator=(ShareClaim&& other) noexcept {
 
 void ShareClaim::Release() {
   if (fd_ < 0) return;
-  // Closing drops every lock at once; only a lock file that may be removed needs the guard.
-  if (own_ && SetLock(fd_, F_WRLCK, base_ + kGuard, 1, true) == 0)
-    ReleaseGuarded(fd_, LockSpot{path_, base_, own_});
-  else
+  if (forks_ != g_forks.load(std::memory_order_relaxed)) {
+    // Inherited through a fork: the description is the parent's too, and so are its locks.
     close(fd_);
+  } else if (!own_) {
+    GiveLockFile(fd_, std::move(path_), base_);
+  } else if (SetLock(fd_, F_WRLCK, base_ + kGuard, 1, true) == 0) {
+    // Only a lock file that may be removed needs the guard; closing drops every lock at once.
+    ReleaseGuarded(fd_, LockSpot{path_, base_, own_});
+  } else {
+    close(fd_);
+  }
   fd_ = -1;
   path_.clear();
 }
+
+namespace {
+
+// Another handle's claim conflicts with one of `access` sharing `share`. The description's own
+// locks never count, so the caller's claim may already be recorded on it.
+bool Conflicts(int fd, off_t base, unsigned access, unsigned share) {
+  // Most files have no other holder: one look at all six bytes settles it.
+  if (!LockedByOthers(fd, base + kHoldBase, kDenyBase + 3)) return false;
+  for (int i = 0; i < 3; ++i) {
+    if ((access & kBits[i]) && LockedByOthers(fd, base + kDenyBase + i, 1)) return true;
+    if (!(share & kBits[i]) && LockedByOthers(fd, base + kHoldBase + i, 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned access, unsigned share,
                  ShareClaim* claim) {
@@ -181,46 +272,60 @@ DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned
   access &= kShareRead | kShareWrite | kShareDelete;
   if (access == 0 || !Shared(file)) return ERROR_SUCCESS;
   LockSpot spot = SpotFor(file);
-  int fd = OpenGuarded(spot);
-  if (fd < 0) return ErrnoToWin32(errno);
-  // Under the guard no delete or rename can pass, so a name that still names the file now keeps
-  // naming it until the claim is recorded. An open that lets others delete needs no such look:
-  // a delete or rename since its open was one it allowed, and the inode its claim sits on stays
-  // the file's for as long as the open holds it.
-  struct stat now;
-  if (!(share & kShareDelete) &&
-      (stat(linuxPath.c_str(), &now) != 0 || now.st_dev != file.st_dev || now.st_ino != file.st_ino)) {
-    ReleaseGuarded(fd, spot);
-    return kClaimStale;
-  }
-  // Most files have no other holder: one look at all six bytes settles it.
-  bool conflict = false;
-  if (LockedByOthers(fd, spot.base + kHoldBase, kDenyBase + 3)) {
-    for (int i = 0; i < 3 && !conflict; ++i) {
-      if ((access & kBits[i]) && LockedByOthers(fd, spot.base + kDenyBase + i, 1)) conflict = true;
-      if (!(share & kBits[i]) && LockedByOthers(fd, spot.base + kHoldBase + i, 1)) conflict = true;
-    }
-  }
-  if (conflict) {
-    ReleaseGuarded(fd, spot);
-    return ERROR_SHARING_VIOLATION;
-  }
   unsigned mask = 0;
   for (int i = 0; i < 3; ++i) {
     if (access & kBits[i]) mask |= 1u << (kHoldBase + i);
     if (!(share & kBits[i])) mask |= 1u << (kDenyBase + i);
   }
-  if (LockBytes(fd, spot.base, mask) != 0) {
-    DWORD e = ErrnoToWin32(errno);
-    ReleaseGuarded(fd, spot);
-    return e;
+  auto keep = [&](int fd) {
+    claim->fd_ = fd;
+    claim->base_ = spot.base;
+    claim->own_ = spot.own;
+    claim->forks_ = g_forks.load(std::memory_order_relaxed);
+    claim->path_ = std::move(spot.path);
+    return static_cast<DWORD>(ERROR_SUCCESS);
+  };
+  // Every claim is recorded before it is checked, guarded or not: of two conflicting claims
+  // made at once, the later check sees the earlier claim, so at most one of them stands.
+  int fd = -1;
+  if (!spot.own) {
+    fd = TakeLockFile(spot.path);
+    if (fd < 0) return ErrnoToWin32(errno);
+    // An open that lets others delete needs no look at its name (below), so most opens need no
+    // guard: a claim that meets no other stands as it is. One that meets another (which may be
+    // one made at this moment and about to be withdrawn) is settled under the guard.
+    if (share & kShareDelete) {
+      if (LockBytes(fd, spot.base, mask) == 0 && !Conflicts(fd, spot.base, access, share)) return keep(fd);
+      SetLock(fd, F_UNLCK, spot.base, kGuard, false);
+    }
+    if (SetLock(fd, F_WRLCK, spot.base + kGuard, 1, true) != 0) {
+      DWORD e = ErrnoToWin32(errno);
+      GiveLockFile(fd, spot.path, spot.base);
+      return e;
+    }
+  } else {
+    fd = OpenGuarded(spot);
+    if (fd < 0) return ErrnoToWin32(errno);
   }
+  auto refuse = [&](DWORD e) {
+    if (spot.own)
+      ReleaseGuarded(fd, spot);
+    else
+      GiveLockFile(fd, spot.path, spot.base);
+    return e;
+  };
+  if (LockBytes(fd, spot.base, mask) != 0) return refuse(ErrnoToWin32(errno));
+  // Under the guard no delete or rename can pass, so a name that still names the file now keeps
+  // naming it while the claim stands. An open that lets others delete needs no such look: a
+  // delete or rename since its open was one it allowed, and the inode its claim sits on stays
+  // the file's for as long as the open holds it.
+  struct stat now;
+  if (!(share & kShareDelete) &&
+      (stat(linuxPath.c_str(), &now) != 0 || now.st_dev != file.st_dev || now.st_ino != file.st_ino))
+    return refuse(kClaimStale);
+  if (Conflicts(fd, spot.base, access, share)) return refuse(ERROR_SHARING_VIOLATION);
   SetLock(fd, F_UNLCK, spot.base + kGuard, 1, false);
-  claim->fd_ = fd;
-  claim->base_ = spot.base;
-  claim->own_ = spot.own;
-  claim->path_ = std::move(spot.path);
-  return ERROR_SUCCESS;
+  return keep(fd);
 }
 
 DWORD DeleteGuard::Acquire(const std::vector<std::string>& linuxPaths, std::vector<Entry>* entries) {

@@ -3,12 +3,14 @@
 // Every regular file or folder that a handle holds open with read, write or delete access has a
 // region of 16 bytes in its device's lock file in the state root's "share" folder, at 16 times
 // its inode number (a file whose inode number is too large for that has a lock file of its own,
-// named by device and inode, at offset 0). Each handle opens the lock file itself and keeps
-// open-file-description locks on its region: bytes 0-2 say "holds read / write / delete
-// access", bytes 3-5 "does not share read / write / delete". The kernel drops them when the
-// handle's descriptor closes, also when its process dies, so a crashed holder never blocks
-// anyone. Byte 8 is a guard taken while a claim is checked and recorded, so that a check and the
-// claim that follows are one step.
+// named by device and inode, at offset 0). Each handle keeps open-file-description locks on its
+// region through a description of the lock file of its own (one a released handle left open,
+// or a new one): bytes 0-2 say "holds read / write / delete access", bytes 3-5 "does not share
+// read / write / delete". The kernel drops them when the handle lets go, also when its process
+// dies, so a crashed holder never blocks anyone. A claim is recorded first and checked after,
+// so that of two made at once the later check sees the other. Byte 8 is a guard that deletes
+// and renames take, and claims that must see the name still naming the file, or that met
+// another claim, so that their look and their claim are one step.
 #pragma once
 
 #include <sys/stat.h>
@@ -39,6 +41,7 @@ class ShareClaim {
   int fd_ = -1;
   off_t base_ = 0;
   bool own_ = false;
+  unsigned forks_ = 0;  // the forks before the claim: a child only closes what it inherited
   std::string path_;
 };
 

@@ -57,6 +57,13 @@ class Peer {
     if (out_ >= 0) close(out_);
   }
 
+  // The peer's first line as it printed it.
+  std::string Line() {
+    std::string line;
+    char c;
+    while (read(out_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
   // The error the peer reported for its step, or -1 when it said nothing.
   long Result() {
     std::string line;
@@ -255,6 +262,88 @@ TEST_F(ShareTest, ADeniedOpenLeavesTheFileUntouched) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(pel::testing::ReadFile(Disk("shared.dat")), "data");
   CloseHandle(holder);
+}
+
+// Handles of one process each keep claims of their own, also on descriptions that handles let
+// go of before: a handle's release takes none of another's with it.
+TEST_F(ShareTest, AReleasedHandleTakesNoOtherHandlesClaimWithIt) {
+  for (int round = 0; round < 3; ++round) {
+    HANDLE first = Open("r", "rd");
+    HANDLE second = Open("r", "rd");
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    CloseHandle(first);
+    EXPECT_EQ(Open("w", "rwd"), INVALID_HANDLE_VALUE) << "round " << round;  // the second still denies writing
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    Peer writer({"open", "D:\\shared.dat", "w", "rwd", std::to_string(OPEN_EXISTING)});
+    EXPECT_EQ(writer.Result(), static_cast<long>(ERROR_SHARING_VIOLATION));
+    writer.Finish();
+    CloseHandle(second);
+    HANDLE w = Open("w", "rwd");
+    EXPECT_NE(w, INVALID_HANDLE_VALUE);
+    CloseHandle(w);
+  }
+  EXPECT_EQ(ShareTableEntries(), 0u);
+}
+
+// A child made by fork shares its parent's descriptions: closing a handle it inherited, or
+// opening and closing one of its own, leaves the parent's claim standing.
+TEST_F(ShareTest, AForkedChildsClosesLeaveItsParentsClaim) {
+  HANDLE scratch = Open("r", "rwd");  // leaves a description behind for later claims
+  ASSERT_NE(scratch, INVALID_HANDLE_VALUE);
+  CloseHandle(scratch);
+  HANDLE held = Open("r", "rd");
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CloseHandle(held);
+    HANDLE own = Open("r", "rwd");
+    if (own != INVALID_HANDLE_VALUE) CloseHandle(own);
+    _exit(own == INVALID_HANDLE_VALUE ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Peer writer({"open", "D:\\shared.dat", "w", "rwd", std::to_string(OPEN_EXISTING)});
+  EXPECT_EQ(writer.Result(), static_cast<long>(ERROR_SHARING_VIOLATION));
+  writer.Finish();
+  CloseHandle(held);
+  EXPECT_EQ(ShareTableEntries(), 0u);
+}
+
+// Two processes opening the file again and again in modes that exclude each other: never both
+// at once, whether each open lets others delete (recorded without the guard) or not.
+TEST_F(ShareTest, ProcessesRacingForExclusiveModesNeverHoldTheFileTogether) {
+  struct Race {
+    const char* access[2];
+    const char* share[2];
+  };
+  const Race races[] = {
+      {{"r", "w"}, {"rd", "rwd"}},    // both without the guard: write denied to a writer
+      {{"r", "w"}, {"r", "rwd"}},     // one guarded (it denies delete), one not
+      {{"rw", "rw"}, {"d", "d"}},     // each denies the other's access outright
+      {{"r", "w"}, {"r", "rw"}},      // both guarded
+  };
+  const std::string tally = Disk("tally");
+  for (const Race& r : races) {
+    SCOPED_TRACE(std::string(r.access[0]) + "/" + r.share[0] + " against " + r.access[1] + "/" + r.share[1]);
+    pel::testing::WriteFile(tally, std::string(4096, '\0'));
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 2; ++i)
+      peers.push_back(std::make_unique<Peer>(
+          std::vector<std::string>{"race", "D:\\shared.dat", r.access[i], r.share[i], "3000", tally, std::to_string(i)}));
+    long opened = 0;
+    for (auto& p : peers) {
+      long made = -1, together = -1;
+      ASSERT_EQ(sscanf(p->Line().c_str(), "%ld %ld", &made, &together), 2);
+      EXPECT_EQ(together, 0);
+      opened += made;
+      EXPECT_EQ(p->Finish(), 0);
+    }
+    EXPECT_GT(opened, 0);
+  }
+  EXPECT_EQ(ShareTableEntries(), 0u);
 }
 
 TEST_F(ShareTest, ExactlyOneOfSeveralProcessesCreatesANewFile) {

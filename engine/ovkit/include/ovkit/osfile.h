@@ -58,6 +58,9 @@ class ORV_API OSFile {
   static const char* TempDir();
   static const char* TempFilePrefix();
   static char* GenerateTempFileName();
+  // The existing file opened as the constructor opens it (no flags), or null, with nothing
+  // raised or reported, when it cannot be: the caller then takes its own road to the error.
+  static OSFile* OpenIfThere(const char* name, int32_t accessMode);
 
   // Objects come from a class-wide free list.
   static void* operator new(size_t size);
@@ -71,6 +74,9 @@ class ORV_API OSFile {
   int32_t openFlags_ = 0;
   int32_t descriptor_ = -1;
   uint32_t openings_ = 0;
+
+  struct Opened {};
+  OSFile(Opened, const char* name, int32_t accessMode, int32_t descriptor);
 };
 
 int32_t RealOpenFile(const char* name, int32_t openFlags);

@@ -34,8 +34,13 @@ class ORV_API CommitGate {
         fd_(other.fd_),
         timedOut_(other.timedOut_),
         heldDevice_(other.heldDevice_),
-        heldInode_(other.heldInode_) {
+        heldInode_(other.heldInode_),
+        map_(other.map_),
+        namedSize_(other.namedSize_),
+        locked_(other.locked_) {
     other.fd_ = -1;
+    other.map_ = nullptr;
+    other.locked_ = false;
   }
   CommitGate(const CommitGate&) = delete;
   CommitGate& operator=(const CommitGate&) = delete;
@@ -67,7 +72,7 @@ class ORV_API CommitGate {
   bool Take(int openFlags, int lock, int waitMs = -1, bool again = false);
   bool OpenNamed(int openFlags);
   // The file held is still the one the path names (a folder swapped in brings its own).
-  bool StillNamed() const;
+  bool StillNamed();
 
   std::string path_;
   int fd_ = -1;
@@ -75,6 +80,12 @@ class ORV_API CommitGate {
   // The file held, as it was when opened: the file is kept open, so its number stays its own.
   uint64_t heldDevice_ = 0;
   uint64_t heldInode_ = 0;
+  // The file's first page mapped, read for the number while the lock is held and the file, as
+  // the look under the lock found it, is not empty (no gate's file shrinks: its number is
+  // written in place, never shorter); the size that look saw.
+  const char* map_ = nullptr;
+  int64_t namedSize_ = 0;
+  bool locked_ = false;
 };
 
 class ORV_API OrvaneTransaction {

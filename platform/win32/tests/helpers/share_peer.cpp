@@ -5,7 +5,17 @@
 //   share_peer crt-hold <path> <oflag> <shflag>
 //   share_peer delete <path>
 //   share_peer move <from> <to> <flags>
+//   share_peer race <path> <access> <share> <rounds> <tally> <slot>
+//     opens and closes the file <rounds> times; while it holds it, it counts itself in slot
+//     <slot> (0 or 1) of the tally file's counters and looks at the other's (both start when
+//     the third counts two ready); prints the number of opens made and the number of times
+//     the other held the file at once.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +76,35 @@ int main(int argc, char** argv) {
   }
   if (step == "delete" && argc == 3) {
     Report(DeleteFileA(argv[2]) ? 0 : GetLastError());
+    return 0;
+  }
+  if (step == "race" && argc == 8) {
+    int fd = open(argv[6], O_RDWR | O_CLOEXEC);
+    void* map = fd < 0 ? MAP_FAILED : mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) return 3;
+    auto* tally = static_cast<std::atomic<int>*>(map);
+    const int mine = atoi(argv[7]) & 1;
+    const long rounds = strtol(argv[5], nullptr, 10);
+    long opened = 0, together = 0;
+    // Both start together (the third counter counts those ready).
+    tally[2].fetch_add(1);
+    while (tally[2].load() < 2) sched_yield();
+    for (long i = 0; i < rounds; ++i) {
+      HANDLE h = CreateFileA(argv[2], Access(argv[3]), Share(argv[4]), nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_SHARING_VIOLATION) return 4;
+        continue;
+      }
+      ++opened;
+      tally[mine].fetch_add(1);
+      if (tally[1 - mine].load() != 0) ++together;
+      sched_yield();
+      if (tally[1 - mine].load() != 0) ++together;
+      tally[mine].fetch_sub(1);
+      CloseHandle(h);
+    }
+    printf("%ld %ld\n", opened, together);
+    fflush(stdout);
     return 0;
   }
   if (step == "move" && argc == 5) {
