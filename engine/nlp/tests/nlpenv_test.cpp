@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -11,6 +8,7 @@
 #include "nlp/fieldmap.h"
 #include "nlp/nlpenv.h"
 #include "ovpol/options.h"
+#include "pel/inchild.h"
 
 using namespace orvane;
 
@@ -42,22 +40,6 @@ int SetUpProgram(std::vector<std::string> args, std::ostream& out) {
   return OrvaneSupport::SetupProgram(&argc, &v, "nlptest", all.data(), nullptr, out, 2);
 }
 
-// The program set-up changes process-wide option variables and the environment: run it in a
-// child, so the other tests see the defaults in whatever order or process they run.
-void InChild(void (*body)()) {
-  fflush(nullptr);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    body();
-    fflush(nullptr);
-    _exit(testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's failures are shown above";
-}
-
 }  // namespace
 
 TEST(Options, SettingsReadBackTheDefaults) {
@@ -81,7 +63,8 @@ TEST(Options, SettingsReadBackTheDefaults) {
 }
 
 TEST(Options, EnvironmentAndCommandLineOverrideDefaults) {
-  InChild([] {
+  // The set-up changes process-wide option variables and the environment.
+  pel::testing::InChildProcess([] {
     setenv("ORVANE_WORKINGSETSIZE", "100", 1);
     setenv("ORVANE_PARSESKIPNUMBERS", "yes", 1);
     setenv("ORVANE_SCORINGMODE", "querySpaceDistance", 1);  // choice words ignore case
@@ -146,7 +129,8 @@ TEST(Options, SubdocLimits) {
 }
 
 TEST(Options, SubdocTargetFromTheEnvironment) {
-  InChild([] {
+  // The set-up changes process-wide option variables and the environment.
+  pel::testing::InChildProcess([] {
     setenv("ORVANE_SUBDOCTARGET", "15", 1);
     std::ostringstream out;
     SetUpProgram({}, out);

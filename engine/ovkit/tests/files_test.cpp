@@ -22,6 +22,7 @@
 #include "ovkit/osdir.h"
 #include "ovkit/osfile.h"
 #include "ovkit/path.h"
+#include "pel/inchild.h"
 #include "pel/testing.h"
 #include "recording_logger.h"
 #include "win32/crtio.h"
@@ -482,60 +483,67 @@ TEST(FileExceptions, PrintedAndReported) {
   EXPECT_STREQ(copy.FileName(), "lex");
 }
 
-// Temporary files
+// Temporary files. The folder, the name prefix and the kept files are the process's, read or
+// made at the first use: each test that depends on them runs in a child of its own.
 
 TEST(TempFiles, ReleasedFilesAreReusedEmpty) {
-  TempFolder temps;
-  std::string first;
-  {
-    OSFile t;
-    first = t.Name();
-    EXPECT_TRUE(t.IsTemporary());
-    EXPECT_EQ(first.rfind(temps.dir.path() + "/TMP", 0), 0u);
-    EXPECT_EQ(ModeOf(first), 0600);
-    EXPECT_EQ(write(t.Descriptor(), "data", 4), 4);
-  }
-  EXPECT_EQ(access(first.c_str(), F_OK), 0);  // kept for the next request
-  OSFile again;
-  EXPECT_EQ(std::string(again.Name()), first);
-  EXPECT_EQ(again.Seek(0, 2), 0);
-  OSFile other;  // the list is empty now: a new name
-  EXPECT_NE(std::string(other.Name()), first);
+  pel::testing::InChildProcess([] {
+    TempFolder temps;
+    std::string first;
+    {
+      OSFile t;
+      first = t.Name();
+      EXPECT_TRUE(t.IsTemporary());
+      EXPECT_EQ(first.rfind(temps.dir.path() + "/TMP", 0), 0u);
+      EXPECT_EQ(ModeOf(first), 0600);
+      EXPECT_EQ(write(t.Descriptor(), "data", 4), 4);
+    }
+    EXPECT_EQ(access(first.c_str(), F_OK), 0);  // kept for the next request
+    OSFile again;
+    EXPECT_EQ(std::string(again.Name()), first);
+    EXPECT_EQ(again.Seek(0, 2), 0);
+    OSFile other;  // the list is empty now: a new name
+    EXPECT_NE(std::string(other.Name()), first);
+  });
 }
 
 TEST(TempFiles, NamesLeaveTheEnvironmentAlone) {
-  TempFolder temps;
-  setenv("ORVANE_TEMPFILEPREFIX", "ovk", 1);
-  setenv("TMP", "/elsewhere", 1);
-  char* name = OSFile::GenerateTempFileName();
-  EXPECT_STREQ(getenv("TMP"), "/elsewhere");
-  EXPECT_EQ(std::string(name).rfind(temps.dir.path() + "/ovk", 0), 0u);
-  EXPECT_EQ(ModeOf(name), 0600);  // reserved by creating it
-  unsetenv("TMP");
-  char* second = OSFile::GenerateTempFileName();
-  EXPECT_EQ(getenv("TMP"), nullptr);
-  EXPECT_STRNE(name, second);
-  std::free(name);
-  std::free(second);
-  unsetenv("ORVANE_TEMPFILEPREFIX");
+  pel::testing::InChildProcess([] {
+    TempFolder temps;
+    setenv("ORVANE_TEMPFILEPREFIX", "ovk", 1);
+    setenv("TMP", "/elsewhere", 1);
+    char* name = OSFile::GenerateTempFileName();
+    EXPECT_STREQ(getenv("TMP"), "/elsewhere");
+    EXPECT_EQ(std::string(name).rfind(temps.dir.path() + "/ovk", 0), 0u);
+    EXPECT_EQ(ModeOf(name), 0600);  // reserved by creating it
+    unsetenv("TMP");
+    char* second = OSFile::GenerateTempFileName();
+    EXPECT_EQ(getenv("TMP"), nullptr);
+    EXPECT_STRNE(name, second);
+    std::free(name);
+    std::free(second);
+    unsetenv("ORVANE_TEMPFILEPREFIX");
+  });
 }
 
 TEST(TempFiles, MissingFolderIsMadeAndUnusableFolderRaises) {
-  ScratchDir root;
-  setenv("ORVANE_TEMPDIR", (root / "new").c_str(), 1);
-  OSFile inUse;  // kept, so that the next request cannot reuse it
-  EXPECT_EQ(Entries(root / "new").size(), 1u);
-  WriteFile(root / "plain", "");
-  // The shell variable was read once; a value set now replaces it.
-  Environment::SetValue("TempDir", (root / "plain").c_str());
-  try {
-    OSFile t;
-    FAIL();
-  } catch (const FileException& e) {
-    EXPECT_STREQ(e.ClassName(), "Could not create temporary file in");
-    EXPECT_EQ(std::string(e.FileName()), root / "plain");
-  }
-  unsetenv("ORVANE_TEMPDIR");
+  pel::testing::InChildProcess([] {
+    ScratchDir root;
+    setenv("ORVANE_TEMPDIR", (root / "new").c_str(), 1);
+    OSFile inUse;  // kept, so that the next request cannot reuse it
+    EXPECT_EQ(Entries(root / "new").size(), 1u);
+    WriteFile(root / "plain", "");
+    // The shell variable was read once; a value set now replaces it.
+    Environment::SetValue("TempDir", (root / "plain").c_str());
+    try {
+      OSFile t;
+      FAIL();
+    } catch (const FileException& e) {
+      EXPECT_STREQ(e.ClassName(), "Could not create temporary file in");
+      EXPECT_EQ(std::string(e.FileName()), root / "plain");
+    }
+    unsetenv("ORVANE_TEMPDIR");
+  });
 }
 
 TEST(TempFiles, ListDeletesWhatItHolds) {
@@ -569,38 +577,40 @@ TEST(TempFiles, ListDeletesWhatItHolds) {
 }
 
 TEST(TempFiles, OpenOutOfDescriptorsGivesUpAKeptTemporaryFile) {
-  TempFolder temps;
-  std::string kept;
-  {
-    OSFile t;
-    kept = t.Name();
-  }
-  ScratchDir dir;
-  WriteFile(dir / "f", "x");
-  // The same open once with descriptors to spare, so that the sanitizer's type checks of the
-  // layer's objects are settled before none are left.
-  { OSFile warm((dir / "f").c_str(), 0, 0); }
-  rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-  rlimit low = old;
-  low.rlim_cur = 256;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> fillers;
-  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
-  // None left: the layer's open needs one, for the file (its share claim takes the lock file's
-  // description that the warm open's claim left).
-  int direct = _open((dir / "f").c_str(), _O_RDONLY);  // no room without the kept file
-  bool opened = false;
-  try {
-    OSFile f((dir / "f").c_str(), 0, 0);
-    opened = true;
-  } catch (const FileException&) {
-  }
-  for (int fd : fillers) close(fd);
-  setrlimit(RLIMIT_NOFILE, &old);
-  EXPECT_LT(direct, 0);
-  EXPECT_TRUE(opened);
-  EXPECT_EQ(access(kept.c_str(), F_OK), -1);  // the kept file made room and is gone
+  pel::testing::InChildProcess([] {
+    TempFolder temps;
+    std::string kept;
+    {
+      OSFile t;
+      kept = t.Name();
+    }
+    ScratchDir dir;
+    WriteFile(dir / "f", "x");
+    // The same open once with descriptors to spare, so that the sanitizer's type checks of the
+    // layer's objects are settled before none are left.
+    { OSFile warm((dir / "f").c_str(), 0, 0); }
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+    // None left: the layer's open needs one, for the file (its share claim takes the lock file's
+    // description that the warm open's claim left).
+    int direct = _open((dir / "f").c_str(), _O_RDONLY);  // no room without the kept file
+    bool opened = false;
+    try {
+      OSFile f((dir / "f").c_str(), 0, 0);
+      opened = true;
+    } catch (const FileException&) {
+    }
+    for (int fd : fillers) close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_LT(direct, 0);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(access(kept.c_str(), F_OK), -1);  // the kept file made room and is gone
+  });
 }
 
 TEST(TempFiles, NoneLeftAfterTheProgramEnds) {
