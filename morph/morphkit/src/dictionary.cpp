@@ -258,15 +258,27 @@ OpenFault Dictionary::LoadGrammar(uint8_t* codeConn, uint8_t* fineConn) {
   if (!readTable(dir::kCodeClassOffset, dir::kCodeClassSize, kCodeClassMax, classBytes)) return OpenFault::Read;
   for (size_t i = 0; i < Dir16(dir::kCodeClassSize) / 2; ++i) codeClass_[i] = int16_t(Get16(classBytes + 2 * i));
   if (!readTable(dir::kCostMatrixOffset, dir::kCostMatrixSize, kCostMatrixMax, costMatrix_)) return OpenFault::Read;
-  for (int from = 0; from <= kOutsideClass; ++from)
-    for (int to = 0; to <= kOutsideClass; ++to)
-      stepCosts_[from][to] = from == kOutsideClass || to == kOutsideClass ? int16_t(10000) : int16_t(Cost(from, to));
+  // Row by row without a test per step, so that the widening runs in vector steps.
+  static_assert(kOutsideClass * kOutsideClass <= morph::dic::kCostMatrixMax);
+  for (int from = 0; from < kOutsideClass; ++from) {
+    const uint8_t* row = costMatrix_ + from * kOutsideClass;
+    for (int to = 0; to < kOutsideClass; ++to) stepCosts_[from][to] = int16_t(row[to]);
+    stepCosts_[from][kOutsideClass] = 10000;
+  }
+  for (int to = 0; to <= kOutsideClass; ++to) stepCosts_[kOutsideClass][to] = 10000;
   for (size_t code = 0; code < kCodeCount; ++code) {
     const int16_t cls = ClassOf(uint16_t(code));
     stepClass_[code] = uint8_t(cls >= 0 && cls < kOutsideClass ? cls : kOutsideClass);
   }
-  if (!readTable(dir::kCodeConnOffset, dir::kCodeConnSize, kCodeConnMax, codeConn)) return OpenFault::Read;
-  if (!readTable(dir::kFineConnOffset, dir::kFineConnSize, kFineConnMax, fineConn)) return OpenFault::Read;
+  // The connection areas come uncleared: what the file does not fill is cleared here.
+  auto readArea = [&](size_t offsetField, size_t sizeField, size_t room, uint8_t* area) {
+    if (!readTable(offsetField, sizeField, room, area)) return false;
+    const size_t size = Dir16(sizeField);
+    std::memset(area + size, 0, room - size);
+    return true;
+  };
+  if (!readArea(dir::kCodeConnOffset, dir::kCodeConnSize, kCodeConnMax, codeConn)) return OpenFault::Read;
+  if (!readArea(dir::kFineConnOffset, dir::kFineConnSize, kFineConnMax, fineConn)) return OpenFault::Read;
   grammarLoaded_ = true;
   return OpenFault::None;
 }
