@@ -336,12 +336,28 @@ uint64_t KeyNumber(const uint8_t* key, size_t size) {
   return i == 0 ? 0 : n << (8 * (8 - i));
 }
 
+// KeyNumber(key, 7) of eight readable bytes in one load, and the bytes it counts in `*bytes`.
+[[gnu::always_inline]] inline uint64_t KeyNumberOfWord(const uint8_t* key, size_t* bytes) {
+  static_assert(std::endian::native == std::endian::little);
+  // Cut before the first NUL: the lowest byte flagged by the zero-byte test is the first NUL
+  // (flags above it may be false).
+  uint64_t word;
+  std::memcpy(&word, key, 8);
+  const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+  *bytes = std::min<size_t>(zeros ? size_t(__builtin_ctzll(zeros)) / 8 : 8, 7);
+  return *bytes == 0 ? 0 : __builtin_bswap64(word) & (~uint64_t(0) << (64 - 8 * *bytes));
+}
+
 }  // namespace
 
 void Dictionary::IndexKeys() {
   keyNumbers_.resize(blockCount_);
-  for (size_t i = 0; i < blockCount_; ++i)
-    keyNumbers_[i] = KeyNumber(reinterpret_cast<const uint8_t*>(keySlots_ + 7 * i), 7);
+  // The slots lie 7 bytes apart in room for kMaxBlocks: all but the last have 8 readable bytes.
+  size_t unused;
+  for (size_t i = 0; i < blockCount_; ++i) {
+    const auto* slot = reinterpret_cast<const uint8_t*>(keySlots_ + 7 * i);
+    keyNumbers_[i] = i + 1 < kMaxBlocks ? KeyNumberOfWord(slot, &unused) : KeyNumber(slot, 7);
+  }
   keysSorted_ = std::is_sorted(keyNumbers_.begin(), keyNumbers_.end());
   lastFound_ = SIZE_MAX;
   std::fill(std::begin(secondPage_), std::end(secondPage_), kNoPage);
@@ -618,14 +634,7 @@ PrefixWalk::PrefixWalk(Dictionary& dic, const uint8_t* text, size_t size)
   // Every number the walk needs is of at most 7 bytes of the text: one reading of them.
   static_assert(std::endian::native == std::endian::little);
   if (size_ >= 8) {
-    // Eight bytes at once, cut before the first NUL: the lowest byte flagged by the zero-byte
-    // test is the first NUL (flags above it may be false).
-    uint64_t word;
-    std::memcpy(&word, text, 8);
-    const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-    const size_t bytes = std::min<size_t>(zeros ? size_t(__builtin_ctzll(zeros)) / 8 : 8, 7);
-    number_ = bytes == 0 ? 0 : __builtin_bswap64(word) & (~uint64_t(0) << (64 - 8 * bytes));
-    numbered_ = bytes;
+    number_ = KeyNumberOfWord(text, &numbered_);
     return;
   }
   const size_t limit = std::min<size_t>(size_, 7);
