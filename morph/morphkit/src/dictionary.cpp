@@ -296,7 +296,10 @@ void Dictionary::DropCachedBlocks() {
 
 void Dictionary::FreeStructure() {
   if (heap_) {
-    DropCachedBlocks();
+    // The blocks' own memory only: their slots go with them.
+    if (blocks_)
+      for (size_t i = 0; i < kMaxBlocks; ++i)
+        if (blocks_[i].trie && !blocks_[i].mapped) heap_->Free(const_cast<uint8_t*>(blocks_[i].trie));
     heap_->Free(blocks_);
     heap_->Free(table_);
     heap_->Free(keySlots_);
