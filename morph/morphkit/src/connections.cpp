@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 
 #include "library.h"
@@ -16,6 +17,11 @@ bool MakeConnections(const uint8_t* codeConn, PrivateHeap* heap, Connections* ou
   size_t count = 0;
   for (size_t code = 0; code < kCodes; ++code) {
     const uint8_t* row = codeConn + code * kRowBytes;
+    // Neighbouring codes mostly share a row (388 of the system dictionary's 511).
+    if (code > 0 && std::memcmp(row - kRowBytes, row, kRowBytes) == 0) {
+      out->rowOf[code] = out->rowOf[code - 1];
+      continue;
+    }
     uint64_t h = 0;
     for (size_t w = 0; w < Connections::kRowWords; ++w) {
       uint64_t word;
@@ -35,17 +41,18 @@ bool MakeConnections(const uint8_t* codeConn, PrivateHeap* heap, Connections* ou
       }
     }
   }
-  auto* bits = static_cast<uint64_t*>(heap->Alloc(count * kRowBytes));
+  auto* bits = static_cast<uint64_t*>(heap->AllocFilled(count * kRowBytes));
   if (!bits) return false;
   out->bytes = static_cast<uint8_t*>(heap->AllocFilled(count * kCodes));  // each row filled whole at its first use
   if (!out->bytes) {
     heap->Free(bits);
     return false;
   }
-  // Bit c of a row (bit c % 8 of its byte c / 8) as bit c % 64 of word c / 64.
+  // Bit c of a row (bit c % 8 of its byte c / 8) as bit c % 64 of word c / 64: on a
+  // little-endian machine the row's bytes as they are.
+  static_assert(std::endian::native == std::endian::little);
   for (size_t r = 0; r < count; ++r)
-    for (size_t b = 0; b < kRowBytes; ++b)
-      bits[r * Connections::kRowWords + b / 8] |= uint64_t(codeConn[first[r] * kRowBytes + b]) << (8 * (b % 8));
+    std::memcpy(bits + r * Connections::kRowWords, codeConn + first[r] * kRowBytes, kRowBytes);
   out->bits = bits;
   return true;
 }

@@ -258,15 +258,27 @@ OpenFault Dictionary::LoadGrammar(uint8_t* codeConn, uint8_t* fineConn) {
   if (!readTable(dir::kCodeClassOffset, dir::kCodeClassSize, kCodeClassMax, classBytes)) return OpenFault::Read;
   for (size_t i = 0; i < Dir16(dir::kCodeClassSize) / 2; ++i) codeClass_[i] = int16_t(Get16(classBytes + 2 * i));
   if (!readTable(dir::kCostMatrixOffset, dir::kCostMatrixSize, kCostMatrixMax, costMatrix_)) return OpenFault::Read;
-  for (int from = 0; from <= kOutsideClass; ++from)
-    for (int to = 0; to <= kOutsideClass; ++to)
-      stepCosts_[from][to] = from == kOutsideClass || to == kOutsideClass ? int16_t(10000) : int16_t(Cost(from, to));
+  // Row by row without a test per step, so that the widening runs in vector steps.
+  static_assert(kOutsideClass * kOutsideClass <= morph::dic::kCostMatrixMax);
+  for (int from = 0; from < kOutsideClass; ++from) {
+    const uint8_t* row = costMatrix_ + from * kOutsideClass;
+    for (int to = 0; to < kOutsideClass; ++to) stepCosts_[from][to] = int16_t(row[to]);
+    stepCosts_[from][kOutsideClass] = 10000;
+  }
+  for (int to = 0; to <= kOutsideClass; ++to) stepCosts_[kOutsideClass][to] = 10000;
   for (size_t code = 0; code < kCodeCount; ++code) {
     const int16_t cls = ClassOf(uint16_t(code));
     stepClass_[code] = uint8_t(cls >= 0 && cls < kOutsideClass ? cls : kOutsideClass);
   }
-  if (!readTable(dir::kCodeConnOffset, dir::kCodeConnSize, kCodeConnMax, codeConn)) return OpenFault::Read;
-  if (!readTable(dir::kFineConnOffset, dir::kFineConnSize, kFineConnMax, fineConn)) return OpenFault::Read;
+  // The connection areas come uncleared: what the file does not fill is cleared here.
+  auto readArea = [&](size_t offsetField, size_t sizeField, size_t room, uint8_t* area) {
+    if (!readTable(offsetField, sizeField, room, area)) return false;
+    const size_t size = Dir16(sizeField);
+    std::memset(area + size, 0, room - size);
+    return true;
+  };
+  if (!readArea(dir::kCodeConnOffset, dir::kCodeConnSize, kCodeConnMax, codeConn)) return OpenFault::Read;
+  if (!readArea(dir::kFineConnOffset, dir::kFineConnSize, kFineConnMax, fineConn)) return OpenFault::Read;
   grammarLoaded_ = true;
   return OpenFault::None;
 }
@@ -284,7 +296,10 @@ void Dictionary::DropCachedBlocks() {
 
 void Dictionary::FreeStructure() {
   if (heap_) {
-    DropCachedBlocks();
+    // The blocks' own memory only: their slots go with them.
+    if (blocks_)
+      for (size_t i = 0; i < kMaxBlocks; ++i)
+        if (blocks_[i].trie && !blocks_[i].mapped) heap_->Free(const_cast<uint8_t*>(blocks_[i].trie));
     heap_->Free(blocks_);
     heap_->Free(table_);
     heap_->Free(keySlots_);
@@ -324,12 +339,28 @@ uint64_t KeyNumber(const uint8_t* key, size_t size) {
   return i == 0 ? 0 : n << (8 * (8 - i));
 }
 
+// KeyNumber(key, 7) of eight readable bytes in one load, and the bytes it counts in `*bytes`.
+[[gnu::always_inline]] inline uint64_t KeyNumberOfWord(const uint8_t* key, size_t* bytes) {
+  static_assert(std::endian::native == std::endian::little);
+  // Cut before the first NUL: the lowest byte flagged by the zero-byte test is the first NUL
+  // (flags above it may be false).
+  uint64_t word;
+  std::memcpy(&word, key, 8);
+  const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+  *bytes = std::min<size_t>(zeros ? size_t(__builtin_ctzll(zeros)) / 8 : 8, 7);
+  return *bytes == 0 ? 0 : __builtin_bswap64(word) & (~uint64_t(0) << (64 - 8 * *bytes));
+}
+
 }  // namespace
 
 void Dictionary::IndexKeys() {
   keyNumbers_.resize(blockCount_);
-  for (size_t i = 0; i < blockCount_; ++i)
-    keyNumbers_[i] = KeyNumber(reinterpret_cast<const uint8_t*>(keySlots_ + 7 * i), 7);
+  // The slots lie 7 bytes apart in room for kMaxBlocks: all but the last have 8 readable bytes.
+  size_t unused;
+  for (size_t i = 0; i < blockCount_; ++i) {
+    const auto* slot = reinterpret_cast<const uint8_t*>(keySlots_ + 7 * i);
+    keyNumbers_[i] = i + 1 < kMaxBlocks ? KeyNumberOfWord(slot, &unused) : KeyNumber(slot, 7);
+  }
   keysSorted_ = std::is_sorted(keyNumbers_.begin(), keyNumbers_.end());
   lastFound_ = SIZE_MAX;
   std::fill(std::begin(secondPage_), std::end(secondPage_), kNoPage);
@@ -606,14 +637,7 @@ PrefixWalk::PrefixWalk(Dictionary& dic, const uint8_t* text, size_t size)
   // Every number the walk needs is of at most 7 bytes of the text: one reading of them.
   static_assert(std::endian::native == std::endian::little);
   if (size_ >= 8) {
-    // Eight bytes at once, cut before the first NUL: the lowest byte flagged by the zero-byte
-    // test is the first NUL (flags above it may be false).
-    uint64_t word;
-    std::memcpy(&word, text, 8);
-    const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-    const size_t bytes = std::min<size_t>(zeros ? size_t(__builtin_ctzll(zeros)) / 8 : 8, 7);
-    number_ = bytes == 0 ? 0 : __builtin_bswap64(word) & (~uint64_t(0) << (64 - 8 * bytes));
-    numbered_ = bytes;
+    number_ = KeyNumberOfWord(text, &numbered_);
     return;
   }
   const size_t limit = std::min<size_t>(size_, 7);

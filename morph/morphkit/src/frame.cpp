@@ -13,7 +13,8 @@
 namespace morphkit {
 
 Library& State() {
-  static Library library;
+  // Constant-initialised: the state is zero until an open fills it, with no set-up run.
+  static constinit Library library;
   return library;
 }
 
@@ -109,14 +110,16 @@ extern "C" int16_t Morph_OpenDictionary(const char* path, int16_t mode) {
     void** slot;
     size_t size;
     const char* text;
+    bool filledByOpen;  // the grammar load fills or clears it whole
   } areas[] = {
-      {reinterpret_cast<void**>(&L.codeConn), kCodeConnArea, "HEAP ERROR CONJ\n"},
-      {reinterpret_cast<void**>(&L.fineConn), kFineConnArea, "HEAP ERROR CONJ1\n"},
-      {reinterpret_cast<void**>(&L.results), sizeof(MorphemeEntry) * kInitialResults, "HEAP ERROR I_F\n"},
-      {reinterpret_cast<void**>(&L.infoBlocks[0]), kInfoBlockSize, "HEAP ERROR CHACE\n"},
+      {reinterpret_cast<void**>(&L.codeConn), kCodeConnArea, "HEAP ERROR CONJ\n", true},
+      {reinterpret_cast<void**>(&L.fineConn), kFineConnArea, "HEAP ERROR CONJ1\n", true},
+      {reinterpret_cast<void**>(&L.results), sizeof(MorphemeEntry) * kInitialResults, "HEAP ERROR I_F\n", false},
+      {reinterpret_cast<void**>(&L.infoBlocks[0]), kInfoBlockSize, "HEAP ERROR CHACE\n", false},
   };
+  static_assert(kCodeConnArea == morph::dic::kCodeConnMax && kFineConnArea == morph::dic::kFineConnMax);
   for (const Area& a : areas) {
-    *a.slot = L.heap->Alloc(a.size);
+    *a.slot = a.filledByOpen ? L.heap->AllocFilled(a.size) : L.heap->Alloc(a.size);
     if (!*a.slot) {
       Report(0, a.text);
       FreeAnalysisAreas(L);

@@ -1,7 +1,10 @@
 // The analysis on the system dictionary and on tiny ones, and the decoding of records.
 #include <cstring>
+#include <algorithm>
+#include <map>
 
 #include "helpers.h"
+#include "morph/kana.h"
 
 using namespace morphtest;
 using pel::testing::ScratchDir;
@@ -276,4 +279,45 @@ TEST_F(SystemDictionaryTest, AChunkWithMoreLinksThanTheTableIsAnalysedShorter) {
                             "が", "ない", "場合", "は", "、", "その", "よう", "な", "使い方", "が", "行", "われ",
                             "ない", "よう", "に", "、", " ", "そうした", "フォーマット", "の", "ドライブ",
                             "エントリー", "を", "作成", "しない", "こと", "。"}));
+}
+
+// The half-width table, made at compile time, against the run-time conversions it comes from:
+// every ASCII byte and half-width kana (voiced pairs too) has its full-width form mapped back
+// to it unless an earlier byte took that form, every hiragana with a katakana of the same
+// sound maps as that katakana does, and nothing else has a half-width form.
+TEST(MorphDecode, TheHalfWidthTableIsTheInverseOfTheFullWidthForms) {
+  struct Want {
+    uint8_t half[2];
+    uint8_t size;
+  };
+  std::map<uint16_t, Want> want;
+  auto add = [&](uint16_t full, uint8_t a, uint8_t b, uint8_t size) { want.insert({full, {{a, b}, size}}); };
+  for (int c = 0x20; c <= 0x7E; ++c) add(morph::kana::FullOfAscii(uint8_t(c)), uint8_t(c), 0, 1);
+  for (int c = 0xA1; c <= 0xDF; ++c) {
+    add(morph::kana::FullOfHalfKana(uint8_t(c)), uint8_t(c), 0, 1);
+    for (uint8_t mark : {uint8_t(0xDE), uint8_t(0xDF)})
+      if (uint16_t v = morph::kana::JoinVoiced(uint8_t(c), mark)) add(v, uint8_t(c), mark, 2);
+  }
+  for (const auto& [full, w] : std::map<uint16_t, Want>(want)) {
+    if (full >= 0x8340 && full <= 0x837E) add(uint16_t(full - 0x8340 + 0x829F), w.half[0], w.half[1], w.size);
+    if (full >= 0x8380 && full <= 0x8393) add(uint16_t(full - 0x8380 + 0x82DE), w.half[0], w.half[1], w.size);
+  }
+  ASSERT_EQ(want.at(0x818F).half[0], 0x5C);  // ￥ is the backslash byte's form
+  for (uint32_t full = 0; full <= 0xFFFF; ++full) {
+    const morph::kana::HalfPair* p = morph::kana::FindHalf(uint16_t(full));
+    const auto w = want.find(uint16_t(full));
+    if (w == want.end()) {
+      ASSERT_EQ(p, nullptr) << std::hex << full;
+      continue;
+    }
+    ASSERT_NE(p, nullptr) << std::hex << full;
+    EXPECT_EQ(p->size, w->second.size) << std::hex << full;
+    EXPECT_EQ(p->half[0], w->second.half[0]) << std::hex << full;
+    if (p->size == 2) {
+      EXPECT_EQ(p->half[1], w->second.half[1]) << std::hex << full;
+    }
+  }
+  const auto& table = morph::kana::HalfTable();
+  EXPECT_EQ(table.size(), want.size());
+  EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](auto& a, auto& b) { return a.full < b.full; }));
 }

@@ -404,3 +404,38 @@ TEST(MorphDictionary, DescramblingWhileCopyingGivesTheBytesOfACopyDescrambledInP
   EXPECT_GT(entries, 100000u);
   EXPECT_GT(kinds.size(), 50u);
 }
+
+// The grammar load fills its areas whole, as the open hands them over uncleared: the file's
+// tables, then zero (no connection) to the areas' ends; and the step costs are the stored
+// matrix, widened by a class that costs 10000 both ways. On the hand-made file and the system
+// dictionary, whose tables are of other sizes.
+TEST(MorphDictionary, TheGrammarLoadFillsItsAreasAndStepCostsWhole) {
+  ScratchDir dir;
+  const std::string hand = dir / "hand.dic";
+  pel::testing::WriteFile(hand, HandFixture());
+  std::vector<std::string> paths = {hand};
+  if (const std::string system = pel::testing::SystemDictionary(); !system.empty()) paths.push_back(system);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    OpenedDictionary d;
+    ASSERT_EQ(d.dic.Open(path.c_str(), false, &d.heap), morphkit::OpenFault::None);
+    std::vector<uint8_t> code(morph::dic::kCodeConnMax, 0xA5), fine(morph::dic::kFineConnMax, 0x5A);
+    ASSERT_EQ(d.dic.LoadGrammar(code.data(), fine.data()), morphkit::OpenFault::None);
+    const std::string bytes = pel::testing::ReadFile(path);
+    auto expect = [&](const std::vector<uint8_t>& area, size_t offsetField, size_t sizeField) {
+      const size_t at = d.dic.Dir32(offsetField), size = d.dic.Dir16(sizeField);
+      ASSERT_LE(at + size, bytes.size());
+      std::vector<uint8_t> want(area.size(), 0);
+      std::copy_n(bytes.begin() + std::ptrdiff_t(at), size, want.begin());
+      EXPECT_EQ(area, want);
+    };
+    expect(code, morph::dic::dir::kCodeConnOffset, morph::dic::dir::kCodeConnSize);
+    expect(fine, morph::dic::dir::kFineConnOffset, morph::dic::dir::kFineConnSize);
+    constexpr int kOut = morphkit::Dictionary::kOutsideClass;
+    for (int from = 0; from <= kOut; ++from)
+      for (int to = 0; to <= kOut; ++to) {
+        const int want = from == kOut || to == kOut ? 10000 : d.dic.Cost(from, to);
+        ASSERT_EQ(d.dic.StepRow(from)[to], want) << from << " " << to;
+      }
+  }
+}

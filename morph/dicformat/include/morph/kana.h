@@ -119,53 +119,91 @@ struct HalfPair {
   uint8_t size;
 };
 
+namespace detail {
+
+inline constexpr char kAsciiFull[] = "　！”＃＄％＆’（）＊＋，－．／０１２３４５６７８９：；＜＝＞？＠"
+                                     "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ［￥］＾＿‘"
+                                     "ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚ｛｜｝￣";
+inline constexpr char kHalfKanaFull[] = "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテト"
+                                        "ナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+constexpr uint16_t CodeAt(const char* s, size_t i) {
+  return uint16_t((uint8_t(s[2 * i]) << 8) | uint8_t(s[2 * i + 1]));
+}
+constexpr uint16_t HalfKanaFull(uint8_t c) { return CodeAt(kHalfKanaFull, size_t(c - 0xA1)); }
+constexpr uint16_t VoicedFull(uint8_t c, uint8_t mark) {
+  if (mark == 0xDE) {
+    if ((c >= 0xB6 && c <= 0xC4) || (c >= 0xCA && c <= 0xCE)) return uint16_t(HalfKanaFull(c) + 1);
+    if (c == 0xB3) return 0x8394;
+  } else if (mark == 0xDF && c >= 0xCA && c <= 0xCE) {
+    return uint16_t(HalfKanaFull(c) + 2);
+  }
+  return 0;
+}
+
+// The pairs in the order they are added (the first pair added for a code is the one kept),
+// counted or written; `out` may be null.
+constexpr size_t AddHalfPairs(HalfPair* out) {
+  size_t n = 0;
+  HalfPair scratch[512] = {};
+  HalfPair* t = out ? out : scratch;
+  auto add = [&](uint16_t full, uint8_t a, uint8_t b, uint8_t size) {
+    for (size_t i = 0; i < n; ++i)
+      if (t[i].full == full) return;
+    t[n++] = {full, {a, b}, size};
+  };
+  for (int c = 0x20; c <= 0x7E; ++c) add(CodeAt(kAsciiFull, size_t(c - 0x20)), uint8_t(c), 0, 1);
+  add(0x818F, 0x5C, 0, 1);  // ￥
+  for (int c = 0xA1; c <= 0xDF; ++c) {
+    add(HalfKanaFull(uint8_t(c)), uint8_t(c), 0, 1);
+    for (uint8_t mark : {uint8_t(0xDE), uint8_t(0xDF)})
+      if (uint16_t v = VoicedFull(uint8_t(c), mark)) add(v, uint8_t(c), mark, 2);
+  }
+  // Hiragana take the half-width form of the katakana of the same sound.
+  const size_t katakanaCount = n;
+  for (size_t k = 0; k < katakanaCount; ++k) {
+    const uint16_t f = t[k].full;
+    uint16_t hira = 0;
+    if (f >= 0x8340 && f <= 0x837E) hira = uint16_t(f - 0x8340 + 0x829F);
+    else if (f >= 0x8380 && f <= 0x8393) hira = uint16_t(f - 0x8380 + 0x82DE);
+    if (hira) add(hira, t[k].half[0], t[k].half[1], t[k].size);
+  }
+  return n;
+}
+
+inline constexpr size_t kHalfPairs = AddHalfPairs(nullptr);
+
+// Made at compile time: a process that converts one word pays nothing to set it up.
+inline constexpr std::array<HalfPair, kHalfPairs> kHalfTable = [] {
+  std::array<HalfPair, kHalfPairs> t{};
+  AddHalfPairs(t.data());
+  std::sort(t.begin(), t.end(), [](const HalfPair& a, const HalfPair& b) { return a.full < b.full; });
+  return t;
+}();
+
+// Every full-width code of the table lies in rows 0x81-0x83: an index of those rows.
+inline constexpr uint16_t kHalfIndexFirst = 0x8100, kHalfIndexCodes = 0x300;
+inline constexpr std::array<int16_t, kHalfIndexCodes> kHalfIndex = [] {
+  std::array<int16_t, kHalfIndexCodes> x{};
+  for (auto& i : x) i = -1;
+  for (size_t i = 0; i < kHalfTable.size(); ++i)
+    if (kHalfTable[i].full >= kHalfIndexFirst && kHalfTable[i].full - kHalfIndexFirst < kHalfIndexCodes)
+      x[kHalfTable[i].full - kHalfIndexFirst] = int16_t(i);
+  return x;
+}();
+
+}  // namespace detail
+
 // The table of full-width characters that have a half-width form, sorted by full-width code:
 // the ASCII forms, the Japanese punctuation and every katakana and hiragana with a
 // half-width katakana form (voiced kana give the kana and 0xDE or 0xDF).
-inline const std::vector<HalfPair>& HalfTable() {
-  static const std::vector<HalfPair> table = [] {
-    std::vector<HalfPair> t;
-    std::vector<bool> seen(0x10000);  // the first pair added for a code is the one kept
-    auto add = [&](uint16_t full, uint8_t a, uint8_t b, uint8_t n) {
-      if (seen[full]) return;
-      seen[full] = true;
-      t.push_back({full, {a, b}, n});
-    };
-    for (int c = 0x20; c <= 0x7E; ++c) add(FullOfAscii(uint8_t(c)), uint8_t(c), 0, 1);
-    add(0x818F, 0x5C, 0, 1);  // ￥
-    for (int c = 0xA1; c <= 0xDF; ++c) {
-      add(FullOfHalfKana(uint8_t(c)), uint8_t(c), 0, 1);
-      for (uint8_t mark : {uint8_t(0xDE), uint8_t(0xDF)})
-        if (uint16_t v = JoinVoiced(uint8_t(c), mark)) add(v, uint8_t(c), mark, 2);
-    }
-    // Hiragana take the half-width form of the katakana of the same sound.
-    const size_t katakanaCount = t.size();
-    for (size_t k = 0; k < katakanaCount; ++k) {
-      const uint16_t f = t[k].full;
-      uint16_t hira = 0;
-      if (f >= 0x8340 && f <= 0x837E) hira = uint16_t(f - 0x8340 + 0x829F);
-      else if (f >= 0x8380 && f <= 0x8393) hira = uint16_t(f - 0x8380 + 0x82DE);
-      if (hira) add(hira, t[k].half[0], t[k].half[1], t[k].size);
-    }
-    std::sort(t.begin(), t.end(), [](const HalfPair& a, const HalfPair& b) { return a.full < b.full; });
-    return t;
-  }();
-  return table;
-}
+inline const std::array<HalfPair, detail::kHalfPairs>& HalfTable() { return detail::kHalfTable; }
 
 inline const HalfPair* FindHalf(uint16_t full) {
-  // Every full-width code of the table lies in rows 0x81-0x83: an index of those rows.
-  constexpr uint16_t kFirst = 0x8100, kCodes = 0x300;
-  static const std::vector<int16_t> index = [] {
-    std::vector<int16_t> x(kCodes, -1);
-    const auto& t = HalfTable();
-    for (size_t i = 0; i < t.size(); ++i)
-      if (t[i].full >= kFirst && t[i].full - kFirst < kCodes) x[t[i].full - kFirst] = int16_t(i);
-    return x;
-  }();
-  const auto& t = HalfTable();
-  if (full >= kFirst && full - kFirst < kCodes) {
-    const int16_t i = index[full - kFirst];
+  using detail::kHalfIndexCodes;
+  using detail::kHalfIndexFirst;
+  const auto& t = detail::kHalfTable;
+  if (full >= kHalfIndexFirst && full - kHalfIndexFirst < kHalfIndexCodes) {
+    const int16_t i = detail::kHalfIndex[full - kHalfIndexFirst];
     return i >= 0 ? &t[size_t(i)] : nullptr;
   }
   auto it = std::lower_bound(t.begin(), t.end(), full,
