@@ -1,7 +1,8 @@
 #include "nlp/preproc.h"
 
-#include <iostream>
+#include <ostream>
 
+#include "ovkit/errout.h"
 #include "ovkit/lexor.h"
 #include "ovkit/strutil.h"
 
@@ -126,7 +127,7 @@ int Preprocessor::NextField(int32_t* start) {
         return 1;
       case ScanToken::EndField:
       case ScanToken::EndSentence:
-        std::cerr << "Warning: Unexpected token at offset " << offset << '\n';
+        ErrorStream() << "Warning: Unexpected token at offset " << offset << '\n';
         break;
       case ScanToken::EndParagraph:
         break;

@@ -1,6 +1,6 @@
 #include "nlp/siffscan.h"
 
-#include <iostream>
+#include <istream>
 #include <string>
 
 #include "nlp/fieldmap.h"

@@ -4,13 +4,15 @@
 
 #include <cstring>
 #include <fstream>
-#include <iostream>
+#include <istream>
 #include <optional>
+#include <ostream>
 
 #include "nlp/fieldmap.h"
 #include "nlp/fields.h"
 #include "nlp/nlpenv.h"
 #include "ovkit/environment.h"
+#include "ovkit/errout.h"
 #include "ovkit/lexor.h"
 #include "ovkit/msgreg.h"
 #include "ovkit/path.h"
@@ -227,7 +229,7 @@ class DefinitionReader {
   int Fail(const char* expected) {
     lexor_.WriteErrorLocation() << expected << Text() << "\"\n";
     lexor_.WriteErrorHeader();
-    std::cerr << "Aborting scanner load from file \"" << path_ << "\"\n";
+    ErrorStream() << "Aborting scanner load from file \"" << path_ << "\"\n";
     return 0;
   }
 

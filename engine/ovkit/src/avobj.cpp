@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ovkit/atoms.h"
 #include "ovkit/exception.h"
@@ -34,23 +35,6 @@ int CompareAddresses(const void* a, const void* b) {
   return ThreeWay(x, y);
 }
 
-int CompareNameTexts(const void* a, const void* b) {
-  const char* x;
-  const char* y;
-  std::memcpy(&x, a, sizeof x);
-  std::memcpy(&y, b, sizeof y);
-  int c = std::strcmp(x, y);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-uint32_t HashNameText(const void* key, int32_t buckets) {
-  const char* text;
-  std::memcpy(&text, key, sizeof text);
-  uint32_t h = 0;
-  for (const char* p = text; *p; ++p) h = (h >> 1) + static_cast<uint32_t>(static_cast<signed char>(*p)) + 2u * h;
-  return h % static_cast<uint32_t>(buckets);
-}
-
 // Keys of the attribute-name table are the addresses of the descriptors' name fields; they
 // compare by the atom each field holds.
 const void* NameFieldOf(const void* item) {
@@ -59,11 +43,15 @@ const void* NameFieldOf(const void* item) {
   return field;
 }
 
+struct DeclaredMethod {
+  AttrMethod method;
+  const char* name;
+  int32_t code;
+};
+
 struct AttrRegistries {
-  HshStkMap methodsByFunction{kPointerSize, 2 * kPointerSize, &IdentityAccessor, &CompareAddresses, 1, 1,
-                              &FindSlotBinary, 128, 1024, &Hashing::HashNumber};
-  HshStkMap methodsByName{kPointerSize, kPointerSize, &IdentityAccessor, &CompareNameTexts, 1, 1,
-                          &FindSlotBinary, 128, 1024, &HashNameText};
+  // Methods are only recorded (nothing looks one up), so a list, not tables sized for lookups.
+  std::vector<DeclaredMethod> methods;
   HshStkMap attributeNames{kPointerSize, 0, &NameFieldOf, &CompareAddresses, 1, 1, &FindSlotBinary, 32, 128,
                            &Hashing::HashNumber};
 };
@@ -156,12 +144,9 @@ const char** AVObj::FindAttribute(const char* name) {
 void AVObj::DeclareMethod(AttrMethod method, const char* name, int32_t code) {
   AttrRegistries* r = Registries();
   if (!r || !method || !name) return;
-  struct {
-    const char* name;
-    intptr_t code;
-  } info{name, code};
-  r->methodsByFunction.Add(&method, &info);
-  r->methodsByName.Add(&name, &method);
+  for (const DeclaredMethod& m : r->methods)
+    if (m.method == method) return;  // the first declaration of a method holds
+  r->methods.push_back({method, name, code});
 }
 
 // AVObj

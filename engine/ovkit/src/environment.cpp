@@ -3,13 +3,14 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <locale.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ovkit/atoms.h"
 #include "ovkit/catalogue.h"
+#include "ovkit/errout.h"
 #include "ovkit/exception.h"
 #include "ovkit/goal.h"
 #include "ovkit/mapping.h"
@@ -454,7 +455,7 @@ void Environment::ParseCommandLine(int* argc, char*** argv, int report, int runC
     if (!args[i]) return;
   if (args[*argc]) return;
 
-  std::ostream& out = report ? std::cerr : NullOutputStream();
+  std::ostream& out = report ? ErrorStream() : NullOutputStream();
   bool reported = false;
   std::vector<char*> survivors{args[0]};
   const int count = *argc;

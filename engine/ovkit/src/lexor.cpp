@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <string>
 
 #include "ovkit/atoms.h"
+#include "ovkit/errout.h"
 #include "ovkit/goal.h"
 #include "ovkit/memory.h"
 #include "ovkit/scanhelp.h"
@@ -550,14 +552,14 @@ namespace {
 const char* NameOf(const Scanner* s) { return s && s->SourceName() ? s->SourceName() : ""; }
 }  // namespace
 
-void Lexor::WriteErrorHeader() { std::cerr << "Error in \"" << NameOf(scanner_) << "\":\n"; }
+void Lexor::WriteErrorHeader() { ErrorStream() << "Error in \"" << NameOf(scanner_) << "\":\n"; }
 
 std::ostream& Lexor::WriteErrorLocation() {
-  return std::cerr << "Error at offset " << tokenStart_ << " in \"" << NameOf(scanner_) << "\":\n";
+  return ErrorStream() << "Error at offset " << tokenStart_ << " in \"" << NameOf(scanner_) << "\":\n";
 }
 
 std::ostream& Lexor::WriteWarningLocation() {
-  return std::cerr << "Warning at offset " << tokenStart_ << " in \"" << NameOf(scanner_) << "\":\n";
+  return ErrorStream() << "Warning at offset " << tokenStart_ << " in \"" << NameOf(scanner_) << "\":\n";
 }
 
 // LexAux

@@ -3,16 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "ovkit/environment.h"
+#include "ovkit/errout.h"
 #include "ovkit/exception.h"
 #include "ovkit/hshstkmap.h"
 #include "ovkit/mapping.h"
 #include "ovkit/slotsearch.h"
 #include "win32/path.h"
+#include "stderr_decl.h"
 
 namespace orvane {
 
@@ -236,7 +238,11 @@ void Tracer::ApplySettings() {
   Configure(logFile, traceMode, traceAll);
 }
 
-std::ostream* Tracer::Stream(uint32_t mode) const { return IsTracing(mode) ? traceStream : nullptr; }
+std::ostream* Tracer::Stream(uint32_t mode) const {
+  if (!IsTracing(mode)) return nullptr;
+  if (traceStream == &std::cerr) ErrorStream();  // the standard streams set up before a first write
+  return traceStream;
+}
 
 void Tracer::Configure(const char* logFile, const char* traceMode, bool traceAll) {
   Initialize();
@@ -247,8 +253,8 @@ void Tracer::Configure(const char* logFile, const char* traceMode, bool traceAll
     auto file = std::make_unique<std::ofstream>();
     if (linuxPath) file->open(*linuxPath, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!file->is_open()) {
-      std::cerr << "Tracer: unable to open log file '" << logFile << "'\n";
-      std::cerr << "Tracer: using cerr instead" << std::endl;
+      ErrorStream() << "Tracer: unable to open log file '" << logFile << "'\n";
+      ErrorStream() << "Tracer: using cerr instead" << std::endl;
       if (traceStream == s.logFile.get()) traceStream = &std::cerr;
       s.logFile.reset();
       traceStream = &std::cerr;

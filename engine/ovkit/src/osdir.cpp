@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "ovkit/errout.h"
 #include "ovkit/filename.h"
 #include "ovkit/osfile.h"
 #include "ovkit/strutil.h"
@@ -202,26 +203,46 @@ const char* FileUtil::FindFile(const Path& path, const char* fileName, const cha
   return found;
 }
 
-OSFile* FileUtil::OpenFile(const Path& path, const char* fileRoot, const char* suffix, int writable,
-                           const char* description, FileNameBuffer* nameOut, std::ostream& errors) {
-  ORV_TRACE("FileUtil", "OpenFile");
-  if (fileRoot == nullptr) InvalidArgumentError("fileRoot", "FileUtil::OpenFile");
-  ORV_SUBGOAL1(Msg1024, fileRoot);
-  const char* full = FindFile(path, fileRoot, suffix, nameOut, FileEntry);
-  return OpenFile(full, writable, description, errors);
-}
+namespace {
 
-OSFile* FileUtil::OpenFile(const char* fullFileName, int writable, const char* description,
-                           std::ostream& errors) {
+// ERRORS null: the engine's error output, set up only when a failure is written to it.
+OSFile* OpenNamed(const char* fullFileName, int writable, const char* description, std::ostream* errors) {
   ORV_TRACE("FileUtil", "OpenFile");
   if (fullFileName == nullptr) InvalidArgumentError("fullFileName", "FileUtil::OpenFile");
   ORV_SUBGOAL1(Msg1024, fullFileName);
   try {
     return new OSFile(fullFileName, writable ? 2 : 0, 0);
   } catch (const FileException&) {
-    errors << "Could not open " << (description ? description : "") << " " << fullFileName << '\n';
+    (errors ? *errors : ErrorStream()) << "Could not open " << (description ? description : "") << " "
+                                       << fullFileName << '\n';
     throw;
   }
+}
+
+OSFile* OpenFound(const Path& path, const char* fileRoot, const char* suffix, int writable, const char* description,
+                  FileNameBuffer* nameOut, std::ostream* errors) {
+  ORV_TRACE("FileUtil", "OpenFile");
+  if (fileRoot == nullptr) InvalidArgumentError("fileRoot", "FileUtil::OpenFile");
+  ORV_SUBGOAL1(Msg1024, fileRoot);
+  const char* full = FileUtil::FindFile(path, fileRoot, suffix, nameOut, FileEntry);
+  return OpenNamed(full, writable, description, errors);
+}
+
+}  // namespace
+
+OSFile* FileUtil::OpenFile(const Path& path, const char* fileRoot, const char* suffix, int writable,
+                           const char* description, FileNameBuffer* nameOut, std::ostream& errors) {
+  return OpenFound(path, fileRoot, suffix, writable, description, nameOut, &errors);
+}
+
+OSFile* FileUtil::OpenFile(const Path& path, const char* fileRoot, const char* suffix, int writable,
+                           const char* description, FileNameBuffer* nameOut) {
+  return OpenFound(path, fileRoot, suffix, writable, description, nameOut, nullptr);
+}
+
+OSFile* FileUtil::OpenFile(const char* fullFileName, int writable, const char* description,
+                           std::ostream& errors) {
+  return OpenNamed(fullFileName, writable, description, &errors);
 }
 
 }  // namespace orvane

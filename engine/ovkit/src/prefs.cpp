@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ovkit/catalogue.h"
 #include "ovkit/environment.h"
+#include "ovkit/errout.h"
 #include "ovkit/goal.h"
 #include "ovkit/lexor.h"
 #include "ovkit/scanhelp.h"
@@ -304,7 +305,7 @@ void Environment::ReadPrefFile(const char* path) {
   FileId id;
   auto stream = path ? OpenRegular(path, &id) : nullptr;
   if (!stream) {
-    std::cerr << "Unable to read preference file \"" << (path ? path : "") << "\".\n";
+    ErrorStream() << "Unable to read preference file \"" << (path ? path : "") << "\".\n";
     return;
   }
   auto* scanner = new Scanner(stream.get(), path, 1);

@@ -139,3 +139,14 @@ TEST(MessageRegistry, TheEngineLibraryLoadedAndFreedLeavesSoundEntriesAndASoundE
                                       pel::testing::BinPath("libovengine.so")}),
             0);
 }
+
+// The engine makes the standard streams only when it first writes to them (not when it loads):
+// in a program that has none of its own, its error stream and the trace stream still reach
+// standard error, whole and in order.
+TEST(MessageRegistry, TheEngineWritesItsErrorsAndTracesToStandardErrorWithoutStreamsMadeAtLoad) {
+  pel::testing::ScratchDir dir("enginehost");
+  pel::testing::ProgramRun run = pel::testing::RunCaptured(
+      {pel::testing::BinPath("ovkit_enginehost"), pel::testing::BinPath("libovengine.so"), "errors"}, dir.path());
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "a trace line 42\nan error line 7\n");
+}

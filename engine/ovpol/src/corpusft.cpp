@@ -1,6 +1,5 @@
 #include "ovpol/corpusft.h"
 
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -58,7 +57,7 @@ CorpusFileTable* CorpusFileTable::Open(const char* directory, LRUCache* lru, con
     if (const char* found = dataPath->LookupEntry(dir.c_str(), DirectoryEntry)) dir = found;
   Path search(dir.c_str(), NoCheck);
   std::unique_ptr<OSFile> file(
-      FileUtil::OpenFile(search, root, ".oft", modifiable, "corpus file table", nullptr, std::cerr));
+      FileUtil::OpenFile(search, root, ".oft", modifiable, "corpus file table", nullptr));
   auto* table = new CorpusFileTable(search.Text(), lru, file.get(), 1, modifiable, dataPath);
   file.release();
   return table;

@@ -5,28 +5,30 @@
 
 #include "win32/errors.h"
 #include "win32/library.h"
+#include "win32/regget.h"
 #include "win32/registry.h"
 
 namespace pel::com::internal {
 
 namespace {
 
-// A text value of an open key. Each query is a registry transaction of its own, so the value is
-// read into a buffer that holds the common ones (class ids, paths, models) at once; only a longer
-// one takes a second query, of the size the first gave.
-bool QueryText(HKEY h, const std::string& valueName, std::string* out) {
+// A text value of a key below the classes root, the key's look-up and the read in one registry
+// transaction. The value is read into a buffer that holds the common ones (class ids, paths,
+// models) at once; only a longer one takes a second read, of the size the first gave.
+bool QueryText(const std::string& key, const std::string& valueName, std::string* out) {
   const char* name = valueName.empty() ? nullptr : valueName.c_str();
+  constexpr DWORD kTexts = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
   char first[512];
   std::vector<char> longer;
   const char* data = first;
-  DWORD type = 0, size = sizeof first;
-  LONG rc = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(first), &size);
+  DWORD size = sizeof first;
+  LONG rc = RegGetValueA(HKEY_CLASSES_ROOT, key.c_str(), name, kTexts, nullptr, first, &size);
   if (rc == ERROR_MORE_DATA) {
     longer.assign(size + 1, 0);
     data = longer.data();
-    rc = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(longer.data()), &size);
+    rc = RegGetValueA(HKEY_CLASSES_ROOT, key.c_str(), name, kTexts, nullptr, longer.data(), &size);
   }
-  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  if (rc != ERROR_SUCCESS) return false;
   out->assign(data, strnlen(data, size));
   return true;
 }
@@ -35,12 +37,9 @@ bool QueryText(HKEY h, const std::string& valueName, std::string* out) {
 
 bool ReadClassesRootValue(const std::string& key, const std::string& valueName, std::string* out,
                           const std::string& alsoName, std::string* also) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
-  bool ok = QueryText(h, valueName, out);
-  if (ok && also && !QueryText(h, alsoName, also)) also->clear();
-  RegCloseKey(h);
-  return ok;
+  if (!QueryText(key, valueName, out)) return false;
+  if (also && !QueryText(key, alsoName, also)) also->clear();
+  return true;
 }
 
 bool WriteClassesRootValue(const std::string& key, const std::string& valueName, const std::string& value) {

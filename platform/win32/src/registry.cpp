@@ -10,6 +10,8 @@
 #include "win32/codepage.h"
 #include "win32/errors.h"
 #include "win32/owned.h"
+#include "win32/regget.h"
+#include "win32/system.h"
 
 namespace pel::registry {
 namespace {
@@ -390,6 +392,73 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD
     if (rc != ERROR_SUCCESS) return rc;
     return CopyData(type, data, lpType, lpData, lpcbData);
   });
+}
+
+namespace {
+
+bool TypeTaken(DWORD type, DWORD flags) {
+  switch (type) {
+    case REG_NONE: return flags & RRF_RT_REG_NONE;
+    case REG_SZ: return flags & RRF_RT_REG_SZ;
+    case REG_EXPAND_SZ: return flags & RRF_RT_REG_EXPAND_SZ;
+    case REG_BINARY: return flags & RRF_RT_REG_BINARY;
+    case REG_DWORD: return flags & RRF_RT_REG_DWORD;
+    case REG_MULTI_SZ: return flags & RRF_RT_REG_MULTI_SZ;
+    case REG_QWORD: return flags & RRF_RT_REG_QWORD;
+    default: return (flags & RRF_RT_ANY) == RRF_RT_ANY;
+  }
+}
+
+}  // namespace
+
+LONG RegGetValueA(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpValue, DWORD dwFlags, LPDWORD pdwType, PVOID pvData,
+                  LPDWORD pcbData) {
+  DWORD room = pcbData ? *pcbData : 0;
+  LONG rc = Guarded([&]() -> LONG {
+    if ((pvData && !pcbData) || !(dwFlags & RRF_RT_ANY)) return ERROR_INVALID_PARAMETER;
+    // Expanded data is a REG_SZ: asking for unexpanded ones without RRF_NOEXPAND is a contradiction.
+    if ((dwFlags & RRF_RT_REG_EXPAND_SZ) && !(dwFlags & RRF_NOEXPAND) && (dwFlags & RRF_RT_ANY) != RRF_RT_ANY)
+      return ERROR_INVALID_PARAMETER;
+    KeyRef ref;
+    if (LONG rc = Resolve(hKey, &ref); rc != ERROR_SUCCESS) return rc;
+    std::vector<PathPart> parts;
+    if (lpSubKey && *lpSubKey)
+      if (LONG rc = SplitPath(lpSubKey, &parts); rc != ERROR_SUCCESS) return rc;
+    std::string fold;
+    if (LONG rc = CheckValueName(lpValue, &fold); rc != ERROR_SUCCESS) return rc;
+    DWORD type = 0;
+    std::string data;
+    // A subkey's own rights are those of a key opened for reading; hKey needs none for it.
+    LONG rc = InKey(ref, false, parts.empty() ? KEY_QUERY_VALUE : 0, [&](Store& s, int64_t) -> LONG {
+      int64_t id = parts.empty() ? ref.id : Walk(s, ref.id, parts);
+      if (!id) return ERROR_FILE_NOT_FOUND;
+      Statement st = s.Prepare("SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+      st.Bind(1, id).Bind(2, fold);
+      if (!st.Step()) return ERROR_FILE_NOT_FOUND;
+      type = static_cast<DWORD>(st.Int(0));
+      data = st.Blob(1);
+      return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS) return rc;
+    if (type == REG_EXPAND_SZ && !(dwFlags & RRF_NOEXPAND)) {
+      std::string source = ReadableData(type, data);
+      DWORD need = ExpandEnvironmentStringsA(source.c_str(), nullptr, 0);
+      if (need == 0) return ERROR_NOT_ENOUGH_MEMORY;
+      std::string expanded(need, '\0');
+      need = ExpandEnvironmentStringsA(source.c_str(), expanded.data(), need);
+      expanded.resize(need ? need - 1 : 0);
+      data = std::move(expanded);
+      type = REG_SZ;
+    }
+    if (!TypeTaken(type, dwFlags)) {
+      if (pdwType) *pdwType = type;
+      return ERROR_UNSUPPORTED_TYPE;
+    }
+    return CopyData(type, data, pdwType, static_cast<LPBYTE>(pvData), pcbData);
+  });
+  if (rc != ERROR_SUCCESS && (dwFlags & RRF_ZEROONFAILURE) && pvData)
+    std::memset(pvData, 0, room);
+  return rc;
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pel/testing.h"
+#include "win32/regget.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
 
@@ -678,4 +679,93 @@ TEST(Registry, EveryWriteGoesThroughTheLogWhateverModeTheFileWasLeftIn) {
   struct stat st;
   EXPECT_EQ(stat((db + "-wal").c_str(), &st), 0);
   EXPECT_EQ(pel::testing::RunProgram({peer, "check", "Software\\Modes", "1", "4"}), 0);
+}
+
+// A value read through a subkey path in one call is what opening the subkey and querying it
+// gives; the type bits filter, expandable text comes expanded unless asked otherwise, and the
+// buffer rules are those of the query.
+TEST(Registry, GetValueReadsASubkeysValueAsOpenAndQueryDo) {
+  OpenKey key("Software\\GetValue");
+  OpenKey below("Software\\GetValue\\Inner\\Deep");
+  ASSERT_EQ(SetText(below, nullptr, "default text"), ERROR_SUCCESS);
+  ASSERT_EQ(Set(below, "bare", REG_SZ, "no terminator"), ERROR_SUCCESS);
+  ASSERT_EQ(Set(below, "number", REG_DWORD, std::string("\x2A\0\0\0", 4)), ERROR_SUCCESS);
+  ASSERT_EQ(Set(below, "list", REG_MULTI_SZ, std::string("a\0b", 3)), ERROR_SUCCESS);
+  ASSERT_EQ(Set(below, "path", REG_EXPAND_SZ, std::string("%PEL_GETVALUE_X%\\y\0", 19)), ERROR_SUCCESS);
+  ASSERT_EQ(SetText(key, "top", "on the key itself"), ERROR_SUCCESS);
+  ASSERT_TRUE(SetEnvironmentVariableA("PEL_GETVALUE_X", "expanded"));
+
+  struct Case {
+    const char* subKey;
+    const char* name;
+    DWORD flags;
+    LONG rc;
+    DWORD type;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"Inner\\Deep", nullptr, RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, std::string("default text\0", 13)},
+      {"inner\\DEEP", "", RRF_RT_ANY, ERROR_SUCCESS, REG_SZ, std::string("default text\0", 13)},
+      {"Inner\\Deep", "BARE", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, std::string("no terminator\0", 14)},
+      {"Inner\\Deep", "number", RRF_RT_DWORD, ERROR_SUCCESS, REG_DWORD, std::string("\x2A\0\0\0", 4)},
+      {"Inner\\Deep", "number", RRF_RT_REG_SZ, ERROR_UNSUPPORTED_TYPE, REG_DWORD, ""},
+      {"Inner\\Deep", "list", RRF_RT_REG_MULTI_SZ, ERROR_SUCCESS, REG_MULTI_SZ, std::string("a\0b\0\0", 5)},
+      {"Inner\\Deep", "path", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, std::string("expanded\\y\0", 11)},
+      {"Inner\\Deep", "path", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, ERROR_SUCCESS, REG_EXPAND_SZ,
+       std::string("%PEL_GETVALUE_X%\\y\0", 19)},
+      {"Inner\\Deep", "path", RRF_RT_REG_SZ | RRF_NOEXPAND, ERROR_UNSUPPORTED_TYPE, REG_EXPAND_SZ, ""},
+      {"Inner\\Deep", "path", RRF_RT_REG_EXPAND_SZ, ERROR_INVALID_PARAMETER, 0, ""},
+      {nullptr, "top", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, std::string("on the key itself\0", 18)},
+      {"", "top", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, std::string("on the key itself\0", 18)},
+      {"Inner\\Missing", nullptr, RRF_RT_ANY, ERROR_FILE_NOT_FOUND, 0, ""},
+      {"Inner\\Deep", "missing", RRF_RT_ANY, ERROR_FILE_NOT_FOUND, 0, ""},
+      {"Inner\\Deep", nullptr, 0, ERROR_INVALID_PARAMETER, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.subKey ? c.subKey : "(null)") + " " + (c.name ? c.name : "(default)"));
+    DWORD type = 0, size = 0;
+    LONG rc = RegGetValueA(key, c.subKey, c.name, c.flags, &type, nullptr, &size);
+    ASSERT_EQ(rc, c.rc);
+    if (rc != ERROR_SUCCESS) {
+      if (rc == ERROR_UNSUPPORTED_TYPE) {
+        EXPECT_EQ(type, c.type);
+      }
+      continue;
+    }
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(size, c.data.size());
+    std::string data(size, '\x7F');
+    ASSERT_EQ(RegGetValueA(key, c.subKey, c.name, c.flags, &type, data.data(), &size), ERROR_SUCCESS);
+    EXPECT_EQ(data, c.data);
+    // Unless expanded, the same bytes as the subkey opened and queried.
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(key, c.subKey, 0, KEY_READ, &opened), ERROR_SUCCESS);
+    Read r = Query(opened, c.name);
+    RegCloseKey(opened);
+    if (r.type == type) {
+      EXPECT_EQ(r.data, c.data);
+    }
+    // One byte short: more data, the needed size, the buffer untouched; zeroed when asked.
+    if (size > 0) {
+      std::string small(size - 1, '-');
+      DWORD room = size - 1;
+      EXPECT_EQ(RegGetValueA(key, c.subKey, c.name, c.flags, nullptr, small.data(), &room), ERROR_MORE_DATA);
+      EXPECT_EQ(room, size);
+      EXPECT_EQ(small, std::string(size - 1, '-'));
+      room = size - 1;
+      EXPECT_EQ(RegGetValueA(key, c.subKey, c.name, c.flags | RRF_ZEROONFAILURE, nullptr, small.data(), &room),
+                ERROR_MORE_DATA);
+      EXPECT_EQ(small, std::string(size - 1, '\0'));
+    }
+  }
+  // A handle without the right to query its own values reads none; a subkey's are read as a
+  // key opened for reading.
+  HKEY listOnly = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\GetValue", 0, KEY_ENUMERATE_SUB_KEYS, &listOnly),
+            ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegGetValueA(listOnly, nullptr, "top", RRF_RT_ANY, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegGetValueA(listOnly, "Inner\\Deep", "bare", RRF_RT_ANY, nullptr, nullptr, &size), ERROR_SUCCESS);
+  RegCloseKey(listOnly);
+  SetEnvironmentVariableA("PEL_GETVALUE_X", nullptr);
 }

@@ -47,6 +47,9 @@ struct ORV_API FileUtil {
                               FileNameBuffer* nameOut, EntryKind kind);
   static OSFile* OpenFile(const Path& path, const char* fileRoot, const char* suffix, int writable,
                           const char* description, FileNameBuffer* nameOut, std::ostream& errors);
+  // As above, a failure reported on the engine's error output.
+  static OSFile* OpenFile(const Path& path, const char* fileRoot, const char* suffix, int writable,
+                          const char* description, FileNameBuffer* nameOut);
   static OSFile* OpenFile(const char* fullFileName, int writable, const char* description,
                           std::ostream& errors);
 };
