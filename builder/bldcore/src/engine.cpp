@@ -80,6 +80,15 @@ std::vector<ProgramOption*>& BuilderOptions() {
 void ReportEngineError(const char* operation, const char* failure, const char* step, const Exception* e) {
   const char* className = e && e->ClassName() ? e->ClassName() : "";
   const char* reason = e ? (e->Reason() ? e->Reason() : "") : "Unknown Error";
+  // An exception that prints more than its class and reason (a missing dictionary names the
+  // file and the path searched) is reported as it prints.
+  std::string printed;
+  if (e) {
+    std::ostringstream out;
+    e->Print(out);
+    printed = out.str();
+    if (printed != std::string(className) + ": " + reason) reason = printed.c_str();
+  }
   ReportError(operation, failure, "環境を再チェックしてください。", step, e ? className : "Unknown Error",
               e ? reason : nullptr);
 }

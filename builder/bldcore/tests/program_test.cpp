@@ -299,6 +299,31 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   EXPECT_EQ(help.err.rfind("usage: LWDBBLDJ(E)", 0), 0u) << help.err;
 }
 
+// A language data folder without the system dictionary: the build ends with the dictionary's
+// name and the path searched, not a reason-less engine failure.
+TEST(Program, AMissingSystemDictionaryIsNamedInTheError) {
+  pel::testing::ScratchDir dir("bldnodic");
+  const std::string work = dir / "work", docs = dir / "docs", lang = dir / "lang";
+  for (const std::string& d : {work, docs, lang}) std::filesystem::create_directories(d);
+  pel::testing::WriteFile(docs + "/a.txt", "text\n");
+  for (const auto& e : std::filesystem::directory_iterator(pel::testing::BinPath(""))) {
+    const std::string ext = e.path().extension().string();
+    if ((ext == ".dic" || ext == ".clx" || ext == ".lng" || ext == ".def") && e.path().filename() != "korimo.dic")
+      std::filesystem::create_symlink(e.path(), lang + "/" + e.path().filename().string());
+  }
+  pel::testing::WriteFile(work + "/ovprefs", "DataPath \"" + work + ";" + lang + "\"\n");
+  pel::testing::WriteFile(work + "/list", "box\nfile:///" + docs + "\tTRUE\n");
+  ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}));
+  bldtest::SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+  bldtest::SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+  Outcome o = RunCaptured({Builder(), "/b", "/c", "/s", "build", "list"}, {"PELLUCRANE_LOG=stderr"}, work);
+  EXPECT_EQ(o.status, 255) << o.err;
+  const std::string named = std::string(reinterpret_cast<const char*>(u8"形態素解析辞書が見つかりません ファイル名 \"korimo"));
+  EXPECT_NE(o.err.find(named), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(lang), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("(No reason given)"), std::string::npos) << o.err;
+}
+
 // A list or preference file written in UTF-8 (what Linux editors write) names folders that do
 // not exist when read as CP932: the run is refused before it makes anything, and says how to
 // convert the file.
