@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "corpus/document.h"
@@ -101,6 +103,8 @@ class ORV_API QueryResultList {
       QueryResultEntry& e = entries_[room.places[subdoc]];
       e.score += increment;
       e.squares += squares;
+    } else if (subdoc >= bound_) {
+      return AddPastBound(key, increment, workingSetSize, squares, document);
     } else if (increment != 0.0 && (workingSetSize <= 0 || count_ < workingSetSize)) {
       // Where no room is wanting, listed inline (no call, no growth).
       if (word >= room.listed.size() || subdoc >= room.placeCount || entries_.size() == entries_.capacity())
@@ -134,6 +138,8 @@ class ORV_API QueryResultList {
   // The hit at a position as a document (the caller's), or null.
   class QueryResultDocument* GetDocument(int32_t position);
   DatabaseCorpus* Corpus() const { return corpus_; }
+  // The subdocument numbers this thread's room has places for.
+  static size_t ThreadRoomNumbers();
   ORV_POOLED(Pool())
   static BlockPool& Pool();
 
@@ -153,6 +159,11 @@ class ORV_API QueryResultList {
     return word < room_->listed.size() && ((room_->listed[word] >> (subdoc & 63)) & 1);
   }
   QueryResultEntry& Listing(uint32_t subdoc) { return entries_[room_->places[subdoc]]; }
+  // The listed entry of a subdocument while filling, wherever it is kept, or null.
+  QueryResultEntry* Lookup(uint32_t subdoc);
+  // A number at or past the bound (past what the box holds: a damaged posting) is listed
+  // apart, so that the thread's room never grows for it.
+  int AddPastBound(uint32_t key, double increment, int32_t workingSetSize, double squares, int32_t document);
   static constexpr uint32_t kEntrySubdocMask = 0x0FFFFFFFu;  // the subdocument of a key
   // Lists a new subdocument, with room for its bit, place and entry taken first.
   void List(uint32_t key, double increment, double squares, int32_t document);
@@ -167,11 +178,14 @@ class ORV_API QueryResultList {
   }
   void RankBySubdocument();
   void GiveBackRoom();
+  static Room& ThreadRoom();
 
   DatabaseCorpus* corpus_;
   Room* room_ = nullptr;  // while filling
   std::unique_ptr<Room> ownRoom_;
   std::vector<QueryResultEntry> entries_;  // in the order listed
+  uint32_t bound_;  // numbers below it listed in the room
+  std::unordered_map<uint32_t, uint32_t> pastBound_;  // subdocument -> entry
   uint32_t lowestWord_ = UINT32_MAX, highestWord_ = 0;  // of the bits, holding a listed one
   int32_t count_ = 0;
   bool bestPerDocument_ = false;
