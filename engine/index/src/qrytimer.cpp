@@ -7,6 +7,7 @@
 #include <ostream>
 #include <utility>
 
+#include "corpus/dbinfo.h"
 #include "corpus/document.h"
 #include "corpus/summaries.h"
 #include "index/ixcorpus.h"
@@ -374,6 +375,22 @@ int32_t QueryResultList::HitDocument(int32_t p) {
   if (e->document == -1) return -1;
   if (corpus_ && !corpus_->IsDocumentValid(e->document)) return -1;
   return e->document;
+}
+
+void QueryResultList::AppendHits(std::vector<Hit>* hits) {
+  hits->reserve(hits->size() + ranked_.size());
+  // A read-only table answers validity from bits it keeps: tested here without a call a hit.
+  DBInfo* info = corpus_ ? corpus_->GetDBInfo() : nullptr;
+  for (int32_t p = 0; p < Length(); ++p) {
+    const QueryResultEntry& e = *ranked_[static_cast<size_t>(p)];
+    int32_t d = e.document;
+    if (d == -1 || !info) {
+      d = HitDocument(p);
+    } else if (!info->IsLive(d)) {
+      continue;
+    }
+    if (d != -1) hits->push_back({d, e.score});
+  }
 }
 
 QueryResultDocument* QueryResultList::GetDocument(int32_t p) {

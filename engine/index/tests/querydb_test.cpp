@@ -78,6 +78,20 @@ class QueryOverCorpus : public ::testing::Test {
     return out;
   }
 
+  // AppendHits gives what HitDocument and Entry give position by position.
+  static void ExpectHitsAsByPosition(QueryResultList& list) {
+    std::vector<QueryResultList::Hit> want;
+    for (int32_t p = 0; p < list.Length(); ++p)
+      if (int32_t d = list.HitDocument(p); d != -1) want.push_back({d, list.Entry(p).score});
+    std::vector<QueryResultList::Hit> got{{-7, 0.5}};  // appended after what it holds
+    list.AppendHits(&got);
+    ASSERT_EQ(got.size(), want.size() + 1);
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i + 1].document, want[i].document) << i;
+      EXPECT_EQ(got[i + 1].score, want[i].score) << i;
+    }
+  }
+
   pel::testing::ScratchDir dir_{"querydb"};
   std::string db_;
   TermUniverseSupport terms_;
@@ -101,6 +115,8 @@ TEST_F(QueryOverCorpus, BestSubdocumentPerDocumentAndHitsAsDocuments) {
   s.resultOption = BestPerDocument;
   std::unique_ptr<QueryResultList> best(q.ComputeScores(s));
   ASSERT_EQ(best->Length(), kDocuments);
+  ExpectHitsAsByPosition(*all);
+  ExpectHitsAsByPosition(*best);
   std::set<int32_t> documents;
   for (int32_t p = 0; p < best->Length(); ++p) {
     std::unique_ptr<QueryResultDocument> hit(best->GetDocument(p));
@@ -158,6 +174,7 @@ TEST_F(QueryOverCorpus, HitsOfADeletedDocumentYieldNoDocument) {
   list.Add(0, 1.0, 10, 0.0, -1);  // document 0
   list.Finish(1.0, nullptr, 0, 3, 0.0);
   ASSERT_EQ(corpus->DeleteDocument(1), 1);
+  ExpectHitsAsByPosition(list);
   EXPECT_EQ(list.GetDocument(0), nullptr);
   std::unique_ptr<QueryResultDocument> second(list.GetDocument(1));
   ASSERT_NE(second, nullptr);

@@ -137,6 +137,13 @@ class ORV_API QueryResultList {
   int32_t HitDocument(int32_t position);
   // The hit at a position as a document (the caller's), or null.
   class QueryResultDocument* GetDocument(int32_t position);
+  // Appends, in list order, the document and score of every position whose HitDocument is a
+  // document: one call for a whole result, which a search hands out hit by hit.
+  struct Hit {
+    int32_t document;
+    double score;
+  };
+  void AppendHits(std::vector<Hit>* hits);
   DatabaseCorpus* Corpus() const { return corpus_; }
   // The subdocument numbers this thread's room has places for.
   static size_t ThreadRoomNumbers();
