@@ -378,19 +378,22 @@ int32_t QueryResultList::HitDocument(int32_t p) {
 }
 
 void QueryResultList::AppendHits(std::vector<Hit>* hits) {
-  hits->reserve(hits->size() + ranked_.size());
   // A read-only table answers validity from bits it keeps: tested here without a call a hit.
   DBInfo* info = corpus_ ? corpus_->GetDBInfo() : nullptr;
-  for (int32_t p = 0; p < Length(); ++p) {
-    const QueryResultEntry& e = *ranked_[static_cast<size_t>(p)];
+  const size_t first = hits->size(), n = ranked_.size();
+  hits->resize(first + n);
+  Hit* out = hits->data() + first;
+  for (size_t p = 0; p < n; ++p) {
+    const QueryResultEntry& e = *ranked_[p];
     int32_t d = e.document;
     if (d == -1 || !info) {
-      d = HitDocument(p);
+      d = HitDocument(static_cast<int32_t>(p));
     } else if (!info->IsLive(d)) {
       continue;
     }
-    if (d != -1) hits->push_back({d, e.score});
+    if (d != -1) *out++ = {d, e.score};
   }
+  hits->resize(static_cast<size_t>(out - hits->data()));
 }
 
 QueryResultDocument* QueryResultList::GetDocument(int32_t p) {
