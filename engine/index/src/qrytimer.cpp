@@ -133,11 +133,12 @@ namespace {
 constexpr uint32_t kUnboxedBound = 1u << 20;
 
 // Numbers below it are listed in the room: every number the box has handed out, so the room
-// is at most a few bytes a subdocument of the largest box the thread searched.
+// is at most a few bytes a subdocument of the largest box the thread searched. A whole word of
+// bits: the room's bits and places then grow to the same bound.
 uint32_t RoomBound(DatabaseCorpus* corpus) {
   SubdocSummaries* summaries = corpus ? corpus->Subdocs() : nullptr;
   if (!summaries) return kUnboxedBound;
-  return std::max<uint32_t>(summaries->NextNumber(), 64);
+  return std::max<uint32_t>((std::min<uint32_t>(summaries->NextNumber(), kSubdocNumberMask) + 63) & ~63u, 64);
 }
 
 }  // namespace
@@ -175,7 +176,7 @@ void QueryResultList::GiveBackRoom() {
     std::fill(listed.begin() + lowestWord_, listed.begin() + highestWord_ + 1, uint64_t{0});
   else
     for (const QueryResultEntry& e : entries_)
-      if (SubdocOf(&e) < bound_) listed[SubdocOf(&e) >> 6] = 0;
+      if ((SubdocOf(&e) >> 6) < listed.size()) listed[SubdocOf(&e) >> 6] = 0;
   room_->taken = false;
   room_ = nullptr;
   ownRoom_.reset();
@@ -186,6 +187,12 @@ void QueryResultList::List(uint32_t key, double increment, double squares, int32
   const uint32_t subdoc = key & kSubdocNumberMask;
   const size_t word = subdoc >> 6;
   Room& room = *room_;
+  // Past the bound and without a place: it never gets one in this list, as the room grows only
+  // below the bound.
+  if ((word >= room.listed.size() || subdoc >= room.placeCount) && subdoc >= bound_) {
+    AddPastBound(key, increment, 0, squares, document);
+    return;
+  }
   // Grown by halves at least, so that lists reaching further are not copied at every add, but
   // never past the bound (the subdocument lies below it).
   if (word >= room.listed.size())

@@ -195,8 +195,16 @@ TEST_F(QueryOverCorpus, APostingPastTheBoxIsListedWithoutGrowingTheRoom) {
   const uint32_t subdocs = corpus->Subdocs()->NextNumber();
   ASSERT_GT(subdocs, 0u);
   const uint32_t far[] = {kSubdocNumberMask, kSubdocNumberMask - 70, subdocs + 5000};
-  // A fresh thread: its room holds only what these lists took.
-  std::thread([&] {
+  // A fresh thread: its room holds only what these lists took; then one whose room a list of no
+  // box widened first, so that some damaged numbers have a place there and others not.
+  for (bool widened : {false, true}) std::thread([&] {
+    size_t room = 4096;
+    if (widened) {
+      QueryResultList wide(nullptr, 0);
+      wide.Add((1u << 20) - 1, 1.0, 0, 0.0, -1);
+      room = QueryResultList::ThreadRoomNumbers();
+      ASSERT_GT(room, size_t{subdocs} + 5000);
+    }
     for (int32_t option : {RankedSubdocuments, BestPerDocument, UnrankedBestPerDocument}) {
       std::vector<uint32_t> boxKeys;
       {
@@ -214,14 +222,14 @@ TEST_F(QueryOverCorpus, APostingPastTheBoxIsListedWithoutGrowingTheRoom) {
       for (uint32_t f : far) damaged.Add(f, 1000.0 + f % 7, 0, 0.0, -1);
       damaged.Add(far[0], 0.5, 0, 2.0, -1);  // summed with the first add
       damaged.AddSquares(far[1], 3.0);
-      ASSERT_EQ(damaged.EntryCount(), static_cast<int32_t>(subdocs) + 3);
+      ASSERT_EQ(damaged.EntryCount(), static_cast<int32_t>(subdocs) + 3) << widened;
       ASSERT_NE(damaged.Find(far[0]), nullptr);
       EXPECT_EQ(damaged.Find(far[0])->key, far[0] | 0x30000000u);
       EXPECT_EQ(damaged.Find(far[0])->score, 1000.0 + far[0] % 7 + 0.75);
       EXPECT_EQ(damaged.Find(far[0])->squares, 3.0);
       EXPECT_EQ(damaged.Find(far[1])->squares, 3.0);
       EXPECT_EQ(damaged.Find(far[2] + 1), nullptr);
-      EXPECT_LE(QueryResultList::ThreadRoomNumbers(), 4096u);
+      EXPECT_LE(QueryResultList::ThreadRoomNumbers(), room);
       damaged.Finish(1.0, &db, option, 3, 0.0);
       // The box's hits as without the damaged postings, each damaged one a hit of no document.
       std::vector<uint32_t> kept, past;

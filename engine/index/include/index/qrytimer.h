@@ -103,8 +103,6 @@ class ORV_API QueryResultList {
       QueryResultEntry& e = entries_[room.places[subdoc]];
       e.score += increment;
       e.squares += squares;
-    } else if (subdoc >= bound_) {
-      return AddPastBound(key, increment, workingSetSize, squares, document);
     } else if (increment != 0.0 && (workingSetSize <= 0 || count_ < workingSetSize)) {
       // Where no room is wanting, listed inline (no call, no growth).
       if (word >= room.listed.size() || subdoc >= room.placeCount || entries_.size() == entries_.capacity())
@@ -112,6 +110,8 @@ class ORV_API QueryResultList {
       else
         Enter(key, increment, squares, document);
       return 0;
+    } else if (!pastBound_.empty()) {
+      return AddPastBound(key, increment, workingSetSize, squares, document);
     }
     return (workingSetSize > 0 && count_ >= workingSetSize) ? 1 : 0;
   }
@@ -168,8 +168,9 @@ class ORV_API QueryResultList {
   QueryResultEntry& Listing(uint32_t subdoc) { return entries_[room_->places[subdoc]]; }
   // The listed entry of a subdocument while filling, wherever it is kept, or null.
   QueryResultEntry* Lookup(uint32_t subdoc);
-  // A number at or past the bound (past what the box holds: a damaged posting) is listed
-  // apart, so that the thread's room never grows for it.
+  // A number at or past the bound (past what the box holds: a damaged posting) that the room
+  // has no place for is listed apart, so that the room never grows for it; the room grows only
+  // below the bound, so such a number never finds a place later in the same list.
   int AddPastBound(uint32_t key, double increment, int32_t workingSetSize, double squares, int32_t document);
   static constexpr uint32_t kEntrySubdocMask = 0x0FFFFFFFu;  // the subdocument of a key
   // Lists a new subdocument, with room for its bit, place and entry taken first.
