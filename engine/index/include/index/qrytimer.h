@@ -3,8 +3,8 @@
 // finishes (normalisation, damping, best subdocument per document, score order).
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
