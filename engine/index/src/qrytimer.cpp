@@ -7,7 +7,9 @@
 #include <ostream>
 #include <utility>
 
+#include "corpus/dbinfo.h"
 #include "corpus/document.h"
+#include "corpus/summaries.h"
 #include "index/ixcorpus.h"
 #include "index/ixdoc.h"
 #include "ovkit/clock.h"
@@ -125,9 +127,26 @@ BlockPool& QueryResultList_SubdocIterator::Pool() {
   return pool;
 }
 
-QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize) : corpus_(corpus) {
+namespace {
+
+// The bound of a list with no box to say how far its numbers go.
+constexpr uint32_t kUnboxedBound = 1u << 20;
+
+// Numbers below it are listed in the room: every number the box has handed out, so the room
+// is at most a few bytes a subdocument of the largest box the thread searched. A whole word of
+// bits: the room's bits and places then grow to the same bound.
+uint32_t RoomBound(DatabaseCorpus* corpus) {
+  SubdocSummaries* summaries = corpus ? corpus->Subdocs() : nullptr;
+  if (!summaries) return kUnboxedBound;
+  return std::max<uint32_t>((std::min<uint32_t>(summaries->NextNumber(), kSubdocNumberMask) + 63) & ~63u, 64);
+}
+
+}  // namespace
+
+QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize)
+    : corpus_(corpus), bound_(RoomBound(corpus)) {
   entries_.reserve(static_cast<size_t>(std::max<int32_t>(0, workingSetSize)) + 1);
-  thread_local Room threadRoom;
+  Room& threadRoom = ThreadRoom();
   if (!threadRoom.taken) {
     room_ = &threadRoom;
   } else {
@@ -137,16 +156,27 @@ QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize)
   room_->taken = true;
 }
 
+QueryResultList::Room& QueryResultList::ThreadRoom() {
+  thread_local Room room;
+  return room;
+}
+
+size_t QueryResultList::ThreadRoomNumbers() {
+  const Room& room = ThreadRoom();
+  return std::max(room.placeCount, room.listed.size() * 64);
+}
+
 QueryResultList::~QueryResultList() { GiveBackRoom(); }
 
 void QueryResultList::GiveBackRoom() {
   if (!room_) return;
   // Only this list's bits are set: cleared by its entries, or word by word where they lie close.
   std::vector<uint64_t>& listed = room_->listed;
-  if (!entries_.empty() && highestWord_ - lowestWord_ <= entries_.size())
+  if (lowestWord_ <= highestWord_ && highestWord_ - lowestWord_ <= entries_.size())
     std::fill(listed.begin() + lowestWord_, listed.begin() + highestWord_ + 1, uint64_t{0});
   else
-    for (const QueryResultEntry& e : entries_) listed[SubdocOf(&e) >> 6] = 0;
+    for (const QueryResultEntry& e : entries_)
+      if ((SubdocOf(&e) >> 6) < listed.size()) listed[SubdocOf(&e) >> 6] = 0;
   room_->taken = false;
   room_ = nullptr;
   ownRoom_.reset();
@@ -157,20 +187,53 @@ void QueryResultList::List(uint32_t key, double increment, double squares, int32
   const uint32_t subdoc = key & kSubdocNumberMask;
   const size_t word = subdoc >> 6;
   Room& room = *room_;
-  // Grown by halves at least, so that lists reaching further are not copied at every add.
-  if (word >= room.listed.size()) room.listed.resize(std::max<size_t>(word + 1, room.listed.size() * 3 / 2), 0);
+  // Past the bound and without a place: it never gets one in this list, as the room grows only
+  // below the bound.
+  if ((word >= room.listed.size() || subdoc >= room.placeCount) && subdoc >= bound_) {
+    AddPastBound(key, increment, 0, squares, document);
+    return;
+  }
+  // Grown by halves at least, so that lists reaching further are not copied at every add, but
+  // never past the bound (the subdocument lies below it).
+  if (word >= room.listed.size())
+    room.listed.resize(std::max<size_t>(word + 1, std::min<size_t>(room.listed.size() * 3 / 2, (bound_ + 63) / 64)), 0);
   if (subdoc >= room.placeCount) {
-    const size_t count = std::max<size_t>({size_t{subdoc} + 1, room.placeCount * 3 / 2, 4096});
+    const size_t count = std::max<size_t>(subdoc + 1, std::min<size_t>(std::max<size_t>(room.placeCount * 3 / 2, 4096), bound_));
     room.places = std::make_unique_for_overwrite<uint32_t[]>(count);
     room.placeCount = count;
-    for (size_t i = 0; i < entries_.size(); ++i) room.places[SubdocOf(&entries_[i])] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (SubdocOf(&entries_[i]) < count) room.places[SubdocOf(&entries_[i])] = static_cast<uint32_t>(i);
   }
   Enter(key, increment, squares, document);
 }
 
+int QueryResultList::AddPastBound(uint32_t key, double increment, int32_t workingSetSize, double squares,
+                                  int32_t document) {
+  const uint32_t subdoc = key & kSubdocNumberMask;
+  auto it = pastBound_.find(subdoc);
+  if (it != pastBound_.end()) {
+    QueryResultEntry& e = entries_[it->second];
+    e.score += increment;
+    e.squares += squares;
+  } else if (increment != 0.0 && room_ && (workingSetSize <= 0 || count_ < workingSetSize)) {
+    pastBound_.emplace(subdoc, static_cast<uint32_t>(entries_.size()));
+    entries_.push_back({key, document, increment, squares});
+    ++count_;
+    return 0;
+  }
+  return (workingSetSize > 0 && count_ >= workingSetSize) ? 1 : 0;
+}
+
+QueryResultEntry* QueryResultList::Lookup(uint32_t subdoc) {
+  if (Listed(subdoc)) return &Listing(subdoc);
+  if (pastBound_.empty()) return nullptr;
+  auto it = pastBound_.find(subdoc);
+  return it == pastBound_.end() ? nullptr : &entries_[it->second];
+}
+
 const QueryResultEntry* QueryResultList::Find(uint32_t key) const {
   const uint32_t subdoc = key & kSubdocNumberMask;
-  if (room_) return Listed(subdoc) ? &const_cast<QueryResultList*>(this)->Listing(subdoc) : nullptr;
+  if (room_) return const_cast<QueryResultList*>(this)->Lookup(subdoc);
   for (const QueryResultEntry& e : entries_)
     if (SubdocOf(&e) == subdoc) return &e;
   return nullptr;
@@ -178,7 +241,8 @@ const QueryResultEntry* QueryResultList::Find(uint32_t key) const {
 
 void QueryResultList::AddSquares(uint32_t key, double squares) {
   const uint32_t subdoc = key & kSubdocNumberMask;
-  if (unfinished_ && Listed(subdoc)) Listing(subdoc).squares += squares;
+  if (!unfinished_) return;
+  if (QueryResultEntry* e = Lookup(subdoc)) e->squares += squares;
 }
 
 // The entries in subdocument order: read off the bits where they lie close enough together
@@ -187,7 +251,7 @@ void QueryResultList::RankBySubdocument() {
   ranked_.clear();
   ranked_.reserve(entries_.size());
   if (entries_.empty()) return;
-  if (highestWord_ - lowestWord_ <= 4 * entries_.size() + 64) {
+  if (pastBound_.empty() && highestWord_ - lowestWord_ <= 4 * entries_.size() + 64) {
     const uint64_t* listed = room_->listed.data();
     for (uint32_t w = lowestWord_; w <= highestWord_; ++w)
       for (uint64_t bits = listed[w]; bits; bits &= bits - 1)
@@ -318,6 +382,25 @@ int32_t QueryResultList::HitDocument(int32_t p) {
   if (e->document == -1) return -1;
   if (corpus_ && !corpus_->IsDocumentValid(e->document)) return -1;
   return e->document;
+}
+
+void QueryResultList::AppendHits(std::vector<Hit>* hits) {
+  // A read-only table answers validity from bits it keeps: tested here without a call a hit.
+  DBInfo* info = corpus_ ? corpus_->GetDBInfo() : nullptr;
+  const size_t first = hits->size(), n = ranked_.size();
+  hits->resize(first + n);
+  Hit* out = hits->data() + first;
+  for (size_t p = 0; p < n; ++p) {
+    const QueryResultEntry& e = *ranked_[p];
+    int32_t d = e.document;
+    if (d == -1 || !info) {
+      d = HitDocument(static_cast<int32_t>(p));
+    } else if (!info->IsLive(d)) {
+      continue;
+    }
+    if (d != -1) *out++ = {d, e.score};
+  }
+  hits->resize(static_cast<size_t>(out - hits->data()));
 }
 
 QueryResultDocument* QueryResultList::GetDocument(int32_t p) {

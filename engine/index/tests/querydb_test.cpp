@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "constraintruns.h"
@@ -77,6 +78,20 @@ class QueryOverCorpus : public ::testing::Test {
     return out;
   }
 
+  // AppendHits gives what HitDocument and Entry give position by position.
+  static void ExpectHitsAsByPosition(QueryResultList& list) {
+    std::vector<QueryResultList::Hit> want;
+    for (int32_t p = 0; p < list.Length(); ++p)
+      if (int32_t d = list.HitDocument(p); d != -1) want.push_back({d, list.Entry(p).score});
+    std::vector<QueryResultList::Hit> got{{-7, 0.5}};  // appended after what it holds
+    list.AppendHits(&got);
+    ASSERT_EQ(got.size(), want.size() + 1);
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i + 1].document, want[i].document) << i;
+      EXPECT_EQ(got[i + 1].score, want[i].score) << i;
+    }
+  }
+
   pel::testing::ScratchDir dir_{"querydb"};
   std::string db_;
   TermUniverseSupport terms_;
@@ -100,6 +115,8 @@ TEST_F(QueryOverCorpus, BestSubdocumentPerDocumentAndHitsAsDocuments) {
   s.resultOption = BestPerDocument;
   std::unique_ptr<QueryResultList> best(q.ComputeScores(s));
   ASSERT_EQ(best->Length(), kDocuments);
+  ExpectHitsAsByPosition(*all);
+  ExpectHitsAsByPosition(*best);
   std::set<int32_t> documents;
   for (int32_t p = 0; p < best->Length(); ++p) {
     std::unique_ptr<QueryResultDocument> hit(best->GetDocument(p));
@@ -157,6 +174,7 @@ TEST_F(QueryOverCorpus, HitsOfADeletedDocumentYieldNoDocument) {
   list.Add(0, 1.0, 10, 0.0, -1);  // document 0
   list.Finish(1.0, nullptr, 0, 3, 0.0);
   ASSERT_EQ(corpus->DeleteDocument(1), 1);
+  ExpectHitsAsByPosition(list);
   EXPECT_EQ(list.GetDocument(0), nullptr);
   std::unique_ptr<QueryResultDocument> second(list.GetDocument(1));
   ASSERT_NE(second, nullptr);
@@ -167,6 +185,67 @@ TEST_F(QueryOverCorpus, HitsOfADeletedDocumentYieldNoDocument) {
   EXPECT_EQ(d, 0);
   EXPECT_EQ(p, 1);
   EXPECT_FALSE(it.Next(&d, &p));
+}
+
+// A posting far past the box's last subdocument (a damaged one) is listed and answered as any
+// other (no document), and the thread's room stays the size of the box.
+TEST_F(QueryOverCorpus, APostingPastTheBoxIsListedWithoutGrowingTheRoom) {
+  auto corpus = Open(0);
+  CorpusQueryDatabase db(corpus.get());
+  const uint32_t subdocs = corpus->Subdocs()->NextNumber();
+  ASSERT_GT(subdocs, 0u);
+  const uint32_t far[] = {kSubdocNumberMask, kSubdocNumberMask - 70, subdocs + 5000};
+  // A fresh thread: its room holds only what these lists took; then one whose room a list of no
+  // box widened first, so that some damaged numbers have a place there and others not.
+  for (bool widened : {false, true}) std::thread([&] {
+    size_t room = 4096;
+    if (widened) {
+      QueryResultList wide(nullptr, 0);
+      wide.Add((1u << 20) - 1, 1.0, 0, 0.0, -1);
+      room = QueryResultList::ThreadRoomNumbers();
+      ASSERT_GT(room, size_t{subdocs} + 5000);
+    }
+    for (int32_t option : {RankedSubdocuments, BestPerDocument, UnrankedBestPerDocument}) {
+      std::vector<uint32_t> boxKeys;
+      {
+        QueryResultList box(corpus.get(), 0);
+        for (uint32_t s = 0; s < subdocs; ++s) box.Add(s, 1.0 + s, 0, 0.0, -1);
+        box.Finish(1.0, &db, option, 3, 0.0);
+        for (int32_t p = 0; p < box.Length(); ++p) boxKeys.push_back(box.Entry(p).key);
+      }
+      // Made once the other is gone, so that it fills the thread's room.
+      QueryResultList damaged(corpus.get(), 0);
+      for (uint32_t s = 0; s < subdocs; ++s) {
+        damaged.Add(s, 1.0 + s, 0, 0.0, -1);
+        if (s == 1) damaged.Add(far[0] | 0x30000000u, 0.25, 0, 1.0, -1);
+      }
+      for (uint32_t f : far) damaged.Add(f, 1000.0 + f % 7, 0, 0.0, -1);
+      damaged.Add(far[0], 0.5, 0, 2.0, -1);  // summed with the first add
+      damaged.AddSquares(far[1], 3.0);
+      ASSERT_EQ(damaged.EntryCount(), static_cast<int32_t>(subdocs) + 3) << widened;
+      ASSERT_NE(damaged.Find(far[0]), nullptr);
+      EXPECT_EQ(damaged.Find(far[0])->key, far[0] | 0x30000000u);
+      EXPECT_EQ(damaged.Find(far[0])->score, 1000.0 + far[0] % 7 + 0.75);
+      EXPECT_EQ(damaged.Find(far[0])->squares, 3.0);
+      EXPECT_EQ(damaged.Find(far[1])->squares, 3.0);
+      EXPECT_EQ(damaged.Find(far[2] + 1), nullptr);
+      EXPECT_LE(QueryResultList::ThreadRoomNumbers(), room);
+      damaged.Finish(1.0, &db, option, 3, 0.0);
+      // The box's hits as without the damaged postings, each damaged one a hit of no document.
+      std::vector<uint32_t> kept, past;
+      for (int32_t p = 0; p < damaged.Length(); ++p) {
+        const uint32_t key = damaged.Entry(p).key & kSubdocNumberMask;
+        if (key >= subdocs) {
+          past.push_back(key);
+          EXPECT_EQ(damaged.GetDocument(p), nullptr) << key;
+        } else {
+          kept.push_back(damaged.Entry(p).key);
+        }
+      }
+      EXPECT_EQ(kept, boxKeys) << option;
+      EXPECT_FALSE(past.empty()) << option;
+    }
+  }).join();
 }
 
 }  // namespace

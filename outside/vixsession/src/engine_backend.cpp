@@ -453,17 +453,16 @@ class EngineBackend : public SearchBackend {
       // The session ranks the hits it keeps: the engine leaves them in document order.
       QuerySettings s{3, kWorkingSet, UnrankedBestPerDocument, 1, 0, 0};
       std::unique_ptr<QueryResultList> list(q->ComputeScores(s));
-      std::vector<int32_t> live;
-      if (list) {
-        hits.reserve(size_t(list->Length()));
-        live.reserve(size_t(list->Length()));
-      }
       // A hit whose document is no longer valid has none.
-      for (int32_t i = 0; list && i < list->Length(); ++i) {
-        int32_t d = list->HitDocument(i);
-        if (d < 0) continue;
-        hits.push_back({d, list->Entry(i).score});
-        live.push_back(d);
+      std::vector<QueryResultList::Hit> found;
+      if (list) list->AppendHits(&found);
+      std::vector<int32_t> live;
+      hits.reserve(found.size());
+      live.reserve(found.size());
+      for (const QueryResultList::Hit& h : found) {
+        if (h.document < 0) continue;
+        hits.push_back({h.document, h.score});
+        live.push_back(h.document);
       }
       db->NoteSearched(std::move(live));
     } catch (const Exception& e) {
@@ -627,7 +626,12 @@ class EngineBackend : public SearchBackend {
     nlpenv::Language = lang_ == Language::kEnglish ? "en" : "ja";
     nlpenv::KorimoDic = "korimo.dic";
     PolicyOptions::DataPath = data_.c_str();
-    Environment::SetValue("DataPath", data_.c_str());
+    // A set copies the text: skipped where the environment holds this folder as set before.
+    static const CFSymbol dataPath("DataPath");
+    const VarData* held = Environment::FindVarDataMaybe(dataPath);
+    if (!held || held->source != kSourceSetValue || held->state == Unset || held->value.IsNull() ||
+        data_ != held->value.Text())
+      Environment::SetValue("DataPath", data_.c_str());
   }
 
   Language lang_;

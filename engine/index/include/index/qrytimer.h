@@ -3,8 +3,10 @@
 // finishes (normalisation, damping, best subdocument per document, score order).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "corpus/document.h"
@@ -108,6 +110,8 @@ class ORV_API QueryResultList {
       else
         Enter(key, increment, squares, document);
       return 0;
+    } else if (!pastBound_.empty()) {
+      return AddPastBound(key, increment, workingSetSize, squares, document);
     }
     return (workingSetSize > 0 && count_ >= workingSetSize) ? 1 : 0;
   }
@@ -133,7 +137,16 @@ class ORV_API QueryResultList {
   int32_t HitDocument(int32_t position);
   // The hit at a position as a document (the caller's), or null.
   class QueryResultDocument* GetDocument(int32_t position);
+  // Appends, in list order, the document and score of every position whose HitDocument is a
+  // document: one call for a whole result, which a search hands out hit by hit.
+  struct Hit {
+    int32_t document;
+    double score;
+  };
+  void AppendHits(std::vector<Hit>* hits);
   DatabaseCorpus* Corpus() const { return corpus_; }
+  // The subdocument numbers this thread's room has places for.
+  static size_t ThreadRoomNumbers();
   ORV_POOLED(Pool())
   static BlockPool& Pool();
 
@@ -153,6 +166,12 @@ class ORV_API QueryResultList {
     return word < room_->listed.size() && ((room_->listed[word] >> (subdoc & 63)) & 1);
   }
   QueryResultEntry& Listing(uint32_t subdoc) { return entries_[room_->places[subdoc]]; }
+  // The listed entry of a subdocument while filling, wherever it is kept, or null.
+  QueryResultEntry* Lookup(uint32_t subdoc);
+  // A number at or past the bound (past what the box holds: a damaged posting) that the room
+  // has no place for is listed apart, so that the room never grows for it; the room grows only
+  // below the bound, so such a number never finds a place later in the same list.
+  int AddPastBound(uint32_t key, double increment, int32_t workingSetSize, double squares, int32_t document);
   static constexpr uint32_t kEntrySubdocMask = 0x0FFFFFFFu;  // the subdocument of a key
   // Lists a new subdocument, with room for its bit, place and entry taken first.
   void List(uint32_t key, double increment, double squares, int32_t document);
@@ -167,11 +186,14 @@ class ORV_API QueryResultList {
   }
   void RankBySubdocument();
   void GiveBackRoom();
+  static Room& ThreadRoom();
 
   DatabaseCorpus* corpus_;
   Room* room_ = nullptr;  // while filling
   std::unique_ptr<Room> ownRoom_;
   std::vector<QueryResultEntry> entries_;  // in the order listed
+  uint32_t bound_;  // numbers below it listed in the room
+  std::unordered_map<uint32_t, uint32_t> pastBound_;  // subdocument -> entry
   uint32_t lowestWord_ = UINT32_MAX, highestWord_ = 0;  // of the bits, holding a listed one
   int32_t count_ = 0;
   bool bestPerDocument_ = false;
