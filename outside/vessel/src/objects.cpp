@@ -36,6 +36,13 @@ int64_t FileObject::Size() const {
 }
 
 std::string FileObject::Prefix(size_t limit, bool* complete) const {
+  if (!complete && limit <= 4096) {
+    // A short head needs no size: the read stops at the end.
+    std::string bytes(limit, '\0');
+    int64_t n = ReadAt(0, bytes.data(), bytes.size());
+    bytes.resize(size_t(std::max<int64_t>(n, 0)));
+    return bytes;
+  }
   int64_t size = Size();
   std::string bytes(size_t(std::clamp<int64_t>(size, 0, int64_t(limit))), '\0');
   int64_t n = ReadAt(0, bytes.data(), bytes.size());
