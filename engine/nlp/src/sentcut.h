@@ -6,11 +6,9 @@
 // "<" there begins markup.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace orvane::sentcut {
 
@@ -142,10 +140,7 @@ class Cutter {
  private:
   uint32_t CodeAt(int32_t i, int* width) {
     uint32_t b = src_.At(i);
-    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(cleared_))
-      starts_[static_cast<size_t>(i)] = 1;
-    else
-      MarkStartFar(i);
+    if (i >= 0 && i < kMarkRoom) starts_[static_cast<size_t>(i)] = 1;
     uint32_t t;
     if (IsLeadByte(b) && (t = src_.At(i + 1)) != 0) {
       *width = 2;
@@ -160,19 +155,9 @@ class Cutter {
   }
   // The start of the character before position i in the piece, or -1.
   int32_t CharBefore(int32_t i) const {
-    // Positions past the cleared room were never marked.
-    for (int32_t q = std::min(i, cleared_) - 1; q >= 0; --q)
-      if (starts_[static_cast<size_t>(q)]) return q;
+    for (int32_t q = i - 1; q >= 0; --q)
+      if (q < kMarkRoom && starts_[static_cast<size_t>(q)]) return q;
     return -1;
-  }
-  // The marks are cleared a block at a time as the piece reaches them: most pieces are short
-  // and clearing the whole room for each was a share of a build.
-  [[gnu::noinline]] void MarkStartFar(int32_t i) {
-    if (i < 0 || i >= kMarkRoom) return;
-    const int32_t to = std::min(kMarkRoom, (i / kMarkBlock + 1) * kMarkBlock);
-    std::memset(starts_.data() + cleared_, 0, static_cast<size_t>(to - cleared_));
-    cleared_ = to;
-    starts_[static_cast<size_t>(i)] = 1;
   }
   bool IsTag(int32_t i, uint32_t c) { return markup_ && c < 0x100 && src_.MayStartTag(c) && src_.TagAt(i); }
   int32_t CutAtLimit(int32_t n) const { return firstLF_ >= 0 ? firstLF_ : firstBlank_ >= 0 ? firstBlank_ : n; }
@@ -185,7 +170,6 @@ class Cutter {
   bool EndsWithAbbreviation(int32_t n);
 
   static constexpr int32_t kMarkRoom = 2048;
-  static constexpr int32_t kMarkBlock = 256;
 
   Source& src_;
   int32_t* atLineStart_;
@@ -196,8 +180,7 @@ class Cutter {
   int32_t firstLF_ = -1;     // byte count right after the piece's first line feed
   int32_t firstBlank_ = -1;  // right after its first space, tab or wide space
   int32_t lineStart_ = 0;
-  int32_t cleared_ = 0;                     // starts_ below this is cleared
-  std::array<uint8_t, kMarkRoom> starts_;  // which positions begin a character
+  std::array<uint8_t, kMarkRoom> starts_{};  // which positions begin a character
 };
 
 template <class Source>
