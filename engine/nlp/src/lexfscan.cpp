@@ -100,6 +100,13 @@ class LexorFieldScan::SentenceSource {
 
   bool TagAt(int32_t i) {
     if (i < 0 || i >= static_cast<int32_t>(tags_.size())) return false;
+    if (i >= tagsCleared_) {
+      // Cleared as far as the piece has read (a "<" is asked only there), not whole per piece.
+      const int32_t to = std::min(static_cast<int32_t>(tags_.size()),
+                                  std::max(i + 1, static_cast<int32_t>(bytes_.size())));
+      std::memset(tags_.data() + tagsCleared_, 0, static_cast<size_t>(to - tagsCleared_));
+      tagsCleared_ = to;
+    }
     int8_t& known = tags_[static_cast<size_t>(i)];
     if (known == 0) known = ScanTag(i) ? 2 : 1;
     return known == 2;
@@ -163,7 +170,8 @@ class LexorFieldScan::SentenceSource {
   std::string bytes_;
   bool ended_ = false;
   bool reseek_ = true;
-  std::array<int8_t, sentcut::kLimit> tags_{};  // 0 not asked, 1 text, 2 markup
+  int32_t tagsCleared_ = 0;                   // tags_ below this is cleared
+  std::array<int8_t, sentcut::kLimit> tags_;  // 0 not asked, 1 text, 2 markup
   std::array<int8_t, 256> markupStarts_{};       // the same by byte value
 };
 

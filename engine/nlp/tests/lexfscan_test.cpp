@@ -302,6 +302,29 @@ TEST(LexorSentenceFinder, PiecesDoNotDependOnTheStreamsBuffer) {
   }
 }
 
+// Fills the stack below the caller with one byte value: room a piece leaves uncleared reads as it.
+[[gnu::noinline]] void SoilStack(unsigned char value) {
+  volatile unsigned char room[64 * 1024];
+  for (size_t i = 0; i < sizeof room; ++i) room[i] = value;
+}
+
+// A piece's markup answers are its own however the room it takes was left: "<" deep inside
+// long pieces, read after the stack was soiled with "not asked", "text" and "markup".
+TEST(LexorSentenceFinder, MarkupAnswersDoNotDependOnLeftOverRoom) {
+  std::string body;
+  for (int piece = 0; piece < 6; ++piece) {
+    for (int i = 0; i < 12 + piece * 20; ++i) body += "a<b 比較と<x>語" + std::to_string(i) + " ";
+    body += "。";
+  }
+  const std::string input = "<DOC><B>" + body + "</B></DOC>";
+  const std::vector<std::string> clean = Pieces(input);
+  ASSERT_GE(clean.size(), 6u);
+  for (unsigned char value : {0, 1, 2, 0xFF}) {
+    SoilStack(value);
+    EXPECT_EQ(Pieces(input), clean) << int(value);
+  }
+}
+
 TEST(LexorSentenceFinder, SpansFlagsAndTheEndOfTheInput) {
   std::string input = "文。 -　\n1. 項目\nz";
   std::istringstream in(input);

@@ -22,12 +22,14 @@ struct FileObject {
   std::u16string password;  // set by the reader that opened it
   std::optional<Detection> detection;  // filled by the first detection
   bool removeWhenClosed = false;       // a temporary file made for the object's users
+  // The bytes the detection read when they were the whole file, kept for the first whole read.
+  std::optional<std::string> whole;
 
   // Reads at an offset; the bytes read, or -1.
   int64_t ReadAt(int64_t offset, void* buffer, size_t count) const;
   int64_t Size() const;
-  // The first `limit` bytes.
-  std::string Prefix(size_t limit) const;
+  // The first `limit` bytes; *complete tells whether they are the whole file.
+  std::string Prefix(size_t limit, bool* complete = nullptr) const;
   const Detection& Detect();
 };
 
@@ -56,7 +58,8 @@ struct StreamObject {
 
   int64_t RawSize() const;
   int64_t RawReadAt(int64_t offset, void* buffer, size_t count) const;
-  // The whole raw content, or nullopt when it is unreadable or too large.
+  // The whole raw content, or nullopt when it is unreadable or too large. A file's first whole
+  // read takes the bytes its detection kept when the file's size is still theirs.
   std::optional<std::string> RawContent() const;
   int64_t Size() const { return converted ? int64_t(converted->size()) : RawSize(); }
 };

@@ -35,19 +35,32 @@ int64_t FileObject::Size() const {
   return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
 }
 
-std::string FileObject::Prefix(size_t limit) const {
+std::string FileObject::Prefix(size_t limit, bool* complete) const {
+  if (!complete && limit <= 4096) {
+    // A short head needs no size: the read stops at the end.
+    std::string bytes(limit, '\0');
+    int64_t n = ReadAt(0, bytes.data(), bytes.size());
+    bytes.resize(size_t(std::max<int64_t>(n, 0)));
+    return bytes;
+  }
   int64_t size = Size();
   std::string bytes(size_t(std::clamp<int64_t>(size, 0, int64_t(limit))), '\0');
   int64_t n = ReadAt(0, bytes.data(), bytes.size());
   bytes.resize(size_t(std::max<int64_t>(n, 0)));
+  if (complete) *complete = int64_t(bytes.size()) >= size;
   return bytes;
 }
 
 const Detection& FileObject::Detect() {
   if (!detection) {
-    std::string prefix = Prefix(kDetectBytes);
-    detection = DetectContent(prefix, int64_t(prefix.size()) >= Size(), path);
+    bool complete = false;
+    std::string prefix = Prefix(kDetectBytes, &complete);
+    detection = DetectContent(prefix, complete, path);
     if (detection->kind == FormatKind::kCompound) NameCompound(path, &*detection);
+    // Text is read whole right after its detection: the same bytes save a second read.
+    if (complete && !writable && detection->encoding != Encoding::kBinary &&
+        detection->kind != FormatKind::kCompound)
+      whole = std::move(prefix);
   }
   return *detection;
 }
@@ -83,6 +96,11 @@ int64_t StreamObject::RawReadAt(int64_t offset, void* buffer, size_t count) cons
 std::optional<std::string> StreamObject::RawContent() const {
   int64_t size = RawSize();
   if (size < 0 || size > kMaxInMemory) return std::nullopt;
+  if (file && !sub && file->whole) {
+    std::string kept = std::move(*file->whole);
+    file->whole.reset();
+    if (int64_t(kept.size()) == size) return kept;
+  }
   std::string bytes(size_t(size), '\0');
   int64_t n = RawReadAt(0, bytes.data(), bytes.size());
   if (n < 0) return std::nullopt;

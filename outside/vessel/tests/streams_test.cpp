@@ -69,6 +69,33 @@ TEST(VesselFiles, TemporaryFileReceivesACopyAndIsDeleted) {
   EXPECT_LT(VesselWrite(source.stream, VESSEL_AT_CURRENT, "x", 1, 0, nullptr), 0);
 }
 
+// The detection's bytes stand for the file's first whole read only while the file keeps their
+// size; later whole reads read the file.
+TEST(VesselFiles, WholeReadsSeeTheFileAsItIsWhenRead) {
+  ScratchDir dir;
+  const std::string euc = "\xC6\xFC\xCB\xDC\n";  // "日本" in EUC-JP
+  struct {
+    const char* what;
+    std::string before, after;  // the file at detection, then at the whole read ("" unchanged)
+    std::string text;
+  } cases[] = {{"unchanged", euc, "", "日本\n"},
+               {"grown", euc, euc + euc, "日本\n日本\n"},
+               {"cut", euc + euc, euc, "日本\n"},
+               {"emptied", euc, "\n\n\n\n\n\n", "\n\n\n\n\n\n"}};
+  for (const auto& c : cases) {
+    WriteFile(dir / "t.txt", c.before);
+    vt::OpenedStream s(dir / "t.txt");
+    ASSERT_EQ(s.result, 0) << c.what;
+    if (!c.after.empty()) WriteFile(dir / "t.txt", c.after);
+    ASSERT_EQ(VesselAttachConversion(s.stream, 0, nullptr, nullptr, nullptr, 0), 0) << c.what;
+    EXPECT_EQ(s.ReadAll(), c.text) << c.what;
+    // A second whole read reads the file again.
+    WriteFile(dir / "t.txt", euc + euc + euc);
+    ASSERT_EQ(VesselAttachConversion(s.stream, 0, nullptr, nullptr, nullptr, 0), 0) << c.what;
+    EXPECT_EQ(s.ReadAll(), "日本\n日本\n日本\n") << c.what;
+  }
+}
+
 TEST(VesselEngines, TextFormatsNameThePlainTextEngine) {
   ScratchDir dir;
   WriteFile(dir / "a.txt", "line\n");
