@@ -5,7 +5,6 @@
 
 #include "win32/errors.h"
 #include "win32/library.h"
-#include "win32/regget.h"
 #include "win32/registry.h"
 
 namespace pel::com::internal {

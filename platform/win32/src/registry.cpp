@@ -10,7 +10,6 @@
 #include "win32/codepage.h"
 #include "win32/errors.h"
 #include "win32/owned.h"
-#include "win32/regget.h"
 #include "win32/system.h"
 
 namespace pel::registry {

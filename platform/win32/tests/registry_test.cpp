@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "pel/testing.h"
-#include "win32/regget.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
 
