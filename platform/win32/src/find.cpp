@@ -77,7 +77,7 @@ void SplitPattern(std::string_view text, std::string* folder, std::string* patte
     *folder = std::string(text.substr(0, 2));
     *pattern = std::string(text.substr(2));
   } else {
-    *folder = ".";
+    folder->assign(1, '.');  // GCC 12 warns falsely (-Wrestrict) on assigning the literal
     *pattern = std::string(text);
   }
 }
