@@ -203,6 +203,8 @@ AtomSet::AtomSet()
     : HshStkMap(kPointerSize, 0, &IdentityAccessor, &CompareTextPointers, 1, 1, &FindSlotBinary, 4096,
                 16384, &AtomSet::HashText),
       texts_(kAtomChunk, 4, 0) {
+  // A process interns a few dozen atoms at start-up, far fewer than the table is sized for.
+  PlaceSlotsInOrder();
   // The null symbol's text is the first atom, so that its pointer is the one every
   // interning of "#NullSymbol" gives.
   InternStatic(kNullSymbolText);

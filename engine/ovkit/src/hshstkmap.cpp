@@ -78,21 +78,29 @@ void HshStkMap::SlotAllocator::Free(void** block) {
 }
 
 HshStkMap::~HshStkMap() {
-  for (int32_t i = 0; i < bucketCount_; ++i) {
-    if (!made_[i]) continue;
-    slots_[i].Drop();
-    slots_[i].~Slot();
-  }
+  ForEachMade([](Slot& slot) {
+    slot.Drop();
+    slot.~Slot();
+  });
   std::free(slotBlock_);
   std::free(made_);
+  std::free(place_);
+}
+
+void HshStkMap::PlaceSlotsInOrder() {
+  if (place_ || slotsMade_ > 0 || bucketCount_ > UINT16_MAX) return;
+  place_ = static_cast<uint16_t*>(std::calloc(static_cast<size_t>(bucketCount_), sizeof(uint16_t)));
+  if (!place_) Sysmem::ThrowMemoryExhausted();
 }
 
 inline HshStkMap::RoomStack* HshStkMap::MakeBucket(uint32_t bucket) {
   if (!made_[bucket]) {
-    new (&slots_[bucket]) Slot(bucketGrowth_, &allocator_);
+    ++slotsMade_;
+    if (place_) place_[bucket] = static_cast<uint16_t>(slotsMade_);
+    new (&SlotOf(bucket)) Slot(bucketGrowth_, &allocator_);
     made_[bucket] = 1;
   }
-  return &slots_[bucket].stack;
+  return &SlotOf(bucket).stack;
 }
 
 MemoryStack* HshStkMap::EntryStack(const void* key, int forWriting) {
@@ -157,7 +165,7 @@ void HshStkMap::Slot::Drop() {
 }
 
 void HshStkMap::Reprint(uint32_t bucket) {
-  Slot& slot = slots_[bucket];
+  Slot& slot = SlotOf(bucket);
   MemoryStack* stack = &slot.stack;
   int32_t n = stack->Size() / entrySize_;
   slot.Drop();
@@ -165,7 +173,7 @@ void HshStkMap::Reprint(uint32_t bucket) {
 }
 
 inline HshStkMap::Slot& HshStkMap::PrintsOf(uint32_t bucket) {
-  Slot& slot = slots_[bucket];
+  Slot& slot = SlotOf(bucket);
   if (static_cast<int64_t>(slot.count) * entrySize_ != slot.stack.Size()) Reprint(bucket);
   return slot;
 }
@@ -175,14 +183,14 @@ inline char* HshStkMap::FindKey(const void* key, uint32_t* bucketOut) {
     const uint32_t bucket = *bucketOut = BucketIndex(key);
     if (!made_[bucket]) return nullptr;
     char* at;
-    return SearchIn(&slots_[bucket].stack, key, FindMode(), &at) ? at : nullptr;
+    return SearchIn(&SlotOf(bucket).stack, key, FindMode(), &at) ? at : nullptr;
   }
   const uint32_t wide = Wide(key);
   const uint32_t bucket = *bucketOut = derived_ ? Derive(wide) : BucketIndex(key);
   if (!made_[bucket]) return nullptr;
   // A bucket expected past its first line's bytes: the second line is fetched beside the first,
   // not after the load of its address.
-  if (wideBuckets_) __builtin_prefetch(slots_[bucket].wide);
+  if (wideBuckets_) __builtin_prefetch(SlotOf(bucket).wide);
   return FindPrinted(bucket, key, PrintOf(wide));
 }
 
@@ -302,7 +310,7 @@ int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
   }
   *entryOut = stack->Open(offset, entrySize_);
   ++count_;
-  slots_[bucket].Insert(offset / entrySize_, print);
+  SlotOf(bucket).Insert(offset / entrySize_, print);
   return 0;
 }
 
@@ -310,7 +318,7 @@ int HshStkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
   uint32_t bucket;
   char* at = FindKey(key, &bucket);
   if (!at) return 0;
-  MemoryStack* stack = &slots_[bucket].stack;
+  MemoryStack* stack = &SlotOf(bucket).stack;
   Slot& slot = PrintsOf(bucket);
   // The key out may be the very item that was looked up; copy it before the entry goes.
   CopyOut(at, keyOut, valueOut);
@@ -324,7 +332,7 @@ int HshStkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
 void HshStkMap::Unmap(char* entry, void* valueOut) {
   uint32_t bucket = BucketIndex(keyOf_(entry));
   if (!made_[bucket]) return;
-  MemoryStack* stack = &slots_[bucket].stack;
+  MemoryStack* stack = &SlotOf(bucket).stack;
   if (entry < stack->Base() || entry >= stack->Top()) return;
   Slot& slot = PrintsOf(bucket);
   if (valueOut) std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(entrySize_ - keySize_));
@@ -363,11 +371,10 @@ char* HshStkMap::GetNthSlot(int32_t index) {
 }
 
 void HshStkMap::Clear() {
-  for (int32_t i = 0; i < bucketCount_; ++i) {
-    if (!made_[i]) continue;
-    slots_[i].stack.Grow(-slots_[i].stack.Size());
-    slots_[i].Drop();
-  }
+  ForEachMade([](Slot& slot) {
+    slot.stack.Grow(-slot.stack.Size());
+    slot.Drop();
+  });
   count_ = 0;
   derived_ = !stackHandedOut_ && static_cast<uint32_t>(bucketCount_) <= kWideBuckets;
 }
@@ -406,21 +413,20 @@ void HshStkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, 
   identityKeys_ = keyOf == &IdentityAccessor || (identityKeys_ && keyOf == keyOf_);
   StackMap::Reinitialize(keyOf, compare, sorted, unique);
   // A new accessor or a sort: the prints are made again as each bucket is next reached.
-  for (int32_t i = 0; i < bucketCount_; ++i)
-    if (made_[i]) slots_[i].Drop();
+  ForEachMade([](Slot& slot) { slot.Drop(); });
   // Keys read through another accessor may hash elsewhere: each is checked again.
-  for (int32_t i = 0; i < bucketCount_ && derived_; ++i) {
-    if (!made_[i]) continue;
-    const MemoryStack& stack = slots_[i].stack;
+  ForEachMade([this](Slot& slot) {
+    const MemoryStack& stack = slot.stack;
     for (int64_t at = 0; at + entrySize_ <= stack.Size() && derived_; at += entrySize_) {
       const void* k = keyOf_(stack.Base() + at);
       CheckDerived(BucketIndex(k), Wide(k));
     }
-  }
+  });
   if (!sorted) return;
-  for (int32_t i = 0; i < bucketCount_; ++i)
-    if (made_[i] && slots_[i].stack.Size() > entrySize_)
-      Sorts::QuickSort(slots_[i].stack.Base(), slots_[i].stack.Top(), compare_, keyOf_, entrySize_);
+  ForEachMade([this](Slot& slot) {
+    if (slot.stack.Size() > entrySize_)
+      Sorts::QuickSort(slot.stack.Base(), slot.stack.Top(), compare_, keyOf_, entrySize_);
+  });
 }
 
 MapCursor* HshStkMap::NewCursor(const void* key, MatchPredicate predicate, const void* argument,

@@ -39,6 +39,23 @@ std::vector<std::pair<int32_t, int32_t>> Walk(Mapping& m) {
   return out;
 }
 
+// A hash map whose slots are taken in the order their buckets are first written (as the atom
+// table's are).
+class InOrderHshStkMap : public HshStkMap {
+ public:
+  template <typename... A>
+  explicit InOrderHshStkMap(A... a) : HshStkMap(a...) {
+    PlaceSlotsInOrder();
+  }
+  using HshStkMap::PlaceSlotsInOrder;
+};
+
+template <typename... A>
+std::unique_ptr<HshStkMap> NewHshStkMap(bool inOrder, A... a) {
+  if (inOrder) return std::make_unique<InOrderHshStkMap>(a...);
+  return std::make_unique<HshStkMap>(a...);
+}
+
 LinStkMap* NewLin(int sorted, int unique) {
   return new LinStkMap(4, 4, &IdentityAccessor, &CompareIntKeys, sorted, unique, nullptr, 32, 32);
 }
@@ -354,11 +371,13 @@ TEST(HshStkMap, BucketsAndHashing) {
 // them right, in sorted and insertion-order maps with repeated keys (the first one in entry
 // order is found) and where a bucket's stack is changed behind the map's back.
 TEST(HshStkMap, LookupsFollowEveryChange) {
-  for (int sorted : {0, 1}) {
-    SCOPED_TRACE(sorted);
+  for (int sorted : {0, 1})
+  for (bool inOrder : {false, true}) {
+    SCOPED_TRACE(::testing::Message() << sorted << (inOrder ? " slots in order" : ""));
     // Three buckets of a few hundred entries each.
-    HshStkMap m(4, 4, &IdentityAccessor, &CompareIntKeys, sorted, 0, sorted ? &FindSlotBinary : &FindSlotLinear,
-                3, 900, &HashInt);
+    std::unique_ptr<HshStkMap> owned = NewHshStkMap(inOrder, 4, 4, &IdentityAccessor, &CompareIntKeys, sorted, 0,
+                                                    sorted ? &FindSlotBinary : &FindSlotLinear, 3, 900, &HashInt);
+    HshStkMap& m = *owned;
     std::map<int32_t, std::vector<int32_t>> model;
     std::mt19937 rng(5);
     for (int i = 0; i < 1200; ++i) {
@@ -378,6 +397,11 @@ TEST(HshStkMap, LookupsFollowEveryChange) {
       }
     };
     check();
+    // Too late once entries are in: the slots stay where they are.
+    if (inOrder) {
+      static_cast<InOrderHshStkMap&>(m).PlaceSlotsInOrder();
+      check();
+    }
     // Unmap and RemoveByKey take the first of a key's entries.
     for (int32_t k = 0; k < 200 * 4; k += 4) {
       if (!model.count(k) || model[k].empty()) continue;
@@ -873,6 +897,7 @@ TEST(HashMaps, ModelCheckAcrossBucketCounts) {
     int32_t buckets;
     int32_t keys;
     KeyAccessor keyOf;  // the key in place, known as such or through a call
+    bool inOrder = false;  // slots taken in the order buckets are first written
   };
   const KeyAccessor call = [](const void* item) { return item; };
   const Case cases[] = {{false, 1, 300, &IdentityAccessor},   {false, 7, 3000, &IdentityAccessor},
@@ -882,16 +907,19 @@ TEST(HashMaps, ModelCheckAcrossBucketCounts) {
                         // Buckets that grow and drain across the bounds of the bytes' places.
                         {false, 50, 1200, &IdentityAccessor}, {false, 9, 1200, &IdentityAccessor},
                         // Buckets of about the number of entries that fit beside their prints.
-                        {false, 150, 1200, &IdentityAccessor}};
+                        {false, 150, 1200, &IdentityAccessor},
+                        {false, 4096, 6000, &IdentityAccessor, true}, {false, 7, 3000, call, true},
+                        {false, 50, 1200, &IdentityAccessor, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.chunks ? "HshChkMap " : "HshStkMap ") << c.buckets
-                                      << (c.keyOf == call ? " through a call" : ""));
+                                      << (c.keyOf == call ? " through a call" : "")
+                                      << (c.inOrder ? " slots in order" : ""));
     std::unique_ptr<Mapping> map, twin;
     if (c.chunks) {
       map.reset(new HshChkMap(4, 4, c.keyOf, &CompareIntKeys, 1, c.buckets, &HashInt));
       twin.reset(new HshChkMap(4, 4, c.keyOf, &CompareIntKeys, 0, c.buckets, &HashInt));
     } else {
-      map.reset(new HshStkMap(4, 4, c.keyOf, &CompareIntKeys, 1, 1, &FindSlotBinary, c.buckets, c.keys, &HashInt));
+      map = NewHshStkMap(c.inOrder, 4, 4, c.keyOf, &CompareIntKeys, 1, 1, &FindSlotBinary, c.buckets, c.keys, &HashInt);
     }
     std::map<int32_t, int32_t> model;
     std::mt19937 rng(static_cast<uint32_t>(c.buckets * 2 + c.chunks));

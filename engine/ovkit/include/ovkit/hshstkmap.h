@@ -46,7 +46,7 @@ class ORV_API HshStkMap : public StackMap {
   int32_t BucketCount() const { return bucketCount_; }
   int32_t BucketGrowth() const { return bucketGrowth_; }
   // Null until the bucket is first written.
-  MemoryStack* Bucket(int32_t i) const { return made_[i] ? &slots_[i].stack : nullptr; }
+  MemoryStack* Bucket(int32_t i) const { return made_[i] ? &SlotOf(static_cast<uint32_t>(i)).stack : nullptr; }
   uint32_t BucketIndex(const void* key) const {
     // Hashes mostly answer within the count already: a division only for those that do not.
     uint32_t index = hash_(key, bucketCount_);
@@ -55,6 +55,13 @@ class ORV_API HshStkMap : public StackMap {
   // Whether look-ups take the bucket from the print's wide hash (one call of the hash), as every
   // entry's key has so far given the same bucket both ways.
   bool BucketsFromWideHash() const { return derived_; }
+
+ protected:
+  // Slots taken from the block in the order their buckets are first written instead of at
+  // their bucket's place: a table sized for many buckets that holds few entries for long (the
+  // process's atoms at start-up) then touches a page for every 32 buckets written, not one for
+  // each; look-ups pay a load more. Only before a bucket is made, and for up to 65,535 buckets.
+  void PlaceSlotsInOrder();
 
  private:
   // One byte per entry, in the entry order of its bucket, from the key's hash at a wide bucket
@@ -106,7 +113,8 @@ class ORV_API HshStkMap : public StackMap {
   };
   // The count, then the first bytes or (past kHeadPrints) the room and the bytes' address; the
   // stack; the second line's bytes or entries. made_ says which buckets have been written (and
-  // their slots made).
+  // their slots made); place_, where slots are placed in order, is one more than each made
+  // bucket's slot.
   struct alignas(64) Slot {
     Slot(int32_t growth, SlotAllocator* allocator)
         : stack(reinterpret_cast<char*>(wide), allocator->room, growth, allocator) {}
@@ -159,15 +167,29 @@ class ORV_API HshStkMap : public StackMap {
   // (after a sort, or a stack changed behind the map's back).
   inline Slot& PrintsOf(uint32_t bucket);
   [[gnu::noinline]] void Reprint(uint32_t bucket);
+  // A made bucket's slot.
+  Slot& SlotOf(uint32_t bucket) const { return place_ ? slots_[place_[bucket] - 1u] : slots_[bucket]; }
   // The entry Find gives for the key, or null; its bucket through the pointer.
   [[gnu::always_inline]] inline char* FindKey(const void* key, uint32_t* bucketOut);
   // The same in a made bucket with the key's print known.
   [[gnu::always_inline]] inline char* FindPrinted(uint32_t bucket, const void* key, uint8_t print);
   inline RoomStack* MakeBucket(uint32_t bucket);
+  // Every made slot, in no particular order.
+  template <typename F>
+  void ForEachMade(F each) {
+    if (place_) {
+      for (int32_t i = 0; i < slotsMade_; ++i) each(slots_[i]);
+      return;
+    }
+    for (int32_t i = 0; i < bucketCount_; ++i)
+      if (made_[i]) each(slots_[i]);
+  }
 
   void* slotBlock_;
   Slot* slots_;
   uint8_t* made_;
+  uint16_t* place_ = nullptr;
+  int32_t slotsMade_ = 0;
   int32_t bucketCount_;
   int32_t bucketGrowth_;
   HashFunction hash_;
