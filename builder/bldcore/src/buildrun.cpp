@@ -588,6 +588,14 @@ bool ReadDeletions(const std::string& staging, DeferredDeletions* deletions) {
 
 bool IsRegular(const std::string& path) { return pel::win32::fs::KindOf(path) == pel::win32::fs::Kind::File; }
 
+// An update's staged time file is written unsynced: no run takes a staging it did not make
+// (its source phase clears the folder first), so only the move into the box needs it durable.
+bool SyncFile(const std::string& path) {
+  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file && FlushFileBuffers(file.get());
+}
+
 // A staging that cannot be made is most often one that a live builder of another run holds.
 bool AnotherBuildHolds(const std::string& staging) {
   std::ifstream in = pel::win32::fs::InputStream(staging + kStagedMark);
@@ -1105,7 +1113,8 @@ void RunEngineOrWriteCommands(SourceRun& r) {
         }
         if (r.result >= 0) WriteTimeFile(r.timePath, SourceTimes());
       } else if (!WriteDeletions(r.staging.path, r.deletions) ||
-                 WriteTimeFile(r.staging.path + "/source.tim", SourceTimes()) != 1 || !MarkStaged(r.staging.path)) {
+                 WriteTimeFile(r.staging.path + "/source.tim", SourceTimes(), false) != 1 ||
+                 !MarkStaged(r.staging.path)) {
         ReportError("ファイルの作成ができませんでした", r.staging.path.c_str());
         r.result = -5;
       } else {
@@ -1231,9 +1240,15 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
       staging.Keep();
       return result;
     }
-    if (!IsRegular(staging.path + "/source.tim")) return result;
+    const std::string staged = staging.path + "/source.tim";
+    if (!IsRegular(staged)) return result;
+    // Staged unsynced (see SyncFile): durable from here, before the move that makes it count.
+    if (!SyncFile(staged)) {
+      ReportError("ファイルへの書き込みができませんでした", staged.c_str());
+      return result;
+    }
     CopyFileA((folder + "/source.tim").c_str(), (folder + "/source.tim.bak").c_str(), FALSE);
-    if (!MoveFileExA((staging.path + "/source.tim").c_str(), (folder + "/source.tim").c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExA(staged.c_str(), (folder + "/source.tim").c_str(), MOVEFILE_REPLACE_EXISTING))
       ReportError("ファイルの作成ができませんでした", (folder + "/source.tim").c_str());
     return result;
   }
