@@ -1,5 +1,6 @@
 // The build and update runs over one source list, and the merge of difference databases into
 // a target database.
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "corpus/dbinfo.h"
 #include "index/compact.h"
@@ -42,6 +45,7 @@
 #include "lwdbbld/text.h"
 #include "win32/codepage.h"
 #include "win32/filesystem.h"
+#include "win32/path.h"
 #include "win32/owned.h"
 #include "win32/windows.h"
 
@@ -596,6 +600,24 @@ bool SyncFile(const std::string& path) {
   return file && FlushFileBuffers(file.get());
 }
 
+// Starts that sync on a thread of its own: the journal commit it waits for, with all that the
+// file system holds unwritten by then, overlaps the merge instead of delaying the commit's first
+// sync. Only a hint; SyncFile before the move is the sync that counts.
+void StartEarlySync(const std::string& path) {
+  std::optional<std::string> linux = pel::win32::ToLinuxPath(path);
+  if (!linux) return;
+  try {
+    std::thread([file = std::move(*linux)] {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      ::fdatasync(fd);
+      ::close(fd);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the sync before the move does it all.
+  }
+}
+
 // A staging that cannot be made is most often one that a live builder of another run holds.
 bool AnotherBuildHolds(const std::string& staging) {
   std::ifstream in = pel::win32::fs::InputStream(staging + kStagedMark);
@@ -1118,6 +1140,7 @@ void RunEngineOrWriteCommands(SourceRun& r) {
         ReportError("ファイルの作成ができませんでした", r.staging.path.c_str());
         r.result = -5;
       } else {
+        StartEarlySync(r.staging.path + "/source.tim");
         r.staging.Keep();
       }
     }

@@ -360,14 +360,16 @@ void TransactionLog::CommitLog() {
       }
     }
   }
-  // Every file's pages go to the disk together, then each is waited for in turn; their times
+  // Every file's pages go to the disk together, then all are waited for together; their times
   // are not needed (the log, kept until all are synchronised, writes them again after a crash).
+  std::vector<OSFile*> files;
   for (int32_t i = 0; i < fileCount_; ++i)
-    if (reopened_[i]) reopened_[i]->file->StartWriteBack();
+    if (reopened_[i]) files.push_back(reopened_[i]->file);
+  for (OSFile* f : files) f->StartWriteBack();
+  OSFile::SynchronizeDataOfAll(files.data(), files.size());
   for (int32_t i = 0; i < fileCount_; ++i) {
     BackingStore* s = reopened_[i];
     if (!s) continue;
-    s->file->SynchronizeData();
     OSFile* f = s->file;
     reopened_[i] = nullptr;
     delete s;
