@@ -321,6 +321,10 @@ void OSFile::SynchronizeDataOfAll(OSFile* const* files, size_t count) {
     if (errors[i] == 0 && files[i]->accessMode_ != 0 && ::fdatasync(files[i]->descriptor_) != 0 && errno != EINVAL)
       errors[i] = errno;
   };
+  // The first sync alone: it waits for the journal commit that takes every file's new size and
+  // blocks, which syncs started beside it could split in two. The others are then only the
+  // device's cache flushes, which the device may take together.
+  if (count > 0) sync(0);
   std::vector<std::thread> threads;
   for (size_t i = 1; i < count; ++i) {
     try {
@@ -329,7 +333,6 @@ void OSFile::SynchronizeDataOfAll(OSFile* const* files, size_t count) {
       sync(i);
     }
   }
-  if (count > 0) sync(0);
   for (std::thread& t : threads) t.join();
   for (size_t i = 0; i < count; ++i)
     if (errors[i] != 0) {
