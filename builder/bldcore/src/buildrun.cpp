@@ -1,5 +1,6 @@
 // The build and update runs over one source list, and the merge of difference databases into
 // a target database.
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "corpus/dbinfo.h"
 #include "index/compact.h"
@@ -42,6 +45,7 @@
 #include "lwdbbld/text.h"
 #include "win32/codepage.h"
 #include "win32/filesystem.h"
+#include "win32/path.h"
 #include "win32/owned.h"
 #include "win32/windows.h"
 
@@ -588,6 +592,32 @@ bool ReadDeletions(const std::string& staging, DeferredDeletions* deletions) {
 
 bool IsRegular(const std::string& path) { return pel::win32::fs::KindOf(path) == pel::win32::fs::Kind::File; }
 
+// An update's staged time file is written unsynced: no run takes a staging it did not make
+// (its source phase clears the folder first), so only the move into the box needs it durable.
+bool SyncFile(const std::string& path) {
+  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file && FlushFileBuffers(file.get());
+}
+
+// Starts that sync on a thread of its own: the journal commit it waits for, with all that the
+// file system holds unwritten by then, overlaps the merge instead of delaying the commit's first
+// sync. Only a hint; SyncFile before the move is the sync that counts.
+void StartEarlySync(const std::string& path) {
+  std::optional<std::string> linux = pel::win32::ToLinuxPath(path);
+  if (!linux) return;
+  try {
+    std::thread([file = std::move(*linux)] {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      ::fdatasync(fd);
+      ::close(fd);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the sync before the move does it all.
+  }
+}
+
 // A staging that cannot be made is most often one that a live builder of another run holds.
 bool AnotherBuildHolds(const std::string& staging) {
   std::ifstream in = pel::win32::fs::InputStream(staging + kStagedMark);
@@ -1105,10 +1135,12 @@ void RunEngineOrWriteCommands(SourceRun& r) {
         }
         if (r.result >= 0) WriteTimeFile(r.timePath, SourceTimes());
       } else if (!WriteDeletions(r.staging.path, r.deletions) ||
-                 WriteTimeFile(r.staging.path + "/source.tim", SourceTimes()) != 1 || !MarkStaged(r.staging.path)) {
+                 WriteTimeFile(r.staging.path + "/source.tim", SourceTimes(), false) != 1 ||
+                 !MarkStaged(r.staging.path)) {
         ReportError("ファイルの作成ができませんでした", r.staging.path.c_str());
         r.result = -5;
       } else {
+        StartEarlySync(r.staging.path + "/source.tim");
         r.staging.Keep();
       }
     }
@@ -1231,9 +1263,15 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
       staging.Keep();
       return result;
     }
-    if (!IsRegular(staging.path + "/source.tim")) return result;
+    const std::string staged = staging.path + "/source.tim";
+    if (!IsRegular(staged)) return result;
+    // Staged unsynced (see SyncFile): durable from here, before the move that makes it count.
+    if (!SyncFile(staged)) {
+      ReportError("ファイルへの書き込みができませんでした", staged.c_str());
+      return result;
+    }
     CopyFileA((folder + "/source.tim").c_str(), (folder + "/source.tim.bak").c_str(), FALSE);
-    if (!MoveFileExA((staging.path + "/source.tim").c_str(), (folder + "/source.tim").c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExA(staged.c_str(), (folder + "/source.tim").c_str(), MOVEFILE_REPLACE_EXISTING))
       ReportError("ファイルの作成ができませんでした", (folder + "/source.tim").c_str());
     return result;
   }

@@ -168,7 +168,7 @@ int CloseSourceAndSizeFiles(HANDLE source, HANDLE sizeFile, size_t documentTypeL
   return WriteSizeFile(sizeFile) ? 1 : 0;
 }
 
-int WriteTimeFile(const std::string& path, const std::vector<SourceTimeEntry>& table) {
+int WriteTimeFile(const std::string& path, const std::vector<SourceTimeEntry>& table, bool durable) {
   std::string bytes;
   for (const SourceTimeEntry& e : table) {
     if (e.time == 0) continue;
@@ -186,7 +186,7 @@ int WriteTimeFile(const std::string& path, const std::vector<SourceTimeEntry>& t
   UniqueHandle file(
       CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return -1;
-  bool ok = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
+  bool ok = WriteAll(file.get(), bytes) && (!durable || FlushFileBuffers(file.get()));
   file.reset();
   if (ok && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
     CopyFileA(path.c_str(), (path + ".bak").c_str(), FALSE);

@@ -815,3 +815,78 @@ TEST_F(CrashHarness, ACompactionCutAtAnyOfItsOperationsLeavesTheBoxAsTheUpdateMa
   for (const auto& f : faults) all += "  " + f + "\n";
   EXPECT_TRUE(faults.empty()) << faults.size() << " of " << k << " cuts fail:\n" << all;
 }
+
+// The order of an update's writes and syncs, as the file layer numbers them, against what a
+// power cut may keep: a file's bytes count only once a sync of it follows. Each commit's log is
+// synced before its mark is written, the mark and the commit number before the first page goes
+// to the box, every page before the mark goes; the update's time file is synced before it is
+// moved into the box, and moved only after the last commit (else a cut could keep the new times
+// with the old documents, and the next update would miss the changes).
+TEST_F(CrashHarness, AnUpdatesSyncsComeBeforeTheStepsThatCountOnThem) {
+  struct Case {
+    const char* name;
+    const char* reclaim;  // "ORVANE_ReclaimTextPercent"; "1": a compaction commits after the merge
+  };
+  for (const Case& c : {Case{"merge", "0"}, Case{"merge and compaction", "1"}}) {
+    SCOPED_TRACE(c.name);
+    setenv("ORVANE_ReclaimTextPercent", c.reclaim, 1);
+    FirstState(12);
+    fs::remove_all(box_ / "box");
+    ASSERT_EQ(Builder("build").status, 100);
+    SecondState(12, 2);
+    const auto ops = Traced({"/b", "/c", "/s", "update", "list"});
+    unsetenv("ORVANE_ReclaimTextPercent");
+    const std::string box = box_ / "box";
+    // The update's time file, under its staging's name and the temporary one.
+    auto key = [&](std::string path) {
+      if (path == box + "/.building/source.tim.tmp") path.resize(path.size() - 4);
+      return path;
+    };
+    auto inBox = [&](const std::string& path) {
+      return path.rfind(box + "/", 0) == 0 && path.find('/', box.size() + 1) == std::string::npos;
+    };
+    const std::string log = box + "/source.xlg", mark = box + "/source.cmt", gate = box + "/source.gen";
+    const std::string staged = box + "/.building/source.tim";
+    std::map<std::string, bool> unsynced;  // written since its last sync
+    std::set<std::string> written, paged;  // since the run began; since the mark
+    bool marked = false, gateMoved = false, timeMoved = false;
+    int commits = 0;
+    for (const auto& [n, line] : ops) {
+      std::istringstream words(line.substr(line.find(' ', 12) + 1));
+      std::string op, path;
+      words >> op;
+      std::getline(words >> std::ws, path);
+      if (path.size() > 10 && path.compare(path.size() - 10, 10, " (faulted)") == 0) path.resize(path.size() - 10);
+      // (A rename is told by the name it moves from.)
+      if (op != "rename") path = key(path);
+      SCOPED_TRACE(line);
+      if (op == "write") {
+        if (path == mark) {
+          EXPECT_TRUE(written.count(log) && !unsynced[log]) << "the log is on disk before its mark";
+          marked = true;
+        } else if (path == gate) {
+          gateMoved = true;
+        } else if (marked && inBox(path) && path != log) {
+          EXPECT_FALSE(unsynced[mark]) << "the mark is on disk before the first page";
+          EXPECT_TRUE(gateMoved && !unsynced[gate]) << "the commit number moved before the first page";
+          paged.insert(path);
+        }
+        unsynced[path] = true;
+        written.insert(path);
+      } else if (op == "sync") {
+        unsynced[path] = false;
+      } else if (op == "unlink" && path == mark) {
+        for (const std::string& f : paged) EXPECT_FALSE(unsynced[f]) << f << " is on disk before the mark goes";
+        ++commits;
+        marked = gateMoved = false;
+        paged.clear();
+      } else if (op == "rename" && path == staged) {
+        EXPECT_TRUE(written.count(staged) && !unsynced[staged]) << "the time file is on disk before its move";
+        EXPECT_TRUE(commits > 0 && !marked) << "the times move after the last commit";
+        timeMoved = true;
+      }
+    }
+    EXPECT_GE(commits, c.reclaim[0] == '1' ? 2 : 1);
+    EXPECT_TRUE(timeMoved) << "the update brings its time file into the box";
+  }
+}

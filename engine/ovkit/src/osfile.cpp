@@ -11,6 +11,8 @@
 #include <exception>
 #include <memory>
 #include <ostream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "filesettings.h"
@@ -309,6 +311,34 @@ void OSFile::SynchronizeData() {
     RaiseError("Failure synchronizing file");
   }
   if (::fdatasync(descriptor_) != 0 && errno != EINVAL) RaiseError("Failure synchronizing file");
+}
+
+void OSFile::SynchronizeDataOfAll(OSFile* const* files, size_t count) {
+  std::vector<int> errors(count, 0);
+  for (size_t i = 0; i < count; ++i)
+    if (files[i]->accessMode_ != 0) errors[i] = pel::win32::fault::Before(pel::win32::fault::kSync, files[i]->descriptor_);
+  auto sync = [&](size_t i) {
+    if (errors[i] == 0 && files[i]->accessMode_ != 0 && ::fdatasync(files[i]->descriptor_) != 0 && errno != EINVAL)
+      errors[i] = errno;
+  };
+  // The first sync alone: it waits for the journal commit that takes every file's new size and
+  // blocks, which syncs started beside it could split in two. The others are then only the
+  // device's cache flushes, which the device may take together.
+  if (count > 0) sync(0);
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < count; ++i) {
+    try {
+      threads.emplace_back(sync, i);
+    } catch (const std::system_error&) {
+      sync(i);
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < count; ++i)
+    if (errors[i] != 0) {
+      errno = errors[i];
+      files[i]->RaiseError("Failure synchronizing file");
+    }
 }
 
 void OSFile::StartWriteBack() {

@@ -230,7 +230,8 @@ bool CommitGate::Advance(uint64_t past) {
   if (!error && ::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) error = errno ? errno : ENOSPC;
   if (!error) namedSize_ = std::max<int64_t>(namedSize_, static_cast<int64_t>(text.size()));
   if (!error) error = fault::Before(fault::kSync, fd_, path_.c_str());
-  if (!error && ::fsync(fd_) != 0) error = errno;
+  // By data: the number's bytes and the size are what counts, its file's times are never read.
+  if (!error && ::fdatasync(fd_) != 0) error = errno;
   errno = error;
   return error == 0;
 }

@@ -29,6 +29,8 @@ void SetWord(void* p, int32_t v) { std::memcpy(p, &v, 4); }
 int CompareKeys(const void* a, const void* b) { return ThreeWay(Word(a), Word(b)); }
 
 constexpr size_t kLogIndexAt = offsetof(LogSymbol, logIndex);
+// Each time the log grows by this much, the system is asked to start writing it.
+constexpr int32_t kWriteBackBytes = 1 << 20;
 
 #define ORV_LOG_TRACE(method) ORV_GOAL("ovkit", "TransactionLog", method)
 
@@ -149,6 +151,8 @@ int TransactionLog::GetLogOffset(int32_t key, int32_t* value) {
   SetWord(entry, key);
   SetWord(entry + 4, page);
   *value = page;
+  // The log's pages go to the disk while the transaction goes on, not all at its sync.
+  if (page > 0 && page % kWriteBackBytes == 0) LogFile()->StartWriteBack();
   return 0;
 }
 
@@ -360,14 +364,16 @@ void TransactionLog::CommitLog() {
       }
     }
   }
-  // Every file's pages go to the disk together, then each is waited for in turn; their times
+  // Every file's pages go to the disk together, then all are waited for together; their times
   // are not needed (the log, kept until all are synchronised, writes them again after a crash).
+  std::vector<OSFile*> files;
   for (int32_t i = 0; i < fileCount_; ++i)
-    if (reopened_[i]) reopened_[i]->file->StartWriteBack();
+    if (reopened_[i]) files.push_back(reopened_[i]->file);
+  for (OSFile* f : files) f->StartWriteBack();
+  OSFile::SynchronizeDataOfAll(files.data(), files.size());
   for (int32_t i = 0; i < fileCount_; ++i) {
     BackingStore* s = reopened_[i];
     if (!s) continue;
-    s->file->SynchronizeData();
     OSFile* f = s->file;
     reopened_[i] = nullptr;
     delete s;

@@ -10,13 +10,24 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <mutex>
 
 namespace {
 
-bool gRecording = false;
+std::atomic<bool> gRecording{false};
 std::vector<filecalls::Call>& Calls() {
   static std::vector<filecalls::Call> calls;
   return calls;
+}
+// A commit syncs its files from several threads.
+std::mutex& CallsLock() {
+  static std::mutex lock;
+  return lock;
+}
+void Record(filecalls::Call call) {
+  std::lock_guard<std::mutex> hold(CallsLock());
+  Calls().push_back(std::move(call));
 }
 std::function<bool(const std::string&)>& FailWhen() {
   static std::function<bool(const std::string&)> predicate;
@@ -35,11 +46,13 @@ F Next(const char* name) {
 namespace filecalls {
 
 void StartRecording() {
+  std::lock_guard<std::mutex> hold(CallsLock());
   Calls().clear();
   gRecording = true;
 }
 
 std::vector<Call> StopRecording() {
+  std::lock_guard<std::mutex> hold(CallsLock());
   gRecording = false;
   return std::move(Calls());
 }
@@ -55,7 +68,7 @@ namespace {
 bool WriteFails(int fd, const void* buffer, unsigned int count) {
   if (!gRecording && !FailWhen()) return false;
   std::string path = pel::testing::PathOfDescriptor(fd);
-  if (gRecording) Calls().push_back({"write", path, std::string(static_cast<const char*>(buffer), count)});
+  if (gRecording) Record({"write", path, std::string(static_cast<const char*>(buffer), count)});
   if (FailWhen() && FailWhen()(path)) {
     errno = ENOSPC;
     return true;
@@ -78,19 +91,19 @@ __attribute__((visibility("default"))) int _writeat(int fd, const void* buffer, 
 
 __attribute__((visibility("default"))) int _commit(int fd) {
   static auto real = Next<int (*)(int)>("_Z7_commiti");
-  if (gRecording) Calls().push_back({"commit", pel::testing::PathOfDescriptor(fd), {}});
+  if (gRecording) Record({"commit", pel::testing::PathOfDescriptor(fd), {}});
   return real(fd);
 }
 
 // A sync of a file's data alone forces it to disk as a commit does.
 extern "C" __attribute__((visibility("default"))) int fdatasync(int fd) {
   static auto real = Next<int (*)(int)>("fdatasync");
-  if (gRecording) Calls().push_back({"commit", pel::testing::PathOfDescriptor(fd), {}});
+  if (gRecording) Record({"commit", pel::testing::PathOfDescriptor(fd), {}});
   return real(fd);
 }
 
 __attribute__((visibility("default"))) int _unlink(const char* name) {
   static auto real = Next<int (*)(const char*)>("_Z7_unlinkPKc");
-  if (gRecording) Calls().push_back({"unlink", name ? name : "", {}});
+  if (gRecording) Record({"unlink", name ? name : "", {}});
   return real(name);
 }

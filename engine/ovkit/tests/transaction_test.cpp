@@ -29,6 +29,8 @@
 #include "ovkit/xactlog.h"
 #include "pel/testing.h"
 #include "testhelp.h"
+#include "win32/crtio.h"
+#include "win32/faulthook.h"
 
 using namespace orvane;
 using orvane::testing::CompareWordKeys;
@@ -711,4 +713,44 @@ TEST(TransactionLog, FilesGetIndexesInRegistrationOrderAndMustShareThePageSize) 
   EXPECT_THROW(BackingStore store(&f), FileException);
   TransactionLog::current = nullptr;
   EXPECT_EQ(log.FileCount(), 2);
+}
+
+// The commit's syncs run side by side: each is numbered by the fault hook in the files' order,
+// and one that fails (here the second of three) is raised for its own file once all have ended,
+// while the others are still synced.
+TEST(Transaction, SyncsSideBySideAreNumberedInOrderAndAFailedOneIsRaisedForItsFile) {
+  ScratchDir dir{"syncs"};
+  std::vector<std::unique_ptr<OSFile>> owned;
+  std::vector<OSFile*> files;
+  for (const char* name : {"a.dat", "b.dat", "c.dat"}) {
+    owned.push_back(std::make_unique<OSFile>((dir.path() + "/" + name).c_str(), 2, kOpenCreate));
+    ASSERT_EQ(_write(owned.back()->Descriptor(), name, 5), 5);
+    files.push_back(owned.back().get());
+  }
+  struct Cases {
+    uint64_t at;  // the sync that fails; 0: none
+    const char* raised;
+  };
+  for (const Cases& c : {Cases{0, nullptr}, Cases{1, "a.dat"}, Cases{2, "b.dat"}, Cases{3, "c.dat"}}) {
+    SCOPED_TRACE(c.at);
+    pel::win32::fault::Plan plan;
+    plan.at = c.at;
+    plan.kind = pel::win32::fault::Kind::IoError;
+    plan.ops = pel::win32::fault::kSync;
+    pel::win32::fault::Arm(plan);
+    std::string raised;
+    try {
+      OSFile::SynchronizeDataOfAll(files.data(), files.size());
+    } catch (const FileException& e) {
+      raised = e.FileName() ? e.FileName() : "?";
+      EXPECT_EQ(e.ErrorNumber(), EIO);
+    }
+    const uint64_t numbered = pel::win32::fault::Count();
+    pel::win32::fault::Disarm();
+    EXPECT_EQ(numbered, 3u);
+    if (c.raised)
+      EXPECT_TRUE(EndsWith(raised, c.raised)) << raised;
+    else
+      EXPECT_EQ(raised, "");
+  }
 }

@@ -47,8 +47,9 @@ void AddSourceFileSize(HANDLE source, size_t documentTypeLength);
 int CloseSourceAndSizeFiles(HANDLE source, HANDLE sizeFile, size_t documentTypeLength);
 
 // Writes one record per entry with a time (a single line feed when there is none), under a
-// temporary name moved into place with a ".bak" of the old file. Non-zero, or -1.
-int WriteTimeFile(const std::string& path, const std::vector<SourceTimeEntry>& table);
+// temporary name moved into place with a ".bak" of the old file. Non-zero, or -1. Unsynced
+// (durable false) for a file that is synced later, before it is moved where it counts.
+int WriteTimeFile(const std::string& path, const std::vector<SourceTimeEntry>& table, bool durable = true);
 // Sets the time of the first entry with the same path and flag for every record. 0, or -1
 // when the file is missing, empty or cannot be read.
 int ReadTimeFile(const std::string& path, std::vector<SourceTimeEntry>& table);

@@ -41,6 +41,10 @@ class ORV_API OSFile {
   // write again after a crash. StartWriteBack only asks the system to begin writing.
   void SynchronizeData();
   void StartWriteBack();
+  // SynchronizeData of each file, their syncs side by side on threads so that the device's
+  // cache flushes that end them are shared (numbered by the fault hook in order first). Raises
+  // for the first file that failed, once every sync has ended.
+  static void SynchronizeDataOfAll(OSFile* const* files, size_t count);
   [[noreturn]] void RaiseError(const char* failureText);
 
   // A temporary file marked so is deleted when it is released, not kept for reuse.
