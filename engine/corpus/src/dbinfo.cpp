@@ -314,6 +314,16 @@ int DBInfo::GetDocumentInfo(int32_t index, DocumentRecord* record) {
   return r->valueBytes >= 0 ? 1 : 0;
 }
 
+const DocumentRecord* DBInfo::RecordsFrom(int32_t index, int32_t* count) {
+  *count = 0;
+  if (index < 0 || index > header_.highestIndex) return nullptr;
+  const DocumentRecord* r = GetRecord(index, 0, 0);
+  if (!r) return nullptr;
+  const int32_t pageLast = index | (kRecordsPerPage - 1);
+  *count = std::min(pageLast, header_.highestIndex) - index + 1;
+  return r;
+}
+
 int DBInfo::TakeLive(int32_t index) {
   if (index < 0 || index > header_.highestIndex) return 0;
   if (writable_) {

@@ -192,6 +192,47 @@ TEST_F(DBInfoTest, LivenessAnswersAsTheRecordsInEitherMode) {
   }
 }
 
+// A walk by record pages, from any index on, gives every record as GetDocumentInfo copies it,
+// live or freed, each index once, in either mode.
+TEST_F(DBInfoTest, RecordPagesGiveEachRecordAsItIsReadAlone) {
+  {
+    auto f = Fresh();
+    AddDocuments(f->Info(), 1300);
+    f->Info().FreeDocuments(250, 20);
+    f->Info().FreeDocument(1000);
+    f->Save();
+  }
+  for (int writable : {0, 1}) {
+    auto f = Reopen(writable);
+    DBInfo& info = f->Info();
+    const int32_t highest = info.Info().highestIndex;
+    ASSERT_GE(highest, 1299);
+    for (int32_t from : {-1, 0, 7, 255, 256, 1000, highest, highest + 1}) {
+      SCOPED_TRACE(::testing::Message() << "from " << from << (writable ? " writable" : " read-only"));
+      std::vector<DocumentRecord> walked;
+      int32_t i = from, count = 0;
+      while (const DocumentRecord* records = info.RecordsFrom(i, &count)) {
+        ASSERT_GT(count, 0);
+        ASSERT_LE(count, DBInfo::kRecordsPerPage - i % DBInfo::kRecordsPerPage);  // never past its page
+        walked.insert(walked.end(), records, records + count);
+        i += count;
+      }
+      EXPECT_EQ(count, 0);
+      if (from < 0 || from > highest) {
+        EXPECT_TRUE(walked.empty());
+        continue;
+      }
+      ASSERT_EQ(walked.size(), static_cast<size_t>(highest - from + 1));
+      for (size_t k = 0; k < walked.size(); ++k) {
+        DocumentRecord alone{};
+        const int live = info.GetDocumentInfo(from + static_cast<int32_t>(k), &alone);
+        ASSERT_EQ(std::memcmp(&alone, &walked[k], sizeof alone), 0) << from + static_cast<int32_t>(k);
+        EXPECT_EQ(live, walked[k].valueBytes >= 0 ? 1 : 0);
+      }
+    }
+  }
+}
+
 TEST_F(DBInfoTest, FreeingRangesLeavesHolesAndLowersTheNextIndex) {
   auto f = Fresh();
   DBInfo& info = f->Info();

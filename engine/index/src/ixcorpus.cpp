@@ -146,12 +146,28 @@ void DatabaseCorpus::SettleCounts() {
 void DatabaseCorpus::CheckTextFiles() {
   if (!dbinfo_ || !table_) return;
   std::map<int32_t, int64_t> ends;  // by the file's reference in the table
+  // Every open walks all records: a page at a time, the file's entry found again only when
+  // the reference changes (the texts of a box mostly lie in one file).
   const int32_t highest = dbinfo_->Info().highestIndex;
-  for (int32_t i = dbinfo_->Info().lowestIndex < 0 ? 0 : dbinfo_->Info().lowestIndex; i <= highest; ++i) {
-    DocumentRecord r;
-    if (!dbinfo_->GetDocumentInfo(i, &r) || r.regionLength <= 0 || r.regionStart < 0) continue;
-    int64_t& end = ends[r.regionTag];
-    end = std::max(end, static_cast<int64_t>(r.regionStart) + r.regionLength);
+  int32_t lastReference = 0;
+  int64_t* end = nullptr;
+  for (int64_t i = dbinfo_->Info().lowestIndex < 0 ? 0 : dbinfo_->Info().lowestIndex; i <= highest;) {
+    int32_t count = 0;
+    const DocumentRecord* records = dbinfo_->RecordsFrom(static_cast<int32_t>(i), &count);
+    if (!records) {
+      i = (i | (DBInfo::kRecordsPerPage - 1)) + 1;  // a page never written holds no document
+      continue;
+    }
+    for (int32_t k = 0; k < count; ++k) {
+      const DocumentRecord& r = records[k];
+      if (r.valueBytes < 0 || r.regionLength <= 0 || r.regionStart < 0) continue;
+      if (!end || r.regionTag != lastReference) {
+        end = &ends[r.regionTag];
+        lastReference = r.regionTag;
+      }
+      *end = std::max(*end, static_cast<int64_t>(r.regionStart) + r.regionLength);
+    }
+    i += count;
   }
   for (const auto& [reference, end] : ends) {
     const char* stored = table_->FileNameOf(reference);

@@ -423,6 +423,12 @@ void BackingStore::FreePage(int32_t offset) { freePages.Push(&offset, 4); }
 // Runs at the current position
 
 int32_t BackingStore::RetrieveChars(void* buffer, int32_t count, bool unscramble) {
+  // A run that goes on inside the read-ahead window cannot fail: it needs no goals. An opened
+  // store's header and records come this way, a few bytes at a time.
+  if (buffer && TakeAhead(buffer, count)) {
+    if (unscramble) ScrambleBytes(buffer, count, position - count);
+    return count;
+  }
   ORV_TRACE("BackingStore", "RetrieveChars");
   ORV_SUBGOAL0(Msg1075);
   if (count < 0 || (buffer == nullptr && count > 0))
@@ -445,7 +451,7 @@ int32_t BackingStore::RetrieveFileChars(void* buffer, int32_t count) {
 }
 
 bool BackingStore::RetrieveAhead(void* buffer, int32_t count) {
-  constexpr int32_t kWindow = 4096;
+  constexpr int32_t kWindow = kAheadWindow;
   // A store open for writing reads ahead only while nothing can write it: its header in the
   // constructor, or an owner's record under RecordReading.
   if (count <= 0 || count >= kWindow || log || (file->AccessMode() != 0 && !readingHeader_ && recordReads_ == 0))
@@ -469,6 +475,19 @@ bool BackingStore::RetrieveAhead(void* buffer, int32_t count) {
   }
   std::memcpy(buffer, ahead_.get() + (position - aheadAt_), static_cast<size_t>(count));
   aheadNext_ = position + count;
+  return true;
+}
+
+bool BackingStore::TakeAhead(void* buffer, int32_t count) {
+  // RetrieveAhead's test of a run inside the window, without its refill.
+  if (count <= 0 || count >= kAheadWindow || log || aheadNext_ < 0 || (position != aheadNext_ && !readingHeader_))
+    return false;
+  const int64_t end = static_cast<int64_t>(position) + count;
+  if (position < aheadAt_ || end > static_cast<int64_t>(aheadAt_) + aheadLength_ || end > INT32_MAX ||
+      file->Descriptor() != aheadDescriptor_ || (file->AccessMode() != 0 && !readingHeader_ && recordReads_ == 0))
+    return false;
+  std::memcpy(buffer, ahead_.get() + (position - aheadAt_), static_cast<size_t>(count));
+  position = aheadNext_ = static_cast<int32_t>(end);
   return true;
 }
 
@@ -533,13 +552,15 @@ void BackingStore::RetrieveCharsStrict(const LocString& activity, void* buffer, 
 }
 
 int32_t BackingStore::RetrieveInt() {
-  ORV_TRACE("BackingStore", "RetrieveInt");
-  ORV_SUBGOAL0(Msg1078);
   uint32_t v = 0;
-  if (RetrieveChars(&v, 4, false) != 4) {
-    // Past the end of the file: no value to give.
-    errno = 0;
-    ORV_RAISE(FileException, FileName(), "Read error");
+  if (!TakeAhead(&v, 4)) {
+    ORV_TRACE("BackingStore", "RetrieveInt");
+    ORV_SUBGOAL0(Msg1078);
+    if (RetrieveChars(&v, 4, false) != 4) {
+      // Past the end of the file: no value to give.
+      errno = 0;
+      ORV_RAISE(FileException, FileName(), "Read error");
+    }
   }
   return static_cast<int32_t>(swapBytes ? Swap(v) : v);
 }

@@ -475,6 +475,74 @@ TEST(BackingStore, WritableStoreReadsRecordsAheadAndSeesItsOwnWrites) {
   EXPECT_EQ(record(1024, 8), "PPPPXYZW");
 }
 
+// Scrambled runs, words and word runs read one after another, as an opened store's header and
+// records are: from the read-ahead window each gives what was written and moves the position
+// past it, in either byte order, read-only and inside a writable store's record; outside a
+// record the writable store reads the file.
+TEST(BackingStore, ScrambledRunsAndWordsReadInTurnGiveWhatWasWritten) {
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "other byte order" : "native byte order");
+    ScratchDir dir;
+    std::string name = dir / "turns.idx";
+    std::vector<std::string> runs;
+    std::vector<int32_t> words;
+    constexpr int32_t kStart = 8192 + 5;  // not on a word: the scrambler's key is taken by offset
+    MakeStore(name, [&](BackingStore& s) {
+      s.swapBytes = swapped;
+      s.orderMarker = swapped ? __builtin_bswap32(BackingStore::kOrderMarker) : BackingStore::kOrderMarker;
+      s.Save();
+      ASSERT_NE(s.scrambler, nullptr);
+      s.position = kStart;
+      for (int i = 0; i < 60; ++i) {
+        std::string run(static_cast<size_t>(1 + (i * 7) % 23), '\0');
+        for (size_t k = 0; k < run.size(); ++k) run[k] = static_cast<char>(i * 13 + k * 5);
+        std::string written = run;
+        s.StoreChars(written.data(), static_cast<int32_t>(written.size()), true, false);
+        runs.push_back(run);
+        words.push_back(static_cast<int32_t>(0x01020304u * static_cast<uint32_t>(i + 1)));
+        s.StoreInt(words.back());
+        int32_t pair[2] = {words.back() ^ 0x55, -i};
+        if (swapped)
+          for (int32_t& w : pair) w = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(w)));
+        s.StoreChars(pair, 8, false, false);
+      }
+    });
+    auto readAll = [&](BackingStore& s) {
+      s.position = kStart;
+      int32_t at = kStart;
+      for (size_t i = 0; i < runs.size(); ++i) {
+        std::string got(runs[i].size(), '\0');
+        ASSERT_EQ(s.RetrieveChars(got.data(), static_cast<int32_t>(got.size()), true), static_cast<int32_t>(got.size()));
+        EXPECT_EQ(got, runs[i]) << i;
+        EXPECT_EQ(s.RetrieveInt(), words[i]) << i;
+        int32_t pair[2] = {};
+        ASSERT_EQ(s.RetrieveIntSeq(pair, 8), 8);
+        EXPECT_EQ(pair[0], words[i] ^ 0x55) << i;
+        EXPECT_EQ(pair[1], -static_cast<int32_t>(i)) << i;
+        at += static_cast<int32_t>(runs[i].size()) + 12;
+        ASSERT_EQ(s.position, at);
+      }
+    };
+    {
+      OSFile f(name.c_str(), 0, 0);
+      BackingStore s(&f);
+      EXPECT_EQ(s.swapBytes, swapped);
+      readAll(s);
+    }
+    OSFile f(name.c_str(), 2, 0);
+    BackingStore s(&f);
+    {
+      BackingStore::RecordReading reading(s);
+      readAll(s);
+    }
+    // A word changed behind the store is seen by the next read outside a record.
+    s.position = kStart + static_cast<int32_t>(runs[0].size());
+    uint32_t changed = swapped ? __builtin_bswap32(0x0A0B0C0Du) : 0x0A0B0C0Du;
+    Patch(name, static_cast<size_t>(s.position), std::string(reinterpret_cast<const char*>(&changed), 4));
+    EXPECT_EQ(s.RetrieveInt(), 0x0A0B0C0D);
+  }
+}
+
 TEST(BackingStore, OffsetsPastTwoGigabytesRaise) {
   ScratchDir dir;
   std::string name = dir / "big.idx";

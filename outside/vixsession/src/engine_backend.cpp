@@ -23,6 +23,7 @@
 #include "corpus/nlpterm.h"
 #include "index/blddbaux.h"
 #include "index/ixcorpus.h"
+#include "index/ixdoc.h"
 #include "index/qrytimer.h"
 #include "index/querydb.h"
 #include "index/querywts.h"
@@ -44,8 +45,9 @@ namespace {
 constexpr int32_t kWorkingSet = 2500;
 
 std::string Lower(std::string_view s) {
-  std::string out;
-  for (char c : s) out += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return out;
 }
 
@@ -78,11 +80,15 @@ bool HoldsEngineDatabase(const std::string& linux) {
 
 // How long a reader waits for a commit or an unfinished one (PELLUCRANE_READ_WAIT seconds):
 // a writer stopped in its commit must not hold a search for ever.
+// Read once: every hold of a gate asks for it, a one-shot query about twenty times.
 int ReaderWaitMs() {
-  const char* v = getenv("PELLUCRANE_READ_WAIT");
-  if (!v || !*v) return 60 * 1000;
-  const long seconds = std::strtol(v, nullptr, 10);
-  return seconds <= 0 ? 0 : static_cast<int>(std::min(seconds, 24L * 3600) * 1000);
+  static const int ms = [] {
+    const char* v = getenv("PELLUCRANE_READ_WAIT");
+    if (!v || !*v) return 60 * 1000;
+    const long seconds = std::strtol(v, nullptr, 10);
+    return seconds <= 0 ? 0 : static_cast<int>(std::min(seconds, 24L * 3600) * 1000);
+  }();
+  return ms;
 }
 
 [[noreturn]] void RaiseStillUpdating(const std::string& folder, const char* what) {
@@ -165,6 +171,7 @@ class EngineDatabase : public SearchDatabase {
   // Under a hold, to open the box again after a commit: the gate as OpenCommitted takes it.
   CommitGate& HeldGate() { return gate_; }
   ~EngineDatabase() override {
+    lastDocument_.reset();
     query_.reset();
     corpus_.reset();
   }
@@ -183,6 +190,7 @@ class EngineDatabase : public SearchDatabase {
   // Before the box is opened again: the engine shares the files of a folder it has open, so the
   // box before must be let go of first. Until a new open succeeds it holds no document.
   void Close() {
+    lastDocument_.reset();
     query_.reset();
     corpus_.reset();
     tags_.clear();
@@ -195,6 +203,7 @@ class EngineDatabase : public SearchDatabase {
   // The same box opened again after a commit: the pages read before belong to the box before.
   void Replace(std::unique_ptr<DatabaseCorpus> corpus, uint64_t generation,
                std::shared_ptr<PrivateBuildDBPolicy> policy = nullptr) {
+    lastDocument_.reset();
     query_.reset();
     corpus_ = std::move(corpus);
     if (policy) policy_ = std::move(policy);
@@ -212,8 +221,15 @@ class EngineDatabase : public SearchDatabase {
       for (int32_t i = 0; const char* n = names->NameAt(i, &tag); ++i)
         if (tag >= 0 && tag < 256 && !first[tag]) first[tag] = n;
     }
+    // In name order, the lowest tag kept where two names differ only in case.
     for (int32_t tag = 0; tag < 256; ++tag)
-      if (first[tag] && *first[tag]) tags_.emplace(Lower(first[tag]), tag);
+      if (first[tag] && *first[tag]) tags_.push_back({Lower(first[tag]), tag});
+    std::sort(tags_.begin(), tags_.end(), [](const Tag& a, const Tag& b) {
+      const int c = a.name.compare(b.name);
+      return c != 0 ? c < 0 : a.tag < b.tag;
+    });
+    tags_.erase(std::unique(tags_.begin(), tags_.end(), [](const Tag& a, const Tag& b) { return a.name == b.name; }),
+                tags_.end());
   }
 
   std::string Name() const override { return name_; }
@@ -318,15 +334,31 @@ class EngineDatabase : public SearchDatabase {
     return n == "file" || n == "url" || n == "path" || n == "filename" || n == "protocol" || n == "host";
   }
   std::string FieldText(int32_t doc, const std::string& lower) const {
-    auto it = tags_.find(lower);
-    if (it == tags_.end()) return {};
+    auto it = std::lower_bound(tags_.begin(), tags_.end(), lower,
+                               [](const Tag& t, const std::string& name) { return t.name < name; });
+    if (it == tags_.end() || it->name != lower) return {};
     try {
+      IndexedDocument* d = DocumentNow(doc);
+      if (!d) return {};
       TxBuffer text(256, SystemAllocator::Instance());
-      if (corpus_->GetFieldText(doc, it->second, &text, " ") <= 0) return {};
+      if (d->GetFieldText(it->tag, &text, " ") <= 0) return {};
       return Trim(Take(text));
     } catch (const Exception&) {
       return {};
     }
+  }
+
+  // Under a hold: the document as the corpus reads it, kept for the reads of its other fields (a
+  // hit's row reads its title and its file; each read of the document takes its record and
+  // values again). The box holds still while it is open: a commit opens it again.
+  IndexedDocument* DocumentNow(int32_t doc) const {
+    if (!lastDocument_ || lastNumber_ != doc) {
+      lastDocument_.reset();
+      lastDocument_.reset(corpus_->GetIndexedDocument(doc));
+      // Without a gate nothing holds the box still between two reads.
+      lastNumber_ = held_ ? doc : -1;
+    }
+    return lastDocument_.get();
   }
 
   std::string name_;
@@ -339,7 +371,14 @@ class EngineDatabase : public SearchDatabase {
   std::shared_ptr<PrivateBuildDBPolicy> policy_;  // its supports serve the corpus: goes last
   std::unique_ptr<DatabaseCorpus> corpus_;
   std::unique_ptr<CorpusQueryDatabase> query_;
-  std::map<std::string, int32_t> tags_;
+  // Each field's lower-case name and tag, sorted by name: looked up by every field read.
+  struct Tag {
+    std::string name;
+    int32_t tag;
+  };
+  std::vector<Tag> tags_;
+  mutable std::unique_ptr<IndexedDocument> lastDocument_;  // goes before corpus_
+  mutable int32_t lastNumber_ = -1;
   mutable CommitGate gate_;
   mutable std::recursive_mutex holding_;
   mutable int depth_ = 0;     // holds alive, under holding_

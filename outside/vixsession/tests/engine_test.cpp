@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pel/testing.h"
@@ -134,4 +135,59 @@ TEST_F(EngineBox, ACommitBetweenTwoFieldReadsOfAHitIsSeenByTheSecond) {
   const std::vector<vix::Hit> after = backend->Search(*db, backend->QueryTerms("rain"));
   ASSERT_EQ(after.size(), 3u);
   for (const vix::Hit& h : after) EXPECT_FALSE(db->Field(h.doc, "file").empty());
+}
+
+// A hit's fields read in any order, across documents, are what a database opened afresh for
+// each read answers; a box built again (the same document numbers for other texts) answers from
+// its own documents.
+TEST_F(EngineBox, FieldsReadInAnyOrderAreTheirDocumentsOwnAlsoAfterTheBoxIsBuiltAgain) {
+  WriteFile(docs_ + "/a.txt", "weather\nrain and sunshine over the hills\n");
+  WriteFile(docs_ + "/b.txt", "harbour\nrain in the harbour\n");
+  Build("build");
+  auto backend = vix::MakeEngineBackend(vix::Language::kJapanese);
+  std::string error;
+  std::shared_ptr<vix::SearchDatabase> db = backend->Open(pel::win32::FromLinuxPath(box_), &error);
+  ASSERT_TRUE(db) << error;
+  auto fresh = [&](int32_t doc, const char* field) {
+    auto other = vix::MakeEngineBackend(vix::Language::kJapanese);
+    std::string why;
+    std::shared_ptr<vix::SearchDatabase> alone = other->Open(pel::win32::FromLinuxPath(box_), &why);
+    EXPECT_TRUE(alone) << why;
+    return alone ? alone->Field(doc, field) : std::string();
+  };
+  auto docsOf = [&](const std::string& word) {
+    std::vector<int32_t> docs;
+    for (const vix::Hit& h : backend->Search(*db, backend->QueryTerms(word))) docs.push_back(h.doc);
+    std::sort(docs.begin(), docs.end());
+    return docs;
+  };
+  std::vector<int32_t> docs = docsOf("rain");
+  ASSERT_EQ(docs.size(), 2u);
+  const int32_t a = docs[0], b = docs[1];
+  const std::pair<int32_t, const char*> reads[] = {{a, "title"}, {b, "file"},  {a, "file"},     {b, "title"},
+                                                   {b, "title"}, {a, "title"}, {a + b + 7, "title"}, {a, "protocol"},
+                                                   {b, "body"},  {b, "file"}};
+  std::vector<std::string> before;
+  for (const auto& [doc, field] : reads) {
+    SCOPED_TRACE(std::to_string(doc) + " " + field);
+    before.push_back(db->Field(doc, field));
+    EXPECT_EQ(before.back(), fresh(doc, field));
+  }
+  EXPECT_NE(before[0], before[3]);  // two documents' titles
+  EXPECT_EQ(before[6], "");         // no such document
+  // Built again with other texts: the same numbers name other documents. Read back from the
+  // last read on, so that the first reads ask for the document read just before.
+  WriteFile(docs_ + "/a.txt", "storm\nrain and wind over the hills\n");
+  WriteFile(docs_ + "/b.txt", "quay\nrain on the quay\n");
+  Build("build");
+  ASSERT_EQ(docsOf("rain"), docs);
+  for (size_t i = std::size(reads); i-- > 0;) {
+    const auto& [doc, field] = reads[i];
+    SCOPED_TRACE(std::to_string(doc) + " " + field + " after");
+    const std::string now = db->Field(doc, field);
+    EXPECT_EQ(now, fresh(doc, field));
+    if (std::string(field) == "title" && !before[i].empty()) {
+      EXPECT_NE(now, before[i]);
+    }
+  }
 }

@@ -85,6 +85,10 @@ class ORV_API DBInfo : public FieldMap, public EltRangeSupport {
   int AddDocument(DocumentInfoSource* source);
   // 1 when the document is live; a freed one still copies its record out.
   int GetDocumentInfo(int32_t index, DocumentRecord* record);
+  // The records from index to the end of its page (at most to the highest index): their count
+  // in *count, or null when there are none (past the highest, or a page never written). Good
+  // until the next read; a walk over all records reads each page once.
+  const DocumentRecord* RecordsFrom(int32_t index, int32_t* count);
   // GetDocumentInfo's answer without the record. Read-only, each record page is read once and
   // kept as bits: a query asks for every hit, in score order across the pages.
   int IsLive(int32_t index) {

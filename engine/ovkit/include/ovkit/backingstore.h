@@ -124,6 +124,10 @@ class ORV_API BackingStore {
   [[noreturn]] void RaiseDamaged(const char* what) const;
   // A short run at the position from the read-ahead window; false when the window cannot give it.
   bool RetrieveAhead(void* buffer, int32_t count);
+  // The run from the window as it stands (no refill), the position moved past it; false when
+  // RetrieveAhead would have to read the file or refuse.
+  bool TakeAhead(void* buffer, int32_t count);
+  static constexpr int32_t kAheadWindow = 4096;
   // A page from the mapping of a file opened for reading only; false when the page is to be read
   // (a store written or in a log, a file too small, a page past what was mapped, a file cut short).
   bool RetrieveMapped(int32_t offset, void* buffer);
