@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -469,13 +470,14 @@ std::optional<std::string> detail::ToLinuxPathAsNamed(std::string_view path) { r
 
 namespace {
 
-// A Linux-form path of plain ASCII names ("/tmp/box/source.dbi") maps to itself: no name to
-// convert, no "." or ".." to settle, no drive. Most paths the engine opens are such.
+// A Linux-form path of plain ASCII names ("/tmp/box/source.dbi", "/tmp/box\\source.dbi") maps
+// to itself with its separators as slashes: no name to convert, no "." or ".." to settle, no
+// drive. Most paths the engine opens are such.
 bool PlainLinuxPath(std::string_view p) {
   if (p.size() < 2 || p[0] != '/') return false;
   size_t start = 1;
   for (size_t i = 1; i <= p.size(); ++i) {
-    if (i == p.size() || p[i] == '/') {
+    if (i == p.size() || p[i] == '/' || p[i] == '\\') {
       std::string_view name = p.substr(start, i - start);
       if (name.empty() || name == "." || name == "..") return false;
       start = i + 1;
@@ -499,6 +501,7 @@ std::optional<std::string> detail::MapPath(std::string_view path, struct stat* s
   bool fullMissing = false;
   if (PlainLinuxPath(path)) {
     std::string full(path);
+    std::replace(full.begin(), full.end(), '\\', '/');
     if (!look) return full;
     struct stat st;
     if (lstat(full.c_str(), &st) == 0) {

@@ -28,6 +28,8 @@ TEST_F(PathTest, MapsDrivesSeparatorsAndDots) {
       {"/srv/name. ", "/srv/name. "},  // Linux paths keep their names
       {"/srv/./x/../y", "/srv/y"},
       {"/srv//x/", "/srv/x"},
+      {"/srv\\a\\b.txt", "/srv/a/b.txt"},
+      {"/srv\\a\\", "/srv/a"},
       {"/srv/a-b_c.d+e~f,g=h@i%j#k", "/srv/a-b_c.d+e~f,g=h@i%j#k"},
   };
   for (const auto& c : cases) {
@@ -171,6 +173,7 @@ TEST_F(PathTest, ResolvesEachNameWithoutCaseWhenTheExactNameIsMissing) {
   EXPECT_EQ(ToLinuxPath(Disk("DATA/sub/file.txt")), Disk("Data/Sub/File.TXT"));
   EXPECT_EQ(ToLinuxPath(Disk("Data/Sub/FILE.txt")), Disk("Data/Sub/File.TXT"));
   EXPECT_EQ(ToLinuxPath(Disk("data/new.txt")), Disk("Data/new.txt"));
+  EXPECT_EQ(ToLinuxPath(Disk("Data") + "\\SUB\\file.txt"), Disk("Data/Sub/File.TXT"));
   EXPECT_EQ(ToLinuxPath(Disk("Data/Sub/File.TXT")), Disk("Data/Sub/File.TXT"));
 
   // With both spellings present the exact one wins.
