@@ -223,14 +223,27 @@ bool BackingStore::MapFile() {
 }
 
 bool BackingStore::RetrieveMapped(int32_t offset, void* buffer) {
-  if (!MapFile() || static_cast<int64_t>(offset) + pageSize > mapping_->Length()) return false;
+  return MapFile() && CopyMapped(offset, buffer, pageSize);
+}
+
+bool BackingStore::CopyMapped(int64_t offset, void* buffer, int32_t count) {
+  if (offset + count > mapping_->Length()) return false;
   // A cut mapping whose pages are still held in place stays mapped (its copy would unmap it).
   if (handedInPlace_) {
     if (mapping_->Cut()) return false;
-    std::memcpy(buffer, mapping_->At(offset), static_cast<size_t>(pageSize));
+    std::memcpy(buffer, mapping_->At(offset), static_cast<size_t>(count));
     return !mapping_->Cut();
   }
-  return mapping_->Copy(buffer, offset, pageSize);
+  return mapping_->Copy(buffer, offset, count);
+}
+
+bool BackingStore::RetrieveFromMapping(void* buffer, int32_t count) {
+  if (count <= 0 || log || !mapping_ || !mapping_->Mapped() || file->AccessMode() != 0 ||
+      file->Descriptor() != mapDescriptor_ || file->Openings() != mapOpenings_)
+    return false;
+  if (!CopyMapped(position, buffer, count)) return false;
+  aheadNext_ = -1;
+  return true;
 }
 
 const char* BackingStore::PageInPlace(int32_t offset, int32_t pageMode) {
@@ -442,7 +455,7 @@ int32_t BackingStore::RetrieveChars(void* buffer, int32_t count, bool unscramble
 }
 
 int32_t BackingStore::RetrieveFileChars(void* buffer, int32_t count) {
-  if (RetrieveAhead(buffer, count)) return count;
+  if (RetrieveFromMapping(buffer, count) || RetrieveAhead(buffer, count)) return count;
   aheadNext_ = -1;
   if (filePointer != position) filePointer = file->Seek(position, 0);
   int32_t got = ReadAll(file, buffer, count, "Failure reading file");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -432,6 +433,59 @@ TEST(BackingStore, ReadOnlyRunsGiveTheFilesBytesAndSeeChangesWhenReadAgain) {
   EXPECT_EQ(std::string(tail, 4), file.substr(11020, 4));
   EXPECT_EQ(s.RetrieveChars(tail, 4, false), 0);
   EXPECT_THROW(s.RetrieveInt(), FileException);
+}
+
+// Once a page read has mapped a store opened for reading, its runs come from the mapping: the
+// file's bytes, a change by another writer seen when read again, a run past the mapped pages (in
+// what the file grew by since) read from the file. A file cut short under the mapping reads as
+// its pages do: zeros past the new end within the system's last page, and from a page wholly
+// past it on the store goes back to reads of the file, which end at the new end.
+TEST(BackingStore, RunsOfAMappedStoreAreTheFilesBytesWhateverTheFileDoes) {
+  ScratchDir dir;
+  std::string name = dir / "mapped.idx";
+  std::string pattern;
+  constexpr int32_t kPages = 9;  // mapped: at least 64 KB of whole pages
+  for (int i = 0; i < (kPages - 1) * 8192 + 5000; ++i) pattern += static_cast<char>(i * 7 + i / 251);
+  MakeStore(name, [&](BackingStore& s) {
+    s.position = 8192;
+    s.StoreChars(pattern.data(), static_cast<int32_t>(pattern.size()), false, false);
+  });
+  OSFile f(name.c_str(), 0, 0);
+  BackingStore s(&f);
+  std::vector<char> page(8192);
+  s.RetrievePage(8192, page.data(), BackingStore::kRawPage);
+  ASSERT_TRUE(s.PagesMapped());
+  auto run = [&s](int32_t at, int32_t size) {
+    std::string out(static_cast<size_t>(size), '\0');
+    s.position = at;
+    out.resize(static_cast<size_t>(s.RetrieveChars(out.data(), size, false)));
+    return out;
+  };
+  std::string file = ReadFile(name);
+  ASSERT_EQ(file.size(), kPages * 8192u + 5000u);
+  // Inside the mapping, across its end (the last part page is not mapped) and past it.
+  for (auto [at, size] : {std::pair{8192, 4}, {9000, 3000}, {kPages * 8192 - 10, 20}, {kPages * 8192 + 100, 8}, {100, 16}})
+    EXPECT_EQ(run(at, size), file.substr(static_cast<size_t>(at), static_cast<size_t>(size))) << at;
+  Patch(name, 20000, "WXYZ");
+  EXPECT_EQ(run(20000, 4), "WXYZ");
+  // Grown by another writer: the new bytes lie past the mapping and are read.
+  {
+    std::string grown = ReadFile(name) + std::string(9000, 'g');
+    WriteFile(name, grown);
+  }
+  EXPECT_EQ(run(kPages * 8192 + 5000, 10), std::string(10, 'g'));
+  // Cut under the mapping.
+  const int32_t end = 2 * 8192 + 10;
+  const int32_t system = static_cast<int32_t>(sysconf(_SC_PAGESIZE));
+  const int32_t pastLastPage = (end + system - 1) / system * system;
+  ASSERT_LT(pastLastPage + 8, kPages * 8192);
+  ASSERT_EQ(truncate(name.c_str(), end), 0);
+  file = ReadFile(name);
+  EXPECT_EQ(run(end - 10, 20), file.substr(static_cast<size_t>(end - 10)) + std::string(10, '\0'));
+  EXPECT_EQ(run(pastLastPage, 8), "");
+  EXPECT_FALSE(s.PagesMapped());
+  EXPECT_EQ(run(8192 + 16, 8), file.substr(8192 + 16, 8));
+  EXPECT_EQ(run(end - 4, 8), file.substr(static_cast<size_t>(end - 4)));
 }
 
 // A store open for writing reads its header and an owner's record through the window too; what

@@ -196,6 +196,7 @@ class EngineDatabase : public SearchDatabase {
     tags_.clear();
     generation_ = ~uint64_t{0};
     settledAt_ = ~uint64_t{0};
+    ForgetRow();
     searched_.clear();
     searchedGeneration_ = ~uint64_t{0};
   }
@@ -210,6 +211,7 @@ class EngineDatabase : public SearchDatabase {
     query_ = std::make_unique<CorpusQueryDatabase>(corpus_.get());
     generation_ = generation;
     settledAt_ = ~uint64_t{0};
+    ForgetRow();
     searched_.clear();
     searchedGeneration_ = ~uint64_t{0};
     tags_.clear();
@@ -263,9 +265,23 @@ class EngineDatabase : public SearchDatabase {
     }
     return {};
   }
+  // A hit's row, its title and its file, is read under one hold, from one commit: the row's
+  // second field is answered from it (a commit since is seen by the next document read), so a
+  // row costs one lock and one look at the gate, and the lock is never kept for a client.
   std::string Field(int32_t doc, std::string_view name) const override {
+    const std::string f = Lower(name);
+    const bool inRow = f == "title" || f == "file";
+    if (inRow) {
+      std::lock_guard<std::mutex> guard(rowLock_);
+      if (row_.doc == doc && row_.generation == generation_ && corpus_) return f == "title" ? row_.title : row_.file;
+    }
     Hold hold = Reading();
-    return FieldNow(doc, name);
+    if (!inRow) return FieldNow(doc, f);
+    Row row{doc, generation_, FieldNow(doc, "title"), FieldNow(doc, "file")};
+    std::string asked = f == "title" ? row.title : row.file;
+    std::lock_guard<std::mutex> guard(rowLock_);
+    row_ = std::move(row);
+    return asked;
   }
 
   // A live record, wherever it lies: deletions leave holes below the highest number.
@@ -292,6 +308,7 @@ class EngineDatabase : public SearchDatabase {
 
   // Under the search's hold: the live documents it hands out, in its order.
   void NoteSearched(std::vector<int32_t> docs) const {
+    ForgetRow();  // the rows read after it are its hits'
     searched_ = std::move(docs);
     searchedGeneration_ = generation_;
   }
@@ -303,6 +320,10 @@ class EngineDatabase : public SearchDatabase {
   void Let() const {
     if (--depth_ == 0) gate_.Unlock();
     holding_.unlock();
+  }
+  void ForgetRow() const {
+    std::lock_guard<std::mutex> guard(rowLock_);
+    row_ = Row{};
   }
   bool HoldsNow(int32_t doc) const { return corpus_ && doc >= 0 && corpus_->IsDocumentValid(doc); }
   std::string FieldNow(int32_t doc, std::string_view name) const {
@@ -379,6 +400,13 @@ class EngineDatabase : public SearchDatabase {
   std::vector<Tag> tags_;
   mutable std::unique_ptr<IndexedDocument> lastDocument_;  // goes before corpus_
   mutable int32_t lastNumber_ = -1;
+  struct Row {
+    int32_t doc = -1;
+    uint64_t generation = ~uint64_t{0};
+    std::string title, file;
+  };
+  mutable Row row_;  // the last row read (see Field)
+  mutable std::mutex rowLock_;
   mutable CommitGate gate_;
   mutable std::recursive_mutex holding_;
   mutable int depth_ = 0;     // holds alive, under holding_

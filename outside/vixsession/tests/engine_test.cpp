@@ -109,10 +109,11 @@ TEST_F(EngineBox, AnUnfinishedCommitIsSettledBeforeTheOpenAndLaterCommitsAreSeen
   EXPECT_EQ(fog, (std::vector<std::string>{"b.txt", "c.txt"}));
 }
 
-// Each field of a hit is read from the commit its search saw: a commit between two reads of one
-// hit's fields is seen by the second. The search's own hits are live in the state it searched;
+// Each field of a hit is read from the commit its search saw. A hit's row (its title and file)
+// comes from one commit: a commit after its first field is seen by the next document's read,
+// never between the row's two fields. The search's own hits are live in the state it searched;
 // any other question of liveness after the commit is refused as well.
-TEST_F(EngineBox, ACommitBetweenTwoFieldReadsOfAHitIsSeenByTheSecond) {
+TEST_F(EngineBox, ACommitBetweenFieldReadsIsSeenByTheNextDocumentsRead) {
   WriteFile(docs_ + "/a.txt", "weather\nrain and sunshine over the hills\n");
   WriteFile(docs_ + "/b.txt", "harbour\nrain in the harbour\n");
   Build("build");
@@ -125,10 +126,23 @@ TEST_F(EngineBox, ACommitBetweenTwoFieldReadsOfAHitIsSeenByTheSecond) {
   std::vector<int32_t> docs;
   for (const vix::Hit& h : hits) docs.push_back(h.doc);
   EXPECT_EQ(db->HoldsEach(docs), std::vector<bool>(2, true));
-  EXPECT_FALSE(db->Field(hits[0].doc, "title").empty());
+  const std::string title1 = db->Field(hits[1].doc, "title");
+  const std::string file1 = db->Field(hits[1].doc, "file");
+  const std::string title0 = db->Field(hits[0].doc, "title");
+  ASSERT_NE(title0, title1);
+  // The update gives both files each other's text: the row's file must still be the one of its
+  // title, the box's other file than the second hit's.
+  WriteFile(docs_ + "/a.txt", "harbour\nrain in the harbour\n");
+  WriteFile(docs_ + "/b.txt", "weather\nrain and sunshine over the hills\n");
   WriteFile(docs_ + "/c.txt", "garden\nrain on the roses\n");
   Build("update");
-  EXPECT_THROW(db->Field(hits[0].doc, "file"), vix::BoxChanged);
+  const std::string file0 = db->Field(hits[0].doc, "file");
+  const std::string name0 = file0.substr(file0.find_last_of("/\\") + 1);
+  EXPECT_TRUE(name0 == "a.txt" || name0 == "b.txt") << file0;
+  EXPECT_NE(file0, file1);
+  EXPECT_EQ(db->Field(hits[0].doc, "title"), title0);
+  EXPECT_THROW(db->Field(hits[1].doc, "title"), vix::BoxChanged);
+  EXPECT_THROW(db->Field(hits[0].doc, "author"), vix::BoxChanged);
   EXPECT_THROW(db->Text(hits[1].doc), vix::BoxChanged);
   EXPECT_THROW(db->HoldsEach(docs), vix::BoxChanged);
   // A search after the commit answers from the box after, and its hits read again.

@@ -132,13 +132,10 @@ int OpenWith(const char* filename, int oflag, int shflag, int pmode) {
     req.disposition = OPEN_EXISTING;
   if (req.disposition == TRUNCATE_EXISTING && !req.write) return FailErrno(EINVAL);
   req.readOnlyNew = create && !(pmode & _S_IWRITE);
-  auto lx = ToLinuxPath(filename);
-  if (!lx) return FailLastError();
-  req.linuxPath = *lx;
   auto entry = std::make_shared<CrtFile>();
   bool existed;
-  if (DWORD e = OpenFileObject(req, &entry->file, &existed)) return FailErrno(ErrnoFor(e));
-  if (oflag & _O_TEMPORARY) entry->file->deleteOnClose = *lx;
+  if (DWORD e = OpenFileObjectAt(filename, &req, &entry->file, &existed)) return FailErrno(ErrnoFor(e));
+  if (oflag & _O_TEMPORARY) entry->file->deleteOnClose = req.linuxPath;
   entry->text = oflag & _O_TEXT;
   entry->append = oflag & _O_APPEND;
   int fd = entry->file->fd;

@@ -219,6 +219,20 @@ DWORD OpenFileObject(const OpenRequest& req, std::shared_ptr<FileObject>* out, b
   return ERROR_SHARING_VIOLATION;
 }
 
+DWORD OpenFileObjectAt(const char* systemPath, OpenRequest* req, std::shared_ptr<FileObject>* out, bool* existed) {
+  const bool mustExist = req->disposition == OPEN_EXISTING || req->disposition == TRUNCATE_EXISTING;
+  auto named = mustExist ? ToLinuxPathAsNamed(systemPath) : ToLinuxPath(systemPath);
+  if (!named) return GetLastError();
+  req->linuxPath = std::move(*named);
+  DWORD e = OpenFileObject(*req, out, existed);
+  if (!mustExist || (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND)) return e;
+  auto found = ToLinuxPath(systemPath);
+  if (!found) return GetLastError();
+  if (*found == req->linuxPath) return e;
+  req->linuxPath = std::move(*found);
+  return OpenFileObject(*req, out, existed);
+}
+
 bool WriteAllAt(int fd, const char* data, size_t size, int64_t offset, size_t* written) {
   if (FaultedWrite(fd, size, written)) return false;
   size_t done = 0;
@@ -385,16 +399,17 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  auto lx = MapArgument(lpFileName);
-  if (!lx) return INVALID_HANDLE_VALUE;
-  req.linuxPath = *lx;
+  if (!lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
   std::shared_ptr<FileObject> file;
   bool existed = false;
-  if (DWORD e = OpenFileObject(req, &file, &existed)) {
+  if (DWORD e = OpenFileObjectAt(lpFileName, &req, &file, &existed)) {
     SetLastError(e);
     return INVALID_HANDLE_VALUE;
   }
-  if (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) file->deleteOnClose = *lx;
+  if (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) file->deleteOnClose = req.linuxPath;
   HANDLE h = InsertHandle(file);
   if (!h) return INVALID_HANDLE_VALUE;
   bool report = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);

@@ -56,6 +56,11 @@ struct OpenRequest {
 // Opens or creates the file with Windows' rules for dispositions, read-only files and share
 // modes. On success *existed tells whether the file was there before.
 DWORD OpenFileObject(const OpenRequest& request, std::shared_ptr<FileObject>* out, bool* existed);
+// The same for a path in the system's form, mapped into request->linuxPath (the Win32 error of
+// the mapping when it fails). A file that must exist is opened at the path as written first:
+// the look that finds a name in another case is made only when that names nothing.
+DWORD OpenFileObjectAt(const char* systemPath, OpenRequest* request, std::shared_ptr<FileObject>* out,
+                       bool* existed);
 
 // Writes all bytes (terminal output converted to UTF-8); returns false with errno set.
 bool WriteAll(FileObject& file, const char* data, size_t size, size_t* written);

@@ -46,6 +46,11 @@ std::optional<std::string> MapArgument(LPCSTR path);
 std::optional<std::string> MapArgument(LPCSTR path, struct stat* seen, bool* looked);
 // ToLinuxPath; `seen` (may be null) as for MapArgument, st_nlink left alone when not seen.
 std::optional<std::string> ToLinuxPathSeen(std::string_view path, struct stat* seen);
+// The Linux path that names the entry when it exists as written (every name in its case), found
+// without a look: an open of an existing file tries it first and maps the path with
+// ToLinuxPath only when it names nothing. Errors as ToLinuxPath's, with the last error set.
+std::optional<std::string> ToLinuxPathAsNamed(std::string_view path);
+std::optional<std::string> MapPath(std::string_view path, struct stat* seen, bool look);
 
 // Read-only in the Windows sense: no write bit at all.
 inline bool IsReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }

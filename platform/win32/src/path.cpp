@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -272,12 +273,13 @@ std::optional<std::string> FindNameNoCase(const std::string& folder, const std::
 
 // `seen`, when given, receives the lstat of the path when it names an entry exactly as written.
 std::string ResolveCase(const std::string& base, const std::vector<std::string>& cpNames,
-                        const std::vector<std::string>& lxNames, struct stat* seen = nullptr) {
+                        const std::vector<std::string>& lxNames, struct stat* seen = nullptr,
+                        bool fullMissing = false) {
   if (lxNames.empty()) return base.empty() ? "/" : base;
   std::string full = base;
   for (const auto& n : lxNames) full.append("/").append(n);
   struct stat st;
-  if (lstat(full.c_str(), &st) == 0) {
+  if (!fullMissing && lstat(full.c_str(), &st) == 0) {
     if (seen) *seen = st;
     return full;
   }
@@ -461,9 +463,52 @@ std::optional<std::string> MapArgument(LPCSTR path, struct stat* seen, bool* loo
 std::optional<std::string> ToLinuxPath(std::string_view path) { return detail::ToLinuxPathSeen(path, nullptr); }
 
 std::optional<std::string> detail::ToLinuxPathSeen(std::string_view path, struct stat* seen) {
+  return MapPath(path, seen, true);
+}
+
+std::optional<std::string> detail::ToLinuxPathAsNamed(std::string_view path) { return MapPath(path, nullptr, false); }
+
+namespace {
+
+// A Linux-form path of plain ASCII names ("/tmp/box/source.dbi", "/tmp/box\\source.dbi") maps
+// to itself with its separators as slashes: no name to convert, no "." or ".." to settle, no
+// drive. Most paths the engine opens are such.
+bool PlainLinuxPath(std::string_view p) {
+  if (p.size() < 2 || p[0] != '/') return false;
+  size_t start = 1;
+  for (size_t i = 1; i <= p.size(); ++i) {
+    if (i == p.size() || p[i] == '/' || p[i] == '\\') {
+      std::string_view name = p.substr(start, i - start);
+      if (name.empty() || name == "." || name == "..") return false;
+      start = i + 1;
+      continue;
+    }
+    const char c = p[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+          c == '-' || c == '+' || c == '~' || c == ',' || c == '=' || c == '@' || c == '%' || c == '#'))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> detail::MapPath(std::string_view path, struct stat* seen, bool look) {
   if (path.size() >= MAX_PATH) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return std::nullopt;
+  }
+  bool fullMissing = false;
+  if (PlainLinuxPath(path)) {
+    std::string full(path);
+    std::replace(full.begin(), full.end(), '\\', '/');
+    if (!look) return full;
+    struct stat st;
+    if (lstat(full.c_str(), &st) == 0) {
+      if (seen) *seen = st;
+      return full;
+    }
+    fullMissing = true;  // the names are looked up without case below
   }
   std::string_view checked = path;
   if (checked.size() >= 4 && checked.substr(0, 4) == "\\\\?\\") checked.remove_prefix(4);
@@ -500,7 +545,10 @@ std::optional<std::string> detail::ToLinuxPathSeen(std::string_view path, struct
     }
     lxNames.push_back(std::move(*lx));
   }
-  return ResolveCase(base, parsed->names, lxNames, seen);
+  if (look) return ResolveCase(base, parsed->names, lxNames, seen, fullMissing);
+  if (lxNames.empty()) return base.empty() ? "/" : base;
+  for (const auto& n : lxNames) base.append("/").append(n);
+  return base;
 }
 
 std::string FromLinuxPath(std::string_view linuxPath) {

@@ -104,6 +104,25 @@ LONG PrepareFile(const std::string& path) {
   return rc;
 }
 
+// Run as root, SQLite gives the log and index files it opens the database's owner and group at
+// every open, which writes their inodes even when nothing is read but a value. The change is
+// made only where it changes something (a file made by another process's owner or group).
+int ChangeOwnerIfOther(int fd, uid_t uid, gid_t gid) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_uid == uid && st.st_gid == gid) return 0;
+  return fchown(fd, uid, gid);
+}
+
+// Before SQLite's first file in the process.
+void KeepOwnersThatAreRight() {
+  static const bool done = [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall &&
+           vfs->xSetSystemCall(vfs, "fchown", reinterpret_cast<sqlite3_syscall_ptr>(&ChangeOwnerIfOther)) == SQLITE_OK;
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 std::string FoldName(std::string_view name) {
@@ -266,6 +285,7 @@ LONG Store::Open() {
   // read. Set before SQLite's first use in the process, or it keeps its default.
   static const bool lazyCache = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
   (void)lazyCache;
+  KeepOwnersThatAreRight();
   int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) return MapError(rc);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);

@@ -108,18 +108,21 @@ int OpenLockFile(const std::string& path) {
   return fd;
 }
 
-// Descriptions of device lock files kept open for later claims. A claim needs a description
-// of its own (the locks of one description are one owner's, so two handles sharing one would
-// merge their claims), but it need not open the file anew: a released claim unlocks its region
-// and leaves its description here. A child made by fork shares its parent's descriptions, so
-// it keeps none of them.
-struct KeptLockFile {
+// Descriptions of device lock files kept open for the claims of this process. The locks of
+// one description are one owner's, so two claims on one file need two descriptions (on one they
+// would merge, and the release of one would take the other with it); claims on different files
+// lock different regions and share one. A description is opened for a claim only when each one
+// kept already carries a claim on the same file; a released claim unlocks its region and leaves
+// the description for the next. A child made by fork shares its parent's descriptions: it keeps
+// none of them, and the claims it inherited let go of nothing (its copies are closed at the fork).
+struct SharedLockFile {
   std::string path;
   int fd;
+  std::vector<off_t> claimed;  // the regions this process's claims hold on it
 };
-constexpr size_t kKeptLockFiles = 8;
+constexpr size_t kIdleLockFiles = 4;
 std::mutex g_keptLock;
-std::vector<KeptLockFile>* g_kept = nullptr;  // never destroyed: claims are released at exit
+std::vector<SharedLockFile>* g_kept = nullptr;  // never destroyed: claims are released at exit
 std::atomic<unsigned> g_forks{0};
 
 void LockKept() { g_keptLock.lock(); }
@@ -127,46 +130,57 @@ void UnlockKept() { g_keptLock.unlock(); }
 void ForgetKeptInChild() {
   g_forks.fetch_add(1, std::memory_order_relaxed);
   if (g_kept) {
-    for (const KeptLockFile& k : *g_kept) close(k.fd);
+    for (const SharedLockFile& k : *g_kept) close(k.fd);
     g_kept->clear();
   }
   g_keptLock.unlock();
 }
 [[maybe_unused]] const int g_keptForkHook = pthread_atfork(LockKept, UnlockKept, ForgetKeptInChild);
 
-// A description of a device's lock file holding no lock: a kept one, else opened.
-int TakeLockFile(const std::string& path) {
+// A description of a device's lock file with no claim of this process on the region at `base`:
+// a kept one, else opened (and kept). The description stays the pool's: the claim gives it back.
+int TakeLockFile(const std::string& path, off_t base) {
   {
     std::lock_guard<std::mutex> guard(g_keptLock);
-    if (g_kept) {
-      for (size_t i = g_kept->size(); i-- > 0;) {
-        if ((*g_kept)[i].path != path) continue;
-        int fd = (*g_kept)[i].fd;
-        g_kept->erase(g_kept->begin() + static_cast<std::ptrdiff_t>(i));
-        return fd;
-      }
+    if (!g_kept) g_kept = new std::vector<SharedLockFile>;
+    for (SharedLockFile& k : *g_kept) {
+      if (k.path != path || std::find(k.claimed.begin(), k.claimed.end(), base) != k.claimed.end()) continue;
+      k.claimed.push_back(base);
+      return k.fd;
     }
   }
-  return OpenLockFile(path);
+  int fd = OpenLockFile(path);
+  if (fd < 0) return fd;
+  std::lock_guard<std::mutex> guard(g_keptLock);
+  g_kept->push_back({path, fd, {base}});
+  return fd;
 }
 
-// Lets go of every lock of the region at `base` and keeps the description for another claim
-// (closed when it cannot be unlocked or enough are kept).
-void GiveLockFile(int fd, std::string path, off_t base) {
-  {
-    std::lock_guard<std::mutex> guard(g_keptLock);
-    if (!g_kept) g_kept = new std::vector<KeptLockFile>;
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = base;
-    fl.l_len = kRegion;
-    if (g_kept->size() < kKeptLockFiles && fcntl(fd, F_OFD_SETLK, &fl) == 0) {
-      g_kept->push_back({std::move(path), fd});
-      return;
-    }
+// Lets go of every lock of the region at `base` on a description TakeLockFile gave. One left
+// without claims is closed when enough others are idle, or when its region could not be
+// unlocked (closing drops the locks), unless other claims still stand on it.
+void GiveLockFile(int fd, off_t base) {
+  std::lock_guard<std::mutex> guard(g_keptLock);
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = base;
+  fl.l_len = kRegion;
+  const bool unlocked = fcntl(fd, F_OFD_SETLK, &fl) == 0;
+  auto it = g_kept ? std::find_if(g_kept->begin(), g_kept->end(), [fd](const SharedLockFile& k) { return k.fd == fd; })
+                   : std::vector<SharedLockFile>::iterator{};
+  if (!g_kept || it == g_kept->end()) {
+    close(fd);
+    return;
   }
+  auto at = std::find(it->claimed.begin(), it->claimed.end(), base);
+  if (at != it->claimed.end()) it->claimed.erase(at);
+  if (!it->claimed.empty()) return;
+  const size_t idle = static_cast<size_t>(
+      std::count_if(g_kept->begin(), g_kept->end(), [](const SharedLockFile& k) { return k.claimed.empty(); }));
+  if (unlocked && idle <= kIdleLockFiles) return;
   close(fd);
+  g_kept->erase(it);
 }
 
 // Opens the lock file and takes the file's guard. A device's lock file is never removed; a lock
@@ -236,10 +250,11 @@ ShareClaim& ShareClaim::operator=(ShareClaim&& other) noexcept {
 void ShareClaim::Release() {
   if (fd_ < 0) return;
   if (forks_ != g_forks.load(std::memory_order_relaxed)) {
-    // Inherited through a fork: the description is the parent's too, and so are its locks.
-    close(fd_);
+    // Inherited through a fork: the description is the parent's too, and so are its locks. A
+    // device lock file's copy was closed at the fork (its number may be another file's now).
+    if (own_) close(fd_);
   } else if (!own_) {
-    GiveLockFile(fd_, std::move(path_), base_);
+    GiveLockFile(fd_, base_);
   } else if (SetLock(fd_, F_WRLCK, base_ + kGuard, 1, true) == 0) {
     // Only a lock file that may be removed needs the guard; closing drops every lock at once.
     ReleaseGuarded(fd_, LockSpot{path_, base_, own_});
@@ -289,7 +304,7 @@ DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned
   // made at once, the later check sees the earlier claim, so at most one of them stands.
   int fd = -1;
   if (!spot.own) {
-    fd = TakeLockFile(spot.path);
+    fd = TakeLockFile(spot.path, spot.base);
     if (fd < 0) return ErrnoToWin32(errno);
     // An open that lets others delete needs no look at its name (below), so most opens need no
     // guard: a claim that meets no other stands as it is. One that meets another (which may be
@@ -300,7 +315,7 @@ DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned
     }
     if (SetLock(fd, F_WRLCK, spot.base + kGuard, 1, true) != 0) {
       DWORD e = ErrnoToWin32(errno);
-      GiveLockFile(fd, spot.path, spot.base);
+      GiveLockFile(fd, spot.base);
       return e;
     }
   } else {
@@ -311,7 +326,7 @@ DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned
     if (spot.own)
       ReleaseGuarded(fd, spot);
     else
-      GiveLockFile(fd, spot.path, spot.base);
+      GiveLockFile(fd, spot.base);
     return e;
   };
   if (LockBytes(fd, spot.base, mask) != 0) return refuse(ErrnoToWin32(errno));

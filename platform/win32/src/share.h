@@ -4,8 +4,9 @@
 // region of 16 bytes in its device's lock file in the state root's "share" folder, at 16 times
 // its inode number (a file whose inode number is too large for that has a lock file of its own,
 // named by device and inode, at offset 0). Each handle keeps open-file-description locks on its
-// region through a description of the lock file of its own (one a released handle left open,
-// or a new one): bytes 0-2 say "holds read / write / delete access", bytes 3-5 "does not share
+// region through a description of the lock file that no other handle of its process on that
+// file uses (handles on other files share it; one a released handle left open is used again):
+// bytes 0-2 say "holds read / write / delete access", bytes 3-5 "does not share
 // read / write / delete". The kernel drops them when the handle lets go, also when its process
 // dies, so a crashed holder never blocks anyone. A claim is recorded first and checked after,
 // so that of two made at once the later check sees the other. Byte 8 is a guard that deletes

@@ -286,6 +286,42 @@ TEST_F(ShareTest, AReleasedHandleTakesNoOtherHandlesClaimWithIt) {
   EXPECT_EQ(ShareTableEntries(), 0u);
 }
 
+// Handles on different files of one device share a description of its lock file, two on one
+// file never: whatever order they are let go in, each release frees its own file alone, seen
+// from this process and from another.
+TEST_F(ShareTest, HandlesOnManyFilesLetGoOfTheirOwnClaimsAlone) {
+  const std::vector<std::string> names = {"D:\\m0.dat", "D:\\m1.dat", "D:\\m2.dat"};
+  for (const std::string& n : names) Make(n.c_str(), "m");
+  // Handles by the file they hold; each order closes them one by one.
+  const std::vector<size_t> files = {0, 1, 2, 1, 0};
+  const std::vector<std::vector<size_t>> orders = {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {1, 4, 2, 0, 3}, {3, 0, 2, 4, 1}};
+  for (const auto& order : orders) {
+    std::vector<HANDLE> held;
+    for (size_t f : files) {
+      held.push_back(Open("r", "rd", OPEN_EXISTING, names[f].c_str()));
+      ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    }
+    std::vector<bool> open(files.size(), true);
+    for (size_t step = 0; step <= order.size(); ++step) {
+      for (size_t f = 0; f < names.size(); ++f) {
+        bool denied = false;
+        for (size_t h = 0; h < files.size(); ++h) denied = denied || (open[h] && files[h] == f);
+        std::string where = names[f] + " after " + std::to_string(step) + " closes";
+        HANDLE w = Open("w", "rwd", OPEN_EXISTING, names[f].c_str());
+        EXPECT_EQ(w == INVALID_HANDLE_VALUE, denied) << where;
+        if (w != INVALID_HANDLE_VALUE) CloseHandle(w);
+        Peer writer({"open", names[f], "w", "rwd", std::to_string(OPEN_EXISTING)});
+        EXPECT_EQ(writer.Result(), denied ? static_cast<long>(ERROR_SHARING_VIOLATION) : 0L) << where;
+        writer.Finish();
+      }
+      if (step == order.size()) break;
+      CloseHandle(held[order[step]]);
+      open[order[step]] = false;
+    }
+  }
+  EXPECT_EQ(ShareTableEntries(), 0u);
+}
+
 // A child made by fork shares its parent's descriptions: closing a handle it inherited, or
 // opening and closing one of its own, leaves the parent's claim standing.
 TEST_F(ShareTest, AForkedChildsClosesLeaveItsParentsClaim) {

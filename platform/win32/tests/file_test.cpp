@@ -3,6 +3,8 @@
 #include <sys/statvfs.h>
 #include <termios.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "filetest.h"
@@ -70,6 +72,61 @@ TEST_F(FileTest, CreationDispositionsFollowWindows) {
   ASSERT_NE(dir, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetFileType(dir), static_cast<DWORD>(FILE_TYPE_DISK));
   CloseHandle(dir);
+}
+
+// An open of a file that must exist finds it in any case of its names, the one written as named
+// where two differ only in case, and answers a missing file or folder as a missing one.
+TEST_F(FileTest, OpensOfExistingFilesFindTheirNamesInAnyCase) {
+  ASSERT_TRUE(CreateDirectoryA("D:\\Dir", nullptr));
+  pel::testing::WriteFile(Disk("Dir/Name.txt"), "mixed");
+  pel::testing::WriteFile(Disk("Dir/NAME.TXT"), "upper");
+  pel::testing::WriteFile(Disk("Dir/Other.txt"), "other");
+  struct Case {
+    const char* path;
+    const char* content;  // null: not found
+    DWORD error;
+  } cases[] = {
+      {"D:\\Dir\\Name.txt", "mixed", 0},
+      {"D:\\Dir\\NAME.TXT", "upper", 0},
+      {"D:\\dir\\other.TXT", "other", 0},
+      {"D:\\DIR\\Other.txt", "other", 0},
+      {"D:\\Dir\\missing.txt", nullptr, ERROR_FILE_NOT_FOUND},
+      {"D:\\nodir\\Other.txt", nullptr, ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    SetLastError(0);
+    HANDLE h = Open(c.path, GENERIC_READ);
+    ASSERT_EQ(h != INVALID_HANDLE_VALUE, c.content != nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), c.error);
+    } else {
+      EXPECT_EQ(ReadAll(h), c.content);
+      CloseHandle(h);
+    }
+    int fd = _sopen(c.path, _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
+    EXPECT_EQ(fd >= 0, c.content != nullptr);
+    if (fd >= 0) {
+      char buf[16] = {};
+      EXPECT_EQ(_read(fd, buf, sizeof buf - 1), static_cast<int>(std::strlen(c.content)));
+      EXPECT_STREQ(buf, c.content);
+      _close(fd);
+    } else {
+      EXPECT_EQ(errno, ENOENT);
+    }
+  }
+  // Truncation and delete on close reach the file found, not a name made beside it.
+  HANDLE t = Open("D:\\dir\\OTHER.txt", GENERIC_WRITE, TRUNCATE_EXISTING);
+  ASSERT_NE(t, INVALID_HANDLE_VALUE);
+  CloseHandle(t);
+  EXPECT_EQ(ReadFile(Disk("Dir/Other.txt")), "");
+  HANDLE d = Open("D:\\DIR\\other.TXT", GENERIC_READ | DELETE, OPEN_EXISTING,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_FLAG_DELETE_ON_CLOSE);
+  ASSERT_NE(d, INVALID_HANDLE_VALUE);
+  CloseHandle(d);
+  EXPECT_FALSE(Exists(Disk("Dir/Other.txt")));
+  EXPECT_FALSE(Exists(Disk("Dir/other.TXT")));
+  EXPECT_EQ(ReadFile(Disk("Dir/Name.txt")), "mixed");
 }
 
 TEST_F(FileTest, ReadsWritesPositionsAndSizes) {

@@ -26,6 +26,11 @@ TEST_F(PathTest, MapsDrivesSeparatorsAndDots) {
       {"\\\\?\\D:\\a", Disk("a")},
       {"/srv/x\\y", "/srv/x/y"},
       {"/srv/name. ", "/srv/name. "},  // Linux paths keep their names
+      {"/srv/./x/../y", "/srv/y"},
+      {"/srv//x/", "/srv/x"},
+      {"/srv\\a\\b.txt", "/srv/a/b.txt"},
+      {"/srv\\a\\", "/srv/a"},
+      {"/srv/a-b_c.d+e~f,g=h@i%j#k", "/srv/a-b_c.d+e~f,g=h@i%j#k"},
   };
   for (const auto& c : cases) {
     auto lx = ToLinuxPath(c.path);
@@ -164,9 +169,17 @@ TEST_F(PathTest, ResolvesEachNameWithoutCaseWhenTheExactNameIsMissing) {
   EXPECT_EQ(ToLinuxPath("D:\\data\\\x82\x81\x82\x82.TXT"), Disk(U8(u8"Data/ＡＢ.txt")));  // ａｂ.TXT
   EXPECT_EQ(ToLinuxPath("D:\\data\\\x84\x74\x84\x80\x84\x7d"), Disk(U8(u8"Data/Дом")));  // дом
 
+  // The same in the Linux form, whose plain names are taken as they are when they name an entry.
+  EXPECT_EQ(ToLinuxPath(Disk("DATA/sub/file.txt")), Disk("Data/Sub/File.TXT"));
+  EXPECT_EQ(ToLinuxPath(Disk("Data/Sub/FILE.txt")), Disk("Data/Sub/File.TXT"));
+  EXPECT_EQ(ToLinuxPath(Disk("data/new.txt")), Disk("Data/new.txt"));
+  EXPECT_EQ(ToLinuxPath(Disk("Data") + "\\SUB\\file.txt"), Disk("Data/Sub/File.TXT"));
+  EXPECT_EQ(ToLinuxPath(Disk("Data/Sub/File.TXT")), Disk("Data/Sub/File.TXT"));
+
   // With both spellings present the exact one wins.
   pel::testing::WriteFile(Disk("Data/Sub/file.txt"), "y");
   EXPECT_EQ(ToLinuxPath("D:\\Data\\Sub\\file.txt"), Disk("Data/Sub/file.txt"));
+  EXPECT_EQ(ToLinuxPath(Disk("Data/Sub/file.txt")), Disk("Data/Sub/file.txt"));
 
   EXPECT_TRUE(pel::win32::NamesEqualNoCase("Readme.TXT", "README.txt"));
   // 0x61 and 0x41 as trail bytes are not letters: ャ (83 61) is not ア (83 41).

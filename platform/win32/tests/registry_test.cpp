@@ -680,6 +680,34 @@ TEST(Registry, EveryWriteGoesThroughTheLogWhateverModeTheFileWasLeftIn) {
   EXPECT_EQ(pel::testing::RunProgram({peer, "check", "Software\\Modes", "1", "4"}), 0);
 }
 
+// A program that only reads leaves the owner of the log and index files alone when they already
+// have the database's (run as root, each open would set it again, a write of their inodes); one
+// that another owner or group left is given the database's.
+TEST(Registry, AReadingProgramChangesNoOwnerThatIsRight) {
+  if (geteuid() != 0) GTEST_SKIP() << "only a program run as root changes owners";
+  pel::testing::FreshStateRoot root;
+  const std::string peer = pel::testing::BinPath("win32_registry_peer");
+  ASSERT_EQ(pel::testing::RunProgram({peer, "write", "Software\\Owners", "w0", "2"}), 0);
+  // The first reader empties the set-up's long log; the next one only reads.
+  ASSERT_EQ(pel::testing::RunProgram({peer, "check", "Software\\Owners", "1", "2"}), 0);
+  const std::string wal = pel::registry::DatabasePath() + "-wal";
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(wal.c_str(), &before), 0);
+  usleep(30000);  // past the file system's clock tick
+  ASSERT_EQ(pel::testing::RunProgram({peer, "check", "Software\\Owners", "1", "2"}), 0);
+  ASSERT_EQ(stat(wal.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  // Left with another group: the next open gives it the database's again.
+  struct stat db {};
+  ASSERT_EQ(stat(pel::registry::DatabasePath().c_str(), &db), 0);
+  ASSERT_EQ(chown(wal.c_str(), 0, db.st_gid + 1), 0);
+  ASSERT_EQ(pel::testing::RunProgram({peer, "check", "Software\\Owners", "1", "2"}), 0);
+  ASSERT_EQ(stat(wal.c_str(), &after), 0);
+  EXPECT_EQ(after.st_gid, db.st_gid);
+  EXPECT_EQ(after.st_uid, db.st_uid);
+}
+
 // A value read through a subkey path in one call is what opening the subkey and querying it
 // gives; the type bits filter, expandable text comes expanded unless asked otherwise, and the
 // buffer rules are those of the query.

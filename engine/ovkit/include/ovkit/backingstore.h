@@ -131,6 +131,11 @@ class ORV_API BackingStore {
   // A page from the mapping of a file opened for reading only; false when the page is to be read
   // (a store written or in a log, a file too small, a page past what was mapped, a file cut short).
   bool RetrieveMapped(int32_t offset, void* buffer);
+  // Count bytes at offset from the mapping as it stands; false when they are to be read.
+  bool CopyMapped(int64_t offset, void* buffer, int32_t count);
+  // A run at the position from the mapping that an earlier page read made of the file as now
+  // open (never mapping it for the run): the file's bytes without a system call.
+  bool RetrieveFromMapping(void* buffer, int32_t count);
   // The mapping of the file as now open, made once per open file; false when there is none.
   bool MapFile();
 
