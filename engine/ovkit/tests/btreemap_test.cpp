@@ -387,7 +387,8 @@ uint32_t Answer(BTreeMap& map, uint32_t key) {
 
 }  // namespace
 
-TEST(BTreeMap, ReadOnlyOpensAnswerFromTheMappingAsTheReadsDo) {
+// Opened for reading only or for writing, a map reads its pages from a mapping of the file.
+TEST(BTreeMap, ReopenedMapsAnswerFromTheMappingAsTheReadsDo) {
   SavedRandomMap saved(60000);
   const std::vector<std::pair<uint32_t, uint32_t>> entries(saved.peer.begin(), saved.peer.end());
   for (int32_t mode : {0, 2}) {
@@ -405,7 +406,7 @@ TEST(BTreeMap, ReadOnlyOpensAnswerFromTheMappingAsTheReadsDo) {
     ASSERT_EQ(keys.size(), saved.peer.size());
     EXPECT_TRUE(std::equal(keys.begin(), keys.end(), saved.peer.begin(),
                            [](uint32_t k, const std::pair<const uint32_t, uint32_t>& p) { return k == p.first; }));
-    EXPECT_EQ(store.PagesMapped(), mode == 0) << "mode " << mode;
+    EXPECT_TRUE(store.PagesMapped()) << "mode " << mode;
   }
 }
 
