@@ -258,7 +258,8 @@ TEST(BTreeMap, VersionOfTheRecord) {
 }
 
 // Two-word keys and values on small pages and a small cache, so that the tree is deep and
-// pages are recycled all the time; every few thousand steps the map is saved and reopened.
+// pages are recycled all the time (read back from the file's mapping as it grows); every few
+// thousand steps the map is saved and reopened.
 TEST(BTreeMap, AgreesWithStdMapOverALongRandomRun) {
   ScratchDir dir;
   std::string name = dir / "diff.dat";
@@ -354,6 +355,8 @@ TEST(BTreeMap, AgreesWithStdMapOverALongRandomRun) {
     }
   }
   EXPECT_GE(map->Height(), 2);
+  // The pages past the cache came from the mapping of the file, which grew with it.
+  EXPECT_TRUE(map->Store()->PagesMapped());
 }
 
 namespace {
