@@ -1,5 +1,6 @@
 #include "ovkit/backingstore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -205,36 +206,59 @@ BackingStore::~BackingStore() { delete scrambler; }
 
 bool BackingStore::PagesMapped() const { return mapping_ && mapping_->Mapped() && !mapping_->Cut(); }
 
-bool BackingStore::MapFile() {
-  if (log || file->AccessMode() != 0) return false;
+void BackingStore::RetireMapping() {
+  if (handedInPlace_) {
+    retired_.push_back(std::move(mapping_));
+    handedInPlace_ = false;
+  }
+  if (!mapping_) mapping_ = std::make_unique<StoreMapping>();
+  mapping_->Unmap();
+}
+
+bool BackingStore::GiveUpMapping() {
+  mapGivenUp_ = true;
+  return false;
+}
+
+bool BackingStore::MapFile(int64_t end) {
+  if (log) return false;
   const int fd = file->Descriptor();
-  if (fd != mapDescriptor_ || file->Openings() != mapOpenings_) {
+  const bool written = file->AccessMode() != 0;
+  if (!mapping_ || fd != mapDescriptor_ || file->Openings() != mapOpenings_) {
     // Tried once per open file: one that cannot be mapped (or was cut short since) is read.
     mapDescriptor_ = fd;
     mapOpenings_ = file->Openings();
-    if (handedInPlace_) {
-      retired_.push_back(std::move(mapping_));
-      handedInPlace_ = false;
-    }
-    if (!mapping_) mapping_ = std::make_unique<StoreMapping>();
-    if (fd < 0 || !mapping_->Map(fd, pageSize)) mapping_->Unmap();
+    mapGivenUp_ = false;
+    RetireMapping();
+    fileBytes_ = fd < 0 ? -1 : written ? StoreMapping::FileBytes(fd) : 0;
+    if (fd >= 0 && !written && !mapping_->Map(fd, pageSize)) mapping_->Unmap();
   }
-  return mapping_->Mapped();
+  if (!written) return mapping_->Mapped() && end <= mapping_->Length();
+  // Only what the file is known to hold: a touch past its end would be taken for a cut.
+  if (end > fileBytes_ || mapGivenUp_) return false;
+  if (end <= mapping_->Length()) return true;
+  // Twice what the file holds, so that a growing store maps again only now and then.
+  constexpr int64_t kLongest = int64_t{1} << 31;
+  const int64_t length = std::min(kLongest, (fileBytes_ * 2 + pageSize - 1) / pageSize * pageSize);
+  if (fileBytes_ < StoreMapping::kSmallestMapped) return false;
+  RetireMapping();
+  if (!mapping_->MapAhead(fd, length)) return GiveUpMapping();
+  return end <= mapping_->Length();
 }
 
 bool BackingStore::RetrieveMapped(int32_t offset, void* buffer) {
-  return MapFile() && CopyMapped(offset, buffer, pageSize);
+  return MapFile(static_cast<int64_t>(offset) + pageSize) && CopyMapped(offset, buffer, pageSize);
 }
 
 bool BackingStore::CopyMapped(int64_t offset, void* buffer, int32_t count) {
   if (offset + count > mapping_->Length()) return false;
   // A cut mapping whose pages are still held in place stays mapped (its copy would unmap it).
   if (handedInPlace_) {
-    if (mapping_->Cut()) return false;
+    if (mapping_->Cut()) return GiveUpMapping();
     std::memcpy(buffer, mapping_->At(offset), static_cast<size_t>(count));
-    return !mapping_->Cut();
+    return !mapping_->Cut() || GiveUpMapping();
   }
-  return mapping_->Copy(buffer, offset, count);
+  return mapping_->Copy(buffer, offset, count) || GiveUpMapping();
 }
 
 bool BackingStore::RetrieveFromMapping(void* buffer, int32_t count) {
@@ -253,7 +277,7 @@ const char* BackingStore::PageInPlace(int32_t offset, int32_t pageMode) {
   ORV_TRACE("BackingStore", "RetrievePage");
   ORV_SUBGOAL0(Msg1073);
   const int32_t end = TransferEnd(offset, pageSize, "Failure reading file");
-  if (!MapFile() || static_cast<int64_t>(offset) + pageSize > mapping_->Length() || mapping_->Cut()) return nullptr;
+  if (!MapFile(end) || mapping_->Cut()) return nullptr;
   position = end;
   handedInPlace_ = true;
   return mapping_->At(offset);
@@ -410,6 +434,7 @@ void BackingStore::StorePage(int32_t offset, void* buffer, int32_t pageMode, boo
     if (!log) {
       if (_writeat(file->Descriptor(), buffer, static_cast<unsigned>(pageSize), offset) != pageSize)
         file->RaiseError("Failure writing file");
+      NoteWritten(end);
     } else {
       LogStorePage(log, logIndex, offset, buffer);
     }
@@ -539,6 +564,7 @@ int32_t BackingStore::StoreChars(void* buffer, int32_t count, bool scramble, boo
       if (filePointer != position) filePointer = file->Seek(position, 0);
       WriteAll(file, buffer, count);
       filePointer += count;
+      NoteWritten(filePointer);
     } else {
       written = LogWrite(log, logIndex, position, buffer, count, this);
       if (written != count) {

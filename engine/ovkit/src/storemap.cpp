@@ -6,18 +6,23 @@
 
 namespace orvane {
 
-namespace {
-
-// Files smaller than this are read: their pages stay in the page cache anyway.
-constexpr int64_t kSmallestMapped = 64 * 1024;
-
-}  // namespace
-
 bool StoreMapping::Map(int descriptor, int32_t pageSize) {
   Unmap();
   struct stat st;
   if (pageSize <= 0 || fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const int64_t length = static_cast<int64_t>(st.st_size) / pageSize * pageSize;
+  if (length < kSmallestMapped) return false;
+  return map_.Map(descriptor, static_cast<size_t>(length), true);
+}
+
+int64_t StoreMapping::FileBytes(int descriptor) {
+  struct stat st;
+  if (fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool StoreMapping::MapAhead(int descriptor, int64_t length) {
+  Unmap();
   if (length < kSmallestMapped) return false;
   return map_.Map(descriptor, static_cast<size_t>(length), true);
 }

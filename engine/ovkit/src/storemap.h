@@ -13,6 +13,14 @@ class StoreMapping {
   // Maps the whole pages of the regular file below its present size; false (and nothing
   // mapped) when the file is too small to gain from it or cannot be mapped.
   bool Map(int descriptor, int32_t pageSize);
+  // For a store that is written: maps `length` bytes, past the file's present end, so that the
+  // pages the store writes later are read from it too (the owner reads only below what it knows
+  // the file to hold); false (and nothing mapped) as Map.
+  bool MapAhead(int descriptor, int64_t length);
+  // The regular file's size; -1 for anything else.
+  static int64_t FileBytes(int descriptor);
+  // Files smaller than this are read: their pages stay in the page cache anyway.
+  static constexpr int64_t kSmallestMapped = 64 * 1024;
   void Unmap() { map_.Unmap(); }
   bool Mapped() const { return map_.data() != nullptr; }
   int64_t Length() const { return static_cast<int64_t>(map_.length()); }

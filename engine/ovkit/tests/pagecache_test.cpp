@@ -1,6 +1,8 @@
 // The LRU page cache, the change notifiers and the store caches built on them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -569,7 +571,7 @@ bool HoldsNumber(const char* page, int32_t number) {
 // a page asked for to be changed becomes the entry's own copy first, and the file stays as it
 // was. Pages handed out before the file is opened again stay readable (the old mapping lives
 // as long as the store), and a writable open keeps every page in its entry.
-TEST(MemoryCache, ReadOnlyPagesAreHandedOutInPlaceAndCopiedOnlyToBeChanged) {
+TEST(MemoryCache, PagesAreHandedOutInPlaceAndCopiedOnlyToBeChanged) {
   ScratchDir dir;
   std::string name = dir / "pages.dat";
   WriteNumberedPages(name);
@@ -607,10 +609,36 @@ TEST(MemoryCache, ReadOnlyPagesAreHandedOutInPlaceAndCopiedOnlyToBeChanged) {
   }
   EXPECT_EQ(ReadFile(name), before);
 
+  // A store that is written maps its file as well: what it writes back shows through the mapping,
+  // pages it adds past the mapped length are read from a larger mapping, and a page of a cut file
+  // is read again rather than taken for zeros.
   OSFile f(name.c_str(), 2, 0);
   MemoryCache m(8, &f, nullptr);
   for (int32_t page = 1; page <= 40; ++page) {
     ASSERT_TRUE(HoldsNumber(m.Address(page * 4096, 0), page));
-    EXPECT_EQ(m.Page(page * 4096, nullptr)->mapped, nullptr);
+    EXPECT_NE(m.Page(page * 4096, nullptr)->mapped, nullptr) << "page " << page;
   }
+  const char* mappedSeven = m.Address(7 * 4096, 0);
+  const std::vector<int32_t> seventy(1024, 70);
+  std::memcpy(m.Address(7 * 4096, 1), seventy.data(), 4096);
+  EXPECT_TRUE(HoldsNumber(mappedSeven, 7));  // the change stays in the cache until written back
+  for (int32_t page = 41; page <= 200; ++page) {
+    const std::vector<int32_t> words(1024, page);
+    m.Append(words.data(), 4096);  // evicts page 7 and writes it back
+  }
+  EXPECT_TRUE(HoldsNumber(mappedSeven, 70));
+  for (int round = 0; round < 2; ++round)
+    for (int32_t page = 1; page <= 200; ++page) {
+      ASSERT_TRUE(HoldsNumber(m.Address(page * 4096, 0), page == 7 ? 70 : page)) << "page " << page;
+      if (page < 190) {
+        EXPECT_NE(m.Page(page * 4096, nullptr)->mapped, nullptr) << "page " << page;
+      }
+    }
+  EXPECT_TRUE(m.Store()->PagesMapped());
+  ASSERT_EQ(truncate(name.c_str(), 100 * 4096), 0);
+  for (int32_t page = 1; page <= 200; ++page) {
+    const char* p = m.Address(page * 4096, 0);
+    ASSERT_TRUE(HoldsNumber(p, page >= 100 ? 0 : page == 7 ? 70 : page)) << "page " << page;
+  }
+  EXPECT_FALSE(m.Store()->PagesMapped());
 }

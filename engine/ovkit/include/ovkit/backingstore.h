@@ -41,9 +41,10 @@ class ORV_API BackingStore {
   void GetCreationStamp(CreationStamp::Record& record) const;
 
   void RetrievePage(int32_t offset, void* buffer, int32_t pageMode);
-  // The page where the file's mapping holds it, for a store opened for reading only whose pages
-  // need no conversion in the mode; null when the page is to be read with RetrievePage. The
-  // bytes stay valid while the store lives; a file cut short under them reads as zeros there.
+  // The page where the file's mapping holds it, for a store outside a transaction's log whose
+  // pages need no conversion in the mode; null when the page is to be read with RetrievePage.
+  // The bytes stay valid while the store lives and follow the file (a store that is written
+  // shows what it writes there); a file cut short under them reads as zeros there.
   const char* PageInPlace(int32_t offset, int32_t pageMode);
   void StorePage(int32_t offset, void* buffer, int32_t pageMode, bool restore);
 
@@ -99,7 +100,7 @@ class ORV_API BackingStore {
   // Goes back to `at` to read again what the last reads gave (a record looked at before its
   // reader takes it): the read-ahead window serves it once more rather than the file.
   void ReadAgainFrom(int32_t at);
-  // Whether pages are read from a mapping of the file (a store opened for reading only).
+  // Whether pages are read from a mapping of the file.
   bool PagesMapped() const;
 
   // While it lives, an owner reads its record from a store open for writing through the
@@ -128,16 +129,27 @@ class ORV_API BackingStore {
   // RetrieveAhead would have to read the file or refuse.
   bool TakeAhead(void* buffer, int32_t count);
   static constexpr int32_t kAheadWindow = 4096;
-  // A page from the mapping of a file opened for reading only; false when the page is to be read
-  // (a store written or in a log, a file too small, a page past what was mapped, a file cut short).
+  // A page from the mapping of the file; false when the page is to be read (a store in a log, a
+  // file too small, a page past what was mapped or past what the file is known to hold, a file
+  // cut short).
   bool RetrieveMapped(int32_t offset, void* buffer);
   // Count bytes at offset from the mapping as it stands; false when they are to be read.
   bool CopyMapped(int64_t offset, void* buffer, int32_t count);
   // A run at the position from the mapping that an earlier page read made of the file as now
   // open (never mapping it for the run): the file's bytes without a system call.
   bool RetrieveFromMapping(void* buffer, int32_t count);
-  // The mapping of the file as now open, made once per open file; false when there is none.
-  bool MapFile();
+  // Whether the mapping of the file as now open holds the bytes below `end`. A store opened for
+  // reading only maps its file once per open file; one that is written maps ahead of the file's
+  // end and maps again, larger, when its pages pass the mapping.
+  bool MapFile(int64_t end);
+  // The mapping is about to be replaced: one whose pages were handed out in place is kept.
+  void RetireMapping();
+  // A cut seen through the mapping: a store that is written reads its file from now on.
+  bool GiveUpMapping();
+  // What the store wrote reaches at least to `end` of the file.
+  void NoteWritten(int64_t end) {
+    if (end > fileBytes_) fileBytes_ = end;
+  }
 
   // Read-ahead for a store opened for reading only: an opened store's header and records come a
   // few bytes at a time, one system call each without it. The window serves only reads that go on
@@ -160,6 +172,10 @@ class ORV_API BackingStore {
   // one made of a file opened again is kept beside it in retired_.
   bool handedInPlace_ = false;
   std::vector<std::unique_ptr<StoreMapping>> retired_;
+  // For a store that is written: the bytes the file is known to hold (its size when it was looked
+  // at, raised by the store's own writes), and whether a cut was seen.
+  int64_t fileBytes_ = 0;
+  bool mapGivenUp_ = false;
 };
 
 }  // namespace orvane
