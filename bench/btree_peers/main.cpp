@@ -73,7 +73,6 @@ Figures RunEngine(const std::string& dir, const std::vector<uint32_t>& keys, con
   BackingStore store(&file, pageSize, true);
   LRUCache lru(cachePages, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
   BTreeMap map(&lru, &store, 4, 4, IdentityAccessor, CompareKeys, nullptr);
-  map.CompareKeysAsWords();  // as LMDB is told its keys are integers
   Figures f;
   f.insert = PerSecond(keys.size(), [&] {
     for (uint32_t k : keys) {
@@ -89,7 +88,6 @@ Figures RunEngine(const std::string& dir, const std::vector<uint32_t>& keys, con
   BackingStore readStore(&readFile);
   LRUCache readLru(cachePages, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
   BTreeMap reader(&readLru, &readStore, IdentityAccessor, CompareKeys, nullptr);
-  reader.CompareKeysAsWords();
   Check(reader.Count() == static_cast<int32_t>(keys.size()), "engine count, reopened");
   f.reopened = TimeLookups(reader, probes);
   return f;

@@ -51,43 +51,6 @@ int FindSlotComparing(char* begin, char* end, BTreeMap::SlotComparison compare, 
   return 0;
 }
 
-// The first element whose word is not below the word, and whether it is the word. The halving
-// takes no branch on the order, and fetches both halves' next middles ahead, so that a node that
-// is not in the processor's cache costs one wait a level rather than one a turn.
-inline int SearchWords(char* begin, char* end, int32_t eltSize, uint32_t key, char** out) {
-  int64_t n = (end - begin) / eltSize;
-  if (n <= 0) {
-    *out = begin;
-    return 0;
-  }
-  char* base = begin;
-  while (n > 1) {
-    const int64_t half = n / 2;
-    const int64_t quarter = (n - half) / 2;
-    __builtin_prefetch(base + quarter * eltSize);
-    __builtin_prefetch(base + (half + quarter) * eltSize);
-    char* mid = base + half * eltSize;
-    uint32_t v;
-    std::memcpy(&v, mid, 4);
-    base = v < key ? mid : base;
-    n -= half;
-  }
-  uint32_t v;
-  std::memcpy(&v, base, 4);
-  if (v < key) {
-    base += eltSize;
-    if (base < end) std::memcpy(&v, base, 4);
-  }
-  *out = base;
-  return base < end && v == key ? 1 : 0;
-}
-
-inline uint32_t KeyWord(const void* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 }  // namespace
 
 // Construction
@@ -243,14 +206,9 @@ void BTreeMap::Clear() {
 int BTreeMap::FindInNode(char* nodeData, char* rangeEnd, int32_t slotCount, int32_t slotSize, const void* key,
                          char** position) {
   (void)slotCount;
-  if (wordKeys_) return SearchWords(nodeData, rangeEnd, slotSize, KeyWord(key), position);
   if (compareSlot_ && keyOf_ == slotKeyOf_ && compare_ == slotCompare_)
     return FindSlotComparing(nodeData, rangeEnd, compareSlot_, slotSize, key, position);
   return FindSlotBinary(nodeData, rangeEnd, compare_, keyOf_, slotSize, nullptr, key, 2, position);
-}
-
-void BTreeMap::RefuseWordKeys() {
-  InvalidArgumentError("(keySize == 4) && (keyOf == IdentityAccessor)", "BTreeMap::CompareKeysAsWords");
 }
 
 int BTreeMap::FindInLeaf(const char* childReference, char* leafData, const void* key, char** position) {

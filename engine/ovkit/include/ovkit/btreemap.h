@@ -51,15 +51,6 @@ class ORV_API BTreeMap : public StoreCache, public Mapping {
 
   // compare(key, keyOf(slot)) in one call, for a map whose slots refer to keys stored
   // elsewhere: the searches use it while the map keeps that key accessor and comparison.
-  // The keys are unsigned 32-bit words in the machine's order: the searches compare them in line
-  // rather than through the map's comparison, which must order them alike (nothing of it is
-  // stored; a map opened again is told again). Keys of another size are refused.
-  // Inline, so that the accessor is compared with the caller's own copy of IdentityAccessor.
-  void CompareKeysAsWords() {
-    if (keySize_ != 4 || keyOf_ != &IdentityAccessor) RefuseWordKeys();
-    wordKeys_ = true;
-  }
-
   using SlotComparison = int (*)(const void* key, const void* slot);
   void SetSlotComparison(KeyAccessor keyOf, Comparison compare, SlotComparison both) {
     slotKeyOf_ = keyOf;
@@ -89,7 +80,6 @@ class ORV_API BTreeMap : public StoreCache, public Mapping {
   // Puts slot before the slot path[level].index of the node at that level, splitting upwards.
   void InsertSlot(Step* path, int32_t level, const char* slot);
   void SetChildCount(Step* path, int32_t level, int32_t count);
-  [[noreturn]] static void RefuseWordKeys();
 
   int32_t rootPage_ = 0;
   int32_t rootCount_ = 0;
@@ -101,7 +91,6 @@ class ORV_API BTreeMap : public StoreCache, public Mapping {
   KeyAccessor slotKeyOf_ = nullptr;
   Comparison slotCompare_ = nullptr;
   SlotComparison compareSlot_ = nullptr;
-  bool wordKeys_ = false;
 };
 
 class BTreeMap_Iterator : public MapCursor {
