@@ -307,10 +307,11 @@ TEST(CachedLexicon, SharesThePageCacheAndLeavesItCleanWhenItGoes) {
   EXPECT_EQ(found, 1);
 }
 
-// The system lexicon spans many pages: read in place from its mapping, read through a page cache
-// of 16 entries (opened for writing too, so not mapped) and held in memory, every look-up of a
-// few thousand kanji runs gives the same record, the same rest and the same printed reading.
-TEST(CachedLexicon, TheSystemLexiconAnswersAlikeInPlaceThroughTheCacheAndInMemory) {
+// The system lexicon spans many pages: read in place from its mapping, opened for writing too
+// (whose pages also come from a mapping, kept apart from the reader's) and held in memory, every
+// look-up of a few thousand kanji runs gives the same record, the same rest and the same printed
+// reading. Lexicons too small to map are read through the cache (above).
+TEST(CachedLexicon, TheSystemLexiconAnswersAlikeInPlaceOpenedForWritingAndInMemory) {
   const std::string lng = pel::testing::BinPath("ja.lng"), clx = pel::testing::BinPath("ja.clx");
   if (access(clx.c_str(), R_OK) != 0) GTEST_SKIP() << "no Japanese lexicon in this build";
   OSFile languageFile(lng.c_str(), 0, 0);
@@ -346,7 +347,7 @@ TEST(CachedLexicon, TheSystemLexiconAnswersAlikeInPlaceThroughTheCacheAndInMemor
       }
     }
     for (int f = 1; f < 3; ++f) {
-      const char* form = f == 1 ? "in place" : "through the cache";
+      const char* form = f == 1 ? "in place" : "opened for writing";
       EXPECT_EQ(answers[f], answers[0]) << form;
       EXPECT_EQ(rests[f], rests[0]) << form;
       EXPECT_EQ(printed[f], printed[0]) << form;
@@ -358,5 +359,5 @@ TEST(CachedLexicon, TheSystemLexiconAnswersAlikeInPlaceThroughTheCacheAndInMemor
   }
   EXPECT_GT(found, static_cast<int>(texts.size()) / 8);
   EXPECT_GT(mapped.CacheMisses(), 16);
-  EXPECT_GT(paged.CacheMisses(), mapped.CacheMisses());
+  EXPECT_EQ(paged.CacheMisses(), mapped.CacheMisses());
 }
