@@ -191,6 +191,14 @@ int32_t Cutter<Source>::Cut() {
     if (n >= kLimit) return CutAtLimit(n);
     int w;
     uint32_t c = CodeAt(n, &w);
+    // Most characters are double-byte ones that no rule below looks at (every bracket, mark and
+    // blank of two bytes has lead byte 0x81, box drawing 0x84): text, taken as one.
+    if (w == 2 && !boxRun_ && !*atLineStart_ && (c >> 8) != 0x81 && (c >> 8) != 0x84) [[likely]] {
+      afterBracket = false;
+      lastNonBlank_ = n;
+      n += 2;
+      continue;
+    }
     if (c == 0) return n;
     if (IsTag(n, c)) {
       *itemLine_ = 0;

@@ -205,3 +205,27 @@ TEST(SentenceCut, BracketAndMarkCodesOfEveryCharacter) {
   EXPECT_EQ(bracketCodes, 26);
   EXPECT_EQ(angleCodes, 28);
 }
+
+// Mid-line, every double-byte character outside lead bytes 0x81 (marks, brackets, the wide
+// blank) and 0x84 (box drawing) is plain text to the cutter: pieces of them run to their mark.
+TEST(SentenceFinder, DoubleByteTextOutsideTheMarkLeadsNeverCuts) {
+  const std::string opener = walk::Convert("あ", "CP932", "UTF-8"), mark = walk::Convert("。", "CP932", "UTF-8");
+  std::vector<std::string> expected;
+  std::string text, piece = opener;
+  for (uint32_t lead = 0x82; lead <= 0xFC; ++lead) {
+    if (!pel::cp932::IsLeadByte(static_cast<unsigned char>(lead)) || lead == 0x84) continue;
+    for (uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      piece += static_cast<char>(lead);
+      piece += static_cast<char>(trail);
+      if (piece.size() >= 1500) {
+        expected.push_back(piece + mark);
+        text += expected.back();
+        piece = opener;
+      }
+    }
+  }
+  expected.push_back(piece + mark);
+  text += expected.back();
+  EXPECT_EQ(Pieces(text), expected);
+}
