@@ -229,3 +229,14 @@ TEST(SentenceFinder, DoubleByteTextOutsideTheMarkLeadsNeverCuts) {
   text += expected.back();
   EXPECT_EQ(Pieces(text), expected);
 }
+
+// The same for one-byte characters other than brackets, marks and blanks.
+TEST(SentenceFinder, OneByteTextOutsideBracketsAndMarksNeverCuts) {
+  const std::string opener = walk::Convert("あ", "CP932", "UTF-8"), mark = walk::Convert("。", "CP932", "UTF-8");
+  const std::string special = "()[]{}<>.?!\xA1\xA2\xA3";
+  std::string piece = opener;
+  for (uint32_t c = 0x21; c < 0x100; ++c)
+    if (!pel::cp932::IsLeadByte(static_cast<unsigned char>(c)) && special.find(static_cast<char>(c)) == std::string::npos)
+      piece += static_cast<char>(c);
+  EXPECT_EQ(Pieces(piece + mark + piece + mark), (std::vector<std::string>{piece + mark, piece + mark}));
+}
