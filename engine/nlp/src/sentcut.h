@@ -98,6 +98,18 @@ consteval MarkTables MakeMarkTables() {
 }
 constexpr MarkTables kMarkTables = MakeMarkTables();
 
+// One-byte characters that no cutting rule looks at once a line has begun, unless the source
+// takes them for the start of markup: printable, no bracket (with "<" and ">"), no mark.
+struct PlainBytes {
+  std::array<bool, 256> of{};
+};
+consteval PlainBytes MakePlainBytes() {
+  PlainBytes t{};
+  for (uint32_t c = 0x21; c < 0x100; ++c)
+    t.of[c] = kBracketTables.single[c] == 0 && c != '<' && c != '>' && kMarkTables.single[c] == 0;
+  return t;
+}
+constexpr PlainBytes kPlainBytes = MakePlainBytes();
 // 0 none; 1 to 4 the one-byte marks, 5 to 8 the two-byte ones; 2 is ".", 6 the wide period.
 inline int SentenceMarkCode(uint32_t c) {
   if (c < 0x100) return kMarkTables.single[c];
@@ -191,6 +203,17 @@ int32_t Cutter<Source>::Cut() {
     if (n >= kLimit) return CutAtLimit(n);
     int w;
     uint32_t c = CodeAt(n, &w);
+    // Most characters are ones that no rule below looks at once a line has begun: double-byte
+    // ones outside lead bytes 0x81 (every bracket, mark and blank of two bytes) and 0x84 (box
+    // drawing), and the plain one-byte ones. Text, taken as one.
+    if (!boxRun_ && !*atLineStart_ &&
+        (w == 2 ? (c >> 8) != 0x81 && (c >> 8) != 0x84 : kPlainBytes.of[c] && !(markup_ && src_.MayStartTag(c))))
+        [[likely]] {
+      afterBracket = false;
+      lastNonBlank_ = n;
+      n += w;
+      continue;
+    }
     if (c == 0) return n;
     if (IsTag(n, c)) {
       *itemLine_ = 0;

@@ -52,6 +52,33 @@ uint16_t VoicedForm(unsigned char c) {
   return 0;
 }
 
+// What a byte below 0x80 becomes under the two switches that bear on it, by
+// EngCaseInsensitive * 2 + EngMBInsensitive: a two-byte code, else the byte to write (itself or
+// its small letter).
+struct AsciiForms {
+  uint16_t of[0x80];
+};
+constexpr AsciiForms MakeAsciiForms(bool lowerLetters, bool wideAscii) {
+  AsciiForms t{};
+  for (int c = 0; c < 0x80; ++c) {
+    const int folded = lowerLetters && c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+    uint16_t form = static_cast<uint16_t>(c);  // controls and DEL are copied
+    if (c == 0x20) {
+      form = 0x8140;
+    } else if (c > 0x20 && c < 0x7F) {
+      if (!wideAscii) form = static_cast<uint16_t>(folded);
+      else if (folded == 0x22) form = 0x8168;
+      else if (folded == 0x27) form = 0x8166;
+      else if (folded == 0x5C) form = 0x818F;
+      else form = kFullWidthAscii[folded - 0x21];
+    }
+    t.of[c] = form;
+  }
+  return t;
+}
+constexpr AsciiForms kAsciiForms[4] = {MakeAsciiForms(false, false), MakeAsciiForms(false, true),
+                                       MakeAsciiForms(true, false), MakeAsciiForms(true, true)};
+
 char* PutCode(char* out, uint16_t code) {
   *out++ = static_cast<char>(code >> 8);
   *out++ = static_cast<char>(code & 0xFF);
@@ -71,8 +98,9 @@ uint32_t NormalizeWidthAndCase(const char* source, char* destination, uint32_t l
   const bool lowerLetters = nlpenv::EngCaseInsensitive != 0;
   const bool wideAscii = nlpenv::EngMBInsensitive != 0;
   const bool wideKana = nlpenv::KanaMBInsensitive != 0;
+  const uint16_t* const ascii = kAsciiForms[(lowerLetters ? 2 : 0) + (wideAscii ? 1 : 0)].of;
   while (i < length) {
-    unsigned char c = in[i];
+    const unsigned char c = in[i];
     // A lead byte takes its trail byte with it; one at the very end stands alone.
     if (IsLeadByte(c) && i + 1 < length) {
       unsigned char trail = in[i + 1];
@@ -80,21 +108,12 @@ uint32_t NormalizeWidthAndCase(const char* source, char* destination, uint32_t l
       *out++ = static_cast<char>(c);
       *out++ = static_cast<char>(trail);
       i += 2;
-    } else if (c == 0x20) {
-      out = PutCode(out, 0x8140);
-      ++i;
-    } else if (c >= 0x21 && c <= 0x7E) {
-      if (lowerLetters && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 0x20);
-      if (!wideAscii)
-        *out++ = static_cast<char>(c);
-      else if (c == 0x22)
-        out = PutCode(out, 0x8168);
-      else if (c == 0x27)
-        out = PutCode(out, 0x8166);
-      else if (c == 0x5C)
-        out = PutCode(out, 0x818F);
+    } else if (c < 0x80) {
+      const uint16_t form = ascii[c];
+      if (form >= 0x100)
+        out = PutCode(out, form);
       else
-        out = PutCode(out, kFullWidthAscii[c - 0x21]);
+        *out++ = static_cast<char>(form);
       ++i;
     } else if (c >= 0xA1 && c <= 0xDF && wideKana) {
       unsigned char next = i + 1 < length ? in[i + 1] : 0;

@@ -205,3 +205,38 @@ TEST(SentenceCut, BracketAndMarkCodesOfEveryCharacter) {
   EXPECT_EQ(bracketCodes, 26);
   EXPECT_EQ(angleCodes, 28);
 }
+
+// Mid-line, every double-byte character outside lead bytes 0x81 (marks, brackets, the wide
+// blank) and 0x84 (box drawing) is plain text to the cutter: pieces of them run to their mark.
+TEST(SentenceFinder, DoubleByteTextOutsideTheMarkLeadsNeverCuts) {
+  const std::string opener = walk::Convert("あ", "CP932", "UTF-8"), mark = walk::Convert("。", "CP932", "UTF-8");
+  std::vector<std::string> expected;
+  std::string text, piece = opener;
+  for (uint32_t lead = 0x82; lead <= 0xFC; ++lead) {
+    if (!pel::cp932::IsLeadByte(static_cast<unsigned char>(lead)) || lead == 0x84) continue;
+    for (uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      piece += static_cast<char>(lead);
+      piece += static_cast<char>(trail);
+      if (piece.size() >= 1500) {
+        expected.push_back(piece + mark);
+        text += expected.back();
+        piece = opener;
+      }
+    }
+  }
+  expected.push_back(piece + mark);
+  text += expected.back();
+  EXPECT_EQ(Pieces(text), expected);
+}
+
+// The same for one-byte characters other than brackets, marks and blanks.
+TEST(SentenceFinder, OneByteTextOutsideBracketsAndMarksNeverCuts) {
+  const std::string opener = walk::Convert("あ", "CP932", "UTF-8"), mark = walk::Convert("。", "CP932", "UTF-8");
+  const std::string special = "()[]{}<>.?!\xA1\xA2\xA3";
+  std::string piece = opener;
+  for (uint32_t c = 0x21; c < 0x100; ++c)
+    if (!pel::cp932::IsLeadByte(static_cast<unsigned char>(c)) && special.find(static_cast<char>(c)) == std::string::npos)
+      piece += static_cast<char>(c);
+  EXPECT_EQ(Pieces(piece + mark + piece + mark), (std::vector<std::string>{piece + mark, piece + mark}));
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <map>
 #include <string>
 
 #include "nlp/nlpenv.h"
@@ -85,6 +86,31 @@ TEST(WidthAndCase, EveryPrintableAsciiCharacterAgainstCodePage932) {
   } exceptions[] = {{'"', u8"”"}, {'\'', u8"’"}, {'\\', u8"￥"}};
   for (const Case& e : exceptions) EXPECT_EQ(Normalize(std::string(1, e.c)), Cp932(e.form)) << e.c;
   EXPECT_EQ(Normalize("-~"), "\x81\x7C\x81\x60");
+}
+
+// Each byte below 0x80 under the four settings of the case and ASCII width switches: folded
+// first, then widened as the code page widens it (the three exceptions above), blanks always
+// widened, controls copied.
+TEST(WidthAndCase, EveryAsciiByteUnderEverySetting) {
+  const std::map<int, const char8_t*> exceptions = {{'"', u8"”"}, {'\'', u8"’"}, {'\\', u8"￥"}};
+  for (int caseOn = 0; caseOn <= 1; ++caseOn) {
+    for (int asciiOn = 0; asciiOn <= 1; ++asciiOn) {
+      Switches s(caseOn, asciiOn, 1);
+      for (int c = 0; c < 0x80; ++c) {
+        const int folded = caseOn && c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+        std::string expected(1, static_cast<char>(folded));
+        if (c == 0x20) {
+          expected = "\x81\x40";
+        } else if (asciiOn && c > 0x20 && c < 0x7F) {
+          const auto e = exceptions.find(folded);
+          expected = e != exceptions.end() ? Cp932(e->second)
+                                           : Cp932(reinterpret_cast<const char8_t*>(Utf8Char(0xFF01 + folded - 0x21).c_str()));
+        }
+        EXPECT_EQ(Normalize(std::string(1, static_cast<char>(c)) + "\x88\x9F"), expected + "\x88\x9F")
+            << std::hex << c << " case " << caseOn << " width " << asciiOn;
+      }
+    }
+  }
 }
 
 TEST(WidthAndCase, HalfWidthKatakana) {

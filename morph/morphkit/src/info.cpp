@@ -155,14 +155,12 @@ void DecodeAttributes(MorphemeInfo* info, const uint8_t* p, const uint8_t* end, 
   }
 }
 
-// Word by word: the compiler's own clear of a record this size is a string instruction with a
-// long start-up, most of the time of a decoding. Unrolled whole, it is a run of wide stores
-// with no loop to count (a quarter of the instructions).
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ClearRecord(MorphemeInfo* info) {
-  static_assert(sizeof(MorphemeInfo) % sizeof(uint64_t) == 0);
-  auto* w = reinterpret_cast<uint64_t*>(info);
-#pragma GCC unroll 128
-  for (size_t i = 0; i < sizeof(MorphemeInfo) / sizeof(uint64_t); ++i) w[i] = 0;
+// Through the C library's clear, which picks the widest stores the processor has: the
+// compiler's own clear of a record of a size it knows is a string instruction with a long
+// start-up, or 16-byte stores at best.
+void ClearRecord(MorphemeInfo* info) {
+  static volatile size_t size = sizeof(MorphemeInfo);
+  std::memset(info, 0, size);
 }
 
 }  // namespace

@@ -191,6 +191,28 @@ TEST(MorphDecode, ReadingsFormsAndCandidates) {
   EXPECT_EQ(info->forms[1][0], 0);
 }
 
+TEST(MorphDecode, EachDecodingStartsFromAZeroFilledRecord) {
+  // Every field filled, then records that fill little or nothing: no byte of the full one stays.
+  auto full = Record("w", Join({{0x02, 'a', 'b'}, Item(1, std::string("\x20\x03\x05\x00", 4)), Item(4, "one"),
+                                Item(4, "two"), Item(4, "three"), Item(9, "note"), Item(13, std::string("\x07\x00", 2)),
+                                Item(14, "raw"), Item(31, "c1\x1E" "c2\x1E" "c3")}));
+  auto little = Record("カ", {0x01});
+  auto snapshot = [](const MorphemeInfo* info) {
+    std::vector<uint8_t> bytes(sizeof *info);
+    std::memcpy(bytes.data(), info, sizeof *info);
+    return bytes;
+  };
+  const std::vector<uint8_t> alone = snapshot(Morph_DecodeMorphemeInfo(little.data()));
+  EXPECT_STREQ(Morph_DecodeMorphemeInfo(full.data())->candidates[2], "c3");
+  EXPECT_EQ(snapshot(Morph_DecodeMorphemeInfo(little.data())), alone);
+  Morph_DecodeMorphemeInfo(full.data());
+  const std::vector<uint8_t> zeros(sizeof(MorphemeInfo), 0);
+  EXPECT_EQ(snapshot(Morph_DecodeMorphemeInfo(nullptr)), zeros);
+  const uint8_t empty[1] = {0};
+  Morph_DecodeMorphemeInfo(full.data());
+  EXPECT_EQ(snapshot(Morph_DecodeMorphemeInfo(empty)), zeros);
+}
+
 TEST(MorphDecode, OverlongFieldsAreCutAtACharacter) {
   // A 49-byte half-width prefix and then full-width characters: the reading keeps 49 bytes.
   std::string reading(49, '\xB1');
