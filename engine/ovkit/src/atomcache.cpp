@@ -295,10 +295,12 @@ char* AtomCache::FindByReference(int32_t reference) { return FindByReference(ref
 char* AtomCache::FindByReference(int32_t reference, int forWrite) {
   std::string text;
   {
-    KeySearch search(this, nullptr);
+    // One look at the page: a stored text that does not end inside it reads as empty, as
+    // StoredText reads it.
     const char* p = Address(reference, 0);
     if (!p) return nullptr;
-    text = StoredText(reference);
+    const int32_t room = PageSize() - (reference & (PageSize() - 1));
+    if (std::memchr(p, 0, static_cast<size_t>(room))) text = p;
   }
   KeySearch search(this, text.c_str());
   KeySearch::seen = Seen();

@@ -15,6 +15,9 @@ namespace {
 
 // Blocks are allocated at most this large.
 constexpr int64_t kBlockLimit = 67108864;
+// The first block allocated from a grown reserve; each later one holds as many entries as all
+// before it.
+constexpr int64_t kFirstBlockEntries = 16;
 
 class RingIterator : public EntryIterator {
  public:
@@ -112,12 +115,15 @@ LRUEntry* LRUCache::TakeFree() {
     freeList_ = e->next;
     return e;
   }
-  if (freshNext_ == freshEnd_) return nullptr;
+  if (freshNext_ == freshEnd_ && !AllocateFromReserve()) return nullptr;
   return TakeFresh();
 }
 
 LRUEntry* LRUCache::TakeFresh() {
   auto* e = reinterpret_cast<LRUEntry*>(freshNext_);
+  // Zeroed as it is taken, so that the user words of an entry never used before read as null
+  // and a block's untaken entries are never touched.
+  std::memset(e, 0, static_cast<size_t>(freshStride_));
   freshNext_ += freshStride_;
   e->body = freshBody_;
   if (freshBody_) freshBody_ += entrySize_ - headBytes_;
@@ -227,32 +233,35 @@ void LRUCache::AddEntries(void* block, int32_t count, int owned) {
 
 void LRUCache::Grow(int32_t count) {
   if (count <= 0) return;
+  reserve_ += count;
+  total_ += count;
+}
+
+bool LRUCache::AllocateFromReserve() {
+  if (reserve_ <= 0) return false;
+  const int32_t stride = headBytes_ ? headBytes_ : entrySize_;
   int64_t limit = kBlockLimit / entrySize_;
   if (limit < 1) limit = 1;
-  int64_t remaining = count;
-  while (remaining > 0) {
-    int64_t n = remaining < limit ? remaining : limit;
-    // Zeroed, so that the user words of an entry never used before read as null.
-    const int32_t stride = headBytes_ ? headBytes_ : entrySize_;
-    void* block = std::calloc(static_cast<size_t>(n), static_cast<size_t>(stride));
-    void* bodies = headBytes_ ? std::calloc(static_cast<size_t>(n), static_cast<size_t>(entrySize_ - headBytes_)) : nullptr;
-    if (!block || (headBytes_ && !bodies)) {
-      std::free(block);
-      std::free(bodies);
-      Sysmem::ThrowMemoryExhausted();
-    }
-    // Its entries (zeroed, so never pinned) are linked only when taken: a large cache costs
-    // nothing until its pages are used.
-    Block b{static_cast<char*>(block), n * stride, static_cast<char*>(bodies), stride};
-    blocks_.PushElement(&b);
-    while (freshNext_ != freshEnd_) PushFree(TakeFresh());
-    freshNext_ = b.base;
-    freshEnd_ = b.base + b.bytes;
-    freshBody_ = b.bodies;
-    freshStride_ = stride;
-    total_ += static_cast<int32_t>(n);
-    remaining -= n;
+  const int64_t n = std::min({reserve_, limit, std::max(kFirstBlockEntries, allocated_)});
+  void* block = std::malloc(static_cast<size_t>(n) * static_cast<size_t>(stride));
+  void* bodies = headBytes_ ? std::calloc(static_cast<size_t>(n), static_cast<size_t>(entrySize_ - headBytes_)) : nullptr;
+  if (!block || (headBytes_ && !bodies)) {
+    std::free(block);
+    std::free(bodies);
+    Sysmem::ThrowMemoryExhausted();
   }
+  // Its entries are linked only when taken; the bodies apart are zeroed by the allocation, so
+  // that a body never used is never touched.
+  Block b{static_cast<char*>(block), n * stride, static_cast<char*>(bodies), stride};
+  blocks_.PushElement(&b);
+  while (freshNext_ != freshEnd_) PushFree(TakeFresh());
+  freshNext_ = b.base;
+  freshEnd_ = b.base + b.bytes;
+  freshBody_ = b.bodies;
+  freshStride_ = stride;
+  reserve_ -= n;
+  allocated_ += n;
+  return true;
 }
 
 int32_t LRUCache::EntriesWithin(int32_t least, int64_t bytes, int32_t entrySize) {
@@ -311,7 +320,11 @@ void LRUCache::Resize(int32_t count) {
   }
   head_ = copied ? EntryAt(base, 0, entrySize_) : nullptr;
   freeList_ = nullptr;
+  // The untaken entries of the newest block are zeroed, so that the pinned ones are told apart.
+  if (freshNext_ != freshEnd_) std::memset(freshNext_, 0, static_cast<size_t>(freshEnd_ - freshNext_));
   freshNext_ = freshEnd_ = freshBody_ = nullptr;
+  reserve_ = 0;
+  allocated_ = fresh;
   for (int64_t i = fresh - 1; i >= copied; --i) PushFree(EntryAt(base, i, entrySize_));
 
   // Keep the blocks that hold pinned entries; free the others.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <vector>
 
@@ -128,6 +129,10 @@ struct TracerState {
   bool exitRegistered = false;
 };
 
+// Modules not yet made, and the lock over them and their making.
+constinit std::mutex gModulesLock;
+constinit const TraceModule* gWaitingModules = nullptr;
+
 TracerState& State() {
   static TracerState* state = new TracerState;
   return *state;
@@ -218,8 +223,13 @@ Tracer::~Tracer() {
 Tracer* Tracer::FindModule(const char* moduleName) {
   Initialize();
   Tracer* found = nullptr;
-  if (!State().modules->Lookup(&moduleName, &found, nullptr)) return nullptr;
-  return found;
+  if (State().modules->Lookup(&moduleName, &found, nullptr)) return found;
+  std::lock_guard<std::mutex> hold(gModulesLock);
+  if (const TraceModule* waiting = TraceModule::Waiting(moduleName)) {
+    waiting->MakeLocked();
+    return waiting->tracer_.load(std::memory_order_relaxed);
+  }
+  return nullptr;
 }
 
 uint32_t Tracer::ModeBits(const char* name) {
@@ -269,14 +279,57 @@ void Tracer::Configure(const char* logFile, const char* traceMode, bool traceAll
     globalMode = static_cast<uint32_t>(std::strtoll(traceMode, nullptr, 10));
 }
 
-TraceModule::TraceModule(const char* name) {
-  tracer_ = Tracer::FindModule(name);
-  owned_ = tracer_ == nullptr;
-  if (owned_) tracer_ = new Tracer(name);
+TraceModule::TraceModule(const char* name) : name_(name) {
+  Tracer::Initialize();  // the settings' names are known before the environment is read
+  std::lock_guard<std::mutex> hold(gModulesLock);
+  next_ = gWaitingModules;
+  gWaitingModules = this;
 }
 
 TraceModule::~TraceModule() {
-  if (owned_) delete tracer_;
+  std::lock_guard<std::mutex> hold(gModulesLock);
+  if (waiting_) {
+    for (const TraceModule** at = &gWaitingModules; *at; at = &(*at)->next_) {
+      if (*at == this) {
+        *at = next_;
+        break;
+      }
+    }
+  }
+  if (owned_) delete tracer_.load(std::memory_order_relaxed);
+}
+
+const TraceModule* TraceModule::Waiting(const char* name) {
+  for (const TraceModule* m = gWaitingModules; m; m = m->next_)
+    if (std::strcmp(m->name_, name) == 0) return m;
+  return nullptr;
+}
+
+void TraceModule::MakeLocked() const {
+  if (tracer_.load(std::memory_order_relaxed)) return;
+  for (const TraceModule** at = &gWaitingModules; *at; at = &(*at)->next_) {
+    if (*at == this) {
+      *at = next_;
+      break;
+    }
+  }
+  waiting_ = false;
+  next_ = nullptr;
+  Tracer* found = nullptr;
+  const char* name = name_;
+  Tracer* t = State().modules->Lookup(&name, &found, nullptr) ? found : nullptr;
+  if (!t) {
+    t = new Tracer(name_);
+    owned_ = true;
+  }
+  tracer_.store(t, std::memory_order_release);
+}
+
+Tracer* TraceModule::Make() const {
+  Tracer::Initialize();
+  std::lock_guard<std::mutex> hold(gModulesLock);
+  MakeLocked();
+  return tracer_.load(std::memory_order_relaxed);
 }
 
 }  // namespace orvane

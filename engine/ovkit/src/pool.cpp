@@ -78,9 +78,19 @@ void ReleasePools() {
 }
 }  // namespace
 
+// The pools' free blocks only go back to a process that is ending: a build that checks for
+// leaks frees them at exit, others leave them to the system (they stay reachable either way).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReleasePoolsAtExit = true;
+#else
+constexpr bool kReleasePoolsAtExit = false;
+#endif
+
 BlockPool& NewPool(const char* name) {
-  static const bool registered = (std::atexit(&ReleasePools), true);
-  (void)registered;
+  if constexpr (kReleasePoolsAtExit) {
+    static const bool registered = (std::atexit(&ReleasePools), true);
+    (void)registered;
+  }
   BlockPool* pool = new BlockPool(name);
   Pools().push_back(pool);
   return *pool;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "ovkit/exception.h"
 #include "ovkit/messages.h"
@@ -83,6 +85,45 @@ TEST(Tracer, ModulesAndModes) {
   EXPECT_EQ(Tracer::ModeBits("ReservedMode1"), 0x8000u);
   EXPECT_EQ(Tracer::ModeBits("AllLocalModes"), 0xFFF00000u);
   EXPECT_EQ(Tracer::ModeBits("NoMode"), 0u);
+}
+
+// A module's tracer is made at its first use or at a look-up of its name, whichever comes
+// first, once, also when threads race for it; a module of a name already made shares it.
+TEST(Tracer, ModulesAreMadeOnceAtFirstUseOrLookUp) {
+  {
+    TraceModule looked("LAZYLOOKED");
+    Tracer* found = Tracer::FindModule("LAZYLOOKED");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(looked.get(), found);
+    EXPECT_STREQ(found->Name(), "LAZYLOOKED");
+  }
+  EXPECT_EQ(Tracer::FindModule("LAZYLOOKED"), nullptr);
+  {
+    TraceModule first("LAZYTWICE");
+    TraceModule second("LAZYTWICE");
+    Tracer* made = second.get();  // the second made it and owns it
+    EXPECT_EQ(first.get(), made);
+    EXPECT_EQ(Tracer::FindModule("LAZYTWICE"), made);
+    made->localMode = GoalMode;
+    EXPECT_TRUE(first->IsTracing(GoalMode));
+  }
+  EXPECT_EQ(Tracer::FindModule("LAZYTWICE"), nullptr);
+  {
+    // Destroyed before its tracer is ever made: nothing of it stays findable.
+    TraceModule unused("LAZYUNUSED");
+  }
+  EXPECT_EQ(Tracer::FindModule("LAZYUNUSED"), nullptr);
+  for (int round = 0; round < 20; ++round) {
+    TraceModule raced("LAZYRACED");
+    std::vector<Tracer*> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+      threads.emplace_back([&, i] { seen[i] = i % 2 ? raced.get() : Tracer::FindModule("LAZYRACED"); });
+    for (std::thread& t : threads) t.join();
+    for (Tracer* t : seen) EXPECT_EQ(t, seen[0]);
+    EXPECT_EQ(raced.get(), seen[0]);
+  }
+  EXPECT_EQ(Tracer::FindModule("LAZYRACED"), nullptr);
 }
 
 TEST(Tracer, SettingsSetTheModeWordAndTheStream) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,46 @@ TEST(LRUCache, IteratorsAndGrowth) {
   EXPECT_EQ(big.Total(), 65);
   LRUCache odd(64, 1048600);
   EXPECT_EQ(odd.Total(), 64);
+}
+
+// Entries come from blocks allocated as the cache fills: every entry of the total is handed
+// out once, zeroed and apart from the others, before the first is recycled, with pins and
+// releases mixed in, in one piece and with heads apart, and after a later Grow.
+TEST(LRUCache, EveryEntryOfTheTotalIsFreshOnceBeforeAnyIsRecycled) {
+  struct Case {
+    int32_t count, grow, head;
+  } cases[] = {{1000, 0, 0}, {17, 40, 0}, {300, 0, 32}, {2, 5, 0}, {4096, 100, 32}};
+  for (const Case& k : cases) {
+    constexpr int32_t kSize = 96;
+    LRUCache c(k.count, kSize, k.head);
+    c.Grow(k.grow);
+    const int32_t total = k.count + k.grow;
+    EXPECT_EQ(c.Total(), total);
+    std::set<LRUEntry*> seen;
+    std::vector<LRUPin> pins(8);
+    int32_t fresh = 0;
+    for (int32_t i = 0; i < total + 20; ++i) {
+      LRUEntry* e;
+      LRUPin* pin = i % 7 == 3 && total > 10 ? &pins[i % 8] : nullptr;
+      if (pin) pin->Release();
+      const bool recycled = c.GetEntry(&e, pin);
+      char* body = e->body ? e->body : reinterpret_cast<char*>(e) + (k.head ? k.head : sizeof(LRUEntry));
+      const int32_t bodyBytes = kSize - (k.head ? k.head : static_cast<int32_t>(sizeof(LRUEntry)));
+      if (!recycled) {
+        ++fresh;
+        EXPECT_TRUE(seen.insert(e).second) << k.count << " entry " << i << " handed out twice";
+        EXPECT_TRUE(std::all_of(body, body + bodyBytes, [](char b) { return b == 0; })) << k.count << " " << i;
+        std::memset(body, 0x5a, static_cast<size_t>(bodyBytes));
+      } else {
+        EXPECT_GE(fresh, total) << k.count << ": recycled at " << i;
+        EXPECT_TRUE(seen.count(e)) << k.count;
+      }
+    }
+    EXPECT_EQ(fresh, total) << k.count;
+    for (LRUPin& p : pins) p.Release();
+    EXPECT_EQ(c.PinnedCount(), 0);
+    EXPECT_EQ(c.UnpinnedCount(), total);
+  }
 }
 
 TEST(LRUCache, ResizeKeepsPinnedEntriesWhereTheyAre) {

@@ -105,6 +105,11 @@ class ORV_API LRUCache : public EntryCache {
   int32_t freshStride_ = 0;
   // The fresh entry at freshNext_, taken.
   LRUEntry* TakeFresh();
+  // Entries counted in the total but not yet allocated: they come in blocks that double as the
+  // cache fills, so a cache opened for a few pages maps only those.
+  int64_t reserve_ = 0;
+  int64_t allocated_ = 0;
+  bool AllocateFromReserve();
   StackSeq blocks_;
 };
 

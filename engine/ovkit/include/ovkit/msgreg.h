@@ -2,6 +2,7 @@
 // the tracer (named trace modules and the mode bits that decide which lines are traced).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -85,17 +86,33 @@ class ORV_API Tracer {
   const char* name_;
 };
 
-// A traced unit's module: found by name at start-up, or made and then owned by the unit.
+// A traced unit's module: its tracer is found by name or made (and then owned by the unit) at
+// its first use, or when a module of its name is looked up; until then it costs a link.
 class ORV_API TraceModule {
  public:
   explicit TraceModule(const char* name);
   ~TraceModule();
-  Tracer* operator->() const { return tracer_; }
-  Tracer* get() const { return tracer_; }
+  TraceModule(const TraceModule&) = delete;
+  TraceModule& operator=(const TraceModule&) = delete;
+  Tracer* operator->() const { return get(); }
+  Tracer* get() const {
+    Tracer* t = tracer_.load(std::memory_order_acquire);
+    return t ? t : Make();
+  }
 
  private:
-  Tracer* tracer_;
-  bool owned_;
+  friend class Tracer;
+  Tracer* Make() const;
+  // Under the modules' lock: the tracer found or made, the module taken off the waiting list.
+  void MakeLocked() const;
+  // The waiting module of that name, or null (under the lock).
+  static const TraceModule* Waiting(const char* name);
+
+  const char* name_;
+  mutable std::atomic<Tracer*> tracer_{nullptr};
+  mutable bool owned_ = false;
+  mutable const TraceModule* next_ = nullptr;  // the waiting list, while no tracer is made
+  mutable bool waiting_ = true;
 };
 
 }  // namespace orvane
