@@ -359,7 +359,10 @@ Statement Store::Prepare(const char* sql) {
     return Statement(db_, cached.stmt, &cached.inUse);
   }
   sqlite3_stmt* stmt = nullptr;
-  if (int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr); rc != SQLITE_OK) throw SqlError{rc};
+  // A statement kept for the connection's life is told so: SQLite then keeps it off the
+  // lookaside memory that short-lived ones share.
+  unsigned flags = cached.stmt ? 0 : SQLITE_PREPARE_PERSISTENT;
+  if (int rc = sqlite3_prepare_v3(db_, sql, -1, flags, &stmt, nullptr); rc != SQLITE_OK) throw SqlError{rc};
   if (!cached.stmt) {
     cached.stmt = stmt;
     cached.inUse = true;
