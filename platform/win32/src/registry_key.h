@@ -62,7 +62,9 @@ LONG InKey(const KeyRef& ref, bool write, REGSAM need, Body&& body) {
   auto store = Store::Get(ref.db, &rc);
   if (!store) return rc;
   return store->Run(write, [&](Store& s) -> LONG {
-    int64_t depth = KeyDepth(s, ref.id);
+    // A predefined root is never deleted and its store's open made sure it is there: a read
+    // below it needs no look at it first.
+    int64_t depth = !write && ref.id <= kUsersId ? 0 : KeyDepth(s, ref.id);
     if (depth < 0) return ERROR_KEY_DELETED;
     return body(s, depth);
   });

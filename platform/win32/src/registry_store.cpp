@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "registry_key.h"
 #include "win32/codepage.h"
 #include "win32/path.h"
 #include "win32/registry.h"
@@ -298,9 +299,11 @@ LONG Store::Open() {
           Statement st = s.Prepare("PRAGMA user_version");
           if (!st.Step() || st.Int(0) != kSchemaVersion) return ERROR_SUCCESS;
         }
-        Statement st = s.Prepare("SELECT COUNT(*) FROM keys WHERE parent IS NULL AND id BETWEEN ? AND ?");
-        st.Bind(1, kClassesRootId).Bind(2, kUsersId);
-        ready = st.Step() && st.Int(0) == kUsersId - kClassesRootId + 1;
+        // Only roots have depth 0. The key-depth statement is the one handles use later, and
+        // parses in half the time of a count over the roots.
+        for (int64_t id = kClassesRootId; id <= kUsersId; ++id)
+          if (KeyDepth(s, id) != 0) return ERROR_SUCCESS;
+        ready = true;
         return ERROR_SUCCESS;
       });
       rc != ERROR_SUCCESS)
@@ -359,7 +362,10 @@ Statement Store::Prepare(const char* sql) {
     return Statement(db_, cached.stmt, &cached.inUse);
   }
   sqlite3_stmt* stmt = nullptr;
-  if (int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr); rc != SQLITE_OK) throw SqlError{rc};
+  // A statement kept for the connection's life is told so: SQLite then keeps it off the
+  // lookaside memory that short-lived ones share.
+  unsigned flags = cached.stmt ? 0 : SQLITE_PREPARE_PERSISTENT;
+  if (int rc = sqlite3_prepare_v3(db_, sql, -1, flags, &stmt, nullptr); rc != SQLITE_OK) throw SqlError{rc};
   if (!cached.stmt) {
     cached.stmt = stmt;
     cached.inUse = true;

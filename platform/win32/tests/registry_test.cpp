@@ -621,6 +621,50 @@ TEST(Registry, DamagedOrNewerDatabaseGivesAnError) {
   }
 }
 
+// A program that finds the registry's roots or version spoilt (by a tool, or an older layer's
+// crash during set-up) sets it up again at its open and keeps what it holds; reads below the
+// roots, which take no look at the root itself, answer as before.
+TEST(Registry, AnOpenSetsUpWhatIsMissingAndKeepsTheRest) {
+  if (access("/usr/bin/sqlite3", X_OK) != 0) GTEST_SKIP() << "the sqlite3 tool is not installed";
+  struct Case {
+    const char* what;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {"the first root taken away", "DELETE FROM keys WHERE id = 1"},
+      {"the last root taken away", "DELETE FROM keys WHERE id = 4"},
+      {"a middle root taken away", "DELETE FROM keys WHERE id = 3"},
+      {"no version", "PRAGMA user_version = 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pel::testing::FreshStateRoot root;
+    ASSERT_EQ(pel::testing::RunProgram(
+                  {pel::testing::BinPath("win32_registry_peer"), "write", "Software\\Kept", "w0", "1"}),
+              0);
+    std::string db = pel::registry::DatabasePath();
+    ASSERT_EQ(pel::testing::RunProgram({"/usr/bin/sqlite3", db, c.sql}), 0);
+    char text[64];
+    DWORD size = sizeof text;
+    EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, "software\\KEPT", "W0-0", RRF_RT_REG_SZ, nullptr, text, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::string(text, size), std::string("w0:0\0", 5));
+    for (HKEY top : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS}) {
+      OpenKey made("Software\\Made", top);
+      ASSERT_EQ(SetText(made, "w", "x"), ERROR_SUCCESS);
+      size = sizeof text;
+      EXPECT_EQ(RegGetValueA(top, "Software\\Made", "w", RRF_RT_REG_SZ, nullptr, text, &size), ERROR_SUCCESS);
+      size = sizeof text;
+      EXPECT_EQ(RegGetValueA(top, "Software\\Missing", "w", RRF_RT_ANY, nullptr, text, &size),
+                ERROR_FILE_NOT_FOUND);
+    }
+    // A second program opens the mended file as one set up from the start.
+    EXPECT_EQ(pel::testing::RunProgram(
+                  {pel::testing::BinPath("win32_registry_peer"), "check", "Software\\Kept", "1", "1"}),
+              0);
+  }
+}
+
 TEST(Registry, ALongLogIsEmptiedWhenTheNextProgramOpensIt) {
   // Every write of the peer commits on its own, so its log holds hundreds of pages when it ends.
   const std::string count = "400";
