@@ -223,8 +223,10 @@ Tracer::~Tracer() {
 Tracer* Tracer::FindModule(const char* moduleName) {
   Initialize();
   Tracer* found = nullptr;
-  if (State().modules->Lookup(&moduleName, &found, nullptr)) return found;
+  // Under the lock: a module made meanwhile by another thread leaves the waiting list and enters
+  // the table in one step, so the table is read after the lock is taken.
   std::lock_guard<std::mutex> hold(gModulesLock);
+  if (State().modules->Lookup(&moduleName, &found, nullptr)) return found;
   if (const TraceModule* waiting = TraceModule::Waiting(moduleName)) {
     waiting->MakeLocked();
     return waiting->tracer_.load(std::memory_order_relaxed);
