@@ -66,6 +66,18 @@ class EngineBox : public ::testing::Test {
         pel::testing::RunCaptured({BinPath("LWDBBLDJ"), "/b", "/c", "/s", command, "list"}, dir_.path(), options);
     ASSERT_EQ(r.code, 100) << r.err;
   }
+  // Two documents that both hold "rain", built.
+  void BuildTwoRainDocuments() {
+    WriteFile(docs_ + "/a.txt", "weather\nrain and sunshine over the hills\n");
+    WriteFile(docs_ + "/b.txt", "harbour\nrain in the harbour\n");
+    Build("build");
+  }
+  std::shared_ptr<vix::SearchDatabase> OpenBox(vix::SearchBackend& backend) {
+    std::string error;
+    std::shared_ptr<vix::SearchDatabase> db = backend.Open(pel::win32::FromLinuxPath(box_), &error);
+    EXPECT_TRUE(db) << error;
+    return db;
+  }
   std::vector<std::string> FilesOf(vix::SearchBackend& backend, vix::SearchDatabase& db, const std::string& word) {
     std::vector<std::string> files;
     for (const vix::Hit& h : backend.Search(db, backend.QueryTerms(word))) {
@@ -114,13 +126,10 @@ TEST_F(EngineBox, AnUnfinishedCommitIsSettledBeforeTheOpenAndLaterCommitsAreSeen
 // never between the row's two fields. The search's own hits are live in the state it searched;
 // any other question of liveness after the commit is refused as well.
 TEST_F(EngineBox, ACommitBetweenFieldReadsIsSeenByTheNextDocumentsRead) {
-  WriteFile(docs_ + "/a.txt", "weather\nrain and sunshine over the hills\n");
-  WriteFile(docs_ + "/b.txt", "harbour\nrain in the harbour\n");
-  Build("build");
+  BuildTwoRainDocuments();
   auto backend = vix::MakeEngineBackend(vix::Language::kJapanese);
-  std::string error;
-  std::shared_ptr<vix::SearchDatabase> db = backend->Open(pel::win32::FromLinuxPath(box_), &error);
-  ASSERT_TRUE(db) << error;
+  std::shared_ptr<vix::SearchDatabase> db = OpenBox(*backend);
+  ASSERT_TRUE(db);
   const std::vector<vix::Hit> hits = backend->Search(*db, backend->QueryTerms("rain"));
   ASSERT_EQ(hits.size(), 2u);
   std::vector<int32_t> docs;
@@ -155,13 +164,10 @@ TEST_F(EngineBox, ACommitBetweenFieldReadsIsSeenByTheNextDocumentsRead) {
 // each read answers; a box built again (the same document numbers for other texts) answers from
 // its own documents.
 TEST_F(EngineBox, FieldsReadInAnyOrderAreTheirDocumentsOwnAlsoAfterTheBoxIsBuiltAgain) {
-  WriteFile(docs_ + "/a.txt", "weather\nrain and sunshine over the hills\n");
-  WriteFile(docs_ + "/b.txt", "harbour\nrain in the harbour\n");
-  Build("build");
+  BuildTwoRainDocuments();
   auto backend = vix::MakeEngineBackend(vix::Language::kJapanese);
-  std::string error;
-  std::shared_ptr<vix::SearchDatabase> db = backend->Open(pel::win32::FromLinuxPath(box_), &error);
-  ASSERT_TRUE(db) << error;
+  std::shared_ptr<vix::SearchDatabase> db = OpenBox(*backend);
+  ASSERT_TRUE(db);
   auto fresh = [&](int32_t doc, const char* field) {
     auto other = vix::MakeEngineBackend(vix::Language::kJapanese);
     std::string why;
