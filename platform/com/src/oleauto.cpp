@@ -83,7 +83,7 @@ UINT SysStringLen(BSTR b) { return SysStringByteLen(b) / sizeof(OLECHAR); }
 namespace pel::com {
 
 std::string Cp932FromWide(std::u16string_view text) {
-  if (auto s = pel::cp932::FromUtf16(text)) return *s;
+  if (auto s = pel::cp932::FromUtf16(text)) return std::move(*s);
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     size_t n = (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ? 2 : 1;
@@ -95,7 +95,7 @@ std::string Cp932FromWide(std::u16string_view text) {
 }
 
 std::u16string WideFromCp932(std::string_view text) {
-  if (auto s = pel::cp932::ToUtf16(text)) return *s;
+  if (auto s = pel::cp932::ToUtf16(text)) return std::move(*s);
   std::u16string out;
   for (size_t i = 0; i < text.size(); ++i) {
     size_t n = (pel::cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;

@@ -199,9 +199,15 @@ bool DecodeTableWith(const CodePageTable& t, const unsigned char* s, size_t n, b
   return true;
 }
 
+// A byte gives at most one unit: the units are written into room made for them all at once,
+// then the room is cut to what they took (a push of each unit costs more than its decoding).
 bool DecodeTable(const CodePageTable& t, const unsigned char* s, size_t n, bool strict, std::u16string& out) {
-  out.reserve(n);
-  return DecodeTableWith(t, s, n, strict, [&out](char16_t w) { out.push_back(w); });
+  const size_t base = out.size();
+  out.resize(base + n);
+  char16_t* at = out.data() + base;
+  const bool ok = DecodeTableWith(t, s, n, strict, [&at](char16_t w) { *at++ = w; });
+  out.resize(static_cast<size_t>(at - out.data()));
+  return ok;
 }
 
 // Length of the valid UTF-8 sequence at s[0..n), or 0 with *bad the bytes to replace.
@@ -272,33 +278,41 @@ bool DecodeUtf8(const unsigned char* s, size_t n, bool strict, std::u16string& o
   return true;
 }
 
+// A unit gives at most three bytes (a pair of them four): written as DecodeTable writes.
 bool EncodeUtf8(const char16_t* s, size_t n, bool strict, std::string& out) {
-  out.reserve(n * 3);
+  const size_t base = out.size();
+  out.resize(base + n * 3);
+  char* at = out.data() + base;
+  auto put = [&at](uint32_t b) { *at++ = static_cast<char>(b); };
   for (size_t i = 0; i < n; ++i) {
     uint32_t cp = s[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      if (strict) return false;
+      if (strict) {
+        out.resize(static_cast<size_t>(at - out.data()));
+        return false;
+      }
       cp = kReplacement;
     }
     if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
+      put(cp);
     } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      put(0xC0 | (cp >> 6));
+      put(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      put(0xE0 | (cp >> 12));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      put(0xF0 | (cp >> 18));
+      put(0x80 | ((cp >> 12) & 0x3F));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
     }
   }
+  out.resize(static_cast<size_t>(at - out.data()));
   return true;
 }
 
@@ -546,14 +560,15 @@ std::optional<std::u16string> ToUtf16(std::string_view s) {
 
 std::optional<std::string> FromUtf16(std::u16string_view s) {
   const CodePageTable& t = *TableFor(932);
-  std::string out;
-  out.reserve(s.size() * 2);
+  std::string out(s.size() * 2, '\0');
+  char* at = out.data();
   for (char16_t unit : s) {
     uint16_t code = t.CodeOf(unit);
     if (code == kNoCode) return std::nullopt;
-    if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
-    out.push_back(static_cast<char>(code & 0xFF));
+    if (code > 0xFF) *at++ = static_cast<char>(code >> 8);
+    *at++ = static_cast<char>(code & 0xFF);
   }
+  out.resize(static_cast<size_t>(at - out.data()));
   return out;
 }
 
