@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "morph/kana.h"
 #include "win32/windows.h"
@@ -124,6 +125,9 @@ OpenFault Dictionary::Reopen(bool writable) {
         Close();
         return f;
       }
+    } else if (writable_ && !Grow()) {
+      // Edits need the room of the most blocks: without it the file stays open for reading.
+      return Reopen(false) == OpenFault::None ? OpenFault::Memory : OpenFault::CannotOpen;
     } else if (writable_ && !LayoutConsistent()) {
       // Blocks that overlap other data are read, never written.
       return Reopen(false) == OpenFault::None ? OpenFault::Read : OpenFault::CannotOpen;
@@ -166,12 +170,12 @@ OpenFault Dictionary::ReadStructure() {
       trieRoom_ > 4 * kMaxElements || recordRoom_ > 0x7FFF)
     return OpenFault::Read;
 
-  // The key index, descrambled into 7-byte slots; room for the most blocks, so that splits
-  // need no new areas.
+  // The key index, descrambled into 7-byte slots (see room_).
   uint8_t* index = static_cast<uint8_t*>(heap_->AllocFilled(keyLength_ * blockCount_));
-  keySlots_ = static_cast<char*>(heap_->Alloc(7 * kMaxBlocks));
-  table_ = static_cast<BlockEntry*>(heap_->Alloc(sizeof(BlockEntry) * (kMaxBlocks + 1)));
-  blocks_ = static_cast<Block*>(heap_->Alloc(sizeof(Block) * kMaxBlocks));
+  room_ = writable_ ? kMaxBlocks : blockCount_;
+  keySlots_ = static_cast<char*>(heap_->Alloc(7 * room_));
+  table_ = static_cast<BlockEntry*>(heap_->Alloc(sizeof(BlockEntry) * (room_ + 1)));
+  blocks_ = static_cast<Block*>(heap_->Alloc(sizeof(Block) * room_));
   uint8_t* raw = static_cast<uint8_t*>(heap_->AllocFilled(kBlockEntryBytes * (blockCount_ + 1)));
   auto done = [&](OpenFault f) {
     heap_->Free(index);
@@ -291,14 +295,31 @@ void Dictionary::DropBlock(size_t index) {
 
 void Dictionary::DropCachedBlocks() {
   if (!blocks_ || !heap_) return;
-  for (size_t i = 0; i < kMaxBlocks; ++i) DropBlock(i);
+  for (size_t i = 0; i < room_; ++i) DropBlock(i);
+}
+
+bool Dictionary::Grow() {
+  if (room_ >= kMaxBlocks) return true;
+  auto grow = [&](auto*& area, size_t had, size_t want) {
+    using T = std::remove_reference_t<decltype(*area)>;
+    void* p = heap_->ReAlloc(area, sizeof(T) * want);
+    if (!p) return false;
+    area = static_cast<T*>(p);
+    std::memset(static_cast<void*>(area + had), 0, sizeof(T) * (want - had));
+    return true;
+  };
+  if (!grow(keySlots_, 7 * room_, 7 * kMaxBlocks) || !grow(table_, room_ + 1, kMaxBlocks + 1) ||
+      !grow(blocks_, room_, kMaxBlocks))
+    return false;
+  room_ = kMaxBlocks;
+  return true;
 }
 
 void Dictionary::FreeStructure() {
   if (heap_) {
     // The blocks' own memory only: their slots go with them.
     if (blocks_)
-      for (size_t i = 0; i < kMaxBlocks; ++i)
+      for (size_t i = 0; i < room_; ++i)
         if (blocks_[i].trie && !blocks_[i].mapped) heap_->Free(const_cast<uint8_t*>(blocks_[i].trie));
     heap_->Free(blocks_);
     heap_->Free(table_);
@@ -308,6 +329,7 @@ void Dictionary::FreeStructure() {
   blocks_ = nullptr;
   table_ = nullptr;
   keySlots_ = nullptr;
+  room_ = 0;
   keyNumbers_.clear();
   secondByteBlock_.clear();
   std::fill(std::begin(secondPage_), std::end(secondPage_), kNoPage);
@@ -355,11 +377,11 @@ uint64_t KeyNumber(const uint8_t* key, size_t size) {
 
 void Dictionary::IndexKeys() {
   keyNumbers_.resize(blockCount_);
-  // The slots lie 7 bytes apart in room for kMaxBlocks: all but the last have 8 readable bytes.
+  // The slots lie 7 bytes apart in room for room_: all but the last have 8 readable bytes.
   size_t unused;
   for (size_t i = 0; i < blockCount_; ++i) {
     const auto* slot = reinterpret_cast<const uint8_t*>(keySlots_ + 7 * i);
-    keyNumbers_[i] = i + 1 < kMaxBlocks ? KeyNumberOfWord(slot, &unused) : KeyNumber(slot, 7);
+    keyNumbers_[i] = i + 1 < room_ ? KeyNumberOfWord(slot, &unused) : KeyNumber(slot, 7);
   }
   keysSorted_ = std::is_sorted(keyNumbers_.begin(), keyNumbers_.end());
   lastFound_ = SIZE_MAX;
@@ -745,7 +767,7 @@ CommitResult Dictionary::Commit(const std::vector<BlockImage>& images, size_t in
   if (!file_ || !writable_) return CommitResult::Failed;
   const bool inserting = insertAt <= blockCount_;
   const size_t count = blockCount_ + (inserting ? 1 : 0);
-  if (count > kMaxBlocks) return CommitResult::NoRoom;
+  if (count > room_) return CommitResult::NoRoom;
 
   // Free space is what the committed state does not refer to, from the block area to the end
   // of the data; nothing else may be written before the new directory.

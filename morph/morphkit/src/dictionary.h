@@ -231,7 +231,7 @@ class Dictionary {
   uint8_t costMatrix_[morph::dic::kCostMatrixMax] = {};
   int16_t stepCosts_[kOutsideClass + 1][kOutsideClass + 1] = {};  // from LoadGrammar
   uint8_t stepClass_[morph::dic::kCodeCount] = {};  // likewise
-  char* keySlots_ = nullptr;  // 7 bytes a block, room for the most blocks
+  char* keySlots_ = nullptr;  // 7 bytes a block, room for room_ blocks
   std::vector<uint64_t> keyNumbers_;  // one a block, from IndexKeys
   bool keysSorted_ = false;
   // With sorted keys, the blocks a key of each first byte may fall in: from firstByteBlock_[b]
@@ -248,9 +248,15 @@ class Dictionary {
   // The last search: the look-ups of one position ask for the same block again and again.
   mutable uint64_t lastProbe_ = 0;
   mutable size_t lastFound_ = SIZE_MAX;
-  BlockEntry* table_ = nullptr;  // block count + 1 entries, room for the most blocks
+  BlockEntry* table_ = nullptr;  // block count + 1 entries, room for room_ + 1
   Block* blocks_ = nullptr;
   size_t blockCount_ = 0;
+  // The blocks the areas above have room for: the most blocks when the file is open for
+  // writing, so that splits need no new areas; the block count when it is only read (a one-term
+  // analysis pays for no zeroed room it never touches).
+  size_t room_ = 0;
+  // The room for the most blocks, the new part cleared; false when memory runs out.
+  bool Grow();
   size_t keyLength_ = 0;
   size_t trieRoom_ = 0;
   size_t recordRoom_ = 0;

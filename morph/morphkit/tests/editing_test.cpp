@@ -426,6 +426,29 @@ TEST(MorphEditing, SplitBlocksKeepEveryWord) {
   EXPECT_EQ(Entries("学生").size(), 1u);
 }
 
+// An analysis open reads the dictionary with room for its blocks only; an editing open of the
+// same file then makes the room that splits need.
+TEST(MorphEditing, SplitsUnderAnOpenAnalysisKeepEveryWord) {
+  ScratchDir dir;
+  CloseAll closer;
+  const std::string path = SmallBlocks(dir);
+  ASSERT_EQ(BlockCount(path), 1);
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  EXPECT_EQ(Entries("大学").size(), 1u);
+  const std::vector<std::string> words = Katakana(700);
+  ASSERT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_WRITE, path.c_str()), 0);
+  Morph_BeginBatch();
+  for (const auto& w : words) ASSERT_EQ(Register(w, ""), 0) << w;
+  Morph_EndBatch();
+  ASSERT_EQ(Morph_CloseEditDictionary(MORPH_EDIT_WRITE), 0);
+  EXPECT_GE(BlockCount(path), 4);
+  size_t found = 0;
+  for (const auto& w : words) found += Entries(w).size() == 1;
+  EXPECT_EQ(found, words.size());
+  EXPECT_EQ(Entries("大学").size(), 1u);
+  EXPECT_EQ(Morph_CloseDictionary(), 1);
+}
+
 TEST(MorphCrash, KilledBatchLeavesAReadableDictionary) {
   ScratchDir dir;
   CloseAll closer;
