@@ -122,7 +122,8 @@ void BTreeMap::Read() {
   rootCount_ = rootCount;
   height_ = height;
   if (!store_->log && store_->file->AccessMode() == 0) fileEnd_ = store_->StoredLength();
-  root_ = static_cast<char*>(std::calloc(1, static_cast<size_t>(P)));
+  // Not cleared: the page read fills it whole (zeros past a short file's end).
+  root_ = static_cast<char*>(std::malloc(static_cast<size_t>(P)));
   if (!root_) Sysmem::ThrowMemoryExhausted();
   int32_t position = store_->position;
   store_->RetrievePage(rootPage_, root_, BackingStore::kWordPage);
