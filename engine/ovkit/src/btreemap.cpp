@@ -114,14 +114,15 @@ void BTreeMap::Read() {
     Damaged(store_);
   keySize_ = keySize;
   entrySize_ = eltSize;
+  const int32_t stored = store_->StoredLength();  // one look at the file's end for both uses
   if (height < 1 || height >= kMaxHeight || rootCount < 1 || rootCount > NodeCapacity() || rootPage < P ||
-      (rootPage & (P - 1)) != 0 || rootPage >= store_->endOffset || rootPage > store_->StoredLength() - P)
+      (rootPage & (P - 1)) != 0 || rootPage >= store_->endOffset || rootPage > stored - P)
     Damaged(store_);
   count_ = count;
   rootPage_ = rootPage;
   rootCount_ = rootCount;
   height_ = height;
-  if (!store_->log && store_->file->AccessMode() == 0) fileEnd_ = store_->StoredLength();
+  if (!store_->log && store_->file->AccessMode() == 0) fileEnd_ = stored;
   // Not cleared: the page read fills it whole (zeros past a short file's end).
   root_ = static_cast<char*>(std::malloc(static_cast<size_t>(P)));
   if (!root_) Sysmem::ThrowMemoryExhausted();
