@@ -101,6 +101,15 @@ struct CodePageTable {
 
   bool IsLead(unsigned char c) const { return doubleByte && pel::cp932::IsLeadByte(c); }
   uint16_t CodeOf(char16_t unit) const { return reverse ? reverse[unit] : ownReverse[unit]; }
+  // Bytes and units below 0x80 are each other both ways: the whole-text conversions pass them
+  // through without a look at the tables (paths and names are mostly such bytes).
+  bool asciiSame = false;
+  void NoteAscii() {
+    asciiSame = true;
+    for (unsigned c = 0; c < 0x80; ++c)
+      if (IsLead(static_cast<unsigned char>(c)) || !singleValid[c] || single[c] != c || CodeOf(char16_t(c)) != c)
+        asciiSame = false;
+  }
 };
 
 void BuildReverseFromForward(CodePageTable& t) {
@@ -121,6 +130,7 @@ CodePageTable Cp932() {
   std::copy(std::begin(kCp932SingleValid), std::end(kCp932SingleValid), t.singleValid);
   t.dbcs = kCp932Dbcs;
   t.reverse = kCp932Reverse;
+  t.NoteAscii();
   return t;
 }
 
@@ -130,6 +140,7 @@ CodePageTable BuildCp1252() {
   std::copy(std::begin(kCp1252Single), std::end(kCp1252Single), t.single);
   std::fill(std::begin(t.singleValid), std::end(t.singleValid), true);
   BuildReverseFromForward(t);
+  t.NoteAscii();
   return t;
 }
 
@@ -141,6 +152,7 @@ CodePageTable BuildAscii() {
     t.singleValid[b] = true;
   }
   BuildReverseFromForward(t);
+  t.NoteAscii();
   return t;
 }
 
@@ -175,6 +187,10 @@ template <class Put>
 bool DecodeTableWith(const CodePageTable& t, const unsigned char* s, size_t n, bool strict, Put put) {
   for (size_t i = 0; i < n; ++i) {
     unsigned char c = s[i];
+    if (c < 0x80 && t.asciiSame) {
+      put(char16_t(c));
+      continue;
+    }
     if (t.IsLead(c)) {
       unsigned char trail = i + 1 < n ? s[i + 1] : 0;
       bool trailInRange = i + 1 < n && trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
@@ -563,6 +579,10 @@ std::optional<std::string> FromUtf16(std::u16string_view s) {
   std::string out(s.size() * 2, '\0');
   char* at = out.data();
   for (char16_t unit : s) {
+    if (unit < 0x80 && t.asciiSame) {
+      *at++ = static_cast<char>(unit);
+      continue;
+    }
     uint16_t code = t.CodeOf(unit);
     if (code == kNoCode) return std::nullopt;
     if (code > 0xFF) *at++ = static_cast<char>(code >> 8);
