@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "win32/errors.h"
@@ -11,7 +12,7 @@
 namespace pel::cp932 {
 
 std::string ToUtf8Lossy(std::string_view s) {
-  if (auto whole = ToUtf8(s)) return *whole;  // most texts are whole: one conversion
+  if (auto whole = ToUtf8(s)) return std::move(*whole);  // most texts are whole: one conversion
   std::string out;
   size_t i = 0;
   while (i < s.size()) {
@@ -59,7 +60,7 @@ std::string ChangeAsciiCase(std::string_view s, char from, char to) {
 }  // namespace
 
 std::string FromUtf8Lossy(std::string_view s, char replacement) {
-  if (auto whole = FromUtf8(s)) return *whole;
+  if (auto whole = FromUtf8(s)) return std::move(*whole);
   std::string out;
   for (size_t i = 0; i < s.size();) {
     size_t len = Utf8Length(s, i);
@@ -593,9 +594,34 @@ std::optional<std::string> FromUtf16(std::u16string_view s) {
 }
 
 std::optional<std::string> ToUtf8(std::string_view s) {
-  auto wide = ToUtf16(s);
-  std::string out;
-  if (!wide || !EncodeUtf8(wide->data(), wide->size(), true, out)) return std::nullopt;
+  // In one pass, without the UTF-16 text between: a byte gives at most one unit, a unit of the
+  // table at most three bytes. A surrogate (which the tables never give) takes the road through
+  // UTF-16, where a pair makes one character.
+  std::string out(s.size() * 3, '\0');
+  char* at = out.data();
+  bool surrogate = false;
+  auto put = [&at, &surrogate](char16_t w) {
+    if (w < 0x80) {
+      *at++ = static_cast<char>(w);
+    } else if (w < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (w >> 6));
+      *at++ = static_cast<char>(0x80 | (w & 0x3F));
+    } else {
+      if (w >= 0xD800 && w <= 0xDFFF) surrogate = true;
+      *at++ = static_cast<char>(0xE0 | (w >> 12));
+      *at++ = static_cast<char>(0x80 | ((w >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (w & 0x3F));
+    }
+  };
+  if (!DecodeTableWith(*TableFor(932), reinterpret_cast<const unsigned char*>(s.data()), s.size(), true, put))
+    return std::nullopt;
+  if (surrogate) {
+    auto wide = ToUtf16(s);
+    out.clear();
+    if (!wide || !EncodeUtf8(wide->data(), wide->size(), true, out)) return std::nullopt;
+    return out;
+  }
+  out.resize(static_cast<size_t>(at - out.data()));
   return out;
 }
 
