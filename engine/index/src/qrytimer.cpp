@@ -141,10 +141,26 @@ uint32_t RoomBound(DatabaseCorpus* corpus) {
   return std::max<uint32_t>((std::min<uint32_t>(summaries->NextNumber(), kSubdocNumberMask) + 63) & ~63u, 64);
 }
 
+// The entries' storage of the thread's last list, kept for its next one. Each list takes room
+// for its whole working set at once (60 KB by default): a fresh block that size lands where the
+// heap has room, often at its top, which the allocator gives back to the system when the list
+// goes and the next search faults in again. Up to this many entries are kept.
+constexpr size_t kSpareEntriesMost = size_t{1} << 16;
+
+struct SpareEntries {
+  std::vector<QueryResultEntry> entries;
+  ~SpareEntries();
+};
+// Set once the thread's spare is gone: a list destroyed later in the thread's exit keeps its own.
+thread_local bool spareGone = false;
+thread_local SpareEntries spare;
+SpareEntries::~SpareEntries() { spareGone = true; }
+
 }  // namespace
 
 QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize)
     : corpus_(corpus), bound_(RoomBound(corpus)) {
+  if (!spareGone) entries_.swap(spare.entries);
   entries_.reserve(static_cast<size_t>(std::max<int32_t>(0, workingSetSize)) + 1);
   Room& threadRoom = ThreadRoom();
   if (!threadRoom.taken) {
@@ -166,7 +182,13 @@ size_t QueryResultList::ThreadRoomNumbers() {
   return std::max(room.placeCount, room.listed.size() * 64);
 }
 
-QueryResultList::~QueryResultList() { GiveBackRoom(); }
+QueryResultList::~QueryResultList() {
+  GiveBackRoom();
+  if (!spareGone && entries_.capacity() <= kSpareEntriesMost && entries_.capacity() > spare.entries.capacity()) {
+    entries_.clear();
+    spare.entries.swap(entries_);
+  }
+}
 
 void QueryResultList::GiveBackRoom() {
   if (!room_) return;
