@@ -449,10 +449,11 @@ void BackingStore::StorePageRange(int32_t offset, void* buffer, int32_t from, in
                                   bool restore) {
   const bool converted = (pageMode == kWordPage && swapBytes) || (pageMode == kScrambledPage && scrambler) ||
                          pageMode < kRawPage || pageMode > kScrambledPage;
-  // The bytes outside the range are the file's only while the file as now open holds the page.
+  // The bytes outside the range are the file's only while the file as now open holds the page
+  // (and was never seen cut short).
   if (log || converted || buffer == nullptr || from < 0 || to > pageSize || from >= to || offset < 0 ||
-      static_cast<int64_t>(offset) + pageSize > fileBytes_ || file->Descriptor() != mapDescriptor_ ||
-      file->Openings() != mapOpenings_ || mapDescriptor_ < 0) {
+      static_cast<int64_t>(offset) + pageSize > fileBytes_ || mapGivenUp_ || mapDescriptor_ < 0 ||
+      file->Descriptor() != mapDescriptor_ || file->Openings() != mapOpenings_) {
     StorePage(offset, buffer, pageMode, restore);
     return;
   }

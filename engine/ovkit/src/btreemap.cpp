@@ -399,27 +399,30 @@ int BTreeMap::MapSlot(const void* record, int32_t mode, char** entryOut) {
     throw;
   }
   int32_t index = static_cast<int32_t>((at - leaf) / entrySize_);
-  if (found) {
-    // The caller may write the element: its bytes alone are changed.
-    const int64_t from = static_cast<int64_t>(index) * entrySize_;
-    *entryOut = reinterpret_cast<CacheEntry*>(pin.entry)->ChangeRange(static_cast<int32_t>(from),
-                                                                       static_cast<int32_t>(from + entrySize_)) +
-                from;
+  auto* e = reinterpret_cast<CacheEntry*>(pin.entry);
+  const int64_t from = static_cast<int64_t>(index) * entrySize_;
+  int32_t leafLevel = height_;  // the leaf's count lives in path[height - 1]'s slot
+  // The caller may write the element: its bytes alone are changed. The leaf stays pinned
+  // meanwhile, so that it is not looked up again.
+  if (found || n < LeafCapacity()) {
+    try {
+      if (!found) {
+        InsertInLeaf(e, &n, record, at);
+        SetSlotCount(path[leafLevel - 1], leafLevel - 1, n);
+        ++count_;
+      }
+      *entryOut = e->ChangeRange(static_cast<int32_t>(from), static_cast<int32_t>(from + entrySize_)) + from;
+    } catch (...) {
+      pin.Release(1);
+      throw;
+    }
     pin.Release(1);
-    return 1;
+    return found;
   }
   pin.Release(1);
   int32_t targetPage, targetIndex;
-  int32_t leafLevel = height_;  // the leaf's count lives in path[height - 1]'s slot
-  if (n < LeafCapacity()) {
-    CacheEntry* e = Page(leafPage, nullptr);
-    InsertInLeaf(e, &n, record, at);
-    targetPage = leafPage;
-    targetIndex = index;
-    // The leaf's count is in the slot that path[height - 1] chose.
-    SetSlotCount(path[leafLevel - 1], leafLevel - 1, n);
-  } else {
-    // Split: the old page keeps the left part, a new page takes the right part.
+  {
+    // A full leaf splits: the old page keeps the left part, a new page takes the right part.
     int32_t leftCount = index == n ? n : n - n / 2;
     int32_t rightCount = n - leftCount;
     int32_t rightPage;
@@ -453,9 +456,9 @@ int BTreeMap::MapSlot(const void* record, int32_t mode, char** entryOut) {
     SetWord(slot + keySize_ + 4, leftCount);
     try {
       Step& parent = path[leafLevel - 1];
-      const int64_t at = static_cast<int64_t>(parent.index) * slotSize;
-      char* pnode = leafLevel - 1 == 0 ? root_ : ChangeNode(parent.page, at + keySize_, at + slotSize);
-      char* ps = pnode + at;
+      const int64_t slotAt = static_cast<int64_t>(parent.index) * slotSize;
+      char* pnode = leafLevel - 1 == 0 ? root_ : ChangeNode(parent.page, slotAt + keySize_, slotAt + slotSize);
+      char* ps = pnode + slotAt;
       SetWord(ps + keySize_, rightPage);
       SetWord(ps + keySize_ + 4, rightCount);
       InsertSlot(path, leafLevel - 1, slot);
