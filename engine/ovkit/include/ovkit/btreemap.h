@@ -75,7 +75,7 @@ class ORV_API BTreeMap : public StoreCache, public Mapping {
   char* Node(int32_t page, int forWrite);
   // The page's bytes [from, to) are about to change.
   char* ChangeNode(int32_t page, int64_t from, int64_t to);
-  // The count in the slot that parent (at level) chose.
+  // Sets the child count in the slot that parent (the node at level) chose.
   void SetSlotCount(const Step& parent, int32_t level, int32_t count);
   // The child a slot refers to, checked against the store and the node capacities.
   void ChildOf(const char* slot, bool leaf, int32_t* page, int32_t* count) const;
