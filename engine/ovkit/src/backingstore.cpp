@@ -445,6 +445,29 @@ void BackingStore::StorePage(int32_t offset, void* buffer, int32_t pageMode, boo
   if (restore) ConvertPage(buffer, pageMode);
 }
 
+void BackingStore::StorePageRange(int32_t offset, void* buffer, int32_t from, int32_t to, int32_t pageMode,
+                                  bool restore) {
+  const bool converted = (pageMode == kWordPage && swapBytes) || (pageMode == kScrambledPage && scrambler) ||
+                         pageMode < kRawPage || pageMode > kScrambledPage;
+  // The bytes outside the range are the file's only while the file as now open holds the page
+  // (and was never seen cut short).
+  if (log || converted || buffer == nullptr || from < 0 || to > pageSize || from >= to || offset < 0 ||
+      static_cast<int64_t>(offset) + pageSize > fileBytes_ || mapGivenUp_ || mapDescriptor_ < 0 ||
+      file->Descriptor() != mapDescriptor_ || file->Openings() != mapOpenings_) {
+    StorePage(offset, buffer, pageMode, restore);
+    return;
+  }
+  ORV_TRACE("BackingStore", "StorePage");
+  ORV_SUBGOAL0(Msg1074);
+  const int32_t end = TransferEnd(offset, pageSize, "Failure writing file");
+  aheadNext_ = -1;
+  position = end;
+  const unsigned count = static_cast<unsigned>(to - from);
+  if (_writeat(file->Descriptor(), static_cast<char*>(buffer) + from, count, static_cast<int64_t>(offset) + from) !=
+      static_cast<int>(count))
+    file->RaiseError("Failure writing file");
+}
+
 int32_t BackingStore::AllocatePage() {
   if (freePages.Size() >= 4) {
     int32_t at;

@@ -177,6 +177,15 @@ char* BTreeMap::Node(int32_t page, int forWrite) {
   return forWrite ? e->Change() : e->Data();
 }
 
+char* BTreeMap::ChangeNode(int32_t page, int64_t from, int64_t to) {
+  return Page(page, nullptr)->ChangeRange(static_cast<int32_t>(from), static_cast<int32_t>(to));
+}
+
+void BTreeMap::SetSlotCount(const Step& parent, int32_t level, int32_t count) {
+  const int64_t at = static_cast<int64_t>(parent.index) * (keySize_ + 8) + keySize_ + 4;
+  SetWord((level == 0 ? root_ : ChangeNode(parent.page, at, at + 4)) + at, count);
+}
+
 void BTreeMap::ChildOf(const char* slot, bool leaf, int32_t* page, int32_t* count) const {
   *page = Word(slot + keySize_);
   *count = Word(slot + keySize_ + 4);
@@ -252,7 +261,7 @@ char* BTreeMap::Descend(const void* key, Step* path, int32_t* leafPage, int32_t*
     page = childPage;
     n = childCount;
     CacheEntry* e = Page(page, leaf ? leafPin : (key ? &pin : nullptr));
-    node = leaf && forWrite ? e->Change() : e->Data();
+    node = !leaf || !forWrite ? e->Data() : forWrite == kOwnLeaf ? e->Own() : e->Change();
   }
   *leafPage = page;
   *leafCount = n;
@@ -263,7 +272,7 @@ char* BTreeMap::Find(const void* key, int forWrite) {
   Step path[kMaxHeight];
   int32_t leafPage, n;
   LRUPin pin;
-  char* leaf = Descend(key, path, &leafPage, &n, forWrite, &pin);
+  char* leaf = Descend(key, path, &leafPage, &n, forWrite ? 1 : 0, &pin);
   char* at;
   int found;
   try {
@@ -280,20 +289,21 @@ char* BTreeMap::Find(const void* key, int forWrite) {
 
 void BTreeMap::SetChildCount(Step* path, int32_t level, int32_t count) {
   // The count of the node at level lives in its parent's slot (level - 1).
-  int32_t slotSize = keySize_ + 8;
-  const Step& parent = path[level - 1];
-  char* node = level - 1 == 0 ? root_ : Node(parent.page, 1);
-  SetWord(node + static_cast<int64_t>(parent.index) * slotSize + keySize_ + 4, count);
+  SetSlotCount(path[level - 1], level - 1, count);
   path[level].count = count;
 }
 
+// Only the bytes from the new element's place to the new end change: a page that leaves the
+// cache writes back those alone.
 char* BTreeMap::InsertInLeaf(CacheEntry* leaf, int32_t* childCount, const void* record, char* position) {
   (void)record;
-  char* end = leaf->Data() + static_cast<int64_t>(*childCount) * entrySize_;
-  std::memmove(position + entrySize_, position, static_cast<size_t>(end - position));
+  const int32_t from = static_cast<int32_t>(position - leaf->Data());
+  const int32_t used = *childCount * entrySize_;
+  char* page = leaf->Own();
+  std::memmove(page + from + entrySize_, page + from, static_cast<size_t>(used - from));
+  leaf->NoteChanged(from, used + entrySize_);
   ++*childCount;
-  leaf->dirty = 1;
-  return position;
+  return page + from;
 }
 
 void BTreeMap::InsertSlot(Step* path, int32_t level, const char* slot) {
@@ -302,7 +312,9 @@ void BTreeMap::InsertSlot(Step* path, int32_t level, const char* slot) {
   Step& step = path[level];
   int32_t n = step.count, at = step.index;
   if (n < cap) {
-    char* node = level == 0 ? root_ : Node(step.page, 1);
+    char* node = level == 0 ? root_
+                            : ChangeNode(step.page, static_cast<int64_t>(at) * slotSize,
+                                         static_cast<int64_t>(n + 1) * slotSize);
     char* p = node + static_cast<int64_t>(at) * slotSize;
     std::memmove(p + slotSize, p, static_cast<size_t>(n - at) * slotSize);
     std::memcpy(p, slot, static_cast<size_t>(slotSize));
@@ -377,7 +389,9 @@ int BTreeMap::MapSlot(const void* record, int32_t mode, char** entryOut) {
   Step path[kMaxHeight];
   int32_t leafPage, n;
   LRUPin pin;
-  char* leaf = Descend(key, path, &leafPage, &n, 1, &pin);
+  // The leaf is copied from the mapping before it is searched (one pass over it rather than a
+  // search through memory not yet touched), and marked changed below only where it changes.
+  char* leaf = Descend(key, path, &leafPage, &n, kOwnLeaf, &pin);
   char* at;
   int found;
   try {
@@ -386,32 +400,42 @@ int BTreeMap::MapSlot(const void* record, int32_t mode, char** entryOut) {
     pin.Release(1);
     throw;
   }
-  pin.Release(1);
-  if (found) {
-    *entryOut = at;
-    return 1;
-  }
   int32_t index = static_cast<int32_t>((at - leaf) / entrySize_);
-  int32_t targetPage, targetIndex;
+  auto* e = reinterpret_cast<CacheEntry*>(pin.entry);
+  const int64_t from = static_cast<int64_t>(index) * entrySize_;
   int32_t leafLevel = height_;  // the leaf's count lives in path[height - 1]'s slot
-  if (n < LeafCapacity()) {
-    CacheEntry* e = Page(leafPage, nullptr);
-    InsertInLeaf(e, &n, record, at);
-    targetPage = leafPage;
-    targetIndex = index;
-    // The leaf's count is in the slot that path[height - 1] chose.
-    Step& parent = path[leafLevel - 1];
-    char* pnode = leafLevel - 1 == 0 ? root_ : Node(parent.page, 1);
-    SetWord(pnode + static_cast<int64_t>(parent.index) * (keySize_ + 8) + keySize_ + 4, n);
-  } else {
-    // Split: the old page keeps the left part, a new page takes the right part.
+  // The caller may write the element: its bytes alone are changed. The leaf stays pinned
+  // meanwhile, so that it is not looked up again.
+  if (found || n < LeafCapacity()) {
+    try {
+      if (!found) {
+        InsertInLeaf(e, &n, record, at);
+        SetSlotCount(path[leafLevel - 1], leafLevel - 1, n);
+        ++count_;
+      }
+      *entryOut = e->ChangeRange(static_cast<int32_t>(from), static_cast<int32_t>(from + entrySize_)) + from;
+    } catch (...) {
+      pin.Release(1);
+      throw;
+    }
+    pin.Release(1);
+    return found;
+  }
+  pin.Release(1);
+  int32_t targetPage, targetIndex;
+  {
+    // A full leaf splits: the old page keeps the left part, a new page takes the right part.
     int32_t leftCount = index == n ? n : n - n / 2;
     int32_t rightCount = n - leftCount;
     int32_t rightPage;
     char* right = NewNode(&rightPage)->Data();
-    leaf = Node(leafPage, 1);
+    // The old page changes only where the new element goes into it; the elements the new page
+    // took may stay behind it, past its count.
+    CacheEntry* left = Page(leafPage, nullptr);
+    leaf = left->Data();
     std::memcpy(right, leaf + static_cast<int64_t>(leftCount) * entrySize_, static_cast<size_t>(rightCount) * entrySize_);
     if (index < leftCount) {
+      leaf = left->ChangeRange(index * entrySize_, (leftCount + 1) * entrySize_);
       char* p = leaf + static_cast<int64_t>(index) * entrySize_;
       std::memmove(p + entrySize_, p, static_cast<size_t>(leftCount - index) * entrySize_);
       ++leftCount;
@@ -434,8 +458,9 @@ int BTreeMap::MapSlot(const void* record, int32_t mode, char** entryOut) {
     SetWord(slot + keySize_ + 4, leftCount);
     try {
       Step& parent = path[leafLevel - 1];
-      char* pnode = leafLevel - 1 == 0 ? root_ : Node(parent.page, 1);
-      char* ps = pnode + static_cast<int64_t>(parent.index) * slotSize;
+      const int64_t slotAt = static_cast<int64_t>(parent.index) * slotSize;
+      char* pnode = leafLevel - 1 == 0 ? root_ : ChangeNode(parent.page, slotAt + keySize_, slotAt + slotSize);
+      char* ps = pnode + slotAt;
       SetWord(ps + keySize_, rightPage);
       SetWord(ps + keySize_ + 4, rightCount);
       InsertSlot(path, leafLevel - 1, slot);
@@ -446,7 +471,8 @@ int BTreeMap::MapSlot(const void* record, int32_t mode, char** entryOut) {
     std::free(slot);
   }
   ++count_;
-  *entryOut = Node(targetPage, 1) + static_cast<int64_t>(targetIndex) * entrySize_;
+  const int64_t target = static_cast<int64_t>(targetIndex) * entrySize_;
+  *entryOut = ChangeNode(targetPage, target, target + entrySize_) + target;
   return 0;
 }
 
@@ -468,7 +494,7 @@ BTreeMap_Iterator::BTreeMap_Iterator(BTreeMap* map, const void* key, MatchPredic
     : map_(map), key_(key), predicate_(predicate), context_(context), forWrite_(forWrite) {
   BTreeMap::Step path[BTreeMap::kMaxHeight];
   int32_t leafPage, n;
-  current_ = map->Descend(key, path, &leafPage, &n, forWrite, &pin_);
+  current_ = map->Descend(key, path, &leafPage, &n, forWrite ? 1 : 0, &pin_);
   leafCount_ = n;
   leavesLeft_ = map->store_->endOffset / map->PageSize();
   rootIndex_ = path[0].index;

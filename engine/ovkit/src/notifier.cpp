@@ -12,10 +12,7 @@ namespace {
 
 constexpr int32_t kSlot = static_cast<int32_t>(sizeof(CacheEntry*));
 
-void WriteEntry(StoreCache* cache, CacheEntry* e) {
-  cache->Store()->StorePage(e->pageAddr, e->Data(), cache->PageMode(), true);
-  e->dirty = 0;
-}
+void WriteEntry(StoreCache* cache, CacheEntry* e) { cache->StoreEntry(e, true); }
 
 void DropEntry(StoreCache* cache, CacheEntry* e) {
   cache->Lru()->ReleaseEntry(&e->lru);

@@ -96,11 +96,16 @@ CacheEntry* StoreCache::GetEntry(CacheEntry** slot, LRUPin* pin) {
   return e;
 }
 
+void StoreCache::StoreEntry(CacheEntry* entry, bool restore) {
+  if (entry->dirty == CacheEntry::kDirtyRange)
+    store_->StorePageRange(entry->pageAddr, entry->Data(), entry->changedFrom, entry->changedTo, pageMode_, restore);
+  else
+    store_->StorePage(entry->pageAddr, entry->Data(), pageMode_, restore);
+  entry->dirty = 0;
+}
+
 void StoreCache::WriteBack(CacheEntry* entry) {
-  if (entry->dirty) {
-    store_->StorePage(entry->pageAddr, entry->Data(), pageMode_, false);
-    entry->dirty = 0;
-  }
+  if (entry->dirty) StoreEntry(entry, false);
   if (notifier_) notifier_->Forget(entry);
   ForgetEntry(entry);
 }

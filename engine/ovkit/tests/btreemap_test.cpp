@@ -453,7 +453,9 @@ TEST(BTreeMap, AStoreCutShortIsRefusedAndNeverRaisesABusSignal) {
 }
 
 // The cache only holds pages back: the same inserts and saves write the same file whether a
-// few pages fit or the whole tree does, and a map saved from either answers alike from the other.
+// few pages fit or the whole tree does (pages that leave a small cache are written back only
+// where they changed, also in a map opened again for writing after a save), and a map saved
+// from either answers alike from the other.
 TEST(BTreeMap, TheSavedFileDoesNotDependOnTheCacheSize) {
   ScratchDir dir;
   std::vector<uint32_t> keys;
@@ -461,18 +463,27 @@ TEST(BTreeMap, TheSavedFileDoesNotDependOnTheCacheSize) {
   for (uint32_t k = 0; k < 50000; ++k) keys.push_back(k * 7919u + static_cast<uint32_t>(random() % 7919u));
   std::shuffle(keys.begin(), keys.end(), random);
   std::vector<std::string> files;
-  for (int32_t entries : {8, 40, 20000}) {
+  // -8: 8 entries, the map opened again after its second save.
+  for (int32_t entries : {8, 40, 20000, -8}) {
     const std::string name = dir / ("map" + std::to_string(entries) + ".dat");
     {
-      LRUCache lru(entries, EntryBytes(1024));
-      OSFile file(name.c_str(), 2, kCreate);
-      BackingStore store(&file, 1024, true);
-      BTreeMap map(&lru, &store, 4, 4, IdentityAccessor, CompareWordKeys, nullptr);
+      LRUCache lru(entries < 0 ? -entries : entries, EntryBytes(1024));
+      auto file = std::make_unique<OSFile>(name.c_str(), 2, kCreate);
+      auto store = std::make_unique<BackingStore>(file.get(), 1024, true);
+      auto map = std::make_unique<BTreeMap>(&lru, store.get(), 4, 4, IdentityAccessor, CompareWordKeys, nullptr);
       for (size_t i = 0; i < keys.size(); ++i) {
-        Insert(map, keys[i], static_cast<uint32_t>(i));
-        if (i % 12000 == 11999) map.SaveIn(1);
+        Insert(*map, keys[i], static_cast<uint32_t>(i));
+        if (i % 12000 == 11999) map->SaveIn(1);
+        if (i == 23999 && entries < 0) {
+          map.reset();
+          store.reset();
+          file = std::make_unique<OSFile>(name.c_str(), 2, 0);
+          store = std::make_unique<BackingStore>(file.get());
+          map = std::make_unique<BTreeMap>(&lru, store.get(), IdentityAccessor, CompareWordKeys, nullptr);
+        }
       }
-      map.SaveIn(1);
+      map->SaveIn(1);
+      map.reset();
     }
     // The first page holds the file's name and stamp.
     files.push_back(ReadFile(name).substr(1024));
@@ -489,4 +500,5 @@ TEST(BTreeMap, TheSavedFileDoesNotDependOnTheCacheSize) {
   ASSERT_GT(files[0].size(), 100u * 1024);
   EXPECT_TRUE(files[0] == files[1]);
   EXPECT_TRUE(files[0] == files[2]);
+  EXPECT_TRUE(files[0] == files[3]);
 }

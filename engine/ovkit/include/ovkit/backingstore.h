@@ -47,6 +47,9 @@ class ORV_API BackingStore {
   // shows what it writes there); a file cut short under them reads as zeros there.
   const char* PageInPlace(int32_t offset, int32_t pageMode);
   void StorePage(int32_t offset, void* buffer, int32_t pageMode, bool restore);
+  // A page that differs from the file only in bytes [from, to): those bytes alone, where the
+  // file is known to hold the whole page and the page needs no conversion; else StorePage.
+  void StorePageRange(int32_t offset, void* buffer, int32_t from, int32_t to, int32_t pageMode, bool restore);
 
   // Bytes at the position; a store in a transaction's log reads the bytes the transaction
   // wrote before, the file otherwise.

@@ -73,9 +73,15 @@ class ORV_API BTreeMap : public StoreCache, public Mapping {
   int32_t NewPageAddress();
   CacheEntry* NewNode(int32_t* page);
   char* Node(int32_t page, int forWrite);
+  // The page's bytes [from, to) are about to change.
+  char* ChangeNode(int32_t page, int64_t from, int64_t to);
+  // Sets the child count in the slot that parent (the node at level) chose.
+  void SetSlotCount(const Step& parent, int32_t level, int32_t count);
   // The child a slot refers to, checked against the store and the node capacities.
   void ChildOf(const char* slot, bool leaf, int32_t* page, int32_t* count) const;
-  // Walks to the leaf of the key (or the first leaf); path gets height steps.
+  // Walks to the leaf of the key (or the first leaf); path gets height steps. forWrite: the leaf
+  // is changed (Change), or with kOwnLeaf kept in its entry (Own).
+  static constexpr int kOwnLeaf = 2;
   char* Descend(const void* key, Step* path, int32_t* leafPage, int32_t* leafCount, int forWrite, LRUPin* leafPin);
   // Puts slot before the slot path[level].index of the node at that level, splitting upwards.
   void InsertSlot(Step* path, int32_t level, const char* slot);

@@ -17,6 +17,11 @@ class StoreCache;
 // An LRU entry of P + sizeof(CacheEntry) bytes: the LRU words, the page header, then the page
 // (kept apart in a cache made with sizeof(CacheEntry) as its head size).
 struct CacheEntry {
+  // dirty: 0 the page is the file's, kDirtyPage changed anywhere, kDirtyRange changed only in
+  // [changedFrom, changedTo), so that a page that leaves the cache writes back only those bytes.
+  static constexpr int32_t kDirtyPage = 1;
+  static constexpr int32_t kDirtyRange = 2;
+
   LRUEntry lru;
   StoreCache* owner;
   int32_t dirty;
@@ -24,12 +29,36 @@ struct CacheEntry {
   // A page of a store opened for reading only, where the file's mapping holds it (no copy, no
   // memory of the entry's own touched); null when the page lives in the entry.
   char* mapped = nullptr;
+  int32_t changedFrom = 0;
+  int32_t changedTo = 0;
   char* Data() { return mapped ? mapped : Inline(); }
   // The entry's own page: after the header, or apart in a cache whose heads lie together.
   char* Inline() { return lru.body ? lru.body : reinterpret_cast<char*>(this + 1); }
   // Before the page is changed: marked dirty, and a page handed out from the mapping is copied
   // into the entry first (the mapping is read-only).
   inline char* Change();
+  // The page in the entry itself (copied from the mapping), still the file's.
+  char* Own() {
+    if (mapped) {
+      __builtin_memcpy(Inline(), mapped, static_cast<size_t>(PageBytes()));
+      mapped = nullptr;
+    }
+    return Inline();
+  }
+  inline int32_t PageBytes() const;
+  // Change for bytes [from, to) of the page alone.
+  inline char* ChangeRange(int32_t from, int32_t to);
+  // Notes that bytes [from, to) of the entry's own page were changed.
+  void NoteChanged(int32_t from, int32_t to) {
+    if (dirty == 0) {
+      dirty = kDirtyRange;
+      changedFrom = from;
+      changedTo = to;
+    } else if (dirty == kDirtyRange) {
+      if (from < changedFrom) changedFrom = from;
+      if (to > changedTo) changedTo = to;
+    }
+  }
 };
 
 class ORV_API LRUClient {
@@ -59,6 +88,9 @@ class ORV_API StoreCache : public LRUClient {
   CacheEntry* GetEntry(CacheEntry** slot, LRUPin* pin) override;
   // In the slot of ForgetEntry: writes a dirty page back and forgets the entry.
   virtual void WriteBack(CacheEntry* entry);
+  // Writes a dirty page (only its changed bytes where it keeps them) and marks it clean;
+  // restore: the page stays in use, so a conversion for the file is undone after the write.
+  void StoreEntry(CacheEntry* entry, bool restore);
   // In the slot of ForgetCurrent: drops this cache's pages unwritten.
   virtual void DropPages();
   virtual void SaveIn(int restart) = 0;
@@ -93,12 +125,17 @@ class ORV_API StoreCache : public LRUClient {
 
 static_assert(sizeof(CacheEntry) % 8 == 0, "a cache entry's head keeps its page aligned");
 
+inline int32_t CacheEntry::PageBytes() const { return owner->PageSize(); }
+
 inline char* CacheEntry::Change() {
-  if (mapped) {
-    __builtin_memcpy(Inline(), mapped, static_cast<size_t>(owner->PageSize()));
-    mapped = nullptr;
-  }
-  dirty = 1;
+  Own();
+  dirty = kDirtyPage;
+  return Inline();
+}
+
+inline char* CacheEntry::ChangeRange(int32_t from, int32_t to) {
+  Own();
+  NoteChanged(from, to);
   return Inline();
 }
 
