@@ -410,21 +410,91 @@ int32_t NuvaUtil::SpanOf(const MorphemeEntry* e) const {
   return sourceIndex_[e->offset + e->length - 1] + 1 - sourceIndex_[e->offset];
 }
 
+namespace {
+
+// The detailed parts of speech whose dictionary form stands for the spelling variants.
+constexpr uint16_t kVariantCodes[2] = {0x370, 0x375};
+
+bool IsVariantCode(uint16_t code) { return code == kVariantCodes[0] || code == kVariantCodes[1]; }
+
+// The detailed part of speech of a coded attribute record and, for a variant code, its
+// dictionary form: what Morph_DecodeMorphemeInfo gives as posCodes[0] and forms[0] (the first
+// non-zero code, the first form not empty, cut as its record cuts it), read where the record
+// lies instead of expanding the whole record, once for each morpheme of every build.
+struct RecordFacts {
+  uint16_t detailedCode = 0;
+  const char* form = nullptr;
+  int32_t formLength = 0;
+};
+
+RecordFacts ReadRecordFacts(const uint8_t* coded, bool wantForm) {
+  using namespace morph::dic;
+  // The decoder's own bound for a record: one information block.
+  constexpr size_t kBlock = 4096;
+  constexpr size_t kFormRoom = sizeof(MorphemeInfo::forms[0]);
+  RecordFacts facts;
+  if (coded[0] == 0) return facts;
+  const uint8_t* end = coded + kBlock;
+  uint32_t surfaceSize;
+  size_t n = GetVarint(coded, end, &surfaceSize);
+  if (n == 0 || surfaceSize > size_t(end - coded - n)) return facts;
+  const uint8_t* p = coded + n + surfaceSize;
+  if (p >= end || *p == kAttributesEnd) return facts;
+  if (*p == kReadingFromSurface) {
+    ++p;
+  } else {
+    uint32_t length;
+    n = GetVarint(p, end, &length);
+    if (n == 0 || length > size_t(end - p - n)) return facts;
+    p += n + length;
+  }
+  while (p < end) {
+    const uint8_t tag = *p;
+    if (tag == kAttributesEnd) return facts;
+    uint32_t length;
+    n = GetVarint(p + 1, end, &length);
+    if (n == 0 || length > size_t(end - p - 1 - n)) return facts;
+    const uint8_t* data = p + 1 + n;
+    if (tag == kTagPosCodes) {
+      for (size_t i = 0; facts.detailedCode == 0 && i + 1 < length; i += 2) facts.detailedCode = Get16(data + i);
+    } else if (tag == kTagForm) {
+      if (!facts.form && length > 0 && data[0] != 0) {
+        size_t cut = length;
+        if (cut >= kFormRoom) {
+          cut = 0;
+          while (cut < length) {
+            const size_t step = (pel::cp932::IsLeadByte(data[cut]) && cut + 1 < length) ? 2 : 1;
+            if (cut + step > kFormRoom - 1) break;
+            cut += step;
+          }
+        }
+        facts.form = reinterpret_cast<const char*>(data);
+        facts.formLength = static_cast<int32_t>(strnlen(facts.form, cut));
+      }
+    } else if (tag != kTagAnnotation && tag != kTagSubCodes && tag != kTagRaw && tag != kTagCandidates &&
+               (tag < 15 || tag > 30)) {
+      return facts;
+    }
+    // Nothing later changes the first code or the first form.
+    if (facts.detailedCode != 0 && (facts.form || !wantForm || !IsVariantCode(facts.detailedCode))) return facts;
+    p = data + length;
+  }
+  return facts;
+}
+
+}  // namespace
+
 void NuvaUtil::MorphemeTextAt(const MorphemeEntry* entry, const char* surface, char* fold, int32_t room,
                               MorphemeText* out) {
-  // The detailed parts of speech whose dictionary form stands for the spelling variants.
-  constexpr uint16_t kVariantCodes[2] = {0x370, 0x375};
   out->detailedCode = 0;
   const int32_t length = entry->length;
   if (entry->info) {
-    if (const MorphemeInfo* info = Morph_DecodeMorphemeInfo(entry->info)) {
-      out->detailedCode = info->posCodes[0];
-      if (nlpenv::SpellVarInsensitive && info->forms[0][0] &&
-          (out->detailedCode == kVariantCodes[0] || out->detailedCode == kVariantCodes[1])) {
-        out->text = info->forms[0];
-        out->length = static_cast<int32_t>(strnlen(info->forms[0], sizeof info->forms[0]));
-        return;
-      }
+    const RecordFacts facts = ReadRecordFacts(entry->info, nlpenv::SpellVarInsensitive != 0);
+    out->detailedCode = facts.detailedCode;
+    if (nlpenv::SpellVarInsensitive && facts.form && IsVariantCode(facts.detailedCode)) {
+      out->text = facts.form;
+      out->length = facts.formLength;
+      return;
     }
   }
   out->text = surface;

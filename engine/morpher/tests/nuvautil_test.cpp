@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "dics.h"
 #include "language.h"
 #include "lexicon/langspec.h"
+#include "morph/dicformat.h"
 #include "nlp/catset.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
@@ -345,4 +347,87 @@ TEST(CharacterClasses, ClassesRunsAndSeparators) {
   }
   for (const char* s : {",", ".", "\xA5", "，", "．", "・"}) EXPECT_TRUE(NuvaUtil::IsNumberSeparator(s, int32_t(std::strlen(s)))) << s;
   for (const char* s : {":", "..", "、", "。"}) EXPECT_FALSE(NuvaUtil::IsNumberSeparator(s, int32_t(std::strlen(s)))) << s;
+}
+
+namespace {
+
+// The text of a morpheme as the full decoding of its record gives it: the form the adapter
+// reads in place of the record must agree with it on every record.
+MorphemeText Decoded(const MorphemeEntry& entry, const char* surface, char* fold, int32_t room) {
+  MorphemeText out{surface, entry.length, 0};
+  if (const MorphemeInfo* info = entry.info ? Morph_DecodeMorphemeInfo(entry.info) : nullptr) {
+    out.detailedCode = info->posCodes[0];
+    if (nlpenv::SpellVarInsensitive && info->forms[0][0] && (out.detailedCode == 0x370 || out.detailedCode == 0x375)) {
+      out.text = info->forms[0];
+      out.length = static_cast<int32_t>(strnlen(info->forms[0], sizeof info->forms[0]));
+      return out;
+    }
+  }
+  if (out.length <= 0 || 2 * out.length > room) return out;
+  const uint32_t r = NormalizeWidthAndCase(surface, fold, static_cast<uint32_t>(out.length));
+  if ((r & 0xFFFF) != kTextUnchanged) out = {fold, static_cast<int32_t>(r), out.detailedCode};
+  return out;
+}
+
+std::string Item(uint8_t tag, const std::string& data) {
+  uint8_t n[2];
+  const size_t size = morph::dic::PutVarint(n, static_cast<uint32_t>(data.size()));
+  return std::string(1, static_cast<char>(tag)) + std::string(reinterpret_cast<char*>(n), size) + data;
+}
+
+std::string Codes(std::initializer_list<uint16_t> codes) {
+  std::string out;
+  for (uint16_t c : codes) out += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  return out;
+}
+
+}  // namespace
+
+TEST(RecordReading, DetailedCodeAndFormAsTheFullDecodingGivesThem) {
+  using namespace morph::dic;
+  const std::string surface = "Abc", fromSurface(1, static_cast<char>(kReadingFromSurface));
+  const std::string head = std::string(1, static_cast<char>(surface.size())) + surface;
+  const std::string end(1, static_cast<char>(kAttributesEnd));
+  const std::string longAscii(150, 'f'), longWide = std::string(99, 'w') + "\x82\xa0\x82\xa0";
+  const std::string records[] = {
+      std::string(1, '\0'),
+      head + end,
+      head + fromSurface + end,
+      head + fromSurface + Item(kTagPosCodes, Codes({0x370})) + Item(kTagForm, "base") + end,
+      head + fromSurface + Item(kTagForm, "base") + Item(kTagPosCodes, Codes({0x375, 0x12})) + end,
+      head + fromSurface + Item(kTagPosCodes, Codes({0, 0x375})) + Item(kTagForm, "zero first") + end,
+      head + fromSurface + Item(kTagPosCodes, "\x70") + Item(kTagPosCodes, Codes({0x370})) + Item(kTagForm, "x") + end,
+      head + fromSurface + Item(kTagPosCodes, Codes({0x370})) + Item(kTagForm, "") + Item(kTagForm, "second") + end,
+      head + fromSurface + Item(kTagPosCodes, Codes({0x370})) + Item(kTagForm, std::string("\0z", 2)) +
+          Item(kTagForm, "after nul") + end,
+      head + fromSurface + Item(kTagPosCodes, Codes({0x370})) + Item(kTagForm, std::string("ab\0cd", 5)) + end,
+      head + fromSurface + Item(kTagPosCodes, Codes({0x370})) + Item(kTagForm, longAscii) + end,
+      head + fromSurface + Item(kTagPosCodes, Codes({0x375})) + Item(kTagForm, longWide) + end,
+      head + fromSurface + Item(kTagPosCodes, Codes({0x100})) + Item(kTagForm, "not a variant") + end,
+      head + fromSurface + Item(5, "stop") + Item(kTagPosCodes, Codes({0x370})) + Item(kTagForm, "unseen") + end,
+      head + fromSurface + Item(20, "skipped") + Item(kTagAnnotation, "note") + Item(kTagSubCodes, Codes({7})) +
+          Item(kTagRaw, "raw") + Item(kTagCandidates, "a\x1e" "b") + Item(kTagPosCodes, Codes({0x370})) +
+          Item(kTagForm, "late") + end,
+      head + "\x04\xb1\xb2\xb3\xb4" + Item(kTagPosCodes, Codes({0x375})) + Item(kTagForm, "read") + end,
+      head + fromSurface + Item(kTagPosCodes, Codes({0x370})) + "\x04\xff\x7f" + end,
+      head + "\xff\x7f",
+  };
+  const int32_t saved = nlpenv::SpellVarInsensitive;
+  for (int32_t spell : {0, 1}) {
+    nlpenv::SpellVarInsensitive = spell;
+    for (const std::string& record : records) {
+      // A record lies within a block of the decoder's size, as the analyser's do.
+      std::vector<uint8_t> block(4096, 0);
+      std::memcpy(block.data(), record.data(), record.size());
+      const MorphemeEntry entry{0, static_cast<int16_t>(surface.size()), 0, 0, block.data()};
+      char fold[64], expectedFold[64];
+      MorphemeText got{};
+      NuvaUtil::MorphemeTextAt(&entry, surface.c_str(), fold, sizeof fold, &got);
+      const MorphemeText want = Decoded(entry, surface.c_str(), expectedFold, sizeof expectedFold);
+      EXPECT_EQ(got.detailedCode, want.detailedCode) << spell << " " << record;
+      EXPECT_EQ(std::string(got.text, static_cast<size_t>(got.length)), std::string(want.text, static_cast<size_t>(want.length)))
+          << spell << " " << record;
+    }
+  }
+  nlpenv::SpellVarInsensitive = saved;
 }
