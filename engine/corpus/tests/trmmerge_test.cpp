@@ -138,7 +138,10 @@ TEST(TermMerge, KnownWordsAndPhrasesLeaveTheDestinationsPagesClean) {
     db->Mapped(2, 9);
   }
   to.morpher.SaveIn(1);
-  to.space->SaveIn(1);
+  to.space->Save();
+  // The destination as a merge finds it: its space reopened from the file.
+  to.space.reset(new TermSpace(&to.morpher, &Pages(), &to.tsq));
+  to.space->SetModifiable(1);
   const int32_t before = to.counter.Count();
 
   std::vector<char> block(4096);
