@@ -41,6 +41,11 @@ std::vector<int32_t> LexemeKey(const uint32_t* codes, int32_t n) {
   return key;
 }
 
+// Whether AssignIdentifier would write the identifier.
+bool NeedsIdentifier(Morpher* morpher, const char* identifier) {
+  return CounterOf(morpher) && CodeCounter::IsInvalid(WordAt(identifier));
+}
+
 void AssignIdentifier(Morpher* morpher, char* identifier) {
   CodeCounter* counter = CounterOf(morpher);
   if (!counter) return;
@@ -113,7 +118,8 @@ TermSpace::TermSpace(Morpher* morpher, LRUCache* shared, OSFile* file)
     : OwnPageCache(shared, kLargestPage),
       TermStore(morpher),
       FastIntSeqCache(Pages(), file, NoIdentifier, nullptr, nullptr, nullptr),
-      modifiable_(0) {
+      modifiable_(0),
+      reopened_(true) {
   Read();
 }
 
@@ -174,7 +180,15 @@ char* TermSpace::Slot(const uint32_t* codes, int32_t n, bool add) {
 }
 
 int TermSpace::AddTerm(const uint32_t* codes, int32_t n, TermRecord* record) {
-  char* slot = Slot(codes, n, true);
+  char* slot = nullptr;
+  if (modifiable_ && reopened_) {
+    // A known phrase that has its identifier changes nothing: looked up, not mapped, so that its
+    // page is not taken for writing (a merge into a box meets mostly known phrases; a new
+    // space, all of whose pages are new, would only pay a second look for each new phrase).
+    slot = Slot(codes, n, false);
+    if (slot && NeedsIdentifier(morpher_, slot + 8)) slot = nullptr;
+  }
+  if (!slot) slot = Slot(codes, n, true);
   if (!slot) return 0;
   if (modifiable_) NoteNewTerm(slot);
   const uint32_t rest = WordAt(slot), first = WordAt(slot + 4);

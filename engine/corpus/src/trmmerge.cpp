@@ -191,7 +191,11 @@ bool TermMerge::MergeWords() {
     uint32_t candidate = kNoTermCode;
     if (counter) counter->PeekNext(&candidate);
     if (!Due(0, &seen, &candidate)) return false;
-    if (counter) {
+    if (const char* known = counter ? to->WordMap()->Find(record) : nullptr) {
+      // Only read: mapping a known word would take its page for writing, and a merge into a box
+      // would write back every page of the words it shares with the box.
+      candidate = WordAt(known + kWordKey);
+    } else if (counter) {
       std::memcpy(record + kWordKey, &candidate, 4);
       char* slot;
       if (to->WordMap()->MapSlot(record, 1, &slot)) {

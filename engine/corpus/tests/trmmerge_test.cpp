@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +78,17 @@ struct Db {
   WordRecordArray scratch{};
 };
 
+// Whether a page of the maps' file is taken for writing in either map's cache (a page not
+// cached is read clean).
+bool AnyPageChanged(std::initializer_list<StoreCache*> maps, const std::string& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  for (StoreCache* map : maps)
+    for (int64_t at = 0; at < st.st_size; at += map->PageSize())
+      if (map->Page(static_cast<int32_t>(at), nullptr)->dirty) return true;
+  return false;
+}
+
 uint32_t Translated(MapTermMerge& merge, uint32_t source) {
   uint32_t out;
   EXPECT_TRUE(merge.Translate(&out, source)) << source;
@@ -111,6 +125,43 @@ TEST(TermMerge, SharedTermsKeepTheDestinationsCodesAndNewOnesAreNumberedThere) {
   EXPECT_EQ(merge.Counts().phrases, 2);
   EXPECT_EQ(merge.Counts().untranslated, 0);
   EXPECT_FALSE(merge.Counts().stopped);
+}
+
+TEST(TermMerge, KnownWordsAndPhrasesLeaveTheDestinationsPagesClean) {
+  // A merge into a box meets mostly what the box knows: taking those pages for writing would
+  // log and write them back unchanged.
+  ScratchDir a, b;
+  Db from(a.path()), to(b.path());
+  for (Db* db : {&from, &to}) {
+    for (const char* t : {"north wind", "east wind", "sea"}) db->Enter(t);
+    db->Mapped(0, 7);
+    db->Mapped(2, 9);
+  }
+  to.morpher.SaveIn(1);
+  to.space->Save();
+  // The destination as a merge finds it: its space reopened from the file.
+  to.space.reset(new TermSpace(&to.morpher, &Pages(), &to.tsq));
+  to.space->SetModifiable(1);
+  const int32_t before = to.counter.Count();
+
+  std::vector<char> block(4096);
+  MapTermMerge merge(from.space.get(), to.space.get(), block.data(), static_cast<int32_t>(block.size()));
+  merge.Merge();
+  EXPECT_EQ(merge.Counts().phrases, 2);
+  EXPECT_EQ(Translated(merge, from.Id("north wind")), to.Id("north wind"));
+  EXPECT_EQ(to.counter.Count(), before);
+  EXPECT_FALSE(AnyPageChanged({to.morpher.WordMap()}, b.path() + "/words.tix"));
+  EXPECT_FALSE(AnyPageChanged({&to.space->BTreeMemory::Map(), to.space->Pairs()}, b.path() + "/terms.tsq"));
+
+  // A new word and phrase still reach the destination, numbered there.
+  from.Enter("south wind");
+  from.Mapped(3, 1);
+  merge.Merge();
+  EXPECT_TRUE(AnyPageChanged({to.morpher.WordMap()}, b.path() + "/words.tix"));
+  EXPECT_EQ(to.counter.Count(), before + 3);  // "south", the entry (3, 1), "south wind"
+  EXPECT_EQ(Translated(merge, from.Id("south wind")), to.Id("south wind"));
+  EXPECT_EQ(Translated(merge, from.Mapped(3, 1)), to.Mapped(3, 1));
+  EXPECT_EQ(to.counter.Count(), before + 3);
 }
 
 TEST(TermMerge, ATinyBlockGivesTheSameTranslationAsALargeOne) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <unordered_map>
@@ -357,7 +358,10 @@ TransactionLog* MergeTransaction::MakeChanges() {
   std::unique_ptr<DatabaseRolePolicy> sourcePolicy;
   std::unique_ptr<CorpusFileTable> destinationTable, sourceTable;
   std::unique_ptr<DatabaseCorpus> destination, source;
-  std::vector<char> buffer;
+  // The merges write each byte of it before they read it: left unfilled, its pages that a small
+  // merge never reaches are never touched.
+  std::unique_ptr<char[]> buffer;
+  int32_t bufferBytes = 0;
 
   destinationTable.reset(CorpusFileTable::Open(destinationDirectory_, sharedCache, destinationName_, 1, dataPath_));
   {
@@ -401,17 +405,14 @@ TransactionLog* MergeTransaction::MakeChanges() {
 
   int64_t bytes = static_cast<int64_t>(bufferPages_ > 0 ? bufferPages_ : 1) * pageSize;
   if (bytes > INT32_MAX) Sysmem::ThrowMemoryExhausted();
-  try {
-    buffer.resize(static_cast<size_t>(bytes));
-  } catch (const std::bad_alloc&) {
-    Sysmem::ThrowMemoryExhausted();
-  }
+  buffer.reset(new (std::nothrow) char[static_cast<size_t>(bytes)]);
+  if (!buffer) Sysmem::ThrowMemoryExhausted();
+  bufferBytes = static_cast<int32_t>(bytes);
 
   TermStoreMerger* terms = InstalledTermMerger();
   if (!terms) ORV_RAISE(FatalException, "No term merge installed", "MergeTransaction");
   auto mergeTerms = [&]() {
-    return terms->MergeTerms(source->GetTermStore(), destination->GetTermStore(), buffer.data(),
-                             static_cast<int32_t>(buffer.size()));
+    return terms->MergeTerms(source->GetTermStore(), destination->GetTermStore(), buffer.get(), bufferBytes);
   };
 
   if (!statistics[0] || !statistics[1]) {
@@ -431,15 +432,14 @@ TransactionLog* MergeTransaction::MakeChanges() {
     if (!documents) ORV_RAISE(FatalException, "No document merge installed", "MergeTransaction");
     std::vector<int32_t> pairs = mergeTerms();
     firstNewDocument_ = documents->MergeDocuments(source.get(), destination.get(), fillHoles_);
-    PostingsMerge merge(mergeSource, statistics[1], mergePostings, buffer.data(),
-                        static_cast<int32_t>(buffer.size()), static_cast<uint32_t>(firstNewDocument_),
+    PostingsMerge merge(mergeSource, statistics[1], mergePostings, buffer.get(), bufferBytes,
+                        static_cast<uint32_t>(firstNewDocument_),
                         documents->SubdocumentMap());
     merge.Merge(pairs);
     performed_ = kFull;
   }
 
-  buffer.clear();
-  buffer.shrink_to_fit();
+  buffer.reset();
   destinationTable->SaveIn(1);
   return log;
 }

@@ -248,6 +248,12 @@ void TermMorpher::VisitRecord(WordRecord* e) {
 }
 
 void TermMorpher::MapEntry(WordRecord* e, char* entry) {
+  // A known entry is only read: mapping it would take its leaf for writing, and a merge into a
+  // box would write back every page of the known words it meets.
+  if (const char* found = map_->Find(entry)) {
+    std::memcpy(&e->code, found + sizeof(Key), 4);
+    return;
+  }
   uint32_t next;
   counter_->PeekNext(&next);
   std::memcpy(entry + sizeof(Key), &next, 4);

@@ -1,5 +1,6 @@
 #include "ovkit/extheap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -510,17 +511,25 @@ void ExternalHeapRuns::ReadInputPages() {
       std::memcpy(buffer_ + i, &w, 4);
     }
   }
-  if (got < bytes) std::memset(buffer_ + got, 0, static_cast<size_t>(bytes - got));
+  // A short read leaves zeros where records are still to come; past the pages those records
+  // fill nothing is read, and a small run's buffer is not touched there.
+  int32_t wanted = bytes;
+  const int32_t perPage = recordSize_ > 0 ? pageSize / recordSize_ : 0;
+  if (perPage > 0) {
+    const int64_t pagesWanted = (static_cast<int64_t>(recordCount_ - recordsRead_) + perPage - 1) / perPage;
+    wanted = static_cast<int32_t>(std::clamp<int64_t>(pagesWanted * pageSize, 0, bytes));
+  }
+  if (got < wanted) std::memset(buffer_ + got, 0, static_cast<size_t>(wanted - got));
 }
 
 void ExternalHeapRuns::Rewind(OSFile**) {
   Finish();
   position = runStart_;
+  recordsRead_ = 0;
   ReadInputPages();
   readPosition_ = buffer_;
   inputEnd_ = buffer_ + pageSize;
   pagesLeft_ = pages_ - 1;
-  recordsRead_ = 0;
 }
 
 bool ExternalHeapRuns::NextPointer(char** record) {

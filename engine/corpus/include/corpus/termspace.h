@@ -70,6 +70,8 @@ class ORV_API TermSpace : private detail::OwnPageCache, public TermStore, public
   char* Slot(const uint32_t* codes, int32_t n, bool add);
 
   int32_t modifiable_;
+  // Opened with the phrases of earlier sessions (a box a merge goes into), not made new.
+  bool reopened_ = false;
 };
 
 class ORV_API OldTermSpace : private detail::OwnPageCache, public TermStore, public IntSeqCache {
