@@ -59,10 +59,10 @@ void ReadWords(BackingStore& store, T* into, int64_t count) {
 // The dictionary resource
 
 JMorphDic::JMorphDic(OSFile* file) {
-  file->Seek(0, 0);
+  // Positioned reads: the header is at the start wherever the descriptor stands, with no seek.
   int32_t got = 0;
   while (got < 128) {
-    const int n = _read(file->Descriptor(), header + got, static_cast<unsigned>(128 - got));
+    const int n = _readat(file->Descriptor(), header + got, static_cast<unsigned>(128 - got), got);
     if (n < 0) {
       if (errno == EINTR) continue;
       file->RaiseError("Failure reading file");

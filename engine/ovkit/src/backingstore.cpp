@@ -139,8 +139,10 @@ BackingStore::BackingStore(OSFile* f)
   createTime = modifyTime = Now();
   openedExisting = true;
   readingHeader_ = true;
+  // Where the descriptor stands is not known (a file may come here read or moved): the first
+  // transfer that goes through it seeks, and the reads from the window or a mapping never do.
+  filePointer = -1;
   try {
-    file->Seek(0, 0);
     uint32_t key = ReadKeyAndOrder();
     const bool atStart = Version::MatchesKey(key, "BST");
     if (!atStart) {

@@ -529,6 +529,33 @@ TEST(BackingStore, WritableStoreReadsRecordsAheadAndSeesItsOwnWrites) {
   EXPECT_EQ(record(1024, 8), "PPPPXYZW");
 }
 
+// A file handed over with its descriptor moved (read or sought by its owner before) opens as
+// one just opened: the store's reads and writes through the descriptor land where they say.
+TEST(BackingStore, OpensFromAMovedDescriptorAndTransfersAtItsOwnPositions) {
+  ScratchDir dir;
+  std::string name = dir / "moved.oft";
+  std::string pattern;
+  for (int i = 0; i < 6000; ++i) pattern += static_cast<char>(i * 13 + i / 200);
+  MakeStore(name, [&](BackingStore& s) {
+    s.position = 1024;
+    s.StoreChars(pattern.data(), static_cast<int32_t>(pattern.size()), false, false);
+  });
+  OSFile f(name.c_str(), 2, 0);
+  f.Seek(5000, 0);
+  BackingStore s(&f);
+  EXPECT_EQ(s.pageSize, 8192);
+  // Outside a record a writable store reads the file at its position: the start, here.
+  s.position = 0;
+  char lead[8] = {};
+  EXPECT_EQ(s.RetrieveChars(lead, 8, false), 8);
+  EXPECT_EQ(std::string(lead, 8), ReadFile(name).substr(0, 8));
+  f.Seek(3000, 0);
+  s.position = 1040;
+  char run[] = "RUN!";
+  s.StoreChars(run, 4, false, false);
+  EXPECT_EQ(ReadFile(name).substr(1036, 8), pattern.substr(12, 4) + "RUN!");
+}
+
 // Scrambled runs, words and word runs read one after another, as an opened store's header and
 // records are: from the read-ahead window each gives what was written and moves the position
 // past it, in either byte order, read-only and inside a writable store's record; outside a

@@ -63,9 +63,12 @@ bool Dictionary::WriteAt(uint64_t offset, const void* buffer, size_t size, DWORD
 OpenFault Dictionary::Open(const char* path, bool writable, PrivateHeap* heap) {
   heap_ = heap;
   path_ = path;
-  const DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return OpenFault::CannotOpen;
-  if (writable && (attributes & FILE_ATTRIBUTE_READONLY)) return OpenFault::ReadOnly;
+  // A read open needs no look first: a missing file or a folder fails its open as CannotOpen.
+  if (writable) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return OpenFault::CannotOpen;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return OpenFault::ReadOnly;
+  }
   const HANDLE h = CreateFileA(path, writable ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ, FILE_SHARE_READ,
                                nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

@@ -72,9 +72,11 @@ bool CheckDictionaryPath(const char* path, PathUse use, std::string* hostPath) {
   std::string host;
   if (!MapToHostPath(p, &host)) return false;
   struct stat st;
-  if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  const bool there = stat(host.c_str(), &st) == 0;
+  if (there && S_ISDIR(st.st_mode)) return false;
+  // A name that was found is in a folder that is there: only a new file's folder needs a look.
   const size_t slash = host.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
+  if (!there && slash != std::string::npos && slash > 0) {
     const std::string folder = host.substr(0, slash);
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   }

@@ -59,6 +59,18 @@ struct OpenedDictionary {
 
 }  // namespace
 
+// The open itself tells a missing file or a folder, for reading and for writing alike.
+TEST(MorphDictionary, OpenOfAMissingFileOrAFolderCannotOpen) {
+  ScratchDir dir;
+  pel::testing::RunProgram({"mkdir", "-p", dir / "folder.dic"});
+  for (const std::string& path : {dir / "missing.dic", dir / "folder.dic"})
+    for (const bool writable : {false, true}) {
+      OpenedDictionary opened;
+      EXPECT_EQ(opened.dic.Open(path.c_str(), writable, &opened.heap), morphkit::OpenFault::CannotOpen) << path;
+      EXPECT_FALSE(opened.dic.open()) << path;
+    }
+}
+
 // Two damaged bytes give the entries a connection value (384) past the fine connection table:
 // such values never connect, and the analysis reads nothing outside the table.
 TEST(MorphDictionary, EntryValuesPastTheFineTableNeverConnect) {

@@ -140,13 +140,16 @@ FolderId FolderOf(const std::string& file) {
 // third of the loader's work in a one-shot query. A module from anywhere else is bound whole at
 // its load, so that a missing import fails LoadLibrary, as it must, instead of the call.
 bool BesideTheLayer(const std::string& file) {
-  static const FolderId layer = [] {
+  if (file.find('/') == std::string::npos) return false;
+  const FolderId mine = FolderOf(file);
+  // The layer's folder is taken at the first load; named as the module's, it is the look just
+  // taken.
+  static const FolderId layer = [&mine, &file] {
     const std::string& self = detail::LayerLibraryFile();
-    return self.empty() ? FolderId{} : FolderOf(self);
+    if (self.empty()) return FolderId{};
+    return detail::ParentFolder(self) == detail::ParentFolder(file) ? mine : FolderOf(self);
   }();
-  if (!layer.known || file.find('/') == std::string::npos) return false;
-  FolderId mine = FolderOf(file);
-  return mine.known && mine.dev == layer.dev && mine.ino == layer.ino;
+  return layer.known && mine.known && mine.dev == layer.dev && mine.ino == layer.ino;
 }
 
 uintptr_t BaseOfHandle(void* dl) {
