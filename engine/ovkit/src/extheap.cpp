@@ -308,6 +308,9 @@ ExternalHeapRuns::ExternalHeapRuns(OSFile* file, int32_t P, int32_t pages, Compa
   if (recordSize <= 0 || recordSize > P || (static_cast<int64_t>(pages_ - 1) * P) / recordSize < 3)
     InvalidArgumentError("(0 < recordSize <= pageSize)", "ExternalHeapRuns::ExternalHeapRuns");
   if (!buffer_) buffer_ = NewBuffer(bytes);
+  // The output page goes to the file whole: its slack and a last page's tail must not carry
+  // whatever the memory held before.
+  std::memset(buffer_, 0, static_cast<size_t>(P));
   heap_.Setup(buffer_ + P, recordSize_, static_cast<int32_t>((static_cast<int64_t>(pages_ - 1) * P) / recordSize_));
   ResetState();
 }
@@ -342,6 +345,7 @@ ExternalHeapRuns::ExternalHeapRuns(OSFile* file, int32_t pages, Comparison compa
   runStart_ = start;
   recordSize_ = size;
   if (!buffer_) buffer_ = NewBuffer(bytes);
+  std::memset(buffer_, 0, static_cast<size_t>(P));  // as in a new sort: the output page is written whole
   try {
     heap_.Setup(buffer_ + P, recordSize_, static_cast<int32_t>((static_cast<int64_t>(pages_ - 1) * P) / recordSize_));
     ResetState();

@@ -312,6 +312,37 @@ TEST(ExternalHeapSort, RecordsThatLeaveSlackInEveryPage) {
   EXPECT_EQ(got, keys);
 }
 
+TEST(ExternalHeapSort, TheFilesWrittenDoNotDependOnWhatTheBufferHeld) {
+  // Runs that end part-way through a page and records that leave slack in every page, merged
+  // in passes through the alternate: both files byte for byte the same whatever the buffer held.
+  std::vector<std::string> written[2];
+  for (int fill : {0xAA, 0x55}) {
+    SortFiles f;
+    std::vector<char> buffer(4 * 8192, static_cast<char>(fill));
+    {
+      ExternalHeapSort sort(f.file.get(), 8192, 4, CompareAscending32, IdentityAccessor, 12, buffer.data(), 1);
+      const int32_t n = 5 * sort.HeapLimit() + 77;
+      for (int32_t i = 0; i < n; ++i) {
+        int32_t rec[3] = {n - i, i, ~i};
+        sort.Add(rec);
+      }
+      sort.Rewind(&f.second);
+      char* r;
+      int32_t count = 0;
+      while (sort.NextPointer(&r)) ++count;
+      ASSERT_EQ(count, n);
+    }
+    for (OSFile* file : {f.file.get(), &f.alternate}) {
+      std::string bytes(static_cast<size_t>(FileSize(*file)), '\0');
+      ASSERT_EQ(::pread(file->Descriptor(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+      written[fill == 0xAA ? 0 : 1].push_back(bytes);
+    }
+  }
+  ASSERT_EQ(written[0].size(), 2u);
+  EXPECT_GT(written[0][1].size(), 0u) << "the merge went through the alternate";
+  for (size_t k = 0; k < 2; ++k) EXPECT_TRUE(written[0][k] == written[1][k]) << "file " << k;
+}
+
 constexpr uint32_t kTestMask = 0x1FFFFFFFu;
 
 // Smaller keys under the mask compare greater; the bits above it ride along.
