@@ -488,17 +488,23 @@ TEST(BackingStore, RunsOfAMappedStoreAreTheFilesBytesWhateverTheFileDoes) {
   EXPECT_EQ(run(end - 4, 8), file.substr(static_cast<size_t>(end - 4)));
 }
 
+// A store whose bytes from 1024 on are 6,000 of a pattern; the pattern.
+std::string StorePattern(const std::string& name, int step, int every) {
+  std::string pattern;
+  for (int i = 0; i < 6000; ++i) pattern += static_cast<char>(i * step + i / every);
+  MakeStore(name, [&](BackingStore& s) {
+    s.position = 1024;
+    s.StoreChars(pattern.data(), static_cast<int32_t>(pattern.size()), false, false);
+  });
+  return pattern;
+}
+
 // A store open for writing reads its header and an owner's record through the window too; what
 // it writes between records, by runs or by pages, is what its next record read gives.
 TEST(BackingStore, WritableStoreReadsRecordsAheadAndSeesItsOwnWrites) {
   ScratchDir dir;
   std::string name = dir / "ahead.oft";
-  std::string pattern;
-  for (int i = 0; i < 6000; ++i) pattern += static_cast<char>(i * 7 + i / 300);
-  MakeStore(name, [&](BackingStore& s) {
-    s.position = 1024;
-    s.StoreChars(pattern.data(), static_cast<int32_t>(pattern.size()), false, false);
-  });
+  const std::string pattern = StorePattern(name, 7, 300);
   OSFile f(name.c_str(), 2, 0);
   BackingStore s(&f);
   EXPECT_EQ(s.pageSize, 8192);
@@ -534,12 +540,7 @@ TEST(BackingStore, WritableStoreReadsRecordsAheadAndSeesItsOwnWrites) {
 TEST(BackingStore, OpensFromAMovedDescriptorAndTransfersAtItsOwnPositions) {
   ScratchDir dir;
   std::string name = dir / "moved.oft";
-  std::string pattern;
-  for (int i = 0; i < 6000; ++i) pattern += static_cast<char>(i * 13 + i / 200);
-  MakeStore(name, [&](BackingStore& s) {
-    s.position = 1024;
-    s.StoreChars(pattern.data(), static_cast<int32_t>(pattern.size()), false, false);
-  });
+  const std::string pattern = StorePattern(name, 13, 200);
   OSFile f(name.c_str(), 2, 0);
   f.Seek(5000, 0);
   BackingStore s(&f);
