@@ -295,12 +295,31 @@ bool DecodeUtf8(const unsigned char* s, size_t n, bool strict, std::u16string& o
   return true;
 }
 
+// A code point's UTF-8 bytes written at `at`; returns the end.
+char* PutUtf8(char* at, uint32_t cp) {
+  if (cp < 0x80) {
+    *at++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *at++ = static_cast<char>(0xC0 | (cp >> 6));
+    *at++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *at++ = static_cast<char>(0xE0 | (cp >> 12));
+    *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *at++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *at++ = static_cast<char>(0xF0 | (cp >> 18));
+    *at++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *at++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return at;
+}
+
 // A unit gives at most three bytes (a pair of them four): written as DecodeTable writes.
 bool EncodeUtf8(const char16_t* s, size_t n, bool strict, std::string& out) {
   const size_t base = out.size();
   out.resize(base + n * 3);
   char* at = out.data() + base;
-  auto put = [&at](uint32_t b) { *at++ = static_cast<char>(b); };
   for (size_t i = 0; i < n; ++i) {
     uint32_t cp = s[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
@@ -313,21 +332,7 @@ bool EncodeUtf8(const char16_t* s, size_t n, bool strict, std::string& out) {
       }
       cp = kReplacement;
     }
-    if (cp < 0x80) {
-      put(cp);
-    } else if (cp < 0x800) {
-      put(0xC0 | (cp >> 6));
-      put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      put(0xE0 | (cp >> 12));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    } else {
-      put(0xF0 | (cp >> 18));
-      put(0x80 | ((cp >> 12) & 0x3F));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    }
+    at = PutUtf8(at, cp);
   }
   out.resize(static_cast<size_t>(at - out.data()));
   return true;
@@ -601,17 +606,8 @@ std::optional<std::string> ToUtf8(std::string_view s) {
   char* at = out.data();
   bool surrogate = false;
   auto put = [&at, &surrogate](char16_t w) {
-    if (w < 0x80) {
-      *at++ = static_cast<char>(w);
-    } else if (w < 0x800) {
-      *at++ = static_cast<char>(0xC0 | (w >> 6));
-      *at++ = static_cast<char>(0x80 | (w & 0x3F));
-    } else {
-      if (w >= 0xD800 && w <= 0xDFFF) surrogate = true;
-      *at++ = static_cast<char>(0xE0 | (w >> 12));
-      *at++ = static_cast<char>(0x80 | ((w >> 6) & 0x3F));
-      *at++ = static_cast<char>(0x80 | (w & 0x3F));
-    }
+    if (w >= 0xD800 && w <= 0xDFFF) surrogate = true;
+    at = PutUtf8(at, w);
   };
   if (!DecodeTableWith(*TableFor(932), reinterpret_cast<const unsigned char*>(s.data()), s.size(), true, put))
     return std::nullopt;
