@@ -37,6 +37,8 @@ int Usage() {
       "       mailwire-probe mime-build [--subject S] [--from F] [--to T] [--alt FILE...] [--main FILE...]\n"
       "                      [--attach FILE...]   (the message text; --alt: alternative forms)\n"
       "       mailwire-probe tree FILE   (the message's part tree; bare line feeds read as CR LF)\n"
+      "       mailwire-probe describe FILE...   (per message the decoded Subject, the part tree and the\n"
+      "                      named parts with their decoded sizes, as tests/data/mime/pyemail.py prints them)\n"
       "       mailwire-probe parse FILE [--out DIR]   (Subject, address counts, the display text's type,\n"
       "                      body groups and attachments; with --out the attachments are written there)\n"
       "       mailwire-probe build [--subject S] [--from F] [--to T] [--cc C] [--bcc B] [--body FILE]\n"
@@ -295,6 +297,53 @@ int Parse(int argc, char** argv) {
   return status;
 }
 
+std::string Collapse(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    size_t b = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i > b) out += (out.empty() ? "" : " ") + text.substr(b, i - b);
+  }
+  return out;
+}
+
+// One message as pyemail.py describes it: what a reader of the message sees, part by part.
+int Describe(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    CString raw, text;
+    if (!ReadWhole(argv[i], raw)) {
+      std::fprintf(stderr, "mailwire-probe: %s cannot be read\n", argv[i]);
+      return 1;
+    }
+    CDataOpe::NormalizeCrLf(text, raw);
+    CMailText mail;
+    std::printf("file %s\n", argv[i]);
+    if (!mail.ParseMailText(text)) {
+      std::printf("unparsed\n");
+      continue;
+    }
+    std::printf("subject %s\n", Collapse(Utf8(mail.GetSubjectD())).c_str());
+    CTreeList* tree = mail.GetMailTree();
+    for (POSITION p = tree->GetHeadPosition(); p;) {
+      CTreeItem* item = tree->GetNext(p);
+      const CNodePart* node = static_cast<const CNodePart*>(item->payload);
+      if (node->nodeType == 3) continue;
+      std::printf("part %d %s\n", tree->GetDepth(item), node->mediaType.str().c_str());
+    }
+    for (int side = 0; side < 2; ++side) {
+      CStringArray names;
+      CStringPtrArray contents;
+      if (side == 0) mail.GetMainFileD(nullptr, &names, nullptr, nullptr, &contents, nullptr);
+      else mail.GetAttachFileD(nullptr, &names, nullptr, nullptr, &contents, nullptr);
+      for (INT_PTR k = 0; k < names.GetSize(); ++k)
+        if (!names[k].IsEmpty())
+          std::printf("attach %s %d\n", Collapse(Utf8(names[k])).c_str(), contents.GetAt(k).GetLength());
+    }
+  }
+  return 0;
+}
+
 int Build(int argc, char** argv) {
   std::string fields[5];
   static const char* const options[] = {"--subject", "--from", "--to", "--cc", "--bcc"};
@@ -421,6 +470,7 @@ int main(int argc, char** argv) {
   }
   if (command == "mime-build") return MimeBuild(argc, argv);
   if (command == "parse") return Parse(argc, argv);
+  if (command == "describe") return Describe(argc, argv);
   if (command == "binhex") {
     // enc FILE: the 4.0 text on standard output; dec FILE [OUT]: the data fork (to OUT or
     // standard output) and the file name on standard error.

@@ -1,6 +1,8 @@
 // Base64, quoted-printable and uuencode over caller-sized buffers, and their string front.
 #include "mailwire/codec.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -288,3 +290,36 @@ BOOL CCodec::IsBinary(const CString& text) {
 }
 
 BOOL CCodec::IsText(const CString& text) { return !IsBinary(text); }
+
+bool CCodec::DetectorReads(const std::string& charset) {
+  return charset.empty() || charset.rfind("iso-2022-jp", 0) == 0 || charset == "shift_jis" || charset == "shift-jis" ||
+         charset == "sjis" || charset == "cp932" || charset == "windows-31j" || charset == "x-sjis" ||
+         charset == "euc-jp" || charset == "x-euc-jp" || charset == "us-ascii";
+}
+
+std::string CCodec::CharsetToCp932(const std::string& charset, const std::string& bytes) {
+  std::string name = charset.substr(0, charset.find('*'));  // an RFC 2231 language tag
+  iconv_t cd = iconv_open("CP932", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
+  std::string out(bytes.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size(), outLeft = out.size();
+  char* at = out.data();
+  size_t r = iconv(cd, &in, &inLeft, &at, &outLeft);
+  if (r != static_cast<size_t>(-1)) r = iconv(cd, nullptr, nullptr, &at, &outLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1) || inLeft) return bytes;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::string CCodec::TextToCp932(const std::string& charset, const std::string& bytes) {
+  std::string lower(charset);
+  for (char& ch : lower)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  if (!DetectorReads(lower)) return CharsetToCp932(lower, bytes);
+  CCodec codec;
+  CString out;
+  codec.ConvertToShiftJis(CString(std::string_view(bytes)), out);
+  return out.str();
+}

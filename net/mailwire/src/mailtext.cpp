@@ -665,6 +665,24 @@ BOOL CMailText::ReadPartBodyE(const CNodePart& node, CString& rawBody) const {
   return TRUE;
 }
 
+namespace {
+
+// The line break in front of a delimiter line belongs to the delimiter (RFC 2046), not to the
+// part's content, though the part's body record keeps it.
+bool DelimiterFollows(const CNodePart& node, const CString& text) {
+  if (node.delimiter.IsEmpty() || node.bodyLength < 2 || node.bodyOffset < 0) return false;
+  std::string_view v(text.str());
+  size_t end = static_cast<size_t>(node.bodyOffset) + static_cast<size_t>(node.bodyLength);
+  std::string open = "--" + node.delimiter.str();
+  return end <= v.size() && v.compare(end - 2, 2, "\r\n") == 0 && v.compare(end, open.size(), open) == 0;
+}
+
+}  // namespace
+
+CString CMailText::ContentOf(const CNodePart& node, const CString& rawBody) const {
+  return DelimiterFollows(node, strMailText) ? rawBody.Left(rawBody.GetLength() - 2) : rawBody;
+}
+
 // Text parts are converted to Shift-JIS; any other content comes out byte for byte.
 CString CMailText::DecodeBodyOf(const CMimeHeader& decoded, const CString& raw) const {
   int kind = GetCTEKind(decoded.GetValueUnfolded("Content-Transfer-Encoding"));
@@ -694,7 +712,7 @@ BOOL CMailText::ReadPartBodyD(const CNodePart& node, CString& body) const {
   CString text, raw;
   ReadPartHeaderD(node, decoded, text);
   ReadPartBodyE(node, raw);
-  body = DecodeBodyOf(decoded, raw);
+  body = DecodeBodyOf(decoded, ContentOf(node, raw));
   return TRUE;
 }
 
@@ -707,7 +725,7 @@ BOOL CMailText::ReadPartD(const CNodePart& node, CMimeHeader& decoded, CString& 
   ReadPartHeaderD(node, decoded, decodedText);
   CString raw;
   ReadPartBodyE(node, raw);
-  body = DecodeBodyOf(decoded, raw);
+  body = DecodeBodyOf(decoded, ContentOf(node, raw));
   return TRUE;
 }
 
@@ -723,7 +741,7 @@ BOOL CMailText::ReadPartAll(const CNodePart& node, CMimeHeader& raw, CString& ra
     // With one block or none the body is left as it stands.
     body = uu.GetCount() > 1 ? uu.GetDecodedData(0) : rawBody;
   } else {
-    body = DecodeBodyOf(decoded, rawBody);
+    body = DecodeBodyOf(decoded, ContentOf(node, rawBody));
   }
   return TRUE;
 }
@@ -806,6 +824,7 @@ void CMailText::ReadUUBlock(const CNodePart& node, CBlockMail& part, int index, 
 void CMailText::ItemRecords(const CNodePart& node, CObList& out, int firstIndex) const {
   CString raw;
   ReadPartBodyE(node, raw);
+  raw = ContentOf(node, raw);
   if (node.nodeAttr == 4) {
     CBinHexFile binhex;
     binhex.Decode(raw);
@@ -991,6 +1010,7 @@ void CMailText::GetMainFileD(CStringArray* types, CStringArray* names, CStringAr
     if (node->nodeAttr == 3 || node->nodeAttr == 4) {
       ReadPartHeaderD(*node, decoded, text);
       ReadPartBodyE(*node, raw);
+      raw = ContentOf(*node, raw);
       if (node->nodeAttr == 4) {
         CBinHexFile binhex;
         if (binhex.Decode(raw) && binhex.GetCount()) content = binhex.GetAt(0);
@@ -1291,6 +1311,8 @@ CString CMailText::GetBufferD() {
       }
     } else {
       ReadPartAll(*node, raw, rawText, rawBody, decoded, decodedText, body);
+      // The delimiter line keeps its own line break in the decoded text.
+      if (DelimiterFollows(*node, strMailText) && body.Right(2) != "\r\n") body += "\r\n";
     }
     size_t h = static_cast<size_t>(std::max(0, node->headerOffset));
     if (h >= cursor && h + static_cast<size_t>(rawText.GetLength()) <= src.size() &&

@@ -142,7 +142,8 @@ void CNodePartParser::ParseHeader(CNodePart& record, int code, const State& stat
   CString media = record.contentType.SpanExcluding(";\r\n");
   media.Trim();
   media.MakeLower();
-  record.mediaType = media;
+  // A type without its subtype ("text") is no media type: the part takes the default.
+  record.mediaType = media.Find('/') > 0 ? media : CString();
   record.transferEncoding = header.GetValueUnfolded("Content-Transfer-Encoding");
   CDataOpe ope;
   ope.GetHeaderParam("name", record.contentType, record.name);
@@ -150,7 +151,8 @@ void CNodePartParser::ParseHeader(CNodePart& record, int code, const State& stat
   const CNodePart* up = PartOf(parent);
   record.outerBoundary = up ? up->delimiter : CString();
   record.delimiter = state.boundaries.empty() ? CString() : CString(std::string_view(state.boundaries.front()));
-  ope.GetHeaderParam("boundary", record.contentType, record.boundary);
+  // Only a multipart part has parts: a stray boundary parameter on a text leaves it a text.
+  if (record.mediaType.Left(10) == "multipart/") ope.GetHeaderParam("boundary", record.contentType, record.boundary);
   if (record.nodeType != 3 && record.mediaType.IsEmpty()) SetDefaultMediaType(record, parent);
 }
 
@@ -162,20 +164,11 @@ void CNodePartParser::InheritMime(CNodePart& record, const CTreeItem* parent) {
   if (media == "multipart/digest" || media.Find("multipart") >= 0) record.isMime = 1;
 }
 
+// A part without a Content-Type is text/plain (RFC 2045), also in a message that is not MIME;
+// only the parts of a digest default to encapsulated messages (RFC 2046).
 void CNodePartParser::SetDefaultMediaType(CNodePart& record, const CTreeItem* parent) {
   const CNodePart* up = parent ? PartOf(parent) : nullptr;
-  const char* plainWhenMime = record.isMime ? "text/plain" : "";
-  if (!parent) {
-    record.mediaType = plainWhenMime;
-    return;
-  }
-  CString media = up ? up->mediaType : CString();
-  media.MakeLower();
-  if (media == "multipart/digest") record.mediaType = "message/rfc822";
-  else if (media.Find("multipart") >= 0) record.mediaType = "text/plain";
-  else if (media == "message/rfc822") record.mediaType = plainWhenMime;
-  else if (!media.IsEmpty()) record.mediaType = "text/plain";
-  else record.mediaType = plainWhenMime;
+  record.mediaType = up && Is(up->mediaType, "multipart/digest") ? "message/rfc822" : "text/plain";
 }
 
 int CNodePartParser::FindBody(State& state, int& offset, int& length) {

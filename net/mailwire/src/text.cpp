@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "mailwire/codec.h"
 #include "mailwire/dataope.h"
 
 namespace {
@@ -291,26 +294,15 @@ void CDataOpe::RemoveSpace(CString& dst, const CString& src) {
   dst = Filter(src, [](unsigned char c) { return !IsSpace(c); });
 }
 
+// Unfolding takes out the line breaks only: the white space that begins a continuation line
+// is the space between the words on either side of the fold.
 void CDataOpe::UnfoldHeader(CString& dst, const CString& src) {
   std::string_view v = View(src);
   size_t i = 0;
   while (i < v.size() && IsSpace(static_cast<unsigned char>(v[i]))) ++i;
   std::string out;
-  bool afterLf = false;
-  for (; i < v.size() && v[i] != '\0'; ++i) {
-    char c = v[i];
-    if (c == '\r') continue;
-    if (c == '\n') {
-      afterLf = true;
-      continue;
-    }
-    if (afterLf && (c == '\t' || c == ' ')) {
-      afterLf = false;
-      continue;
-    }
-    afterLf = false;
-    out += c;
-  }
+  for (; i < v.size() && v[i] != '\0'; ++i)
+    if (v[i] != '\r' && v[i] != '\n') out += v[i];
   dst = Make(out);
 }
 
@@ -358,9 +350,125 @@ void CDataOpe::IndentContinuation(const CString& src, CString& dst) {
   dst = Make(out);
 }
 
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(std::string_view v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    int hi = v[i] == '%' && i + 2 < v.size() ? HexDigit(v[i + 1]) : -1, lo = hi >= 0 ? HexDigit(v[i + 2]) : -1;
+    if (lo >= 0) {
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+// A parameter written the RFC 2231 way, "name*=charset'lang'%XX..." or continued over
+// "name*0", "name*1*"...: its value in CP932. False when the value has no such parameter.
+bool ExtendedParam(std::string_view lowName, std::string_view v, std::string& result) {
+  std::vector<std::pair<int, std::string>> sections;  // number (-1: unnumbered), value
+  std::vector<bool> encoded;
+  size_t i = v.find(';');
+  while (i != std::string_view::npos && i < v.size()) {
+    ++i;
+    while (i < v.size() && IsSpace(static_cast<unsigned char>(v[i]))) ++i;
+    size_t eq = i;
+    while (eq < v.size() && v[eq] != '=' && v[eq] != ';') ++eq;
+    if (eq >= v.size() || v[eq] == ';') {
+      i = eq < v.size() ? eq : std::string_view::npos;
+      continue;
+    }
+    std::string attr = Lower(v.substr(i, eq - i));
+    while (!attr.empty() && IsSpace(static_cast<unsigned char>(attr.back()))) attr.pop_back();
+    size_t at = eq + 1;
+    while (at < v.size() && IsSpace(static_cast<unsigned char>(v[at]))) ++at;
+    std::string text;
+    if (at < v.size() && v[at] == '"') {
+      for (++at; at < v.size() && v[at] != '"'; ++at) {
+        if (v[at] == '\\' && at + 1 < v.size()) ++at;
+        text += v[at];
+      }
+      i = v.find(';', at);
+    } else {
+      size_t end = v.find(';', at);
+      text = std::string(v.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+      while (!text.empty() && IsSpace(static_cast<unsigned char>(text.back()))) text.pop_back();
+      i = end;
+    }
+    if (attr.size() <= lowName.size() || attr.compare(0, lowName.size(), lowName) != 0 || attr[lowName.size()] != '*')
+      continue;
+    std::string rest = attr.substr(lowName.size() + 1);
+    bool star = !rest.empty() && rest.back() == '*';
+    if (star) rest.pop_back();
+    int number = -1;
+    if (rest.empty()) {
+      star = true;  // "name*=" is the extended form
+    } else {
+      if (rest.size() > 3 || rest.find_first_not_of("0123456789") != std::string::npos) continue;
+      number = std::stoi(rest);
+    }
+    sections.emplace_back(number, text);
+    encoded.push_back(star);
+  }
+  if (sections.empty()) return false;
+  // The unnumbered form, else the sections 0, 1, 2... in order up to the first missing one.
+  std::string charset, bytes;
+  auto take = [&](size_t k, bool first) {
+    std::string_view text = sections[k].second;
+    if (encoded[k]) {
+      if (first) {
+        size_t q1 = text.find('\''), q2 = q1 == std::string_view::npos ? q1 : text.find('\'', q1 + 1);
+        if (q2 != std::string_view::npos) {
+          charset = std::string(text.substr(0, q1));
+          text.remove_prefix(q2 + 1);
+        }
+      }
+      bytes += PercentDecoded(text);
+    } else {
+      bytes += text;
+    }
+  };
+  bool found = false;
+  for (size_t k = 0; k < sections.size(); ++k)
+    if (sections[k].first == -1) {
+      take(k, true);
+      found = true;
+      break;
+    }
+  for (int n = 0; !found || n > 0; ++n) {
+    size_t k = 0;
+    while (k < sections.size() && sections[k].first != n) ++k;
+    if (k == sections.size() || n > 999) break;
+    take(k, n == 0);
+    found = true;
+  }
+  if (!found) return false;
+  result = CCodec::TextToCp932(charset, bytes);
+  return true;
+}
+
+}  // namespace
+
 void CDataOpe::GetHeaderParam(const CString& name, const CString& value, CString& out) {
   out = CString();
   if (name.IsEmpty()) return;
+  std::string extended;
+  if (ExtendedParam(Lower(View(name)), View(value), extended)) {
+    CString result = Make(extended);
+    result.Trim();
+    out = result;
+    return;
+  }
   std::string low = Lower(View(value)), lowName = Lower(View(name));
   size_t at = low.find(lowName);
   if (at == std::string::npos) return;

@@ -49,7 +49,7 @@ TEST(BodyAnalyzer, ShapesOfMessages) {
   {
     Result r;
     Analyze("Subject: x\r\n\r\nbody\r\n", r);
-    EXPECT_EQ(r.Types(r.mains), "[ ]");  // no MIME field: no default type
+    EXPECT_EQ(r.Types(r.mains), "[text/plain ]");  // no MIME field: text/plain all the same
     EXPECT_EQ(r.Types(r.attachments), "");
     EXPECT_EQ(r.count, 0);
   }
@@ -81,8 +81,8 @@ TEST(BodyAnalyzer, ShapesOfMessages) {
     Result r;
     std::string block = "begin 644 a\n#86)C\n`\nend\n";
     Analyze("Subject: u\n\ntext\n" + block + block, r);
-    EXPECT_EQ(r.Types(r.mains), "[ ]");
-    EXPECT_EQ(r.Types(r.attachments), "[ ]");
+    EXPECT_EQ(r.Types(r.mains), "[text/plain ]");
+    EXPECT_EQ(r.Types(r.attachments), "[text/plain ]");
     EXPECT_EQ(r.count, 2);
   }
 }

@@ -29,8 +29,8 @@ TEST(MimeHeader, ParsesUnfoldsJoinsAndWritesBack) {
   EXPECT_EQ(Fields(h),
             "[--b1|][Subject|first\r\n second][Received|from x\r\n\tby y][received|from z][RECEIVED|from w]"
             "[To|a@b: c][X-Last|no line end]");
-  EXPECT_EQ(h.GetValueUnfolded("SUBJECT").str(), "firstsecond");
-  EXPECT_EQ(h.GetValuesJoined("Received").str(), "from xby y,from z,from w");
+  EXPECT_EQ(h.GetValueUnfolded("SUBJECT").str(), "first second");
+  EXPECT_EQ(h.GetValuesJoined("Received").str(), "from x\tby y,from z,from w");
   EXPECT_EQ(h.GetCount("received"), 3);
   CString built;
   h.BuildHeader(built);
@@ -247,7 +247,7 @@ TEST(MailProbe, HeadersAndAddresses) {
       "headers <<'EOF'\n--bound\nSubject: a\n b\nReceived: r1\nReceived: r2\nReceived: r3\nEOF");
   EXPECT_EQ(out,
             "1 [--bound] []\n2 [Subject] [a\n b]\n3 [Received] [r1]\n4 [Received] [r2]\n5 [Received] [r3]\n"
-            "Subject: ab\nReceived: r1,r2,r3\n--\n--bound\r\nSubject: a\n b\r\nReceived: r1\r\nReceived: r2\r\n"
+            "Subject: a b\nReceived: r1,r2,r3\n--\n--bound\r\nSubject: a\n b\r\nReceived: r1\r\nReceived: r2\r\n"
             "Received: r3\r\n");
   EXPECT_EQ(run("addresses 'Taro <taro@example.jp>, hanako@example.jp (Hanako)'"),
             "taro@example.jp\nhanako@example.jp\n");

@@ -48,7 +48,7 @@ TEST(MailText, HeaderFieldRules) {
                                    "References: <one@x> <two@x>\nDate: Sun, 6 Nov 1994 08:49:37 +0900\n\nbody\n")));
   EXPECT_EQ(m.GetTextState(), 3);
   EXPECT_EQ(m.GetSubjectD().str(), "a,b");
-  EXPECT_EQ(m.GetReceivedD().str(), "r1,r2folded,r3");
+  EXPECT_EQ(m.GetReceivedD().str(), "r1,r2 folded,r3");
   EXPECT_EQ(m.GetToCountD(), 3);
   CStringArray to;
   m.GetToArrayE(to);
@@ -167,8 +167,7 @@ TEST(MailText, PythonMadeMessage) {
   EXPECT_EQ(m.GetToCountD(), 3);
   CString body, type;
   m.GetDisplayTextD(&body, &type);
-  // The line break before a delimiter stays with the body, as the part parser cuts it.
-  EXPECT_EQ(body.str().substr(0, 13), "<p>html</p>\r\n");
+  EXPECT_EQ(body.str(), "<p>html</p>\r\n");
   EXPECT_EQ(type.str().substr(0, 9), "text/html");
   CStringArray types, names;
   CStringPtrArray contents;
@@ -362,7 +361,17 @@ TEST(MailText, DecodedBufferReplacesEachPart) {
   EXPECT_NE(d.find("Subject: 日本語\r\n"), std::string::npos) << d;
   EXPECT_NE(d.find("hello world"), std::string::npos) << d;
   EXPECT_EQ(d.find("aGVsbG8"), std::string::npos) << d;
-  EXPECT_NE(d.find("--B--"), std::string::npos) << d;
+  // The line break before a delimiter line is the delimiter's (RFC 2046): no part's content
+  // holds it, and the decoded text keeps each delimiter on a line of its own.
+  EXPECT_NE(d.find("hello world\n\r\n--B\r\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("\r\nsecond\r\n--B--"), std::string::npos) << d;
+  CStringPtrArray mains, attached;
+  m.GetMainFileD(nullptr, nullptr, nullptr, nullptr, &mains, nullptr);
+  m.GetAttachFileD(nullptr, nullptr, nullptr, nullptr, &attached, nullptr);
+  ASSERT_EQ(mains.GetSize(), 1);
+  ASSERT_EQ(attached.GetSize(), 1);
+  EXPECT_EQ(mains.GetAt(0).str(), "hello world\n");
+  EXPECT_EQ(attached.GetAt(0).str(), "second");
   // A second message on the same object answers for itself.
   ASSERT_TRUE(m.ParseMailText(Crlf("Subject: x\n\nonly\n")));
   EXPECT_EQ(m.GetBodyD().str(), "only\r\n");

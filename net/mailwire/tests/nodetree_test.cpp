@@ -164,8 +164,8 @@ TEST(NodeParser, MixedWithEncapsulatedMessage) {
   CTreeList tree;
   std::vector<std::string> shape = ParseShape(m, tree);
   std::vector<std::string> want = {"0 1 2 multipart/mixed", "1 2 2 text/plain", "1 2 1 message/rfc822",
-                                   "2 1 3 ", "1 3 2 "};
-  EXPECT_EQ(shape, want);  // the encapsulated header has no MIME field: no default type
+                                   "2 1 3 text/plain", "1 3 2 "};
+  EXPECT_EQ(shape, want);  // a header without Content-Type is text/plain, MIME field or not
   POSITION p = tree.GetHeadPosition();
   CNodePart* root = static_cast<CNodePart*>(tree.GetNext(p)->payload);
   CNodePart* text = static_cast<CNodePart*>(tree.GetNext(p)->payload);
@@ -199,7 +199,7 @@ TEST(NodeParser, PlainNestedDigestAndBroken) {
   EXPECT_EQ(parser.ParseMailText(CString(), tree), 0);
   EXPECT_EQ(tree.GetCount(), 0);
 
-  std::vector<std::string> bare = {"0 1 3 "};
+  std::vector<std::string> bare = {"0 1 3 text/plain"};
   EXPECT_EQ(ParseShape("Subject: x\r\nno empty line", tree), bare);
   CNodePart* r = static_cast<CNodePart*>(tree.GetHead()->payload);
   EXPECT_EQ(r->isMime, 0);
@@ -222,8 +222,8 @@ TEST(NodeParser, PlainNestedDigestAndBroken) {
   std::string digest =
       "MIME-Version: 1.0\r\nContent-Type: multipart/digest; boundary=D\r\n\r\n"
       "--D\r\n\r\nSubject: one\r\n\r\n1\r\n--D\r\n\r\nSubject: two\r\n\r\n2\r\n--D--\r\n";
-  std::vector<std::string> dig = {"0 1 2 multipart/digest", "1 2 1 message/rfc822", "2 1 3 ",
-                                  "1 2 1 message/rfc822",   "2 1 3 ",               "1 3 2 "};
+  std::vector<std::string> dig = {"0 1 2 multipart/digest", "1 2 1 message/rfc822", "2 1 3 text/plain",
+                                  "1 2 1 message/rfc822",   "2 1 3 text/plain",             "1 3 2 "};
   EXPECT_EQ(ParseShape(digest, tree), dig);
 
   // An unclosed multipart: the rest is the last part's body.
@@ -301,7 +301,7 @@ TEST(NodeParser, ProbeTreeAndWords) {
             "(0)Node-0---multipart/mixed-------_NodeType_Default------_NodeAttr_Default---_NodeKind_None\n"
             "\t(1)Node-1---text/plain-------_NodeType_BoudaryStart------_NodeAttr_Default---_NodeKind_None\n"
             "\t(2)Node-2---message/rfc822-------_NodeType_BoudaryStart------_NodeAttr_HeaderOnly---_NodeKind_None\n"
-            "\t\t(3)Node-3----------_NodeType_Default------_NodeAttr_UUEncode---_NodeKind_None\n"
+            "\t\t(3)Node-3---text/plain-------_NodeType_Default------_NodeAttr_UUEncode---_NodeKind_None\n"
             "\t(4)Node-4----------_NodeType_BoudaryEnd------_NodeAttr_Default---_NodeKind_None\n");
   EXPECT_EQ(Pipe(probe + "decode-words '=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?='", ""), "\x93\xfa\x96\x7b\x8c\xea\n");
 }

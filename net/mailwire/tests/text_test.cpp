@@ -106,7 +106,7 @@ TEST(Text, LinesAndFields) {
   CDataOpe::NormalizeCrLf(out, "\na\rb\r\nc\n");
   EXPECT_EQ(out.str(), "\r\na\r\nb\r\nc\r\n");
   ope.UnfoldHeader(out, "  =?ISO-2022-JP?B?GyRC?=\r\n\t=?ISO-2022-JP?B?GyhC?=");
-  EXPECT_EQ(out.str(), "=?ISO-2022-JP?B?GyRC?==?ISO-2022-JP?B?GyhC?=");
+  EXPECT_EQ(out.str(), "=?ISO-2022-JP?B?GyRC?=\t=?ISO-2022-JP?B?GyhC?=");
   CDataOpe::CollapseSpace(out, " a \t\r\n b  ");
   EXPECT_EQ(out.str(), "a b");
   ope.IndentContinuation(" a\r\nb\r\n c \n", out);
@@ -117,7 +117,17 @@ TEST(Text, LinesAndFields) {
                 {"charset", "text/plain; charset=Shift_JIS; format=flowed", "Shift_JIS"},
                 {"name", "application/octet-stream; name = \"a b.txt", "a b.txt"},
                 {"boundary", "multipart/mixed", ""},
-                {"charset", "text/plain; charset", ""}};
+                {"charset", "text/plain; charset", ""},
+                // RFC 2231: charset and percent escapes, continued sections, quoted sections
+                {"filename", "attachment; filename*=ISO-2022-JP''%1B%24%42%35%44%3B%76%4F%3F%1B%28%42.pdf",
+                 "議事録.pdf"},
+                {"filename", "attachment; filename*0*=UTF-8''%E8%AD%B0%E4%BA%8B;\r\n filename*1*=%E9%8C%B2.pdf",
+                 "議事録.pdf"},
+                {"title",
+                 "message/external-body; title*0*=\"us-ascii'en'This%20is%20even%20more%20\";"
+                 " title*1*=\"%2A%2A%2Afun%2A%2A%2A%20\"; title*2=\"isn't it!\"",
+                 "This is even more ***fun*** isn't it!"},
+                {"boundary", "multipart/signed; micalg*=x''pgp-md5; boundary*=\"ansi-x3.4-1968''EeQf\"", "EeQf"}};
   for (const Param& p : params) {
     ope.GetHeaderParam(p.name, p.value, out);
     EXPECT_EQ(out.str(), p.expected) << p.value;

@@ -2,6 +2,8 @@
 // conversion: plain buffer functions sized by the caller, and the string front CCodec.
 #pragma once
 
+#include <string>
+
 #include "mfc/afxwin.h"
 
 int Base64EncodedSize(int n);
@@ -47,6 +49,13 @@ class CCodec : public CWnd {
   void ConvertToShiftJis(const CString& in, CString& out);
   BOOL ToJis(const CString& in, CString& out);
   static BOOL IsBinary(const CString& text);
+  // Charsets (lower case) whose bytes the code detector reads as they are: the Japanese codes
+  // and ASCII.
+  static bool DetectorReads(const std::string& charset);
+  // The bytes in CP932 when iconv knows the charset and every byte converts; else unchanged.
+  static std::string CharsetToCp932(const std::string& charset, const std::string& bytes);
+  // Text of a named charset in CP932: the Japanese codes through the detector, others by iconv.
+  static std::string TextToCp932(const std::string& charset, const std::string& bytes);
   BOOL IsText(const CString& text);
 
   static const AFX_MSGMAP* MessageMap() { return GetThisMessageMap(); }

@@ -162,6 +162,8 @@ class CMailText : public CWnd {
   BOOL ReadPartHeaderE(const CNodePart& node, CMimeHeader& raw, CString& rawText) const;
   BOOL ReadPartHeaderD(const CNodePart& node, CMimeHeader& decoded, CString& decodedText) const;
   BOOL ReadPartE(const CNodePart& node, CMimeHeader& raw, CString& rawText, CString& rawBody) const;
+  // A part's raw body without the line break that belongs to the delimiter line after it.
+  CString ContentOf(const CNodePart& node, const CString& rawBody) const;
   BOOL ReadPartD(const CNodePart& node, CMimeHeader& decoded, CString& decodedText, CString& body) const;
   BOOL ReadPartAll(const CNodePart& node, CMimeHeader& raw, CString& rawText, CString& rawBody,
                    CMimeHeader& decoded, CString& decodedText, CString& body) const;
