@@ -1,5 +1,6 @@
 #include "converters.h"
 
+#include <algorithm>
 #include <string>
 
 #include "com/errors.h"
@@ -36,8 +37,27 @@ int32_t CTextConverter::WriteNextTextBox(int depth) {
   uint32_t length = 0;
   if (depth >= kMaxTextBoxDepth || !reader_.GetTextBox(textBoxOrdinal_, &start, &length)) return 0;
   ++textBoxOrdinal_;
-  uint8_t inField = 0;
-  return WriteRuns(&textBoxCp_, uint64_t(textBoxCp_) + length, &inField, depth + 1);
+  const Opened outer = opened_;
+  int32_t r = WriteStory(&textBoxCp_, uint64_t(textBoxCp_) + length, depth + 1);
+  opened_ = outer;
+  return r;
+}
+
+// One story with its own field state: a field begun in it ends in it.
+int32_t CTextConverter::WriteStory(uint32_t* cp, uint64_t end, int depth) {
+  constexpr int kMaxRewrites = 16;  // a crafted story of many stray begins is not read again each time
+  const uint32_t from = *cp;
+  for (int rewrites = 0;; ++rewrites) {
+    uint8_t inField = 0;
+    opened_ = Opened{};
+    if (int32_t r = WriteRuns(cp, end, &inField, depth); r < 0) return r;
+    if (!inField || opened_.at < int64_t(from) || rewrites == kMaxRewrites) return 0;
+    strayBegins_.push_back(uint32_t(opened_.at));
+    writeFrom_ = uint32_t(opened_.at);
+    *cp = opened_.runCp;
+    textBoxCp_ = opened_.boxCp;
+    textBoxOrdinal_ = opened_.boxOrdinal;
+  }
 }
 
 int32_t CTextConverter::WriteRun(const void* text, const TextRun& run, uint32_t firstCp, uint8_t* inField, int depth) {
@@ -47,6 +67,8 @@ int32_t CTextConverter::WriteRun(const void* text, const TextRun& run, uint32_t 
   std::u16string units;
   for (uint32_t i = 0; i < run.cch; ++i) {
     const uint32_t c = run.is16bit ? uint32_t(wide[i]) : uint32_t(narrow[i]);
+    const uint32_t at = firstCp + i;
+    if (at < writeFrom_) continue;  // written before a stray field begin was found out
     switch (c) {
       case 1:
       case 8: {
@@ -71,9 +93,19 @@ int32_t CTextConverter::WriteRun(const void* text, const TextRun& run, uint32_t 
         if (!*inField) run.is16bit ? units.push_back(u'\n') : bytes.push_back('\n');
         break;
       case 19:
+        if (std::find(strayBegins_.begin(), strayBegins_.end(), at) != strayBegins_.end()) {
+          run.is16bit ? units.push_back(u' ') : bytes.push_back(' ');
+          break;
+        }
+        if (!*inField) opened_ = Opened{at, firstCp, textBoxCp_, textBoxOrdinal_};
         *inField = 1;
         break;
-      case 20: case 21:
+      case 20:
+        // Outside a field (its begin passed over as stray) the separator parts code and result.
+        if (!*inField) run.is16bit ? units.push_back(u' ') : bytes.push_back(' ');
+        *inField = 0;
+        break;
+      case 21:
         *inField = 0;
         break;
       default:
@@ -116,9 +148,22 @@ int32_t CTextConverter::Run(VesselHandle source, VesselHandle destination) {
   textBoxCp_ = uint32_t(end);
   textBoxOrdinal_ = 0;
   if (int32_t r = shapes_.LoadDrawingTables(source); r < 0) return r;
+  // Main text, footnotes, headers and footers, macros, annotations, endnotes: each a story.
+  const uint32_t lengths[] = {reader_.GetCcpText(), reader_.GetCcpFtn(), reader_.GetCcpHdd(),
+                              reader_.GetCcpMcr(),  reader_.GetCcpAtn(), reader_.GetCcpEdn()};
   uint32_t cp = 0;
-  uint8_t inField = 0;
-  return WriteRuns(&cp, end, &inField, 0);
+  uint64_t storyEnd = 0;
+  // Story lengths that do not add up to the document's characters (with or without the mark
+  // that closes the stories after the main text) cannot say where a story ends: then the
+  // whole text is one story.
+  const uint64_t all = end + reader_.GetCcpTxbx();
+  if (reader_.TotalCp() != all && reader_.TotalCp() != all + 1) return WriteStory(&cp, reader_.TotalCp(), 0);
+  for (uint32_t length : lengths) {
+    storyEnd += length;
+    if (cp < storyEnd)
+      if (int32_t r = WriteStory(&cp, storyEnd, 0); r < 0) return r;
+  }
+  return 0;
 }
 
 }  // namespace docconv

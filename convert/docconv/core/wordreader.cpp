@@ -101,6 +101,8 @@ class CWordDocParser {
       : r_(reader), doc_(doc), table_(table) {}
 
   int32_t Pieces();
+  bool InTextBounds(const Piece& p) const;
+  int32_t TextBoundsPiece(uint32_t pieceTotal);
   int32_t Bins(uint32_t fibOffset, bool papx);
   int32_t Sections();
   int32_t BuildRuns();
@@ -166,8 +168,9 @@ int32_t CWordDocParser::Pieces() {
     pieces_[i].cch = cch;
     return 0;
   });
-  if (r < 0) return r;
-  for (uint32_t i = 0; i < n; ++i) {
+  bool broken = r < 0, outside = false;
+  uint32_t total = !broken && n ? pieces_[n - 1].cp + pieces_[n - 1].cch - pieces_[0].cp : 0;
+  for (uint32_t i = 0; !broken && i < n; ++i) {
     uint64_t pcd = 4 * (uint64_t(n) + 1) + 8 * uint64_t(i);
     uint32_t fc = 0;
     uint16_t prm = 0;
@@ -177,11 +180,52 @@ int32_t CWordDocParser::Pieces() {
     if (!p.wide) fc = (fc & ~0x40000000u) / 2;
     p.fc = fc;
     p.prm = prm;
-    // The piece's text must lie in the stream: a crafted cch would otherwise make the run
-    // walk below go on for billions of characters.
-    if (!doc_.Has(fc, uint64_t(p.cch) * (p.wide ? 2 : 1))) return Inconsistent();
+    // The piece's text must lie in the stream (a crafted cch would otherwise make the run walk
+    // below go on for billions of characters). UTF-16 text at an odd place is suspect.
+    broken = !doc_.Has(fc, uint64_t(p.cch) * (p.wide ? 2 : 1));
+    outside = outside || !InTextBounds(p) || (p.wide && (fc & 1));
   }
+  // The pieces begin at CP 0 and hold the stories' characters (and the mark that closes the
+  // stories after the main text).
+  broken = broken || (n && pieces_[0].cp != 0);
+  uint64_t stories = 0;
+  for (int i = 0; i < 7; ++i) {
+    uint32_t ccp = 0;
+    if (doc_.U32(0x4C + 4 * uint64_t(i), &ccp)) stories += ccp;
+  }
+  outside = outside || (total != stories && total != stories + 1);
+  if (!broken && !outside) return 0;
+  // A piece table that cannot be right: the text the FIB bounds hold, when they hold exactly
+  // the document's characters. Without such a stretch a suspect table is kept (a piece beyond
+  // the bounds may be a later save's) and a broken one refuses the document.
+  if (int32_t f = TextBoundsPiece(total); f >= 0 || broken) return f;
   return 0;
+}
+
+// Whether a piece lies within the FIB's text bounds (fcMin, fcMac), when those are given.
+bool CWordDocParser::InTextBounds(const Piece& p) const {
+  uint32_t fcMin = 0, fcMac = 0;
+  if (!doc_.U32(0x18, &fcMin) || !doc_.U32(0x1C, &fcMac) || fcMac <= fcMin || fcMac > doc_.n) return true;
+  return p.fc >= fcMin && uint64_t(p.fc) + uint64_t(p.cch) * (p.wide ? 2 : 1) <= fcMac;
+}
+
+int32_t CWordDocParser::TextBoundsPiece(uint32_t pieceTotal) {
+  uint32_t fcMin = 0, fcMac = 0, ccp[7] = {};
+  if (!doc_.U32(0x18, &fcMin) || !doc_.U32(0x1C, &fcMac) || fcMac <= fcMin || !doc_.Has(fcMin, fcMac - fcMin))
+    return Inconsistent();
+  uint64_t stories = 0;
+  for (int i = 0; i < 7; ++i) {
+    if (!doc_.U32(0x4C + 4 * uint64_t(i), &ccp[i])) return Inconsistent();
+    stories += ccp[i];
+  }
+  const uint64_t span = fcMac - fcMin;
+  // The pieces' own count, or the stories' (with or without the closing mark of the notes).
+  for (uint64_t cch : {uint64_t(pieceTotal), stories, stories + 1}) {
+    if (cch == 0 || (span != cch && span != 2 * cch)) continue;
+    pieces_.assign(1, Piece{0, uint32_t(cch), fcMin, uint8_t(span == 2 * cch), 0});
+    return 0;
+  }
+  return Inconsistent();
 }
 
 int32_t CWordDocParser::Bins(uint32_t fibOffset, bool papx) {

@@ -113,7 +113,8 @@ TEST(DocconvCli, ListsAndRefusesAsAUserSeesIt) {
   std::string cli = pel::testing::BinPath("docconv-cli");
   pel::testing::ProgramRun list = pel::testing::RunCaptured({cli, "--list"}, dir.path());
   EXPECT_EQ(list.code, 0) << list.err;
-  EXPECT_EQ(list.out, "MS Word 8.0 → PL Scrivlet 8.0\nMS Word 8.0 → Text\n");
+  // The arrow in UTF-8, as a UTF-8 terminal shows it.
+  EXPECT_EQ(list.out, "MS Word 8.0 \xE2\x86\x92 PL Scrivlet 8.0\nMS Word 8.0 \xE2\x86\x92 Text\n");
   struct {
     std::vector<std::string> options;
     const char* printed;

@@ -311,7 +311,15 @@ TEST(WpSelftest, StreamsReadBackWithGsfAndScrivseek) {
   if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf (libgsf-bin) is not installed; scripts/setup installs it";
   pel::testing::ScratchDir dir;
   std::string file = dir / "self.stg";
-  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("wpout-selftest"), file}), 0);
+  // Options are no file names: the usage, and no file made in the working folder.
+  const std::string tool = pel::testing::BinPath("wpout-selftest");
+  pel::testing::RunOptions in;
+  in.workDir = dir.path();
+  EXPECT_EQ(pel::testing::RunCaptured({tool, "--help"}, dir.path(), in).out, "usage: wpout-selftest OUT.stg\n");
+  EXPECT_EQ(pel::testing::RunCaptured({tool, "-x"}, dir.path(), in).code, 2);
+  EXPECT_NE(access((dir / "--help").c_str(), F_OK), 0);
+  EXPECT_NE(access((dir / "-x").c_str(), F_OK), 0);
+  ASSERT_EQ(pel::testing::RunProgram({tool, file}), 0);
 
   std::optional<wpdecode::Table> text = wpdecode::ParseTable(GsfCat(file, "DocumentText", dir.path()));
   ASSERT_TRUE(text);

@@ -34,6 +34,9 @@ std::string Describe(const ConvFileKind& k) {
   return text;
 }
 
+// The arrow is the system's text (a CP932 literal) and reaches the terminal in UTF-8.
+std::string Arrow() { return pel::cp932::ToUtf8("→").value_or("->"); }
+
 int Usage() {
   std::fprintf(stderr,
                "usage: docconv-cli --list\n"
@@ -105,8 +108,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     for (uint32_t s = 0; s < sources->count; ++s)
       for (uint32_t t = 0; t < targets->count; ++t)
-        std::printf("%s → %s\n", Describe(*static_cast<const ConvFileKind*>(VesselListItems(sources)[s])).c_str(),
-                    Describe(*static_cast<const ConvFileKind*>(VesselListItems(targets)[t])).c_str());
+        std::printf("%s %s %s\n", Describe(*static_cast<const ConvFileKind*>(VesselListItems(sources)[s])).c_str(),
+                    Arrow().c_str(), Describe(*static_cast<const ConvFileKind*>(VesselListItems(targets)[t])).c_str());
     return 0;
   }
   ConvFileKind target = *static_cast<const ConvFileKind*>(VesselListItems(targets)[0]);

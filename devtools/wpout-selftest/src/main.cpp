@@ -3,6 +3,7 @@
 // "Seventh") and "Note" (one comment of three characters), each written through the
 // writers' own operations. Exit 0 done, 1 failed, 2 usage.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "byteorder.h"
@@ -60,7 +61,12 @@ int32_t WriteNote(VesselHandle root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  // An option is no file name: "--help" asks for the usage, never for a file of that name.
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: wpout-selftest OUT.stg\n");
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: wpout-selftest OUT.stg\n");
     return 2;
   }
