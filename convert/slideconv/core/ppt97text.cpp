@@ -10,7 +10,7 @@ namespace slideconv {
 
 namespace {
 
-constexpr uint16_t kDocumentAtom = 1001, kEndDocument = 1002, kSlideAtom = 1007, kNotes = 1008,
+constexpr uint16_t kSlide = 1006, kDocumentAtom = 1001, kEndDocument = 1002, kSlideAtom = 1007, kNotes = 1008,
                    kSlidePersistAtom = 1011, kPPDrawing = 1036, kList = 2000, kColorScheme = 2032,
                    kTextChars = 4000, kTextBytes = 4008, kCString = 4026, kSlideList = 4080, kProgTags = 5000,
                    kProgStringTag = 5001, kPersistBlock = 6002, kDrawing = 0xF002, kShapeGroup = 0xF003,
@@ -300,6 +300,63 @@ int32_t CPpt97TextConverter::WriteSlide(TextSink& sink, MemStream& s, uint32_t i
   return WriteUntilColorScheme(sink, s);
 }
 
+std::vector<uint64_t> CPpt97TextConverter::ObjectsOfType(MemStream& s, uint16_t type) {
+  std::vector<uint64_t> out;
+  for (uint32_t offset : persist_.offsets) {
+    RecordHeader h;
+    if (s.SeekTo(offset) < 0 || ReadRecordHeader(s, &h) < 0 || h.type != type) continue;
+    out.push_back(offset);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+bool CPpt97TextConverter::SlideListHolds(MemStream& s, const std::vector<uint64_t>& slideObjects) {
+  std::vector<uint64_t> listed;
+  for (uint32_t id : slides_) {
+    uint64_t offset = 0;
+    RecordHeader h;
+    if (!persist_.Offset(id, &offset) || s.SeekTo(offset) < 0 || ReadRecordHeader(s, &h) < 0 || h.type != kSlide)
+      return false;
+    listed.push_back(offset);
+  }
+  std::sort(listed.begin(), listed.end());
+  return std::adjacent_find(listed.begin(), listed.end()) == listed.end() && listed.size() >= slideObjects.size();
+}
+
+int32_t CPpt97TextConverter::WriteContainerText(TextSink& sink, MemStream& s, uint64_t offset) {
+  RecordHeader top;
+  if (int32_t r = s.SeekTo(offset); r < 0) return r;
+  if (int32_t r = ReadRecordHeader(s, &top); r < 0) return r;
+  const uint64_t end = s.tell() + top.length;
+  while (s.tell() + 8 <= end) {
+    RecordHeader h;
+    if (int32_t r = ReadRecordHeader(s, &h); r < 0) return r;
+    uint64_t next = s.tell() + h.length;
+    if (next > end) break;
+    if (IsText(h.type)) {
+      if (int32_t r = WriteTextAtom(sink, s, h); r < 0) return r;
+      s.SeekTo(next);
+    } else if (!IsContainerType(h.type)) {
+      s.SeekTo(next);
+    }
+  }
+  return 0;
+}
+
+int32_t CPpt97TextConverter::WriteObjectsInOrder(TextSink& sink, MemStream& s, const std::vector<uint64_t>& slideObjects) {
+  for (uint64_t offset : slideObjects)
+    if (int32_t r = WriteContainerText(sink, s, offset); r < 0) return r;
+  // The notes of the slides: the notes master, and notes before the first slide, are masters.
+  uint64_t master = ~uint64_t(0);
+  if (notesMaster_) persist_.Offset(notesMaster_, &master);
+  for (uint64_t offset : ObjectsOfType(s, kNotes))
+    if (offset != master && offset > slideObjects.front())
+      if (int32_t r = WriteContainerText(sink, s, offset); r < 0) return r;
+  return 0;
+}
+
 int32_t CPpt97TextConverter::Convert(const std::string& stream, TextSink& sink) {
   MemStream s(stream);
   firstMaster_ = secondMaster_ = handoutMaster_ = notesMaster_ = 0;
@@ -308,8 +365,14 @@ int32_t CPpt97TextConverter::Convert(const std::string& stream, TextSink& sink) 
   notesIds_.clear();
   outline_ = 0;
   int32_t r = BuildPersistTable(s, &persist_);
-  if (r >= 0) r = ReadMasterList(s);
+  if (r < 0) return r;
+  r = ReadMasterList(s);
   if (r >= 0) r = ReadSlideLists(s);
+  // A slide list that cannot be right (a slide entry lost or doubled, an entry that names no
+  // slide) gives way to the slides the persist table holds, in the order they stand.
+  const std::vector<uint64_t> slideObjects = ObjectsOfType(s, kSlide);
+  if (!slideObjects.empty() && (r < 0 || !SlideListHolds(s, slideObjects)))
+    return WriteObjectsInOrder(sink, s, slideObjects);
   for (uint32_t id : {firstMaster_, secondMaster_, handoutMaster_, notesMaster_})
     if (r >= 0 && id != 0) r = WriteMasterText(sink, s, id);
   if (r >= 0) r = WriteMinutes(sink, s);

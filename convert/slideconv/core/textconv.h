@@ -29,6 +29,13 @@ class CPpt97TextConverter {
   int32_t WriteUntilColorScheme(TextSink& sink, MemStream& s);
   int32_t WriteSlide(TextSink& sink, MemStream& s, uint32_t id);
   int32_t SeekToObject(MemStream& s, uint32_t id, uint64_t extra);
+  // Whether the slide list names every slide the persist table holds, each once.
+  bool SlideListHolds(MemStream& s, const std::vector<uint64_t>& slideObjects);
+  // The slides' text, then the notes' text, each object's text records in stream order.
+  int32_t WriteObjectsInOrder(TextSink& sink, MemStream& s, const std::vector<uint64_t>& slideObjects);
+  int32_t WriteContainerText(TextSink& sink, MemStream& s, uint64_t offset);
+  // The offsets of the persist objects of record type `type`, ascending.
+  std::vector<uint64_t> ObjectsOfType(MemStream& s, uint16_t type);
 
   char raw_[1024] = {};
   char converted_[2049] = {};
