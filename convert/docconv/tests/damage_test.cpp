@@ -1,5 +1,6 @@
 // The Text target on damaged Word97 files beside antiword and catdoc: LibreOffice saves of a
-// licence text, a Japanese manual page and the notes and fields fixtures, each copy with one
+// licence text, a Japanese manual page and the notes and fields fixtures, and the Word file of
+// clamav-testfiles, each copy with one
 // fault at a structure offset (tests/data/damage.py). A conversion may fail with its error;
 // when it answers success it must give at least half the words of the better peer on the same
 // file, and no words that neither peer reads from the damaged file or from the intact one.
@@ -65,6 +66,9 @@ TEST(Damage, NoSilentGarbageBesidePeers) {
   const std::string copies = dir.path() + "/copies";
   std::vector<std::string> originals;
   for (const char* f : {"licence.doc", "manja.doc", "notes.doc", "fields.doc"}) originals.push_back(DataPath(f));
+  // The Word file of clamav-testfiles, written by another program than LibreOffice.
+  originals.push_back("/usr/share/clamav-testfiles/clam.ole.doc");
+  ASSERT_EQ(access(originals.back().c_str(), R_OK), 0) << "clamav-testfiles is missing (scripts/packages/docdamage.txt)";
   std::vector<std::string> make = {"/usr/bin/python3", DataPath("damage.py"), copies};
   make.insert(make.end(), originals.begin(), originals.end());
   auto listing = RunCaptured(make, dir.path());
@@ -103,7 +107,11 @@ TEST(Damage, NoSilentGarbageBesidePeers) {
     std::vector<std::string> foreign;
     for (const std::string& w : words)
       if (!known.count(w) && !knownBare.count(NoDigits(w)) && w.find('?') == std::string::npos) foreign.push_back(w);
-    const size_t peer = std::max(peers.antiword.size(), peers.catdoc.size());
+    // A peer's words count where they are the text's own (a peer can read garbage too).
+    auto real = [&](const std::vector<std::string>& list) {
+      return size_t(std::count_if(list.begin(), list.end(), [&](const std::string& w) { return intact.count(w) > 0; }));
+    };
+    const size_t peer = std::max(real(peers.antiword), real(peers.catdoc));
     std::printf("%-40s %-6s %6zu %8zu %6zu %7zu\n", name.c_str(), "done", words.size(), peers.antiword.size(),
                 peers.catdoc.size(), foreign.size());
     EXPECT_GE(2 * words.size(), peer) << name << ": success with too little text\n" << ours;

@@ -325,20 +325,35 @@ bool CPpt97TextConverter::SlideListHolds(MemStream& s, const std::vector<uint64_
   return std::adjacent_find(listed.begin(), listed.end()) == listed.end() && listed.size() >= slideObjects.size();
 }
 
-int32_t CPpt97TextConverter::WriteContainerText(TextSink& sink, MemStream& s, uint64_t offset) {
+int32_t CPpt97TextConverter::WriteContainerText(TextSink& sink, MemStream& s, uint64_t offset, bool skipMasterList) {
   RecordHeader top;
   if (int32_t r = s.SeekTo(offset); r < 0) return r;
   if (int32_t r = ReadRecordHeader(s, &top); r < 0) return r;
-  const uint64_t end = s.tell() + top.length;
-  while (s.tell() + 8 <= end) {
+  // Containers by their version nibble, not their type: a damaged type keeps its children.
+  std::vector<uint64_t> ends = {s.tell() + top.length};
+  while (!ends.empty()) {
+    if (s.tell() + 8 > ends.back()) {
+      s.SeekTo(ends.back());
+      ends.pop_back();
+      continue;
+    }
     RecordHeader h;
     if (int32_t r = ReadRecordHeader(s, &h); r < 0) return r;
-    uint64_t next = s.tell() + h.length;
-    if (next > end) break;
+    const uint64_t next = s.tell() + h.length;
+    if (next > ends.back()) {
+      s.SeekTo(ends.back());
+      ends.pop_back();
+      continue;
+    }
+    const bool container = (h.verInstance & 0x0F) == 0x0F;
+    // The master slides' list (instance 1) holds the masters' placeholder text.
+    const bool masterList = skipMasterList && ends.size() == 1 && (h.verInstance >> 4) == 1;
     if (IsText(h.type)) {
       if (int32_t r = WriteTextAtom(sink, s, h); r < 0) return r;
       s.SeekTo(next);
-    } else if (!IsContainerType(h.type)) {
+    } else if (container && !masterList && ends.size() < 8) {
+      ends.push_back(next);
+    } else {
       s.SeekTo(next);
     }
   }
@@ -346,18 +361,81 @@ int32_t CPpt97TextConverter::WriteContainerText(TextSink& sink, MemStream& s, ui
 }
 
 int32_t CPpt97TextConverter::WriteObjectsInOrder(TextSink& sink, MemStream& s, const std::vector<uint64_t>& slideObjects) {
+  // The outline text of the document's slide lists, then the slides' own text, then the notes'.
+  uint64_t document = 0;
+  if (persist_.Offset(1, &document))
+    if (int32_t r = WriteContainerText(sink, s, document, true); r < 0) return r;
   for (uint64_t offset : slideObjects)
-    if (int32_t r = WriteContainerText(sink, s, offset); r < 0) return r;
+    if (int32_t r = WriteContainerText(sink, s, offset, false); r < 0) return r;
   // The notes of the slides: the notes master, and notes before the first slide, are masters.
   uint64_t master = ~uint64_t(0);
   if (notesMaster_) persist_.Offset(notesMaster_, &master);
   for (uint64_t offset : ObjectsOfType(s, kNotes))
     if (offset != master && offset > slideObjects.front())
-      if (int32_t r = WriteContainerText(sink, s, offset); r < 0) return r;
+      if (int32_t r = WriteContainerText(sink, s, offset, false); r < 0) return r;
   return 0;
 }
 
-int32_t CPpt97TextConverter::Convert(const std::string& stream, TextSink& sink) {
+namespace {
+
+// Counts the bytes other than line ends that pass to the sink.
+class CountingSink : public TextSink {
+ public:
+  explicit CountingSink(TextSink& to) : to_(to) {}
+  int32_t Write(const void* data, uint32_t count) override {
+    for (uint32_t i = 0; i < count; ++i) {
+      const char c = static_cast<const char*>(data)[i];
+      if (c != '\r' && c != '\n' && c != ' ') ++written;
+    }
+    return to_.Write(data, count);
+  }
+  uint64_t written = 0;
+
+ private:
+  TextSink& to_;
+};
+
+// Whether the stream holds a text record of two or more letters outside the main masters,
+// found by its header wherever it stands, so that a structure too damaged to walk still
+// shows that the deck has text.
+bool HoldsSlideText(const std::string& stream) {
+  std::vector<std::pair<uint64_t, uint64_t>> masters;
+  for (uint64_t at = 0; at + 8 <= stream.size();) {
+    const auto* p = reinterpret_cast<const uint8_t*>(stream.data() + at);
+    const uint32_t length = Get32(p + 4);
+    if (uint64_t(length) > stream.size() - at - 8) break;
+    if ((p[2] | p[3] << 8) == 1016) masters.emplace_back(at, at + 8 + length);
+    at += 8 + uint64_t(length);
+  }
+  for (uint64_t at = 0; at + 8 <= stream.size(); ++at) {
+    const auto* p = reinterpret_cast<const uint8_t*>(stream.data() + at);
+    const uint16_t type = uint16_t(p[2] | p[3] << 8);
+    if (p[0] != 0 || p[1] != 0 || !IsText(type)) continue;
+    const uint32_t length = Get32(p + 4);
+    if (length == 0 || uint64_t(length) > stream.size() - at - 8) continue;
+    if (std::any_of(masters.begin(), masters.end(), [&](auto m) { return at >= m.first && at < m.second; })) continue;
+    int letters = 0;
+    const uint32_t step = type == kTextChars ? 2 : 1;
+    for (uint32_t i = 0; i + step <= length; i += step) {
+      const unsigned c = type == kTextChars ? unsigned(p[8 + i] | p[9 + i] << 8) : p[8 + i];
+      if (c > ' ' && c != '*') ++letters;
+    }
+    if (letters >= 2) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t CPpt97TextConverter::Convert(const std::string& stream, TextSink& out) {
+  CountingSink sink(out);
+  int32_t r = ConvertCounted(stream, sink);
+  // No text from a deck that has some: the structure was too damaged to walk.
+  if (r >= 0 && sink.written == 0 && HoldsSlideText(stream)) return SLIDECONV_E_FORMAT;
+  return r;
+}
+
+int32_t CPpt97TextConverter::ConvertCounted(const std::string& stream, TextSink& sink) {
   MemStream s(stream);
   firstMaster_ = secondMaster_ = handoutMaster_ = notesMaster_ = 0;
   slides_.clear();

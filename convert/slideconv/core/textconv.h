@@ -20,6 +20,7 @@ class CPpt97TextConverter {
   int32_t WriteTextAtom(TextSink& sink, MemStream& s, const RecordHeader& h);
 
  private:
+  int32_t ConvertCounted(const std::string& stream, TextSink& sink);
   int32_t ReadMasterList(MemStream& s);
   int32_t ReadSlideLists(MemStream& s);
   int32_t WriteMasterText(TextSink& sink, MemStream& s, uint32_t id);
@@ -33,7 +34,7 @@ class CPpt97TextConverter {
   bool SlideListHolds(MemStream& s, const std::vector<uint64_t>& slideObjects);
   // The slides' text, then the notes' text, each object's text records in stream order.
   int32_t WriteObjectsInOrder(TextSink& sink, MemStream& s, const std::vector<uint64_t>& slideObjects);
-  int32_t WriteContainerText(TextSink& sink, MemStream& s, uint64_t offset);
+  int32_t WriteContainerText(TextSink& sink, MemStream& s, uint64_t offset, bool skipMasterList);
   // The offsets of the persist objects of record type `type`, ascending.
   std::vector<uint64_t> ObjectsOfType(MemStream& s, uint16_t type);
 

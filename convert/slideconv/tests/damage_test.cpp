@@ -1,8 +1,9 @@
 // The text of damaged LibreOffice Impress decks (tests/data/damage.py: one record type, length
 // or persist offset changed, or the file cut short). A conversion may fail with its error; when
 // it answers success its words are words of LibreOffice's own reading of the intact deck
-// (deckN.soffice.txt), none more often than there, and at least half of them. catppt's count
-// stands beside ours (it reads only the slide lists' text, which these decks do not use).
+// (deckN.soffice.txt), none more often than there, and at least half of them; for the deck of
+// clamav-testfiles catppt's reading of the intact file is the reference. catppt's count on each
+// copy stands beside ours (it reads only the slide lists' text, which LibreOffice does not use).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,13 +31,21 @@ TEST(SlideDamage, NoSilentGarbageOrDoubles) {
   const bool catppt = access("/usr/bin/catppt", X_OK) == 0;
   std::printf("%-38s %-6s %5s %6s %s\n", "copy", "result", "ours", "catppt", "problem");
   int copies = 0, refused = 0;
-  for (const char* deck : {"deck3", "deck120"}) {
+  // The presentation of clamav-testfiles, read by catppt when intact (its text is in the slide list).
+  const std::string clam = "/usr/share/clamav-testfiles/clam.ppt";
+  ASSERT_EQ(access(clam.c_str(), R_OK), 0) << "clamav-testfiles is missing (scripts/packages/docdamage.txt)";
+  ASSERT_TRUE(catppt) << "catppt (catdoc) is missing";
+  for (std::string deck : {"deck3", "deck120", "clam"}) {
     size_t referenceWords = 0;
-    const auto reference =
-        Counts(pel::testing::ReadFile(pel::testing::DataPath(std::string(deck) + ".soffice.txt")), &referenceWords);
-    auto listing = pel::testing::RunCaptured({"/usr/bin/python3", pel::testing::DataPath("damage.py"), dir / "copies",
-                                              pel::testing::DataPath(std::string(deck) + ".ppt.gz")},
-                                             dir.path());
+    const bool ours = deck != "clam";
+    const auto reference = Counts(
+        ours ? pel::testing::ReadFile(pel::testing::DataPath(deck + ".soffice.txt"))
+             : pel::testing::RunCaptured({"/usr/bin/catppt", "-d", "utf-8", clam}, dir.path()).out,
+        &referenceWords);
+    auto listing = pel::testing::RunCaptured(
+        {"/usr/bin/python3", pel::testing::DataPath("damage.py"), dir / "copies",
+         ours ? pel::testing::DataPath(deck + ".ppt.gz") : clam},
+        dir.path());
     ASSERT_EQ(listing.code, 0) << listing.err;
     std::istringstream lines(listing.out);
     for (std::string line; std::getline(lines, line);) {
@@ -54,9 +63,9 @@ TEST(SlideDamage, NoSilentGarbageOrDoubles) {
         continue;
       }
       size_t words = 0;
-      const auto ours = Counts(pel::cp932::ToUtf8Lossy(pel::testing::ReadFile(out)), &words);
+      const auto got = Counts(pel::cp932::ToUtf8Lossy(pel::testing::ReadFile(out)), &words);
       std::string problem;
-      for (const auto& [w, n] : ours) {
+      for (const auto& [w, n] : got) {
         auto it = reference.find(w);
         if (it == reference.end()) problem = "a word LibreOffice does not read: " + w;
         else if (n > it->second) problem = "more often than LibreOffice reads it: " + w;
