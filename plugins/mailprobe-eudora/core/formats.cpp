@@ -156,6 +156,19 @@ std::optional<std::string> FindHeader(std::string_view message, std::string_view
   return std::nullopt;
 }
 
+std::optional<std::string> FindFoldedHeader(std::string_view message, std::string_view name) {
+  const std::vector<Line> lines = ReadLines(message, 0, message.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    size_t colon = lines[i].text.find(':');
+    if (colon == std::string_view::npos || !EqualNoCase(lines[i].text.substr(0, colon), name)) continue;
+    std::string value(lines[i].text.substr(colon + 1));
+    for (size_t k = i + 1; k < lines.size() && !lines[k].text.empty() && IsBlank(lines[k].text.front()); ++k)
+      value.append("\r\n").append(lines[k].text);
+    return value;
+  }
+  return std::nullopt;
+}
+
 std::string ReduceType(std::string_view value) {
   value = value.substr(0, value.find(';'));
   while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);

@@ -37,6 +37,9 @@ std::optional<std::vector<std::pair<uint32_t, uint32_t>>> ParseToc(std::string_v
 // The value after the first ':' of the first line, headers and body alike, whose text before
 // it is `name` without case; nullopt when there is none.
 std::optional<std::string> FindHeader(std::string_view message, std::string_view name);
+// The same field with its continuation lines (those that begin with a blank or a tab), joined
+// by CR LF as they stood.
+std::optional<std::string> FindFoldedHeader(std::string_view message, std::string_view name);
 
 // A content-type value cut at its first ';' with leading blanks skipped, and whether it is one
 // of the signature and encryption types whose content is not delivered.

@@ -15,6 +15,7 @@
 #include "formats.h"
 #include "mailprobe/analyzer.h"
 #include "mailwire/dataope.h"
+#include "mailwire/mimeheader.h"
 #include "win32/file.h"
 #include "win32/filesystem.h"
 #include "win32/owned.h"
@@ -256,9 +257,20 @@ class Eudora : public mlp::Analyzer {
     return 0;
   }
 
+  // Subject, From and To as a reader sees them: folded lines joined and encoded-words decoded
+  // (into the system's text), behind the blank that followed the colon.
   int Header(void* n, int mail, mlp::MailHeader which, std::string* out) override {
     static const char* const names[] = {"subject", "from", "to", "message-id"};
-    return Lookup(n, mail, names[static_cast<int>(which)], out);
+    if (which == mlp::MailHeader::MessageId) return Lookup(n, mail, names[static_cast<int>(which)], out);
+    std::string message;
+    if (int r = Message(n, mail, &message); r != 0) return r;
+    auto value = eudora::FindFoldedHeader(message, names[static_cast<int>(which)]);
+    if (!value) return -2;
+    CString decoded, unfolded;
+    CMimeHeader::DecodeWords(CString(std::string_view(*value)), decoded);
+    CDataOpe().UnfoldHeader(unfolded, decoded);
+    *out = (!value->empty() && (value->front() == ' ' || value->front() == '\t') ? " " : "") + unfolded.str();
+    return 0;
   }
 
   int ContentType(void* n, int mail, int body, std::string* out) override {
@@ -332,8 +344,14 @@ class Eudora : public mlp::Analyzer {
     }
     std::string temp;
     if (int r = TempPath(&temp); r != 0) return r;
+    // A name of its own for each attachment delivered; the bodies keep theirs, so a text body
+    // is never delivered under an attachment's name and extension (a body after a .doc
+    // attachment would be read as a Word file, and overwrite it).
     std::string name = WithoutExtension(temp) + extension;
-    MakeNewest(name);
+    for (int k = 2; std::find(attachNames_.begin(), attachNames_.end(), name) != attachNames_.end(); ++k)
+      name = WithoutExtension(temp) + "-" + std::to_string(k) + extension;
+    attachNames_.push_back(name);
+    if (std::find(tempNames_.begin(), tempNames_.end(), name) == tempNames_.end()) tempNames_.insert(tempNames_.begin(), name);
     if (int r = Deliver(name, content); r != 0) return r;
     *out = name;
     return 0;
@@ -718,6 +736,7 @@ class Eudora : public mlp::Analyzer {
   Node* root_ = nullptr;
   std::vector<FolderRecord> folders_;
   std::vector<std::string> tempNames_;  // newest last; deleted with the context
+  std::vector<std::string> attachNames_;  // every attachment file delivered, each name once
   std::string tempDir_, dataDir_, popAccount_, userName_;
   NicknameBook main_;
   std::vector<NicknameBook> further_;

@@ -114,10 +114,11 @@ class EudoraFolder : public ::testing::Test {
     symlink((base_ + "/elsewhere/secret.txt").c_str(), (data_ + "/Attach/link.txt").c_str());
     const std::string attach = data_ + "/Attach/";
     messages_ = {
-        "From ???@??? Mon Jan 01 00:00:00 2001\r\nSubject: Re: x\r\nFrom: Hanako <hanako@example.jp>\r\n"
+        "From ???@??? Mon Jan 01 00:00:00 2001\r\nSubject: Re: x\r\nFrom: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=\r\n <hanako@example.jp>\r\n"
         "To: taro@example.jp\r\nMessage-ID: <1@example.jp>\r\nDate: Mon, 1 Jan 2001 09:00:00 +0900\r\n\r\n"
         "Hello\r\nEmbedded Content: img.png: 0.0.0.1\r\n" + kRestored + "：\"" + attach + "photo.jpg\"\r\n",
-        "Subject: signed\r\nContent-Type: application/pkcs7-mime; smime-type=enveloped-data\r\n"
+        "Subject: =?ISO-2022-JP?B?GyRCPXBMPhsoQg==?=\r\n\t=?ISO-2022-JP?B?GyRCSVUkLRsoQg==?=\r\n"
+        "Content-Type: application/pkcs7-mime; smime-type=enveloped-data\r\n"
         "Date: Tue, 02 Jan 2001 10:30:00 GMT\r\n\r\nopaque\r\n" + kRestored + "：" + attach + "sig.P7M\r\n",
         "Subject: 日本語の件名\r\nDate: Wed, 3 Jan 2001 12:00:00 -0500\r\n\r\n> " + kRestored + "：x\r\n" +
             kRestored + "：" + base_ + "/elsewhere/secret.txt\r\n" + kRestored + "：" + attach + "link.txt\r\n" +
@@ -176,19 +177,21 @@ TEST_F(EudoraFolder, DumpWalksTheTreeWithEscapedNamesDatesBodiesAndLeavesNoFile)
     EXPECT_NE(out.find("    folder\ta%2fb%23c\t0\n      folder\tInner\t2\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("up.mbx"), std::string::npos);
     for (const auto& [date, subject] : {std::pair<std::string, std::string>{"Mon, 1 Jan 2001 09:00:00 +0900", " Re: x"},
-                                        {"Tue, 02 Jan 2001 10:30:00 GMT", " signed"},
+                                        {"Tue, 02 Jan 2001 10:30:00 GMT", U8(u8" 署名付き")},
                                         {"Wed, 3 Jan 2001 12:00:00 -0500", U8(u8" 日本語の件名")}}) {
       long long epoch = PythonEpoch(date, base_);
       ASSERT_GT(epoch, 0);
       EXPECT_NE(out.find("\t" + std::to_string(epoch) + "\t" + subject + "\n"), std::string::npos) << zone << "\n" << out;
     }
-    EXPECT_NE(out.find("from\t Hanako <hanako@example.jp>\n"), std::string::npos) << out;
+    // Subject and From as a reader sees them: folded lines joined, encoded-words decoded.
+    EXPECT_NE(out.find(U8(u8"from\t 山田 <hanako@example.jp>\n")), std::string::npos) << out;
     // Mail 1: the body without its trailing attachment lines, then both attachments.
     EXPECT_NE(out.find("body\t" + temp_ + "/$$$edr.edr\t9\n"), std::string::npos) << out;
     EXPECT_NE(out.find("attachment\t" + temp_ + "/$$$edr.png\t7\n"), std::string::npos) << out;
     EXPECT_NE(out.find("attachment\t" + temp_ + "/$$$edr.jpg\t8\n"), std::string::npos) << out;
-    // Mail 2: signed content is delivered empty, under the attachment's own extension.
-    EXPECT_NE(out.find("body\t" + temp_ + "/$$$edr.jpg\t0\n"), std::string::npos) << out;
+    // Mail 2: signed content is delivered empty, under the attachment's own extension; the
+    // body keeps its own name, never the last attachment's.
+    EXPECT_NE(out.find("body\t" + temp_ + "/$$$edr.edr\t0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("attachment\t" + temp_ + "/$$$edr.P7M\t0\n"), std::string::npos) << out;
     // Mail 3: files outside the client's attachment folders are never read.
     EXPECT_EQ(out.find("SECRET"), std::string::npos);
@@ -298,7 +301,7 @@ TEST_F(EudoraFolder, ExportsAndResultCodes) {
   EXPECT_EQ(h, nullptr);
 }
 
-TEST_F(EudoraFolder, TheLastDeliveredNameCarriesTheNextBody) {
+TEST_F(EudoraFolder, BodiesKeepTheirNameAndEachAttachmentHasItsOwn) {
   Api api;
   void *h = nullptr, *user = nullptr, *in = nullptr;
   ASSERT_EQ(api.Get<MLP_Create_t>("ML_Initialize")(&h), 0);
@@ -325,10 +328,17 @@ TEST_F(EudoraFolder, TheLastDeliveredNameCarriesTheNextBody) {
   }
   {
     Text t(1);
-    ASSERT_EQ(body(h, in, 0, 0, &t.t), 0);
+    ASSERT_EQ(attached(h, in, 0, 0, &t.t), 0);
     second = t.Narrow();
   }
-  EXPECT_EQ(second, base_ + "/mine.png");
+  EXPECT_EQ(second, base_ + "/mine-2.png");  // asked again: a new file, the first one stays
+  EXPECT_EQ(pel::testing::ReadFile(base_ + "/mine.png"), "PNGDATA");
+  {
+    Text t(1);
+    ASSERT_EQ(body(h, in, 1, 0, &t.t), 0);
+    EXPECT_EQ(t.Narrow(), own);
+  }
+  EXPECT_EQ(pel::testing::ReadFile(base_ + "/mine.png"), "PNGDATA");
   struct stat st {};
   EXPECT_EQ(lstat(second.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
