@@ -479,8 +479,9 @@ class Becky : public mlp::Analyzer {
   }
   std::string InstallDirectory() const { return Registry("Others", "InstallPath"); }
 
-  // Initialisation: accounts from the 19 slots, then the temporary path. -3 when HomeDir or a
-  // slot is missing; -2 when no temporary path could be formed.
+  // Initialisation: accounts from the 19 slots, then the temporary path. -3 when HomeDir is
+  // missing; -2 when no temporary path could be formed. A slot without a key is unused: the
+  // client makes the keys of the slots it uses only.
   int Setup() {
     if (InstallDirectory().empty()) return 0;
     home_ = Registry("Settings", "HomeDir");
@@ -488,7 +489,7 @@ class Becky : public mlp::Analyzer {
     for (int slot = 0; slot < kSlots; ++slot) {
       std::string path = std::string(kBranch) + "\\Users\\" + std::to_string(slot);
       pel::win32::UniqueKey key;
-      if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return -3;
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
       std::string users = "Users\\" + std::to_string(slot);
       bool used = false;
       for (const char* v : {"POP", "SMTP", "User"}) used = used || !Registry(users.c_str(), v).empty();

@@ -251,10 +251,18 @@ TEST_F(BeckyHome, TheBindingLoadsMailfaceWithTheFirstContextAndFreesItWithTheLas
   EXPECT_TRUE(MailfaceLoaded());
   EXPECT_EQ(api.Get<MLP_Release_t>("AD_Terminate")(ctx), 0);
   EXPECT_FALSE(MailfaceLoaded());
-  // A missing slot key fails the initialisation, and the binding is given back.
-  ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\RIMArts\\Rebecca\\Users\\18"), ERROR_SUCCESS);
-  EXPECT_EQ(api.Get<MLP_Create_t>("ML_Initialize")(&a), -3);
-  EXPECT_EQ(a, nullptr);
+  // The client keeps keys for the slots it uses only: the missing ones are unused slots.
+  for (int slot = 1; slot < 19; ++slot)
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\RIMArts\\Rebecca\\Users\\" + std::to_string(slot)).c_str()),
+              ERROR_SUCCESS);
+  ASSERT_EQ(api.Get<MLP_Create_t>("ML_Initialize")(&a), 0);
+  ASSERT_NE(a, nullptr);
+  void* user = nullptr;
+  int accounts = 0;
+  api.Get<MLP_Item_t>("ML_GetUser")(a, 0, &user);
+  EXPECT_EQ(api.Get<MLP_NodeCount_t>("ML_GetAccountCount")(a, user, &accounts), 0);
+  EXPECT_EQ(accounts, 1);
+  EXPECT_EQ(api.Get<MLP_Release_t>("ML_Terminate")(a), 0);
   EXPECT_FALSE(MailfaceLoaded());
 }
 
