@@ -183,6 +183,29 @@ const char* CShapeReader::HandlerName(uint32_t shapeType) {
   return FindRow(shapeType, &row) ? row.name : "";
 }
 
+bool CShapeReader::ApplyHandlerDefaults(uint32_t shapeType, CFigureBuilder& b) {
+  HandlerRow row{};
+  if (!FindRow(shapeType, &row)) return false;
+  // The shape code a file's FSP would carry: the type as its instance, record version 2.
+  if (row.code == Code::Word) b.shapeCode = static_cast<int32_t>((shapeType << 4) | 2);
+  if (row.code == Code::Fixed) b.shapeCode = row.fixedCode;
+  if (row.outline == Outline::One) {
+    b.vertices = nullptr;
+    b.vertexCount = 1;
+  }
+  if (row.arrows == 2) {
+    b.startArrow = b.endArrow = 0;
+    b.startArrowSize = b.endArrowSize = 5;
+  }
+  for (int i = 0; i < row.slots; ++i)
+    if (b.adjust[i] == kAdjustAbsent && row.defaults[i] != kRaw) b.adjust[i] = row.defaults[i];
+  if (shapeType == 3) {
+    b.arcStart = 0;
+    b.arcEnd = 360;
+  }
+  return true;
+}
+
 bool CShapeReader::GetShapeAnchorRect(uint32_t shapeId, int32_t* left, int32_t* top, int32_t* right,
                                       int32_t* bottom) {
   for (const ShapeAnchor& a : anchors)

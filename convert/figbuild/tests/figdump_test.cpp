@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "figbuild/figbuilder.h"
 #include "pel/testing.h"
 
 namespace {
@@ -145,6 +146,31 @@ TEST_F(Figdump, WordDocumentShapesMatchAnIndependentRecordWalk) {
   EXPECT_TRUE(Has(out, "type 4 handler Diamond result 0x00000000\n"));
   EXPECT_TRUE(Has(out, "rotation=330 "));
   EXPECT_TRUE(Has(out, "flip=h adjust=1:3000;"));
+}
+
+}  // namespace
+
+namespace {
+
+// --shape on every type the figure builder knows: a type with a generator is drawn (the
+// writer takes at least one primitive), with the defaults its handler gives a shape read from
+// a file; a type without one says so and exits 1, never "drawn".
+TEST_F(Figdump, EveryShapeTypeDrawsOrSaysItDrewNothing) {
+  std::vector<uint32_t> drewNothing, failed;
+  for (uint32_t type = 0; type <= 202; ++type) {
+    int code = 0;
+    std::string out = Run({"--shape", std::to_string(type), "--box", "1000,1000,3000,2500"}, &code);
+    const bool known = figbuild::ShapeFamilyOf(type, false) != figbuild::ShapeFamily::None;
+    const bool drawn = Has(out, "shape " + std::to_string(type) + ": drawn, ");
+    EXPECT_EQ(drawn, known) << type << "\n" << out;
+    EXPECT_EQ(code, known ? 0 : 1) << type;
+    if (!known) {
+      EXPECT_TRUE(Has(out, "shape " + std::to_string(type) + ": nothing drawn\n")) << out;
+    }
+    if (!drawn) (known ? failed : drewNothing).push_back(type);
+  }
+  EXPECT_TRUE(failed.empty());
+  std::printf("%zu types without a generator\n", drewNothing.size());
 }
 
 }  // namespace

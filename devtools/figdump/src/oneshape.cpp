@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "figbuild/figbuilder.h"
 #include "figbuild/figwriter.h"
+#include "figbuild/shapereader.h"
 #include "figmodel/figmodel.h"
 
 namespace figdump {
@@ -20,6 +22,7 @@ namespace {
 // The word processor's writer, printing each primitive's points before it is added.
 class PrintingWriter : public figbuild::CFigureDocWriter {
  public:
+  int emitted = 0;  // primitives the writer took
   int EmitLine() override { return Print("line", CFigureDocWriter::EmitLine()); }
   int EmitEllipse() override { return Print("ellipse", CFigureDocWriter::EmitEllipse()); }
   int EmitPolyline() override { return Print("polyline", CFigureDocWriter::EmitPolyline()); }
@@ -39,6 +42,7 @@ class PrintingWriter : public figbuild::CFigureDocWriter {
     return r;
   }
   int Print(const char* what, int r) {
+    if (r && pointCount) ++emitted;
     std::printf("%s %u%s:", what, pointCount, r ? "" : " REFUSED");
     for (uint32_t i = 0; points && i < pointCount; ++i) std::printf(" (%d,%d)", points[i].x, points[i].y);
     std::printf("\n");
@@ -94,6 +98,8 @@ int RunShape(const OneShape& shape, const ShowFn& show) {
       b.vertexCount = 5;
       for (int i = 0; i < 10; ++i) b.adjust[i] = i < static_cast<int>(adjust.size()) ? static_cast<int32_t>(adjust[i]) : INT_MAX;
       if (shape.type >= 189 && shape.type <= 200 && adjust.empty()) b.adjust[0] = 1350;
+      // As a shape read from a file gets them from its type's handler.
+      figbuild::CShapeReader::ApplyHandlerDefaults(shape.type, b);
       b.flipFlags = static_cast<uint8_t>((shape.flip.find('h') != std::string::npos ? 1 : 0) |
                                          (shape.flip.find('v') != std::string::npos ? 2 : 0));
       b.flipH = b.flipFlags & 1, b.flipV = (b.flipFlags & 2) ? 1 : 0;  // as the handlers of the waves and ribbons
@@ -105,7 +111,11 @@ int RunShape(const OneShape& shape, const ShowFn& show) {
       b.fillColour = fill.empty() ? 0 : static_cast<uint32_t>(fill[0]);
       b.drawingBounds = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
       int r = b.DispatchShape(shape.type);
-      std::printf("shape %u: %s\n", shape.type, r ? "drawn" : "FAILED");
+      // "drawn" only when the writer took something: a type without a generator draws nothing.
+      const int emitted = static_cast<PrintingWriter*>(b.writer.get())->emitted;
+      if (r && emitted == 0) r = 0;
+      std::printf("shape %u: %s\n", shape.type,
+                  r ? ("drawn, " + std::to_string(emitted) + " primitives").c_str() : emitted ? "FAILED" : "nothing drawn");
       std::vector<FigModelPage> pages;
       FigModelCollect(model, b.pageHandles, &pages);
       rc = show(pages) && r ? 0 : 1;

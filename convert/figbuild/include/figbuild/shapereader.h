@@ -94,6 +94,10 @@ class CShapeReader {
   virtual int CallGenerator(uint32_t shapeType, bool filledFreeform);
   // The handler name of a shape type ("" for types without one), for the tools.
   static const char* HandlerName(uint32_t shapeType);
+  // What the type's handler gives a shape read from a file besides its anchor and properties:
+  // the shape code, the outline, the arrows it clears and the defaults of the adjust slots
+  // still absent. False for a type without a handler.
+  static bool ApplyHandlerDefaults(uint32_t shapeType, CFigureBuilder& b);
 
   // Where the last ReadShapeProperties found its record and how long it took it to be.
   const uint8_t* lastOpt = nullptr;
