@@ -1,5 +1,6 @@
 // The free-form handler: the shape's own vertices and segments, scaled into its anchor box,
 // curve runs flattened by the figure model, at most 680 points.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -49,7 +50,8 @@ int32_t ToFigure(int32_t c) { return static_cast<int32_t>(std::trunc(c * 0.4)) -
 // 1: the points are in `out`; 0: the shape does not fit (or its segments run past the last
 // vertex); negative: the curve value could not be made.
 int32_t CShapeReader::FreeformRun(bool filledMode, uint32_t count, const uint16_t* xy, const uint8_t* kinds,
-                                  uint32_t kindCount, int32_t left, int32_t top, FigPoint* out, int32_t* outCount) {
+                                  uint32_t kindCount, int32_t left, int32_t top, FigPoint* out, int32_t* outCount,
+                                  bool squeeze) {
   auto kindOf = [&](uint32_t s) -> uint8_t { return s < kindCount ? kinds[s] : 0; };  // missing items: straight
   std::vector<FigPoint>& p = freeform_;
   p.assign(count + 1, FigPoint{});
@@ -98,6 +100,9 @@ int32_t CShapeReader::FreeformRun(bool filledMode, uint32_t count, const uint16_
       }
       int64_t wanted = int64_t{r} * PointsPerRunPoint(count);
       if (wanted > kMaxPoints) wanted = kMaxPoints;
+      // The outline that replaces an abandoned filled one asks each run for no more than its
+      // share of the list (never fewer points than the run has), so that it fits.
+      if (squeeze) wanted = std::min<int64_t>(wanted, std::max<int64_t>(r, int64_t{r} * (kMaxPoints - 80) / count));
       uint16_t got = FigModelCurvePoints(builder->figureModel, v, static_cast<int32_t>(wanted),
                                          reinterpret_cast<int32_t*>(work));
       bool fits = got <= wanted && n + got <= kMaxPoints;
@@ -170,18 +175,18 @@ int32_t CShapeReader::ReadFreeform(const uint8_t* fsp, uint32_t toEnd) {
 
   FigPoint out[kWork];
   int32_t n = 0;
-  bool filledMode = filled != 0;
+  bool filledMode = filled != 0, abandoned = false;
   int32_t got = 0;
   if (filledMode) {
     got = FreeformRun(true, count, xy.data(), kinds.data(), static_cast<uint32_t>(kinds.size()), box.left, box.top,
                       out, &n);
     if (got < 0) return got;
-    if (got == 0) filled = 0, filledMode = false;
+    if (got == 0) filled = 0, filledMode = false, abandoned = true;
   }
   if (!filledMode) {
     n = 0;
     got = FreeformRun(false, count, xy.data(), kinds.data(), static_cast<uint32_t>(kinds.size()), box.left,
-                      box.top, out, &n);
+                      box.top, out, &n, abandoned);
     if (got <= 0) return got < 0 ? got : 0;
   }
 

@@ -490,8 +490,8 @@ TEST_F(Freeform, CurvesAreFlattenedAndLimitsHold) {
   EXPECT_EQ(reader->seen.size(), before);
   ASSERT_EQ(Draw({{0, 0}, {10, 10}, {20, 0}}, {}, false), 0);
   EXPECT_EQ(Last().vertices.size(), 3u);
-  // Two curve runs of 398 and 404 points (2 per run point from 227 vertices on): the second
-  // does not fit. The unfilled retry meets the same count, so nothing is drawn.
+  // Two curve runs of 398 and 404 points (2 per run point from 227 vertices on) whose second
+  // needs vertices the shape does not have: nothing is drawn, filled or not.
   std::vector<std::pair<uint16_t, uint16_t>> many;
   for (uint16_t i = 0; i < 401; ++i) many.push_back({static_cast<uint16_t>(i * 10), static_cast<uint16_t>(i % 2 * 100)});
   std::vector<uint8_t> kinds(66, 0x20);
@@ -501,6 +501,18 @@ TEST_F(Freeform, CurvesAreFlattenedAndLimitsHold) {
   EXPECT_EQ(Draw(many, kinds, true), 0);
   EXPECT_EQ(reader->seen.size(), before);
   EXPECT_EQ(reader->filled, 0);
+  // Two whole curve runs of 199 vertices flatten to 398 points each, more than the list holds:
+  // the shape is drawn unfilled instead, each run held to its share of the list.
+  many.resize(398);
+  kinds.assign(66, 0x20);
+  kinds.push_back(0);
+  kinds.insert(kinds.end(), 66, 0x20);
+  EXPECT_EQ(Draw(many, kinds, true), 0);
+  ASSERT_EQ(reader->seen.size(), before + 1);
+  EXPECT_EQ(reader->filled, 0);
+  EXPECT_FALSE(Last().filled);
+  EXPECT_LE(Last().vertices.size(), 680u);
+  EXPECT_GE(Last().vertices.size(), 398u);  // at least every vertex's place
 }
 
 TEST_F(Freeform, MoreThan680VerticesDrawNothingAndAreLogged) {

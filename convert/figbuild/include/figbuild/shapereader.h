@@ -106,8 +106,9 @@ class CShapeReader {
  private:
   int32_t HandleShape(const uint8_t* fsp, uint32_t toEnd, uint32_t shapeType);
   int32_t ReadPropertiesAfter(const uint8_t* fsp, uint32_t toEnd);
+  // squeeze: the retry of an abandoned filled outline, each curve run held to its share.
   int32_t FreeformRun(bool filledMode, uint32_t count, const uint16_t* xy, const uint8_t* kinds, uint32_t kindCount,
-                      int32_t left, int32_t top, FigPoint* out, int32_t* outCount);
+                      int32_t left, int32_t top, FigPoint* out, int32_t* outCount, bool squeeze = false);
   FigPoint box_[5] = {};
   std::vector<FigPoint> freeform_;
 };
