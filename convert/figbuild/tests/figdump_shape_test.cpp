@@ -34,7 +34,7 @@ TEST_F(FigdumpShape, PrintsTheSeal4OutlineAndTheRecordsOfOneShape) {
   EXPECT_TRUE(Has(out, "polyline 9: (10735,0) (12782,8818) (21535,10735) (12782,12782) (10735,21535) "
                        "(8818,12782) (0,10735) (8818,8818) (10735,0)\n"))
       << out;
-  EXPECT_TRUE(Has(out, "shape 187: drawn\n"));
+  EXPECT_TRUE(Has(out, "shape 187: drawn, 1 primitive\n"));
 
   out = Run({"--shape", "97", "--box", "0,0,1000,1000", "--fill", "0x802010", "--flip", "hv", "--rotate", "10"}, &code);
   ASSERT_EQ(code, 0) << ReadFile(dir / "stderr");

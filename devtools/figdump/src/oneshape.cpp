@@ -115,7 +115,7 @@ int RunShape(const OneShape& shape, const ShowFn& show) {
       const int emitted = static_cast<PrintingWriter*>(b.writer.get())->emitted;
       if (r && emitted == 0) r = 0;
       std::printf("shape %u: %s\n", shape.type,
-                  r ? ("drawn, " + std::to_string(emitted) + " primitives").c_str() : emitted ? "FAILED" : "nothing drawn");
+                  r ? ("drawn, " + std::to_string(emitted) + (emitted == 1 ? " primitive" : " primitives")).c_str() : emitted ? "FAILED" : "nothing drawn");
       std::vector<FigModelPage> pages;
       FigModelCollect(model, b.pageHandles, &pages);
       rc = show(pages) && r ? 0 : 1;

@@ -278,18 +278,27 @@ int Parse(int argc, char** argv) {
                 Utf8(first).c_str());
   }
   CStringArray names;
-  CStringPtrArray contents;
-  mail.GetAttachFileD(nullptr, &names, nullptr, nullptr, &contents, nullptr);
+  CStringPtrArray contents, headers;
+  mail.GetAttachFileD(nullptr, &names, nullptr, &headers, &contents, nullptr);
   std::printf("Attachments: %d (counted %d)\n", static_cast<int>(names.GetSize()), mail.GetAttachCount());
+  // The file was read with its bare line feeds as CR LF: a part whose lines stood in the file
+  // as they are (no Base64) is saved with the file's own line ends again.
+  const bool bareLineFeeds = raw.Find('\r') < 0;
   int status = 0;
   std::error_code error;
   if (!outDir.empty()) std::filesystem::create_directories(outDir, error);
   for (INT_PTR i = 0; i < names.GetSize(); ++i) {
     std::string name = SafeName(names[i], static_cast<int>(i));
-    std::printf("Attachment: %s %d bytes\n", name.c_str(), contents.GetAt(i).GetLength());
+    CString content = contents.GetAt(i);
+    if (bareLineFeeds) {
+      CMimeHeader header;
+      header.ParseHeader(headers.GetAt(i));
+      if (CMailText::GetCTEKind(header.GetValueUnfolded("Content-Transfer-Encoding")) != 5) content.Replace("\r\n", "\n");
+    }
+    std::printf("Attachment: %s %d bytes\n", name.c_str(), content.GetLength());
     if (outDir.empty()) continue;
     std::string path = outDir + "/" + name;
-    if (!WriteWhole(path.c_str(), contents.GetAt(i))) {
+    if (!WriteWhole(path.c_str(), content)) {
       std::fprintf(stderr, "mailwire-probe: %s cannot be written\n", path.c_str());
       status = 1;
     }

@@ -431,6 +431,24 @@ TEST(MailText, ProbeBuildAndParse) {
   out = Pipe(probe + "parse " + d + "/evil.eml --out " + d + "/out2", "");
   EXPECT_TRUE(fs::exists(dir / "out2" / "escape.bin")) << out;
   EXPECT_FALSE(fs::exists(dir / "escape.bin"));
+
+  // A message file of bare line feeds: a text attachment is saved as python3's email saves it,
+  // with the file's line ends and without the line end that belongs to the boundary.
+  script =
+      "import email.message, sys\n"
+      "m = email.message.EmailMessage()\n"
+      "m['Subject'] = 'x'\n"
+      "m.set_content('body\\n')\n"
+      "m.add_attachment('one\\ntwo\\n', filename='notes.txt', cte='7bit')\n"
+      "m.add_attachment(b'\\r\\nraw\\n', maintype='application', subtype='octet-stream', filename='raw.bin')\n"
+      "open(sys.argv[1], 'wb').write(m.as_bytes())\n"
+      "for p in m.iter_attachments(): open(sys.argv[2] + '/' + p.get_filename(), 'wb').write(p.get_payload(decode=True))\n";
+  std::ofstream(dir / "make.py") << script;
+  fs::create_directories(dir / "py");
+  ASSERT_EQ(std::system(("python3 " + d + "/make.py " + d + "/lf.eml " + d + "/py").c_str()), 0);
+  out = Pipe(probe + "parse " + d + "/lf.eml --out " + d + "/out3", "");
+  for (const char* name : {"notes.txt", "raw.bin"})
+    EXPECT_EQ(Read(dir / "out3" / name), Read(dir / "py" / name)) << name << "\n" << out;
   fs::remove_all(dir);
 }
 
