@@ -146,6 +146,10 @@ TEST_F(Figdump, WordDocumentShapesMatchAnIndependentRecordWalk) {
   EXPECT_TRUE(Has(out, "type 4 handler Diamond result 0x00000000\n"));
   EXPECT_TRUE(Has(out, "rotation=330 "));
   EXPECT_TRUE(Has(out, "flip=h adjust=1:3000;"));
+  // Drawn at its size: the rectangle of 567..2834 twips (1.0 to 5.0 cm) spans 1000 to 4998
+  // hundredths of a millimetre, 1600 figure units (1/40 mm), as the converter draws it.
+  EXPECT_TRUE(Has(out, "shape 1 id 1026 type 1 handler Rectangle result 0x00000000\n  box (-15984, -15984, -14385, -15185) "))
+      << out.substr(0, 600);
 }
 
 }  // namespace

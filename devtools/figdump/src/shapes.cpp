@@ -2,10 +2,12 @@
 // document) read by the shape reader and drawn by the builder, one report line per shape.
 #include "shapes.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "com/storage.h"
@@ -13,6 +15,7 @@
 #include "figbuild/shapereader.h"
 #include "figmodel/figmodel.h"
 #include "figmodel/records.h"
+#include "units.h"
 
 namespace figdump {
 
@@ -78,12 +81,16 @@ class Reporter : public CShapeReader {
   using CShapeReader::CShapeReader;
   std::string state;
   uint32_t shapeId = 0, shapeType = 0, flags = 0;
+  // The anchors as the file gives them (a Word document's twips), shown in the source line.
+  std::map<uint32_t, std::array<int32_t, 4>> fileAnchors;
   int CallGenerator(uint32_t type, bool filledFreeform) override {
     CFigureBuilder& b = *builder;
     // What reached the handler: the anchor, the rotation property, the flips and the adjust
     // values present in the property table.
     int32_t l = 0, t = 0, r = 0, bt = 0;
     GetShapeAnchorRect(shapeId, &l, &t, &r, &bt);
+    if (auto it = fileAnchors.find(shapeId); it != fileAnchors.end())
+      l = it->second[0], t = it->second[1], r = it->second[2], bt = it->second[3];
     std::string source = "  source: id=" + std::to_string(shapeId) + " type=" + std::to_string(shapeType) +
                          " anchor=" + std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," +
                          std::to_string(bt) + " rotation=" + std::to_string(rotation) + " flip=" +
@@ -289,9 +296,15 @@ int RunDoc(const std::string& path, const ShowFn& show) {
   if (lcbSpa >= 4 && uint64_t{fcSpa} + lcbSpa <= table.size()) {
     uint32_t n = (lcbSpa - 4) / 30;
     const uint8_t* e = table.data() + fcSpa + 4 * (n + 1);
-    for (uint32_t i = 0; i < n; ++i, e += 26)
-      s.reader->anchors.push_back(
-          {U32(e), figrec::I32(e + 4), figrec::I32(e + 8), figrec::I32(e + 12), figrec::I32(e + 16)});
+    // The anchors are in twips; the shape reader takes hundredths of a millimetre, as the
+    // converter's drawing tables hand them over.
+    for (uint32_t i = 0; i < n; ++i, e += 26) {
+      s.reader->fileAnchors[U32(e)] = {figrec::I32(e + 4), figrec::I32(e + 8), figrec::I32(e + 12), figrec::I32(e + 16)};
+      s.reader->anchors.push_back({U32(e), docconv::ConvTwipsToHundredthMm(figrec::I32(e + 4)),
+                                   docconv::ConvTwipsToHundredthMm(figrec::I32(e + 8)),
+                                   docconv::ConvTwipsToHundredthMm(figrec::I32(e + 12)),
+                                   docconv::ConvTwipsToHundredthMm(figrec::I32(e + 16))});
+    }
   }
   // The drawing group, then each drawing after its one-byte label (0 the main document).
   uint32_t fcDgg = U32(doc.data() + 0x22A), lcbDgg = U32(doc.data() + 0x22E);
