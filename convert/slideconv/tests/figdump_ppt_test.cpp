@@ -60,3 +60,22 @@ TEST_F(FigdumpPpt, PowerPoint4Pages) {
   EXPECT_TRUE(Has(out, "objects 21, texts 5\n")) << out;
   EXPECT_TRUE(Has(out, "PowerPoint 4: result 0x00000000, 2 pages\n")) << out;
 }
+
+// The picture of a LibreOffice deck is the slide (28 x 15.75 cm, wider than high), not an A4
+// portrait page that cut off the slide's right part.
+TEST(FigdumpPptCanvas, ThePictureIsTheSlide) {
+  pel::testing::ScratchDir dir("canvas");
+  const std::string png = dir / "deck.png";
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("figdump"), Unpacked("deck3.ppt", dir), "--png", png},
+                                       dir.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string bytes = pel::testing::ReadFile(png);
+  ASSERT_GE(bytes.size(), 24u);
+  auto be32 = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  // The slide's size in master units, as the converter's paper takes it (x 40 / 24), at 0.1.
+  EXPECT_EQ(be32(16), 1058u);
+  EXPECT_EQ(be32(20), 595u);
+}

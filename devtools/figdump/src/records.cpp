@@ -252,8 +252,14 @@ bool PrintRecords(const std::vector<Record>& records, std::string* out) {
   return ok;
 }
 
+PageSize& CanvasPage() {
+  static PageSize page;
+  return page;
+}
+
 bool DrawPng(const std::vector<Record>& records, double scale, const std::string& path, std::string* error) {
-  int w = static_cast<int>(8400 * scale), h = static_cast<int>(11880 * scale);
+  const PageSize& page = CanvasPage();
+  int w = std::max(1, static_cast<int>(page.width * scale)), h = std::max(1, static_cast<int>(page.height * scale));
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, 1, 1, 1);

@@ -14,6 +14,12 @@ using Record = std::vector<uint8_t>;
 // reason is printed in its place).
 bool PrintRecords(const std::vector<Record>& records, std::string* out);
 // Draws the records of a page 8400 x 11880 figure units large at `scale` pixels per unit.
+// The page the PNG canvas takes, in figure units (1/40 mm): A4 portrait unless a road knows
+// its page (a presentation's slide size).
+struct PageSize {
+  int32_t width = 8400, height = 11880;
+};
+PageSize& CanvasPage();
 bool DrawPng(const std::vector<Record>& records, double scale, const std::string& path, std::string* error);
 
 }  // namespace figdump

@@ -8,6 +8,7 @@
 #include "pp4conv.h"
 #include "ppt95conv.h"
 #include "ppt97conv.h"
+#include "records.h"
 #include "vessel/vessel.h"
 
 namespace figdump {
@@ -73,6 +74,10 @@ int RunPresentation(const std::string& path, const ShowFn& show) {
     c.UseWriter(std::move(writer));
     c.shapeReader()->trace = PrintShape;
     result = c.Run(source, kNoDestination);
+    // The canvas is the slide, in figure units as the converter's paper takes them.
+    if (c.slideWidth > 0 && c.slideHeight > 0 && c.slideWidth < 0x1000000 && c.slideHeight < 0x1000000)
+      CanvasPage() = {static_cast<int32_t>(int64_t{c.slideWidth} * 40 / 24),
+                      static_cast<int32_t>(int64_t{c.slideHeight} * 40 / 24)};
   } else if (version == 7) {
     slideconv::CPpt95Reader r;
     r.UseWriter(std::move(writer));
