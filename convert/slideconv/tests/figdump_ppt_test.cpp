@@ -2,6 +2,7 @@
 // PowerPoint 97 shape came to, and the pages of a PowerPoint 95 deck.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "fixtures.h"
@@ -78,4 +79,15 @@ TEST(FigdumpPptCanvas, ThePictureIsTheSlide) {
   // The slide's size in master units, as the converter's paper takes it (x 40 / 24), at 0.1.
   EXPECT_EQ(be32(16), 1058u);
   EXPECT_EQ(be32(20), 595u);
+  // The shapes' text is drawn: black ink in the boxes where the words stand.
+  auto counts = pel::testing::RunCaptured({"/usr/bin/python3", pel::testing::DataPath("pngink.py"), png,
+                                           "80,40,400,150", "80,190,400,340", "235,190,330,290", "500,190,980,560"},
+                                          dir.path());
+  ASSERT_EQ(counts.code, 0) << counts.err;
+  int title = 0, outline = 0, japanese = 0, empty = -1;
+  ASSERT_EQ(std::sscanf(counts.out.c_str(), "%d %d %d %d", &title, &outline, &japanese, &empty), 4) << counts.out;
+  EXPECT_GT(title, 50);     // "Title 1" in the title's box
+  EXPECT_GT(outline, 100);  // the outline's two lines
+  EXPECT_GT(japanese, 20);  // the Japanese words after "Point 1", not a missing-glyph box
+  EXPECT_EQ(empty, 0);      // nothing on the box's empty part
 }

@@ -1,10 +1,15 @@
 #include "records.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "figmodel/figmodel.h"
 #include "figmodel/records.h"
@@ -137,6 +142,7 @@ void Print(const View& v, const std::string& indent, std::string* out) {
 struct Canvas {
   cairo_t* cr;
   double scale;
+  cairo_font_face_t* face = nullptr;  // IPA Gothic, when its file is there
   double X(int32_t x) const { return (x + 16384.0) * scale; }
   double Y(int32_t y) const { return (y + 16384.0) * scale; }
 };
@@ -191,9 +197,53 @@ void Stroke(const Canvas& k, const View& v) {
   cairo_stroke(k.cr);
 }
 
+// A text record's characters (UTF-16 after the paragraph and layout blocks) in the frame, a
+// line per paragraph, through fontconfig and FreeType with a face that has Japanese glyphs.
+void DrawText(const Canvas& k, const View& v) {
+  // The characters stand before the closing six bytes and the font entries (170 bytes each).
+  const uint32_t units = U16(v.p + 34), fonts = U16(v.p + 60);
+  const uint64_t tail = 6 + 170ull * fonts + 2ull * units;
+  if (tail > v.size) return;
+  const uint32_t at = v.size - static_cast<uint32_t>(tail);
+  std::u16string wide;
+  for (uint32_t i = 0; i < units; ++i) wide += static_cast<char16_t>(U16(v.p + at + 2 * i));
+  std::vector<std::string> lines(1);
+  for (char16_t c : wide) {
+    if (c == u'\r' || c == u'\v' || c == u'\n') {
+      lines.emplace_back();
+      continue;
+    }
+    if (c < 0x20) continue;
+    char32_t code = c;
+    std::string& l = lines.back();
+    if (code < 0x80) l += static_cast<char>(code);
+    else if (code < 0x800) l += static_cast<char>(0xC0 | code >> 6), l += static_cast<char>(0x80 | (code & 0x3F));
+    else if (code < 0xD800 || code >= 0xE000)
+      l += static_cast<char>(0xE0 | code >> 12), l += static_cast<char>(0x80 | (code >> 6 & 0x3F)),
+          l += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+  if (lines.empty()) return;
+  const double x = k.X(I32(v.p + 8)), top = k.Y(I32(v.p + 12)), bottom = k.Y(I32(v.p + 20));
+  const double line = std::clamp((bottom - top) / static_cast<double>(lines.size()), 4.0, 48.0);
+  if (!k.face) return;
+  cairo_set_font_face(k.cr, k.face);
+  cairo_set_font_size(k.cr, line * 0.8);
+  cairo_set_source_rgb(k.cr, 0, 0, 0);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    cairo_move_to(k.cr, x, top + line * (static_cast<double>(i) + 0.8));
+    cairo_show_text(k.cr, lines[i].c_str());
+  }
+}
+
 void Draw(const Canvas& k, const View& v) {
   uint16_t t = Type(v.p);
   uint32_t dataAt = 0, dataSize = 0;
+  if (t == kText) {
+    DrawText(k, v);
+    return;
+  }
   if (t == kGroup) {
     for (const auto& m : MembersOf(v, &dataAt, &dataSize)) Draw(k, m);
     return;
@@ -265,14 +315,23 @@ bool DrawPng(const std::vector<Record>& records, double scale, const std::string
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   Canvas k{cr, scale};
+  FT_Library library = nullptr;
+  FT_Face ft = nullptr;
+  if (FT_Init_FreeType(&library) == 0 &&
+      FT_New_Face(library, "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0, &ft) == 0)
+    k.face = cairo_ft_font_face_create_for_ft_face(ft, 0);
   for (const auto& r : records) {
     View v{r.data(), static_cast<uint32_t>(r.size())};
     std::string why;
     if (Valid(v, 0, &why)) Draw(k, v);
   }
   cairo_destroy(cr);
+  if (k.face) cairo_font_face_destroy(k.face);
   cairo_status_t st = cairo_surface_write_to_png(s, path.c_str());
   cairo_surface_destroy(s);
+  cairo_debug_reset_static_data();  // cairo lets the face go before its FreeType face is done
+  if (ft) FT_Done_Face(ft);
+  if (library) FT_Done_FreeType(library);
   if (st != CAIRO_STATUS_SUCCESS) {
     *error = cairo_status_to_string(st);
     return false;
