@@ -42,6 +42,9 @@ endif()
 if(PEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The test programs' debug information is most of the build's size; compressed when linked,
+  # it takes a third of the disk and the sanitizers' reports still name files and lines.
+  add_link_options(-Wl,--compress-debug-sections=zlib)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # The same checks as g++'s: calls through the layer's GetProcAddress and COM tables cast
     # function types, which clang's extra "function" check would stop.
