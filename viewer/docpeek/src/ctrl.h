@@ -251,6 +251,8 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   int ChooseTextViewer(bool allowQuickView, IUnknown** created);
   void RecordClass(const CLSID& c);
   int CreateOwnViewer(const CLSID& c, IUnknown** created);
+  int CreateQuickViewer(const CLSID& c, IUnknown** created);
+  bool ShowThroughQuickView();
   int CheckInProcServer(const CLSID& c, std::u16string* path);
   bool ShowThroughOwnViewer(bool* passwordFailed);
   void ReleaseDocumentObject();
