@@ -3,6 +3,8 @@
 // it the query of its command line through SetQueryText, and hears the navigator's two
 // registered messages in its own window: a quote's text (read from the clipboard) is shown
 // there and printed on standard output in UTF-8. It ends when the dialog ends.
+// With LOOMHOST_TRACE naming a path prefix it also writes down what it heard and what the
+// navigator's windows show (trace.h).
 //
 // Exit codes: 0 a quote was taken, 1 the dialog was closed without one, 2 a wrong command
 // line, 3 the navigator could not be loaded or its dialog not made.
@@ -15,6 +17,7 @@
 #include "com/runtime.h"
 #include "mfc/string.h"
 #include "thoughtloom/thoughtloom.h"
+#include "trace.h"
 #include "gdi/gdi.h"
 #include "user/clipboard.h"
 #include "user/controls.h"
@@ -35,7 +38,7 @@ extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr
 namespace {
 
 constexpr char kClass[] = "LoomHostWindow";
-constexpr UINT_PTR kConnectTimer = 1;
+constexpr UINT_PTR kConnectTimer = 1, kTraceTimer = 2;
 constexpr int kQuoteId = 100, kStatusId = 101;
 
 struct Navigator {
@@ -99,6 +102,8 @@ void Connect(HWND w) {
   g_host.navigator.setWindow(w);
   if (!g_host.query.empty()) g_host.navigator.setQueryText(CString(g_host.query.c_str()));
   SetStatus(w, "問い合わせ中");
+  loomhost::TraceLine("connected");
+  if (!g_host.query.empty()) loomhost::TraceLine("query " + g_host.query);
 }
 
 LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -110,10 +115,12 @@ LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     SetStatus(w, "引用を受け取りました");
     std::printf("quote: %s\n", pel::cp932::ToUtf8Lossy(g_host.quote).c_str());
     std::fflush(stdout);
+    loomhost::TraceLine("quote " + g_host.quote);
     return 0;
   }
   if (m == QuitMessage()) {
     SetStatus(w, "問い合わせは閉じられました");
+    loomhost::TraceLine("quit");
     return 0;
   }
   switch (m) {
@@ -128,6 +135,10 @@ LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_TIMER:
       if (wp == kConnectTimer && !g_host.connected) Connect(w);
+      if (wp == kTraceTimer) {
+        static long tick = 0;
+        loomhost::TraceState(++tick);
+      }
       return 0;
     case WM_CLOSE:
       // The window goes with the dialog; while the dialog runs, closing it is the dialog's.
@@ -199,10 +210,15 @@ int main() {
     return 3;
   }
   SetTimer(window, kConnectTimer, 50, nullptr);
+  if (loomhost::Tracing()) {
+    loomhost::TraceLine("start " + g_host.name);
+    SetTimer(window, kTraceTimer, 100, nullptr);
+  }
   long result = g_host.navigator.doModal(CString(g_host.name.c_str()), g_host.grayOut, g_host.copyMode);
   // The notice is posted just before the dialog ends: it is still in the queue.
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  loomhost::TraceLine("end " + std::to_string(result));
   DestroyWindow(window);
   CoUninitialize();
   if (result < 0) {
