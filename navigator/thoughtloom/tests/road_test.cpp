@@ -22,6 +22,7 @@
 #include "pel/testing.h"
 #include "user/user.h"
 #include "win32/codepage.h"
+#include "win32/path.h"
 #include "win32/time.h"
 
 namespace {
@@ -371,6 +372,63 @@ TEST_F(Road, OnTheDisplayTheHostsQuestionIsAnsweredPreviewedHighlightedAndQuoted
   const std::string quoted = pel::cp932::ToUtf8Lossy(third.substr(third.find('\n') + 1, third.rfind('\r') - third.find('\n') - 1));
   EXPECT_NE(run_.out.find(quoted), std::string::npos) << run_.out;
   EXPECT_NE(ReadIfThere(trace_ + ".log").find("quote "), std::string::npos);
+}
+
+// The hand-offs from the query dialog, each once: the query to the box product's search program
+// (its window on the display, with the hits of the same boxes), and the summary of the chosen
+// document through digestcall and the summarizer.
+TEST_F(Road, OnTheDisplayTheQueryGoesToTheSearchProgramAndTheDocumentToTheSummarizer) {
+  BuildBox({{"a.txt", Sjis(u8"天気の便り\r\n明日の天気は晴れで、洗濯日和になりそうです。\r\n晴れの日は散歩に出かけます。\r\n")},
+            {"b.txt", Sjis(u8"山の天気\r\n山の天気は変わりやすく、朝は晴れても午後は雨になります。\r\n")}});
+  StartHost({"--name", "RoadHost", U8(u8"天気")});
+  std::vector<Window> state;
+  ASSERT_TRUE(WaitState([&](const auto& s) { return Find(s, Sjis(u8"情報ﾎﾞｯｸｽ問い合わせ - [RoadHost] <結果2件>")); }, &state))
+      << ReadIfThere(trace_ + ".state") << ReadIfThere(dir_.path() + "/host/stderr");
+  const Control* list = ControlOf(Find(state, Sjis(u8"情報ﾎﾞｯｸｽ問い合わせ")), 1009);
+  ASSERT_TRUE(list);
+  X("mousemove " + std::to_string(list->rect.left + 40) + " " + std::to_string(list->rect.top + 2 + 20 + 9) + " click 1");
+
+  // LWHF: its window comes up with the query and the hits of the box.
+  X("key alt+i");
+  std::string window;
+  for (int i = 0; i < 150 && window.empty(); ++i) {
+    window = pel::testing::CommandOutput("xdotool search --onlyvisible --name '^Harrowfen - ' 2>/dev/null");
+    if (window.empty()) usleep(100 * 1000);
+  }
+  ASSERT_FALSE(window.empty()) << "the search program's window";
+  window = window.substr(0, window.find('\n'));
+  EXPECT_EQ(pel::testing::CommandOutput("xdotool getwindowname " + window), U8(u8"Harrowfen - 天気\n"));
+  std::string log;
+  for (int i = 0; i < 100 && log.find(U8(u8"2件")) == std::string::npos; ++i) {
+    log = ReadIfThere(std::string(getenv("PELLUCRANE_HOME")) + "/eventlog/application.log");
+    usleep(100 * 1000);
+  }
+  EXPECT_NE(log.find(U8(u8"LWHF\tinformation")), std::string::npos) << log;
+  EXPECT_NE(log.find(U8(u8"問い合わせ\t天気\t2件")), std::string::npos) << log;
+  X("mousemove --window " + window + " 40 40 click 1");
+  X("key Escape");
+  for (int i = 0; i < 100 && !pel::testing::CommandOutput("xdotool search --onlyvisible --name '^Harrowfen - ' 2>/dev/null").empty(); ++i)
+    usleep(100 * 1000);
+  EXPECT_EQ(pel::testing::CommandOutput("xdotool search --onlyvisible --name '^Harrowfen - ' 2>/dev/null"), "")
+      << "Esc closes the search program";
+
+  // The summarizer: the chosen document, summarized by the outside summarizer, in a viewer.
+  X("mousemove " + std::to_string(list->rect.left + 40) + " " + std::to_string(list->rect.top + 2 + 20 + 9) + " click 1");
+  X("key alt+y");
+  Settle();
+  X("key n");
+  std::string summary;
+  ASSERT_TRUE(WaitState([&](const auto& s) {
+    const Control* v = ControlOf(Find(s, Sjis(u8"LWｻﾏﾗｲｻﾞ")), 1034);
+    summary = v ? Line(*v, "file ") : "";
+    return !summary.empty();
+  })) << ReadIfThere(trace_ + ".state");
+  const std::string shown = ReadIfThere(pel::win32::ToLinuxPath(summary).value_or(summary));
+  EXPECT_NE(shown.find(Sjis(u8"天気")), std::string::npos) << "the summary file the viewer shows: " << summary;
+  X("key Escape");
+  ASSERT_TRUE(WaitState([&](const auto& s) { return !Find(s, Sjis(u8"LWｻﾏﾗｲｻﾞ")) && !s.empty(); }));
+  X("key Escape");
+  EXPECT_EQ(WaitHost(), 1) << "closed without a quote";
 }
 
 }  // namespace

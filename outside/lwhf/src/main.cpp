@@ -3,7 +3,7 @@
 // Language, Text, InputMode, Condition, Filter, Database1...); the program reads it, deletes it
 // (it is the program's to remove), runs the query over the same boxes through the server of
 // the file's language and shows the query and its ranked hits in a window of its own, until
-// that window is closed. "/EXIST" (the navigator's "a box product exists") is accepted.
+// that window is closed (Esc closes it too). "/EXIST" (the navigator's "a box product exists") is accepted.
 //
 // What it found also goes to the event log (source "LWHF"): the query and the number of hits.
 // Exit codes: 0 shown and closed, 2 a wrong command line, 3 the file cannot be read or holds no
@@ -293,6 +293,11 @@ int main() {
   ShowWindow(window, SW_SHOW);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    // Esc closes the window, wherever the focus is.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+      DestroyWindow(window);
+      continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
