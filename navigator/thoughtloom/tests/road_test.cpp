@@ -5,7 +5,10 @@
 // own document in the viewer with the question's terms highlighted where they stand, the
 // related words with the weights the search server gives them, and the quote reaching the host.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -14,7 +17,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "gdi/gdi.h"
 #include "pel/pngread.h"
@@ -47,7 +49,17 @@ struct Window {
   std::string caption;
   std::vector<Control> controls;
   std::string textview;  // "x,y,w,h" of the text viewer's window, when one shows
+  std::vector<std::pair<std::string, RECT>> children;  // child windows' texts and places
 };
+
+std::vector<std::string> Split(const std::string& s, char by) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, by)) parts.push_back(part);
+  if (!s.empty() && s.back() == by) parts.push_back("");
+  return parts;
+}
 
 RECT ParseRect(const std::string& s) {
   int x = 0, y = 0, w = 0, h = 0;
@@ -76,6 +88,13 @@ std::vector<Window> ParseState(const std::string& text) {
       out.back().controls.push_back(c);
     } else if (line.rfind("textview ", 0) == 0) {
       out.back().textview = line.substr(9);
+    } else if (line.rfind("child ", 0) == 0) {
+      // "child <id> <class> <x,y,w,h> <text>"
+      std::vector<std::string> f = Split(line, ' ');
+      if (f.size() >= 4) {
+        size_t text = line.find(' ', line.find(f[3]) + f[3].size());
+        out.back().children.push_back({text == std::string::npos ? "" : line.substr(text + 1), ParseRect(f[3])});
+      }
     } else if (!out.back().controls.empty()) {
       out.back().controls.back().lines.push_back(line);
     }
@@ -83,14 +102,6 @@ std::vector<Window> ParseState(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> Split(const std::string& s, char by) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(s);
-  while (std::getline(in, part, by)) parts.push_back(part);
-  if (!s.empty() && s.back() == by) parts.push_back("");
-  return parts;
-}
 
 // The rows of a list control: its cells by column key.
 std::vector<std::map<std::string, std::string>> Rows(const Control& c) {
@@ -123,10 +134,10 @@ class Road : public ::testing::Test {
     setenv("LOOMHOST_TRACE", trace_.c_str(), 1);
   }
   void TearDown() override {
-    if (host_.joinable()) {
-      // A host left running (a failed step) is ended through its dialog.
-      system("xdotool search --name '情報ﾎﾞｯｸｽ問い合わせ' windowclose >/dev/null 2>&1");
-      host_.join();
+    if (host_ > 0) {
+      // A host left running by a failed step.
+      kill(host_, SIGKILL);
+      waitpid(host_, nullptr, 0);
     }
     unsetenv("LOOMHOST_TRACE");
   }
@@ -155,15 +166,42 @@ class Road : public ::testing::Test {
     ASSERT_EQ(0, pel::testing::RunProgram({BinPath("regtool"), "set", "HKLM\\SOFTWARE\\Pellucrane\\" + key, name, type, data}));
   }
 
-  void StartHost(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{BinPath("loomhost")};
+  // The host as a program of its own, its output kept in files; `program` the host's file.
+  void StartHost(const std::vector<std::string>& args, const std::string& program = BinPath("loomhost")) {
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_EQ(0, pel::testing::RunProgram({"/bin/mkdir", "-p", dir_.path() + "/host"}));
-    host_ = std::thread([this, argv] { run_ = pel::testing::RunCaptured(argv, dir_.path() + "/host"); });
+    const std::string out = dir_.path() + "/host.out", err = dir_.path() + "/host.err";
+    host_ = fork();
+    ASSERT_GE(host_, 0);
+    if (host_ == 0) {
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(o, 1);
+      dup2(e, 2);
+      std::vector<char*> raw;
+      for (std::string& a : argv) raw.push_back(a.data());
+      raw.push_back(nullptr);
+      execv(raw[0], raw.data());
+      _exit(127);
+    }
   }
+  // The host's exit code once it ended (-1 when it did not within 30 s: it is ended then).
   int WaitHost() {
-    if (host_.joinable()) host_.join();
-    return run_.code;
+    if (host_ <= 0) return -1;
+    int status = 0;
+    const DWORD start = GetTickCount();
+    while (waitpid(host_, &status, WNOHANG) == 0) {
+      if (GetTickCount() - start > 30000) {
+        kill(host_, SIGKILL);
+        waitpid(host_, &status, 0);
+        host_ = 0;
+        return -1;
+      }
+      usleep(50 * 1000);
+    }
+    host_ = 0;
+    run_.out = ReadIfThere(dir_.path() + "/host.out");
+    run_.err = ReadIfThere(dir_.path() + "/host.err");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   // The navigator's windows as the host last wrote them down, once `done` holds (15 s at most).
@@ -195,9 +233,11 @@ class Road : public ::testing::Test {
     return ::stat(path.c_str(), &st) == 0 ? pel::testing::ReadFile(path) : std::string();
   }
 
+  // Display cases run in one program: each takes a state root of its own.
+  pel::testing::FreshStateRoot root_;
   pel::testing::ScratchDir dir_{"thoughtloom-road"};
   std::string trace_;
-  std::thread host_;
+  pid_t host_ = 0;
   pel::testing::ProgramRun run_{-1, "", ""};
 };
 
@@ -262,7 +302,7 @@ TEST_F(Road, OnTheDisplayTheHostsQuestionIsAnsweredPreviewedHighlightedAndQuoted
   // The host's question, run at once: three hits, the first shown.
   std::vector<Window> state;
   ASSERT_TRUE(WaitState([&](const auto& s) { return Find(s, Sjis(u8"情報ﾎﾞｯｸｽ問い合わせ - [RoadHost] <結果3件>")); }, &state))
-      << ReadIfThere(trace_ + ".state") << ReadIfThere(trace_ + ".log") << ReadIfThere(dir_.path() + "/host/stderr");
+      << ReadIfThere(trace_ + ".state") << ReadIfThere(trace_ + ".log") << ReadIfThere(dir_.path() + "/host.err");
   const Window* dialog = Find(state, Sjis(u8"情報ﾎﾞｯｸｽ問い合わせ"));
   const Control* list = ControlOf(dialog, 1009);
   ASSERT_TRUE(list);
@@ -383,7 +423,7 @@ TEST_F(Road, OnTheDisplayTheQueryGoesToTheSearchProgramAndTheDocumentToTheSummar
   StartHost({"--name", "RoadHost", U8(u8"天気")});
   std::vector<Window> state;
   ASSERT_TRUE(WaitState([&](const auto& s) { return Find(s, Sjis(u8"情報ﾎﾞｯｸｽ問い合わせ - [RoadHost] <結果2件>")); }, &state))
-      << ReadIfThere(trace_ + ".state") << ReadIfThere(dir_.path() + "/host/stderr");
+      << ReadIfThere(trace_ + ".state") << ReadIfThere(dir_.path() + "/host.err");
   const Control* list = ControlOf(Find(state, Sjis(u8"情報ﾎﾞｯｸｽ問い合わせ")), 1009);
   ASSERT_TRUE(list);
   X("mousemove " + std::to_string(list->rect.left + 40) + " " + std::to_string(list->rect.top + 2 + 20 + 9) + " click 1");
@@ -429,6 +469,35 @@ TEST_F(Road, OnTheDisplayTheQueryGoesToTheSearchProgramAndTheDocumentToTheSummar
   ASSERT_TRUE(WaitState([&](const auto& s) { return !Find(s, Sjis(u8"LWｻﾏﾗｲｻﾞ")) && !s.empty(); }));
   X("key Escape");
   EXPECT_EQ(WaitHost(), 1) << "closed without a quote";
+}
+
+// The desktop entry the build writes: valid by the desktop's own checker, and what it starts is the
+// host, here on a state root without a box: the navigator offers to create one, and "no" ends it.
+TEST_F(Road, OnTheDisplayTheDesktopEntryStartsTheHost) {
+  const std::string entry = BinPath("../share/applications/pellucrane-loomhost.desktop");
+  auto valid = pel::testing::RunCaptured({"/usr/bin/desktop-file-validate", entry}, dir_.path());
+  ASSERT_EQ(valid.code, 0) << valid.out << valid.err;
+  std::string exec;
+  std::istringstream lines(pel::testing::ReadFile(entry));
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind("Exec=", 0) == 0) exec = l.substr(5);
+  ASSERT_GE(exec.size(), 2u);
+  ASSERT_EQ(exec.front(), '"') << "the program's path is quoted: a folder may hold blanks";
+  exec = exec.substr(1, exec.find('"', 1) - 1);
+  EXPECT_EQ(exec, BinPath("loomhost"));
+  StartHost({}, exec);
+  // The question's box, titled with the host's name, and its "no".
+  RECT no{};
+  ASSERT_TRUE(WaitState([&](const auto& s) {
+    for (const Window& w : s)
+      if (w.caption == "loomhost")
+        for (const auto& [text, rect] : w.children)
+          if (text.rfind(Sjis(u8"いいえ"), 0) == 0) return no = rect, true;
+    return false;
+  })) << ReadIfThere(trace_ + ".state") << ReadIfThere(trace_ + ".log");
+  X("mousemove " + std::to_string((no.left + no.right) / 2) + " " + std::to_string((no.top + no.bottom) / 2) + " click 1");
+  EXPECT_EQ(WaitHost(), 1) << run_.err;
+  EXPECT_NE(ReadIfThere(trace_ + ".log").find("end 2"), std::string::npos) << ReadIfThere(trace_ + ".log");
 }
 
 }  // namespace

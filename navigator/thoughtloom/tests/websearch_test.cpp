@@ -21,6 +21,7 @@
 #include "gdi/gdi.h"
 #include "pel/testing.h"
 #include "user/dialogs.h"
+#include "user/resources.h"
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/eventlog.h"
@@ -457,6 +458,20 @@ TEST_F(WebSearchDialog, AFileOfCommentsShowsTheNoHitMessage) {
   EXPECT_TRUE(shown);
 }
 
+TEST_F(WebSearchDialog, HelpAsksForTheManagersTopicWhateverProgramHostsTheDialog) {
+  pel::user::ClearWinHelpCalls();
+  WebSearch ws;
+  Script s;
+  s.Then(Opened()).Then(Click(9)).Then(Click(2));
+  EXPECT_EQ(ws.DoModal(u"x"), 2);
+  EXPECT_TRUE(s.Done());
+  std::vector<pel::user::WinHelpCall> calls = pel::user::WinHelpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].file, "boxkeeper.HLP>proc1");
+  EXPECT_EQ(calls[0].command, UINT(HELP_CONTEXT));
+  EXPECT_EQ(calls[0].data, 3055u);
+}
+
 TEST_F(WebSearchDialog, OnlyHttpPagesReachTheOpenerAsOneArgument) {
   Canned("\"goo\", \"file:///etc/passwd\", \"1\", \"a\", \"s\"\n"
          "\"goo\", \"-x http://a/\", \"1\", \"b\", \"s\"\n"
@@ -600,6 +615,7 @@ class RealMetaseek : public ::testing::Test {
     }
     CoUninitialize();
   }
+  pel::testing::FreshStateRoot root_;  // display cases run in one program
   pel::testing::ScratchDir dir_{"ws-real"};
   pid_t server_ = 0;
 };

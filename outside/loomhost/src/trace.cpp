@@ -1,7 +1,7 @@
 // What the host saw, for whoever watches it run (a test, or a person looking into a fault):
 // with LOOMHOST_TRACE naming a path prefix, <prefix>.log gets one line per thing the host heard,
 // and while the dialog runs <prefix>.state is rewritten every tick with what the navigator's
-// windows show: their captions and places, the query dialog's labels, the rows of every hosted
+// windows show: their captions and places, their child windows, the rows of every hosted
 // list, the viewer's fonts, colour, mode and file, and the place of the text it draws, whose
 // picture goes to <prefix>-view.png. Texts are the system's CP932. Files are written whole under
 // another name and moved into place, so a reader never sees half of one.
@@ -111,9 +111,12 @@ void ListRows(IDispatch* list, std::string* out) {
   }
 }
 
-void Describe(HWND w, std::string* out, std::string* viewPicture) {
+void Describe(HWND w, std::string* out, std::string* viewPicture, bool child) {
   char cls[128] = "";
   GetClassNameA(w, cls, sizeof cls);
+  if (child && IsWindowVisible(w))
+    *out += "child " + std::to_string(GetDlgCtrlID(w)) + " " + (cls[0] ? cls : "?") + " " + Rect(w) + " " +
+            OneLine(Text(w)) + "\n";
   if (std::string(cls) == "PlTextViewerView" && IsWindowVisible(w)) {
     *out += "textview " + Rect(w) + "\n";
     *viewPicture = std::to_string(reinterpret_cast<uintptr_t>(w));
@@ -146,7 +149,7 @@ void Describe(HWND w, std::string* out, std::string* viewPicture) {
       }
     }
   }
-  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) Describe(c, out, viewPicture);
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) Describe(c, out, viewPicture, true);
 }
 
 BOOL CALLBACK TopLevel(HWND w, LPARAM data) {
@@ -182,7 +185,7 @@ void TraceState(long tick) {
   std::string out = "tick " + std::to_string(tick) + "\n", view;
   for (HWND w : tops) {
     out += "window " + Rect(w) + " " + OneLine(Text(w)) + "\n";
-    Describe(w, &out, &view);
+    Describe(w, &out, &view, false);
   }
   if (!view.empty()) {
     HWND w = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(view)));
