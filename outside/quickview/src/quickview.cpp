@@ -24,7 +24,7 @@ namespace {
 // {6A3F0C41-5B8E-4D2A-9E61-0C7B5D21A9F3}
 DEFINE_GUID(CLSID_QuickViewText, 0x6A3F0C41, 0x5B8E, 0x4D2A, 0x9E, 0x61, 0x0C, 0x7B, 0x5D, 0x21, 0xA9, 0xF3);
 constexpr char kClassKey[] = "{6A3F0C41-5B8E-4D2A-9E61-0C7B5D21A9F3}";
-constexpr const char* kExtensions[] = {".txt", ".log"};
+constexpr const char* kExtensions[] = {".txt", ".log", ".csv"};
 constexpr char kWindowClass[] = "PlQuickViewWindow";
 constexpr uint64_t kShownBytes = 4u << 20;
 
