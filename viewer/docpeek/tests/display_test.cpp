@@ -146,7 +146,9 @@ TEST_F(Display, TheSelectionOfTheViewerReadsAsTextAndAsADataObject) {
   Variant data;
   Get(docpeek::kSelectedObject, VT_VARIANT, &data);
   ASSERT_EQ(data.vt, VT_UNKNOWN);
-  EXPECT_TRUE(data.punkVal);
+  ASSERT_TRUE(data.punkVal);
+  // What a host does with it: the selection's text asked for as CF_TEXT in global memory.
+  EXPECT_EQ(CfTextOf(data.punkVal), "晴れの日の天気。\n雨の日。\n") << "the same text as SelectedText";
   // Another document starts unselected.
   pel::testing::WriteFile(dir_ / "b.txt", "雪。\n");
   ASSERT_EQ(Show(dir_ / "b.txt"), 0);
