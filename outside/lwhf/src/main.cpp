@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "com/callarg.h"
 #include "com/com.h"
 #include "com/oleauto.h"
 #include "com/runtime.h"
@@ -102,26 +103,7 @@ bool ReadHandOff(const std::string& file, HandOff* out) {
   return !out->text.empty();
 }
 
-struct Arg {
-  Arg() { VariantInit(&v); }
-  explicit Arg(const std::string& cp932) : Arg() {
-    v.vt = VT_BSTR;
-    v.bstrVal = pel::com::BstrFromCp932(cp932);
-  }
-  explicit Arg(LONG n) : Arg() {
-    v.vt = VT_I4;
-    v.lVal = n;
-  }
-  static Arg Bool(bool b) {
-    Arg a;
-    a.v.vt = VT_BOOL;
-    a.v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
-    return a;
-  }
-  Arg(Arg&& o) noexcept : v(o.v) { VariantInit(&o.v); }
-  ~Arg() { VariantClear(&v); }
-  VARIANT v;
-};
+using Arg = pel::com::CallArg;
 
 bool Invoke(IDispatch* obj, DISPID id, WORD flags, std::vector<Arg> args, VARIANT* result = nullptr) {
   std::vector<VARIANT> raw;

@@ -4,10 +4,10 @@
 // window it is given and placed at the rectangle it is given, that shows the file's text and
 // lives on after the viewer object is released, until the user closes it.
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "com/com.h"
+#include "com/multi.h"
 #include "com/persist.h"
 #include "com/server.h"
 #include "docpeek/viewerifaces.h"
@@ -53,30 +53,13 @@ std::string ShownText(const std::string& bytes) {
   return out;
 }
 
-class QuickViewer final : public IFileViewer, public IPersistFile {
+class QuickViewer final
+    : public pel::com::MultiInterface<QuickViewer, pel::com::Serves<IFileViewer, IID_IFileViewerA>,
+                                      pel::com::Serves<IPersistFile, IID_IPersistFile, IID_IPersist>> {
  public:
-  QuickViewer() { g_module.AddObject(); }
+  QuickViewer() : MultiInterface(g_module) {}
   ~QuickViewer() {
     if (site_) site_->Release();
-    g_module.ReleaseObject();
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IFileViewerA)
-      *ppv = static_cast<IFileViewer*>(this);
-    else if (riid == IID_IPersistFile || riid == IID_IPersist)
-      *ppv = static_cast<IPersistFile*>(this);
-    else
-      return *ppv = nullptr, E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
   }
 
   // ---- IPersistFile: the file is read here, so that Show draws what was loaded.
@@ -135,7 +118,6 @@ class QuickViewer final : public IFileViewer, public IPersistFile {
   HRESULT STDMETHODCALLTYPE PrintTo(LPSTR, BOOL) override { return E_NOTIMPL; }
 
  private:
-  std::atomic<ULONG> refs_{1};
   IFileViewerSite* site_ = nullptr;
   std::string path_, text_;
   bool loaded_ = false;

@@ -250,6 +250,7 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   int ChooseViewer(IUnknown** created);
   int ChooseTextViewer(bool allowQuickView, IUnknown** created);
   void RecordClass(const CLSID& c);
+  int CreateViewerOf(const CLSID& c, REFIID iid, int kind, IUnknown** created);
   int CreateOwnViewer(const CLSID& c, IUnknown** created);
   int CreateQuickViewer(const CLSID& c, IUnknown** created);
   bool ShowThroughQuickView();

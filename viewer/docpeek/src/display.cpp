@@ -109,28 +109,26 @@ void CDOCPEEKCtrl::RecordClass(const CLSID& c) {
   if (!(viewerShown_ && !showMode_)) viewerClass_ = c;
 }
 
-int CDOCPEEKCtrl::CreateOwnViewer(const CLSID& c, IUnknown** created) {
+// A viewer of the class answering `iid` (an own viewer's IViewerObject, a shell viewer's
+// IFileViewer) as the viewer kind `kind`; with the same class as the current one, that one.
+int CDOCPEEKCtrl::CreateViewerOf(const CLSID& c, REFIID iid, int kind, IUnknown** created) {
   if (sameClass_) {
     chosenViewerPath_ = viewerPath_;
-    return kind_ == xplViewerPL ? xplViewerPL : xplViewerErrNoViewer;
+    return kind_ == kind ? kind : xplViewerErrNoViewer;
   }
   IUnknown* v = nullptr;
-  if (FAILED(CoCreateInstance(c, nullptr, CLSCTX_INPROC_SERVER, IID_IViewerObject, reinterpret_cast<void**>(&v))) || !v)
+  if (FAILED(CoCreateInstance(c, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&v))) || !v)
     return xplViewerErrNoViewer;
   *created = v;
-  return xplViewerPL;
+  return kind;
+}
+
+int CDOCPEEKCtrl::CreateOwnViewer(const CLSID& c, IUnknown** created) {
+  return CreateViewerOf(c, IID_IViewerObject, xplViewerPL, created);
 }
 
 int CDOCPEEKCtrl::CreateQuickViewer(const CLSID& c, IUnknown** created) {
-  if (sameClass_) {
-    chosenViewerPath_ = viewerPath_;
-    return kind_ == xplViewerQV ? xplViewerQV : xplViewerErrNoViewer;
-  }
-  IUnknown* v = nullptr;
-  if (FAILED(CoCreateInstance(c, nullptr, CLSCTX_INPROC_SERVER, IID_IFileViewerA, reinterpret_cast<void**>(&v))) || !v)
-    return xplViewerErrNoViewer;
-  *created = v;
-  return xplViewerQV;
+  return CreateViewerOf(c, IID_IFileViewerA, xplViewerQV, created);
 }
 
 // The shell viewer opens a window of its own over the control (or where QVLeft .. QVBottom say);
