@@ -9,6 +9,7 @@
 #include "boxmodel/scheduler.h"
 #include "win32/codepage.h"
 #include "win32/owned.h"
+#include "win32/path.h"
 
 using pel::win32::UniqueKey;
 
@@ -334,7 +335,8 @@ void CInfoBox::SetNew(const std::string& name, const std::string& parent, int la
 
 void CInfoBox::SetExisting(const std::string& name, const std::string& boxFolder, int language) {
   CopyField(record.Name, name);
-  CopyField(record.Path, boxFolder);
+  // The folder's one written form: the navigator and the scheduler find the box by this text.
+  CopyField(record.Path, pel::win32::FolderForm(boxFolder));
   record.Lang = language;
   changes |= kRecord;
   RegisterSearchEntry(record.Path, language);
@@ -351,7 +353,7 @@ void CInfoBox::Rename(const std::string& name, int language) {
     record.Create = record.LastUpdate = record.LastRefresh = record.Update = record.Refresh = -1;
   }
   CopyField(record.Name, name);
-  CopyField(record.Path, next);
+  CopyField(record.Path, pel::win32::FolderForm(next));
   record.Lang = language;
   changes |= kRecord;
   MoveSearchEntry(old, record.Path, language);
@@ -401,7 +403,7 @@ int FindSearchEntry(const std::string& folder) {
     char name[MAX_PATH + 1] = {};
     DWORD size = MAX_PATH, type = 0;
     if (RegQueryValueExA(entry.get(), "Name", nullptr, &type, reinterpret_cast<BYTE*>(name), &size) == ERROR_SUCCESS &&
-        folder == name)
+        pel::win32::SameFolder(folder, name))
       return std::atoi(it->c_str());
   }
   return 0;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "com/callarg.h"
 #include "com/com.h"
 #include "win32/codepage.h"
 #include "win32/path.h"
@@ -91,27 +92,7 @@ struct CallError {
   std::string message;
 };
 
-class Arg {
- public:
-  Arg() { VariantInit(&v); }
-  explicit Arg(const std::string& cp932) : Arg() {
-    v.vt = VT_BSTR;
-    v.bstrVal = pel::com::BstrFromCp932(cp932);
-  }
-  explicit Arg(LONG n) : Arg() {
-    v.vt = VT_I4;
-    v.lVal = n;
-  }
-  static Arg Bool(bool b) {
-    Arg a;
-    a.v.vt = VT_BOOL;
-    a.v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
-    return a;
-  }
-  Arg(Arg&& o) noexcept : v(o.v) { VariantInit(&o.v); }
-  ~Arg() { VariantClear(&v); }
-  VARIANT v;
-};
+using Arg = pel::com::CallArg;
 
 void Invoke(IDispatch* obj, DISPID id, WORD flags, std::vector<Arg>&& args, VARIANT* result) {
   std::vector<VARIANT> raw;

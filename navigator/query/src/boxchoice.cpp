@@ -104,7 +104,7 @@ int CQuerySession::FillChoiceList(const CPLLWListViewCtrl& list, const CPLPictur
         if (InUse(databases, open, e.name)) state = kChecked, ++checkedCount;
       } else {
         for (const std::string& s : choiceSelection[index & 1])
-          if (!s.empty() && s == e.name) state = kChecked, ++checkedCount;
+          if (!s.empty() && SameBox(s, e.name)) state = kChecked, ++checkedCount;
       }
       AddBoxRow(list, pictures, state, BoxDisplayName(e.name), GetBoxAttributeText(e.name, e.status), e.name);
     } catch (const std::exception&) {
@@ -196,7 +196,7 @@ void CQuerySession::RefreshBoxAttributes(const CPLLWListViewCtrl& list) {
     std::string name = CPLLWListViewCtrl::GetCellText(row, "DBName");
     int status = -1;
     for (const BoxListEntry& e : entries)
-      if (e.name == name) status = e.status;
+      if (SameBox(e.name, name)) status = e.status;
     CPLLWListViewCtrl::SetCellText(row, "attribute", GetBoxAttributeText(name, status));
     RedrawCell(row, "attribute");
   }

@@ -5,6 +5,7 @@
 #include "profiletext.h"
 #include "qvquery/querysession.h"
 #include "win32/codepage.h"
+#include "win32/path.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int SchedulerStatus(const std::string& folder, bool* opened) {
   char sub[260];
   for (DWORD i = 0; own.EnumSubKey(boxes, i, sub, sizeof sub); ++i) {
     std::string section = std::string("Database\\") + sub, path;
-    if (!QvReadProfileText(own, section.c_str(), "Path", &path) || path != folder) continue;
+    if (!QvReadProfileText(own, section.c_str(), "Path", &path) || !CQuerySession::SameBox(path, folder)) continue;
     status = ReadInt(own, section.c_str(), "Status");
     break;
   }
@@ -57,19 +58,19 @@ int SchedulerStatus(const std::string& folder, bool* opened) {
   return status;
 }
 
-// Where the last separator ends the Name: its last "\", else its last "/".
+// Where the last separator ends the Name. "\" and "/" are one separator: a folder written
+// either way names the same box (pel::win32::FolderForm), so it shows and splits the same.
 size_t LastSeparator(const std::string& path) {
-  size_t back = std::string::npos, slash = std::string::npos;
+  size_t last = std::string::npos;
   for (size_t i = 0; i < path.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
     if (pel::cp932::IsLeadByte(c) && i + 1 < path.size()) {
       ++i;
       continue;
     }
-    if (c == '\\') back = i;
-    if (c == '/') slash = i;
+    if (c == '\\' || c == '/') last = i;
   }
-  return back != std::string::npos ? back : slash;
+  return last;
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ size_t LastSeparator(const std::string& path) {
 bool CQuerySession::FindEntry(const std::string& name, BoxListEntry* found) {
   bool hit = false;
   ForEachEntry(profile, [&](const BoxListEntry& e) {
-    if (e.name != name) return true;
+    if (!SameBox(e.name, name)) return true;
     *found = e;
     hit = true;
     return false;
@@ -151,12 +152,14 @@ std::string CQuerySession::BoxDisplayName(const std::string& name) {
 }
 
 std::string CQuerySession::ToBackslashPath(std::string path) {
+  // A plain Linux path keeps "/" throughout: with "\" it would name a folder of the current drive.
+  const bool linux = !path.empty() && path[0] == '/';
   for (size_t i = 0; i < path.size(); ++i) {
     if (pel::cp932::IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
       ++i;
       continue;
     }
-    if (path[i] == '/') path[i] = '\\';
+    if (path[i] == '/' || path[i] == '\\') path[i] = linux ? '/' : '\\';
   }
   return path;
 }
@@ -169,20 +172,19 @@ std::string CQuerySession::BoxFolderOf(const std::string& path) {
 std::string CQuerySession::SlashPathExceptLast(const std::string& path) {
   if (path.empty()) return path;
   std::string out = path;
-  size_t last = std::string::npos;
-  std::vector<size_t> backs;
+  const size_t last = LastSeparator(out);
+  if (last == std::string::npos) return "\\" + out;
   for (size_t i = 0; i < out.size(); ++i) {
     if (pel::cp932::IsLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
       ++i;
       continue;
     }
-    if (out[i] == '\\') backs.push_back(i), last = i;
+    if (out[i] == '\\' || out[i] == '/') out[i] = i == last ? '\\' : '/';
   }
-  if (last == std::string::npos) return "\\" + out;
-  for (size_t i : backs)
-    if (i != last) out[i] = '/';
   return out;
 }
+
+bool CQuerySession::SameBox(const std::string& a, const std::string& b) { return pel::win32::SameFolder(a, b); }
 
 std::string CQuerySession::GetSelectedBox(int i) const {
   if (i < 0 || i >= selectionLimit || static_cast<size_t>(i) >= selected.size()) return {};

@@ -165,7 +165,7 @@ void CQuerySession::SetupListColumns(int dialogId, const CPLLWListViewCtrl& list
       try {
         list.AddColumn(entry.key, entry.header, c.width, entry.alignment, entry.option);
       } catch (const CQvDispatchError&) {
-        // the list control takes each key once: a description saved twice is shown once
+        // a column the control refuses is left out; the others still come
       }
     }
     control.Put(18, CQvArg(true));

@@ -143,7 +143,7 @@ bool CQuerySession::OpenOneBox(const std::string& name, bool* messageShown) {
   selected[static_cast<size_t>(checkedCount)] = db.GetText(db::kName);
   ++checkedCount;
   for (const BoxLock& l : heldLocks)
-    if (BoxFolderOf(l.path) == name) return true;
+    if (SameBox(BoxFolderOf(l.path), name)) return true;
   CreateLock(name);
   return true;
 }

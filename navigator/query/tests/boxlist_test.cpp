@@ -1,6 +1,7 @@
 // The box model as the navigator reads it: availability texts, display names and path forms,
 // counting by language, first-match lookups.
 #include "fixture.h"
+#include "win32/path.h"
 
 namespace {
 
@@ -30,11 +31,12 @@ TEST_F(BoxList, AvailabilityTextsFollowTheSchedulerStatusAndTheListStatus) {
   EXPECT_EQ(s.GetSchedulerBoxStatus("D:\\Data\\JDATA\\box5"), 20);
   EXPECT_EQ(s.GetSchedulerBoxStatus("D:\\Data\\JDATA\\nobox"), 0) << "no record is the normal state";
   EXPECT_EQ(s.GetSchedulerBoxStatus("d:\\data\\jdata\\box0"), 0) << "Paths compare exactly";
+  EXPECT_EQ(s.GetSchedulerBoxStatus("D:/Data/JDATA/box5"), 20) << "but for the separators";
 }
 
 TEST(BoxNames, DisplayNamesAndPathForms) {
   const std::pair<const char*, const char*> names[] = {
-      {"a\\b", "b"}, {"a/b", "b"}, {"x\\", ""}, {"", ""}, {"plain", "plain"}, {"a/b\\c/d", "c/d"},
+      {"a\\b", "b"}, {"a/b", "b"}, {"x\\", ""}, {"", ""}, {"plain", "plain"}, {"a/b\\c/d", "d"},
       {"D:\\箱\\表", "表"},  // a trail byte 0x5C inside a name is no separator
   };
   for (const auto& [name, shown] : names) EXPECT_EQ(CQuerySession::BoxDisplayName(name), shown) << name;
@@ -46,6 +48,15 @@ TEST(BoxNames, DisplayNamesAndPathForms) {
   EXPECT_EQ(CQuerySession::BoxFolderOf("D:\\Data\\Box\\LWHF01.LCK"), "D:\\Data\\Box");
   EXPECT_EQ(CQuerySession::BoxFolderOf("a/b/c"), "a/b");
   EXPECT_EQ(CQuerySession::ToBackslashPath("a/b/表/c"), "a\\b\\表\\c");
+  // A folder written with "/" or with "\\" is one box: it opens, shows and compares the same.
+  for (const char* written : {"/home/u/boxes/JDATA/b", "/home/u/boxes\\JDATA\\b", "/home/u/boxes/JDATA\\b/"}) {
+    EXPECT_EQ(CQuerySession::SlashPathExceptLast(pel::win32::FolderForm(written)), "/home/u/boxes/JDATA\\b") << written;
+    EXPECT_EQ(CQuerySession::BoxDisplayName(pel::win32::FolderForm(written)), "b") << written;
+    EXPECT_TRUE(CQuerySession::SameBox(written, "/home/u/boxes/JDATA/b")) << written;
+  }
+  EXPECT_EQ(CQuerySession::SlashPathExceptLast("/home/u/boxes\\JDATA\\b"), "/home/u/boxes/JDATA\\b");
+  EXPECT_EQ(CQuerySession::ToBackslashPath("/home/u\\b"), "/home/u/b") << "a Linux path keeps its own separator";
+  EXPECT_FALSE(CQuerySession::SameBox("/home/u/boxes/JDATA/b", "/home/u/boxes/JDATA/B"));
 }
 
 TEST_F(BoxList, OnlyLanguagesOneAndTwoAreCountedAndTheFirstTwinAnswers) {

@@ -252,6 +252,15 @@ TEST_F(Session, QueryOnABoxBuiltFromTheSamplesGivesTheServersHitCount) {
   // A second query replaces the viewer session and its document set.
   EXPECT_EQ(s.RunQuery(pel::cp932::FromUtf8(query).value_or("")), expected);
   EXPECT_EQ(s.ds.GetLong(qvvix::ds::kCount), expected);
+  // The box chosen by its folder written with "/" throughout, or with "\\" before its name, is
+  // the same box: it opens and answers alike.
+  for (const std::string& written : {work + "/samples", work + "\\samples", work + "/samples/"}) {
+    RecordingSession t;
+    SaveSelection(t, {written});
+    t.OpenSession(-1, 1);
+    EXPECT_EQ(t.GetCheckedCount(), 1) << written << ": " << (t.messages.empty() ? "" : t.messages[0]);
+    EXPECT_EQ(t.RunQuery(pel::cp932::FromUtf8(query).value_or("")), expected) << written;
+  }
 }
 
 }  // namespace

@@ -160,15 +160,16 @@ TEST_F(Settings, FirstStartDefaultsAndSavedLayout) {
   // The query result list's columns, a width changed and saved, and read back in order.
   ListHost host;
   s.SetupListColumns(kQvQueryDialog, host.list);
-  ASSERT_EQ(host.list.ColumnCount(), 4) << "the list control takes a key once";
+  ASSERT_EQ(host.list.ColumnCount(), 5) << "the description named twice is shown at both places";
+  EXPECT_EQ(host.list.GetColumnKey(host.list.GetColumn(2L)), "RelativeScore");
   EXPECT_NE(host.list.Control().GetLong(18), 0) << "TRUE once the query result list has its columns";
   EXPECT_EQ(host.list.Control().GetLong(6), 0x808000);
   EXPECT_EQ(host.list.Control().GetLong(10), 1);
-  host.list.GetColumn(2L).Put(4, CQvArg(123L));  // "Rank"
+  host.list.GetColumn(3L).Put(4, CQvArg(123L));  // "Rank"
   s.SaveResultColumns(host.list);
   layout.clear();
   for (const QvResultColumn& c : s.ResultColumnLayout()) layout.push_back({c.number, c.width});
-  EXPECT_EQ(layout, (std::vector<std::pair<int, int>>{{1, 55}, {3, 123}, {4, 90}, {5, 90}, {5, 90}}));
+  EXPECT_EQ(layout, (std::vector<std::pair<int, int>>{{1, 55}, {1, 55}, {3, 123}, {4, 90}, {5, 90}}));
 
   s.summaryCount = 7;
   s.SaveTopicSettings(2);

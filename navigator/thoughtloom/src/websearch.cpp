@@ -336,7 +336,6 @@ BOOL CWebSearchDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
       case id::kAnd: conditionAnd = 1; return TRUE;
       case id::kOr: conditionAnd = 0; return TRUE;
-      case id::kHelp: WinHelp(3055, HELP_CONTEXT); return TRUE;
       default: break;
     }
   } catch (const std::exception&) {
@@ -367,6 +366,12 @@ BOOL CWebSearchDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
 }
 
 LRESULT CWebSearchDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The help button asks for the manager's own topic, whoever hosts the dialog (the kit's help
+  // button would take the host's help file).
+  if (msg == WM_COMMAND && LOWORD(wParam) == id::kHelp && HIWORD(wParam) == BN_CLICKED) {
+    ::WinHelpA(::GetAncestor(m_hWnd, GA_ROOT), "boxkeeper.HLP>proc1", HELP_CONTEXT, 3055);
+    return 0;
+  }
   switch (msg) {
     case WM_TIMER:
       if (wParam == kTimer) OnTimer();

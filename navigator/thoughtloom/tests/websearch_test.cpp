@@ -3,10 +3,13 @@
 // records what it was given and writes a canned result file, a stand-in opener and access
 // manager; the dialog driven from a thread timer as a person would drive it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <sstream>
@@ -18,6 +21,7 @@
 #include "gdi/gdi.h"
 #include "pel/testing.h"
 #include "user/dialogs.h"
+#include "user/resources.h"
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/eventlog.h"
@@ -454,6 +458,20 @@ TEST_F(WebSearchDialog, AFileOfCommentsShowsTheNoHitMessage) {
   EXPECT_TRUE(shown);
 }
 
+TEST_F(WebSearchDialog, HelpAsksForTheManagersTopicWhateverProgramHostsTheDialog) {
+  pel::user::ClearWinHelpCalls();
+  WebSearch ws;
+  Script s;
+  s.Then(Opened()).Then(Click(9)).Then(Click(2));
+  EXPECT_EQ(ws.DoModal(u"x"), 2);
+  EXPECT_TRUE(s.Done());
+  std::vector<pel::user::WinHelpCall> calls = pel::user::WinHelpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].file, "boxkeeper.HLP>proc1");
+  EXPECT_EQ(calls[0].command, UINT(HELP_CONTEXT));
+  EXPECT_EQ(calls[0].data, 3055u);
+}
+
 TEST_F(WebSearchDialog, OnlyHttpPagesReachTheOpenerAsOneArgument) {
   Canned("\"goo\", \"file:///etc/passwd\", \"1\", \"a\", \"s\"\n"
          "\"goo\", \"-x http://a/\", \"1\", \"b\", \"s\"\n"
@@ -528,6 +546,159 @@ TEST_F(WebSearchDialog, WithoutTheDialUpEntriesTheSearchRunsUndialedAndSaysSoInT
   EXPECT_NE(log.find("without the dial-up check"), std::string::npos) << log;
   EXPECT_EQ(log.find("pw-not-logged"), std::string::npos);
   FreeLibrary(empty);
+}
+
+}  // namespace
+
+namespace {
+
+// The web search as a person runs it on the display: the real metaseek, started by the dialog
+// from the setup's library folder, asks two sites served by a python3 HTTP server on 127.0.0.1
+// for their result pages (Shift_JIS), and the merged hits come back into the dialog's list.
+class RealMetaseek : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pel::user::DisplayConnected() || system("command -v xdotool >/dev/null") != 0)
+      GTEST_SKIP() << "no X display or no xdotool: the display tests run under xvfb-run";
+    ASSERT_EQ(0, pel::testing::RunProgram({std::string(PEL_SOURCE_DIR) + "/scripts/register", BinPath("")}));
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    // The site's result pages and the server.
+    ASSERT_EQ(0, pel::testing::RunProgram({"/bin/mkdir", "-p", dir_ / "www", dir_ / "lib", dir_ / "user"}));
+    auto page = [](const char* site, const std::vector<std::string>& titles) {
+      std::string p = "<html><body>\n";
+      for (size_t i = 0; i < titles.size(); ++i)
+        p += "<a href=\"http://" + std::string(site) + ".test/" + std::to_string(i + 1) + "\">" + titles[i] +
+             "</a>\nscore=" + std::to_string(90 - int(i)) + "\n<summary>\n" + titles[i] + "の要約\n</summary>\n";
+      return p + "</body></html>\n";
+    };
+    pel::testing::WriteFile(dir_ / "www/goo.html", page("goo", {"天気の話", "明日の天気"}));
+    pel::testing::WriteFile(dir_ / "www/infoseek.html", page("infoseek", {"山の天気"}));
+    pel::testing::WriteFile(dir_ / "serve.py",
+                            "import functools, http.server, sys\n"
+                            "H = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])\n"
+                            "s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)\n"
+                            "print(s.server_address[1], flush=True)\n"
+                            "s.serve_forever()\n");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    server_ = fork();
+    if (server_ == 0) {
+      dup2(out[1], 1);
+      int log = open((dir_ / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(log, 2);
+      close(out[0]);
+      execl("/usr/bin/python3", "python3", (dir_ / "serve.py").c_str(), (dir_ / "www").c_str(), nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    std::string port;
+    char c;
+    while (port.size() < 8 && read(out[0], &c, 1) == 1 && c != '\n') port += c;
+    close(out[0]);
+    ASSERT_FALSE(port.empty()) << "the HTTP server did not start";
+    // The engines of the dialog's two first sites, over those pages.
+    std::string ini;
+    for (const char* site : {"goo", "infoseek"})
+      ini += std::string("[") + site + "]\nCAPTION=" + site + "\nACTION=http://127.0.0.1:" + port + "/" + site +
+             ".html\nKEYWORD=q\nCONDITION=\\HS\nAND=+\nOR=|\nCOUNT=n\nNUMBER=10,20\n"
+             "RULE=<a href=\"([^\"]*)\">(.*)</a>\nURL=1\nTITLE=2\nRULE=score=([0-9]+)\nSCORE=1\n"
+             "BEGIN=<summary>\nRULE=^(.+)$\nSUMMARY=1+\nEND=</summary>\n";
+    pel::testing::WriteFile(dir_ / "lib/metaseek.ini", ini);
+    ASSERT_EQ(0, symlink(BinPath("metaseek").c_str(), (dir_ / "lib/metaseek").c_str()));
+    Reg("Common\\SETUP\\Folder", "pllib32", "sz", dir_ / "lib");
+    Reg("Common\\SETUP\\Folder", "pllib32User", "sz", dir_ / "user");
+  }
+  void TearDown() override {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+    CoUninitialize();
+  }
+  pel::testing::FreshStateRoot root_;  // display cases run in one program
+  pel::testing::ScratchDir dir_{"ws-real"};
+  pid_t server_ = 0;
+};
+
+// The result list's rows (site, title, URL, summary), read through the list control's automation.
+std::vector<std::string> ResultRows() {
+  std::vector<std::string> out;
+  pel::com::ControlSite* site = framekit::ContainerSiteOf(ListWindow());
+  if (!site) return out;
+  auto get = [](IDispatch* d, DISPID id, VARIANT* arg, pel::com::Variant* v) {
+    return d && SUCCEEDED(pel::com::InvokeByDispid(d, id, DISPATCH_PROPERTYGET | (arg ? DISPATCH_METHOD : 0), arg,
+                                                   arg ? 1 : 0, v));
+  };
+  pel::com::Variant rows, count;
+  if (!get(site->Dispatch(), 1, nullptr, &rows) || rows.vt != VT_DISPATCH || !get(rows.pdispVal, 2, nullptr, &count) ||
+      FAILED(VariantChangeType(&count, &count, 0, VT_I4)))
+    return out;
+  for (LONG r = 1; r <= count.lVal; ++r) {
+    VARIANT n;
+    n.vt = VT_I4;
+    n.lVal = r;
+    pel::com::Variant row, cells;
+    if (!get(rows.pdispVal, DISPID_VALUE, &n, &row) || row.vt != VT_DISPATCH || !get(row.pdispVal, 2, nullptr, &cells))
+      break;
+    std::string line;
+    for (const char16_t* key : {u"Sight", u"Title2", u"URL", u"Summary"}) {
+      pel::com::Variant k, cell, text;
+      k.vt = VT_BSTR;
+      k.bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(key));
+      if (get(cells.pdispVal, DISPID_VALUE, &k, &cell) && cell.vt == VT_DISPATCH) get(cell.pdispVal, 2, nullptr, &text);
+      VariantChangeType(&text, &text, 0, VT_BSTR);
+      line += (line.empty() ? "" : "|") + (text.vt == VT_BSTR ? pel::com::Cp932FromBstr(text.bstrVal) : std::string());
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(RealMetaseek, OnTheDisplayTheDialogsSearchRunsMetaseekAgainstTheSitesAndListsTheirHits) {
+  WebSearch ws;
+  ASSERT_TRUE(ws.object);
+  std::vector<std::string> rows;
+  long result = 0;
+  {
+    Script s(60);
+    s.Then(Opened())
+        .Then(Ticks(5))
+        .Then(Do([] {
+          // A person's click into the dialog, then Alt+S: 検索(&S).
+          const std::string xw = std::to_string(pel::user::DisplayWindowOf(g_dialog));
+          system(("xdotool mousemove --window " + xw + " 3 3 click 1 key alt+s").c_str());
+        }))
+        .Then(TextIs(1053, "中止(&S)"))
+        .Then(TextIs(1053, "検索(&S)"))
+        .Then([&] {
+          rows = ResultRows();
+          return !rows.empty();
+        })
+        .Then(Do([] { Png("websearch_metaseek.png"); }))
+        .Then(Do([] {
+          const std::string xw = std::to_string(pel::user::DisplayWindowOf(g_dialog));
+          system(("xdotool mousemove --window " + xw + " 3 3 click 1 key alt+r").c_str());
+        }));
+    result = ws.DoModal(u"天気");
+    EXPECT_TRUE(s.Done());
+  }
+  EXPECT_EQ(result, 1) << "反映して閉じる";
+  std::vector<std::string> want = {"goo|天気の話|http://goo.test/1|天気の話の要約",
+                                   "goo|明日の天気|http://goo.test/2|明日の天気の要約",
+                                   "infoseek|山の天気|http://infoseek.test/1|山の天気の要約"};
+  std::sort(rows.begin(), rows.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(rows, want);
+  // The chosen pages come back to the caller as linkshelf reads them.
+  std::vector<std::string> page, urls;
+  for (bool more = ws.Get(false, true, &page);; more = ws.Get(false, false, &page)) {
+    urls.push_back(page.at(0));
+    if (!more) break;
+  }
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://goo.test/1", "http://goo.test/2", "http://infoseek.test/1"}));
+  EXPECT_NE(pel::testing::ReadFile(dir_ / "server.log").find("GET /goo.html?"), std::string::npos)
+      << "metaseek asked the site";
 }
 
 }  // namespace

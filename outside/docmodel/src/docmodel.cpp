@@ -90,6 +90,15 @@ int32_t DocModelLoad(int32_t doc, VesselHandle file) {
   return 1;
 }
 
+int32_t DocModelSetText(int32_t doc, const char* text, uint32_t size) {
+  if (!text && size) return 0;
+  std::lock_guard<std::mutex> lock(g_lock);
+  auto it = g_docs.find(doc);
+  if (it == g_docs.end()) return 0;
+  it->second = std::make_shared<std::string>(text ? text : "", size);
+  return 1;
+}
+
 int32_t DocModelText(int32_t doc, const char** text, uint32_t* size) {
   std::lock_guard<std::mutex> lock(g_lock);
   auto it = g_docs.find(doc);

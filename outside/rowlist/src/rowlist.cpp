@@ -13,6 +13,7 @@
 #include "com/font.h"
 #include "rowlist/rowlist.h"
 #include "user/clipboard.h"
+#include "user/controls.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
 
@@ -67,6 +68,9 @@ struct ListModel {
   std::weak_ptr<RowData> anchor;  // where a Shift range starts
   int16_t c3 = 0, c4 = 0, c7 = 0;
   HWND window = nullptr;
+  // What the window shows: the first row in view (from 0) and how far the columns are scrolled
+  // to the left, in pixels.
+  int32_t top = 0, left = 0;
   // Row n alone is selected and becomes the anchor.
   void SelectOnly(int32_t n) {
     for (auto& r : rows) r->selected = false;
@@ -192,7 +196,9 @@ class Columns : public pel::com::DispatchObject<Columns> {
     return new Column(model_, c);
   }
   IDispatch* Add(std::u16string key, VARIANT* header, VARIANT* width, VARIANT* alignment, VARIANT* option) {
-    if (key.empty() || model_->Column(key)) Fail(u"a column needs a key of its own");
+    // A key given twice makes a second column over the same cells (a saved layout may show
+    // one description at two positions); the key finds the first.
+    if (key.empty()) Fail(u"a column needs a key");
     auto c = std::make_shared<ColumnData>();
     c->key = key;
     c->header = header ? VariantText(header) : key;
@@ -455,8 +461,62 @@ class RowList final : public pel::com::ControlObject<RowList> {
     return true;
   }
 
+  // The view follows the current row when that changes, and the bars the rows and columns
+  // that do not fit; both are kept within what there is to show.
+  void Scroll(const RECT& r) {
+    const int32_t rows = int32_t(model_->rows.size()), visible = VisibleRows(r);
+    int32_t width = 0;
+    for (auto& c : model_->columns)
+      if (c->visible) width += c->width;
+    if (model_->current != followed_) {
+      followed_ = model_->current;
+      if (followed_ >= 1 && followed_ - 1 < model_->top) model_->top = followed_ - 1;
+      if (followed_ >= 1 && followed_ - 1 >= model_->top + visible) model_->top = followed_ - visible;
+    }
+    model_->top = std::clamp(model_->top, 0, std::max(0, rows - visible));
+    model_->left = std::clamp(model_->left, 0, std::max(0, width - int32_t(r.right - r.left)));
+    HWND w = Window();
+    if (!w) return;
+    auto bar = [&](int which, bool wanted, bool& shown, int32_t max, int32_t page, int32_t pos) {
+      SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, max), UINT(std::max(1, page)), pos, 0};
+      SetScrollInfo(w, which, &si, FALSE);
+      if (wanted != shown) ShowScrollBar(w, which, wanted);
+      shown = wanted;
+    };
+    bar(SB_VERT, rows > visible, vbar_, rows - 1, visible, model_->top);
+    bar(SB_HORZ, width > r.right - r.left, hbar_, width - 1, r.right - r.left, model_->left);
+  }
+  static int32_t VisibleRows(const RECT& r) {
+    return std::max<int32_t>(1, (r.bottom - r.top - kHeaderHeight) / kRowHeight);
+  }
+  void ScrollBy(int which, WPARAM wp) {
+    RECT r{};
+    if (!Window() || !GetClientRect(Window(), &r)) return;
+    const bool vert = which == SB_VERT;
+    const int32_t line = vert ? 1 : 20, page = vert ? VisibleRows(r) : std::max<int32_t>(20, r.right - r.left - 20);
+    int32_t& at = vert ? model_->top : model_->left;
+    switch (LOWORD(wp)) {
+      case SB_LINEUP: at -= line; break;
+      case SB_LINEDOWN: at += line; break;
+      case SB_PAGEUP: at -= page; break;
+      case SB_PAGEDOWN: at += page; break;
+      case SB_TOP: at = 0; break;
+      case SB_BOTTOM: at = 1 << 30; break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION: {
+        SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        at = GetScrollInfo(Window(), which, &si) ? si.nTrackPos : int32_t(HIWORD(wp));
+        break;
+      }
+      default: return;
+    }
+    at = std::max(at, 0);
+    model_->Redraw();
+  }
+
   void Draw(HDC dc, const RECT& r) {
     model_->window = Window();
+    Scroll(r);
     COLORREF back = Colour(back_, RGB(255, 255, 255)), fore = Colour(fore_, RGB(0, 0, 0));
     HBRUSH ground = CreateSolidBrush(back);
     FillRect(dc, &r, ground);
@@ -472,7 +532,7 @@ class RowList final : public pel::com::ControlObject<RowList> {
     if (Ambient(DISPID_AMBIENT_FONT, &font) && font.vt == VT_DISPATCH && pel::com::FontLogFont(font.pdispVal, &lf))
       hfont = CreateFontIndirectA(&lf);
     HGDIOBJ oldFont = hfont ? SelectObject(dc, hfont) : nullptr;
-    int x = r.left;
+    int x = r.left - model_->left;
     for (auto& c : model_->columns) {
       if (!c->visible) continue;
       RECT cell{x + 3, r.top + 2, x + c->width - 2, r.top + kHeaderHeight};
@@ -481,7 +541,7 @@ class RowList final : public pel::com::ControlObject<RowList> {
       x += c->width;
     }
     int y = r.top + kHeaderHeight;
-    for (size_t i = 0; i < model_->rows.size() && y < r.bottom; ++i, y += kRowHeight) {
+    for (size_t i = size_t(model_->top); i < model_->rows.size() && y < r.bottom; ++i, y += kRowHeight) {
       const bool current = int32_t(i + 1) == model_->current;
       // With several rows selectable the selection is shown, and the current row framed.
       const bool marked = MultiSelect() ? model_->rows[i]->selected : current;
@@ -496,7 +556,7 @@ class RowList final : public pel::com::ControlObject<RowList> {
         DeleteObject(hi);
       }
       SetTextColor(dc, marked ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fore);
-      x = r.left;
+      x = r.left - model_->left;
       for (auto& c : model_->columns) {
         if (!c->visible) continue;
         auto& row = *model_->rows[i];
@@ -536,6 +596,19 @@ class RowList final : public pel::com::ControlObject<RowList> {
       case WM_RBUTTONUP:
         if (enabled_) MouseUp(msg == WM_LBUTTONUP ? 1 : 2, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
         return 0;
+      case WM_VSCROLL:
+      case WM_HSCROLL:
+        if (enabled_) ScrollBy(msg == WM_VSCROLL ? SB_VERT : SB_HORZ, wp);
+        return 0;
+      case WM_MOUSEWHEEL:
+        if (enabled_) {
+          model_->top = std::max(0, model_->top - 3 * int16_t(HIWORD(wp)) / 120);  // 120 a notch
+          model_->Redraw();
+        }
+        return 0;
+      case WM_SIZE:
+        model_->Redraw();
+        return ControlWindowSink::OnMessage(hwnd, msg, wp, lp);
       default:
         return ControlWindowSink::OnMessage(hwnd, msg, wp, lp);
     }
@@ -739,8 +812,9 @@ class RowList final : public pel::com::ControlObject<RowList> {
   }
   void Click(int x, int y, DISPID event, int32_t kind) {
     if (y < kHeaderHeight) return;
-    int32_t n = (y - kHeaderHeight) / kRowHeight + 1;
+    int32_t n = model_->top + (y - kHeaderHeight) / kRowHeight + 1;
     if (n > int32_t(model_->rows.size())) return;
+    x += model_->left;
     int32_t column = 0, left = 0;
     for (size_t i = 0; i < model_->columns.size(); ++i) {
       if (!model_->columns[i]->visible) continue;
@@ -785,6 +859,8 @@ class RowList final : public pel::com::ControlObject<RowList> {
   int32_t p6_ = 0;
   int16_t p10_ = 0;
   std::u16string copied_;
+  int32_t followed_ = -1;  // the current row the view last followed
+  bool vbar_ = false, hbar_ = false;
 };
 
 // ---- rows from the row source

@@ -14,6 +14,7 @@
 #include "com/control.h"
 #include "com/font.h"
 #include "pel/testing.h"
+#include "user/controls.h"
 #include "rowlist/rowlist.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
@@ -181,13 +182,6 @@ TEST_F(ListControl, RowsKeysAndClicksReachTheDialogInOrder) {
   ComPtr<IDispatch> title = Obj(columns.Get(), DISPID_VALUE, DISPATCH_METHOD, {titleKey});
   EXPECT_EQ(Str(title.Get(), 2), u"見出し");
   EXPECT_EQ(Int(title.Get(), 4), 350);
-  // A column key given twice is refused.
-  Text again(u"Title");
-  VARIANT none;
-  none.vt = VT_ERROR;
-  none.scode = DISP_E_PARAMNOTFOUND;
-  std::vector<VARIANT> dup{again, none, none, none, none};
-  EXPECT_EQ(DISP_E_EXCEPTION, pel::com::InvokeByDispid(columns.Get(), 8, DISPATCH_METHOD, dup.data(), 5, nullptr));
 
   ComPtr<IDispatch> rows = Obj(list_, 1, DISPATCH_PROPERTYGET);
   for (const char16_t* t : {u"二番目", u"一番目"}) {
@@ -412,6 +406,75 @@ TEST_F(ListControl, RowsFromTheSearchServerComeInVixquerysOrder) {
   ASSERT_TRUE(pel::gdi::SaveWindowPng(host_, png));
   if (const char* keep = getenv("ROWLIST_TEST_KEEP_RESULTS_PNG")) std::rename(png.c_str(), keep);
   pel::com::InvokeByDispid(rs.Get(), 33, DISPATCH_METHOD, nullptr, 0, nullptr);  // Terminate
+}
+
+// A list of more rows and wider columns than its window: the bars say so, the view follows the
+// current row, clicks land on the row and column shown there, and a key given twice makes a
+// second column over the same cells.
+TEST_F(ListControl, RowsAndColumnsThatDoNotFitScrollIntoViewAndAKeyMayShowTwice) {
+  ComPtr<IDispatch> columns = Obj(list_, 2, DISPATCH_PROPERTYGET);
+  Text again(u"Title"), header(u"見出し");
+  VARIANT w350 = Long(350), a = Long(0), o = Long(0);
+  Obj(columns.Get(), 8, DISPATCH_METHOD, {again, header, w350, a, o});
+  EXPECT_EQ(Int(columns.Get(), 2), 6);
+  ComPtr<IDispatch> rows = Obj(list_, 1, DISPATCH_PROPERTYGET);
+  for (int n = 1; n <= 30; ++n) {
+    ComPtr<IDispatch> row = Obj(rows.Get(), 3, DISPATCH_METHOD, {Long(n)});
+    ComPtr<IDispatch> cells = Obj(row.Get(), 2, DISPATCH_PROPERTYGET);
+    std::u16string title = u"行";
+    title += char16_t(u'0' + n % 10);
+    Text k(u"Title"), v(title.c_str());
+    Put(Obj(cells.Get(), DISPID_VALUE, DISPATCH_METHOD, {k}).Get(), 2, v);
+  }
+  HWND w = site_.ControlWindow();
+  ASSERT_TRUE(w);
+  auto paint = [&] {
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+  };
+  paint();
+  paint();  // the bars took room: laid out again within it
+  SCROLLINFO across{sizeof across, SIF_ALL, 0, 0, 0, 0, 0}, down{sizeof down, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(w, SB_HORZ, &across));
+  ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &down));
+  EXPECT_EQ(across.nMax, 55 + 350 + 50 + 90 + 90 + 350 - 1);
+  EXPECT_EQ(down.nMax, 29);
+  RECT client{};
+  GetClientRect(w, &client);
+  const int visible = (client.bottom - 20) / 18;
+  EXPECT_EQ(int(down.nPage), visible);
+  EXPECT_EQ(int(across.nPage), client.right);
+
+  SendMessageA(w, WM_KEYDOWN, VK_END, 0);
+  paint();
+  ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &down));
+  EXPECT_EQ(down.nPos, 30 - visible) << "the last row came into view";
+  events_.clear();
+  SendMessageA(w, WM_LBUTTONDOWN, 0, MAKELPARAM(100, 20 + 5));  // the first row in view
+  auto click = [&] {
+    for (const std::string& e : events_)
+      if (e.rfind("8 row", 0) == 0) return e;
+    return std::string("(no click)");
+  };
+  EXPECT_EQ(click().substr(0, click().find(" column")), "8 row " + std::to_string(30 - visible + 1));
+
+  SendMessageA(w, WM_HSCROLL, SB_PAGERIGHT, 0);
+  paint();
+  ASSERT_TRUE(GetScrollInfo(w, SB_HORZ, &across));
+  EXPECT_GT(across.nPos, 0);
+  events_.clear();
+  SendMessageA(w, WM_LBUTTONDOWN, 0, MAKELPARAM(2, 20 + 5));
+  EXPECT_EQ(click().find(" column 1 "), std::string::npos) << click() << ": the columns moved left";
+  SendMessageA(w, WM_VSCROLL, SB_TOP, 0);
+  paint();
+  ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &down));
+  EXPECT_EQ(down.nPos, 0) << "the bar moves the view away from the current row";
+
+  // Both "Title" columns show the row's one cell.
+  SendMessageA(w, WM_LBUTTONDOWN, 0, MAKELPARAM(2, 20 + 2 * 18 + 5));  // the third row
+  EXPECT_EQ(Int(list_, 9), 3);
+  ASSERT_EQ(S_OK, pel::com::InvokeByDispid(list_, 26, DISPATCH_METHOD, nullptr, 0, nullptr));
+  EXPECT_EQ(Str(list_, 100), u"\t行3\t\t\t\t行3");
 }
 
 }  // namespace

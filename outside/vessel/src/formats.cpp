@@ -88,9 +88,12 @@ int32_t VesselFormatString(const ConvFileKind* format, const char* property, voi
   if (!format || !property) return VESSEL_E_ARGUMENT;
   std::u16string wide;
   if (std::strcmp(property, "FileViewer") == 0) {
-    // The plain-text family is shown by the project's text viewer; other formats name none.
-    if ((format->kind & 0xF0) != CONV_KIND_TEXT || std::u16string_view(format->name) != u"Text")
-      return VESSEL_E_NOENGINE;
+    // The plain-text family is shown by the project's text viewer, and so are the word
+    // processor's version-3 documents, whose text its view library (wpviewkit) hands the viewer;
+    // other formats name none.
+    const bool text = (format->kind & 0xF0) == CONV_KIND_TEXT && std::u16string_view(format->name) == u"Text";
+    const bool scrivlet3 = std::u16string_view(format->name) == u"PL Scrivlet" && format->major == 3;
+    if (!text && !scrivlet3) return VESSEL_E_NOENGINE;
     wide = VESSEL_TEXT_VIEWER_CLSID;
   } else {
     if (std::strcmp(property, "RetrieveSubEngine") != 0) return VESSEL_E_ARGUMENT;

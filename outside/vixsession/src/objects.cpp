@@ -9,6 +9,7 @@
 
 #include "vixsession/server.h"
 #include "win32/codepage.h"
+#include "win32/path.h"
 #include "win32/windows.h"
 
 namespace orvane::vix {
@@ -29,19 +30,20 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Folders compare without case, with either separator and without trailing separators.
+// Folders compare in their one written form (either separator, no trailing one), and here
+// without case as well.
 std::string FolderKey(const std::string& folder) {
+  const std::string form = pel::win32::FolderForm(folder);
   std::string k;
-  for (size_t i = 0; i < folder.size(); ++i) {
-    unsigned char c = folder[i];
-    if (pel::cp932::IsLeadByte(c) && i + 1 < folder.size()) {
-      k += folder[i];
-      k += folder[++i];
+  for (size_t i = 0; i < form.size(); ++i) {
+    unsigned char c = form[i];
+    if (pel::cp932::IsLeadByte(c) && i + 1 < form.size()) {
+      k += form[i];
+      k += form[++i];
       continue;
     }
     k += c == '/' ? '\\' : (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c));
   }
-  while (k.size() > 1 && k.back() == '\\') k.pop_back();
   return k;
 }
 

@@ -596,6 +596,38 @@ std::optional<std::string> FullPathName(std::string_view path) {
   return detail::FormatSystemPath(*parsed);
 }
 
+std::string FolderForm(std::string_view path) {
+  const bool linux = !path.empty() && path[0] == '/';
+  const char sep = linux ? '/' : '\\';
+  std::string out;
+  out.reserve(path.size());
+  bool afterSep = false;  // the last thing written is a separator (not a trail byte 0x5C)
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (cp932::IsLeadByte(c) && i + 1 < path.size()) {
+      out += path[i];
+      out += path[++i];
+      afterSep = false;
+      continue;
+    }
+    if (c != '/' && c != '\\') {
+      out += path[i];
+      afterSep = false;
+      continue;
+    }
+    // A network path keeps its two leading separators.
+    const bool share = i == 1 && path[0] == '\\' && c == '\\';
+    if (afterSep && !share) continue;
+    out += sep;
+    afterSep = true;
+  }
+  const bool root = out.size() == 1 || (out.size() == 3 && out[1] == ':') || out == "\\\\";
+  if (afterSep && out.size() > 1 && !root) out.pop_back();
+  return out;
+}
+
+bool SameFolder(std::string_view a, std::string_view b) { return FolderForm(a) == FolderForm(b); }
+
 std::string ShownPath(std::string_view path) {
   if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
     auto held = LoadDrives();

@@ -344,3 +344,33 @@ TEST_F(PathTest, ResolvedPathsAreRealpathsThroughEveryKindOfLink) {
   for (const std::string& path : {Disk("dangling"), Disk("missing/f.txt"), Disk(U8(u8"実/深い/層/f.txt/under"))})
     EXPECT_FALSE(pel::win32::ResolvedLinuxPath(path)) << path;
 }
+
+// A folder stored as text has one form whatever separators its writer used.
+TEST(FolderForm, OneSeparatorKindPerPathAndNoTrailingOne) {
+  struct Case {
+    const char* in;
+    const char* form;
+  };
+  const Case cases[] = {
+      {"/home/u/boxes/JDATA/b", "/home/u/boxes/JDATA/b"},
+      {"/home/u/boxes\\JDATA\\b", "/home/u/boxes/JDATA/b"},
+      {"/home//u/boxes/JDATA/b/", "/home/u/boxes/JDATA/b"},
+      {"D:/Data/JDATA\\Box", "D:\\Data\\JDATA\\Box"},
+      {"D:\\Data\\\\Box\\", "D:\\Data\\Box"},
+      {"\\\\server\\share/box", "\\\\server\\share\\box"},
+      {"\\/home/u", "\\home\\u"},  // a rooted path of the current drive stays one
+      {"/", "/"},
+      {"C:\\", "C:\\"},
+      {"C:/", "C:\\"},
+      {"Box", "Box"},
+      {"", ""},
+      // The trail byte 0x5C of a double-byte character is no separator.
+      {"/home/\x95\x5C/b", "/home/\x95\x5C/b"},
+      {"C:\\\x95\x5C\\b", "C:\\\x95\x5C\\b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pel::win32::FolderForm(c.in), c.form) << c.in;
+  EXPECT_TRUE(pel::win32::SameFolder("/home/u/boxes/JDATA/b", "/home/u/boxes\\JDATA\\b"));
+  EXPECT_TRUE(pel::win32::SameFolder("D:\\Data\\JDATA\\Box", "D:/Data/JDATA/Box/"));
+  EXPECT_FALSE(pel::win32::SameFolder("/home/u/boxes/JDATA/b", "/home/u/boxes/JDATA/B")) << "letter case counts";
+  EXPECT_FALSE(pel::win32::SameFolder("/home/u", "\\home\\u")) << "a Linux path is not a path of the current drive";
+}

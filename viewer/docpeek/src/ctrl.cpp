@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "callbyname.h"
+#include "com/font.h"
 #include "docpeek/docpeekids.h"
 #include "docpresent/docpresent.h"
 #include "framekit/gdiobj.h"
@@ -613,6 +614,8 @@ void CDOCPEEKCtrl::LoadDefaultTips() {
 void CDOCPEEKCtrl::ExchangePalette(pel::com::PropertyExchange& px, bool stored, bool tipsStored) {
   if (!stored) {
     for (Button& b : buttons_) {
+      if (b.picture) b.picture->Release();
+      b.picture = nullptr;
       b.state = 0;
       b.tips.clear();
       b.type = 0;
@@ -623,9 +626,14 @@ void CDOCPEEKCtrl::ExchangePalette(pel::com::PropertyExchange& px, bool stored, 
     return;
   }
   for (Button& b : buttons_) {
-    // Pictures are not kept in the set: the slot stays for the layout.
-    int32_t picture = 0;
-    px.Int(picture, 0);
+    // The picture as its persisted form; a set without one (an empty picture) holds a count of 0.
+    std::vector<uint8_t> picture;
+    if (!px.Loading()) picture = pel::com::SavePicture(b.picture);
+    px.Blob(picture);
+    if (px.Loading()) {
+      if (b.picture) b.picture->Release();
+      b.picture = pel::com::LoadPicture(picture);
+    }
     px.Int(b.state, 0);
     px.Text(b.tips, u"");
     px.Int(b.type, 0);

@@ -250,7 +250,10 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   int ChooseViewer(IUnknown** created);
   int ChooseTextViewer(bool allowQuickView, IUnknown** created);
   void RecordClass(const CLSID& c);
+  int CreateViewerOf(const CLSID& c, REFIID iid, int kind, IUnknown** created);
   int CreateOwnViewer(const CLSID& c, IUnknown** created);
+  int CreateQuickViewer(const CLSID& c, IUnknown** created);
+  bool ShowThroughQuickView();
   int CheckInProcServer(const CLSID& c, std::u16string* path);
   bool ShowThroughOwnViewer(bool* passwordFailed);
   void ReleaseDocumentObject();

@@ -1,9 +1,11 @@
 // The document display: opening a file through vessel, choosing and creating its viewer,
 // showing it, the document-set hand-over, the display modes with the text re-show, and the
 // highlight settings.
+#include <algorithm>
 #include <cstring>
 
 #include "callbyname.h"
+#include "com/persist.h"
 #include "ctrl.h"
 #include "docmodel/docmodel.h"
 #include "docpeek/docpeekids.h"
@@ -107,16 +109,56 @@ void CDOCPEEKCtrl::RecordClass(const CLSID& c) {
   if (!(viewerShown_ && !showMode_)) viewerClass_ = c;
 }
 
-int CDOCPEEKCtrl::CreateOwnViewer(const CLSID& c, IUnknown** created) {
+// A viewer of the class answering `iid` (an own viewer's IViewerObject, a shell viewer's
+// IFileViewer) as the viewer kind `kind`; with the same class as the current one, that one.
+int CDOCPEEKCtrl::CreateViewerOf(const CLSID& c, REFIID iid, int kind, IUnknown** created) {
   if (sameClass_) {
     chosenViewerPath_ = viewerPath_;
-    return kind_ == xplViewerPL ? xplViewerPL : xplViewerErrNoViewer;
+    return kind_ == kind ? kind : xplViewerErrNoViewer;
   }
   IUnknown* v = nullptr;
-  if (FAILED(CoCreateInstance(c, nullptr, CLSCTX_INPROC_SERVER, IID_IViewerObject, reinterpret_cast<void**>(&v))) || !v)
+  if (FAILED(CoCreateInstance(c, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&v))) || !v)
     return xplViewerErrNoViewer;
   *created = v;
-  return xplViewerPL;
+  return kind;
+}
+
+int CDOCPEEKCtrl::CreateOwnViewer(const CLSID& c, IUnknown** created) {
+  return CreateViewerOf(c, IID_IViewerObject, xplViewerPL, created);
+}
+
+int CDOCPEEKCtrl::CreateQuickViewer(const CLSID& c, IUnknown** created) {
+  return CreateViewerOf(c, IID_IFileViewerA, xplViewerQV, created);
+}
+
+// The shell viewer opens a window of its own over the control (or where QVLeft .. QVBottom say);
+// afterwards the control holds no viewer.
+bool CDOCPEEKCtrl::ShowThroughQuickView() {
+  IFileViewer* fileViewer = nullptr;
+  IPersistFile* file = nullptr;
+  bool ok = viewer_ && SUCCEEDED(viewer_->QueryInterface(IID_IFileViewerA, reinterpret_cast<void**>(&fileViewer))) &&
+            SUCCEEDED(viewer_->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)));
+  ok = ok && SUCCEEDED(file->Load(reinterpret_cast<LPCOLESTR>(filePath_.c_str()), 0x10));
+  ok = ok && SUCCEEDED(fileViewer->ShowInitialize(site_->FileViewerSite()));
+  if (ok) {
+    FVSHOWINFO info{};
+    info.cbSize = sizeof info;
+    info.hwndOwner = view_;
+    info.iShow = 1;
+    info.dwFlags = 3;
+    info.rect = RECT{qv_[0], qv_[1], qv_[2], qv_[3]};
+    if (!qv_[0] && !qv_[1] && !qv_[2] && !qv_[3] && Window()) ::GetWindowRect(Window(), &info.rect);
+    const size_t n = std::min(filePath_.size(), std::size(info.strNewFile) - 1);
+    std::copy(filePath_.begin(), filePath_.begin() + std::ptrdiff_t(n), info.strNewFile);
+    ok = SUCCEEDED(fileViewer->Show(&info));
+  }
+  if (file) file->Release();
+  if (fileViewer) fileViewer->Release();
+  // The window lives on its own; the control keeps only what it was asked to show.
+  std::u16string viewerPath = viewerPath_, filePath = filePath_, fileType = fileType_;
+  ReleaseViewer();
+  viewerPath_ = viewerPath, filePath_ = filePath, fileType_ = fileType;
+  return ok;
 }
 
 int CDOCPEEKCtrl::CheckInProcServer(const CLSID& c, std::u16string* path) {
@@ -145,8 +187,7 @@ int CDOCPEEKCtrl::CheckInProcServer(const CLSID& c, std::u16string* path) {
   return 0;
 }
 
-int CDOCPEEKCtrl::ChooseTextViewer(bool, IUnknown** created) {
-  // Quick View viewers are not available here: only the own text viewer is created.
+int CDOCPEEKCtrl::ChooseTextViewer(bool allowQuickView, IUnknown** created) {
   ConvFileKind text{};
   text.kind = 32;
   std::memcpy(text.name, u"Text", 5 * sizeof(char16_t));
@@ -154,6 +195,7 @@ int CDOCPEEKCtrl::ChooseTextViewer(bool, IUnknown** created) {
   if (!c) return xplViewerErrNoViewer;
   RecordClass(*c);
   int kind = CreateOwnViewer(*c, created);
+  if (kind < 0 && allowQuickView) kind = CreateQuickViewer(*c, created);
   if (kind < 0) return kind;
   if (int r = CheckInProcServer(*c, &chosenViewerPath_); r < 0) {
     if (*created) (*created)->Release();
@@ -250,7 +292,12 @@ int CDOCPEEKCtrl::ChooseViewer(IUnknown** created) {
       if (kind >= 0 && CheckInProcServer(*c, &chosenViewerPath_) >= 0) return kind;
       if (*created) (*created)->Release();
       *created = nullptr;
-      // A shell viewer (IFileViewer) has no in-process server here.
+      if (useQuickView_) {
+        kind = CreateQuickViewer(*c, created);
+        if (kind >= 0 && CheckInProcServer(*c, &chosenViewerPath_) >= 0) return kind;
+        if (*created) (*created)->Release();
+        *created = nullptr;
+      }
       if (textClass) return ChooseTextViewer(false, created);
       if (showMode_) viewerClass_ = CLSID{};
       return xplViewerErrNoViewer;
@@ -368,7 +415,21 @@ int32_t CDOCPEEKCtrl::ShowSaved(bool reshow) {
         fileShown_ = true;
       } else {
         if (!reshow) textReshow_ = false;
-        if (kind == xplViewerPL) {
+        if (kind == xplViewerQV && useQuickView_) {
+          // The shell viewer opens the file itself: the storage library lets go of it first.
+          CloseStorage();
+          status_.clear();
+          viewerPath_ = chosenViewerPath_;
+          filePath_ = savedPath_;
+          fileType_ = type;
+          if (!ShowThroughQuickView()) {
+            result = xplViewerError;
+            ReleaseViewer();
+            SetStatus(kViewerFailed);
+          }
+          viewerShown_ = true;
+          fileShown_ = true;
+        } else if (kind == xplViewerPL) {
           status_.clear();
           viewerPath_ = chosenViewerPath_;
           filePath_ = savedPath_;

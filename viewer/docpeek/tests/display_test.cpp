@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "ctrl.h"
+#include "docfixture/docfixture.h"
 #include "module.h"
 #include "pel/testing.h"
 #include "support.h"
@@ -145,7 +146,9 @@ TEST_F(Display, TheSelectionOfTheViewerReadsAsTextAndAsADataObject) {
   Variant data;
   Get(docpeek::kSelectedObject, VT_VARIANT, &data);
   ASSERT_EQ(data.vt, VT_UNKNOWN);
-  EXPECT_TRUE(data.punkVal);
+  ASSERT_TRUE(data.punkVal);
+  // What a host does with it: the selection's text asked for as CF_TEXT in global memory.
+  EXPECT_EQ(CfTextOf(data.punkVal), "晴れの日の天気。\n雨の日。\n") << "the same text as SelectedText";
   // Another document starts unselected.
   pel::testing::WriteFile(dir_ / "b.txt", "雪。\n");
   ASSERT_EQ(Show(dir_ / "b.txt"), 0);
@@ -325,6 +328,67 @@ TEST_F(DisplayFromDatabase, TheFoundDocumentShowsTheQueryTermsInTheHighlightColo
   ASSERT_EQ(S_OK, PutInt(docpeek::kDisplayMode, 0));
   EXPECT_EQ(Count(viewer[0], red), 0);
   EXPECT_GT(Count(viewer[0], RGB(0, 0, 0)), 20);
+}
+
+// A format without a viewer of its own (CSV) is shown with UseQuickView by the shell's viewer
+// registered for its extension, in a window of its own over the control; the control keeps no
+// viewer then, only what it was asked to show. Without UseQuickView it has no viewer.
+TEST_F(Display, WithQuickViewTheShellsViewerOpensItsOwnWindowAndTheControlKeepsNoViewer) {
+  ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("quickview.so")}));
+  pel::testing::WriteFile(dir_ / "q.csv", "天気,晴れ\n明日,雨\n");
+  EXPECT_EQ(Show(dir_ / "q.csv"), docpeek::xplViewerErrNoViewer);
+  VARIANT on;
+  on.vt = VT_BOOL;
+  on.boolVal = VARIANT_TRUE;
+  ASSERT_EQ(S_OK, Put(docpeek::kUseQuickView, on));
+  ASSERT_EQ(Show(dir_ / "q.csv"), 0);
+  const std::string caption = "クイックビュー - " + (dir_ / "q.csv");
+  HWND window = FindWindowA(nullptr, caption.c_str());
+  ASSERT_TRUE(window) << "the shell viewer's own window";
+  EXPECT_TRUE(IsWindowVisible(window));
+  char text[256] = "";
+  GetWindowTextA(GetWindow(window, GW_CHILD), text, sizeof text);
+  EXPECT_STREQ(text, "天気,晴れ\r\n明日,雨\r\n");
+  RECT placed{}, control{};
+  GetWindowRect(window, &placed);
+  GetWindowRect(GetParent(control_->ViewWindow()), &control);
+  EXPECT_EQ(placed.left, control.left) << "over the control when no Quick View rectangle is set";
+  EXPECT_EQ(placed.top, control.top);
+  GUID kind{};
+  EXPECT_FALSE(control_->GetKindOfViewer(&kind)) << "no viewer stays current";
+  EXPECT_EQ(ViewerWindows().size(), 0u);
+  EXPECT_EQ(Text(docpeek::kFilePath), pel::cp932::ToUtf16(dir_ / "q.csv").value_or(u""));
+  DestroyWindow(window);
+  // A second show through the same class makes a new viewer: none was kept.
+  ASSERT_EQ(Show(dir_ / "q.csv"), 0);
+  window = FindWindowA(nullptr, caption.c_str());
+  ASSERT_TRUE(window);
+  DestroyWindow(window);
+}
+
+// A word-processor document of version 3 goes through the word processor's view library, which
+// hands the viewer the document's text; other versions have no viewer.
+TEST_F(Display, AWordProcessorDocumentOfVersionThreeIsShownThroughItsViewLibrary) {
+  for (const char* server : {"filterdesk.so"})
+    ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath(server)}));
+  docfixture::Document v3;
+  v3.major = 3;
+  v3.minor = 0;
+  v3.sheets.push_back(docfixture::TextSheet(u"晴れの日の天気と過ごし方"));
+  ASSERT_TRUE(docfixture::WriteDocument(dir_ / "v3.wpd", v3));
+  ASSERT_EQ(Show(dir_ / "v3.wpd"), 0);
+  ASSERT_EQ(ViewerWindows().size(), 1u);
+  VARIANT on;
+  on.vt = VT_BOOL;
+  on.boolVal = VARIANT_TRUE;
+  ASSERT_EQ(S_OK, Put(docpeek::kSelectionEnabled, on));
+  ASSERT_EQ(S_OK, PutInt(docpeek::kContentSelected, 1));
+  EXPECT_NE(Text(docpeek::kSelectedText).find(u"晴れの日の天気と過ごし方"), std::u16string::npos)
+      << pel::cp932::ToUtf8Lossy(pel::cp932::FromUtf16(Text(docpeek::kSelectedText)).value_or("?"));
+  docfixture::Document v8;
+  v8.sheets.push_back(docfixture::TextSheet(u"雨"));
+  ASSERT_TRUE(docfixture::WriteDocument(dir_ / "v8.wpd", v8));
+  EXPECT_EQ(Show(dir_ / "v8.wpd"), docpeek::xplViewerErrNoViewer) << "no viewer is named for other versions";
 }
 
 }  // namespace

@@ -59,4 +59,8 @@ class Host : public ::testing::Test {
   pel::com::ControlSite site_;
 };
 
+// A data object's CF_TEXT (global memory, content aspect), as a host reads SelectedObject; "<none>"
+// when it offers none. (The data-object declarations are kept out of the control's units.)
+std::string CfTextOf(IUnknown* data);
+
 }  // namespace docpeektest

@@ -97,7 +97,11 @@ class CQuerySession {
   static std::string BoxDisplayName(const std::string& name);
   static std::string ToBackslashPath(std::string path);
   static std::string BoxFolderOf(const std::string& path);
+  // Every separator but the last one made "/", the last one "\" ("\" and "/" count alike).
   static std::string SlashPathExceptLast(const std::string& path);
+  // Whether two Names are one box: equal once both are in the folders' one written form, so a
+  // folder written with "/" and with "\" is the same box (every comparison of Names uses it).
+  static bool SameBox(const std::string& a, const std::string& b);
   std::string GetSelectedBox(int i) const;
   int GetCheckedCount() const { return checkedCount; }
   int SelectionLimit() const { return selectionLimit; }

@@ -14,6 +14,9 @@ DOCMODEL_API int32_t DocModelCreate();
 // Loads the document's text from an opened vessel file (plain-text formats as Shift-JIS,
 // others give no text); nonzero on success.
 DOCMODEL_API int32_t DocModelLoad(int32_t doc, VesselHandle file);
+// Gives the document a text of the caller's (Shift-JIS), as a view library that read its format
+// itself does; nonzero on success.
+DOCMODEL_API int32_t DocModelSetText(int32_t doc, const char* text, uint32_t size);
 // The loaded text; valid until the document is loaded again or closed. 0 for no document.
 DOCMODEL_API int32_t DocModelText(int32_t doc, const char** text, uint32_t* size);
 DOCMODEL_API void DocModelClose(int32_t doc);

@@ -253,6 +253,29 @@ void PropertyExchange::Text(std::u16string& value, const std::u16string& fallbac
   pos_ += n;
 }
 
+void PropertyExchange::Blob(std::vector<uint8_t>& value) {
+  if (!loading_) {
+    const uint32_t n = uint32_t(value.size());
+    for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(n >> (8 * i)));
+    out_.insert(out_.end(), value.begin(), value.end());
+    return;
+  }
+  value.clear();
+  if (pos_ >= in_.size()) return;
+  uint8_t b[4];
+  if (!Take(b, 4)) {
+    ok_ = false;
+    return;
+  }
+  const uint32_t n = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  if (n > in_.size() - pos_) {
+    ok_ = false;
+    return;
+  }
+  value.assign(in_.begin() + std::ptrdiff_t(pos_), in_.begin() + std::ptrdiff_t(pos_ + n));
+  pos_ += n;
+}
+
 // ---- the control window
 
 LRESULT ControlWindowSink::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

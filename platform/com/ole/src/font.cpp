@@ -178,6 +178,110 @@ IDispatch* PictureFromDrawing(int cx, int cy, void (*draw)(HDC dc, const RECT& b
   return new (std::nothrow) PictureObject(bm, true);
 }
 
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+uint32_t Get32(std::span<const uint8_t> b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+constexpr size_t kFileHeader = 14, kInfoHeader = 40;
+
+// A 32-bit top-down section of the size, its pixels in *bits.
+HBITMAP Section(int cx, int cy, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = cx;
+  info.bmiHeader.biHeight = -cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+}  // namespace
+
+std::vector<uint8_t> SavePicture(IDispatch* picture) {
+  std::vector<uint8_t> out;
+  auto* p = Identify<PictureObject>(picture, kIidPictureObject);
+  if (!p || !p->bitmap()) return out;
+  const int cx = p->size().cx, cy = p->size().cy;
+  if (cx <= 0 || cy <= 0 || cx > kMaxPersistedPicture || cy > kMaxPersistedPicture) return out;
+  void* bits = nullptr;
+  HBITMAP copy = Section(cx, cy, &bits);
+  if (!copy || !bits) {
+    if (copy) DeleteObject(copy);
+    return out;
+  }
+  HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldFrom = SelectObject(from, p->bitmap()), oldTo = SelectObject(to, copy);
+  BitBlt(to, 0, 0, cx, cy, from, 0, 0, SRCCOPY);
+  SelectObject(from, oldFrom);
+  SelectObject(to, oldTo);
+  DeleteDC(from);
+  DeleteDC(to);
+  const uint32_t row = uint32_t(cx) * 4, pixels = row * uint32_t(cy);
+  out.reserve(kFileHeader + kInfoHeader + pixels);
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, uint32_t(kFileHeader + kInfoHeader) + pixels);
+  Put32(out, 0);
+  Put32(out, uint32_t(kFileHeader + kInfoHeader));
+  Put32(out, kInfoHeader);
+  Put32(out, uint32_t(cx));
+  Put32(out, uint32_t(cy));  // bottom-up
+  Put16(out, 1);
+  Put16(out, 32);
+  Put32(out, BI_RGB);
+  Put32(out, pixels);
+  for (int i = 0; i < 4; ++i) Put32(out, 0);
+  const auto* top = static_cast<const uint8_t*>(bits);
+  for (int y = cy - 1; y >= 0; --y) {
+    const uint8_t* r = top + size_t(y) * row;
+    for (uint32_t x = 0; x < row; x += 4) {
+      out.insert(out.end(), r + x, r + x + 3);
+      out.push_back(0);
+    }
+  }
+  DeleteObject(copy);
+  return out;
+}
+
+IDispatch* LoadPicture(std::span<const uint8_t> b) {
+  if (b.size() < kFileHeader + kInfoHeader || b[0] != 'B' || b[1] != 'M') return nullptr;
+  const uint32_t offset = Get32(b, 10), header = Get32(b, 14);
+  const int32_t cx = int32_t(Get32(b, 18)), cy = int32_t(Get32(b, 22));
+  const uint32_t planes = uint32_t(b[26]) | uint32_t(b[27]) << 8, depth = uint32_t(b[28]) | uint32_t(b[29]) << 8;
+  if (header != kInfoHeader || planes != 1 || depth != 32 || Get32(b, 30) != BI_RGB) return nullptr;
+  if (cx <= 0 || cy <= 0 || cx > kMaxPersistedPicture || cy > kMaxPersistedPicture) return nullptr;
+  const size_t row = size_t(cx) * 4, pixels = row * size_t(cy);
+  if (offset < kFileHeader + kInfoHeader || offset > b.size() || b.size() - offset < pixels) return nullptr;
+  void* bits = nullptr;
+  HBITMAP bm = Section(cx, cy, &bits);
+  if (!bm || !bits) {
+    if (bm) DeleteObject(bm);
+    return nullptr;
+  }
+  auto* top = static_cast<uint8_t*>(bits);
+  for (int32_t y = 0; y < cy; ++y) {
+    const uint8_t* from = b.data() + offset + size_t(cy - 1 - y) * row;
+    uint8_t* to = top + size_t(y) * row;
+    for (size_t x = 0; x < row; x += 4) {
+      to[x] = from[x], to[x + 1] = from[x + 1], to[x + 2] = from[x + 2], to[x + 3] = 0;
+    }
+  }
+  IDispatch* picture = new (std::nothrow) PictureObject(bm, true);
+  if (!picture) DeleteObject(bm);
+  return picture;
+}
+
 }  // namespace pel::com
 
 STDAPI OleCreateFontIndirect(LPFONTDESC desc, REFIID riid, LPVOID* out) {

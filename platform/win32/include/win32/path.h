@@ -55,6 +55,15 @@ bool MatchesPattern(std::string_view pattern, std::string_view name);
 // Names compare equal without case (the folding of the lookup rule above).
 bool NamesEqualNoCase(std::string_view a, std::string_view b);
 
+// The one written form of a folder that the suite stores and compares as text (a box's folder
+// in the registry): separators of one kind, `/` throughout a plain Linux path (one that starts
+// with `/`), `\` throughout every other path; runs of separators made one (but a network
+// path's leading `\\`), and no trailing separator but a root's ("/", "C:\"). Text only: the
+// disk is not consulted, letter case is kept, double-byte characters are never split.
+std::string FolderForm(std::string_view path);
+// Whether two folder texts name the same folder by that form: "/a/b\c" and "/a/b/c/" do.
+bool SameFolder(std::string_view a, std::string_view b);
+
 // A path as the user knows it on this machine, for the screen: the drive form where the user
 // mapped the drive (a line of the drive table), the Linux path (names in CP932) elsewhere, the
 // default C: included; what cannot be placed is shown as it is. Stored values keep the system's

@@ -229,6 +229,9 @@ class PEL_COM_API PropertyExchange {
   void Text(std::u16string& value, const std::u16string& fallback);
   // 8 bytes, the IEEE value's little-endian bytes.
   void Double(double& value, double fallback);
+  // A byte count and the bytes (a count of 0: nothing; so an older record's 32-bit 0 in the same
+  // place reads as an empty value). A read longer than what is left fails.
+  void Blob(std::vector<uint8_t>& value);
   // False once a read found a malformed property (a length past the end).
   bool Ok() const { return ok_; }
   const std::vector<uint8_t>& Bytes() const { return out_; }

@@ -3,6 +3,10 @@
 // IPictureDisp's. Handles are not dispatch values here: the typed accessors below hand them out.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "com/dispatch.h"
 #include "gdi/gdi.h"
 
@@ -58,5 +62,14 @@ PEL_COM_API HBITMAP PictureBitmap(IDispatch* picture);
 PEL_COM_API bool RenderPicture(IDispatch* picture, HDC dc, const RECT& into);
 // A small picture drawn by a function into a bitmap of cx by cy pixels.
 PEL_COM_API IDispatch* PictureFromDrawing(int cx, int cy, void (*draw)(HDC dc, const RECT& bounds));
+
+// A picture's persisted form, as a property set keeps it: the bitmap as a BMP file image (32
+// bits a pixel, rows bottom-up); an empty picture (or another object) gives no bytes. Pictures
+// of more than kMaxPersistedPicture pixels a side are not kept.
+inline constexpr int kMaxPersistedPicture = 1024;
+PEL_COM_API std::vector<uint8_t> SavePicture(IDispatch* picture);
+// The picture of a persisted form, or null for no bytes and for anything but what SavePicture
+// writes (every size and offset is checked against the bytes).
+PEL_COM_API IDispatch* LoadPicture(std::span<const uint8_t> bytes);
 
 }  // namespace pel::com
