@@ -213,6 +213,9 @@ TEST(Url, LinuxPathOutsideEveryDriveIsItsOwnFileUrl) {
   ASSERT_GT(GetCurrentDirectoryA(sizeof was, was), 0u);
   ASSERT_TRUE(SetCurrentDirectoryA("/tmp"));
   EXPECT_EQ("file:///tmp/x/y.bin", Correct("/tmp/x/y.bin"));
+  // The URL it made is taken again as it stands, as a request corrects it once more.
+  EXPECT_EQ("file:///tmp/x/y.bin", Correct("file:///tmp/x/y.bin"));
+  EXPECT_EQ("file:///tmp/x/y.bin", Correct("file:/tmp/x/y.bin"));
   EXPECT_EQ("file:///D:/a.htm", Correct("D:\\a.htm"));
   SetCurrentDirectoryA(was);
 }

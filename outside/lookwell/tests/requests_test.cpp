@@ -33,10 +33,26 @@ TEST(CommandLine, ScriptWindowsCollectorAndRefusals) {
   ASSERT_TRUE(lookwell::ParseCommandLine({}, &line, &error));
 
   const std::vector<std::vector<std::string>> refused = {
-      {"-a"}, {"-x"}, {"-w/0"}, {"-w/abc"}, {"-h/99999"}, {"relative.html"}, {"http://a/", "http://b/"},
+      {"-a"}, {"-x"}, {"-w/0"}, {"-w/abc"}, {"-h/99999"}, {"page.html", "http://b/"}, {"http://a/", "http://b/"},
       {"-n", "http://a/"}, {"http://a/\r\nX"}, {"-a", "-nf"}, {std::string(5000, 'a')},
   };
   for (const auto& words : refused) EXPECT_FALSE(lookwell::ParseCommandLine(words, &line, &error)) << words[0];
+
+  // A path is a page on disk, below the current folder when it is relative.
+  const struct {
+    const char* word;
+    const char* url;
+  } paths[] = {
+      {"page.html", "file:///work/docs/page.html"},
+      {"sub/../a b.html", "file:///work/docs/sub/../a b.html"},
+      {"/usr/share/doc/x.html", "file:///usr/share/doc/x.html"},
+      {"/tmp/100%#1?.html", "file:///tmp/100%25%231%3F.html"},
+      {"C:\\pages\\a.htm", "file:///C:/pages/a.htm"},
+  };
+  for (const auto& p : paths) {
+    ASSERT_TRUE(lookwell::ParseCommandLine({p.word}, &line, &error, "/work/docs")) << p.word << ": " << error;
+    EXPECT_EQ(line.url, p.url);
+  }
 }
 
 TEST(ChannelItems, OpenUrlAndWindowIds) {
