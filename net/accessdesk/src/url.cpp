@@ -176,8 +176,10 @@ bool Entire(const char* base, const char* url, std::string* out) {
     }
     if (EqualNoCase(host.c_str(), "localhost")) {
       const std::string& drive = u.drive.empty() ? b.drive : u.drive;
-      if (drive.empty()) return false;
-      *out += "/" + drive + ":";
+      // A local file without a drive is a Linux path ("file:///usr/share/doc/..."): its links
+      // stay on it.
+      if (drive.empty() && !(StartsNoCase(out->c_str(), "file:") && !path.empty() && path[0] == '/')) return false;
+      if (!drive.empty()) *out += "/" + drive + ":";
     }
   }
   *out += path;
