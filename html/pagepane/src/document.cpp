@@ -469,6 +469,7 @@ int CHtmDocument::Cleanup(const char* address) {
   if (address && m_strAddress != address) m_strAddress = address;
   if (!address) m_strAddress.clear();
   SetBaseTarget("");
+  GENFreeString(&m_pszTitle);  // the next page's TITLE is its own
   Colors() = PageColors();
   ReleaseContent();
   DropFileRequests();

@@ -282,4 +282,49 @@ TEST_F(PagePieces, ListBulletsAreSmall) {
   EXPECT_LE(disc.front().second, text.front().second);
 }
 
+// The column structure of libxslt's API pages cut down to its nesting: a menu column of a
+// fixed width and an article column three tables deep, both in cells of a table in a cell. At
+// every scroll position down the long article its column shows its lines, on its own ground.
+TEST_F(PagePieces, NestedArticleColumnShowsAllTheWayDown) {
+  std::string article = "<h2>Table of Contents</h2>";
+  for (int i = 0; i < 200; ++i)
+    article += "<pre class=\"programlisting\">#define <a href=\"#N" + std::to_string(i) + "\">NAME_" + std::to_string(i) +
+               "</a></pre>";
+  const std::string page =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE html>\n<html><body bgcolor=\"#8b7765\">"
+      "<table border=\"0\" cellpadding=\"4\" cellspacing=\"0\" width=\"100%\"><tr><td bgcolor=\"#8b7765\">"
+      "<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr>"
+      "<td valign=\"top\" width=\"200\" bgcolor=\"#8b7765\"><table border=\"0\" cellspacing=\"0\" cellpadding=\"1\" "
+      "width=\"100%\" bgcolor=\"#000000\"><tr><td><table width=\"100%\" border=\"0\" cellspacing=\"1\" cellpadding=\"3\">"
+      "<tr><td bgcolor=\"#eecfa1\" align=\"center\"><center><b>API Menu</b></center></td></tr><tr><td bgcolor=\"#fffacd\">"
+      "<ul><li><a href=\"a.html\">Main Menu</a></li><li><a href=\"b.html\">API Menu</a></li></ul></td></tr></table>"
+      "</td></tr></table></td>"
+      "<td valign=\"top\" bgcolor=\"#8b7765\"><table border=\"0\" cellspacing=\"0\" cellpadding=\"1\" width=\"100%\">"
+      "<tr><td><table border=\"0\" cellspacing=\"0\" cellpadding=\"1\" width=\"100%\" bgcolor=\"#000000\"><tr><td>"
+      "<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" bgcolor=\"#fffacd\"><tr><td>" +
+      article + "<p>The end of the article.</p></td></tr></table></td></tr></table></td></tr></table></td>"
+                "</tr></table></td></tr></table></body></html>\n";
+  ASSERT_TRUE(Load(OnDisk("internals.html", page)));
+  EXPECT_EQ(PageText().find("xml"), std::string::npos);
+  const int height = ContentPixels();
+  ASSERT_GT(height, 200 * 12) << "the article's lines make the page long";
+  const COLORREF page_ = RGB(0x8b, 0x77, 0x65), article_ = RGB(0xff, 0xfa, 0xcd);
+  RECT client{};
+  GetClientRect(Top().View().GetSafeHwnd(), &client);
+  for (int step = 0; step < 5; ++step) {
+    const int scroll = (height - client.bottom) * step / 4;
+    const auto picture = Paint(client.bottom, scroll, step == 2 ? "piece-internals" : nullptr);
+    // Right of the 200-pixel menu: the article's ground with its text on it.
+    int ground = 0, text = 0;
+    for (int y = 10; y < client.bottom - 10; y += 2)
+      for (int x = 230; x < client.right - 20; x += 2) {
+        const COLORREF c = picture->At(x, y);
+        if (c == article_) ++ground;
+        else if (c != page_ && c != RGB(0, 0, 0)) ++text;
+      }
+    EXPECT_GT(ground, 1000) << "scrolled to " << scroll << " of " << height;
+    EXPECT_GT(text, 50) << "scrolled to " << scroll << " of " << height;
+  }
+}
+
 }  // namespace

@@ -11,8 +11,8 @@
 // title. A window may be larger than the screen when "-w/" or "-h/" ask for it.
 //
 // When LOOKWELL_TRACE names a file, the program appends what it was asked there (its
-// arguments, the control's page requests, the channel's requests), one line each, and each
-// window's picture after its page finished ("<file>-<window id>.png").
+// arguments, the control's page requests, the channel's requests) and the captions it showed,
+// one line each, and each window's picture after its page finished ("<file>-<window id>.png").
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -136,7 +136,7 @@ HRESULT Sink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXC
 }
 
 void Draw(Viewer* v, const std::string& url, const std::string& target, LONG frameId) {
-  if (frameId == 0 && target.empty()) {
+  if (frameId == 0 && (target.empty() || target == "_top")) {
     v->drawing = url;
     v->shown = false;
   }
@@ -225,12 +225,17 @@ void CloseViewer(Viewer* v) {
   if (g_viewers.empty()) PostQuitMessage(0);
 }
 
+void SetCaption(Viewer* v, const std::string& caption) {
+  SetWindowTextA(v->top, caption.c_str());
+  Trace("caption " + caption);
+}
+
 // The page's title, once the page shows; its address until it has one.
 void ShowCaption(Viewer* v) {
   if (!v->shown) return;
   std::string title = v->control->GetTitle();
   if (title.empty()) title = v->control->GetURL();
-  SetWindowTextA(v->top, (title.empty() ? std::string() : title + " - ").append("Lookwell").c_str());
+  SetCaption(v, (title.empty() ? std::string() : title + " - ").append("Lookwell"));
 }
 
 // A page that never came to the view (nothing could be read there): said on the display by a
@@ -238,7 +243,7 @@ void ShowCaption(Viewer* v) {
 void TellUnshown(Viewer* v) {
   const std::string text = v->drawing + " を表示できませんでした。";
   std::fprintf(stderr, "lookwell: %s\n", pel::cp932::ToUtf8Lossy(text).c_str());
-  SetWindowTextA(v->top, (v->drawing + " - Lookwell").c_str());
+  SetCaption(v, v->drawing + " - Lookwell");
   if (pel::user::DisplayConnected()) MessageBoxA(v->top, text.c_str(), "Lookwell", MB_OK | MB_ICONEXCLAMATION);
 }
 
