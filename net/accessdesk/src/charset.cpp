@@ -203,7 +203,8 @@ void Step(Converter* c, char** in, size_t* inLeft, std::u16string* wide, std::u1
   size_t outLeft = units * 2;
   while (*inLeft > 0 && outLeft >= 2) {
     if (iconv(c->cd, in, inLeft, &out, &outLeft) != static_cast<size_t>(-1)) break;
-    if (errno != EILSEQ) break;  // the destination is full, or a character waits for its rest
+    // The destination is full, or a character waits for its rest.
+    if (errno != EILSEQ || outLeft < 2) break;
     const char16_t replacement = 0xFFFD;
     std::memcpy(out, &replacement, 2);
     out += 2;
