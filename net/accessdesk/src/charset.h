@@ -28,4 +28,9 @@ void Convert(void* converter, const unsigned char* source, uint32_t length, uint
 
 void FreeConverter(void** converter);
 
+// Whether the bytes are UTF-8 throughout (ASCII included; a character cut off at the end counts):
+// a page that names UTF-8 but is not, a copy in a Japanese code that kept its META, is read by
+// what its bytes are.
+bool WellFormedUtf8(const unsigned char* bytes, int length);
+
 }  // namespace accessdesk::charset

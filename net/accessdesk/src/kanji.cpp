@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accessdesk/accessdesk.h"
+#include "charset.h"
 #include "win32/jiscode.h"
 
 namespace {
@@ -277,6 +278,16 @@ int GetKanjiCodeType(const unsigned char* b, int n) {
   }
   if (2LL * controls >= n) k = kKanjiBinary;
   return k != kKanjiBinary ? k : TryUtf16(b, n);
+}
+
+bool accessdesk::charset::WellFormedUtf8(const unsigned char* b, int n) {
+  for (int p = 0; b && p < n;) {
+    const int length = Utf8Sequence(b + p, static_cast<uint32_t>(n - p));
+    if (length == 0) return false;
+    if (length < 0) break;
+    p += length;
+  }
+  return true;
 }
 
 int UnicodeToSjis(BOOL swap, const char16_t* text, int count, char* out, int size, BOOL* usedDefault) {

@@ -396,6 +396,11 @@ BOOL ProcessAccessData(CAccessObject* a, const char* data, int count) {
     TakeDeclaredCode(a, accessdesk::charset::NamedInPage(in->GetData(), in->GetLength() < 4096 ? in->GetLength() : 4096)
                             .c_str(),
                      true);
+  if (a->codeType == kKanjiUtf8 && a->Has(0x20) &&
+      !accessdesk::charset::WellFormedUtf8(reinterpret_cast<const unsigned char*>(in->GetData()),
+                                           in->GetLength() < 4096 ? in->GetLength() : 4096))
+    a->codeType = GetKanjiCodeType(reinterpret_cast<const unsigned char*>(in->GetData()),
+                                   in->GetLength() < 4096 ? in->GetLength() : 4096);
   if (a->codeType == 0) {
     a->codeType = a->Has(0x20) && IsNeverText(a->contentType)
                       ? kKanjiBinary

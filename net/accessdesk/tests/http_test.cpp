@@ -248,6 +248,9 @@ TEST_F(Http, DeclaredAndDetectedCodesArriveInShiftJis) {
       {"nothing named", "text/html", "<p>" + utf8, "<p>" + sjis, "text/html"},
       {"the server before the page", "text/html; charset=EUC-JP", "<meta charset=utf-8>" + euc,
        "<meta charset=utf-8>" + sjisOfEuc, "text/html"},
+      // A copy in a Japanese code that kept its META: its bytes are no UTF-8.
+      {"a page naming UTF-8 in EUC-JP", "text/html", "<meta charset=utf-8><p>" + euc, "<meta charset=utf-8><p>" + sjisOfEuc,
+       "text/html"},
       {"a code only the system knows", "text/plain; charset=ISO-8859-1", "caf\xE9 \xB6", "caf  \x81\xF7", "text/plain"},
       {"a name nothing knows", "text/html; charset=x-nothing", utf8, sjis, "text/html"},
       {"the doctype first, no type", nullptr, "<!DOCTYPE html>\n<p>x", "<!DOCTYPE html>\r\n<p>x", "text/html"},
