@@ -6,6 +6,7 @@
 #include <set>
 
 #include "support.h"
+#include "win32/codepage.h"
 #include "urltools.h"
 
 using namespace deepskiff_test;
@@ -132,3 +133,58 @@ TEST_F(Crawl, DomainCheckTwoFetchesForeignPagesWithoutFollowingThem) {
   EXPECT_EQ(std::set<std::string>(home.begin(), home.end()),
             (std::set<std::string>{"/", "/near.html", "/deeper.html"}));
 }
+
+namespace {
+
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// A site in UTF-8, crawled into the spool, built into a box by the builder and asked through
+// the search server as a user does: the pages' Japanese titles reach the job log and the box,
+// and a Japanese word of a page finds it.
+TEST_F(Crawl, AUtf8SiteIsFoundByItsJapaneseWordsWithItsTitles) {
+  const std::string bin = PEL_BIN_DIR;
+  if (access((bin + "/korimo.dic").c_str(), R_OK) != 0 || access((bin + "/ja.clx").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "the system dictionary was not built (mecab-ipadic missing)";
+  Page("index.html", U8(u8"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>天気の話</title></head>"
+                        u8"<body><p><a href=\"tenki.html\">今日の天気</a></p></body></html>\n"));
+  // Its code named only by the server: python's server names none, so the bytes tell.
+  Page("tenki.html", U8(u8"<html><head><title>晴れの日の記録</title></head>"
+                        u8"<body><p>今日は晴れの日です。明日は雨が降るでしょう。城下町の歴史\u00b6</p></body></html>\n"));
+  int port = server_.Start(site_, base_ + "/server.log");
+  if (!port) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", bin}), 0);
+  const std::string spool = base_ + "/out";
+  auto run = Probe({"--layer", "2", "--tagtype", "1", "--convcache", "--makedir", "--spool", spool,
+                    "http://127.0.0.1:" + std::to_string(port) + "/"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  // The job log's titles (in UTF-8 on a UTF-8 terminal, else in the system's code).
+  for (const char8_t* title : {u8"天気の話", u8"晴れの日の記録"}) {
+    const std::string utf8 = U8(title), cp932 = pel::cp932::FromUtf8(utf8).value_or("?");
+    EXPECT_TRUE(run.out.find("\t" + utf8 + "\r\n") != std::string::npos ||
+                run.out.find("\t" + cp932 + "\r\n") != std::string::npos)
+        << run.out;
+  }
+  // The box: its preference file and list in the system's code, as the README's road writes them.
+  const std::string box = base_ + "/boxes";
+  mkdir(box.c_str(), 0700);
+  pel::testing::WriteFile(box + "/stdfscan.def", pel::testing::ReadFile(std::string(PEL_SOURCE_ROOT) + "/samples/box/stdfscan.def"));
+  pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + bin + "\"\n");
+  pel::testing::WriteFile(box + "/list", "webbox\nfile:///" + spool + "\tTRUE\n");
+  pel::testing::RunOptions inBox;
+  inBox.workDir = box;
+  auto build = pel::testing::RunCaptured({bin + "/LWDBBLDJ", "/b", "/c", "/s", "build", "list"}, base_, inBox);
+  ASSERT_EQ(build.code, 100) << build.out << build.err
+                             << pel::testing::ReadFile(std::string(getenv("PELLUCRANE_HOME")) + "/eventlog/application.log");
+  for (const char8_t* query : {u8"晴れの日の天気", u8"城下町の歴史"}) {
+    auto asked = pel::testing::RunCaptured({bin + "/vixquery", "--db", "webbox", U8(query)}, base_, inBox);
+    ASSERT_EQ(asked.code, 0) << asked.err;
+    // The first hit: the page, under its own title.
+    const size_t first = asked.out.find("\n1\t");
+    ASSERT_NE(first, std::string::npos) << asked.out;
+    const std::string row = asked.out.substr(first + 1, asked.out.find('\n', first + 1) - first - 1);
+    EXPECT_NE(row.find(U8(u8"\t晴れの日の記録\t")), std::string::npos) << row;
+    EXPECT_NE(row.find("/tenki.html"), std::string::npos) << row;
+  }
+}
+
+}  // namespace

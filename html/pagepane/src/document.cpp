@@ -152,6 +152,14 @@ CHtmNode* CHtmDocument::FirstNode() {
   return m_pFirstNode;
 }
 
+void CHtmDocument::SetTitle(char* title) {
+  CHtmDocContext::SetTitle(title);
+  CRURUrizareCtrl* control = m_pFrame ? m_pFrame->m_pControl : nullptr;
+  if (!control || !m_pFrame->IsTop() || !GetTitle()) return;
+  std::lock_guard<std::mutex> page(control->m_pageLock);
+  control->m_strPageTitle = GetTitle();
+}
+
 void CHtmDocument::OnEndOfData(int) {
   const LONG position = m_pParser && m_pParser->m_pInput ? m_pParser->m_pInput->GetNumReadBytes() : m_nCurrentPos;
   QueueNode(nullptr, position);
@@ -461,6 +469,7 @@ int CHtmDocument::Cleanup(const char* address) {
   if (address && m_strAddress != address) m_strAddress = address;
   if (!address) m_strAddress.clear();
   SetBaseTarget("");
+  GENFreeString(&m_pszTitle);  // the next page's TITLE is its own
   Colors() = PageColors();
   ReleaseContent();
   DropFileRequests();

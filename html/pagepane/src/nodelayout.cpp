@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "pagepane/htmattr.h"
 #include "pagepane/htmhelpers.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmmulticol.h"
@@ -209,6 +210,14 @@ bool CHtmLayout::LayoutNode(CHtmNode* node, int32_t block, int arg) {
     ok = Code(block, nb ? 2 : 3) && ok;
     noBreak_ = nb;
   }
+  // A node that starts a line gives its paragraph the alignment of its block (right, centre);
+  // a marker node takes the alignment of the node after it.
+  if (word >> 31) {
+    DWORD align = (word >> 12) & 0xF;
+    if (node->m_nKind == 52 && node->m_pNext) align = (node->m_pNext->GetPackedWord() >> 12) & 0xF;
+    if (align == HTM_ALIGN_RIGHT || align == HTM_ALIGN_CENTER)
+      ok = store_.SetParagraphAlignment(block, align == HTM_ALIGN_RIGHT ? 2 : 1) && ok;
+  }
   if (node->m_nKind == 0x8035) {
     auto* spacer = dynamic_cast<CHtmSpacerElement*>(node);
     return (!spacer || AddSpacerBlock(spacer, block)) && ok;
@@ -281,7 +290,16 @@ bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
       auto* marker = dynamic_cast<CHtmListMarker*>(node);
       if (!marker) return true;
       HtmCharAttr a;
-      HtmRunAttrFromStyle(node->GetCharWord(), &a);
+      const int style = marker->GetStyle();
+      if (style >= 10 && style <= 12) {
+        // Discs, circles and squares: a fresh record of the small size (two fifths of the base
+        // font's), centred on the text after them.
+        HtmRunAttrInit(&a);
+        a.flags |= 0x800 | 0x2000;
+        a.sizeNumber = 1;
+      } else {
+        HtmRunAttrFromStyle(node->GetCharWord(), &a);
+      }
       if (store_.Current() != block && !store_.SelectBlock(block)) return false;
       return store_.AddListMarker(*marker, a);
     }

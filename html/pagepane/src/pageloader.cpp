@@ -183,6 +183,7 @@ void CHtmPageLoader::RecordFirstBlock(CAccessObject* access, bool resumed) {
   if (ctrl && !m_pNode->m_pParent) {
     std::lock_guard<std::mutex> page(ctrl->m_pageLock);
     ctrl->m_strPageURL = address;
+    ctrl->m_strPageTitle.clear();  // the last page's; this page's comes with its TITLE
     ctrl->m_strPageType = m_strContentType;
     ctrl->m_strPageCacheFile = access->cacheFile ? access->cacheFile : "";
     ctrl->m_nPageReceived = m_nReceived;

@@ -9,6 +9,7 @@
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
+#include "win32/codepage.h"
 #include "win32/windows.h"
 
 namespace {
@@ -128,7 +129,15 @@ int CHtmPainter::GetFontObject(const HtmCharAttr& a, int mode, HFONT* out) {
   // The vertical face is the face's name after an "@".
   const size_t at = mode == kHtmVerticalFormsMode ? 1 : 0;
   if (at) lf.lfFaceName[0] = '@';
-  const char* face = store_.BaseFace(1);
+  // The face the layout measured the cell with (a fixed-pitch one for TT, CODE and PRE);
+  // the base face for a cell without a style record.
+  std::string styleFace;
+  if (const HtmStyleRecord* r = a.style ? store_.GetStyleRecord(a.style) : nullptr) {
+    const char16_t* name = reinterpret_cast<const char16_t*>(r->font.lfFaceName);
+    std::u16string wide(name, std::find(name, name + LF_FACESIZE, u'\0'));
+    styleFace = pel::cp932::FromUtf16(wide).value_or("");
+  }
+  const char* face = styleFace.empty() ? store_.BaseFace(1) : styleFace.c_str();
   const size_t faceLength = std::min(std::strlen(face), size_t(LF_FACESIZE - 1 - at));
   std::memcpy(lf.lfFaceName + at, face, faceLength);  // cut at the field; lf is zeroed, so it ends there
   HFONT font = CreateFontIndirectA(&lf);
@@ -207,19 +216,33 @@ void CHtmPainter::DrawTableBackground(HDC dc, int32_t tableBlock, const HtmBlock
   static const HtmColorSettings builtIn;
   const HtmColorSettings& c = m_pSettings ? *m_pSettings : builtIn;
   const RECT outer = BlockRectToClient(table.placed);
-  // The surface: the page's own background unless a surface colour is chosen.
-  if (!c.b2TableTop && c.bTableTop) FillSolid(dc, outer, c.tableTop);
+  // The table's own colour; without one (or with the page's colours ignored) the page shows
+  // through transparent tables, else the surface colour of the settings, or white.
+  const COLORREF own = t && !Ignored() ? t->colors[kHtmTableBackground] : kUnset;
+  if (own != kUnset) FillSolid(dc, outer, own & 0x00FFFFFF);
+  else if (!c.b2TableTop) FillSolid(dc, outer, c.bTableTop ? c.tableTop & 0x00FFFFFF : 0xFFFFFF);
   const COLORREF back = Ignored() ? HtmBackColourOf(c) : m_pageBackground;
   COLORREF light, dark;
   GetEdgeColours(dc, false, back, kUnset, kUnset, &light, &dark);
   const int border = t ? t->borderPixels : 0;
   if (border > 0) DrawBorder3D(dc, outer, border, light, dark);
-  const int32_t count = store_.Table().Count();
-  for (int32_t id = 0; id < count && border > 0; ++id) {
-    HtmBlockEntry cell;
-    if (!store_.ReadBlockEntry(id, &cell) || cell.parent != tableBlock || (cell.flags & 4)) continue;
+  if (!t) return;
+  RECT clip{};
+  GetClipBox(dc, &clip);
+  // A cell's place (its offset and size from the table's inner corner), not its content's
+  // block, which stands where its vertical alignment put it.
+  const int32_t x0 = table.placed.left + table.margins.left, y0 = table.placed.top + table.margins.top;
+  for (const auto& cell : t->Cells()) {
+    HtmBlockEntry e;
+    if (!cell || cell->block == kHtmNone || !store_.ReadBlockEntry(cell->block, &e) || (e.flags & 4)) continue;
+    const RECT r = BlockRectToClient({HtmClamp32(int64_t(x0) + cell->x), HtmClamp32(int64_t(y0) + cell->y),
+                                      HtmClamp32(int64_t(x0) + cell->x + cell->outerWidth),
+                                      HtmClamp32(int64_t(y0) + cell->y + cell->outerHeight)});
+    if (r.bottom < clip.top || r.top > clip.bottom || r.right < clip.left || r.left > clip.right) continue;
+    const COLORREF ground = Ignored() ? kUnset : cell->colors[kHtmTableBackground];
+    if (ground != kUnset) FillSolid(dc, r, ground & 0x00FFFFFF);
     // Cells are sunken: the dark edge top and left.
-    DrawBorder3D(dc, BlockRectToClient(cell.placed), 1, dark, light);
+    if (border > 0) DrawBorder3D(dc, r, 1, dark, light);
   }
 }
 
@@ -268,7 +291,19 @@ void CHtmPainter::PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint) {
         if (j < got && copy[size_t(j)].code >= 32 && HtmBoxesJoin(a, store_.GetCharAttr(DWORD(copy[size_t(j)].pos))))
           joins |= 2;
       }
-      x += PaintRun(dc, l, copy.data(), i, j - i, x, baseline, a, joins);
+      // A run marked so (a list's disc) is centred on the next visible item of the line when
+      // that is at least as tall.
+      int32_t runBaseline = baseline;
+      if ((a.flags & 0x800) && copy[size_t(i)].code >= 32 && st.vertical != 1)
+        for (int k = j; k < got; ++k) {
+          const HtmLineItem& next = copy[size_t(k)];
+          if (next.code < 32 && next.code != 7) continue;
+          const int32_t own = copy[size_t(i)].height;
+          if (next.height >= own)
+            runBaseline -= next.code >= 32 ? int32_t(int64_t(next.height - own) * 388 / 1024) : (next.height - own) / 2;
+          break;
+        }
+      x += PaintRun(dc, l, copy.data(), i, j - i, x, runBaseline, a, joins);
       i = j;
     }
   }

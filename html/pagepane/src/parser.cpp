@@ -39,6 +39,11 @@ void CHtmDocContext::SetRefresh(CHtmLink* link, int delay) {
 
 void CHtmDocContext::SetTitle(char* title) {
   CHtmDocContext* main = GetMainDocument();
+  // A nested parse's title is the page's: its document hears of it.
+  if (main != this) {
+    main->SetTitle(title);
+    return;
+  }
   if (main->m_pszTitle || !title) {
     GENFreeString(&title);
     return;

@@ -1,5 +1,6 @@
 // The dialogs page scripts open: the prompt (265) and the script error report (266).
 #include <cstring>
+#include <vector>
 
 #include "gdi/gdi.h"
 #include "pagepane/htmframe.h"
@@ -7,6 +8,7 @@
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"
+#include "win32/eventlog.h"
 
 namespace {
 
@@ -173,9 +175,23 @@ HWND CHtmScriptErrorDlg::Create(HWND owner) {
                             reinterpret_cast<LPARAM>(this));
 }
 
+bool HtmAnswerWithoutScreen(const char* caption, std::initializer_list<const char*> texts) {
+  if (pel::user::DisplayConnected()) return false;
+  std::vector<const char*> strings{caption ? caption : ""};
+  for (const char* t : texts) strings.push_back(t ? t : "");
+  if (HANDLE log = RegisterEventSourceA(nullptr, "pagepane")) {
+    ReportEventA(log, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, static_cast<WORD>(strings.size()), 0, strings.data(),
+                 nullptr);
+    DeregisterEventSource(log);
+  }
+  return true;
+}
+
 std::function<INT_PTR(HWND, const char*, std::string*)>& HtmScriptOutside::Prompt() {
   static std::function<INT_PTR(HWND, const char*, std::string*)> f = [](HWND owner, const char* message,
                                                                         std::string* input) {
+    // Without a screen the default text is taken, as OK would.
+    if (HtmAnswerWithoutScreen("JavaScript-プロンプト", {message, input ? input->c_str() : ""})) return INT_PTR(IDOK);
     CHtmScriptPromptDlg dlg;
     dlg.m_strMessage = message ? message : "";
     dlg.m_strInput = input ? *input : "";
@@ -189,6 +205,8 @@ std::function<INT_PTR(HWND, const char*, std::string*)>& HtmScriptOutside::Promp
 std::function<INT_PTR(HWND, const char*, const char*, const char*, const char*)>& HtmScriptOutside::ErrorReport() {
   static std::function<INT_PTR(HWND, const char*, const char*, const char*, const char*)> f =
       [](HWND owner, const char* url, const char* message, const char* line, const char* pt) {
+        // Without a screen the page goes on, as "了解" (the default button) says.
+        if (HtmAnswerWithoutScreen("JavaScript エラー", {url, message, line})) return static_cast<INT_PTR>(IDOK);
         CHtmScriptErrorDlg dlg;
         dlg.m_strURL = url ? url : "";
         dlg.m_strMessage = message ? message : "";

@@ -141,6 +141,12 @@ int CHtmParser::ReadTextRun() {
       }
       return 1;
     }
+    // A processing instruction ("<?xml version=...?>" before an XHTML page) is no content:
+    // skipped up to its ">" like a declaration.
+    if (c == '?') {
+      m_nTagState = 4;
+      return 1;
+    }
     // Not a tag: the "<" is text.
     m_pInput->UngetByte(1);
     Reserve(m_nTokenLen + 1);

@@ -313,6 +313,8 @@ const bool g_registered = [] {
 std::function<int(HWND, const char*, const char*, UINT)>& HtmScriptOutside::MessageDialog() {
   static std::function<int(HWND, const char*, const char*, UINT)> f = [](HWND owner, const char* text,
                                                                           const char* title, UINT style) {
+    // alert and confirm: OK is the default button of both.
+    if (HtmAnswerWithoutScreen(title, {text})) return IDOK;
     return MessageBoxA(owner, text, title, style);
   };
   return f;

@@ -103,7 +103,7 @@ inline std::string Paragraphs(size_t bytes) {
 }
 
 // nginx on 127.0.0.1 serving the test's folder; "/slow/" is rate-limited, "/odd" says
-// "Text/HTML".
+// "Text/HTML", "/utf8/" names the charset utf-8.
 class Nginx {
  public:
   Nginx() : port_(adtest::FreePort()) {
@@ -114,6 +114,7 @@ class Nginx {
                        " server {\n  listen 127.0.0.1:" + std::to_string(port_) + ";\n  root " + (dir_ / "www") +
                        ";\n  location /slow/ { limit_rate 16k; }\n"
                        "  location = /odd { types { } default_type Text/HTML; }\n"
+                       "  location /utf8/ { charset utf-8; }\n"
                        "  location /asjpeg/ { types { } default_type image/jpeg; }\n }\n}\n";
     if (geteuid() == 0) conf = "user root;\n" + conf;
     pel::testing::WriteFile(dir_ / "nginx.conf", conf);

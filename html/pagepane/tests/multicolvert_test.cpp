@@ -462,7 +462,9 @@ TEST_F(VerticalColumns, LatinLettersLieOnTheirSideAndBracketsTakeVerticalForms) 
   halves(4, &upper, &lower);
   EXPECT_GT(upper, 3 * std::max(lower, 1)) << "the closing bracket stands high in its cell";
   for (size_t i : {size_t(0), size_t(4)}) {
-    const RECT ink = InkBox(picture, cells[i]);
+    // Two pixels off each end along the line: a serif of the letter after the bracket may reach
+    // a pixel into its cell.
+    const RECT ink = InkBox(picture, {cells[i].left, cells[i].top + 2, cells[i].right, cells[i].bottom - 2});
     EXPECT_GT(ink.right - ink.left, ink.bottom - ink.top) << "bracket " << i << " lies across the line";
   }
   // The long vowel mark runs down the line.

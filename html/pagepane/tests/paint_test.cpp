@@ -331,16 +331,15 @@ TEST_F(Painting, BorderedCellsOnADarkPage) {
     DeleteObject(page);
     painter.Paint(c.dc);
     DumpCanvasPng(c, name);
-    // The first cell's right edge is its light side.
-    HtmBlockEntry cell;
-    int32_t cellBlock = kHtmNone;
-    for (int32_t id = 0; id < store.Table().Count(); ++id)
-      if (store.ReadBlockEntry(id, &cell) && cell.parent == tables[0]->Block()) {
-        cellBlock = id;
-        break;
-      }
-    ASSERT_NE(cellBlock, kHtmNone);
-    const RECT r = painter.BlockRectToClient(cell.placed);
+    // The first cell's right edge is its light side; the cell's place, from the table's inner
+    // corner (its content's block stands a pixel inside its border).
+    HtmBlockEntry table;
+    ASSERT_TRUE(store.ReadBlockEntry(tables[0]->Block(), &table));
+    const CHtmTableCell* cell = tables[0]->GetCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    const int32_t x0 = table.placed.left + table.margins.left, y0 = table.placed.top + table.margins.top;
+    const RECT r = painter.BlockRectToClient(
+        {x0 + cell->x, y0 + cell->y, x0 + cell->x + cell->outerWidth, y0 + cell->y + cell->outerHeight});
     *cellLight = GetPixel(c.dc, r.right - 1, (r.top + r.bottom) / 2);
     EXPECT_EQ(GetPixel(c.dc, r.left, (r.top + r.bottom) / 2), RGB(0x60, 0x60, 0x60));  // dark side
   };

@@ -338,17 +338,30 @@ TEST_F(Printing, ImagesPrintTheirBordersAndPlaceholders) {
   pel::testing::Picture picture;
   ASSERT_TRUE(pel::testing::ReadPng(png + "-1.png", &picture));
   int light = 0, dark = 0, black = 0;
-  for (int y = 0; y < picture.height / 3; ++y)
+  // The longest black runs along a row and down a column: the placeholder's frame (the text's
+  // strokes are short, and thinner in a serif face).
+  int across = 0, down = 0;
+  std::vector<int> column(size_t(picture.width), 0);
+  for (int y = 0; y < picture.height / 3; ++y) {
+    int run = 0;
     for (int x = 0; x < picture.width; ++x) {
       const COLORREF c = picture.At(x, y);
       light += c == RGB(221, 221, 221);
       dark += c == RGB(96, 96, 96);
       black += c == RGB(0, 0, 0);
+      // The rasteriser smooths the line a little: near-black counts (the 3D edge's grey does not).
+      const bool b = GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64;
+      run = b ? run + 1 : 0;
+      column[size_t(x)] = b ? column[size_t(x)] + 1 : 0;
+      across = std::max(across, run);
+      down = std::max(down, column[size_t(x)]);
     }
+  }
   // Strips several pixels wide along sides of 150 and 100 pixels (more on paper).
   EXPECT_GT(light, 4 * 250);
   EXPECT_GT(dark, 4 * 250);
-  EXPECT_GT(black, 2 * 150);  // the placeholder's frame
+  EXPECT_GT(across, 150);  // the placeholder's frame
+  EXPECT_GT(down, 100);
   EXPECT_LT(black, 2 * 2 * 400);  // one pixel wide
   d.m_pLayout->SetNodeBlock(&image, kHtmNone);
 }

@@ -1,9 +1,10 @@
-// Japanese code detection, stream conversion to Shift-JIS with CR LF line ends, Shift-JIS to
-// JIS for mail, and Base64.
+// Japanese code detection, stream conversion to Shift-JIS with CR LF line ends (from UTF-8
+// too), Shift-JIS to JIS for mail, and Base64.
 #include <cstring>
 #include <string>
 
 #include "accessdesk/accessdesk.h"
+#include "charset.h"
 #include "win32/jiscode.h"
 
 namespace {
@@ -63,6 +64,97 @@ int TryUtf16(const unsigned char* bytes, int length) {
   return r != 0 && !usedDefault ? kKanjiUtf16 : kKanjiBinary;
 }
 
+// The length of the UTF-8 sequence at b (n bytes there): 1 to 4 for a whole well-formed one, 0
+// for bytes that are no UTF-8, -1 for the start of a well-formed one that the text cuts off.
+int Utf8Sequence(const unsigned char* b, uint32_t n) {
+  const unsigned char c = b[0];
+  if (c < 0x80) return 1;
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range: no overlong form, no surrogate
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<uint32_t>(i) >= n) return -1;
+    const unsigned char lo = i == 1 ? low : 0x80, hi = i == 1 ? high : 0xBF;
+    if (b[i] < lo || b[i] > hi) return 0;
+  }
+  return length;
+}
+
+// Text with at least one multi-byte character and no byte outside UTF-8 (the last character
+// may be cut off) is UTF-8: Shift-JIS and EUC-JP text is seldom well-formed UTF-8, since their
+// kana and most kanji begin with bytes that UTF-8 never begins a character with.
+bool IsUtf8Text(const unsigned char* b, int n) {
+  bool wide = false;
+  for (int p = 0; p < n;) {
+    const int length = Utf8Sequence(b + p, static_cast<uint32_t>(n - p));
+    if (length == 0) return false;
+    if (length < 0) break;
+    wide = wide || length > 1;
+    p += length;
+  }
+  return wide;
+}
+
+// UTF-8 to Shift-JIS with CR LF line ends, as far as source and destination allow: characters
+// are gathered as UTF-16 while a bound of two bytes each still fits, then converted at once
+// with a blank for every character the code page lacks. A byte that begins no character
+// counts as one such character; byte-order marks are dropped.
+void Utf8ToSjis(const unsigned char* src, uint32_t len, unsigned char* dst, uint32_t size, uint32_t* s,
+                uint32_t* d) {
+  std::u16string wide;
+  wide.reserve(len < size ? len : size);
+  uint32_t i = 0, bound = 0;
+  while (i < len) {
+    const unsigned char c = src[i];
+    if (c == '\r' || c == '\n') {
+      if ((c == '\r' && i + 1 >= len) || size - bound < 2) break;
+      wide += u"\r\n";
+      bound += 2;
+      i += c == '\r' && src[i + 1] == '\n' ? 2 : 1;
+      continue;
+    }
+    if (c < 0x80) {
+      if (size - bound < 1) break;
+      wide += static_cast<char16_t>(c);
+      bound += 1;
+      ++i;
+      continue;
+    }
+    const int length = Utf8Sequence(src + i, len - i);
+    if (length < 0) break;  // the rest comes with the next block
+    char32_t code = 0xFFFD;
+    if (length > 1) {
+      code = src[i] & (0x7F >> length);
+      for (int k = 1; k < length; ++k) code = code << 6 | (src[i + k] & 0x3F);
+    }
+    if (code != 0xFEFF && size - bound < 2) break;
+    i += length > 0 ? static_cast<uint32_t>(length) : 1;
+    if (code == 0xFEFF) continue;
+    // Past the first plane nothing has a Shift-JIS form: one blank, as for the others.
+    wide += static_cast<char16_t>(code > 0xFFFF ? 0xFFFD : code);
+    bound += 2;
+  }
+  *s = i;
+  *d = 0;
+  if (wide.empty()) return;
+  BOOL used = FALSE;
+  const int r = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()),
+                                    reinterpret_cast<char*>(dst), static_cast<int>(size), " ", &used);
+  *d = r > 0 ? static_cast<uint32_t>(r) : 0;
+}
+
 }  // namespace
 
 void SjisPairToJis(unsigned char lead, unsigned char trail, unsigned char* row, unsigned char* cell) {
@@ -71,6 +163,7 @@ void SjisPairToJis(unsigned char lead, unsigned char trail, unsigned char* row, 
 
 int GetKanjiCodeType(const unsigned char* b, int n) {
   if (!b || n <= 0) return kKanjiBinary;
+  if (IsUtf8Text(b, n)) return kKanjiUtf8;
   int k = 0, controls = 0;
   bool ff = false;
   // Sets the kind to `to` unless another kind was seen; false ends the scan as binary.
@@ -187,6 +280,16 @@ int GetKanjiCodeType(const unsigned char* b, int n) {
   return k != kKanjiBinary ? k : TryUtf16(b, n);
 }
 
+bool accessdesk::charset::WellFormedUtf8(const unsigned char* b, int n) {
+  for (int p = 0; b && p < n;) {
+    const int length = Utf8Sequence(b + p, static_cast<uint32_t>(n - p));
+    if (length == 0) return false;
+    if (length < 0) break;
+    p += length;
+  }
+  return true;
+}
+
 int UnicodeToSjis(BOOL swap, const char16_t* text, int count, char* out, int size, BOOL* usedDefault) {
   if (usedDefault) *usedDefault = FALSE;
   if (!text || count < 0) return 0;
@@ -252,7 +355,11 @@ BOOL ConvertKanjiCodeEx(const unsigned char* src, uint32_t len, uint32_t* used, 
     s = n * 2;
     return finish();
   }
-  if (type < 0 || type == kKanjiBinary || type > kKanjiUtf16) {
+  if (type == kKanjiUtf8) {
+    Utf8ToSjis(src, len, dst, size, &s, &d);
+    return finish();
+  }
+  if (type < 0 || type == kKanjiBinary || type > kKanjiUtf8) {
     const uint32_t m = len < size ? len : size;
     if (m) std::memmove(dst, src, m);
     s = d = m;

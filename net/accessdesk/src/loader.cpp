@@ -10,6 +10,7 @@
 #include "access_internal.h"
 #include "accessdesk/accessdesk.h"
 #include "cache.h"
+#include "charset.h"
 #include "internal.h"
 #include "win32/file.h"
 #include "win32/time.h"
@@ -284,6 +285,7 @@ void CloseAccessHandles(CAccessObject* a) {
 void ReleaseAccessResources(CAccessObject* a) {
   CloseAccessHandles(a);
   accessdesk::cache::EndCopy(a);
+  accessdesk::charset::FreeConverter(&a->charset);
   delete a->receiveBuffer;
   a->receiveBuffer = nullptr;
   {

@@ -10,6 +10,7 @@
 #include "access_internal.h"
 #include "accessdesk/accessdesk.h"
 #include "cache.h"
+#include "charset.h"
 #include "cookie.h"
 #include "internal.h"
 #include "login.h"
@@ -30,7 +31,8 @@ const char* const kNeverText[] = {
     "video/quicktime",          "video/x-msvideo",
 };
 
-const char* const kHtmlOpenings[] = {"<html>", "<html ", "<!doctype html ", "<skiffbase "};
+// Each is followed by a blank or ">" (the marker that the web collector writes last).
+const char* const kHtmlOpenings[] = {"<html", "<!doctype html", "<skiffbase"};
 
 // Redirects lead only where a server may send its reader: never to local files.
 bool FollowableScheme(const char* url) {
@@ -77,17 +79,46 @@ bool IsNeverText(const char* type) {
   return false;
 }
 
+// The opening of a page, after blanks, a byte-order mark and an XML declaration: an opening of
+// the list followed by a blank or the tag's end.
 bool LooksLikeHtml(const char* data, int n, bool utf16) {
   std::string s;
-  for (int i = 0; i < n && s.size() < 32; i += utf16 ? 2 : 1) {
+  for (int i = 0; i < n && s.size() < 512; i += utf16 ? 2 : 1) {
     char c = data[i];
     if (utf16 && i + 1 < n && data[i + 1]) break;
-    if (s.empty() && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) continue;
     s += accessdesk::detail::LowerAscii(c);
   }
-  for (const char* o : kHtmlOpenings)
-    if (s.compare(0, std::strlen(o), o) == 0) return true;
+  size_t p = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  auto blanks = [&] {
+    while (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == '\r' || s[p] == '\n')) ++p;
+  };
+  blanks();
+  if (s.compare(p, 5, "<?xml") == 0) {
+    const size_t end = s.find("?>", p);
+    if (end == std::string::npos) return false;
+    p = end + 2;
+    blanks();
+  }
+  for (const char* o : kHtmlOpenings) {
+    const size_t n = std::strlen(o);
+    if (s.compare(p, n, o) != 0 || p + n >= s.size()) continue;
+    const char after = s[p + n];
+    if (after == ' ' || after == '>' || after == '\t' || after == '\r' || after == '\n') return true;
+  }
   return false;
+}
+
+// A code the server or the page names. A page's own META naming UTF-16 cannot be right (it
+// was read as single bytes): it is taken as UTF-8.
+void TakeDeclaredCode(CAccessObject* a, const char* name, bool fromPage = false) {
+  namespace cs = accessdesk::charset;
+  void* converter = nullptr;
+  int code = cs::CodeOfName(name ? name : "", &converter);
+  if (fromPage && code == kKanjiUtf16) code = kKanjiUtf8;
+  if (code == kKanjiUndecided) return;
+  cs::FreeConverter(&a->charset);
+  a->charset = converter;
+  a->codeType = code;
 }
 
 // The login retry. A login stored for this very host and realm is sent unasked; one of another
@@ -243,10 +274,7 @@ BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
   }
   if (GetHeaderField(header, n, "Content-Type", value)) {
     CAccString charset;
-    if (GetHeaderField2(value, "charset", charset)) {
-      if (StartsNoCase(charset, "ISO-2022-JP")) a->codeType = kKanjiJis;
-      if (StartsNoCase(charset, "ISO-10646") || StartsNoCase(charset, "UNICODE-")) a->codeType = kKanjiUtf16;
-    }
+    if (GetHeaderField2(value, "charset", charset)) TakeDeclaredCode(a, static_cast<const char*>(charset));
     std::string type(value);
     type = type.substr(0, type.find_first_of(" ;\t\r\n"));
     accflat::Copy(&a->contentType, type.c_str());
@@ -362,6 +390,17 @@ BOOL ProcessAccessData(CAccessObject* a, const char* data, int count) {
     }
     if (a->codeType == 0) a->codeType = sniffed;
   }
+  // A page names its own code in its first bytes; the server's word came first.
+  if (a->codeType == 0 && a->Has(0x20) && !IsNeverText(a->contentType) &&
+      (StartsNoCase(a->contentType, "text/html") || (checkHtml && LooksLikeHtml(in->GetData(), in->GetLength(), false))))
+    TakeDeclaredCode(a, accessdesk::charset::NamedInPage(in->GetData(), in->GetLength() < 4096 ? in->GetLength() : 4096)
+                            .c_str(),
+                     true);
+  if (a->codeType == kKanjiUtf8 && a->Has(0x20) &&
+      !accessdesk::charset::WellFormedUtf8(reinterpret_cast<const unsigned char*>(in->GetData()),
+                                           in->GetLength() < 4096 ? in->GetLength() : 4096))
+    a->codeType = GetKanjiCodeType(reinterpret_cast<const unsigned char*>(in->GetData()),
+                                   in->GetLength() < 4096 ? in->GetLength() : 4096);
   if (a->codeType == 0) {
     a->codeType = a->Has(0x20) && IsNeverText(a->contentType)
                       ? kKanjiBinary
@@ -404,8 +443,17 @@ BOOL ProcessAccessData(CAccessObject* a, const char* data, int count) {
       dest = half.data();
       destSize = static_cast<uint32_t>(half.size());
     }
-    ConvertKanjiCodeEx(reinterpret_cast<const unsigned char*>(in->GetData()), static_cast<uint32_t>(in->GetLength()),
-                       &used, dest, destSize, &out, static_cast<int>(a->codeType), &jis, &carry);
+    // Undecided bytes are copied as they come; high bytes at the end of a block may begin a
+    // character whose rest, with the next block, decides the code.
+    uint32_t take = static_cast<uint32_t>(in->GetLength());
+    if (a->codeType == kKanjiUndecided && count != 0)
+      for (int k = 0; k < 3 && take > 0 && static_cast<unsigned char>(in->GetData()[take - 1]) >= 0x80; ++k) --take;
+    if (a->codeType == kKanjiDeclared && a->charset)
+      accessdesk::charset::Convert(a->charset, reinterpret_cast<const unsigned char*>(in->GetData()), take, &used, dest,
+                                   destSize, &out);
+    else
+      ConvertKanjiCodeEx(reinterpret_cast<const unsigned char*>(in->GetData()), take, &used, dest, destSize, &out,
+                         static_cast<int>(a->codeType), &jis, &carry);
     a->converterState = jis;
     if (carry == 1) a->Set(0x1000000);
     if (carry == 2) a->Set(0x2000000);

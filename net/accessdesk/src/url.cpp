@@ -176,8 +176,10 @@ bool Entire(const char* base, const char* url, std::string* out) {
     }
     if (EqualNoCase(host.c_str(), "localhost")) {
       const std::string& drive = u.drive.empty() ? b.drive : u.drive;
-      if (drive.empty()) return false;
-      *out += "/" + drive + ":";
+      // A local file without a drive is a Linux path ("file:///usr/share/doc/..."): its links
+      // stay on it.
+      if (drive.empty() && !(StartsNoCase(out->c_str(), "file:") && !path.empty() && path[0] == '/')) return false;
+      if (!drive.empty()) *out += "/" + drive + ":";
     }
   }
   *out += path;
@@ -299,13 +301,19 @@ BOOL GetCorrectURL(const char* url, CAccString& out) {
   std::string base;
   if (SchemeIndex(text) == 0 || drivePath || text.find(':') == std::string::npos) {
     if (!CurrentFolderBase(p.drive.empty() ? '\0' : p.drive[0], &base)) return FALSE;
-    // Outside every drive (the current folder is a Linux one) a rooted path is a Linux path.
+    // Outside every drive (the current folder is a Linux one) a rooted path is a Linux path,
+    // and so is the URL made of one ("file:///tmp/x", corrected again when it is requested).
     if (base.compare(0, 9, "file:////") == 0 && base.size() > 9 && base[9] != '/' && !drivePath &&
-        StartsNoCase(text.c_str(), "file:/") && text.size() > 6 && text[6] != '/' && text[6] != '\\') {
+        StartsNoCase(text.c_str(), "file:/")) {
       std::string path = text.substr(5);
       Slashes(&path);
-      out = ("file://" + path).c_str();
-      return TRUE;
+      const bool single = path.size() > 1 && path[1] != '/';
+      const bool full = path.size() > 3 && path.compare(0, 3, "///") == 0 && path[3] != '/' &&
+                        !(path.size() >= 5 && Letter(path[3]) && DriveMark(path[4]));
+      if (single || full) {
+        out = (single ? "file://" + path : "file:" + path).c_str();
+        return TRUE;
+      }
     }
   }
   return GetEntireURL(base.c_str(), text.c_str(), out);

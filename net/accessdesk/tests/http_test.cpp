@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <condition_variable>
@@ -221,6 +222,62 @@ TEST_F(Http, TypesAreSniffed) {
   EXPECT_EQ(6u + 256 * 8, gif.data.size());
   Fetch(peer.Url("/sniff-html"), html);
   EXPECT_EQ("text/html", html.type);
+}
+
+// Pages reach the caller in Shift-JIS by the code the server names, else the one the page names
+// in its first bytes, else the one their bytes are in; a page's opening tells that it is HTML.
+TEST_F(Http, DeclaredAndDetectedCodesArriveInShiftJis) {
+  auto u8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+  const std::string utf8 = u8(u8"日本語の段落\u00b6 ok"), sjis = "日本語の段落\x81\xF7 ok";
+  const std::string euc = "\xC6\xFC\xCB\xDC", sjisOfEuc = "日本";
+  struct Case {
+    const char* name;
+    const char* type;  // null: no Content-Type
+    std::string body, want;
+    const char* wantType;
+  } cases[] = {
+      {"the server names UTF-8", "text/html; charset=utf-8", "<p>" + utf8, "<p>" + sjis, "text/html"},
+      {"in quotes", "text/html; charset=\"UTF-8\"", "<p>" + utf8, "<p>" + sjis, "text/html"},
+      {"a META charset", "text/html", "<meta charset=utf-8><p>" + utf8, "<meta charset=utf-8><p>" + sjis, "text/html"},
+      {"HTML 4's META", "text/html",
+       "<!-- <meta charset=euc-jp> --><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">" + utf8,
+       "<!-- <meta charset=euc-jp> --><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">" + sjis,
+       "text/html"},
+      {"an XML declaration, no type", nullptr, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html>" + utf8,
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!DOCTYPE html>" + sjis, "text/html"},
+      {"nothing named", "text/html", "<p>" + utf8, "<p>" + sjis, "text/html"},
+      {"the server before the page", "text/html; charset=EUC-JP", "<meta charset=utf-8>" + euc,
+       "<meta charset=utf-8>" + sjisOfEuc, "text/html"},
+      // A copy in a Japanese code that kept its META: its bytes are no UTF-8.
+      {"a page naming UTF-8 in EUC-JP", "text/html", "<meta charset=utf-8><p>" + euc, "<meta charset=utf-8><p>" + sjisOfEuc,
+       "text/html"},
+      {"a code only the system knows", "text/plain; charset=ISO-8859-1", "caf\xE9 \xB6", "caf  \x81\xF7", "text/plain"},
+      {"a name nothing knows", "text/html; charset=x-nothing", utf8, sjis, "text/html"},
+      {"the doctype first, no type", nullptr, "<!DOCTYPE html>\n<p>x", "<!DOCTYPE html>\r\n<p>x", "text/html"},
+      {"no opening of HTML", nullptr, "<!doctype htmlx>", "<!doctype htmlx>", "text/plain"},
+  };
+  auto hex = [](const std::string& bytes) {
+    std::string h;
+    char two[3];
+    for (unsigned char b : bytes) snprintf(two, sizeof two, "%02x", b), h += two;
+    return h;
+  };
+  auto escaped = [](const std::string& text) {
+    std::string e;
+    char three[4];
+    for (unsigned char c : text) {
+      if (std::isalnum(c) || c == '/' || c == '-') e += static_cast<char>(c);
+      else snprintf(three, sizeof three, "%%%02X", c), e += three;
+    }
+    return e;
+  };
+  for (const Case& c : cases) {
+    Result r;
+    Fetch(peer.Url("/as?hex=" + hex(c.body) + (c.type ? "&type=" + escaped(c.type) : "")), r);
+    ASSERT_EQ(0, r.end) << c.name;
+    EXPECT_EQ(c.want, r.data) << c.name;
+    EXPECT_EQ(c.wantType, r.type) << c.name;
+  }
 }
 
 TEST_F(Http, ProxyGetsTheAbsoluteUri) {

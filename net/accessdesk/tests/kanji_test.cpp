@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -56,8 +57,8 @@ int Detect(const std::string& s) {
 
 }  // namespace
 
-// EUC-JP, JIS (written by nkf, half-width katakana in its ESC ( I form) and UTF-16 copies of one
-// page convert to what iconv makes of the page, whole and in random blocks.
+// UTF-8, EUC-JP, JIS (written by nkf, half-width katakana in its ESC ( I form) and UTF-16 copies
+// of one page convert to what iconv makes of the page, whole and in random blocks.
 TEST(KanjiConversion, AgreesWithIconvForEucJisAndUtf16InAnyBlockSizes) {
   std::string euc, sjis, jis, utf16;
   if (!adtest::Tool({"iconv", "-f", "UTF-8", "-t", "EUC-JP"}, kPage, &euc) ||
@@ -71,7 +72,8 @@ TEST(KanjiConversion, AgreesWithIconvForEucJisAndUtf16InAnyBlockSizes) {
     const std::string& data;
     int type;
     std::string want;
-  } cases[] = {{"euc", euc, kKanjiEuc, Crlf(sjis)},
+  } cases[] = {{"utf-8", kPage, kKanjiUtf8, Crlf(sjis)},
+               {"euc", euc, kKanjiEuc, Crlf(sjis)},
                {"jis", jis, kKanjiJis, Crlf(sjis)},
                {"utf-16 keeps its line ends", utf16, kKanjiUtf16, sjis},
                {"shift-jis", sjis, kKanjiSjis, Crlf(sjis)}};
@@ -132,6 +134,89 @@ TEST(KanjiDetection, BinaryMixedAndUtf16) {
   EXPECT_EQ(5, Detect(std::string("\xFE\xFF\x30\x42\x30\x44", 6)));             // big-endian
   EXPECT_EQ(5, Detect(std::string("a\0b\0", 4)));  // half control bytes, but fine UTF-16
   EXPECT_EQ(1, Detect(std::string("\x01\x02\x03\x04\x05\xD8", 6)));  // a lone surrogate
+}
+
+// UTF-8 is told from the Japanese codes, also when a block cuts its last character; bytes that
+// are no UTF-8 and characters Shift-JIS lacks become blanks, byte-order marks go.
+TEST(KanjiDetection, Utf8) {
+  auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  EXPECT_EQ(kKanjiUtf8, Detect(u8(u8"日本語のページ")));
+  EXPECT_EQ(kKanjiUtf8, Detect(u8(u8"<p>caf\u00e9 \u00b6</p>")));
+  const std::string cut = u8(u8"abc 日本");
+  EXPECT_EQ(kKanjiUtf8, Detect(cut.substr(0, cut.size() - 1)));
+  EXPECT_EQ(kKanjiUndecided, Detect(cut.substr(0, 5)));  // only the first byte of a character
+  EXPECT_NE(kKanjiUtf8, Detect(u8(u8"日本") + "\x93\xFA"));  // UTF-8, then Shift-JIS
+  EXPECT_EQ(kKanjiUndecided, Detect("ASCII only"));
+  // Overlong forms and encoded surrogates are no UTF-8: the Japanese rules judge those bytes.
+  EXPECT_NE(kKanjiUtf8, Detect("a\xC0\xAF b"));
+  EXPECT_NE(kKanjiUtf8, Detect("a\xED\xA0\x80 b"));
+
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {u8(u8"\uFEFF日本\r\n\u00b6"), "日本\r\n\x81\xF7"},  // ¶ has a Shift-JIS form
+      {u8(u8"caf\u00e9 \U0001F600!"), "caf   !"},            // é and the emoji have none: one blank each
+      {"a\xFF\x80" "b", "a  b"},                              // stray bytes
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.out, Convert(c.in, kKanjiUtf8, nullptr)) << c.in;
+  // A character cut by the block, or one that does not fit, waits for the next call.
+  unsigned char out[8];
+  uint32_t used = 0, written = 0, jis = 0;
+  const std::string two = u8(u8"日本");
+  ConvertKanjiCode(reinterpret_cast<const unsigned char*>(two.data()), 5, &used, out, sizeof out, &written, kKanjiUtf8,
+                   &jis);
+  EXPECT_EQ(3u, used);
+  EXPECT_EQ("日", std::string(reinterpret_cast<char*>(out), written));
+  ConvertKanjiCode(reinterpret_cast<const unsigned char*>(two.data()), 6, &used, out, 3, &written, kKanjiUtf8, &jis);
+  EXPECT_EQ(3u, used);
+  EXPECT_EQ(2u, written);
+}
+
+namespace {
+
+BOOL CALLBACK Collect(CAccessObject*, const char* data, int count, LPARAM user, LPARAM) {
+  if (count > 0) reinterpret_cast<std::string*>(user)->append(data, static_cast<size_t>(count));
+  return TRUE;
+}
+
+// A response through ProcessAccessData in blocks of `block` bytes: what the caller receives.
+std::string Receive(const std::string& response, size_t block, std::string* type = nullptr) {
+  std::string got;
+  CAccessObject a;
+  accflat::Copy(&a.url, "http://h/x");
+  accflat::Copy(&a.requestTarget, "/x");
+  a.receiveBuffer = new CAccHeapBuffer;
+  a.conversionMode = 0;
+  a.proc = &Collect;
+  a.user1 = reinterpret_cast<LPARAM>(&got);
+  a.state = 0x20;
+  bool go = true;
+  for (size_t at = 0; go && at < response.size(); at += block)
+    go = ProcessAccessData(&a, response.data() + at, static_cast<int>(std::min(block, response.size() - at))) != FALSE;
+  for (int rounds = 0; go && rounds < 1000; ++rounds) go = ProcessAccessData(&a, nullptr, 0) != FALSE;
+  if (type) *type = a.contentType ? a.contentType : "";
+  return got;
+}
+
+}  // namespace
+
+// A UTF-8 page whose first kilobytes are ASCII is undecided until its first multi-byte
+// character, which a block may cut: in blocks of any size every character arrives whole.
+TEST(ReceivedData, Utf8AfterAnAsciiStartInAnyBlockSize) {
+  const std::string ascii(3000, 'a');
+  std::string page = ascii;
+  for (int i = 0; i < 40; ++i) page += reinterpret_cast<const char*>(u8"日本語\u00b6 ");
+  std::string want = ascii;
+  for (int i = 0; i < 40; ++i) want += "日本語\x81\xF7 ";
+  const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+  for (size_t block : {1, 2, 5, 1024, 1500, 3001, 65536}) EXPECT_EQ(want, Receive(head + page, block)) << block;
+  // A two-byte code the system converts (Korean: no character has a Shift-JIS form), with line
+  // ends of every kind: each character one blank, each line end one CR LF, in any blocks.
+  std::string korean, blanks;
+  for (int i = 0; i < 30; ++i) korean += "\xC7\xD1\xB1\xB9\r\nx\ry\n", blanks += "  \r\nx\r\ny\r\n";
+  const std::string declared = "HTTP/1.0 200 OK\r\nContent-Type: text/plain; charset=EUC-KR\r\n\r\n";
+  for (size_t block : {1, 2, 3, 7, 4096}) EXPECT_EQ(blanks, Receive(declared + korean, block)) << block;
 }
 
 TEST(KanjiConversion, IncompleteUnitsWaitForTheNextBlock) {

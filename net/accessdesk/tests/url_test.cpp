@@ -213,6 +213,20 @@ TEST(Url, LinuxPathOutsideEveryDriveIsItsOwnFileUrl) {
   ASSERT_GT(GetCurrentDirectoryA(sizeof was, was), 0u);
   ASSERT_TRUE(SetCurrentDirectoryA("/tmp"));
   EXPECT_EQ("file:///tmp/x/y.bin", Correct("/tmp/x/y.bin"));
+  // The URL it made is taken again as it stands, as a request corrects it once more.
+  EXPECT_EQ("file:///tmp/x/y.bin", Correct("file:///tmp/x/y.bin"));
+  EXPECT_EQ("file:///tmp/x/y.bin", Correct("file:/tmp/x/y.bin"));
+  // The links of a page there.
+  for (const auto& [link, want] : std::vector<std::pair<const char*, const char*>>{
+           {"../c.gif", "file:///usr/share/doc/c.gif"},
+           {"#top", "file:///usr/share/doc/a/b.html#top"},
+           {"/etc/x.html", "file:///etc/x.html"},
+           {"file:///tmp/y.html", "file:///tmp/y.html"},
+           {"http://h/z", "http://h/z"}}) {
+    CAccString out;
+    ASSERT_TRUE(GetEntireURL("file:///usr/share/doc/a/b.html", link, out)) << link;
+    EXPECT_EQ(want, std::string(out)) << link;
+  }
   EXPECT_EQ("file:///D:/a.htm", Correct("D:\\a.htm"));
   SetCurrentDirectoryA(was);
 }

@@ -6,9 +6,13 @@
 // Beside the browsers' topics, "Lookwell_PageText" with a window id answers the plain text that
 // window shows (at most the channel's answer size).
 //
+// A word of the command line that is no URL is a file's path. A page that cannot be shown is
+// said on standard error (and in a message box on a display); the caption shows the page's
+// title. A window may be larger than the screen when "-w/" or "-h/" ask for it.
+//
 // When LOOKWELL_TRACE names a file, the program appends what it was asked there (its
-// arguments, the control's page requests, the channel's requests), one line each, and each
-// window's picture after its page finished ("<file>-<window id>.png").
+// arguments, the control's page requests, the channel's requests) and the captions it showed,
+// one line each, and each window's picture after its page finished ("<file>-<window id>.png").
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,7 +27,9 @@
 #include "pagepane/htmctrlauto.h"
 #include "pagepane/htmview.h"
 #include "win32/globalmem.h"
+#include "user/dialogs.h"
 #include "user/user.h"
+#include "win32/codepage.h"
 #include "win32/filesystem.h"
 #include "win32/process.h"
 #include "win32/stateroot.h"
@@ -35,6 +41,7 @@ const char kClassName[] = "Lookwell32Class";
 const char kService[] = "Lookwell";
 constexpr UINT kDrawMessage = WM_APP + 1;
 constexpr UINT kFinishedMessage = WM_APP + 2;
+constexpr UINT kCaptionMessage = WM_APP + 3;
 
 void Trace(const std::string& line) {
   const char* path = std::getenv("LOOKWELL_TRACE");
@@ -81,6 +88,9 @@ struct Viewer {
   CHtmControlAuto* control = nullptr;
   std::unique_ptr<Sink> sink;
   DWORD cookie = 0;
+  SIZE asked{};              // the size the command line asked for, which may exceed the screen
+  std::string drawing;       // the address last asked for
+  bool shown = false;        // its page came to the view
   int32_t WindowId() const { return control ? control->Control().m_windowList.m_windowId : 0; }
 };
 
@@ -109,6 +119,10 @@ HRESULT Sink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXC
       if (p && p->cArgs >= 1) Trace("finish " + std::to_string(arg(0).lVal));
       PostMessageA(viewer_->top, kFinishedMessage, 0, 0);
       break;
+    case kHtmEvViewChanged:
+      viewer_->shown = true;
+      PostMessageA(viewer_->top, kCaptionMessage, 0, 0);
+      break;
     case kHtmEvExecContainerCmd:
       if (p && p->cArgs >= 4 && arg(3).vt == (VT_I4 | VT_BYREF)) *arg(3).plVal = 0;
       break;
@@ -122,6 +136,10 @@ HRESULT Sink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXC
 }
 
 void Draw(Viewer* v, const std::string& url, const std::string& target, LONG frameId) {
+  if (frameId == 0 && (target.empty() || target == "_top")) {
+    v->drawing = url;
+    v->shown = false;
+  }
   DISPID drawData = 0;
   if (pel::com::DispatchIdOf(v->control, u"DrawData", &drawData) != S_OK) return;
   pel::com::Variant a[11];
@@ -158,13 +176,19 @@ BOOL CALLBACK FindRootFrame(HWND child, LPARAM found) {
   return FALSE;
 }
 
+// The size a window is being made with, for WM_GETMINMAXINFO before its viewer exists.
+SIZE g_creating{};
+
 Viewer* OpenWindow(const lookwell::CommandLine& line) {
   const int width = line.width > 0 ? line.width : 800, height = line.height > 0 ? line.height : 600;
+  g_creating = SIZE{width, height};
   HWND top = CreateWindowExA(0, kClassName, "Lookwell", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, width,
                              height, nullptr, nullptr, nullptr, nullptr);
+  g_creating = SIZE{};
   if (!top) return nullptr;
   auto v = std::make_unique<Viewer>();
   v->top = top;
+  v->asked = SIZE{width, height};
   v->control = new CHtmControlAuto;
   RECT client{};
   GetClientRect(top, &client);
@@ -201,6 +225,28 @@ void CloseViewer(Viewer* v) {
   if (g_viewers.empty()) PostQuitMessage(0);
 }
 
+void SetCaption(Viewer* v, const std::string& caption) {
+  SetWindowTextA(v->top, caption.c_str());
+  Trace("caption " + caption);
+}
+
+// The page's title, once the page shows; its address until it has one.
+void ShowCaption(Viewer* v) {
+  if (!v->shown) return;
+  std::string title = v->control->GetTitle();
+  if (title.empty()) title = v->control->GetURL();
+  SetCaption(v, (title.empty() ? std::string() : title + " - ").append("Lookwell"));
+}
+
+// A page that never came to the view (nothing could be read there): said on the display by a
+// message box, and on standard error, which is all a process without a display has.
+void TellUnshown(Viewer* v) {
+  const std::string text = v->drawing + " を表示できませんでした。";
+  std::fprintf(stderr, "lookwell: %s\n", pel::cp932::ToUtf8Lossy(text).c_str());
+  SetCaption(v, v->drawing + " - Lookwell");
+  if (pel::user::DisplayConnected()) MessageBoxA(v->top, text.c_str(), "Lookwell", MB_OK | MB_ICONEXCLAMATION);
+}
+
 LRESULT CALLBACK ViewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case kDrawMessage: {
@@ -208,16 +254,26 @@ LRESULT CALLBACK ViewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (Viewer* v = FindViewer(hwnd)) Draw(v, order->url, order->target, order->frameId);
       return 0;
     }
+    case kCaptionMessage:
+      if (Viewer* v = FindViewer(hwnd)) ShowCaption(v);
+      return 0;
     case kFinishedMessage:
       if (Viewer* v = FindViewer(hwnd)) {
-        const std::string title = v->control->GetTitle();
-        std::string caption = title.empty() ? std::string() : title + " - ";
-        caption.append("Lookwell");
-        SetWindowTextA(hwnd, caption.c_str());
+        ShowCaption(v);
+        if (!v->shown && !v->drawing.empty()) TellUnshown(v);
         const char* trace = std::getenv("LOOKWELL_TRACE");
         if (trace && *trace) pel::gdi::SaveWindowPng(hwnd, std::string(trace) + "-" + std::to_string(v->WindowId()) + ".png");
       }
       return 0;
+    case WM_GETMINMAXINFO: {
+      // A window may be made larger than the screen when the command line asks for it.
+      Viewer* v = FindViewer(hwnd);
+      const SIZE asked = v ? v->asked : g_creating;
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (info->ptMaxTrackSize.x < asked.cx) info->ptMaxTrackSize.x = asked.cx;
+      if (info->ptMaxTrackSize.y < asked.cy) info->ptMaxTrackSize.y = asked.cy;
+      return 0;
+    }
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE) g_lastActive = hwnd;
       break;
@@ -324,7 +380,9 @@ int main() {
   for (const std::string& w : words) Trace("argv " + w);
   lookwell::CommandLine line;
   std::string error;
-  if (!lookwell::ParseCommandLine(words, &line, &error)) {
+  char folder[MAX_PATH + 1] = {};
+  if (GetCurrentDirectoryA(sizeof folder, folder) == 0) folder[0] = 0;
+  if (!lookwell::ParseCommandLine(words, &line, &error, folder)) {
     std::fprintf(stderr, "lookwell: %s\n", error.c_str());
     return 2;
   }

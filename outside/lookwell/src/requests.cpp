@@ -56,16 +56,38 @@ bool IsOpenableUrl(std::string_view url) {
   return i >= 2 && i < url.size() && url[i] == ':';
 }
 
-bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* out, std::string* error) {
+std::string FileUrlOf(const std::string& path, const std::string& folder) {
+  if (path.empty()) return {};
+  for (unsigned char c : path)
+    if (IsControl(c)) return {};
+  const bool drive = path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                     path[1] == ':';
+  std::string full = drive || path[0] == '/' ? path : folder + (folder.empty() || folder.back() != '/' ? "/" : "") + path;
+  std::string url = drive ? "file:///" : "file://";
+  for (char c : full) {
+    if (drive && c == '\\') c = '/';
+    // These would end the path: the query and the fragment of a URL, and its escapes.
+    if (c == '%') url += "%25";
+    else if (c == '#') url += "%23";
+    else if (c == '?') url += "%3F";
+    else url += c;
+  }
+  return url;
+}
+
+bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* out, std::string* error,
+                      const std::string& folder) {
   *out = CommandLine{};
   bool noPage = false;
   auto fail = [&](const std::string& why) {
     *error = why;
     return false;
   };
-  auto setUrl = [&](const std::string& url) {
-    if (!out->url.empty() || noPage) return fail("more than one address: " + url);
-    if (!IsOpenableUrl(url)) return fail("not an address the viewer opens: " + url);
+  auto setUrl = [&](const std::string& word) {
+    if (!out->url.empty() || noPage) return fail("more than one address: " + word);
+    // A word without a scheme is a file's path, relative to the current folder.
+    const std::string url = IsOpenableUrl(word) || word.empty() || word[0] == '-' ? word : FileUrlOf(word, folder);
+    if (!IsOpenableUrl(url)) return fail("not an address the viewer opens: " + word);
     out->url = url;
     return true;
   };

@@ -113,6 +113,8 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   CHtmBlockStore* TableStore() override { return &m_store; }
   void Deferred(const char* handler, const char* attributes, const char* text) override;
   bool RunScript(const char* text) override;
+  // The root frame's title is the control's Title from the moment the parser reads it.
+  void SetTitle(char* title) override;
   void QueueNode(CHtmNode* node, LONG position);
   void FlushToLastBreak();
   // Hands out and clears the flush range; the final flag.

@@ -4,6 +4,8 @@
 // a page object.
 #pragma once
 
+#include <initializer_list>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -62,6 +64,11 @@ struct PAGEPANE_API HtmScriptOutside {
   // The window list closes another browser window: 1 when it confirmed.
   static std::function<int(LONG windowId)>& CloseWindow();
 };
+
+// The dialogs' default answer where no box can be shown (a process without a display): what
+// the box would have said goes to the event log (source "pagepane", a warning), and the caller
+// answers as the box's default button would. False where boxes are shown.
+bool HtmAnswerWithoutScreen(const char* caption, std::initializer_list<const char*> texts);
 
 // A pending setTimeout.
 struct CHtmScriptTimer {

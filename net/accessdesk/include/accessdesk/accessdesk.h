@@ -69,7 +69,19 @@ void CompleteLineEnds(const char* buffer, int length, CAccString& out);
 BOOL FormatHttpDate(int32_t gmtValue, char* buffer);
 
 // ---- Japanese code detection, conversion and Base64
-enum KanjiCode { kKanjiUndecided = 0, kKanjiBinary = 1, kKanjiSjis = 2, kKanjiEuc = 3, kKanjiJis = 4, kKanjiUtf16 = 5 };
+// Beside the five Japanese codes: UTF-8 (detected, or named by the server or the page), and a
+// code the server or the page names that only the system's converter knows (an access's own
+// converter does it; the functions below copy such bytes unchanged).
+enum KanjiCode {
+  kKanjiUndecided = 0,
+  kKanjiBinary = 1,
+  kKanjiSjis = 2,
+  kKanjiEuc = 3,
+  kKanjiJis = 4,
+  kKanjiUtf16 = 5,
+  kKanjiUtf8 = 6,
+  kKanjiDeclared = 7
+};
 
 ACCESSDESK_API int GetKanjiCodeType(const unsigned char* bytes, int length);
 ACCESSDESK_API BOOL ConvertKanjiCode(const unsigned char* source, uint32_t sourceLength, uint32_t* used,
@@ -371,6 +383,7 @@ class CAccessObject {
   UINT_PTR cacheEntryFlags = 0;
   INT_PTR redirectCount = 0;
   AccessLife* thread = nullptr;  // the loader's hand-shake with cancellers and resumers
+  void* charset = nullptr;       // the converter of a declared code (kKanjiDeclared)
 
   void SetError(int code, const char* text);
   bool Has(UINT_PTR bits) const { return (state.load() & bits) == bits; }

@@ -5,6 +5,7 @@ import socket
 import socketserver
 import sys
 import time
+import urllib.parse
 
 LOG = sys.argv[1] if len(sys.argv) > 1 else None
 EUC = "<html><body>日本語のページ\n二行目\n</body></html>\n".encode("euc_jp")
@@ -63,6 +64,10 @@ class Handler(socketserver.BaseRequestHandler):
             s.sendall(answer("200 OK", [("Content-Type", "text/plain")], b"slow"))
         elif path == "/gif":
             s.sendall(answer("200 OK", [], b"GIF89a" + bytes(range(256)) * 8))
+        elif path.startswith("/as?"):  # type= the Content-Type (none when absent), hex= the body
+            query = urllib.parse.parse_qs(path[4:])
+            headers = [("Content-Type", query["type"][0])] if "type" in query else []
+            s.sendall(answer("200 OK", headers, bytes.fromhex(query.get("hex", [""])[0])))
         elif path == "/sniff-html":
             s.sendall(answer("200 OK", [], b"  \r\n<HTML><body>x</body></HTML>"))
         else:

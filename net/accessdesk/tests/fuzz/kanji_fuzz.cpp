@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
+#include "streaming.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -14,23 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 2;
   size -= 2;
   GetKanjiCodeType(data, static_cast<int>(size));
-  std::vector<unsigned char> pending;
   uint32_t jis = 0, order = 0;
-  size_t at = 0;
-  for (int rounds = 0; rounds < 100000; ++rounds) {
-    const size_t take = at < size ? (size - at < block ? size - at : block) : 0;
-    pending.insert(pending.end(), data + at, data + at + take);
-    at += take;
-    const uint32_t room = static_cast<uint32_t>(block + 1);
-    unsigned char* out = static_cast<unsigned char*>(std::malloc(room));  // exact size: overruns show
-    uint32_t used = 0, written = 0;
-    ConvertKanjiCodeEx(pending.data(), static_cast<uint32_t>(pending.size()), &used, out, room, &written, type, &jis,
-                       &order);
-    std::free(out);
-    if (used > pending.size() || written > room) std::abort();
-    pending.erase(pending.begin(), pending.begin() + used);
-    if (take == 0 && used == 0) break;
-  }
+  adfuzz::FeedInBlocks(data, size, block, [&](const unsigned char* source, uint32_t length, uint32_t* used,
+                                              unsigned char* out, uint32_t room, uint32_t* written) {
+    ConvertKanjiCodeEx(source, length, used, out, room, written, type, &jis, &order);
+  });
   CAccString jisText;
   SjisToJis(data, static_cast<int>(size), jisText);
   std::vector<char> b64(static_cast<size_t>(CalcSizeForBase64(static_cast<int>(size))) + 1);

@@ -23,9 +23,16 @@ struct CommandLine {
   std::vector<std::string> features;  // "-nf", "-nt", ... as given
 };
 
-// The words after the program's name. False, with the reason, for an unknown option, a second
-// address, a size that is not a number from 1 to 10000, or an address that cannot be opened.
-bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* out, std::string* error);
+// The file URL of a path: an absolute one as it is, a relative one below `folder` (a Linux
+// path), a drive path ("C:\x.htm") in the system's form; "%", "#" and "?" escaped. Empty for a
+// path with a control character.
+std::string FileUrlOf(const std::string& path, const std::string& folder);
+
+// The words after the program's name; a word that is neither an option nor a URL is a file's
+// path below `folder`. False, with the reason, for an unknown option, a second address, a size
+// that is not a number from 1 to 10000, or an address that cannot be opened.
+bool ParseCommandLine(const std::vector<std::string>& words, CommandLine* out, std::string* error,
+                      const std::string& folder = "/");
 
 // WWW_OpenURL's item: the address in double quotes, then comma-separated fields of which the
 // second after it is the window id ("\"http://a/\",,-1,0,,,,"). An absent id is -1.
