@@ -115,11 +115,8 @@ void BTreeMap::Read() {
   keySize_ = keySize;
   entrySize_ = eltSize;
   const int32_t stored = store_->StoredLength();  // one look at the file's end for both uses
-  // Every entry lies in a leaf page of the file: a count the file cannot hold is a damaged
-  // header's, which its owners would size their tables by.
   if (height < 1 || height >= kMaxHeight || rootCount < 1 || rootCount > NodeCapacity() || rootPage < P ||
-      (rootPage & (P - 1)) != 0 || rootPage >= store_->endOffset || rootPage > stored - P ||
-      count > stored / eltSize)
+      (rootPage & (P - 1)) != 0 || rootPage >= store_->endOffset || rootPage > stored - P)
     Damaged(store_);
   count_ = count;
   rootPage_ = rootPage;
