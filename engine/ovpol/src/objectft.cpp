@@ -100,6 +100,18 @@ bool IsDotComponent(const char* begin, const char* end) {
 
 int32_t SymbolCountOf(ObjectFileTable& table) { return static_cast<BTreeMemory&>(table).Map().Count(); }
 
+// The symbol count of a table being opened, before the role map and the records are sized by
+// it: every symbol is an entry of at least sizeof(ObjectSymbol) bytes in the table's file, so a
+// count the file cannot hold is a damaged header's (one made 8 * count overflow).
+int32_t CheckedSymbolCount(ObjectFileTable& table, BackingStore* store) {
+  const int32_t count = SymbolCountOf(table);
+  if (count > store->StoredLength() / static_cast<int32_t>(sizeof(ObjectSymbol))) {
+    errno = 0;
+    ORV_RAISE(FileException, store->FileName(), "Damaged object file table");
+  }
+  return count;
+}
+
 }  // namespace
 
 // Object file names
@@ -179,7 +191,7 @@ ObjectFileTable::ObjectFileTable(LRUCache* lru, int32_t pageSize, OSFile* file, 
 ObjectFileTable::ObjectFileTable(LRUCache* lru, OSFile* file, int ownsFile, const Path* objectPath,
                                  ChangeNotifier* notifier)
     : FileTable(lru, file, notifier),
-      roleMap_(4, 4, IdentityAccessor, CompareRoles, 1, 0, nullptr, 8 * SymbolCountOf(*this), 128),
+      roleMap_(4, 4, IdentityAccessor, CompareRoles, 1, 0, nullptr, 8 * CheckedSymbolCount(*this, store_), 128),
       records_(SymbolCountOf(*this) > 0 ? SymbolCountOf(*this) : 1, 16, static_cast<int32_t>(sizeof(ObjectRecord))),
       objectPath_(objectPath),
       file_(file),

@@ -9,13 +9,13 @@
 namespace {
 
 constexpr DWORD kDestAndNotSource = 0x00220326;
-constexpr int kMaxSide = 32767;
 
 bool PictureSize(const BITMAPINFO* info, const void* bits, int* w, int* h) {
   if (!info || !bits) return false;
   const BITMAPINFOHEADER& hd = info->bmiHeader;
-  if (hd.biWidth <= 0 || hd.biWidth > kMaxSide || hd.biHeight == 0 || hd.biHeight < -kMaxSide ||
-      hd.biHeight > kMaxSide)
+  if (hd.biWidth <= 0 || hd.biWidth > kHtmMostPictureSide || hd.biHeight == 0 || hd.biHeight < -kHtmMostPictureSide ||
+      hd.biHeight > kHtmMostPictureSide ||
+      static_cast<long long>(hd.biWidth) * std::abs(hd.biHeight) > kHtmMostPicturePixels)
     return false;
   *w = hd.biWidth;
   *h = std::abs(hd.biHeight);

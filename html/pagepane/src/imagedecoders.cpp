@@ -11,6 +11,7 @@
 
 #include "gfcdecoder/gfcdecoder.h"
 #include "gifkit/agif.h"
+#include "pagepane/htmdraw.h"
 #include "pagepane/htmimage.h"
 #include "win32/globalmem.h"
 #include "win32/library.h"
@@ -192,6 +193,13 @@ bool CHtmImageData::FeedGif(const void* data, size_t count, bool final) {
     // A block may finish several frames: calls without data fetch the others.
     while (rec->block.block.status == 1) {
       HGLOBAL dib = rec->block.block.bitmap, mask = rec->block.mask;
+      // Every frame the decoder composes is a whole screen of the size the file declares: one
+      // the drawing would refuse ends the decoding at its first frame instead of after all.
+      if (int64_t(rec->block.block.width) * rec->block.block.height > kHtmMostPicturePixels) {
+        if (dib) GlobalFree(dib);
+        if (mask) GlobalFree(mask);
+        return false;
+      }
       HtmImageFrame* f = dib ? GetFrame(rec->block.frame) : nullptr;
       if (f) {
         if (f->dib) GlobalFree(f->dib);

@@ -189,6 +189,44 @@ TEST(BitmapDraw, TilesFollowTheirPhase) {
   for (int y = column.top; y < column.bottom; ++y) ASSERT_EQ(col[y * 64 + 9], TileColour((9 - 2) % 5, (y - 1) % 3)) << y;
 }
 
+// A picture's header gives its size: past the limit it is refused before any pixel is allocated
+// or read (the bits given are far too few for what the header claims), at the limit it draws.
+TEST(BitmapDraw, PicturesPastTheSizeLimitAreRefusedUnread) {
+  Canvas c(8, 8);
+  RECT r{0, 0, 8, 8};
+  Dib edge(4096, 1024, [](int x, int) { return x < 2048 ? RGB(255, 0, 0) : RGB(0, 0, 255); });
+  static_assert(4096 * 1024 == kHtmMostPicturePixels);
+  HBITMAP b = HtmDrawImageStretchedPlain(c.dc, &r, &edge.info, edge.bits.data());
+  ASSERT_NE(b, nullptr);
+  DeleteObject(b);
+  EXPECT_EQ(GetPixel(c.dc, 1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 6, 6), RGB(0, 0, 255));
+  Mask opaque(4, 4, [](int, int) { return true; });
+  struct Size {
+    LONG w, h;
+  } const sizes[] = {{4097, 1024}, {4096, -1025}, {2612, 13332}, {32767, 32767}, {32768, 1}};
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+    BITMAPINFO big = edge.info;
+    big.bmiHeader.biWidth = s.w;
+    big.bmiHeader.biHeight = s.h;
+    auto mask = opaque.info;
+    mask.header.biWidth = s.w;
+    mask.header.biHeight = s.h;
+    const auto* bigMask = reinterpret_cast<const BITMAPINFO*>(&mask);
+    const uint8_t* few = opaque.bits.data();
+    EXPECT_EQ(HtmCreateDIBSection(c.dc, &big, few), nullptr);
+    EXPECT_EQ(HtmDrawImagePlain(c.dc, &r, &big, few), nullptr);
+    EXPECT_EQ(HtmDrawImageStretchedPlain(c.dc, &r, &big, few), nullptr);
+    EXPECT_EQ(HtmDrawImageTiled(c.dc, &r, &big, few), nullptr);
+    EXPECT_EQ(HtmDrawStretchedImage(c.dc, &r, &big, few, bigMask, few, nullptr), nullptr);
+    EXPECT_EQ(HtmDrawImageMaskedStretchedPlain(c.dc, &r, &big, few, bigMask, few, nullptr), nullptr);
+    EXPECT_FALSE(HtmDrawStretchedImageDirect(c.dc, &r, &big, few, bigMask, few));
+    EXPECT_FALSE(HtmDrawMaskStretched(c.dc, &r, bigMask, few, nullptr));
+  }
+  EXPECT_EQ(GetPixel(c.dc, 6, 6), RGB(0, 0, 255)) << "nothing drawn";
+}
+
 TEST(BitmapDraw, PlainStretchedAndMaskMembers) {
   Dib image(2, 2, [](int x, int y) { return x == y ? RGB(255, 0, 0) : RGB(0, 0, 255); });
   Canvas c(20, 20);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pagepane/htmdraw.h"
@@ -462,6 +463,30 @@ TEST(Images, GifFramesBeyondTheLimitAreDropped) {
     image.DestroyDecoder();
   }
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+}
+
+// Every frame of a GIF is composed at the screen size the file declares: one past the drawing's
+// limit fails at its first frame, before the rest are composed (a 114-byte file declares
+// 2,612 x 13,332 and three frames), and one at the limit decodes.
+TEST(Images, GifScreensPastTheDrawingLimitFailAtTheFirstFrame) {
+  for (const auto& [w, h, decodes] : {std::tuple{2612, 13332, false}, {4097, 1024, false}, {2048, 2048, true}}) {
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+                                0xF1, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    for (int i = 0; i < 3; ++i) {
+      const std::vector<uint8_t> frame = {0x21, 0xF9, 4, 0x09, 10, 0, 0, 0,  // transparent 0, to background
+                                          0x2C, uint8_t(i * 7), 0, 0, 0, 1, 0, 1, 0, 0,
+                                          2, 2, 0x4C, 0x01, 0};  // one pixel of colour 1
+      gif.insert(gif.end(), frame.begin(), frame.end());
+    }
+    gif.push_back(';');
+    CHtmImageData image("http://h/screen.gif");
+    image.m_format = kHtmImageGif;
+    image.m_decoder = HtmBindImageDecoder(&image, 24);
+    ASSERT_NE(image.m_decoder, nullptr);
+    EXPECT_EQ(image.FeedDecoder(gif.data(), gif.size(), true), decodes) << w << " x " << h;
+    EXPECT_EQ(image.m_frames.size(), decodes ? 3u : 0u) << w << " x " << h;
+    image.DestroyDecoder();
+  }
 }
 
 TEST(Images, TheCacheSharesUsableImagesByUrl) {

@@ -13,8 +13,10 @@
 namespace morphkit {
 
 Library& State() {
-  // Constant-initialised: the state is zero until an open fills it, with no set-up run.
-  static constinit Library library;
+  // The state is zero until an open fills it. g++ initialises it as a constant, with no set-up
+  // run; not marked constinit, which clang 14 refuses for the std::string inside (the same
+  // libstdc++ constructor is constexpr for g++).
+  static Library library;
   return library;
 }
 

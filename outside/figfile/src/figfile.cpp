@@ -65,7 +65,7 @@ bool FigFileParse(const uint8_t* data, size_t size, std::vector<FigModelPage>* p
     if (records > (size - at) / 6) return Fail(error, "record count larger than the stream");
     for (uint32_t k = 0; k < records; ++k) {
       if (size - at < 6) return Fail(error, "record header cut short");
-      uint32_t len = figrec::Length(data + at);
+      uint32_t len = figrec::Length(data + at, size - at);
       if (len < 6 || len > size - at) return Fail(error, "record length out of range");
       uint32_t need = figrec::NeededLength(data + at, len);
       if (need == 0 || need > len) return Fail(error, "record shorter than its counts need");

@@ -62,7 +62,7 @@ bool WellFormed(const uint8_t* r, uint32_t length, int depth) {
   for (uint32_t i = 0; i < members; ++i) {
     uint32_t at = figrec::U16(r + header + 2 * i);
     if (at < header + 2 * members || at + 6 > length) return false;
-    uint32_t len = figrec::Length(r + at);
+    uint32_t len = figrec::Length(r + at, length - at);
     if (at + len > length || !WellFormed(r + at, len, depth + 1)) return false;
   }
   return true;

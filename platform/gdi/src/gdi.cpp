@@ -303,10 +303,29 @@ bool ReadSurface(HWND top, uint32_t* pixels, int width, int height) {
   return true;
 }
 
+// A destroyed top-level window's surface goes with it (a program that opens windows one after
+// another kept every full-size surface it ever drew).
+void ForgetSurface(HWND top) {
+  std::shared_ptr<Bitmap> gone;  // freed outside the lock
+  std::lock_guard<std::mutex> guard(Lock());
+  auto it = T().surfaces.find(top);
+  if (it == T().surfaces.end()) return;
+  gone = std::move(it->second);
+  T().surfaces.erase(it);
+}
+
 struct ReaderAtLoad {
-  ReaderAtLoad() { pel::user::SetSurfaceReader(&ReadSurface); }
+  ReaderAtLoad() {
+    pel::user::SetSurfaceReader(&ReadSurface);
+    pel::user::SetSurfaceForgetter(&ForgetSurface);
+  }
 } g_readerAtLoad;
 }  // namespace
+
+size_t WindowSurfaceCount() {
+  std::lock_guard<std::mutex> guard(Lock());
+  return T().surfaces.size();
+}
 
 std::shared_ptr<Bitmap> WindowSurface(HWND top) {
   RECT r;

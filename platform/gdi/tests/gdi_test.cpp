@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gdi/gdi.h"
 #include "pel/canvas.h"
@@ -296,6 +297,41 @@ TEST(Gdi, ChildWindowsAreClippedOutOfTheirParent) {
   EXPECT_EQ(GetPixel(dc, 20, 20), kBlack);
   ReleaseDC(parent, dc);
   DestroyWindow(parent);
+}
+
+// Every top-level window that was drawn in has a surface of its full size; a destroyed one's
+// goes with it, its children's never existed apart, and a DC released late still drew safely.
+TEST(Gdi, DestroyedWindowsLetTheirSurfacesGo) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Surfaced";
+  RegisterClassA(&wc);
+  const size_t before = pel::gdi::WindowSurfaceCount();
+  std::vector<HWND> tops;
+  for (int i = 0; i < 3; ++i) {
+    HWND top = CreateWindowExA(0, "Surfaced", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                               nullptr);
+    HWND child = CreateWindowExA(0, "Surfaced", "", WS_CHILD | WS_VISIBLE, 5, 5, 50, 50, top, nullptr, nullptr,
+                                 nullptr);
+    for (HWND h : {top, child}) {
+      HDC dc = GetDC(h);
+      RECT r{0, 0, 20, 20};
+      FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      ReleaseDC(h, dc);
+    }
+    tops.push_back(top);
+  }
+  EXPECT_EQ(pel::gdi::WindowSurfaceCount(), before + 3);
+  HDC late = GetDC(tops[0]);
+  DestroyWindow(tops[0]);
+  EXPECT_EQ(pel::gdi::WindowSurfaceCount(), before + 2);
+  RECT r{0, 0, 20, 20};
+  FillRect(late, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(tops[0], late);
+  EXPECT_EQ(pel::gdi::WindowSurfaceCount(), before + 2) << "a late release makes no new surface";
+  DestroyWindow(tops[1]);
+  DestroyWindow(tops[2]);
+  EXPECT_EQ(pel::gdi::WindowSurfaceCount(), before);
 }
 
 TEST(Gdi, JapaneseTextWithIpaGothicAndAPngDump) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,14 @@ void Mutate(std::string& data, const std::vector<std::string>& seeds) {
   if (data.size() > (1u << 20)) data.resize(1u << 20);
 }
 
+// The input in a block of its own size, as libFuzzer gives it: a string's spare room and its
+// terminator would hide a read just past the end from the address checks.
+void RunOne(const std::string& input) {
+  std::unique_ptr<uint8_t[]> copy(new uint8_t[input.size()]);
+  if (!input.empty()) memcpy(copy.get(), input.data(), input.size());
+  LLVMFuzzerTestOneInput(copy.get(), input.size());
+}
+
 int Run(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   long runs = 20000;
@@ -121,11 +130,11 @@ int Run(int argc, char** argv) {
       LoadSeeds(argv[i], seeds);
   }
   if (seeds.empty()) seeds.push_back(std::string());
-  for (const auto& s : seeds) LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  for (const auto& s : seeds) RunOne(s);
   for (long i = 0; i < runs; ++i) {
     std::string data = seeds[Below(seeds.size())];
     Mutate(data, seeds);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    RunOne(data);
   }
   printf("fuzz: %zu seeds, %ld mutated runs, no failure\n", seeds.size(), runs);
   return 0;

@@ -44,6 +44,7 @@ using pel::user::G;
 using pel::user::HandleValue;
 
 std::atomic<pel::user::SurfaceReader> g_reader{nullptr};
+std::atomic<pel::user::SurfaceForgetter> g_forget{nullptr};
 std::atomic<pel::user::ImeReportHandler> g_imeReport{nullptr};
 constexpr WPARAM kPacketKey = 0xE7;  // VK_PACKET: the key message carries a character
 constexpr DWORD kCommitGraceMs = 200;  // how long a commit may follow the emptied preedit
@@ -961,6 +962,7 @@ void DisplaySync() {
   if (B()) B()->Sync();
 }
 void SetSurfaceReader(SurfaceReader reader) { g_reader = reader; }
+void SetSurfaceForgetter(SurfaceForgetter forget) { g_forget = forget; }
 void SetImeReportHandler(ImeReportHandler handler) { g_imeReport = handler; }
 void SurfacePainted(HWND top) {
   if (B() && top) B()->Painted(top);
@@ -976,6 +978,7 @@ void DisplayNotice(HWND hwnd) {
 }
 void DisplayGone(HWND hwnd) {
   if (B() && hwnd) B()->Gone(hwnd);
+  if (SurfaceForgetter forget = g_forget; forget && hwnd) forget(hwnd);
 }
 bool DisplayScreenSize(int* width, int* height) {
   if (!B()) return false;

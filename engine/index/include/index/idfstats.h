@@ -20,7 +20,7 @@ class TermStore;
 // The statistics' element space as the code counter of their database: the term morpher
 // numbers new words and the term store new phrases through it, so every term code is an
 // element the statistics handed out and their element count is the database's terms.
-class ElementNumbering : public CodeCounter {
+class ORV_API ElementNumbering : public CodeCounter {
  public:
   explicit ElementNumbering(IDFStatistics* statistics) : statistics_(statistics) {}
   void Reset() override;

@@ -8,6 +8,13 @@
 #include "gdi/gdi.h"
 #include "pagepane/api.h"
 
+// The largest picture these members draw: at most 32767 pixels a side and 4,194,304 pixels in
+// all (2048 x 2048). A picture declares its own size, and every step works on all of its pixels
+// (a 146-byte GIF can declare 2,612 x 13,332), so a larger one is refused before anything is
+// allocated or stretched for it: nothing is drawn, as for a picture that did not decode.
+constexpr int kHtmMostPictureSide = 32767;
+constexpr long long kHtmMostPicturePixels = 1ll << 22;
+
 // The background under a transparent picture: null copies what the target shows at the
 // picture's place; otherwise `draw` paints the page background (colour or image at the scroll
 // position) into the work context, whose (0, 0) is the target's `place` top-left corner.

@@ -12,6 +12,7 @@
 
 #include "pagepane/htmframe.h"
 #include "user/user.h"
+#include "surfaces.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void CheckCells(CHtmFrameWnd* f, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in(data, size);
+  const SurfacesGoWithTheControl surfaces;
   CRURUrizareCtrl control(nullptr);
   if (!control.Create(nullptr, {0, 0, 500, 400})) abort();
   CHtmFrameWnd& top = *control.GetTopFrame();

@@ -10,6 +10,7 @@
 
 #include "pagepane/htmframe.h"
 #include "user/user.h"
+#include "surfaces.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void FrameSets(CHtmFrameWnd* f, std::vector<CHtmFrameWnd*>& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
+  const SurfacesGoWithTheControl surfaces;
   CRURUrizareCtrl control(nullptr);
   if (!control.Create(nullptr, {0, 0, 500, 400})) abort();
   CHtmFrameWnd& top = *control.GetTopFrame();

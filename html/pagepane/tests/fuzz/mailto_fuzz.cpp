@@ -49,11 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& p : pairs)
     if (!Clean(p)) std::abort();
 
-  // Header lines: every line of the head ends in CR LF and holds no other CR or LF.
+  // Header lines: every line of the head ends in CR LF and holds no other CR or LF. The head
+  // ends at its first empty line: a text without header lines starts with it, and its form
+  // data may hold blank lines of its own.
   const std::string text = HtmMailText(r);
-  const size_t end = text.find("\r\n\r\n");
-  const std::string lines = end == std::string::npos ? "" : text.substr(0, end + 2);
-  if (end == std::string::npos && text.substr(0, 2) != "\r\n") std::abort();
+  const bool bare = text.compare(0, 2, "\r\n") == 0;
+  const size_t end = bare ? 0 : text.find("\r\n\r\n");
+  if (end == std::string::npos) std::abort();
+  const std::string lines = bare ? "" : text.substr(0, end + 2);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] == '\r' && (i + 1 >= lines.size() || lines[i + 1] != '\n')) std::abort();
     if (lines[i] == '\n' && (i == 0 || lines[i - 1] != '\r')) std::abort();

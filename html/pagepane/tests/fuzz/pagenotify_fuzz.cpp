@@ -16,6 +16,7 @@
 #include "pel/testing.h"
 #include "user/user.h"
 #include "win32/time.h"
+#include "surfaces.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ struct Reader {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetSilentMode(TRUE);
+  const SurfacesGoWithTheControl surfaces;
   CRURUrizareCtrl control(nullptr);
   if (!control.Create(nullptr, {0, 0, 400, 300})) abort();
   CHtmFrameWnd& frame = *control.GetTopFrame();

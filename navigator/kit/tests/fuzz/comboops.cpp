@@ -97,7 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const UINT msg = kMouse[a % (sizeof(kMouse) / sizeof(kMouse[0]))];
         // Over the field, the button, the list below it and beyond.
         const int x = (b & 0x0F) * 10 - 20, y = (b >> 4) * 12 - 20;
+        // A right click may open the field's context menu, whose loop runs until it is
+        // dismissed: the Esc waiting in the queue does that, as a user would.
+        const bool right = msg == WM_RBUTTONDOWN || msg == WM_RBUTTONUP;
+        if (right) PostMessageA(h, WM_KEYDOWN, VK_ESCAPE, 1);
         SendMessageA(h, msg, (a & 0x80) ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+        if (right) {
+          MSG m;  // an Esc no menu took is dropped, not dispatched to the combo
+          while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+          }
+        }
         break;
       }
       case 8: SendMessageA(h, WM_CHAR, static_cast<WPARAM>('a' + a % 4), 1); break;

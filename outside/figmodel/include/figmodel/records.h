@@ -4,6 +4,7 @@
 // Containers: 6 member count, an offset table of u16 offsets from the record's start, members.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -34,6 +35,12 @@ inline void Put32(uint8_t* p, uint32_t v) {
 inline uint16_t Type(const uint8_t* r) { return U16(r + 2) & 0x1F; }
 // A text record's length is 32-bit; every other record's is 16-bit.
 inline uint32_t Length(const uint8_t* r) { return Type(r) == kText ? U32(r + 4) : U16(r + 4); }
+// The length of a record of which only `available` bytes are there: 0 when they do not hold
+// its length field (8 bytes for a text record, 6 for any other).
+inline uint32_t Length(const uint8_t* r, size_t available) {
+  if (available < 6 || (Type(r) == kText && available < 8)) return 0;
+  return Length(r);
+}
 
 // What a record's own counts need, read from no more than the `available` bytes at r (its
 // header and, for polylines and Bezier paths, the point or anchor count at 16); 0 for an unknown

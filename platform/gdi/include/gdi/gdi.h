@@ -456,6 +456,8 @@ bool SaveCompositePng(HWND owner, const std::string& path);
 std::string LookFaults(HWND hwnd);
 // The font file a face name maps to (IPA Gothic or Mincho, proportional or fixed).
 std::string FontFileFor(const char* faceName);
+// How many top-level windows hold a drawing surface (a destroyed window's goes with it).
+size_t WindowSurfaceCount();
 
 }  // namespace pel::gdi
 

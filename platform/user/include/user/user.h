@@ -270,6 +270,10 @@ void DisplaySync();
 // whole window as GetWindowRect gives it): copies into `pixels`, false when it has none.
 typedef bool (*SurfaceReader)(HWND top, uint32_t* pixels, int width, int height);
 void SetSurfaceReader(SurfaceReader reader);
+// A top-level window was destroyed: the painting layer lets its surface go (with or without a
+// display).
+typedef void (*SurfaceForgetter)(HWND top);
+void SetSurfaceForgetter(SurfaceForgetter forget);
 // Drawing into a window's surface was finished (a DC released): the display shows it.
 void SurfacePainted(HWND top);
 // Drawing on the desktop DC, which has no surface of its own: the drawn pixels (non-zero) are

@@ -1,0 +1,1 @@
+var o = this.form.pick.options; o[o.length] = new Option("三", "3"); o[0] = null; this.form.pick.selectedIndex = 1;

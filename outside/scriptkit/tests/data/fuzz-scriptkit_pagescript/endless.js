@@ -1,0 +1,1 @@
+…for (;;) { window.status = "x"; }

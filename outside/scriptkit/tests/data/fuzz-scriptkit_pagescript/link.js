@@ -1,0 +1,1 @@
+window.status = "移動: " + document.links[0].href; return false

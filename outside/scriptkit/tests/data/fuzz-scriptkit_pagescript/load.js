@@ -1,0 +1,1 @@
+document.bgColor = "#ffffff"; document.fgColor = "black"; document.cookie = "visit=" + (parseInt(document.cookie.split("=")[1] || "0") + 1); throw new Error("after load")

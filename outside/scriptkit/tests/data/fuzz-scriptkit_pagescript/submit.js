@@ -1,0 +1,1 @@
+this.who.value = this.who.value.toUpperCase(); return this.who.value.length > 0;

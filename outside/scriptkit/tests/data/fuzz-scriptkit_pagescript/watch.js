@@ -1,0 +1,1 @@
+document.title + " - " + location.href + " (" + escape("a b&c") + ")"
