@@ -109,6 +109,9 @@ ACCESSDESK_NUMBER_OPTION(SendMailWarning)
 ACCESSDESK_NUMBER_OPTION(PostWarning)
 ACCESSDESK_NUMBER_OPTION(UseMyAdrsInFTP)
 #undef ACCESSDESK_NUMBER_OPTION
+// The largest response header taken (bytes; "MaxHeaderSize", 1 MB when unset or 0).
+DWORD RegLoadMaxHeaderSize();
+LONG RegSaveMaxHeaderSize(DWORD value);
 ACCESSDESK_API DWORD RegLoadDialupConnect();
 ACCESSDESK_API BOOL RegSaveDialupConnect(DWORD value);
 ACCESSDESK_API DWORD RegLoadNewsPort();
