@@ -277,6 +277,7 @@ ACCESSDESK_API BOOL IsNoProxyPtr(char* url, char* user, DWORD userSize, DWORD* u
 // ---- folder listings
 struct ListingEntry {
   CAccString name;  // folders end with '/'; the parent is "../"
+  CAccString link;  // the link's target when it is not the name (a server's own bytes, escaped)
   int32_t size = 0;
   int16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // year modulo 100
 };
