@@ -403,8 +403,12 @@ int GetAccessReserved(CAccessObject*) { return 0; }
 BOOL CAccHeapBuffer::Append(const char* data, int count) {
   if (count <= 0) return TRUE;
   try {
+    if (start_ > 0 && start_ >= bytes_.size() - start_) {
+      bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(start_));
+      start_ = 0;
+    }
     if (bytes_.capacity() < bytes_.size() + static_cast<size_t>(count))
-      bytes_.reserve((bytes_.size() + static_cast<size_t>(count) + 8191) / 8192 * 8192);
+      bytes_.reserve(std::max(bytes_.capacity() * 2, bytes_.size() + static_cast<size_t>(count) + 8192));
     bytes_.insert(bytes_.end(), data, data + count);
   } catch (...) {
     return FALSE;
@@ -415,7 +419,8 @@ BOOL CAccHeapBuffer::Append(const char* data, int count) {
 void CAccHeapBuffer::RemoveFront(int count) {
   if (count >= GetLength()) {
     bytes_.clear();
+    start_ = 0;
     return;
   }
-  if (count > 0) bytes_.erase(bytes_.begin(), bytes_.begin() + count);
+  if (count > 0) start_ += static_cast<size_t>(count);
 }

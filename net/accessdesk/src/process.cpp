@@ -31,7 +31,7 @@ const char* const kNeverText[] = {
     "video/quicktime",          "video/x-msvideo",
 };
 
-const char* const kHtmlOpenings[] = {"<html>", "<html ", "<!doctype html ", "<skiffbase "};
+const char* const kHtmlOpenings[] = {"<html>", "<html ", "<!doctype html", "<skiffbase "};
 
 // Redirects lead only where a server may send its reader: web and FTP pages, never local
 // files or the other protocols a page could reach a service with.

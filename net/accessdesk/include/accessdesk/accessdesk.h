@@ -288,15 +288,18 @@ void GetFileTypeIcon(const char* name, CAccString& type, CAccString& icon);
 
 // ---- access requests
 // Bytes on a growable block; the push-back and receive buffers.
+// Both ends cost the bytes they move once: the front is dropped by moving a start offset (the
+// block is compacted when the dropped part outgrows the rest) and the block grows geometrically.
 class CAccHeapBuffer {
  public:
   BOOL Append(const char* data, int count);
   void RemoveFront(int count);
-  const char* GetData() const { return bytes_.data(); }
-  int GetLength() const { return static_cast<int>(bytes_.size()); }
+  const char* GetData() const { return bytes_.data() + start_; }
+  int GetLength() const { return static_cast<int>(bytes_.size() - start_); }
 
  private:
   std::vector<char> bytes_;
+  size_t start_ = 0;
 };
 
 class CAccessObject;
