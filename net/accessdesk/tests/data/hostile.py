@@ -77,6 +77,8 @@ class Handler(socketserver.BaseRequestHandler):
             self.send(page(body=request.encode("latin-1")))
         elif path == "/long-header":  # one header line of n bytes
             self.send(head("200 OK", [("Content-Type", "text/plain"), ("X-Long", "a" * n)]) + BODY)
+        elif path == "/big":  # a body of n bytes, for the size the header cases are set beside
+            self.send(page(fields=[("Content-Length", str(n))], body=b"") + b"z" * n)
         elif path == "/many-headers":  # n header lines of 100 bytes
             self.send(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n" +
                       b"".join(b"X-Line-%08d: %s\r\n" % (i, b"b" * 84) for i in range(n)) + b"\r\n" + BODY)
