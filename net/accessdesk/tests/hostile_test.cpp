@@ -2,6 +2,11 @@
 // misbehaviour ends with its own result, and no failure ends as a success.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -190,4 +195,30 @@ TEST_F(Hostile, AProxyGetsNoLoginAndNoWayIn) {
   EXPECT_EQ(-1, got[1]->end);
   EXPECT_EQ(9999, got[1]->error);
   EXPECT_EQ("", got[1]->data);
+}
+
+// A server whose listen queue is full never answers the connect: it is given up after
+// WinsockTimeout (2 s here), not after the system's own minutes.
+TEST_F(Hostile, AFullListenQueueEndsWithTheTimeout) {
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+  ASSERT_EQ(0, ::listen(listener, 0));
+  ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len));
+  std::vector<int> waiting;  // connections nobody accepts fill the queue
+  for (int i = 0; i < 3; ++i) {
+    waiting.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    (void)!::connect(waiting.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  usleep(200000);
+  const DWORD start = GetTickCount();
+  auto got = FetchAll({"http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/"});
+  EXPECT_EQ(-1, got[0]->end);
+  EXPECT_EQ(10060, got[0]->error) << pel::cp932::ToUtf8Lossy(got[0]->text);
+  EXPECT_LT(GetTickCount() - start, 10000u);
+  for (int fd : waiting) ::close(fd);
+  ::close(listener);
 }
