@@ -15,6 +15,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "daemons.h"
+#include "tools.h"
 #include "pel/testing.h"
 #include "win32/codepage.h"
 
@@ -41,43 +42,20 @@ class HostileServer {
   std::unique_ptr<adtest::Daemon> server_;
 };
 
-struct Outcome {
-  std::mutex lock;
-  std::condition_variable ended;
-  std::string data;
-  int end = 1;  // 1: not yet
-  int error = 0;
-  std::string text;
-};
-
-BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM user, LPARAM) {
-  auto* o = reinterpret_cast<Outcome*>(user);
-  std::lock_guard<std::mutex> hold(o->lock);
-  if (count > 0) {
-    o->data.append(data, static_cast<size_t>(count));
-  } else {
-    o->end = count;
-    o->error = static_cast<int>(a->errorCode);
-    o->text = a->errorText ? a->errorText : "";
-    o->ended.notify_all();
-  }
-  return TRUE;
-}
-
 // All the URLs at once (the slow ones in parallel); each outcome once it has ended, 30 s at most.
-std::vector<std::unique_ptr<Outcome>> FetchAll(const std::vector<std::string>& urls) {
-  std::vector<std::unique_ptr<Outcome>> out;
+std::vector<std::unique_ptr<adtest::Result>> FetchAll(const std::vector<std::string>& urls) {
+  std::vector<std::unique_ptr<adtest::Result>> out;
   for (const std::string& url : urls) {
-    out.push_back(std::make_unique<Outcome>());
+    out.push_back(std::make_unique<adtest::Result>());
     // Conversion mode 4: the bytes as the server framed them, never converted.
-    if (!RequestURL(url.c_str(), ACC_NO_DELAY | ACC_RELOAD | 0x5000, nullptr, 0, nullptr, 0, &Note,
+    if (!RequestURL(url.c_str(), ACC_NO_DELAY | ACC_RELOAD | 0x5000, nullptr, 0, nullptr, 0, &adtest::Note,
                     reinterpret_cast<LPARAM>(out.back().get()), 0))
       out.back()->end = 2;
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (auto& o : out) {
     std::unique_lock<std::mutex> hold(o->lock);
-    o->ended.wait_until(hold, until, [&o] { return o->end != 1; });
+    o->changed.wait_until(hold, until, [&o] { return o->end != 1; });
   }
   return out;
 }
@@ -147,7 +125,7 @@ TEST_F(Hostile, EveryMisbehaviourEndsWithItsResult) {
   auto got = FetchAll(urls);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    const Outcome& o = *got[i];
+    const adtest::Result& o = *got[i];
     SCOPED_TRACE(c.path);
     EXPECT_EQ(c.end, o.end) << pel::cp932::ToUtf8Lossy(o.text);
     EXPECT_EQ(c.error, o.error);

@@ -76,32 +76,8 @@ class Peer {
   int port_ = 0;
 };
 
-struct Result {
-  std::mutex lock;
-  std::condition_variable changed;
-  std::string data, type;
-  int end = 1;  // 1: not yet
-  int error = 0;
-  int status = 0;
-  std::string text;
-};
-
-BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM user, LPARAM) {
-  auto* r = reinterpret_cast<Result*>(user);
-  std::lock_guard<std::mutex> hold(r->lock);
-  if (count > 0) {
-    r->data.append(data, static_cast<size_t>(count));
-    r->type = a->contentType ? a->contentType : "";
-  } else {
-    r->end = count;
-    r->error = static_cast<int>(a->errorCode);
-    r->status = static_cast<int>(a->statusCode);
-    r->text = a->errorText ? a->errorText : "";
-    if (r->type.empty() && a->contentType) r->type = a->contentType;
-  }
-  r->changed.notify_all();
-  return TRUE;
-}
+using adtest::Result;
+using adtest::Note;
 
 // Fetches url to its end; the result's end is 0 or -1 (1 when nothing came within 20 s).
 void Fetch(const std::string& url, Result& r, DWORD flags = ACC_NO_DELAY, const char* body = nullptr, int length = 0) {
