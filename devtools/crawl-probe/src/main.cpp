@@ -3,8 +3,10 @@
 //               [--nocache] [--lastmodify] [--underlink] [--noparam 0|1] [--robots 0|1] [--connect N]
 //               [--syncdate] [--spool FOLDER] URL...
 // The settings start from the collector's registry values (their defaults where missing); the
-// options replace them (--spool saves the pages there as they arrive, as --convcache does). Every result record is printed ("fetched", "cache", "error" with the URL
-// and the text), then the job-log lines of the received tree and the counters. Exit status 0
+// options replace them (pages reach the --spool folder as they arrive only with --convcache,
+// the setting "ConvCache"; without it they stay in the web cache). Every result record is
+// printed ("fetched", "cache", "error" with the URL and the text), then the job-log lines of the
+// received tree and the counters. Exit status 0
 // when the crawl ended, 1 when nothing could be started, 2 for a usage error.
 #include <langinfo.h>
 
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
     else if (a == "--lastmodify") s.LastModify = 1, s.NoCache = 0;
     else if (a == "--underlink") s.UnderLink = 1;
     else if (a == "--syncdate") s.SyncDate = 1;
-    else if (a == "--spool" && i + 1 < argc) s.SpoolDir = argv[++i], s.ConvCache = 1;
+    else if (a == "--spool" && i + 1 < argc) s.SpoolDir = argv[++i];
     else if (!a.empty() && a[0] != '-') urls.push_back(a);
     else ok = false;
     if (!ok) return Usage();
