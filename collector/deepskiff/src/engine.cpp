@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -93,6 +94,10 @@ void CCrawlEngine::PrepareRun() {
   }
   networkPages_ = cachePages_ = failures_ = 0;
   totalBytes_ = 0;
+  {
+    std::lock_guard<std::mutex> hold(robotsLock_);
+    robots_.clear();
+  }
   std::lock_guard<std::mutex> hold(queueLock_);
   queue_.clear();
 }
@@ -134,10 +139,11 @@ void CCrawlEngine::Forget(uint64_t id) {
   live_.erase(id);
 }
 
+// A crawl's requests go out at once (no start delay of the access manager's loaders).
 DWORD CCrawlEngine::RequestFlags() const {
-  if (settings_.LastModify) return 0;
-  if (settings_.NoCache) return ACC_RELOAD;
-  return ACC_PREFER_CACHE;
+  if (settings_.LastModify) return ACC_NO_DELAY;
+  if (settings_.NoCache) return ACC_RELOAD | ACC_NO_DELAY;
+  return ACC_PREFER_CACHE | ACC_NO_DELAY;
 }
 
 std::string CCrawlEngine::LocalPath(const std::string& url) {
@@ -184,8 +190,20 @@ int CCrawlEngine::AddRequest(const CrawlEntry& entry) {
     EndRefused(r, "Protocol Error.");
     return 1;
   }
+  if (settings_.Robots) {
+    const RobotsGate gate = PassRobots(r);
+    if (gate == RobotsGate::kWait) return 1;
+    if (gate == RobotsGate::kRefused) {
+      RefuseByRobots(r);
+      return 1;
+    }
+  }
+  return Dispatch(r);
+}
+
+int CCrawlEngine::Dispatch(const std::shared_ptr<CrawlRequest>& r) {
   if (!SendRequest(r)) {
-    PostNotice("Request Error", url);
+    PostNotice("Request Error", r->url);
     if (!settings_.DialupUnavailable && !IsDialupConnecting()) {
       CancelCrawl();
       return 0;
@@ -193,6 +211,104 @@ int CCrawlEngine::AddRequest(const CrawlEntry& entry) {
     EndRefused(r, "Request Error.");
   }
   return 1;
+}
+
+namespace {
+
+// "http://host:port" of an http: URL and its path with the query; false for other URLs.
+bool SiteAndPath(const std::string& url, std::string* site, std::string* path) {
+  if (url.compare(0, 7, "http://") != 0) return false;
+  const size_t slash = url.find_first_of("/?#", 7);
+  *site = url.substr(0, slash);
+  *path = slash == std::string::npos ? "/" : url.substr(slash);
+  if (!path->empty() && (*path)[0] == '?') *path = "/" + *path;
+  *path = path->substr(0, path->find('#'));
+  return true;
+}
+
+}  // namespace
+
+CCrawlEngine::RobotsGate CCrawlEngine::PassRobots(const std::shared_ptr<CrawlRequest>& r) {
+  std::string site, path;
+  if (!SiteAndPath(r->url, &site, &path)) return RobotsGate::kGo;
+  uint64_t id = 0;
+  {
+    std::lock_guard<std::mutex> hold(robotsLock_);
+    RobotsSite& s = robots_[site];
+    if (s.state == 2) return s.rules.Allowed(path) ? RobotsGate::kGo : RobotsGate::kRefused;
+    s.waiting.push_back(r);
+    if (s.state == 1) return RobotsGate::kWait;
+    s.state = 1;
+    id = nextRobotsId_++;
+    robotsFetches_[id] = site;
+  }
+  // Its bytes as they are (conversion mode 4), never kept in the web cache.
+  const std::string url = site + "/robots.txt";
+  if (!RequestURL(url.c_str(), ACC_RELOAD | ACC_NO_DELAY | ACC_NO_CACHE_WRITE | 0x5000, nullptr, 0, nullptr, 0,
+                  &CCrawlEngine::OnRobotsNotify, reinterpret_cast<LPARAM>(this), static_cast<LPARAM>(id))) {
+    {
+      std::lock_guard<std::mutex> hold(robotsLock_);
+      robotsFetches_.erase(id);
+    }
+    RobotsArrived(site, -1, 0);
+  }
+  return RobotsGate::kWait;
+}
+
+BOOL CALLBACK CCrawlEngine::OnRobotsNotify(CAccessObject* access, const char* data, int count, LPARAM user1,
+                                           LPARAM user2) {
+  auto* engine = reinterpret_cast<CCrawlEngine*>(user1);
+  const auto id = static_cast<uint64_t>(user2);
+  std::string site;
+  {
+    std::lock_guard<std::mutex> hold(engine->robotsLock_);
+    auto it = engine->robotsFetches_.find(id);
+    if (it == engine->robotsFetches_.end()) return FALSE;
+    site = it->second;
+    if (count > 0) {
+      std::string& text = engine->robots_[site].text;
+      text.append(data, std::min(static_cast<size_t>(count), RobotsRules::kLimit - std::min(text.size(), RobotsRules::kLimit)));
+      return TRUE;
+    }
+    engine->robotsFetches_.erase(it);
+  }
+  CAccessObject* a = GetAccessObject(access);
+  engine->RobotsArrived(site, count, a ? static_cast<int>(a->errorCode) : 0);
+  return TRUE;
+}
+
+// A site's robots.txt has come, or could not: the file's rules; no file (4xx) or no answer
+// allows everything; the server's own failure (5xx) nothing (RFC 9309 2.3.1).
+void CCrawlEngine::RobotsArrived(const std::string& site, int end, int status) {
+  std::vector<std::shared_ptr<CrawlRequest>> waiting;
+  RobotsRules rules;
+  {
+    std::lock_guard<std::mutex> hold(robotsLock_);
+    RobotsSite& s = robots_[site];
+    if (end == 0) s.rules.Parse(s.text);
+    else if (status >= 500 && status <= 599) s.rules.DisallowAll();
+    s.state = 2;
+    s.text.clear();
+    waiting.swap(s.waiting);
+    rules = s.rules;
+  }
+  for (const auto& r : waiting) {
+    std::string ignored, path;
+    SiteAndPath(r->url, &ignored, &path);
+    if (cancel_) {
+      EndRefused(r, "Canceled.");
+    } else if (!rules.Allowed(path)) {
+      RefuseByRobots(r);
+    } else if (!Dispatch(r)) {
+      break;
+    }
+  }
+  ShowProgress();
+}
+
+void CCrawlEngine::RefuseByRobots(const std::shared_ptr<CrawlRequest>& r) {
+  PostNotice("Disallowed by robots.txt.", r->url);
+  EndRefused(r, "Robots.txt Disallowed.");
 }
 
 bool CCrawlEngine::SendRequest(const std::shared_ptr<CrawlRequest>& r) {
@@ -585,8 +701,9 @@ std::string CCrawlEngine::ScanPageLinks(const std::string& cacheFile, const std:
     for (;;) {
       DWORD got = 0;
       if (!ReadFile(f, block.data(), kScanBlock, &got, nullptr)) break;
+      // The scan runs below normal priority: it needs no pause between blocks to leave the
+      // loaders their time, and a pause would cost every page of a crawl its length in waits.
       if (!scanner.Feed(block.data(), got) || cancel_ || got < static_cast<DWORD>(kScanBlock)) break;
-      Sleep(10);
     }
     title = scanner.Title();
     CloseHandle(f);

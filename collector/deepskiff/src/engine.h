@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "robots.h"
 #include "settings.h"
 #include "win32/windows.h"
 
@@ -156,6 +157,14 @@ class CCrawlEngine {
   void Forget(uint64_t id);
   BOOL Notify(CAccessObject* access, const char* data, int count, const std::shared_ptr<CrawlRequest>& r);
   bool SendRequest(const std::shared_ptr<CrawlRequest>& r);
+  // Sends an admitted request (the tail of AddRequest): 0 when the crawl was cancelled for it.
+  int Dispatch(const std::shared_ptr<CrawlRequest>& r);
+  // robots.txt: whether the request may go now, must wait for its site's file, or is refused.
+  enum class RobotsGate { kGo, kWait, kRefused };
+  RobotsGate PassRobots(const std::shared_ptr<CrawlRequest>& r);
+  void RobotsArrived(const std::string& site, int end, int status);
+  void RefuseByRobots(const std::shared_ptr<CrawlRequest>& r);
+  static BOOL CALLBACK OnRobotsNotify(CAccessObject* access, const char* data, int count, LPARAM user1, LPARAM user2);
   void RetryRequest(const std::shared_ptr<CrawlRequest>& r);
   // A failed access: sent again while retries are left, else its failure recorded.
   void RetryOrFail(const std::shared_ptr<CrawlRequest>& r, int status);
@@ -202,6 +211,19 @@ class CCrawlEngine {
 
   std::mutex queueLock_;
   std::vector<CrawlResultRecord> queue_;
+
+  // Each site's robots.txt ("http://host:port"), asked for once a run before its first page;
+  // the site's requests wait for it.
+  struct RobotsSite {
+    int state = 0;  // 0 not asked, 1 on its way, 2 known
+    RobotsRules rules;
+    std::string text;
+    std::vector<std::shared_ptr<CrawlRequest>> waiting;
+  };
+  std::mutex robotsLock_;
+  std::unordered_map<std::string, RobotsSite> robots_;
+  std::unordered_map<uint64_t, std::string> robotsFetches_;  // fetch id → site
+  uint64_t nextRobotsId_ = 1;
 
   HANDLE gate_ = nullptr;
 };

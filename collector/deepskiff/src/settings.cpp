@@ -99,6 +99,7 @@ bool LoadSettings(CollectorSettings& s) {
   LoadDialCredentials(s.DialEntry, &s.DialUser, &s.DialPassword);
   LoadSchedule(s);
   s.NoExtImage = Check("NoExtImage", 0);
+  s.Robots = Check("Robots", 1);
   s.LocalProxyPort = Dword("LocalProxyPort", 8000);
   s.IconSize = Dword("IconSize", 1);
   s.UserIndicator = Flag("UserIndicator", 0);

@@ -27,6 +27,7 @@ struct CollectorSettings {
   DWORD LastModify = 0, SyncDate = 0, TimerDialup = 0, TimerDisconnect = 0;
   std::string DialEntry, DialUser, DialPassword;
   DWORD NoExtImage = 0;
+  DWORD Robots = 1;  // each site's robots.txt is honoured
   std::vector<std::string> UnLoadList;
   bool DialupUnavailable = true;
   // The schedule.

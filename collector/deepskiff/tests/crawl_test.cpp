@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <set>
 
 #include "support.h"
@@ -127,11 +130,81 @@ TEST_F(Crawl, DomainCheckTwoFetchesForeignPagesWithoutFollowingThem) {
   ASSERT_NE(port, 0);
   auto run = Probe({"--layer", "3", "--domain", "2", "--tagtype", "3", "http://127.0.0.1:" + std::to_string(port) + "/"});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  // The foreign page comes with its image, its own link is not followed; the home site goes on.
-  EXPECT_EQ(second.Requested(), (std::vector<std::string>{"/far.html", "/far.gif"})) << run.out;
+  // The foreign page comes with its image (each site's robots.txt asked for first), its own link
+  // is not followed; the home site goes on.
+  EXPECT_EQ(second.Requested(), (std::vector<std::string>{"/robots.txt", "/far.html", "/far.gif"})) << run.out;
   auto home = server_.Requested();
   EXPECT_EQ(std::set<std::string>(home.begin(), home.end()),
-            (std::set<std::string>{"/", "/near.html", "/deeper.html"}));
+            (std::set<std::string>{"/robots.txt", "/", "/near.html", "/deeper.html"}));
+}
+
+// robots.txt holds by default: the disallowed folder is never asked for; with the setting off
+// (--robots 0) it is, and robots.txt is not.
+TEST_F(Crawl, RobotsTxtIsHonouredUnlessTurnedOff) {
+  Page("robots.txt", "User-agent: *\nDisallow: /sub/\n");
+  Page("index.html", "<a href=\"a.html\">a</a><a href=\"sub/b.html\">b</a>");
+  Page("a.html", "<html>a</html>");
+  Page("sub/b.html", "<html>b</html>");
+  int port = server_.Start(site_, base_ + "/server.log");
+  if (!port) GTEST_SKIP() << "python3 is not installed";
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  auto honoured = Probe({"--layer", "2", "--tagtype", "1", "--nocache", url});
+  ASSERT_EQ(honoured.code, 0) << honoured.out << honoured.err;
+  EXPECT_EQ(server_.Requested(), (std::vector<std::string>{"/robots.txt", "/", "/a.html"})) << honoured.out;
+  EXPECT_NE(honoured.out.find("notice " + url + "sub/b.html Disallowed by robots.txt."), std::string::npos)
+      << honoured.out;
+  const size_t before = server_.Requested().size();
+  auto ignored = Probe({"--layer", "2", "--tagtype", "1", "--nocache", "--robots", "0", url});
+  ASSERT_EQ(ignored.code, 0) << ignored.out << ignored.err;
+  auto all = server_.Requested();
+  EXPECT_EQ(std::set<std::string>(all.begin() + static_cast<long>(before), all.end()),
+            (std::set<std::string>{"/", "/a.html", "/sub/b.html"}));
+}
+
+// Two crawls of a real documentation tree (Debian's python3-doc): the second finds every page
+// the first found, and asks for each page's body again only where the page changed (the access
+// manager asks whether its copy is still fresh: cache mode 3).
+TEST_F(Crawl, ASecondCrawlFindsEveryPageAndFetchesOnlyTheChangedOnes) {
+  const std::string docs = "/usr/share/doc/python3/html";
+  ASSERT_TRUE(Exists(docs + "/tutorial/index.html")) << "python3-doc is not installed (scripts/packages/collector.txt)";
+  namespace fs = std::filesystem;
+  for (const char* folder : {"tutorial", "howto", "faq"}) fs::copy(docs + "/" + folder, site_ + "/" + folder, fs::copy_options::recursive);
+  RegSaveCacheMode(3);
+  int port = server_.Start(site_, base_ + "/server.log");
+  if (!port) GTEST_SKIP() << "python3 is not installed";
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  const std::vector<std::string> args = {"--layer", "20", "--tagtype", "1", "--underlink", "--lastmodify",
+                                         url + "tutorial/index.html", url + "howto/index.html", url + "faq/index.html"};
+  auto pages = [](const std::string& out) {
+    std::set<std::string> found;
+    for (size_t at = 0; at < out.size();) {
+      size_t end = out.find('\n', at);
+      const std::string line = out.substr(at, end - at);
+      for (const char* kind : {"fetched ", "cache "})
+        if (line.rfind(kind, 0) == 0) found.insert(line.substr(std::strlen(kind), line.find(' ', std::strlen(kind)) - std::strlen(kind)));
+      at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return found;
+  };
+  auto first = Probe(args);
+  ASSERT_EQ(first.code, 0) << first.out << first.err;
+  const std::set<std::string> once = pages(first.out);
+  EXPECT_GT(once.size(), 40u) << first.out;
+  // Two pages change (a second later, so that their dates tell).
+  for (const char* changed : {"tutorial/classes.html", "faq/gui.html"}) {
+    const std::string path = site_ + "/" + changed;
+    pel::testing::WriteFile(path, pel::testing::ReadFile(path) + "<p>changed</p>\n");
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+  }
+  const size_t before = server_.Answers().size();
+  auto second = Probe(args);
+  ASSERT_EQ(second.code, 0) << second.out << second.err;
+  EXPECT_EQ(once, pages(second.out));
+  std::map<int, std::set<std::string>> answered;
+  auto answers = server_.Answers();
+  for (size_t i = before; i < answers.size(); ++i) answered[answers[i].second].insert(answers[i].first);
+  EXPECT_EQ(answered[200], (std::set<std::string>{"/tutorial/classes.html", "/faq/gui.html"})) << second.out;
+  EXPECT_EQ(answered[304].size() + 2, once.size());
 }
 
 namespace {

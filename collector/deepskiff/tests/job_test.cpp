@@ -106,7 +106,7 @@ TEST_F(Job, UrlLineHoldingLevelKeyGivesLevelZero) {
   EXPECT_EQ(pel::testing::ReadFile(Flag("J")), "OK\r\n");
   std::string log = pel::testing::ReadFile(Log("J"));
   EXPECT_EQ(Lines(log), 1) << log;
-  EXPECT_EQ(server_.Requested(), std::vector<std::string>{"/LEVEL:.html"});
+  EXPECT_EQ(server_.Requested(), (std::vector<std::string>{"/robots.txt", "/LEVEL:.html"}));
 }
 
 TEST_F(Job, FailedDialUpAndUnreadableJobWriteNg) {

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
@@ -67,6 +69,17 @@ class HttpServer {
       waitpid(pid_, nullptr, 0);
       pid_ = 0;
     }
+  }
+  // The path and status of each GET answered so far, in order.
+  std::vector<std::pair<std::string, int>> Answers() const {
+    std::vector<std::pair<std::string, int>> out;
+    std::string text = pel::testing::ReadFile(log_);
+    for (size_t at = 0; (at = text.find("\"GET ", at)) != std::string::npos; at += 5) {
+      size_t end = text.find(' ', at + 5), quote = text.find('"', at + 5);
+      if (end == std::string::npos || quote == std::string::npos) break;
+      out.emplace_back(text.substr(at + 5, end - at - 5), std::atoi(text.c_str() + quote + 2));
+    }
+    return out;
   }
   // The request paths of the GET lines logged so far, in order.
   std::vector<std::string> Requested() const {

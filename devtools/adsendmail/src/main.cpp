@@ -5,8 +5,8 @@
 // system's Shift-JIS; the body (FILE, or standard input) is converted the same way when it is
 // valid UTF-8, else sent as its bytes. Without --subject and --type the body is a whole message
 // (raw mode). --form goes through the send warning (SendMailByFormTagEx). Prints "result N"
-// and one "accepted ADDRESS" line for each recipient the server took. Exit status: the result
-// (0 sent), 2 for a usage error.
+// and, when the mail was sent, one "accepted ADDRESS" line for each recipient the server took.
+// Exit status: the result (0 sent), 2 for a usage error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
                           : SendMailEx(&recipients, subject.c_str(), type.c_str(), &pairs, body.data(),
                                        static_cast<int>(body.size()));
   std::printf("result %d\n", result);
-  for (int i = 0; i < recipients.GetSize(); ++i) std::printf("accepted %s\n", recipients.GetAt(i));
+  // The recipients the server took, only when the mail went out to them.
+  if (result == 0)
+    for (int i = 0; i < recipients.GetSize(); ++i)
+      std::printf("accepted %s\n", pel::cp932::ToUtf8Lossy(recipients.GetAt(i)).c_str());
   return result;
 }

@@ -1,10 +1,12 @@
 // crawl-probe: crawls start URLs with the web collector's engine, without windows.
 //   crawl-probe [--layer N] [--domain N] [--tagtype BITS] [--convcache] [--makedir] [--writemode N]
-//               [--nocache] [--lastmodify] [--underlink] [--noparam 0|1] [--connect N]
+//               [--nocache] [--lastmodify] [--underlink] [--noparam 0|1] [--robots 0|1] [--connect N]
 //               [--syncdate] [--spool FOLDER] URL...
 // The settings start from the collector's registry values (their defaults where missing); the
-// options replace them. Every result record is printed ("fetched", "cache", "error" with the URL
-// and the text), then the job-log lines of the received tree and the counters. Exit status 0
+// options replace them (pages reach the --spool folder as they arrive only with --convcache,
+// the setting "ConvCache"; without it they stay in the web cache). Every result record is
+// printed ("fetched", "cache", "error" with the URL and the text), then the job-log lines of the
+// received tree and the counters. Exit status 0
 // when the crawl ended, 1 when nothing could be started, 2 for a usage error.
 #include <langinfo.h>
 
@@ -50,7 +52,8 @@ class ProbeHost : public deepskiff::CrawlHost {
 
 int Usage() {
   std::fputs("usage: crawl-probe [--layer N] [--domain N] [--tagtype BITS] [--convcache] [--makedir] [--writemode N]\n"
-             "                   [--nocache] [--lastmodify] [--underlink] [--noparam 0|1] [--connect N] [--syncdate]\n"
+             "                   [--nocache] [--lastmodify] [--underlink] [--noparam 0|1] [--robots 0|1] [--connect N]\n"
+             "                   [--syncdate]\n"
              "                   [--spool FOLDER] URL...\n",
              stderr);
   return 2;
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
     else if (a == "--writemode") ok = number(&s.WriteMode);
     else if (a == "--connect") ok = number(&s.Connect);
     else if (a == "--noparam") ok = number(&s.NoParam);
+    else if (a == "--robots") ok = number(&s.Robots);
     else if (a == "--convcache") s.ConvCache = 1;
     else if (a == "--makedir") s.MakeDir = 1;
     else if (a == "--nocache") s.NoCache = 1, s.LastModify = 0;

@@ -140,7 +140,11 @@ int main(int argc, char** argv) {
     FtpClose(control, timeout, log.data(), static_cast<int>(log.size()));
     transcript += log.c_str();
   }
-  if (!out.empty()) CloseHandle(file);
+  if (!out.empty()) {
+    CloseHandle(file);
+    // A fetch that failed leaves no file behind: an empty one would pass for the server's.
+    if (result != 0) DeleteFileA(out.c_str());
+  }
   if (!logFile.empty()) {
     HANDLE l = CreateFileA(logFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;

@@ -9,6 +9,8 @@
 
 #include "mailwire/pop3.h"
 #include "mailwire/smtp.h"
+#include "win32/codepage.h"
+#include "win32/filesystem.h"
 #include "win32/process.h"
 
 namespace {
@@ -37,7 +39,7 @@ bool ReadFile(const std::string& path, std::string& out) {
 
 int Failed(CPLSocket& socket, const char* what) {
   std::fprintf(stderr, "mailwire-probe: %s: error %d: %s\n", what, socket.GetLastError(),
-               static_cast<LPCSTR>(socket.GetLastErrorText()));
+               pel::cp932::ToUtf8Lossy(static_cast<LPCSTR>(socket.GetLastErrorText())).c_str());
   return 1;
 }
 
@@ -75,10 +77,10 @@ int Pop3Fetch(const std::vector<std::string>& args) {
   for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
     CString text;
     if (!pop3.ExecRecvMail(session, numbers[i], text)) break;
+    // Received mail is private: each file is its owner's alone (made 0600, then moved into place).
     std::string path = out + "/" + std::to_string(numbers[i]) + ".eml";
-    std::ofstream file(path, std::ios::binary);
-    file.write(static_cast<LPCSTR>(text), text.GetLength());
-    if (!file) {
+    if (!pel::win32::fs::WriteWholeFile(path, std::string_view(static_cast<LPCSTR>(text),
+                                                               static_cast<size_t>(text.GetLength())))) {
       std::fprintf(stderr, "mailwire-probe: cannot write %s\n", path.c_str());
       break;
     }

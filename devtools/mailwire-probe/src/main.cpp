@@ -402,7 +402,10 @@ int Build(int argc, char** argv) {
     std::fputs("mailwire-probe: the message cannot be built\n", stderr);
     return 1;
   }
-  return Write(mail.GetBufferE());
+  // A built text keeps its line-start dots doubled for DATA; a message file has them single.
+  CString file;
+  CMimeHeader::DotUnstuff(mail.GetBufferE(), file);
+  return Write(file);
 }
 
 int MailBoxCommand();

@@ -552,7 +552,7 @@ std::vector<std::string> Converse(int port, const std::vector<std::string>& send
 class InnServer {
  public:
   std::string Start() {
-    if (::access("/usr/lib/news/bin/innd", X_OK) != 0) return "inn2 is not installed (scripts/packages/optional-peers.list)";
+    if (::access("/usr/lib/news/bin/innd", X_OK) != 0) return "inn2 is not installed (scripts/packages/news.txt)";
     if (::geteuid() != 0) return "innd runs as the news user: the test must start it as root";
     const std::string root = dir_.path();
     std::error_code ec;
@@ -564,7 +564,7 @@ class InnServer {
                        "port: " + p + "\nnnrpdpostport: " + p + "\npgpverify: false\ndoinnwatch: false\n"
                        "mta: \"/bin/true %s\"\npathnews: /usr/lib/news\npathbin: /usr/lib/news/bin\n"
                        "pathcontrol: /usr/lib/news/bin/control\npathfilter: /etc/news/filter\n"
-                       "ovmethod: tradindexed\nhismethod: hisv6\n";
+                       "ovmethod: tradindexed\nhismethod: hisv6\nnnrpdloadlimit: 0\n";
     for (const char* entry : {"archive=spool/archive", "articles=spool/articles", "db=db", "etc=etc", "http=tmp",
                               "incoming=spool/incoming", "log=log", "outgoing=spool/outgoing",
                               "overview=spool/overview", "run=run", "spool=spool", "tmp=spool/incoming/tmp"}) {

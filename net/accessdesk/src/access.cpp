@@ -45,6 +45,7 @@ struct CAccRequest {
 
 struct Lists {
   std::mutex lock;
+  std::condition_variable emptied;  // told whenever an access leaves the lists
   std::vector<CAccessObject*> running;
   std::deque<CAccRequest*> waiting;
   std::deque<CAccRequest*> joined;
@@ -128,6 +129,7 @@ void StartWaiting() {
     }
     r->ReportFailure();
     delete r;
+    l.emptied.notify_all();
   }
 }
 
@@ -200,6 +202,7 @@ CAccessObject* RequestURL(const char* url, DWORD flags, const char* body, int bo
     delete r;
   }
   delete object;
+  l.emptied.notify_all();
   return nullptr;
 }
 
@@ -219,6 +222,7 @@ void CleanupAccess(CAccessObject* a) {
     l.running.erase(std::remove(l.running.begin(), l.running.end(), a), l.running.end());
   }
   EndLife(life, a);  // the object is gone from here on
+  l.emptied.notify_all();
   {
     std::lock_guard<std::mutex> hold(l.lock);
     std::deque<CAccRequest*> moved, rest;
@@ -256,6 +260,7 @@ BOOL CancelLoading(CAccessObject* a) {
   }
   found->ReportFailure();
   delete found;
+  l.emptied.notify_all();
   return TRUE;
 }
 
@@ -276,6 +281,7 @@ void CancelAllLoading() {
       r->ReportFailure();
       delete r;
     }
+  l.emptied.notify_all();
   g_cancelAll = false;
 }
 
@@ -316,12 +322,13 @@ int GetAccessCount() {
   return static_cast<int>(l.running.size() + l.waiting.size() + l.joined.size());
 }
 
+// Waits up to 10 s for every access to have left the lists, woken as each one leaves.
 BOOL WaitCleanupAccess() {
-  for (int i = 0; i < 20; ++i) {
-    if (GetAccessCount() == 0) return TRUE;
-    Sleep(500);
-  }
-  return FALSE;
+  Lists& l = L();
+  std::unique_lock<std::mutex> hold(l.lock);
+  return l.emptied.wait_for(hold, std::chrono::seconds(10), [&l] {
+    return l.running.empty() && l.waiting.empty() && l.joined.empty();
+  }) ? TRUE : FALSE;
 }
 
 void AvailCacheFile(CAccessObject* a, BOOL on) {
@@ -396,8 +403,12 @@ int GetAccessReserved(CAccessObject*) { return 0; }
 BOOL CAccHeapBuffer::Append(const char* data, int count) {
   if (count <= 0) return TRUE;
   try {
+    if (start_ > 0 && start_ >= bytes_.size() - start_) {
+      bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(start_));
+      start_ = 0;
+    }
     if (bytes_.capacity() < bytes_.size() + static_cast<size_t>(count))
-      bytes_.reserve((bytes_.size() + static_cast<size_t>(count) + 8191) / 8192 * 8192);
+      bytes_.reserve(std::max(bytes_.capacity() * 2, bytes_.size() + static_cast<size_t>(count) + 8192));
     bytes_.insert(bytes_.end(), data, data + count);
   } catch (...) {
     return FALSE;
@@ -408,7 +419,8 @@ BOOL CAccHeapBuffer::Append(const char* data, int count) {
 void CAccHeapBuffer::RemoveFront(int count) {
   if (count >= GetLength()) {
     bytes_.clear();
+    start_ = 0;
     return;
   }
-  if (count > 0) bytes_.erase(bytes_.begin(), bytes_.begin() + count);
+  if (count > 0) start_ += static_cast<size_t>(count);
 }

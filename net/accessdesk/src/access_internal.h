@@ -4,8 +4,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "accessdesk/accessdesk.h"
+#include "framing.h"
 
 struct AccessLife {
   std::mutex lock;
@@ -15,6 +17,8 @@ struct AccessLife {
   int loaders = 0;  // loader threads on the object; the last one to end cleans it up
   std::mutex notifyLock;
   std::mutex pushBackLock;
+  accessdesk::framing::LoadFraming framing;  // the current load's response, from its loader thread
+  std::string origin;  // server of the URL the caller asked for, kept through redirects
 };
 
 // Marks the access as gone and deletes it; cancellers that still wait only see the mark.

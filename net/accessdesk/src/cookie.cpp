@@ -9,6 +9,7 @@
 
 #include "cache.h"
 #include "internal.h"
+#include "publicsuffix.h"
 #include "sharedtable.h"
 #include "user/dialogs.h"
 #include "win32/file.h"
@@ -148,14 +149,52 @@ std::string HostOf(const CAccString& host) {
   return h;
 }
 
-// A cookie's domain holds for a host that is it or lies below it at a dot.
+// A cookie's domain holds for a host that is it or lies below it at a dot; an address only for
+// itself, and a public suffix (com, co.jp) only for a host of that very name.
 bool DomainHolds(const std::string& host, std::string domain) {
   for (char& c : domain) c = detail::LowerAscii(c);
   if (!domain.empty() && domain[0] == '.') domain.erase(0, 1);
   if (domain.empty()) return false;
   if (host == domain) return true;
+  if (suffix::IsAddressLiteral(host) || suffix::IsAddressLiteral(domain) || suffix::IsPublicSuffix(domain)) return false;
   return host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
          host[host.size() - domain.size() - 1] == '.';
+}
+
+// The latest expiry a cookie can keep: the end of the last year that dates are read in.
+constexpr int32_t kLatestExpiry = 2114380799;  // 2036-12-31 23:59:59 GMT
+
+// An Expires date: ConvertTime's, or for a date past its years (2037 and later) the latest one.
+int32_t ExpiryOf(const char* text) {
+  int32_t t = 0;
+  if (ConvertTime(text, &t)) return GMTToLocalTime(t);
+  const std::string s(text ? text : "");
+  for (size_t i = 0; i + 4 <= s.size(); ++i) {
+    if ((i > 0 && detail::IsDigit(s[i - 1])) || (i + 4 < s.size() && detail::IsDigit(s[i + 4]))) continue;
+    if (!detail::IsDigit(s[i]) || !detail::IsDigit(s[i + 1]) || !detail::IsDigit(s[i + 2]) || !detail::IsDigit(s[i + 3]))
+      continue;
+    if (std::atoi(s.substr(i, 4).c_str()) >= 2037) return kLatestExpiry;
+  }
+  return -1;
+}
+
+// A Max-Age value: seconds from now (none or fewer: the cookie goes); false when it is no number.
+bool MaxAgeOf(const char* text, int32_t* expires) {
+  const char* p = text ? text : "";
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  if (!detail::IsDigit(*p)) return false;
+  int64_t v = 0;
+  for (; detail::IsDigit(*p); ++p)
+    if (v < 0x7fffffff) v = v * 10 + (*p - '0');
+  if (*p) return false;
+  if (negative || v == 0) {
+    *expires = 1;  // long past
+    return true;
+  }
+  const int64_t at = static_cast<int64_t>(std::time(nullptr)) + v;
+  *expires = at > kLatestExpiry ? kLatestExpiry : static_cast<int32_t>(at);
+  return true;
 }
 
 bool PathHolds(const std::string& request, std::string_view path) {
@@ -208,7 +247,7 @@ void AcceptSetCookie(const char* url, const char* header) {
   if (policy == 0 || (policy == 2 && IsSilentMode())) return;
   std::string prompt = "ホストからCookieを受け取りました。";
   std::string domain, path, name, value;
-  bool secure = false, have = false;
+  bool secure = false, have = false, maxAge = false;
   int32_t expires = -1;
   CAccString n, v;
   for (const char* at = header; (at = ParseAttribute(at, n, v)) != nullptr || !n.IsEmpty();) {
@@ -217,8 +256,9 @@ void AcceptSetCookie(const char* url, const char* header) {
     } else if (detail::EqualNoCase(n, "path")) {
       path = std::string(v);
     } else if (detail::EqualNoCase(n, "expires")) {
-      int32_t t = 0;
-      expires = ConvertTime(v, &t) ? GMTToLocalTime(t) : -1;
+      if (!maxAge) expires = ExpiryOf(v);
+    } else if (detail::EqualNoCase(n, "max-age")) {
+      maxAge = MaxAgeOf(v, &expires) || maxAge;  // Max-Age wins over Expires
     } else if (detail::EqualNoCase(n, "secure")) {
       secure = true;
     } else if (!have) {
@@ -240,8 +280,11 @@ void AcceptSetCookie(const char* url, const char* header) {
   }
   std::string host, directory, file;
   if (!Split(url, &host, &directory, &file)) return;
-  // A server sets cookies for its own host or a domain above it, never for another.
-  if (domain.empty())
+  // A server sets cookies for its own host or a domain above it, never for another, nor for a
+  // public suffix or part of an address; a domain that is the host itself is the host's.
+  for (char& c : domain) c = detail::LowerAscii(c);
+  while (!domain.empty() && domain[0] == '.') domain.erase(0, 1);
+  if (domain.empty() || domain == host)
     domain = host;
   else if (!DomainHolds(host, domain))
     return;
@@ -328,7 +371,8 @@ void SaveLocked() {
             std::string(r.s[kName]) + "\t" + std::string(r.s[kValue]) + "\r\n";
   }
   if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) CreatePluralDirectorys(folder.c_str(), nullptr);
-  if (!pel::win32::fs::WriteWholeFile(tmp, text, pel::win32::fs::Keep::Plain)) {
+  // The cookies are the user's private data: the file is made 0600 under a name of its own.
+  if (!pel::win32::fs::WriteWholeFile(tmp, text, pel::win32::fs::Keep::Durable)) {
     DeleteFileA(tmp.c_str());
     return;
   }

@@ -17,6 +17,7 @@
 #include "user/messages.h"
 #include "user/resources.h"
 #include "user/user.h"
+#include "win32/codepage.h"
 #include "win32/file.h"
 #include "win32/windows.h"
 #include "winsock/winsock.h"
@@ -116,6 +117,21 @@ std::string WelcomeMessage(const std::string& reply) {
 bool ArgumentIsSafe(const char* s) {
   for (; s && *s; ++s)
     if (*s == '\r' || *s == '\n') return false;
+  return true;
+}
+
+// The path of an ftp: URL as the server is asked for it: relative to the login folder (the
+// slash after the host only separates, RFC 1738), its escapes decoded ("%2F" makes it
+// absolute). False when the decoded path would end the command line.
+bool WirePath(const std::string& urlPath, std::string* out) {
+  std::string path = urlPath.empty() || urlPath[0] != '/' ? urlPath : urlPath.substr(1);
+  CAccString decoded;
+  if (UnescapeURL(path.c_str(), decoded)) {
+    if (static_cast<size_t>(decoded.GetLength()) != std::strlen(decoded)) return false;  // an escaped NUL
+    path = static_cast<const char*>(decoded);
+  }
+  if (path.find('\0') != std::string::npos || !ArgumentIsSafe(path.c_str())) return false;
+  *out = path;
   return true;
 }
 
@@ -267,11 +283,16 @@ void UnloadFtpLibrary() {
 BOOL RetrieveFtpFile(int control, const char* host, CAccessObject* a, char* reply, char* data, BOOL active) {
   FtpLibrary& l = L();
   const std::string path(a->requestTarget ? a->requestTarget : "");
+  std::string wire;
+  if (!WirePath(path, &wire)) {
+    a->SetError(9999, "URLアドレスが不適切です。");
+    return FALSE;
+  }
   if (l.ctrl(control, kTimeout, "TYPE I\r\n", reply, kBuffer) != 200) {
     a->SetError(9999, "TYPEコマンドでエラーが発生しました。");
     return FALSE;
   }
-  const std::string command = "RETR " + path + "\r\n";
+  const std::string command = "RETR " + wire + "\r\n";
   int code = 0;
   int socket = active ? l.port(control, kTimeout, command.c_str(), reply, kBuffer, &code)
                       : l.pasv(control, kTimeout, command.c_str(), reply, kBuffer, &code);
@@ -362,8 +383,10 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
   }
   accflat::Copy(&a->loginUser, u);
   accflat::Copy(&a->loginPassword, p);
-  // Decoded from the URL, a user or password may carry a line end: that would be a second command.
-  if (!ArgumentIsSafe(a->loginUser) || !ArgumentIsSafe(a->loginPassword) || !ArgumentIsSafe(path.c_str())) {
+  // Decoded from the URL, a user, password or path may carry a line end: that would be a second
+  // command.
+  std::string wire;
+  if (!ArgumentIsSafe(a->loginUser) || !ArgumentIsSafe(a->loginPassword) || !WirePath(path, &wire)) {
     DeliverFailure(a, "URLアドレスが不適切です。");
     return TRUE;
   }
@@ -394,18 +417,27 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
       DeliverFailure(a, "ログイン時にアカウントを要求されましたが未対応です。");
       return TRUE;
     }
-    if (IsSilentMode() || AskLoginAgain(ServerMessage(reply.data())) != IDYES ||
-        accessdesk::login::ShowLoginDialog(1, a) != IDOK || !ArgumentIsSafe(a->loginUser) ||
-        !ArgumentIsSafe(a->loginPassword)) {
+    const std::string words = ServerMessage(reply.data());
+    if (IsSilentMode() || AskLoginAgain(words) != IDYES || accessdesk::login::ShowLoginDialog(1, a) != IDOK ||
+        !ArgumentIsSafe(a->loginUser) || !ArgumentIsSafe(a->loginPassword)) {
       closeControl();
-      DeliverFailure(a);
+      // The server's refusal, as text it may show: its printable words only.
+      std::string shown;
+      for (char c : words)
+        if ((static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) || c == '\n') shown += c;
+      if (shown.size() > 200) shown.resize(200);
+      DeliverFailure(a, ("ログインできませんでした。\n" + shown).c_str());
       return TRUE;
     }
     SetAuthData(host, "", a->loginUser, a->loginPassword, RegLoadAuthSave(), 1);
   }
   const std::string welcome = WelcomeMessage(reply.data());
-  const std::string cwd = "CWD " + path + "\r\n";
-  int code = l.ctrl(control, kTimeout, cwd.c_str(), reply.data(), kBuffer);
+  // No path: the login folder itself is listed.
+  int code = 250;
+  if (!wire.empty()) {
+    const std::string cwd = "CWD " + wire + "\r\n";
+    code = l.ctrl(control, kTimeout, cwd.c_str(), reply.data(), kBuffer);
+  }
   if (code == 550) {
     std::vector<char> data;
     try {
@@ -488,8 +520,35 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
 
 namespace {
 
-std::string ToSjis(const std::string& s) {
-  int type = GetKanjiCodeType(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+constexpr int kNamesUtf8 = -8;
+
+// Whether the text has bytes above ASCII and all of them form UTF-8 sequences.
+bool IsUtf8(const std::string& s) {
+  bool high = false;
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    high = true;
+    const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (!n || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return high;
+}
+
+// How a server wrote its names: UTF-8, else what the detection finds, else Shift-JIS as they are.
+int NamesCode(const std::string& s) {
+  if (IsUtf8(s)) return kNamesUtf8;
+  return GetKanjiCodeType(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+}
+
+std::string ToSjis(const std::string& s, int type) {
+  if (type == kNamesUtf8) return pel::cp932::FromUtf8Lossy(s, '?');
   if (type != kKanjiEuc && type != kKanjiJis && type != kKanjiUtf16) return s;
   std::vector<unsigned char> out(s.size() * 2 + 16);
   uint32_t used = 0, written = 0, state = 0, order = 0;
@@ -497,6 +556,23 @@ std::string ToSjis(const std::string& s) {
                           out.data(), static_cast<uint32_t>(out.size()), &written, type, &state, &order))
     return s;
   return std::string(reinterpret_cast<char*>(out.data()), written);
+}
+
+// A name as a link: the server's own bytes, escaped where a URL could not carry them.
+std::string LinkOf(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7F || std::strchr("%#?\"<>\\", ch)) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
 }
 
 int16_t Two(const std::string& s, size_t at) {
@@ -624,10 +700,20 @@ void ParseFtpListing(const char* text, size_t length, std::vector<ListingEntry>&
 
 void BuildFtpListingPage(const char* message, const char* listing, const char* host, const char* path,
                          CAccString& page) {
-  const std::string msg = ToSjis(message ? message : "");
-  const std::string text = ToSjis(listing ? listing : "");
+  const std::string raw(listing ? listing : ""), welcome(message ? message : "");
+  const std::string msg = ToSjis(welcome, NamesCode(welcome));
+  // Names are shown in the system's text; their links keep the server's bytes.
+  const int code = NamesCode(raw);
   std::vector<ListingEntry> folders, files;
-  ParseFtpListing(text.data(), text.size(), folders, files);
+  ParseFtpListing(raw.data(), raw.size(), folders, files);
+  for (auto* list : {&folders, &files})
+    for (ListingEntry& e : *list) {
+      const std::string name(e.name);
+      if (name == "../") continue;
+      const std::string link = LinkOf(name), shown = ToSjis(name, code);
+      if (link != shown) e.link = link.c_str();
+      e.name = shown.c_str();
+    }
   const std::string p(path ? path : "/");
   bool hasParent = false;
   for (size_t i = 0; i < folders.size();) {

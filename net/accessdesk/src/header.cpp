@@ -225,10 +225,13 @@ void CompleteLineEnds(const char* buffer, int length, CAccString& out) {
 const char* GetNextHeader(const char* buffer, int length, CAccString& name, CAccString& value) {
   name.Empty();
   value.Empty();
-  const int n = Effective(buffer, length);
-  if (n <= 0) return nullptr;
+  if (!buffer || length <= 0 || !*buffer) return nullptr;
+  // Only this line and the two bytes after it are looked at (the text ends at a NUL), so that
+  // walking a header line by line costs its length once.
   int e = 0;
-  while (e < n && buffer[e] != '\r' && buffer[e] != '\n') ++e;
+  while (e < length && buffer[e] && buffer[e] != '\r' && buffer[e] != '\n') ++e;
+  int n = e;
+  while (n < length && n < e + 3 && buffer[n]) ++n;
   const char* next = nullptr;
   if (e < n) {
     if (buffer[e] == '\r') {

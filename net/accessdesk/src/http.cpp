@@ -7,6 +7,7 @@
 #include "accessdesk/accessdesk.h"
 #include "accessdesk/dialup.h"
 #include "cookie.h"
+#include "framing.h"
 #include "ftpaccess.h"
 #include "internal.h"
 #include "login.h"
@@ -20,11 +21,38 @@ namespace {
 
 const int kReadBlock = 24576;
 
+// One receive. Besides the wait of each receive (WinsockTimeout), the whole header must come
+// within WinsockTimeout of the request, and the body must bring at least a byte a second over
+// every WinsockTimeout seconds: a server that drips its answer is cut off like one that stalls.
 int Receive(CAccessObject* a, char* buffer, int size, void*) {
+  accessdesk::framing::LoadFraming& f = a->thread->framing;
+  if (a->Has(0x2) && !f.bodyWindow) {
+    f.bodyWindow = true;
+    f.windowStart = GetTickCount();
+    f.windowBytes = 0;
+  }
   int error = 0;
   CAccString text;
   int n = RecvSocket(a->socket, buffer, size, &error, text);
-  if (n < 0 && !a->Has(0x80)) a->SetError(error, text);
+  if (n < 0) {
+    if (!a->Has(0x80)) a->SetError(error, text);
+    return n;
+  }
+  DWORD seconds = RegLoadWinsockTimeout();
+  if (!seconds) seconds = 600;
+  const DWORD now = GetTickCount(), span = seconds * 1000;
+  f.windowBytes += n;
+  const bool headerLate = !a->Has(0x2) && n > 0 && now - f.requested >= span;
+  bool dripping = false;
+  if (f.bodyWindow && now - f.windowStart >= span) {
+    dripping = n > 0 && f.windowBytes * 1000 < static_cast<int64_t>(now - f.windowStart);
+    f.windowStart = now;
+    f.windowBytes = 0;
+  }
+  if (headerLate || dripping) {
+    if (!a->Has(0x80)) a->SetError(WSAETIMEDOUT, GetSocketErrorText(WSAETIMEDOUT));
+    return -1;
+  }
   return n;
 }
 
@@ -128,6 +156,11 @@ void HttpLoader(CAccessObject* a) {
     size_t slash = target.find('/', sep + 3);
     requestTarget = slash == std::string::npos ? "/" : target.substr(slash);
     accflat::Copy(&a->requestTarget, requestTarget.c_str());
+  } else {
+    // A proxy gets the URL without its user information: a login is for the origin server.
+    size_t slash = target.find_first_of("/?#", sep + 3);
+    size_t at = target.rfind('@', slash == std::string::npos ? std::string::npos : slash);
+    if (at != std::string::npos && at > sep) requestTarget = target.substr(0, sep + 3) + target.substr(at + 1);
   }
   std::string body;
   if (post) {
@@ -157,7 +190,7 @@ void HttpLoader(CAccessObject* a) {
       body.assign(a->body, static_cast<size_t>(a->bodyLength));
     }
   }
-  std::string request = (post ? "POST " : "GET ") + requestTarget + " HTTP/1.0\r\n";
+  std::string request = (post ? "POST " : "GET ") + accessdesk::framing::WireTarget(requestTarget) + " HTTP/1.0\r\n";
   for (INT_PTR i = 0; a->headerPairs && i < a->pairCount; ++i) {
     const char* name = a->headerPairs[2 * i];
     const char* value = a->headerPairs[2 * i + 1] ? a->headerPairs[2 * i + 1] : "";
@@ -200,6 +233,9 @@ void HttpLoader(CAccessObject* a) {
   }
   // A peer that answers before it has taken the whole request has not got the request.
   if (sent != static_cast<int>(request.size())) return fail("データを送信できませんでした。");
+  accessdesk::framing::LoadFraming& f = a->thread->framing;
+  f.http = true;
+  f.requested = f.windowStart = GetTickCount();
   ReadLoop(a, buffer.data(), kReadBlock, &Receive, nullptr);
   EndLoader(a);
 }

@@ -70,6 +70,12 @@ std::string PageText(std::string_view text) {
   return out;
 }
 
+namespace {
+std::string Href(const ListingEntry& e) {
+  return PageText(static_cast<const char*>(e.link.IsEmpty() ? e.name : e.link));
+}
+}  // namespace
+
 void GetFileTypeIcon(const char* name, CAccString& type, CAccString& icon) {
   type = "Unknown";
   icon = "internal_icon_unknown";
@@ -116,7 +122,7 @@ void BuildListingPage(const char* message, const char* url, std::vector<ListingE
     const std::string name = PageText(static_cast<const char*>(e.name));
     std::snprintf(date, sizeof date, "                   %02d/%02d/%02d %02d:%02d:%02d\r\n", e.year, e.month, e.day,
                   e.hour, e.minute, e.second);
-    out += "<IMG SRC=\"internal_icon_directory\" ALT=\"[Dir]\"><A HREF=\"" + name + "\">" + name + "</A>" + pad(e) + date;
+    out += "<IMG SRC=\"internal_icon_directory\" ALT=\"[Dir]\"><A HREF=\"" + Href(e) + "\">" + name + "</A>" + pad(e) + date;
   }
   for (const ListingEntry& e : files) {
     CAccString type, icon;
@@ -125,7 +131,7 @@ void BuildListingPage(const char* message, const char* url, std::vector<ListingE
     std::snprintf(date, sizeof date, "  %10d ﾊﾞｲﾄ  %02d/%02d/%02d %02d:%02d:%02d\r\n", e.size, e.year, e.month, e.day, e.hour,
                   e.minute, e.second);
     out += std::string("<IMG SRC=\"") + static_cast<const char*>(icon) + "\" ALT=\"[" + static_cast<const char*>(type) +
-           "]\"><A HREF=\"" + name + "\">" + name + "</A>" + pad(e) + date;
+           "]\"><A HREF=\"" + Href(e) + "\">" + name + "</A>" + pad(e) + date;
   }
   out += "</PRE>\r\n</BODY>\r\n</HTML>\r\n";
   page = out.c_str();

@@ -64,7 +64,8 @@ void ReadLoop(CAccessObject* a, char* buffer, int size, ReadFn read, void* conte
       WaitWhileSuspended(a);
       continue;
     }
-    int n = ended ? 0 : read(a, buffer, size, context);
+    const accessdesk::framing::LoadFraming& f = a->thread->framing;
+    int n = ended || f.complete || f.failAtEnd ? 0 : read(a, buffer, size, context);
     if (n == 0) ended = true;
     if (a->Has(0x80)) break;
     if (!ProcessAccessData(a, buffer, n)) break;
@@ -337,6 +338,8 @@ BOOL StartAccess(CAccessObject* a, const char* url, DWORD flags, const char* bod
     return FALSE;
   }
   accflat::Copy(&a->url, normal);
+  a->thread->framing = accessdesk::framing::LoadFraming();
+  if (a->thread->origin.empty()) a->thread->origin = accessdesk::framing::ServerOf(normal);
   accflat::Empty(&a->requestTarget);
   accflat::Empty(&a->partUrl);
   static const char* const kSchemes[] = {"file:", "http:", "ftp:", "gopher:", "news:"};

@@ -53,6 +53,31 @@ std::string Cleaned(const char* name) {
   return s.substr(b, e - b + 1);
 }
 
+// The client's own name for HELO (RFC 5321 4.1.1.1), never a part of the user's address.
+std::string HeloName() {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || !host[0] || !LineSafe(host) || std::strchr(host, ' '))
+    return "localhost";
+  return host;
+}
+
+// Every line end as CR LF: SMTP carries no bare LF or CR (RFC 5321 2.3.8).
+std::string CrLf(const char* text, int length) {
+  std::string out;
+  out.reserve(static_cast<size_t>(length) + 64);
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == '\r') {
+      out += "\r\n";
+      if (i + 1 < length && text[i + 1] == '\n') ++i;
+    } else if (text[i] == '\n') {
+      out += "\r\n";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string Encoded(const std::string& s) {
   if (!HasHigh(s)) return s;
   CAccString out;
@@ -218,6 +243,12 @@ BOOL FindHeaderName(const CAccStringArray& pairs, const char* name) {
 int SendMailEx(CAccStringArray* recipients, const char* subject, const char* contentType, CAccStringArray* pairs,
                const char* body, int length) {
   const bool raw = !subject || !*subject || !contentType || !*contentType;
+  std::string lines;
+  if (body && length > 0) {
+    lines = CrLf(body, length);
+    body = lines.data();
+    length = static_cast<int>(lines.size());
+  }
   if (raw) {
     if (!body || length < 3) return 2;
     const std::string tail(body + (length >= 5 ? length - 5 : 0), body + length);
@@ -264,7 +295,7 @@ int SendMailEx(CAccStringArray* recipients, const char* subject, const char* con
       HasHigh(address, static_cast<size_t>(address.GetLength())) || !LineSafe(address))
     return 3;
   const std::string addr(address);
-  const std::string local = addr.substr(0, addr.find('@')), domain = addr.substr(addr.find('@') + 1);
+  const std::string domain = addr.substr(addr.find('@') + 1);
   CAccString name, display;
   bool named = RegLoadMailName(name) && !name.IsEmpty() && LineSafe(name);
   if (named) {
@@ -296,7 +327,7 @@ int SendMailEx(CAccStringArray* recipients, const char* subject, const char* con
     close();
     return code < 0 ? 1 : 10;
   }
-  if (!Send(s, "HELO " + local + "." + domain + "\r\n")) {
+  if (!Send(s, "HELO " + HeloName() + "\r\n")) {
     close();
     return 1;
   }

@@ -12,6 +12,7 @@
 #include "cache.h"
 #include "charset.h"
 #include "cookie.h"
+#include "framing.h"
 #include "internal.h"
 #include "login.h"
 #include "logindialog.h"
@@ -34,9 +35,10 @@ const char* const kNeverText[] = {
 // Each is followed by a blank or ">" (the marker that the web collector writes last).
 const char* const kHtmlOpenings[] = {"<html", "<!doctype html", "<skiffbase"};
 
-// Redirects lead only where a server may send its reader: never to local files.
+// Redirects lead only where a server may send its reader: web and FTP pages, never local
+// files or the other protocols a page could reach a service with.
 bool FollowableScheme(const char* url) {
-  for (const char* s : {"http:", "ftp:", "gopher:", "news:"})
+  for (const char* s : {"http:", "ftp:"})
     if (StartsNoCase(url, s)) return true;
   return false;
 }
@@ -153,6 +155,7 @@ bool LoginRetry(CAccessObject* a, const CAccString& header) {
       earlier = a->headerPairs[2 * i + 1] ? a->headerPairs[2 * i + 1] : "";
   auto refusedBefore = [&] { return GetNotAccessCanceledAuth() && IsCanceledAuth(host, chosenRealm); };
   auto stop = [&] {
+    if (a->errorCode == 0) a->SetError(401, "認証されませんでした。ユーザー名とパスワードが必要です。");
     AccessNotify(a, nullptr, -1);
     return true;
   };
@@ -225,9 +228,77 @@ bool LoginRetry(CAccessObject* a, const CAccString& header) {
   return true;
 }
 
+BOOL Fail(CAccessObject* a, const char* text) {
+  if (text) a->SetError(9999, text);
+  AccessNotify(a, nullptr, -1);
+  return FALSE;
+}
+
+// An answer of the server that is no page: its status code and the words of its status line.
+BOOL FailStatus(CAccessObject* a, const CAccString& header) {
+  const char* text = header;
+  const char* end = text + header.GetLength();
+  const char* p = text;
+  while (p < end && *p != ' ' && *p != '\r' && *p != '\n') ++p;  // past "HTTP/1.x"
+  while (p < end && *p == ' ') ++p;
+  std::string words;
+  for (; p < end && *p != '\r' && *p != '\n' && words.size() < 80; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F) words += *p;
+  CAccString message;
+  message.Format("サーバーがエラーを返しました。(%s)", words.c_str());
+  a->SetError(static_cast<int>(a->statusCode), message);
+  AccessNotify(a, nullptr, -1);
+  return FALSE;
+}
+
+// A redirect goes where the user could have gone by typing: a page of the web or of an FTP
+// server, and an address of this machine or its network only when the first URL named it.
+bool RedirectAllowed(CAccessObject* a, const char* target) {
+  if (!FollowableScheme(target)) return false;
+  const std::string server = accessdesk::framing::ServerOf(target);
+  if (server.empty()) return false;
+  if (server == a->thread->origin) return true;
+  std::string host = server.substr(0, server.rfind(':'));
+  return !accessdesk::framing::IsPrivateHost(host);
+}
+
+// The framing of an HTTP response: its length or the chunked coding, and no content coding the
+// request did not ask for (it asks for none). FALSE: the access has ended.
+BOOL TakeFraming(CAccessObject* a, const CAccString& header) {
+  accessdesk::framing::LoadFraming& f = a->thread->framing;
+  const char* text = header;
+  const int n = header.GetLength();
+  CAccString name, value;
+  int64_t length = -1;
+  for (const char* at = text; at && at < text + n;) {
+    const char* next = GetNextHeader(at, static_cast<int>(text + n - at), name, value);
+    if (accessdesk::detail::EqualNoCase(name, "Transfer-Encoding")) {
+      std::string coding(value);
+      for (char& c : coding) c = accessdesk::detail::LowerAscii(c);
+      while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.pop_back();
+      if (coding != "chunked" && coding != "identity") return Fail(a, "対応していない転送形式の応答です。");
+      if (coding == "chunked") f.chunked = true;
+    } else if (accessdesk::detail::EqualNoCase(name, "Content-Encoding")) {
+      std::string coding(value);
+      for (char& c : coding) c = accessdesk::detail::LowerAscii(c);
+      if (coding.find_first_not_of(" \t") != std::string::npos && coding.find("identity") == std::string::npos)
+        return Fail(a, "圧縮された応答には対応していません。");
+    } else if (accessdesk::detail::EqualNoCase(name, "Content-Length")) {
+      int64_t v = -1;
+      if (!accessdesk::framing::ParseContentLength(value, &v) || (length >= 0 && v != length))
+        return Fail(a, "応答ヘッダのデータ長が不適切です。");
+      length = v;
+    }
+    at = next;
+  }
+  if (!f.chunked) f.length = length;
+  return TRUE;
+}
+
 // FALSE: the access was restarted or ended.
 BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
   CAccHeapBuffer* in = a->receiveBuffer;
+  accessdesk::framing::LoadFraming& f = a->thread->framing;
   CAccString header;
   CompleteLineEnds(in->GetData(), length, header);
   a->Set(0x2);
@@ -236,30 +307,38 @@ BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
   const int n = header.GetLength();
   a->statusCode = GetNumber(header, n, a->Has(0x200000) ? 0 : 1);
   const bool news = a->Has(0x200000);
+  const bool network = f.http && !a->Has(0x4);
   CAccString value;
-  if (!news && (a->statusCode == 301 || a->statusCode == 302) && a->redirectCount < 5) {
+  const INT_PTR status = a->statusCode;
+  if (!news && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)) {
+    *handled = true;
+    if (a->redirectCount >= 5) return Fail(a, "リダイレクトの回数が多すぎます。");
     if (GetHeaderField(header, n, "Location", value)) {
       CAccString target;
-      if (value.IsEmpty()) {
-        AccessNotify(a, nullptr, -1);
-        *handled = true;
-        return FALSE;
-      }
-      if (GetEntireURL(a->url, value, target) && FollowableScheme(target)) {
-        Restart(a, std::string(target), static_cast<DWORD>(a->requestFlags & ~ACC_POST), false, a->redirectCount + 1);
-        *handled = true;
-        return FALSE;
-      }
+      if (value.IsEmpty()) return Fail(a, "リダイレクト先が指定されていません。");
+      if (!GetEntireURL(a->url, value, target) || !RedirectAllowed(a, target))
+        return Fail(a, "リダイレクト先のURLが不適切です。");
+      Restart(a, std::string(target), static_cast<DWORD>(a->requestFlags & ~ACC_POST), false, a->redirectCount + 1);
+      return FALSE;
     }
+    *handled = false;
   }
-  if (!news && a->statusCode == 401 && LoginRetry(a, header)) {
+  if (!news && status == 401 && LoginRetry(a, header)) {
     *handled = true;
     return FALSE;
   }
-  if (!news && a->statusCode == 304) {
+  if (!news && status == 304) {
     a->Set(0x4000000);
     accessdesk::cache::Renew(a->url, a->body ? static_cast<int>(a->bodyLength) : 0, a->body);
     Restart(a, std::string(a->url), static_cast<DWORD>(a->requestFlags | ACC_PREFER_CACHE), true, 0);
+    *handled = true;
+    return FALSE;
+  }
+  if (network && (status < 200 || status > 299)) {
+    *handled = true;
+    return FailStatus(a, header);
+  }
+  if (network && !TakeFraming(a, header)) {
     *handled = true;
     return FALSE;
   }
@@ -288,7 +367,11 @@ BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
         accflat::IsEmpty(a->contentType))
       accflat::Copy(&a->contentType, "application/x-pl-news");
   }
-  if (GetHeaderField(header, n, "Content-Length", value)) a->dataSize = latoi(value);
+  if (network) {
+    a->dataSize = f.length >= 0 ? static_cast<INT_PTR>(f.length) : 0;
+  } else if (GetHeaderField(header, n, "Content-Length", value)) {
+    a->dataSize = latoi(value);
+  }
   int32_t t;
   if (GetHeaderField(header, n, "Last-Modified", value) && ConvertTime(value, &t)) a->lastModified = t;
   if (GetHeaderField(header, n, "Expires", value) && ConvertTime(value, &t)) a->expires = t;
@@ -296,10 +379,46 @@ BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
   return TRUE;
 }
 
-BOOL Fail(CAccessObject* a, const char* text) {
-  if (text) a->SetError(9999, text);
-  AccessNotify(a, nullptr, -1);
-  return FALSE;
+// Body bytes of the network on their way into the receive buffer: a chunked body is taken
+// apart, a body of known length cut at its length. FALSE: the access has ended.
+BOOL TakeBody(CAccessObject* a, const char* data, size_t n) {
+  accessdesk::framing::LoadFraming& f = a->thread->framing;
+  CAccHeapBuffer* in = a->receiveBuffer;
+  if (f.complete || n == 0) return TRUE;  // bytes past the body's end are not the page's
+  if (f.chunked) {
+    std::string payload;
+    size_t used = 0;
+    const auto r = f.chunks.Feed(data, n, &payload, &used);
+    if (r == accessdesk::framing::ChunkDecoder::kBad) return Fail(a, "応答のデータ形式が不適切です。");
+    if (!payload.empty() && !in->Append(payload.data(), static_cast<int>(payload.size())))
+      return Fail(a, "メモリを取得できませんでした。");
+    f.body += static_cast<int64_t>(payload.size());
+    if (r == accessdesk::framing::ChunkDecoder::kDone) f.complete = true;
+    return TRUE;
+  }
+  if (f.length >= 0 && static_cast<int64_t>(n) > f.length - f.body) n = static_cast<size_t>(f.length - f.body);
+  if (n > 0 && !in->Append(data, static_cast<int>(n))) return Fail(a, "メモリを取得できませんでした。");
+  f.body += static_cast<int64_t>(n);
+  if (f.length >= 0 && f.body >= f.length) f.complete = true;
+  return TRUE;
+}
+
+// Where the header ends in the receive buffer (0: not yet). Only the bytes not searched before
+// are searched, so a header that arrives in many blocks costs its length once.
+size_t HeaderEnd(const CAccHeapBuffer* in, size_t* scanned) {
+  const char* b = in->GetData();
+  const size_t n = static_cast<size_t>(in->GetLength());
+  size_t i = *scanned > 2 ? *scanned - 2 : 0;
+  for (; i < n; ++i) {
+    const void* lf = std::memchr(b + i, '\n', n - i);
+    if (!lf) break;
+    i = static_cast<size_t>(static_cast<const char*>(lf) - b);
+    if (i + 2 < n && b[i + 1] == '\r' && b[i + 2] == '\n') return i + 3;
+    if (i + 1 < n && b[i + 1] == '\n') return i + 2;
+    if (i + 2 >= n) break;  // the end may still come with the next bytes
+  }
+  *scanned = n;
+  return 0;
 }
 
 // The article of a pending news part goes to the renderer, nothing to the caller; at its end
@@ -330,39 +449,77 @@ BOOL FeedNewsPart(CAccessObject* a, int count) {
 }  // namespace
 
 BOOL ProcessAccessData(CAccessObject* a, const char* data, int count) {
-  if (count < 0) return Fail(a, nullptr);
+  accessdesk::framing::LoadFraming& f = a->thread->framing;
   CAccHeapBuffer* in = a->receiveBuffer;
+  if (count < 0) {
+    // A failure in the middle of the body: what came is delivered first, then the failure.
+    if (!f.http || !in || !a->Has(0x2) || a->Has(0x80) || a->Has(0x400000) || in->GetLength() == 0)
+      return Fail(a, nullptr);
+    f.failAtEnd = true;
+    count = 0;
+  }
   if (!in) return Fail(a, "メモリを取得できませんでした。");
-  if (count > 0 && !in->Append(data, count)) return Fail(a, "メモリを取得できませんでした。");
+  if (count > 0) {
+    if (a->Has(0x2) && f.http && !a->Has(0x4)) {
+      if (!TakeBody(a, data, static_cast<size_t>(count))) return FALSE;
+    } else if (!in->Append(data, count)) {
+      return Fail(a, "メモリを取得できませんでした。");
+    }
+  }
   bool parsedNow = false;
   if (!a->Has(0x2)) {
-    if (count == 0 && !a->Has(0x1)) {
+    if (count == 0 && !a->Has(0x1) && !f.http) {
       a->Set(0x2);
     } else if (!a->Has(0x1)) {
       if (a->Has(0x200000)) {
         a->Set(0x1);
       } else {
-        int verdict = CheckHttpHeader(in->GetData(), in->GetLength());
-        if (verdict > 0) a->Set(0x1);
-        else if (verdict < 0 && count > 0) return TRUE;  // more bytes decide
-        else a->Set(0x2);
+        // A status line is short: what has not shown one in its first 256 bytes has none.
+        const int n = in->GetLength();
+        int verdict = n > 0 ? CheckHttpHeader(in->GetData(), n < 256 ? n : 256) : -1;
+        if (verdict < 0 && n >= 256) verdict = 0;
+        if (verdict > 0) {
+          a->Set(0x1);
+        } else if (verdict < 0 && count > 0) {
+          return TRUE;  // more bytes decide
+        } else if (f.http && !a->Has(0x4)) {
+          return Fail(a, n ? "HTTPの応答ではありません。" : "サーバーから応答がありませんでした。");
+        } else {
+          a->Set(0x2);
+        }
       }
     }
     if (a->Has(0x1)) {
-      const char* end = FindHeaderEnd(in->GetData(), in->GetLength());
+      const size_t limit = RegLoadMaxHeaderSize();
+      const size_t end = HeaderEnd(in, &f.headerScanned);
+      if (end > limit || (!end && static_cast<size_t>(in->GetLength()) > limit))
+        return Fail(a, "応答ヘッダが大きすぎます。");
       if (!end && count > 0) return TRUE;
-      const int length = end ? static_cast<int>(end - in->GetData()) : in->GetLength();
+      const int length = end ? static_cast<int>(end) : in->GetLength();
       bool handled = false;
       if (!TakeHeader(a, length, &handled)) return FALSE;
       parsedNow = true;
+      if (f.http && !a->Has(0x4) && in->GetLength() > 0) {
+        // The body bytes that came with the header go through the framing too.
+        const std::string rest(in->GetData(), static_cast<size_t>(in->GetLength()));
+        in->RemoveFront(in->GetLength());
+        if (!TakeBody(a, rest.data(), rest.size())) return FALSE;
+      }
     }
   }
+  if (count == 0 && f.http && a->Has(0x2) && !a->Has(0x4) && !f.failAtEnd &&
+      ((f.chunked && !f.complete) || (f.length >= 0 && f.body < f.length))) {
+    // The connection closed before the body the server announced was whole.
+    a->SetError(9999, "データが途中で切れました。");
+    f.failAtEnd = true;
+  }
+  const int endReport = f.failAtEnd ? -1 : 0;
   if (a->localFile != INVALID_HANDLE_VALUE && a->dataSize == 0 && !parsedNow) {
     DWORD high = 0;
     a->dataSize = static_cast<INT_PTR>(GetFileSize(a->localFile, &high));
   }
   if (!a->Has(0x4)) a->loadDate = static_cast<INT_PTR>(std::time(nullptr));
-  if (count == 0 && !a->Has(0x80)) a->Set(0x40);
+  if (count == 0 && !a->Has(0x80) && !f.failAtEnd) a->Set(0x40);
   if (a->Has(0x400000)) return FeedNewsPart(a, count);
   if (in->GetLength() == 0 && count != 0) return TRUE;
 
@@ -419,7 +576,7 @@ BOOL ProcessAccessData(CAccessObject* a, const char* data, int count) {
     int size = in->GetLength() * 2;
     if (size > 24576) size = 24576;
     if (size == 0) {
-      AccessNotify(a, nullptr, 0);
+      AccessNotify(a, nullptr, endReport);
       return FALSE;
     }
     a->outputBuffer = new (std::nothrow) char[static_cast<size_t>(size)];
@@ -479,7 +636,7 @@ BOOL ProcessAccessData(CAccessObject* a, const char* data, int count) {
   a->received += consumed;
   if (count == 0) {
     if (written == 0) {
-      AccessNotify(a, nullptr, 0);
+      AccessNotify(a, nullptr, endReport);
       return FALSE;
     }
     AccessNotify(a, a->outputBuffer, written);

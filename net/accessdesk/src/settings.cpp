@@ -274,6 +274,12 @@ ACCESSDESK_NUMBER(PostWarning, 1)
 ACCESSDESK_NUMBER(UseMyAdrsInFTP, 0)
 #undef ACCESSDESK_NUMBER
 
+DWORD RegLoadMaxHeaderSize() {
+  DWORD v = LoadOr(HKEY_CURRENT_USER, kKey20, "MaxHeaderSize", 0);
+  return v ? v : 1u << 20;
+}
+LONG RegSaveMaxHeaderSize(DWORD value) { return RegSaveDWord(HKEY_CURRENT_USER, kKey20, "MaxHeaderSize", value); }
+
 DWORD RegLoadVisitDataMaxSize() { return LoadOr(HKEY_CURRENT_USER, kKey20, "VisitDataMaxSize", 0); }
 
 DWORD RegLoadDialupConnect() { return LoadOr(HKEY_LOCAL_MACHINE, kCommonKey, "DialupConnect", 0); }

@@ -130,6 +130,33 @@ bool WaitFor(ACC_SOCKET s, bool forWrite, long seconds, bool* readable) {
   return true;
 }
 
+// A connect that waits WinsockTimeout seconds at most, as a receive does (a peer whose listen
+// queue is full never answers); the socket stays blocking afterwards.
+bool ConnectWithin(SOCKET s, const sockaddr_in& peer) {
+  u_long on = 1, off = 0;
+  if (ioctlsocket(s, FIONBIO, &on) == SOCKET_ERROR) return false;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == SOCKET_ERROR) {
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+    DWORD seconds = RegLoadWinsockTimeout();
+    fd_set w, x;
+    FD_ZERO(&w);
+    FD_ZERO(&x);
+    FD_SET(s, &w);
+    FD_SET(s, &x);
+    timeval limit{static_cast<long>(seconds ? seconds : 600), 0};
+    int n = select(0, nullptr, &w, &x, &limit);
+    if (n == 0) WSASetLastError(WSAETIMEDOUT);
+    if (n <= 0) return false;
+    int failure = 0, length = sizeof failure;
+    getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&failure), &length);
+    if (failure != 0) {
+      WSASetLastError(failure);
+      return false;
+    }
+  }
+  return ioctlsocket(s, FIONBIO, &off) != SOCKET_ERROR;
+}
+
 }  // namespace
 
 const char* GetSocketErrorText(int code) {
@@ -207,11 +234,14 @@ BOOL ConnectSocket(const char* host, int port, ACC_SOCKET* out, int* error, CAcc
   peer.sin_family = AF_INET;
   peer.sin_port = htons(static_cast<u_short>(port));
   peer.sin_addr.s_addr = address;
-  if (connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == SOCKET_ERROR) {
+  if (!ConnectWithin(s, peer)) {
     Fail("connect", error, text);
     if (*error == WSAETIMEDOUT) text = "ホストから応答がありませんでした。";
     return drop();
   }
+  // A request goes out in pieces: none waits for the answer to the one before.
+  int on = 1;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   *out = s;
   return TRUE;
 }

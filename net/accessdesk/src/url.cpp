@@ -291,6 +291,17 @@ BOOL GetCorrectURL(const char* url, CAccString& out) {
     Slashes(&tail);
     if (tail.empty() || tail == "/" || tail == "//") text = "file:" + tail;
   }
+  // "file:///tmp/x" and "file://localhost/tmp/x" (no drive after the slashes) name a Linux
+  // path, whatever the current folder: what this function makes of "/tmp/x" it keeps as it is.
+  for (const char* form : {"file:///", "file://localhost/"}) {
+    const size_t n = std::strlen(form);
+    if (!StartsNoCase(text.c_str(), form) || text.size() <= n || text[n] == '/' || text[n] == '\\') continue;
+    if (text.size() >= n + 2 && Letter(text[n]) && DriveMark(text[n + 1])) break;
+    std::string path = text.substr(n);
+    Slashes(&path);
+    out = ("file:///" + path).c_str();
+    return TRUE;
+  }
   Pieces p;
   Split(text.c_str(), &p);
   if (p.scheme.empty() && p.host.empty() && p.drive.empty()) {

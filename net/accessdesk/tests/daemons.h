@@ -10,6 +10,8 @@ namespace adtest {
 
 // A port of 127.0.0.1 that nothing listened on a moment ago.
 int FreePort();
+// Whether something on 127.0.0.1 accepts a connection on the port now.
+bool Listens(int port);
 // What a server on the port says first (after `send`, when given), within waitMs; empty if nothing.
 std::string Greeting(int port, const std::string& send = "", int waitMs = 500);
 

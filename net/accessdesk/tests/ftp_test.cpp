@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -158,16 +159,34 @@ class FtpServers : public ::testing::TestWithParam<const char*> {
     pel::testing::WriteFile(root + "/pub/<b>x", "markup");
     bytes_ = Random(300000);
     pel::testing::WriteFile(root + "/pub/random.bin", bytes_);
+    // Names a URL carries escaped: a blank, a percent sign, UTF-8 (as vsftpd and pyftpdlib list them).
+    pel::testing::WriteFile(root + "/pub/a b.txt", "a blank in the name");
+    pel::testing::WriteFile(root + "/pub/100%.txt", "a percent sign");
+    pel::testing::WriteFile(root + "/pub/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "a UTF-8 name");
+    pel::testing::WriteFile(root + "/top.txt", "in the login folder");
     port_ = adtest::FreePort();
     const std::string kind = GetParam();
     std::vector<std::string> argv;
     if (kind == "pyftpdlib") {
       argv = {"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_), "-d", root};
     } else {
+      // vsftpd unprivileged cannot change its root: "/" stays the system's. Started by root it
+      // is rooted in the served folder and reads it as the user ftp.
+      const bool rooted = kind == "vsftpd-rooted";
+      if (rooted && geteuid() != 0) GTEST_SKIP() << "vsftpd changes its root only when root starts it";
+      if (rooted) {
+        namespace fs = std::filesystem;
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        for (const auto& e : fs::recursive_directory_iterator(root))
+          fs::permissions(e.path(), fs::perms::group_read | fs::perms::others_read |
+                                        (e.is_directory() ? fs::perms::group_exec | fs::perms::others_exec : fs::perms::none),
+                          fs::perm_options::add);
+      }
       const std::string conf = dir_.path() + "/vsftpd.conf";
       std::ofstream f(conf);
-      f << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port_
-        << "\nbackground=NO\nrun_as_launching_user=YES\nanonymous_enable=YES\nanon_root=" << root
+      f << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port_ << "\nbackground=NO\n"
+        << (rooted ? "ftp_username=ftp\n" : "run_as_launching_user=YES\n") << "anonymous_enable=YES\nanon_root=" << root
         << "\nno_anon_password=YES\nlocal_enable=NO\nwrite_enable=NO\nseccomp_sandbox=NO\nxferlog_enable=NO\n"
            "connect_from_port_20=NO\nanon_world_readable_only=NO\nisolate=NO\nisolate_network=NO\n";
       f.close();
@@ -182,10 +201,9 @@ class FtpServers : public ::testing::TestWithParam<const char*> {
     EXPECT_TRUE(WaitCleanupAccess());
     SetSilentMode(FALSE);
   }
-  // vsftpd runs unprivileged, so unrooted: its paths are the system's.
-  std::string Url(const std::string& path) const {
-    return "ftp://127.0.0.1:" + std::to_string(port_) + (std::string(GetParam()) == "vsftpd" ? root_ : "") + path;
-  }
+  // A URL's path is relative to the login folder, also where vsftpd runs unprivileged and so
+  // unrooted (its "/" is the system's, its login folder the served one).
+  std::string Url(const std::string& path) const { return "ftp://127.0.0.1:" + std::to_string(port_) + path; }
 
   pel::testing::ScratchDir dir_{"ftp"};
   std::unique_ptr<adtest::Daemon> server_;
@@ -207,7 +225,7 @@ TEST_P(FtpServers, FolderBecomesTheListingPage) {
   EXPECT_TRUE(a < b && b < c) << "names sorted without case";
   EXPECT_NE(std::string::npos, page.find("ALT=\"[Image]\"><A HREF=\"A.gif\">"));
   EXPECT_NE(std::string::npos, page.find("     300000 ﾊﾞｲﾄ  "));
-  EXPECT_NE(std::string::npos, page.find("<A HREF=\"&lt;b&gt;x\">&lt;b&gt;x</A>")) << "a name is text";
+  EXPECT_NE(std::string::npos, page.find("<A HREF=\"%3Cb%3Ex\">&lt;b&gt;x</A>")) << "a name is text";
   EXPECT_EQ(std::string::npos, page.find("<b>x"));
 }
 
@@ -231,7 +249,49 @@ TEST_P(FtpServers, MissingFileFailsWithItsName) {
   EXPECT_NE(std::string::npos, missing.text.find("/pub/none.txt")) << missing.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, FtpServers, ::testing::Values("pyftpdlib", "vsftpd"));
+// The login folder, folders and files by name (escaped and UTF-8 ones too), each as curl gets
+// it; the listing's links, followed, lead to the files they name.
+TEST_P(FtpServers, PathsAreTheLoginFoldersAndNamesKeepTheirBytes) {
+  const std::string utf8 = "%E6%97%A5%E6%9C%AC%E8%AA%9E.txt";
+  Result top, pub;
+  Fetch(Url("/"), top);
+  ASSERT_EQ(0, top.end) << top.text;
+  EXPECT_NE(std::string::npos, top.data.find("<A HREF=\"top.txt\">top.txt</A>")) << "the login folder: " << top.data;
+  EXPECT_EQ(std::string::npos, top.data.find("<A HREF=\"etc/\">")) << "never the system's root";
+  Fetch(Url("/pub/"), pub);
+  ASSERT_EQ(0, pub.end) << pub.text;
+  EXPECT_NE(std::string::npos, pub.data.find("<A HREF=\"a%20b.txt\">a b.txt</A>")) << pub.data;
+  EXPECT_NE(std::string::npos, pub.data.find("<A HREF=\"100%25.txt\">100%.txt</A>"));
+  EXPECT_NE(std::string::npos, pub.data.find("<A HREF=\"" + utf8 + "\">日本語.txt</A>")) << "shown in the system's text";
+  struct Case {
+    std::string path, bytes;
+  } cases[] = {
+      {"/top.txt", "in the login folder"},
+      {"/pub/a%20b.txt", "a blank in the name"},
+      {"/pub/100%25.txt", "a percent sign"},
+      {"/pub/" + utf8, "a UTF-8 name"},
+      {"/pub/random.bin", bytes_},
+  };
+  pel::testing::ScratchDir run("curl");
+  for (const Case& c : cases) {
+    Result r;
+    Fetch(Url(c.path), r);
+    EXPECT_EQ(0, r.end) << c.path << " " << r.text;
+    auto curl = pel::testing::RunCaptured({"curl", "-s", Url(c.path)}, run.path());
+    EXPECT_EQ(0, curl.code) << c.path;
+    EXPECT_TRUE(curl.out == c.bytes) << "curl, " << c.path;
+    EXPECT_TRUE(r.data == curl.out) << c.path << ": " << r.data.size() << " bytes";
+  }
+  // The page's own link, resolved against its base, is the file.
+  const size_t at = pub.data.find("<A HREF=\"" + utf8);
+  CAccString linked;
+  ASSERT_TRUE(GetEntireURL(Url("/pub/").c_str(), pub.data.substr(at + 9, utf8.size()).c_str(), linked));
+  Result followed;
+  Fetch(std::string(linked), followed);
+  EXPECT_EQ("a UTF-8 name", followed.data) << linked;
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, FtpServers, ::testing::Values("pyftpdlib", "vsftpd", "vsftpd-rooted"));
 
 // A listener that notes whether anyone connected.
 class Listener {
@@ -294,6 +354,7 @@ TEST(FtpLogin, UrlLoginStoredLoginAndRefusal) {
   EXPECT_EQ("secret file", given.data);
   Fetch("ftp://hanako:nope@" + host + "/x.txt", wrong);
   EXPECT_EQ(-1, wrong.end) << "a refused login in silent mode";  // (the server makes a refusal wait)
+  EXPECT_EQ(0u, wrong.text.find("ログインできませんでした。")) << wrong.text;
   Fetch("ftp://" + host + "/x.txt", anonymous);
   EXPECT_EQ(-1, anonymous.end) << "no anonymous login on this server";
   ASSERT_TRUE(SetAuthData("127.0.0.1", "", "hanako", "pa ss", FALSE, 1));

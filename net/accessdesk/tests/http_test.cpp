@@ -77,32 +77,8 @@ class Peer {
   int port_ = 0;
 };
 
-struct Result {
-  std::mutex lock;
-  std::condition_variable changed;
-  std::string data, type;
-  int end = 1;  // 1: not yet
-  int error = 0;
-  int status = 0;
-  std::string text;
-};
-
-BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM user, LPARAM) {
-  auto* r = reinterpret_cast<Result*>(user);
-  std::lock_guard<std::mutex> hold(r->lock);
-  if (count > 0) {
-    r->data.append(data, static_cast<size_t>(count));
-    r->type = a->contentType ? a->contentType : "";
-  } else {
-    r->end = count;
-    r->error = static_cast<int>(a->errorCode);
-    r->status = static_cast<int>(a->statusCode);
-    r->text = a->errorText ? a->errorText : "";
-    if (r->type.empty() && a->contentType) r->type = a->contentType;
-  }
-  r->changed.notify_all();
-  return TRUE;
-}
+using adtest::Result;
+using adtest::Note;
 
 // Fetches url to its end; the result's end is 0 or -1 (1 when nothing came within 20 s).
 void Fetch(const std::string& url, Result& r, DWORD flags = ACC_NO_DELAY, const char* body = nullptr, int length = 0) {
@@ -151,9 +127,11 @@ TEST_F(Http, RedirectsStopAfterFive) {
   EXPECT_EQ(0, five.end);
   EXPECT_EQ("final", five.data);
   Fetch(peer.Url("/r/6"), six);
-  EXPECT_EQ(0, six.end);
-  EXPECT_EQ("moved 1", six.data) << "the sixth 302 is delivered as a page";
+  EXPECT_EQ(-1, six.end) << "a loop is a failure, never the last 302's page";
+  EXPECT_EQ("", six.data);
   EXPECT_EQ(302, six.status);
+  EXPECT_EQ(9999, six.error);
+  EXPECT_FALSE(six.text.empty());
 }
 
 TEST_F(Http, LocationsThatEndOrAreNotFollowed) {
@@ -161,9 +139,13 @@ TEST_F(Http, LocationsThatEndOrAreNotFollowed) {
   Fetch(peer.Url("/empty-location"), empty);
   EXPECT_EQ(-1, empty.end);
   EXPECT_EQ("", empty.data);
+  EXPECT_EQ(9999, empty.error);
+  EXPECT_FALSE(empty.text.empty()) << "the end says why";
   Fetch(peer.Url("/no-location"), none);
-  EXPECT_EQ(0, none.end);
-  EXPECT_EQ("page of a 302", none.data);
+  EXPECT_EQ(-1, none.end) << "a 302 that leads nowhere is no page";
+  EXPECT_EQ("", none.data);
+  EXPECT_EQ(302, none.error);
+  EXPECT_NE(std::string::npos, none.text.find("302 Found")) << none.text;
 }
 
 TEST(HttpRedirect, ToALocalFileIsRefused) {
@@ -175,9 +157,9 @@ TEST(HttpRedirect, ToALocalFileIsRefused) {
   if (!peer.port()) GTEST_SKIP() << "python3 is missing";
   Result r;
   Fetch(peer.Url("/to-file"), r);
-  EXPECT_EQ(0, r.end);
-  EXPECT_EQ("not followed", r.data);
-  EXPECT_EQ(std::string::npos, r.data.find("TOP-SECRET"));
+  EXPECT_EQ(-1, r.end);
+  EXPECT_EQ(9999, r.error);
+  EXPECT_EQ("", r.data);
   EXPECT_TRUE(WaitCleanupAccess());
   std::remove((linux + "/key.txt").c_str());
   rmdir(linux.c_str());
@@ -189,9 +171,12 @@ TEST_F(Http, LoginAnswers) {
   Fetch(peer.Url("/basic"), basic);
   EXPECT_EQ(-1, basic.end) << "no login can be given in silent mode";
   EXPECT_EQ("", basic.data);
+  EXPECT_EQ(401, basic.error);
+  EXPECT_FALSE(basic.text.empty());
   Fetch(peer.Url("/other-auth"), other);
-  EXPECT_EQ(0, other.end);
-  EXPECT_EQ("login page", other.data) << "an unknown scheme is delivered as a page";
+  EXPECT_EQ(-1, other.end) << "an unknown scheme is a refusal all the same";
+  EXPECT_EQ(401, other.error);
+  EXPECT_NE(std::string::npos, other.text.find("401 Unauthorized")) << other.text;
 }
 
 TEST_F(Http, StallEndsWithTheTimeout) {
@@ -201,7 +186,7 @@ TEST_F(Http, StallEndsWithTheTimeout) {
   Fetch(peer.Url("/stall"), r);
   EXPECT_EQ(-1, r.end);
   EXPECT_EQ(10060, r.error);
-  EXPECT_EQ("", r.data) << "bytes held back for the sniffing go down with the failure";
+  EXPECT_EQ("part", r.data) << "what came before the stall is delivered, then the failure";
   EXPECT_LT(GetTickCount() - start, 5000u);
   RegSaveWinsockTimeout(600);
 }
@@ -422,9 +407,9 @@ TEST_F(Http, NginxPagesAndRedirects) {
   EXPECT_EQ("text/html", page.type);
   Result chain;
   Fetch(base + "/c6", chain);
-  EXPECT_EQ(0, chain.end);
-  EXPECT_EQ(302, chain.status) << "the sixth 302 is delivered as a page";
-  EXPECT_NE(std::string::npos, chain.data.find("302")) << chain.data;
+  EXPECT_EQ(-1, chain.end) << "the sixth 302 ends the access";
+  EXPECT_EQ(302, chain.status);
+  EXPECT_EQ("", chain.data);
   Result five;
   Fetch(base + "/c5", five);
   EXPECT_EQ("end of chain", five.data);

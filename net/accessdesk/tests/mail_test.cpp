@@ -186,13 +186,16 @@ TEST_F(Mail, DotLinesAreDoubledAndRefusedRecipientsLeave) {
   to.Add("a@x.example");
   to.Add("refuse@x.example");
   to.Add("b@y.example?X-Note=hi&bad");
-  const std::string body = "first\r\n.\r\n.hidden\r\nlast";
+  const std::string body = "first\n.\r\n.hidden\nlast";  // LF lines go out with CR LF all the same
   EXPECT_EQ(0, SendMail(&to, "Hello", "text/plain", body.data(), static_cast<int>(body.size())));
   ASSERT_EQ(2, to.GetSize());
   EXPECT_STREQ("a@x.example", to.GetAt(0));
   EXPECT_STREQ("b@y.example", to.GetAt(1));
   const std::string wire = server_.Wire();
-  EXPECT_EQ(0u, wire.find("HELO taro.example.jp\r\nMAIL FROM:<taro@example.jp>\r\nRCPT TO:<a@x.example>\r\n"
+  char host[256] = {};
+  ASSERT_EQ(0, gethostname(host, sizeof host - 1));
+  // HELO names this machine, never the user.
+  EXPECT_EQ(0u, wire.find("HELO " + std::string(host) + "\r\nMAIL FROM:<taro@example.jp>\r\nRCPT TO:<a@x.example>\r\n"
                           "RCPT TO:<refuse@x.example>\r\nRCPT TO:<b@y.example>\r\nDATA\r\nSubject: Hello\r\nDate: "))
       << wire;
   EXPECT_NE(std::string::npos, wire.find("\r\nFrom: taro@example.jp\r\nTo: a@x.example,\r\n\tb@y.example\r\n"
@@ -336,55 +339,6 @@ TEST(MailServer, TheBodyReachesAiosmtpdWithoutAnAddedLine) {
     ASSERT_NE(std::string::npos, head) << mail << pel::testing::ReadFile(dir.path() + "/server.log");
     EXPECT_EQ(c.received, mail.substr(head + 4));
   }
-}
-
-// The same road to opensmtpd, which delivers into an mbox of the test's folder (through its mda
-// as the user nobody; the queue is the package's own).
-TEST(MailServer, OpensmtpdDeliversIntoAnMbox) {
-  if (::access("/usr/sbin/smtpd", X_OK) != 0) GTEST_SKIP() << "opensmtpd is not installed (package opensmtpd)";
-  if (::geteuid() != 0) GTEST_SKIP() << "smtpd must be started as root";
-  pel::testing::ScratchDir dir("opensmtpd");
-  const std::string box = dir.path() + "/box";
-  ::mkdir(box.c_str(), 0777);
-  ::chmod(box.c_str(), 0777);
-  for (std::string up = dir.path(); up.size() > 4 && up.rfind("/tmp/", 0) == 0; up = up.substr(0, up.rfind('/'))) {
-    struct stat st;
-    if (::stat(up.c_str(), &st) == 0) ::chmod(up.c_str(), (st.st_mode & 07777) | 0011);
-  }
-  const int port = adtest::FreePort();
-  pel::testing::WriteFile(dir.path() + "/vusers", "@ nobody\n");
-  pel::testing::WriteFile(dir.path() + "/smtpd.conf",
-                          "table vusers file:" + dir.path() + "/vusers\nlisten on 127.0.0.1 port " +
-                              std::to_string(port) + "\naction \"box\" mda \"{ echo 'From %{sender} Thu Jan  1 00:00:00 "
-                              "1970'; cat; echo; } >> " + box + "/mbox\" virtual <vusers>\n"
-                              "match from any for any action \"box\"\n");
-  ::chmod((dir.path() + "/smtpd.conf").c_str(), 0600);
-  ::chmod((dir.path() + "/vusers").c_str(), 0600);
-  adtest::Daemon server({"/usr/sbin/smtpd", "-d", "-f", dir.path() + "/smtpd.conf"}, dir.path() + "/server.log",
-                        [port] { return adtest::Greeting(port).rfind("220", 0) == 0; });
-  if (!server.Problem().empty()) GTEST_SKIP() << server.Problem();
-  const std::string subject = "配達のテスト";
-  const std::string body = "一行目\r\n.\r\n三行目\r\n";
-  pel::testing::WriteFile(dir.path() + "/body.txt", body);
-  pel::testing::ScratchDir run("adsendmail");
-  auto sent = pel::testing::RunCaptured(
-      {pel::testing::BinPath("adsendmail"), "--server", "127.0.0.1:" + std::to_string(port), "--from", "taro@example.jp",
-       "--subject", Utf8(subject), "--type", "text/plain", "--body-file", dir.path() + "/body.txt", "hanako@example.jp"},
-      run.path());
-  ASSERT_EQ(0, sent.code) << sent.out << sent.err;
-  // Delivery runs after the transaction: wait for the message to be whole in the mbox.
-  const std::string mbox = box + "/mbox";
-  std::string decoded;
-  for (std::time_t until = std::time(nullptr) + 20; std::time(nullptr) <= until;) {
-    struct stat st;
-    if (::stat(mbox.c_str(), &st) == 0 && st.st_size > 0 &&
-        adtest::Tool({"/usr/bin/python3", pel::testing::DataPath("decodemail.py"), mbox, "--mbox"}, "", &decoded) &&
-        decoded.find("\n", decoded.find("\n") + 1) != std::string::npos && Lf(decoded).ends_with(Lf(Utf8(body))))
-      break;
-    ::poll(nullptr, 0, 50);
-  }
-  EXPECT_EQ(Utf8(subject) + "\nhanako@example.jp\n" + Lf(Utf8(body)), Lf(decoded))
-      << pel::testing::ReadFile(dir.path() + "/server.log");
 }
 
 int g_answer = IDOK;

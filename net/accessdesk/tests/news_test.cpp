@@ -214,13 +214,15 @@ class Inn : public ::testing::Test {
       const std::string key = line.substr(0, line.find(':'));
       if (key.rfind("path", 0) == 0 || key == "port" || key == "nnrpdpostport" || key == "pgpverify" || key == "domain" ||
           key == "fromhost" || key == "server" || key == "bindaddress" ||
-          key == "doinnwatch" || key == "mta")
+          key == "doinnwatch" || key == "mta" || key == "nnrpdloadlimit")
         continue;
       conf += line + "\n";
     }
     const std::string p = std::to_string(port_);
     conf += "domain: example.test\nfromhost: example.test\nserver: 127.0.0.1\nbindaddress: 127.0.0.1\nport: " + p +
             "\nnnrpdpostport: " + p + "\npgpverify: false\ndoinnwatch: false\nmta: \"/bin/true %s\"\n"
+            // A busy machine (a test run beside others) must not turn the reader away.
+            "nnrpdloadlimit: 0\n"
             "pathnews: /usr/lib/news\npathbin: /usr/lib/news/bin\npathcontrol: /usr/lib/news/bin/control\n"
             "pathfilter: /etc/news/filter\n";
     for (const auto& [key, sub] : std::vector<std::pair<std::string, std::string>>{

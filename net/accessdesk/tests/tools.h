@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "accessdesk/accessdesk.h"
 
 #include "pel/testing.h"
 
@@ -20,6 +24,35 @@ inline bool Tool(const std::vector<std::string>& argv, const std::string& input,
   if (run.code != 0) return false;
   *out = run.out;
   return true;
+}
+
+// What an access delivered: its data, type, end report (1 while it runs) and error fields.
+struct Result {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::string data, type;
+  int end = 1;  // 1: not yet
+  int error = 0;
+  int status = 0;
+  std::string text;
+};
+
+// The notify procedure that fills a Result (its address is the first user value).
+inline BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM user, LPARAM) {
+  auto* r = reinterpret_cast<Result*>(user);
+  std::lock_guard<std::mutex> hold(r->lock);
+  if (count > 0) {
+    r->data.append(data, static_cast<size_t>(count));
+    r->type = a->contentType ? a->contentType : "";
+  } else {
+    r->end = count;
+    r->error = static_cast<int>(a->errorCode);
+    r->status = static_cast<int>(a->statusCode);
+    r->text = a->errorText ? a->errorText : "";
+    if (r->type.empty() && a->contentType) r->type = a->contentType;
+  }
+  r->changed.notify_all();
+  return TRUE;
 }
 
 }  // namespace adtest

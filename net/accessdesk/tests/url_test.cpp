@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "accessdesk/accessdesk.h"
@@ -229,4 +230,24 @@ TEST(Url, LinuxPathOutsideEveryDriveIsItsOwnFileUrl) {
   }
   EXPECT_EQ("file:///D:/a.htm", Correct("D:\\a.htm"));
   SetCurrentDirectoryA(was);
+  // Whatever the current folder, a made URL is made again unchanged, and names the same path.
+  for (const char* text : {"/tmp/x/y.bin", "file:/tmp/x/y.bin", "file:///tmp/x/y.bin", "file://localhost/tmp/x/y.bin",
+                           "file:///C:/x/y.bin", "http://h/a"}) {
+    const std::string once = Correct(text);
+    EXPECT_EQ(once, Correct(once.c_str())) << text;
+    if (std::strstr(text, "tmp")) {
+      EXPECT_EQ("file:///tmp/x/y.bin", once) << text;
+    }
+  }
+}
+
+// A Linux file by its file: URL, as a user fetches it.
+TEST(Url, ALinuxFileIsFetchedByItsUrl) {
+  pel::testing::ScratchDir dir("fileurl");
+  pel::testing::WriteFile(dir / "page.txt", "the bytes of a Linux file");
+  for (const std::string& url : {"file://" + (dir / "page.txt"), "file://localhost" + (dir / "page.txt"), dir / "page.txt"}) {
+    auto run = pel::testing::RunCaptured({pel::testing::BinPath("adfetch"), "--flags", "5000", url}, dir.path());
+    EXPECT_EQ(0, run.code) << url << " " << run.err;
+    EXPECT_EQ("the bytes of a Linux file", run.out) << url;
+  }
 }

@@ -267,13 +267,14 @@ bool ParseRetrSize(const char* text, size_t length, int64_t* size) {
   return true;
 }
 
+// The transcript shows a password as six stars whatever its length: not even how long it is.
 std::string MaskCommand(const char* command) {
   std::string c = command ? command : "";
   if (c.size() >= 5 && (c[0] | 0x20) == 'p' && (c[1] | 0x20) == 'a' && (c[2] | 0x20) == 's' &&
       (c[3] | 0x20) == 's' && c[4] == ' ') {
     size_t end = c.find_first_of("\r\n", 5);
     if (end == std::string::npos) end = c.size();
-    return c.substr(0, 5) + std::string(end - 5, '*') + c.substr(end);
+    return c.substr(0, 5) + "******" + c.substr(end);
   }
   return c;
 }
@@ -428,6 +429,7 @@ int FtpLogin(const char* host, const char* user, const char* password, int timeo
   if (s < 0) return -1;
   std::string line = std::string("USER ") + user + "\r\n";
   int code = FtpCtrlCommand(s, timeoutMs, line.c_str(), log, logSize);
+  if (code == 230) return s;  // logged in without a password (RFC 959 allows it)
   if (code == 331) {
     line = std::string("PASS ") + password + "\r\n";
     code = Exchange(s, timeoutMs, line.c_str(), log, logSize);

@@ -113,6 +113,22 @@ TEST_F(Ftp, LoginTranscriptMasksThePassword) {
   EXPECT_EQ(peer.Received(), "USER u\r\nPASS secret\r\nPASS secret\r\n");
 }
 
+// RFC 959 lets a server log a user in on USER alone (vsftpd's anonymous login without a password).
+TEST_F(Ftp, LoginThatNeedsNoPassword) {
+  Peer peer([](Peer& p) {
+    p.Send("220 hi\r\n");
+    p.ReadLine();
+    p.Send("230 Login successful.\r\n");
+    p.Drain();
+  });
+  char log[512];
+  int s = FtpLogin(peer.Host().c_str(), "anonymous", "guest@", 5000, log, sizeof log);
+  ASSERT_GE(s, 0) << log;
+  EXPECT_STREQ(log, "USER anonymous\r\n230 Login successful.\r\n");
+  closesocket(static_cast<SOCKET>(s));
+  EXPECT_EQ(peer.Received(), "USER anonymous\r\n") << "no password was sent";
+}
+
 TEST_F(Ftp, CallerTextWithLineBreaksIsRefusedBeforeAnythingIsSent) {
   Peer peer([](Peer& p) {
     p.Send("220 hi\r\n");
@@ -436,7 +452,7 @@ TEST(FtpParts, ParsersAndMasking) {
     }
   }
   EXPECT_EQ(pel::ftpline::MaskCommand("PASS secret\r\n"), "PASS ******\r\n");
-  EXPECT_EQ(pel::ftpline::MaskCommand("pass ab\r\n"), "pass **\r\n");
+  EXPECT_EQ(pel::ftpline::MaskCommand("pass ab\r\n"), "pass ******\r\n") << "not even the length shows";
   EXPECT_EQ(pel::ftpline::MaskCommand("USER secret\r\n"), "USER secret\r\n");
 }
 

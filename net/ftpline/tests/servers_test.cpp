@@ -2,6 +2,8 @@
 // folder and configuration of the test's own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,12 +102,12 @@ TEST_P(RealServer, ListingEqualsCurlsAndFilesArriveWhole) {
                                      "--pass", "wrong", "--list", "/"};
     auto refused = pel::testing::RunCaptured(argv, scratch_->path());
     EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.err.find("PASS *****\r\n530"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("PASS ******\r\n530"), std::string::npos) << refused.err;
   }
   // A name that is not there: the server's refusal, and nothing written.
   auto run = Probe({"--get", "missing.bin", "--out", *scratch_ / "none"});
   EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(pel::testing::ReadFile(*scratch_ / "none"), "");
+  EXPECT_NE(0, ::access((*scratch_ / "none").c_str(), F_OK)) << "no empty file is left behind";
 }
 
 TEST_P(RealServer, ProgressMessagesReachTheWindow) {

@@ -71,9 +71,31 @@ void AddContentFields(CMimeHeader& h, int code, int charset, const CString& cont
   if (!contentId.IsEmpty()) h.AddTail("Content-ID", contentId.Left(1) == "<" ? contentId : "<" + contentId + ">");
 }
 
+// A text body's lines end with CR LF in a mail text, whatever the file it came from had (RFC
+// 5322): a bare LF or CR becomes CR LF before the encoding, so that its dots are seen too.
+CString LinesEndedWithCrLf(const CString& body) {
+  const std::string s = body.str();
+  std::string out;
+  out.reserve(s.size() + s.size() / 32 + 2);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' || s[i] == '\n') {
+      out += "\r\n";
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return CString(std::string_view(out));
+}
+
 CString EncodedBody(int code, const CString& body) {
   CString out;
-  CMimeHeader::EncodeBody(KindOf(code), body, out);
+  const int kind = KindOf(code);
+  const bool text = kind == 2 || kind == 3 || kind == 6;
+  CMimeHeader::EncodeBody(kind, text ? LinesEndedWithCrLf(body) : body, out);
+  // The encoder doubles the dot of every line but the body's first: that one is doubled here,
+  // so that every line of a built text travels as it is.
+  if (text && out.GetLength() > 0 && out[0] == '.') out = "." + out;
   if (out.GetLength() > 1 && out.Right(2) != "\r\n") out += "\r\n";
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "user/resources.h"
+#include "win32/filesystem.h"
 
 // The compiled resource table; naming it links it in with this file.
 const PelResourceTable* MailwireResources();
@@ -241,4 +242,11 @@ void CSendTypeDialog::OnOK() {
   for (int id = kFirstRadio; id <= kLastRadio; ++id)
     if (IsDlgButtonChecked(id) == BST_CHECKED) m_nSelect = id - kFirstRadio;
   CDialog::OnOK();
+}
+
+BOOL OpenMailFile(CFile& file, const CString& path, UINT flags, CFileException* error) {
+  const bool existed = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+  if (!file.Open(path, flags, error)) return FALSE;
+  if (!existed) pel::win32::fs::SetPermissions(static_cast<LPCSTR>(path), 0600);
+  return TRUE;
 }

@@ -1,6 +1,8 @@
 // The mailbox's index in memory, its index file of every version and its data file's segments.
 #include "mailwire/mailbox.h"
 
+#include "mailwire/libutil.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -326,7 +328,7 @@ BOOL CMailBox::ReadIndex() {
 BOOL CMailBox::WriteIndexTo(const CString& path) {
   CFile file;
   CFileException error;
-  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone | CFile::typeBinary, &error)) {
+  if (!OpenMailFile(file, path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone | CFile::typeBinary, &error)) {
     Inspect(&error);
     return 0;
   }

@@ -1,6 +1,8 @@
 // Locked and mapped files, the random source, the security provider and the X-Mailer value.
 #include "mailwire/mailfiles.h"
 
+#include "mailwire/libutil.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -66,7 +68,7 @@ BOOL CLockedRandomFile::Open(const CString& path) {
   Close();
   if (!TakePathMutex("ZEVADAR_Mutex_RandomFile_", path, m_pMutex, m_pLock, m_strError)) return FALSE;
   CFileException error;
-  if (!CFile::Open(path, modeReadWrite | shareDenyNone | modeCreate | modeNoTruncate | typeBinary, &error)) {
+  if (!OpenMailFile(*this, path, modeReadWrite | shareDenyNone | modeCreate | modeNoTruncate | typeBinary, &error)) {
     m_strError = SystemMessage(&error);
     ReleasePathMutex(m_pMutex, m_pLock);
     return FALSE;
@@ -164,7 +166,7 @@ BOOL CMemoryMappedFile::Open(const CString& path, int mode) {
   UINT flags = mode == 1 ? CFile::modeReadWrite | CFile::shareDenyNone | CFile::modeCreate | CFile::modeNoTruncate
                          : CFile::modeRead | CFile::shareDenyNone;
   CFileException error;
-  if (!m_pFile->Open(path, flags | CFile::typeBinary, &error)) {
+  if (!OpenMailFile(*m_pFile, path, flags | CFile::typeBinary, &error)) {
     m_strError = SystemMessage(&error);
     delete m_pFile;
     m_pFile = nullptr;

@@ -172,17 +172,19 @@ int SmtpFirstRefused(std::string_view reply, bool (*accepted)(int code), std::st
 std::string DotStuff(std::string_view text, bool all) {
   std::string out;
   out.reserve(text.size() + 16);
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t lf = text.find('\n', at);
-    size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-    std::string_view line = text.substr(at, end - at);
-    std::string_view bare = line;
-    if (!bare.empty() && bare.back() == '\n') bare.remove_suffix(1);
-    if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
-    if (!line.empty() && line[0] == '.' && (all || bare == ".")) out += '.';
+  bool afterCrLf = true;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    // A built text's dots were doubled where its lines end with CR LF; a line after a bare LF
+    // or CR went by unseen.
+    if (!line.empty() && line[0] == '.' && (all || line == "." || !afterCrLf)) out += '.';
     out += line;
-    at = end;
+    if (end == text.size()) break;
+    afterCrLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    out += "\r\n";
+    at = end + (afterCrLf ? 2 : 1);
   }
   return out;
 }

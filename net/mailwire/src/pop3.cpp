@@ -1,6 +1,7 @@
 // The POP3 client's commands, replies, account lock and password dialog.
 #include "mailwire/pop3.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,7 +150,29 @@ BOOL CPop3::Connect(const CString& server, int port, CString& greeting) {
   if (!ExecCreate()) return FALSE;
   if (!ExecConnect(server, port)) return FALSE;
   SetReceiveMode(1);
-  return Exchange(CString(), greeting);
+  // A POP3 server greets with "+OK"; a peer whose first bytes say otherwise (another
+  // protocol's banner) is no POP3 server, and is not waited on for a line it may never end.
+  auto isOk = [](const std::string& t) {
+    return t.size() >= 3 && t[0] == '+' && (t[1] | 0x20) == 'o' && (t[2] | 0x20) == 'k';
+  };
+  CString piece;
+  if (!ExecSendReceive(CString(), piece, 0, 0, 0, 0)) return FALSE;
+  std::string all = piece.str();
+  while (all.find('\n') == std::string::npos && all.size() < 4096 && (all.size() < 3 || isOk(all))) {
+    if (piece.IsEmpty() && IsEndOfStream()) return SetErrorCode(WSAECONNRESET), FALSE;
+    if (!ExecSendReceive(CString(), piece, 0, 0, 0, 0)) return FALSE;
+    all += piece.str();
+  }
+  if (!isOk(all) || (all.size() > 3 && all[3] != ' ' && all[3] != '\r' && all[3] != '\n')) {
+    std::string shown;
+    for (char c : all.substr(0, std::min<size_t>(all.find('\n'), 120)))
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) shown += c;
+    CString text{std::string_view("no POP3 server greets there: " + shown)};
+    return SetErrorCode(kMailErrorServer, &text), FALSE;
+  }
+  m_outOfStep = false;
+  greeting = CString(std::string_view(all));
+  return TRUE;
 }
 
 BOOL CPop3::SendUserPass(const CString&, const CString& user, const CString& password) {

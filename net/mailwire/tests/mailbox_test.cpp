@@ -652,6 +652,11 @@ TEST(MailBoxProbe, AddListRemoveCompactRebuild) {
   };
   auto added = run({"mbox", "add", "box.idx", "box.dat", "3", "msgs/1.eml", "msgs/2.eml", "msgs/3.eml"});
   ASSERT_EQ(added.code, 0) << added.err;
+  // A mailbox holds private mail: its new files are their owner's alone.
+  for (const char* name : {"box.idx", "box.dat"})
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+              fs::status(dir / name).permissions() & fs::perms::all)
+        << name;
   auto listed = run({"mbox", "list", "box.idx", "box.dat"});
   ASSERT_EQ(listed.code, 0) << listed.err;
   EXPECT_EQ(listed.out,

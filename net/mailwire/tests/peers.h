@@ -169,6 +169,9 @@ class Pop3Server {
  public:
   static constexpr const char* kProgram = "/usr/sbin/dovecot";
   bool apop = false;  // APOP offered (a time stamp in the greeting)
+  // As root: the user the mail folders belong to and the mail processes run as (dovecot's own
+  // user unless set; a mail server that delivers into them may need its own).
+  std::string mailUser;
 
   // False (with the reason in Error()) when dovecot is missing or does not come up.
   bool Start(const std::vector<std::pair<std::string, std::string>>& users) {
@@ -193,8 +196,8 @@ class Pop3Server {
     uid_t mailUid = getuid();
     gid_t mailGid = getgid();
     if (root) {
-      passwd* p = getpwnam("dovecot");
-      if (!p) return Fail("no user dovecot");
+      passwd* p = getpwnam(mailUser.empty() ? "dovecot" : mailUser.c_str());
+      if (!p) return Fail("no user " + (mailUser.empty() ? std::string("dovecot") : mailUser));
       mailUid = p->pw_uid;
       mailGid = p->pw_gid;
     }
@@ -209,7 +212,9 @@ class Pop3Server {
     if (root) {
       Chown(folder_ + "/mail", mailUid, mailGid);
       // The password file is read by the auth process, which runs as dovecot's own user.
-      if (chown((folder_ + "/users").c_str(), mailUid, mailGid) != 0) return Fail("cannot hand the password file over");
+      passwd* auth = getpwnam("dovecot");
+      if (!auth || chown((folder_ + "/users").c_str(), auth->pw_uid, auth->pw_gid) != 0)
+        return Fail("cannot hand the password file over");
     }
     std::ofstream conf(folder_ + "/dovecot.conf");
     conf << "protocols = pop3\n"
@@ -246,7 +251,7 @@ class Pop3Server {
     out << text;
     out.close();
     if (geteuid() == 0) {
-      passwd* p = getpwnam("dovecot");
+      passwd* p = getpwnam(mailUser.empty() ? "dovecot" : mailUser.c_str());
       if (p && chown(path.c_str(), p->pw_uid, p->pw_gid) != 0) return false;
     }
     return static_cast<bool>(out);
@@ -255,6 +260,7 @@ class Pop3Server {
   int Port() const { return port_; }
   const std::string& Folder() const { return folder_; }
   const std::string& Error() const { return error_; }
+  std::string Maildir(const std::string& user) const { return folder_ + "/mail/" + user; }
   void Stop() { child_.Stop(); }
   ~Pop3Server() {
     Stop();
@@ -269,7 +275,6 @@ class Pop3Server {
     error_ = why;
     return false;
   }
-  std::string Maildir(const std::string& user) const { return folder_ + "/mail/" + user; }
   static std::string UserName() {
     passwd* p = getpwuid(geteuid());
     return p ? p->pw_name : "nobody";

@@ -126,6 +126,26 @@ TEST(Pop3Replies, TheReadersOfStatusLinesAndBodies) {
   EXPECT_EQ(text.str(), "UIDLをサポートしていないサーバです。");
 }
 
+// A peer that greets with other words is no POP3 server: the connect fails at once with the
+// peer's words, never waiting for a line end or the peer's close.
+TEST(Pop3Sessions, AGreetingOfAnotherProtocolFailsAtOnce) {
+  for (const char* mode : {"banner", "smtp"}) {
+    SCOPED_TRACE(mode);
+    mailpeers::LineServer server;
+    ASSERT_TRUE(server.Start(mode));
+    InetSetWaitTimeout(20000);
+    CPop3 pop3;
+    CString greeting;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pop3.Connect("127.0.0.1", server.Port(), greeting));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(9004, pop3.GetLastError());
+    EXPECT_NE(std::string::npos, pop3.GetLastErrorText().str().find(mode == std::string("banner") ? "SSH-2.0" : "220 mail"))
+        << pop3.GetLastErrorText().str();
+    InetSetWaitTimeout(60000);
+  }
+}
+
 // The probe as a user runs it: APOP against dovecot, the state file, then nothing new.
 TEST(Pop3Sessions, DovecotFetchWithApopAndTheStateFile) {
   Pop3Server pop3;

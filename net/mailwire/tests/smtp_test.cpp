@@ -17,6 +17,8 @@
 #include "peers.h"
 #include "win32/registry.h"
 
+using mailpeers::Pop3Server;
+
 namespace {
 
 using mailpeers::ScriptServer;
@@ -66,6 +68,10 @@ TEST(SmtpReplies, ClassesTextsAndTheReplyReaders) {
   EXPECT_EQ(mailreply::DotStuff(".\r\n.x\r\n..\r\n", false), "..\r\n.x\r\n..\r\n");
   EXPECT_EQ(CSmtp::StuffAndEnd("a", false).str(), "a\r\n.\r\n");
   EXPECT_EQ(CSmtp::StuffAndEnd("a\r\n", false).str(), "a\r\n.\r\n");
+  // Bare LF and CR become CR LF; the dots of their lines were never doubled, so they are now.
+  EXPECT_EQ(mailreply::DotStuff("a\n.\n.x\r\n..y\rz", false), "a\r\n..\r\n..x\r\n..y\r\nz");
+  EXPECT_EQ(mailreply::DotStuff("a\n.x\r\n..y\n", true), "a\r\n..x\r\n...y\r\n");
+  EXPECT_EQ(CSmtp::StuffAndEnd("one\ntwo\n", false).str(), "one\r\ntwo\r\n.\r\n");
 }
 
 // The recording server: its messages (one JSON line each) and the commands it saw.
@@ -184,7 +190,9 @@ TEST(SmtpSends, ARefusedRecipientStopsBeforeData) {
 class EximServer {
  public:
   static constexpr const char* kProgram = "/usr/sbin/exim4";
-  bool Start(std::string& why) {
+  // maildir: delivery into that maildir (as exim's own user when root starts it) instead of
+  // the mailbox file.
+  bool Start(std::string& why, const std::string& maildir = "") {
     if (access(kProgram, X_OK) != 0) return why = "exim4 is not installed (scripts/packages/mailsmtp.txt)", false;
     // Its delivery processes run as its own user when started by root, so the folder is one
     // they can pass through.
@@ -211,7 +219,8 @@ class EximServer {
          << "\nexim_group = " << (root ? "Debian-exim" : "") << (root ? "" : std::to_string(getegid())) << "\n"
          << "begin acl\ncheck_rcpt:\n  accept domains = +local_domains\n  deny message = relay not permitted\n"
          << "begin routers\nlocal:\n  driver = accept\n  domains = +local_domains\n  transport = mbox\n"
-         << "begin transports\nmbox:\n  driver = appendfile\n  file = " << Mailbox() << "\n"
+         << "begin transports\nmbox:\n  driver = appendfile\n"
+         << (maildir.empty() ? "  file = " + Mailbox() + "\n" : "  directory = " + maildir + "\n  maildir_format\n")
          << (root ? "  user = Debian-exim\n  group = Debian-exim\n" : "");
     conf.close();
     if (!child_.Start({kProgram, "-C", folder_ + "/exim.conf", "-bdf", "-q10m"}, folder_ + "/daemon.out"))
@@ -266,6 +275,73 @@ TEST(SmtpSends, AMessageThroughEximArrivesWhole) {
   for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
   EXPECT_NE(mbox.find("Subject: through exim\n"), std::string::npos) << mbox;
   EXPECT_NE(mbox.find("\n\n" + lf), std::string::npos) << mbox;
+}
+
+// A mail program's road: exim4 delivers into the maildir that dovecot serves, and python3's
+// poplib and email read the messages back. Bodies whose lines end with LF alone, as text files
+// have them, arrive line for line, dots included: built and sent by the library, sent raw by
+// it, and sent by the access manager's sender (adsendmail).
+TEST(SmtpSends, LfBodiesThroughEximIntoDovecotArriveLineForLine) {
+  Pop3Server dovecot;
+  if (geteuid() == 0) dovecot.mailUser = "Debian-exim";  // exim delivers as its own user
+  if (!dovecot.Start({{"u", "pw"}})) {
+    if (access(Pop3Server::kProgram, X_OK) != 0) GTEST_SKIP() << dovecot.Error();
+    FAIL() << dovecot.Error();
+  }
+  EximServer exim;
+  std::string why;
+  if (!exim.Start(why, dovecot.Maildir("u"))) {
+    if (access(EximServer::kProgram, X_OK) != 0) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  pel::testing::ScratchDir dir("lfmail");
+  // The access manager of this state root is on a LAN: it dials nothing before it sends.
+  HKEY lan = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\ZadezaVoriviz", 0, nullptr,
+                                           0, KEY_ALL_ACCESS, nullptr, &lan, nullptr));
+  const DWORD one = 1;
+  RegSetValueExA(lan, "DialupConnect", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  RegCloseKey(lan);
+  const std::string body = ".first line\n.\n..two dots\n.x\n\nlast line\n";
+  std::ofstream(dir / "body.txt", std::ios::binary) << body;
+  std::ofstream(dir / "raw.eml", std::ios::binary)
+      << "From: taro@example.com\nTo: u@example.test\nSubject: sent raw\n\n" + body;
+  const std::string port = std::to_string(exim.Port());
+  auto run = [&](const std::vector<std::string>& argv) {
+    auto r = pel::testing::RunCaptured(argv, dir.path());
+    EXPECT_EQ(0, r.code) << argv[1] << ": " << r.out << r.err;
+    return r.out;
+  };
+  const std::string probe = std::string(PEL_BIN_DIR) + "/mailwire-probe";
+  std::ofstream(dir / "built.eml", std::ios::binary) << run({probe, "build", "--subject", "built", "--from",
+                                                            "taro@example.com", "--to", "u@example.test", "--body",
+                                                            dir / "body.txt"});
+  run({probe, "smtp-send", "127.0.0.1", port, dir / "built.eml"});
+  run({probe, "smtp-send", "--raw", "taro@example.com", "u@example.test", "127.0.0.1", port, dir / "raw.eml"});
+  run({std::string(PEL_BIN_DIR) + "/adsendmail", "--server", "127.0.0.1:" + port, "--from", "taro@example.com",
+       "--subject", "\xE9\x85\x8D\xE9\x81\x94\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", "--type",
+       "text/plain", "--body-file", dir / "body.txt", "u@example.test"});
+  // Delivery follows each accepted DATA in a process of its own.
+  namespace fs = std::filesystem;
+  auto delivered = [&] {
+    size_t n = 0;
+    std::error_code e;
+    for (auto it = fs::directory_iterator(dovecot.Maildir("u") + "/new", e); !e && it != fs::directory_iterator(); ++it) ++n;
+    return n;
+  };
+  for (int i = 0; i < 400 && delivered() < 3; ++i) usleep(25000);
+  ASSERT_EQ(3u, delivered());
+  pel::testing::RunOptions options;
+  options.input = "pw\n";
+  options.feedInput = true;
+  auto read = pel::testing::RunCaptured({"/usr/bin/python3", std::string(PEL_TEST_DATA_DIR) + "/pop3read.py",
+                                         "127.0.0.1", std::to_string(dovecot.Port()), "u"},
+                                        dir.path(), options);
+  ASSERT_EQ(0, read.code) << read.err;
+  // (the last subject is Japanese, "配達のテスト", sent in encoded words)
+  for (const char* subject : {"built", "sent raw", "\xE9\x85\x8D\xE9\x81\x94\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"})
+    EXPECT_NE(read.out.find(std::string("Subject: ") + subject + "\n" + body + "--end--\n"), std::string::npos)
+        << subject << ":\n" << read.out;
 }
 
 // The setting that gives HELO the sender's local part, as the original form did.

@@ -1,5 +1,6 @@
 // The dialing dialogs: a modal dialog starts the dial and follows RAS's notifications.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,7 +15,20 @@ namespace pel::phoneline {
 namespace {
 
 constexpr int kAnimation = 1013, kDialling = 206, kState = 207, kRetry = 4;
-constexpr UINT_PTR kWatch = 1, kAnimate = 1000;
+constexpr UINT_PTR kWatch = 1, kAnimate = 1000, kGiveUp = 1001;
+
+// A dial that has neither connected nor failed after this long has failed (718, no answer in
+// time): the line gives no word of its own. "DIALTIMEOUT" of the login tool key, in seconds.
+UINT DialTimeoutMs() {
+  char value[257] = {};
+  unsigned long seconds = 120;
+  if (ReadLoginValue(nullptr, "DIALTIMEOUT", value) == ERROR_SUCCESS) {
+    char* end = nullptr;
+    const unsigned long v = strtoul(value, &end, 10);
+    if (end != value && v > 0 && v <= 3600) seconds = v;
+  }
+  return static_cast<UINT>(seconds * 1000);
+}
 const char kEnterLogin[] = "ユーザー名またはパスワードを入力してください。";
 const char kDialingSuffix[] = "へﾀﾞｲﾔﾙ中";
 
@@ -165,6 +179,7 @@ BOOL Init(HWND dlg, DialRun* run) {
   }
   SetDlgItemTextA(dlg, kDialling, DiallingText(run->entry).c_str());
   SetTimer(dlg, kWatch, 500, nullptr);
+  SetTimer(dlg, kGiveUp, DialTimeoutMs(), nullptr);
   char title[400];
   snprintf(title, sizeof title, "%sへﾀﾞｲﾔﾙ中...", run->entry.c_str());
   SetWindowTextA(dlg, title);
@@ -199,6 +214,7 @@ void Notified(HWND dlg, DialRun* run, DWORD state, DWORD error) {
     EndDialog(dlg, static_cast<INT_PTR>(error));
     return;
   }
+  if (error != 0 || state == RASCS_Connected) KillTimer(dlg, kGiveUp);
   if (state == RASCS_Connected && error == 0) {
     char wav[257] = {};
     if (ReadLoginValue(nullptr, "LOGINWAV", wav) == ERROR_SUCCESS) PlayDialupSound(wav);
@@ -233,6 +249,7 @@ void Retry(HWND dlg, DialRun* run) {
   }
   StartRasDial(run->user.c_str(), run->password.c_str(), run->entry.c_str());
   SetTimer(dlg, kWatch, 500, nullptr);
+  SetTimer(dlg, kGiveUp, DialTimeoutMs(), nullptr);
 }
 
 void Cancel(HWND dlg, DialRun* run) {
@@ -266,6 +283,11 @@ INT_PTR CALLBACK DialProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         run->hidden = true;
       }
       if (wp == kWatch) Watch(dlg, run);
+      if (wp == kGiveUp) {
+        KillTimer(dlg, kGiveUp);
+        HangUpEntry(run->entry.c_str());
+        Notified(dlg, run, RASCS_Disconnected, 718);
+      }
       if (wp == kAnimate && run->process && run->animating) run->tel.Tick();
       return TRUE;
     case WM_PAINT:
@@ -287,6 +309,7 @@ INT_PTR CALLBACK DialProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_DESTROY:
       KillTimer(dlg, kWatch);
+      KillTimer(dlg, kGiveUp);
       if (run->process) {
         KillTimer(dlg, kAnimate);
         run->tel.Destroy();

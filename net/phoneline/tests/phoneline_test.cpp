@@ -141,6 +141,27 @@ TEST_F(Phoneline, SilentDialOutcomes) {
   EXPECT_EQ(Login("ISP", "u", "p", 3), -1);
 }
 
+// A line that neither connects nor fails (the script stops at "connecting") is given up after
+// DIALTIMEOUT seconds with 718, in the library and in the tool as a user runs it.
+TEST_F(Phoneline, ADialThatNeverConnectsIsGivenUp) {
+  WritePhonebook("[ISP]\n");
+  ASSERT_TRUE(pel::ras::SetDialScript("ISP", "0 2 3"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SoftWare\\Pellucrane\\Vellory Login\\PLLOGIN", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD one = 1;
+  RegSetValueExA(key, "DIALTIMEOUT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  RegCloseKey(key);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(Login("ISP", "u", "p", 2), 718);
+  EXPECT_EQ(DGetConnectStatus("ISP"), -1) << "nothing is left dialling";
+  const std::string tool = std::string(PEL_BIN_DIR) + "/dialtool";
+  EXPECT_EQ(pel::testing::CommandOutput(tool + " login --mode 2 --entry ISP --user u --pass p 2>/dev/null"),
+            "718 entry=ISP user=u\n");
+  EXPECT_LT(GetTickCount() - start, 15000u);
+}
+
 TEST_F(Phoneline, StoredCredentialsDialAndKeepRules) {
   WritePhonebook("[ISP]\n");
   EXPECT_EQ(DSetDefaultUser("isp", "u", "pw", 1), -1);  // names compare with case here

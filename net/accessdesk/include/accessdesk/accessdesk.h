@@ -121,6 +121,9 @@ ACCESSDESK_NUMBER_OPTION(SendMailWarning)
 ACCESSDESK_NUMBER_OPTION(PostWarning)
 ACCESSDESK_NUMBER_OPTION(UseMyAdrsInFTP)
 #undef ACCESSDESK_NUMBER_OPTION
+// The largest response header taken (bytes; "MaxHeaderSize", 1 MB when unset or 0).
+DWORD RegLoadMaxHeaderSize();
+LONG RegSaveMaxHeaderSize(DWORD value);
 ACCESSDESK_API DWORD RegLoadDialupConnect();
 ACCESSDESK_API BOOL RegSaveDialupConnect(DWORD value);
 ACCESSDESK_API DWORD RegLoadNewsPort();
@@ -286,6 +289,7 @@ ACCESSDESK_API BOOL IsNoProxyPtr(char* url, char* user, DWORD userSize, DWORD* u
 // ---- folder listings
 struct ListingEntry {
   CAccString name;  // folders end with '/'; the parent is "../"
+  CAccString link;  // the link's target when it is not the name (a server's own bytes, escaped)
   int32_t size = 0;
   int16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // year modulo 100
 };
@@ -296,15 +300,18 @@ void GetFileTypeIcon(const char* name, CAccString& type, CAccString& icon);
 
 // ---- access requests
 // Bytes on a growable block; the push-back and receive buffers.
+// Both ends cost the bytes they move once: the front is dropped by moving a start offset (the
+// block is compacted when the dropped part outgrows the rest) and the block grows geometrically.
 class CAccHeapBuffer {
  public:
   BOOL Append(const char* data, int count);
   void RemoveFront(int count);
-  const char* GetData() const { return bytes_.data(); }
-  int GetLength() const { return static_cast<int>(bytes_.size()); }
+  const char* GetData() const { return bytes_.data() + start_; }
+  int GetLength() const { return static_cast<int>(bytes_.size() - start_); }
 
  private:
   std::vector<char> bytes_;
+  size_t start_ = 0;
 };
 
 class CAccessObject;

@@ -24,7 +24,7 @@ def serve(c):
         elif cmd == "PASS":
             send("230-Welcome <b>guest</b> & co\r\n230-\r\n230 logged in")
         elif cmd == "CWD":
-            send("250 ok" if arg in ("/", "/pub/") else "550 not a folder")
+            send("250 ok" if arg in ("/", "pub/", "pub") else "550 not a folder")
         elif cmd == "TYPE":
             send("200 ok")
         elif cmd == "PORT":

@@ -1,10 +1,12 @@
 // Server answers cut into blocks through ProcessAccessData: no crash, no read past a block, and
-// the reading always ends. The first byte chooses the block sizes and the conversion mode.
+// the reading always ends. The first byte chooses the block sizes, the conversion mode and
+// whether the answer came on the HTTP road (where its framing holds).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "access_internal.h"
 #include "accessdesk/accessdesk.h"
 
 namespace {
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   a.requestFlags = (seed & 0x80) ? ACC_UTF16 : 0;
   a.proc = &Take;
   a.state = 0x20;
+  a.thread->framing.http = (seed & 0x40) != 0;  // an answer of the HTTP road: framed, or a failure
   size_t at = 0, step = 1 + (seed % 13) * 97;
   bool go = true;
   while (go && at < size) {

@@ -6,6 +6,10 @@
 #include "mfc/afxwin.h"
 #include "mfc/file.h"
 
+// Mail stores hold the user's private mail: a file a store has just made is its owner's alone
+// (0600). Opens a file with `flags` (modeCreate among them) and makes it so when it is new.
+BOOL OpenMailFile(CFile& file, const CString& path, UINT flags, CFileException* error);
+
 // Notices when another process changed a file: its status as last refreshed.
 class CFileStamp : public CWnd {
  public:

@@ -43,8 +43,9 @@ int SmtpFirstRefused(std::string_view reply, bool (*accepted)(int code), std::st
 // The code of a trimmed reply line: its first three characters read as a decimal number.
 int SmtpLineCode(std::string_view line);
 
-// Doubles the line-start dots a text must have doubled to travel inside DATA: every one
-// (`all`), or only those of lone "." lines.
+// A text as it travels inside DATA: every line ended with CR LF (RFC 5321 has no bare LF or CR)
+// and the line-start dots doubled: every one (`all`), or in a built text (whose encoder doubled
+// those after CR LF) those of lone "." lines and of lines that followed a bare LF or CR.
 std::string DotStuff(std::string_view text, bool all);
 
 }  // namespace mailreply

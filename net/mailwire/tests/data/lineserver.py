@@ -8,6 +8,8 @@
 #            rest until the client closes
 #   greet    greets at once, answers the line that follows, closes
 #   silent   accepts and says nothing until the client goes
+#   banner   says another protocol's words (no line end) and stays until the client goes
+#   smtp     greets as an SMTP server does and stays until the client goes
 import socket
 import sys
 import time
@@ -55,6 +57,10 @@ elif mode == "greet":
     except socket.timeout:
         pass
 elif mode == "silent":
+    while conn.recv(65536):
+        pass
+elif mode in ("banner", "smtp"):
+    conn.sendall(b"SSH-2.0-OpenSSH_9.2p1" if mode == "banner" else b"220 mail.example ESMTP\r\n")
     while conn.recv(65536):
         pass
 conn.close()
