@@ -281,10 +281,15 @@ typedef struct tagTEXTMETRICA {
 #define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
 #define BF_ADJUST 0x2000
 
-// DrawFrameControl
+// DrawFrameControl. DFC_MENU draws a menu item's mark (DFCS_MENUCHECK the tick,
+// DFCS_MENUBULLET the dot) centred in the rectangle in the DC's text colour, leaving the
+// ground as it is, so that a highlighted item shows its mark in the highlight's text colour.
 #define DFC_CAPTION 1
+#define DFC_MENU 2
 #define DFC_SCROLL 3
 #define DFC_BUTTON 4
+#define DFCS_MENUCHECK 0x0001
+#define DFCS_MENUBULLET 0x0002
 #define DFCS_BUTTONCHECK 0x0000
 #define DFCS_BUTTONRADIO 0x0004
 #define DFCS_BUTTONPUSH 0x0010
