@@ -86,91 +86,86 @@ def clock(c, x, y, d, face="W", rim="K"):
     c.put(ix, iy, "r")
 
 
-def padlock(c, x, y, s=1):
-    c.sprite(x, y, [
-        "..KKKK..",
-        ".KD..DK.",
-        ".K....K.",
-        "KKKKKKKK",
-        "KyyyyyOK",
-        "KyyKKyOK",
-        "KyyKKyOK",
-        "KyyyyyOK",
-        "KOOOOOOK",
-        "KKKKKKKK",
-    ], s)
+# The marks of the box icons and the toolbar, as text (the letters are pixelart.py's colours).
+PADLOCK = [
+    "..KKKK..",
+    ".KD..DK.",
+    ".K....K.",
+    "KKKKKKKK",
+    "KyyyyyOK",
+    "KyyKKyOK",
+    "KyyKKyOK",
+    "KyyyyyOK",
+    "KOOOOOOK",
+    "KKKKKKKK",
+]
 
 
-def cross(c, x, y, s=1):
-    c.sprite(x, y, [
-        "KK....KK",
-        "KrK..KrK",
-        ".KrKKrK.",
-        "..KrrK..",
-        "..KrrK..",
-        ".KrKKrK.",
-        "KrK..KrK",
-        "KK....KK",
-    ], s)
+CROSS = [
+    "KK....KK",
+    "KrK..KrK",
+    ".KrKKrK.",
+    "..KrrK..",
+    "..KrrK..",
+    ".KrKKrK.",
+    "KrK..KrK",
+    "KK....KK",
+]
 
 
-def tick(c, x, y, s=1):
-    c.sprite(x, y, [
-        "......KK",
-        ".....KGK",
-        "K...KGK.",
-        "KK.KGK..",
-        "KGKGK...",
-        ".KGK....",
-        "..K.....",
-    ], s)
+TICK = [
+    "......KK",
+    ".....KGK",
+    "K...KGK.",
+    "KK.KGK..",
+    "KGKGK...",
+    ".KGK....",
+    "..K.....",
+]
 
 
-def arrows(c, x, y, s=1):
-    """The update: a round arrow turning back on itself, on a white disc."""
-    c.sprite(x, y, [
-        "....KKKK....",
-        "..KKWWWWKK..",
-        ".KWWbbbWbWK.",
-        ".KWbWWWWbbK.",
-        "KWbWWWWbbbWK",
-        "KWbWWWWWWWWK",
-        "KWbWWWWWWWWK",
-        "KWbWWWWWWbWK",
-        ".KWbWWWWbWK.",
-        ".KWWbbbbWWK.",
-        "..KKWWWWKK..",
-        "....KKKK....",
-    ], s)
+# The update: a round arrow turning back on itself, on a white disc.
+ARROWS = [
+    "....KKKK....",
+    "..KKWWWWKK..",
+    ".KWWbbbWbWK.",
+    ".KWbWWWWbbK.",
+    "KWbWWWWbbbWK",
+    "KWbWWWWWWWWK",
+    "KWbWWWWWWWWK",
+    "KWbWWWWWWbWK",
+    ".KWbWWWWbWK.",
+    ".KWWbbbbWWK.",
+    "..KKWWWWKK..",
+    "....KKKK....",
+]
 
 
-def pencil(c, x, y, s=1):
-    c.sprite(x, y, [
-        "........KK",
-        ".......KrrK",
-        "......KyKrK",
-        ".....KyyyKK",
-        "....KyyyyK.",
-        "...KyyyyK..",
-        "..KyyyyK...",
-        ".KSyyyK....",
-        "KSSSKK.....",
-        "KKKK.......",
-    ], s)
+PENCIL = [
+    "........KK",
+    ".......KrrK",
+    "......KyKrK",
+    ".....KyyyKK",
+    "....KyyyyK.",
+    "...KyyyyK..",
+    "..KyyyyK...",
+    ".KSyyyK....",
+    "KSSSKK.....",
+    "KKKK.......",
+]
 
 
-def hourglass(c, x, y, s=1):
-    c.sprite(x, y, [
-        "KKKKKKKK",
-        ".KyyyyK.",
-        ".KyyyyK.",
-        "..KyyK..",
-        "...KK...",
-        "..K.yK..",
-        ".K..y.K.",
-        ".KyyyyK.",
-        "KKKKKKKK",
-    ], s)
+HOURGLASS = [
+    "KKKKKKKK",
+    ".KyyyyK.",
+    ".KyyyyK.",
+    "..KyyK..",
+    "...KK...",
+    "..K.yK..",
+    ".K..y.K.",
+    ".KyyyyK.",
+    "KKKKKKKK",
+]
 
 
 def sparkle(c, x, y, colour="y"):
@@ -224,15 +219,15 @@ def box_icon(index):
     if state in (1, 6, 11):
         clock(c, 20, 19, 12)
     if state == 2:
-        hourglass(c, 23, 19)
+        c.sprite(23, 19, HOURGLASS)
     if state == 3 or state == 8:
-        cross(c, 23, 21)
+        c.sprite(23, 21, CROSS)
     if state == 4 or state == 9:
-        padlock(c, 23, 20)
+        c.sprite(23, 20, PADLOCK)
     if state == 7:
-        arrows(c, 20, 19)
+        c.sprite(20, 19, ARROWS)
     if state in (10, 11):
-        pencil(c, 20, 2) if state == 11 else pencil(c, 21, 19)
+        c.sprite(20, 2, PENCIL) if state == 11 else c.sprite(21, 19, PENCIL)
     return c
 
 
@@ -322,7 +317,7 @@ def toolbar():
     pics.append(c)
     c = Canvas(16, 16, ground)  # update now: the box with the two green arrows
     box(c, 1, 8, 9, 6, JAPANESE, full=True)
-    arrows(c, 4, 0)
+    c.sprite(4, 0, ARROWS)
     pics.append(c)
     c = Canvas(16, 16, ground)  # the source column: a window split, a list on the right
     c.rect(0, 1, 16, 15, "W")
@@ -349,7 +344,7 @@ def source_buttons():
     add.rect(16, 25, 28, 27, "G")
     delete = Canvas(38, 38, "g")
     document(delete, 6, 4, 20, 26)
-    cross(delete, 17, 18, 2)
+    delete.sprite(17, 18, CROSS, 2)
     return strip([add, delete, add.grey("g"), delete.grey("g")], "g")
 
 
@@ -433,7 +428,7 @@ def confirm_emblem(c, w):
     for k in range(4):
         yy = y + 10 + k * (ph - 14) // 4
         c.frame(x + 4, yy, x + 12, yy + 8, "K")
-        tick(c, x + 5, yy, 1)
+        c.sprite(x + 5, yy, TICK, 1)
         c.rect(x + 15, yy + 3, x + pw - 5, yy + 5, "D")
 
 
@@ -445,13 +440,13 @@ def name_emblem(c, w):
     c.line(x + 8, y + 10, x + 2, y + 60, "K")
     for k in range(2):
         c.rect(x + 18, y + 6 + k * 6, x + w - 26, y + 8 + k * 6, "N")
-    pencil(c, w - 30, 80, 2)
+    c.sprite(w - 30, 80, PENCIL, 2)
 
 
 def finish_emblem(c, w):
     s = max(2, (w - 20) // 8)
     big = Canvas(8, 7, ".")
-    tick(big, 0, 0)
+    big.sprite(0, 0, TICK)
     for y in range(7):
         for x in range(8):
             if big.get(x, y) == "G":
@@ -527,7 +522,7 @@ def main():
         c = Canvas(13, 13, "W")
         c.frame(0, 0, 13, 13, "D")
         if on:
-            tick(c, 3, 3)
+            c.sprite(3, 3, TICK)
             for y in range(13):
                 for x in range(13):
                     if c.get(x, y) == "G":
