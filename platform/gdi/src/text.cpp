@@ -83,8 +83,8 @@ Face* FaceAt(const std::string& file, int em) {
   f.descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
   f.file = file;
   Face* made = &faces.emplace(key, f).first->second;
-  const char* fixed = file == kGothicP ? kGothic : file == kMinchoP ? kMincho : nullptr;
-  if (fixed) made->digits = FaceAt(fixed, em);
+  const std::string digits = FontFileForChar(file, U'0');
+  if (digits != file) made->digits = FaceAt(digits, em);
   return made;
 }
 
@@ -128,9 +128,6 @@ struct Style {
   int escapement = 0;     // tenths of a degree counter-clockwise, 0 to 3599
   bool vertical = false;  // an "@" face: characters in their vertical forms
 };
-
-// From this em size on, bold thickens the outline; below it the glyph is struck twice.
-constexpr int kOutlineBoldPixels = 20;
 
 Style StyleOf(const LOGFONTA& lf, const Face& f) {
   Style st;
@@ -371,21 +368,20 @@ int Render(DC& dc, Face& f, const Frame& fr, int ox, int oy, const std::u32strin
       std::lock_guard<std::mutex> guard(Lock());
       if (FT_GlyphSlot g = LoadStyled(f, s[k], st, true)) {
         const FT_Bitmap& bm = g->bitmap;
-        auto ink = [&](unsigned row, unsigned col) {
-          if (col >= bm.width) return false;
+        int width = static_cast<int>(bm.width);
+        const int rows = static_cast<int>(bm.rows);
+        std::vector<unsigned char> ink(static_cast<size_t>(width) * rows);
+        for (int row = 0; row < rows; ++row) {
           const unsigned char* line = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
-          return bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((line[col / 8] >> (7 - col % 8)) & 1) != 0 : line[col] > 127;
-        };
-        // The second strike of small bold text, one pixel along the baseline: it does not
-        // close a one-pixel gap between two strokes, so dense kanji stay readable.
-        const int stepX = static_cast<int>(std::lround(fr.cosine)), stepY = -static_cast<int>(std::lround(fr.sine));
-        for (unsigned row = 0; row < bm.rows; ++row)
-          for (unsigned col = 0; col < bm.width; ++col) {
-            if (!ink(row, col)) continue;
-            const int px = origin.x + g->bitmap_left + static_cast<int>(col), py = origin.y - g->bitmap_top + static_cast<int>(row);
-            dots.emplace_back(px, py);
-            if (st.overstrike && (ink(row, col + 1) || !ink(row, col + 2))) dots.emplace_back(px + stepX, py + stepY);
-          }
+          for (int col = 0; col < width; ++col)
+            ink[static_cast<size_t>(row) * width + col] =
+                bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col / 8] >> (7 - col % 8)) & 1 : line[col] > 127;
+        }
+        if (st.overstrike) ink = StruckTwice(ink, width++, rows);
+        for (int row = 0; row < rows; ++row)
+          for (int col = 0; col < width; ++col)
+            if (ink[static_cast<size_t>(row) * width + col])
+              dots.emplace_back(origin.x + g->bitmap_left + col, origin.y - g->bitmap_top + row);
         advance = static_cast<int>((g->advance.x + 32) >> 6);
       }
     }
@@ -421,6 +417,21 @@ std::string FontFileFor(const char* faceName) {
                 HasWord(n, "Courier") || HasWord(n, "Fixed"));
   if (mincho) return fixed ? kMincho : kMinchoP;
   return fixed ? kGothic : kGothicP;
+}
+
+std::vector<unsigned char> StruckTwice(const std::vector<unsigned char>& ink, int width, int rows) {
+  const int out = width + 1;
+  std::vector<unsigned char> bold(static_cast<size_t>(out) * rows, 0);
+  auto at = [&](int row, int col) { return col >= 0 && col < width && ink[static_cast<size_t>(row) * width + col]; };
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < out; ++col)
+      bold[static_cast<size_t>(row) * out + col] = at(row, col) || (at(row, col - 1) && !at(row, col + 1));
+  return bold;
+}
+
+std::string FontFileForChar(const std::string& file, char32_t c) {
+  if (c < U'0' || c > U'9') return file;
+  return file == kGothicP ? kGothic : file == kMinchoP ? kMincho : file;
 }
 
 }  // namespace pel::gdi

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "user/user.h"
 
@@ -461,6 +462,17 @@ bool SaveCompositePng(HWND owner, const std::string& path);
 std::string LookFaults(HWND hwnd);
 // The font file a face name maps to (IPA Gothic or Mincho, proportional or fixed).
 std::string FontFileFor(const char* faceName);
+// The file that draws character `c` of a face on `file`: a proportional face's ASCII digits come
+// from the fixed face of its family, at half the em (the faces the suite's dialogs were laid out
+// for set digits so); every other character from `file` itself.
+std::string FontFileForChar(const std::string& file, char32_t c);
+// Bold below this em size is the glyph struck twice, one pixel along the line (the advance one
+// pixel more); from it on the outline is thickened by em / 14 pixels.
+constexpr int kOutlineBoldPixels = 20;
+// The second strike of small bold text over a glyph's ink (one byte a pixel, 0 or 1, `width`
+// a row): each pixel struck again one to the right, except where that would close a one-pixel
+// gap between two strokes, so dense kanji stay readable. The result is one column wider.
+std::vector<unsigned char> StruckTwice(const std::vector<unsigned char>& ink, int width, int rows);
 
 }  // namespace pel::gdi
 
