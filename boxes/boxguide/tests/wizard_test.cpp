@@ -2,9 +2,11 @@
 // export table and through the automation object, the pages driven by a timer of the host that
 // clicks the buttons of whichever page is up.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -225,7 +227,8 @@ TEST_F(Wizard, AutomationObjectActsLikeTheExports) {
 
 TEST_F(Wizard, PicturesStandBesideThePagesThatHaveOne) {
   auto call = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
-  COLORREF seen = CLR_INVALID;
+  int wrong = -1;
+  SIZE shown{}, own{};
   bool pictureOnThird = true;
   RECT first{}, second{};
   ASSERT_TRUE(RunScript({{kWelcome1,
@@ -236,9 +239,24 @@ TEST_F(Wizard, PicturesStandBesideThePagesThatHaveOne) {
                             UpdateWindow(picture);
                             RECT r{};
                             GetClientRect(picture, &r);
+                            shown = SIZE{r.right, r.bottom};
+                            // The page's bitmap, drawn whole at its own size over the frame.
+                            HBITMAP bitmap = LoadBitmapA(module_, MAKEINTRESOURCEA(160));
+                            ASSERT_NE(bitmap, nullptr);
+                            BITMAP bm{};
+                            GetObjectA(bitmap, sizeof bm, &bm);
+                            own = SIZE{bm.bmWidth, bm.bmHeight};
+                            HDC mem = CreateCompatibleDC(nullptr);
+                            HGDIOBJ old = SelectObject(mem, bitmap);
                             HDC dc = GetDC(picture);
-                            seen = GetPixel(dc, r.right / 2, r.bottom / 2);
+                            wrong = 0;
+                            for (int y = 0; y < std::min<int>(r.bottom, bm.bmHeight); ++y)
+                              for (int x = 0; x < std::min<int>(r.right, bm.bmWidth); ++x)
+                                wrong += GetPixel(dc, x, y) != GetPixel(mem, x, y);
                             ReleaseDC(picture, dc);
+                            SelectObject(mem, old);
+                            DeleteDC(mem);
+                            DeleteObject(bitmap);
                             Click(page, 1001);
                           }},
                          {kWelcome2,
@@ -252,7 +270,9 @@ TEST_F(Wizard, PicturesStandBesideThePagesThatHaveOne) {
                             Click(page, 1065);
                           }}},
                         call));
-  EXPECT_EQ(seen, RGB(60, 140, 200));
+  EXPECT_EQ(shown.cx, own.cx);
+  EXPECT_EQ(shown.cy, own.cy);
+  EXPECT_EQ(wrong, 0);
   EXPECT_FALSE(pictureOnThird);
   // The second page opens where the first stood.
   EXPECT_EQ(second.left, first.left);

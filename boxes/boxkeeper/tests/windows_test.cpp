@@ -47,18 +47,29 @@ bool PumpUntil(F done) {
   return done();
 }
 
-COLORREF Pixel(HWND h, int x, int y) { return pel::testing::RepaintedPixel(h, x, y); }
-
 using pel::testing::Picture;
 using pel::testing::ReadPng;
 
-// The colour make_bitmaps.py gives box icon i.
-COLORREF BoxColour(int i) {
-  static const int base[13][3] = {{200, 200, 200}, {120, 160, 220}, {250, 200, 40}, {220, 40, 40}, {140, 140, 140},
-                                  {40, 120, 220},  {40, 60, 200},   {250, 150, 40}, {200, 60, 120}, {90, 90, 90},
-                                  {60, 180, 180},  {40, 140, 140},  {170, 120, 220}};
-  const int* c = base[i % 13];
-  return i >= 13 ? RGB(c[0] / 2, c[1] / 2, c[2] / 2) : RGB(c[0], c[1], c[2]);
+// How many pixels of box icon `index` differ from what `shown` gives at the image's place: the
+// icon as bitmap 130 holds it (32 x 32 pictures side by side), its lime ground showing
+// `ground`. Zero: the row shows that icon and no other.
+template <typename F>
+int IconMismatches(int index, COLORREF ground, F shown) {
+  HBITMAP strip = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(130));
+  if (!strip) strip = LoadBitmapA(nullptr, MAKEINTRESOURCEA(130));
+  if (!strip) return -1;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, strip);
+  int wrong = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const COLORREF own = GetPixel(mem, index * 32 + x, y);
+      wrong += shown(x, y) != (own == RGB(0, 255, 0) ? ground : own);
+    }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(strip);
+  return wrong;
 }
 
 void StoreBox(DWORD id, const char* name, int status, int lang, PlTime32 created = -1) {
@@ -152,8 +163,16 @@ TEST_F(Windows, BoxIconsAndTheInfoBarAsDrawn) {
     EXPECT_EQ(BoxIconIndex(*box), r.icon) << r.name;
     RECT icon{LVIR_ICON, 0, 0, 0};
     ASSERT_TRUE(boxes.GetItemRect(r.row, &icon, LVIR_ICON));
-    const int cx = (icon.left + icon.right) / 2, cy = icon.top + 2 + 16;
-    EXPECT_EQ(Pixel(boxes.m_hWnd, cx, cy), BoxColour(r.icon)) << r.name;
+    // The image stands centred in the icon's rectangle, 2 pixels below its top.
+    const int left = (icon.left + icon.right) / 2 - 16, top = icon.top + 2;
+    if (r.row == 1) continue;  // the selected row's icon is blended with the highlight
+    InvalidateRect(boxes.m_hWnd, nullptr, TRUE);
+    UpdateWindow(boxes.m_hWnd);
+    HDC dc = GetDC(boxes.m_hWnd);
+    EXPECT_EQ(IconMismatches(r.icon, GetSysColor(COLOR_WINDOW), [&](int x, int y) { return GetPixel(dc, left + x, top + y); }),
+              0)
+        << r.name;
+    ReleaseDC(boxes.m_hWnd, dc);
   }
 
   // Selecting Beta makes it current; the info bar shows its state and creation time.
@@ -190,12 +209,12 @@ TEST_F(Windows, BoxIconsAndTheInfoBarAsDrawn) {
   for (const auto& r : rows) {
     RECT icon{LVIR_ICON, 0, 0, 0};
     ASSERT_TRUE(boxes.GetItemRect(r.row, &icon, LVIR_ICON));
-    POINT at{(icon.left + icon.right) / 2, icon.top + 2 + 16};
+    POINT at{(icon.left + icon.right) / 2 - 16, icon.top + 2};
     ::ClientToScreen(boxes.m_hWnd, &at);
-    const COLORREF shown = picture.At(at.x - window.left, at.y - window.top);
+    auto dumped = [&](int x, int y) { return picture.At(at.x - window.left + x, at.y - window.top + y); };
     // The selected row's icon is drawn blended with the highlight.
-    if (r.row == 1) EXPECT_NE(shown, GetSysColor(COLOR_WINDOW));
-    else EXPECT_EQ(shown, BoxColour(r.icon)) << r.name;
+    if (r.row == 1) EXPECT_NE(dumped(16, 16), GetSysColor(COLOR_WINDOW));
+    else EXPECT_EQ(IconMismatches(r.icon, GetSysColor(COLOR_WINDOW), dumped), 0) << r.name;
   }
   // And the info bar's text.
   RECT barRect{};

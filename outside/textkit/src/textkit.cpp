@@ -33,9 +33,11 @@ struct TkFont {
   std::string key;
   int refs = 1;
   FT_Face face = nullptr;
+  FT_Face digits = nullptr;  // the face of the digits, when the GDI takes them from another
   hb_font_t* hb = nullptr;
   int em = 0, ascent = 0, descent = 0;
   FT_Pos embolden = 0;
+  bool overstrike = false;  // small bold: the glyph struck twice, as the GDI does
   bool italic = false;
   DWORD flags = 0;
 };
@@ -84,6 +86,7 @@ int EmPixels(const LOGFONTW& lf, FT_Face face) {
 
 void Free(TkFont* f) {
   if (f->hb) hb_font_destroy(f->hb);
+  if (f->digits) FT_Done_Face(f->digits);
   if (f->face) FT_Done_Face(f->face);
   delete f;
 }
@@ -105,9 +108,13 @@ void Decode(const WCHAR* text, int length, std::vector<char32_t>& out, std::vect
   }
 }
 
-bool LoadGlyph(TkFont* f, char32_t c, bool render) {
-  if (FT_Load_Char(f->face, c, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return false;
-  FT_GlyphSlot g = f->face->glyph;
+bool IsDigit(const TkFont* f, char32_t c) { return f->digits && c >= U'0' && c <= U'9'; }
+
+// The glyph of `c` styled as the GDI styles it; null when the font has none.
+FT_GlyphSlot LoadGlyph(TkFont* f, char32_t c, bool render) {
+  FT_Face face = IsDigit(f, c) ? f->digits : f->face;
+  if (FT_Load_Char(face, c, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return nullptr;
+  FT_GlyphSlot g = face->glyph;
   if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (f->embolden) FT_Outline_EmboldenXY(&g->outline, f->embolden, f->embolden / 2);
     if (f->italic) {
@@ -115,7 +122,7 @@ bool LoadGlyph(TkFont* f, char32_t c, bool render) {
       FT_Outline_Transform(&g->outline, &shear);
     }
   }
-  return !render || FT_Render_Glyph(g, FT_RENDER_MODE_MONO) == 0;
+  return !render || FT_Render_Glyph(g, FT_RENDER_MODE_MONO) == 0 ? g : nullptr;
 }
 
 // Each code point's advance in 26.6 pixels, from HarfBuzz with the GDI's emboldening.
@@ -137,9 +144,13 @@ std::vector<long> RawAdvances(TkFont* f, const std::vector<char32_t>& cps) {
   hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
   for (unsigned i = 0; i < n; ++i) {
     const unsigned at = info[i].cluster;
-    if (at < out.size()) out[at] += pos[i].x_advance + (info[i].codepoint ? f->embolden : 0);
+    if (at < out.size()) out[at] += pos[i].x_advance + (info[i].codepoint ? f->embolden + (f->overstrike ? 64 : 0) : 0);
   }
   hb_buffer_destroy(buf);
+  // Digits measure with the face that draws them.
+  for (size_t i = 0; i < cps.size(); ++i)
+    if (IsDigit(f, cps[i]))
+      if (FT_GlyphSlot g = LoadGlyph(f, cps[i], false)) out[i] = g->advance.x + f->embolden + (f->overstrike ? 64 : 0);
   return out;
 }
 
@@ -211,7 +222,13 @@ TK_API HTKFONT TkCreateFont(HTKCONTEXT c, const LOGFONTW* lf, DWORD flags) {
   FT_Set_Pixel_Sizes(f->face, 0, static_cast<FT_UInt>(f->em));
   f->ascent = static_cast<int>((f->face->size->metrics.ascender + 63) >> 6);
   f->descent = static_cast<int>((-f->face->size->metrics.descender + 63) >> 6);
-  if (lf->lfWeight >= FW_SEMIBOLD) f->embolden = std::max<FT_Pos>(64, f->em * 64 / 14);
+  const std::string digits = pel::gdi::FontFileForChar(file, U'0');
+  if (digits != file && FT_New_Face(c->library, digits.c_str(), 0, &f->digits) == 0)
+    FT_Set_Pixel_Sizes(f->digits, 0, static_cast<FT_UInt>(f->em));
+  if (lf->lfWeight >= FW_SEMIBOLD) {
+    if (f->em < pel::gdi::kOutlineBoldPixels) f->overstrike = true;
+    else f->embolden = f->em * 64 / 14;
+  }
   f->italic = lf->lfItalic != 0;
   f->hb = hb_ft_font_create_referenced(f->face);
   hb_ft_font_set_load_flags(f->hb, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
@@ -317,19 +334,26 @@ TK_API int TkDrawRun(HTKCONTEXT c, int x, int y, const WCHAR* text, int length, 
     auto it = f->glyphs.find(cps[i]);
     if (it == f->glyphs.end()) {
       TkGlyph glyph;
-      if (LoadGlyph(f, cps[i], true)) {
-        const FT_GlyphSlot g = f->face->glyph;
+      if (const FT_GlyphSlot g = LoadGlyph(f, cps[i], true)) {
         const FT_Bitmap& b = g->bitmap;
         glyph.ok = true;
         glyph.left = g->bitmap_left;
         glyph.top = g->bitmap_top;
         glyph.width = static_cast<int>(b.width);
         glyph.rows = static_cast<int>(b.rows);
-        glyph.pitch = std::abs(b.pitch);
-        for (unsigned row = 0; row < b.rows; ++row) {
+        std::vector<unsigned char> ink(static_cast<size_t>(glyph.width) * glyph.rows);
+        for (int row = 0; row < glyph.rows; ++row) {
           const unsigned char* line = b.buffer + static_cast<long>(row) * b.pitch;
-          glyph.bits.insert(glyph.bits.end(), line, line + glyph.pitch);
+          for (int col = 0; col < glyph.width; ++col)
+            ink[static_cast<size_t>(row) * glyph.width + col] = (line[col >> 3] >> (7 - (col & 7))) & 1;
         }
+        if (f->overstrike) ink = pel::gdi::StruckTwice(ink, glyph.width++, glyph.rows);
+        glyph.pitch = (glyph.width + 7) / 8;
+        glyph.bits.assign(static_cast<size_t>(glyph.pitch) * glyph.rows, 0);
+        for (int row = 0; row < glyph.rows; ++row)
+          for (int col = 0; col < glyph.width; ++col)
+            if (ink[static_cast<size_t>(row) * glyph.width + col])
+              glyph.bits[static_cast<size_t>(row) * glyph.pitch + (col >> 3)] |= 0x80 >> (col & 7);
       }
       it = f->glyphs.emplace(cps[i], std::move(glyph)).first;
     }

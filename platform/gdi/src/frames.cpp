@@ -42,11 +42,32 @@ void Radio(HDC dc, const RECT& box, int side, int well, int mark, bool checked) 
     }
 }
 
-// The tick of a check box: a short stroke down and a long one up, three pixels thick, 7 x 7.
-void Tick(HDC dc, const RECT& box, int side, int colour) {
+// The tick of a check box and of a menu item: a short stroke down and a long one up, three
+// pixels thick, 7 x 7, centred in the box.
+void Tick(HDC dc, const RECT& box, HBRUSH brush) {
   static const int kTop[7] = {2, 3, 4, 3, 2, 1, 0};
-  const int x0 = box.left + (side - 7) / 2, y0 = box.top + (side - 7) / 2;
-  for (int i = 0; i < 7; ++i) Fill(dc, x0 + i, y0 + kTop[i], x0 + i + 1, y0 + kTop[i] + 3, colour);
+  const int x0 = box.left + (box.right - box.left - 7) / 2, y0 = box.top + (box.bottom - box.top - 7) / 2;
+  for (int i = 0; i < 7; ++i) {
+    RECT col{x0 + i, y0 + kTop[i], x0 + i + 1, y0 + kTop[i] + 3};
+    FillRect(dc, &col, brush);
+  }
+}
+
+// A menu item's mark in the DC's text colour.
+void MenuMark(HDC dc, const RECT& r, UINT which) {
+  HBRUSH ink = CreateSolidBrush(GetTextColor(dc));
+  if (which == DFCS_MENUBULLET) {
+    // A round dot of 6 pixels across.
+    static const int kRows[6][2] = {{2, 4}, {1, 5}, {1, 5}, {1, 5}, {1, 5}, {2, 4}};
+    const int x0 = r.left + (r.right - r.left - 6) / 2, y0 = r.top + (r.bottom - r.top - 6) / 2;
+    for (int y = 0; y < 6; ++y) {
+      RECT row{x0 + kRows[y][0] - 1, y0 + y, x0 + kRows[y][1] + 1, y0 + y + 1};
+      FillRect(dc, &row, ink);
+    }
+  } else {
+    Tick(dc, r, ink);
+  }
+  DeleteObject(ink);
 }
 
 // The glyph of a caption button, in `colour`, inside r.
@@ -93,6 +114,10 @@ void CaptionGlyph(HDC dc, const RECT& r, UINT which, int colour) {
 BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state) {
   if (!rect || !pel::gdi::FindDC(dc)) return FALSE;
   RECT r = *rect;
+  if (type == DFC_MENU) {
+    MenuMark(dc, r, state & 0xF);
+    return TRUE;
+  }
   bool pushed = state & (DFCS_PUSHED | (type == DFC_BUTTON && (state & 0x1F) == DFCS_BUTTONPUSH ? DFCS_CHECKED : 0));
   const bool inactive = state & DFCS_INACTIVE;
   int face = inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT;
@@ -109,7 +134,7 @@ BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state) {
     Fill(dc, box.left, box.top, box.right, box.bottom, well);
     if (state & DFCS_FLAT) FrameRect(dc, &box, GetSysColorBrush(COLOR_BTNSHADOW));
     else DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
-    if (state & (DFCS_CHECKED | DFCS_BUTTON3STATE)) Tick(dc, box, side, face);
+    if (state & (DFCS_CHECKED | DFCS_BUTTON3STATE)) Tick(dc, box, GetSysColorBrush(face));
     return TRUE;
   }
   Fill(dc, r.left, r.top, r.right, r.bottom, COLOR_BTNFACE);

@@ -334,17 +334,19 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
   if (!name) return nullptr;
-  if (!instance && IS_INTRESOURCE(name)) return Stock(name, false, 32);
   DWORD size = 0;
+  // A null instance is the program to the class library (its instance handle is null): an icon
+  // its tables hold is its own; any other number is one of the system's.
   const void* p = ResourceBytes(instance, name, RT_ICON, &size);
+  if (!p && !instance && IS_INTRESOURCE(name)) return Stock(name, false, 32);
   return p ? IconFromBytes(p, size) : nullptr;
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   if (!name) return nullptr;
-  if (!instance && IS_INTRESOURCE(name)) return Stock(name, true, 32);
   DWORD size = 0;
-  const void* p = ResourceBytes(instance, name, RT_CURSOR, &size);
+  const void* p = ResourceBytes(instance, name, RT_CURSOR, &size);  // as for icons
+  if (!p && !instance && IS_INTRESOURCE(name)) return Stock(name, true, 32);
   return p ? IconFromBytes(p, size) : nullptr;
 }
 

@@ -34,6 +34,10 @@ struct Face {
   int pixels = 0;  // em size
   int ascent = 0, descent = 0;
   std::string file;
+  // A proportional face's digits: the fixed face of its family at the same size. The faces
+  // these stand in for set digits at half the em, as tables and number fields expect, while
+  // the proportional IPA faces make them two thirds of it.
+  Face* digits = nullptr;
 };
 
 FT_Library Library() {
@@ -53,24 +57,24 @@ int EmPixels(const LOGFONTA& lf, FT_Face face) {
   return cell > 0 ? static_cast<int>(int64_t(lf.lfHeight) * face->units_per_EM / cell) : lf.lfHeight;
 }
 
-// One FreeType face per font file and size, shared by every font object.
-Face* FaceFor(const LOGFONTA& lf) {
-  static std::map<std::pair<std::string, int>, Face> faces;
-  std::string file = FontFileFor(lf.lfFaceName);
-  std::lock_guard<std::mutex> guard(Lock());
-  FT_Face probe = nullptr;
+// The first face of a font file, opened once (under the lock).
+FT_Face FileFace(const std::string& file) {
   static std::map<std::string, FT_Face> files;
   auto fit = files.find(file);
-  if (fit == files.end()) {
-    if (!Library() || FT_New_Face(Library(), file.c_str(), 0, &probe) != 0) return nullptr;
-    fit = files.emplace(file, probe).first;
-  }
-  int em = EmPixels(lf, fit->second);
+  if (fit != files.end()) return fit->second;
+  FT_Face probe = nullptr;
+  if (!Library() || FT_New_Face(Library(), file.c_str(), 0, &probe) != 0) return nullptr;
+  return files.emplace(file, probe).first->second;
+}
+
+// One FreeType face per font file and em size, shared by every font object (under the lock).
+Face* FaceAt(const std::string& file, int em) {
+  static std::map<std::pair<std::string, int>, Face> faces;
   auto key = std::make_pair(file, em);
   auto it = faces.find(key);
   if (it != faces.end()) return &it->second;
   FT_Face face = nullptr;
-  if (FT_New_Face(Library(), file.c_str(), 0, &face) != 0) return nullptr;
+  if (!Library() || FT_New_Face(Library(), file.c_str(), 0, &face) != 0) return nullptr;
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(1, em)));
   Face f;
   f.face = face;
@@ -78,8 +82,21 @@ Face* FaceFor(const LOGFONTA& lf) {
   f.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   f.descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
   f.file = file;
-  return &faces.emplace(key, f).first->second;
+  Face* made = &faces.emplace(key, f).first->second;
+  const std::string digits = FontFileForChar(file, U'0');
+  if (digits != file) made->digits = FaceAt(digits, em);
+  return made;
 }
+
+Face* FaceFor(const LOGFONTA& lf) {
+  std::string file = FontFileFor(lf.lfFaceName);
+  std::lock_guard<std::mutex> guard(Lock());
+  FT_Face probe = FileFace(file);
+  return probe ? FaceAt(file, EmPixels(lf, probe)) : nullptr;
+}
+
+// The face that draws `c`: a proportional face's digits come from its fixed partner.
+Face& FaceOf(Face& f, char32_t c) { return f.digits && c >= U'0' && c <= U'9' ? *f.digits : f; }
 
 std::u32string Decode(LPCSTR text, int length) {
   std::u32string out;
@@ -102,6 +119,10 @@ std::u32string Decode(LPCSTR text, int length) {
 // What a font's style does to each glyph.
 struct Style {
   FT_Pos embolden = 0;  // 26.6 pixels added to the stroke width and the advance
+  // Small bold text is the glyph struck twice, one pixel apart, as the era's raster bold was:
+  // only vertical strokes thicken, so the gaps between the horizontal strokes of a kanji stay
+  // open (a thickened outline fills them at caption sizes).
+  bool overstrike = false;
   bool italic = false;
   bool underline = false, strike = false;
   int escapement = 0;     // tenths of a degree counter-clockwise, 0 to 3599
@@ -110,7 +131,10 @@ struct Style {
 
 Style StyleOf(const LOGFONTA& lf, const Face& f) {
   Style st;
-  if (lf.lfWeight >= FW_SEMIBOLD) st.embolden = std::max<FT_Pos>(64, f.pixels * 64 / 14);
+  if (lf.lfWeight >= FW_SEMIBOLD) {
+    if (f.pixels < kOutlineBoldPixels) st.overstrike = true;
+    else st.embolden = f.pixels * 64 / 14;
+  }
   st.italic = lf.lfItalic != 0;
   st.underline = lf.lfUnderline != 0;
   st.strike = lf.lfStrikeOut != 0;
@@ -218,12 +242,15 @@ void Turn(int escapement, double* sine, double* cosine) {
 }
 
 // Loads the glyph of `c` with the style applied to its outline, turned by the escapement about
-// its origin when rendered (the advance stays the unturned one); false when the font has none.
-bool LoadStyled(Face& f, char32_t c, const Style& st, bool render) {
+// its origin when rendered (the advance stays the unturned one); null when the font has none.
+// Called under the lock; the slot holds the glyph until the next load from its face.
+FT_GlyphSlot LoadStyled(Face& base, char32_t c, const Style& st, bool render) {
+  Face& f = FaceOf(base, c);
   bool turned = false;
   const FT_UInt index = GlyphOf(f, c, st, &turned);
-  if (FT_Load_Glyph(f.face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return false;
+  if (FT_Load_Glyph(f.face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return nullptr;
   FT_GlyphSlot g = f.face->glyph;
+  if (st.overstrike) g->advance.x += 64;
   if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (st.embolden) {
       FT_Outline_EmboldenXY(&g->outline, st.embolden, st.embolden / 2);
@@ -249,13 +276,13 @@ bool LoadStyled(Face& f, char32_t c, const Style& st, bool render) {
       FT_Outline_Transform(&g->outline, &m);
     }
   }
-  return !render || FT_Render_Glyph(g, FT_RENDER_MODE_MONO) == 0;
+  return !render || FT_Render_Glyph(g, FT_RENDER_MODE_MONO) == 0 ? g : nullptr;
 }
 
 int Advance(Face& f, char32_t c, const Style& st = Style{}) {
   std::lock_guard<std::mutex> guard(Lock());
-  if (!LoadStyled(f, c, st, false)) return 0;
-  return static_cast<int>((f.face->glyph->advance.x + 32) >> 6);
+  FT_GlyphSlot g = LoadStyled(f, c, st, false);
+  return g ? static_cast<int>((g->advance.x + 32) >> 6) : 0;
 }
 
 // Where text set in the unturned frame (x along the baseline, y down, from the reference
@@ -318,15 +345,15 @@ int Render(DC& dc, Face& f, const Frame& fr, int ox, int oy, const std::u32strin
       const POINT middle = fr.Map(pen + advance / 2, baseline - f.ascent / 2);
       if (Visible(dc, middle.x, middle.y, &sx, &sy)) {
         PrintedGlyph g;
-        g.file = f.file;
+        g.file = FaceOf(f, s[k]).file;
         g.em = f.pixels;
-        g.bold = st.embolden != 0;
+        g.bold = st.embolden != 0 || st.overstrike;
         g.italic = st.italic;
         g.code = s[k];
         {
           std::lock_guard<std::mutex> guard(Lock());
           bool turned = false;
-          g.index = GlyphOf(f, s[k], st, &turned);
+          g.index = GlyphOf(FaceOf(f, s[k]), s[k], st, &turned);
         }
         g.x = origin.x + dc.s.viewport.x;
         g.y = origin.y + dc.s.viewport.y;
@@ -339,15 +366,22 @@ int Render(DC& dc, Face& f, const Frame& fr, int ox, int oy, const std::u32strin
     }
     {
       std::lock_guard<std::mutex> guard(Lock());
-      if (LoadStyled(f, s[k], st, true)) {
-        FT_GlyphSlot g = f.face->glyph;
+      if (FT_GlyphSlot g = LoadStyled(f, s[k], st, true)) {
         const FT_Bitmap& bm = g->bitmap;
-        for (unsigned row = 0; row < bm.rows; ++row)
-          for (unsigned col = 0; col < bm.width; ++col) {
-            const unsigned char* line = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
-            bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col / 8] >> (7 - col % 8)) & 1 : line[col] > 127;
-            if (on) dots.emplace_back(origin.x + g->bitmap_left + static_cast<int>(col), origin.y - g->bitmap_top + static_cast<int>(row));
-          }
+        int width = static_cast<int>(bm.width);
+        const int rows = static_cast<int>(bm.rows);
+        std::vector<unsigned char> ink(static_cast<size_t>(width) * rows);
+        for (int row = 0; row < rows; ++row) {
+          const unsigned char* line = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
+          for (int col = 0; col < width; ++col)
+            ink[static_cast<size_t>(row) * width + col] =
+                bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col / 8] >> (7 - col % 8)) & 1 : line[col] > 127;
+        }
+        if (st.overstrike) ink = StruckTwice(ink, width++, rows);
+        for (int row = 0; row < rows; ++row)
+          for (int col = 0; col < width; ++col)
+            if (ink[static_cast<size_t>(row) * width + col])
+              dots.emplace_back(origin.x + g->bitmap_left + col, origin.y - g->bitmap_top + row);
         advance = static_cast<int>((g->advance.x + 32) >> 6);
       }
     }
@@ -383,6 +417,21 @@ std::string FontFileFor(const char* faceName) {
                 HasWord(n, "Courier") || HasWord(n, "Fixed"));
   if (mincho) return fixed ? kMincho : kMinchoP;
   return fixed ? kGothic : kGothicP;
+}
+
+std::vector<unsigned char> StruckTwice(const std::vector<unsigned char>& ink, int width, int rows) {
+  const int out = width + 1;
+  std::vector<unsigned char> bold(static_cast<size_t>(out) * rows, 0);
+  auto at = [&](int row, int col) { return col >= 0 && col < width && ink[static_cast<size_t>(row) * width + col]; };
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < out; ++col)
+      bold[static_cast<size_t>(row) * out + col] = at(row, col) || (at(row, col - 1) && !at(row, col + 1));
+  return bold;
+}
+
+std::string FontFileForChar(const std::string& file, char32_t c) {
+  if (c < U'0' || c > U'9') return file;
+  return file == kGothicP ? kGothic : file == kMinchoP ? kMincho : file;
 }
 
 }  // namespace pel::gdi

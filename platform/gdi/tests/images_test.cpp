@@ -21,10 +21,22 @@ TEST(GdiImages, BitmapAndIconResources) {
   SelectObject(dc, old);
   DeleteObject(bmp);
 
-  // A null instance names the system's icons; the program's own come with its handle.
+  // The program's own icons come with its handle, or with a null one (the class library's
+  // instance handle); a null one with a number the program has none of names the system's.
   HINSTANCE self = reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr));
   HICON icon = LoadIconA(self, MAKEINTRESOURCEA(103));
   ASSERT_TRUE(icon);
+  HICON own = LoadIconA(nullptr, MAKEINTRESOURCEA(103));
+  ICONINFO a{}, b{};
+  ASSERT_TRUE(GetIconInfo(icon, &a));
+  ASSERT_TRUE(GetIconInfo(own, &b));
+  BITMAP ba{}, bb{};
+  GetObjectA(a.hbmColor, sizeof ba, &ba);
+  GetObjectA(b.hbmColor, sizeof bb, &bb);
+  EXPECT_EQ(bb.bmWidth, ba.bmWidth);  // the program's tiny icon, not a stock picture
+  EXPECT_NE(bb.bmWidth, 32);
+  for (HBITMAP h : {a.hbmColor, a.hbmMask, b.hbmColor, b.hbmMask}) DeleteObject(h);
+  DestroyIcon(own);
   BITMAPINFO bi{};
   bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 6, -4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   HBITMAP canvas = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, nullptr, nullptr, 0);

@@ -34,6 +34,24 @@ bool InSubtree(HWND root, HWND h) {
   return InSubtreeLocked(root, h);
 }
 
+// A window that comes into view is drawn whole, frame and every shown descendant too: what they
+// drew while it was hidden may have been changed or drawn over since (a parent that clips its
+// children passes no invalidation on to them).
+void InvalidateShown(const std::shared_ptr<Window>& w, int depth = 0) {
+  MarkFrame(w);
+  InvalidateRect(w->hwnd, nullptr, TRUE);
+  if (depth > 64) return;
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    children = w->children;
+  }
+  for (HWND c : children) {
+    auto child = Lookup(c);
+    if (child && !child->dead && (child->style & WS_VISIBLE)) InvalidateShown(child, depth + 1);
+  }
+}
+
 // Moves a point by the window's client origin, `sign` +1 into the screen, -1 out of it.
 BOOL ShiftByOrigin(HWND hwnd, LPPOINT point, int sign) {
   if (!point) return FALSE;
@@ -84,10 +102,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       else
         w->style &= ~WS_VISIBLE;
     }
-    if (show) {
-      MarkFrame(w);
-      InvalidateRect(hwnd, nullptr, TRUE);
-    }
+    if (show) InvalidateShown(w);
   }
   bool activate = show && topLevel && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_SHOWMINNOACTIVE &&
                   cmd != SW_MINIMIZE && !(w->exStyle & WS_EX_NOACTIVATE);
@@ -184,8 +199,37 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (!moved) wp.flags |= SWP_NOMOVE;
   if (!sized) wp.flags |= SWP_NOSIZE;
   Deliver(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
-  if ((shown || (sized && (w->cls->style & (CS_HREDRAW | CS_VREDRAW)))) && !(flags & SWP_NOREDRAW))
+  if (shown && !(flags & SWP_NOREDRAW)) {
+    InvalidateShown(w);
+  } else if (sized && (w->cls->style & (CS_HREDRAW | CS_VREDRAW)) && !(flags & SWP_NOREDRAW)) {
     InvalidateRect(hwnd, nullptr, TRUE);
+  } else if ((moved || sized) && !(flags & SWP_NOREDRAW) && IsWindowVisible(hwnd)) {
+    // Windows share their top-level window's surface and nothing carries their pixels along:
+    // a moved child is drawn again whole, a grown window where it grew, and the parent where
+    // the child no longer lies.
+    const bool child = w->parent && (w->style & WS_CHILD);
+    if (moved && child) {
+      InvalidateRect(hwnd, nullptr, TRUE);
+    } else if (sized) {
+      RECT c{};
+      GetClientRect(hwnd, &c);
+      const LONG oldW = before.right - before.left, oldH = before.bottom - before.top;
+      const LONG dw = wp.cx - oldW, dh = wp.cy - oldH;
+      if (dw > 0) {
+        RECT strip{std::max<LONG>(0, c.right - dw), 0, c.right, c.bottom};
+        InvalidateRect(hwnd, &strip, TRUE);
+      }
+      if (dh > 0) {
+        RECT strip{0, std::max<LONG>(0, c.bottom - dh), c.right, c.bottom};
+        InvalidateRect(hwnd, &strip, TRUE);
+      }
+    }
+    const bool shrank = wp.cx < before.right - before.left || wp.cy < before.bottom - before.top;
+    if (child && (moved || shrank)) {
+      RECT old = before;  // in the parent's client coordinates, as the rectangle is kept
+      InvalidateRect(w->parent, &old, TRUE);
+    }
+  }
   if (shown && !(flags & SWP_NOACTIVATE) && !w->parent) SetActiveWindow(hwnd);
   if (hidden && GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
   if (!w->parent) DisplayNotice(hwnd);

@@ -8,6 +8,7 @@
 #include "win32/globalmem.h"
 #include "win32/owned.h"
 #include "win32/registry.h"
+#include "win32/stateroot.h"
 #include "win32/strings.h"
 #include "win32/system.h"
 
@@ -39,7 +40,7 @@ CLinkCollection::CLinkCollection() {
       type == REG_SZ && value[0]) {
     path_ = SingleBackslashes(value);
   } else {
-    WriteCollectionPath(ProgramFolder() + "LWHFMark.htm");
+    WriteCollectionPath(DefaultCollectionPath());
   }
 }
 
@@ -54,6 +55,14 @@ CString CLinkCollection::ProgramFolder() {
     return cut == std::string_view::npos ? CString() : CString(name, static_cast<int>(cut + 1));
   }();
   return folder;
+}
+
+CString CLinkCollection::DefaultCollectionPath() {
+  try {
+    return CString(pel::StatePath("user").c_str()) + "/LWHFMark.htm";
+  } catch (const pel::StateRootError&) {
+    return CString();
+  }
 }
 
 void CLinkCollection::WriteCollectionPath(LPCSTR path) {

@@ -10,6 +10,7 @@
 #include "win32/globalmem.h"
 #include "win32/owned.h"
 #include "win32/registry.h"
+#include "win32/stateroot.h"
 
 namespace {
 
@@ -259,11 +260,13 @@ TEST(LinkFile, NamesAreCutAtTheFirstQuoteAndCloseOrAtTheFirstCloseForTheMerge) {
   EXPECT_EQ(b.Dump(), "3|b\">c\n6|\n7|\n4|plain\n6|\n7|\n5|t|http://u/||110\n");
 }
 
-TEST(LinkCollection, ThePathComesFromTheRegistryOrIsTheProgramsFolder) {
+TEST(LinkCollection, ThePathComesFromTheRegistryOrIsInTheUsersFolder) {
   const char* key = "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks";
+  const CString mine = CString(pel::StatePath("user").c_str()) + "/LWHFMark.htm";
   {
     CLinkCollection fresh;
-    EXPECT_EQ(fresh.GetCollectionPath(), CLinkCollection::ProgramFolder() + "LWHFMark.htm");
+    EXPECT_EQ(fresh.GetCollectionPath(), mine);
+    EXPECT_EQ(CLinkCollection::DefaultCollectionPath(), mine);
     EXPECT_FALSE(CLinkCollection::ProgramFolder().IsEmpty());
   }
   pel::win32::UniqueKey k;
@@ -271,7 +274,7 @@ TEST(LinkCollection, ThePathComesFromTheRegistryOrIsTheProgramsFolder) {
   char value[300] = {};
   DWORD size = sizeof value;
   ASSERT_EQ(RegQueryValueExA(k.get(), "Path", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
-  EXPECT_EQ(std::string(value), std::string(static_cast<LPCSTR>(CLinkCollection::ProgramFolder() + "LWHFMark.htm")));
+  EXPECT_EQ(std::string(value), std::string(static_cast<LPCSTR>(mine)));
   const char doubled[] = "C:\\\\links\\\\表\\\\mine.htm";
   RegSetValueExA(k.get(), "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(doubled), sizeof doubled);
   CLinkCollection stored;

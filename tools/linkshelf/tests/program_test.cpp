@@ -14,6 +14,7 @@
 #include "win32/mapping.h"
 #include "win32/process.h"
 #include "win32/registry.h"
+#include "win32/stateroot.h"
 #include "win32/sync.h"
 
 namespace {
@@ -97,6 +98,18 @@ DWORD StoredDword(const char* name) {
   return value;
 }
 
+std::string StoredPath() {
+  HKEY key = nullptr;
+  char value[600] = {};
+  DWORD size = sizeof value - 1;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return "(none)";
+  RegQueryValueExA(key, "Path", nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size);
+  RegCloseKey(key);
+  return value;
+}
+
 TEST(Program, StartPublishesTheEditorAndASecondStartEnds) {
   Manager manager;
   Started first;
@@ -122,6 +135,32 @@ TEST(Program, StartPublishesTheEditorAndASecondStartEnds) {
   EXPECT_EQ(WaitForSingleObject(manager.exit, 0), WAIT_OBJECT_0);
   // Set once: the auto-reset event is not set again.
   EXPECT_EQ(WaitForSingleObject(manager.exit, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+// Started with no collection named, the editor keeps the collection it makes in the state
+// root's user folder and names it there for the others; the program's folder gets nothing.
+TEST(Program, AFirstStartKeepsTheCollectionInTheUsersFolderNotBesideTheProgram) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", 0, KEY_ALL_ACCESS, &key) ==
+      ERROR_SUCCESS) {
+    RegDeleteValueA(key, "Path");  // left by a case before this one in the same process
+    RegCloseKey(key);
+  }
+  const std::string beside = pel::testing::BinPath("LWHFMark.htm");
+  struct stat st{};
+  const bool wasBeside = stat(beside.c_str(), &st) == 0;
+  Started editor;
+  ASSERT_TRUE(editor.ok);
+  HWND frame = WaitForEditor();
+  ASSERT_NE(frame, nullptr);
+  const std::string expected = pel::StatePath("user") + "/LWHFMark.htm";
+  EXPECT_TRUE(WaitFor([&] { return stat(expected.c_str(), &st) == 0; })) << expected;
+  EXPECT_EQ(StoredPath(), expected);
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(editor.Wait(), 0);
+  if (!wasBeside) {
+    EXPECT_NE(stat(beside.c_str(), &st), 0) << beside;
+  }
 }
 
 // The save command of the running editor sets the change event that this process, the

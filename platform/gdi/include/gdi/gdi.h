@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "user/user.h"
 
@@ -281,10 +282,15 @@ typedef struct tagTEXTMETRICA {
 #define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
 #define BF_ADJUST 0x2000
 
-// DrawFrameControl
+// DrawFrameControl. DFC_MENU draws a menu item's mark (DFCS_MENUCHECK the tick,
+// DFCS_MENUBULLET the dot) centred in the rectangle in the DC's text colour, leaving the
+// ground as it is, so that a highlighted item shows its mark in the highlight's text colour.
 #define DFC_CAPTION 1
+#define DFC_MENU 2
 #define DFC_SCROLL 3
 #define DFC_BUTTON 4
+#define DFCS_MENUCHECK 0x0001
+#define DFCS_MENUBULLET 0x0002
 #define DFCS_BUTTONCHECK 0x0000
 #define DFCS_BUTTONRADIO 0x0004
 #define DFCS_BUTTONPUSH 0x0010
@@ -458,6 +464,17 @@ std::string LookFaults(HWND hwnd);
 std::string FontFileFor(const char* faceName);
 // How many top-level windows hold a drawing surface (a destroyed window's goes with it).
 size_t WindowSurfaceCount();
+// The file that draws character `c` of a face on `file`: a proportional face's ASCII digits come
+// from the fixed face of its family, at half the em (the faces the suite's dialogs were laid out
+// for set digits so); every other character from `file` itself.
+std::string FontFileForChar(const std::string& file, char32_t c);
+// Bold below this em size is the glyph struck twice, one pixel along the line (the advance one
+// pixel more); from it on the outline is thickened by em / 14 pixels.
+constexpr int kOutlineBoldPixels = 20;
+// The second strike of small bold text over a glyph's ink (one byte a pixel, 0 or 1, `width`
+// a row): each pixel struck again one to the right, except where that would close a one-pixel
+// gap between two strokes, so dense kanji stay readable. The result is one column wider.
+std::vector<unsigned char> StruckTwice(const std::vector<unsigned char>& ink, int width, int rows);
 
 }  // namespace pel::gdi
 

@@ -93,9 +93,13 @@ void Paint(HWND hwnd, Button* b, HDC dc) {
     RECT tr{left ? 0 : box + 4, 0, left ? r.right - box - 4 : r.right, r.bottom};
     DrawTextA(dc, text.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (b->focused && !text.empty()) {
-      SIZE sz{};
-      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &sz);
-      RECT fr{tr.left - 1, (r.bottom - sz.cy) / 2 - 1, tr.left + sz.cx + 1, (r.bottom + sz.cy) / 2 + 1};
+      // Around the text as drawn (its mnemonic marks taken out), one pixel clear of it on
+      // every side, and inside the control.
+      RECT ext{0, 0, tr.right - tr.left, 0};
+      DrawTextA(dc, text.c_str(), -1, &ext, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+      const int top = (r.bottom - ext.bottom) / 2;
+      RECT fr{tr.left - 1, top - 1, tr.left + std::min<LONG>(ext.right, tr.right - tr.left) + 1, top + ext.bottom + 1};
+      IntersectRect(&fr, &fr, &r);
       DrawFocusRect(dc, &fr);
     }
   }

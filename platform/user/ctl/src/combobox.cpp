@@ -238,6 +238,13 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+    case WM_SIZE:
+      // The edit spans the field as the box's width changes (the drop button stays at the right).
+      if (c->edit) {
+        const int right = Kind(hwnd) == CBS_SIMPLE ? LOWORD(lParam) : LOWORD(lParam) - 20;
+        SetWindowPos(c->edit, nullptr, 3, 3, std::max(0, right - 3), FieldHeight(c) - 6, SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
     case WM_DESTROY:
       if (c->popup) DestroyWindow(c->popup), c->popup = nullptr;
       return 0;

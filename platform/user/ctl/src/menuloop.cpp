@@ -360,18 +360,9 @@ void PaintLevel(HWND hwnd, Track* t, const Level& l) {
     if (mark) {
       blit(mark, r.left + 2, r.top + 2);
     } else if (it.flags & MF_CHECKED) {
-      HBRUSH b = CreateSolidBrush(ink);
-      if (it.flags & MFT_RADIOCHECK) {
-        HGDIOBJ ob = SelectObject(dc, b);
-        HGDIOBJ op = SelectObject(dc, GetStockObject(NULL_PEN));
-        Ellipse(dc, r.left + 4, r.top + 6, r.left + 11, r.top + 13);
-        SelectObject(dc, op);
-        SelectObject(dc, ob);
-      } else {
-        RECT box{r.left + 4, r.top + 6, r.left + 10, r.top + 12};
-        FillRect(dc, &box, b);
-      }
-      DeleteObject(b);
+      // The tick (or the dot of a radio item) in the margin left of the text, as tall as the item.
+      RECT mark{r.left, r.top, r.left + kTextLeft, r.bottom};
+      DrawFrameControl(dc, &mark, DFC_MENU, (it.flags & MFT_RADIOCHECK) ? DFCS_MENUBULLET : DFCS_MENUCHECK);
     }
     if (it.flags & MF_BITMAP) {
       blit(it.bitmap, r.left + kTextLeft, r.top + 1);

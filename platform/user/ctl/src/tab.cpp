@@ -75,15 +75,21 @@ void Paint(HWND hwnd, Tabs* t, HDC dc) {
   auto rects = Layout(t);
   int cx = 0, cy = 0;
   if (t->images) ImageList_GetIconSize(t->images, &cx, &cy);
-  for (size_t i = 0; i < rects.size(); ++i) {
+  auto tab = [&](size_t i) {
     RECT tr = rects[i];
     bool sel = static_cast<int>(i) == t->cur;
     if (buttons) {
       DrawEdge(dc, &tr, sel ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-    } else {
-      if (sel) InflateRect(&tr, 2, 0), tr.top -= 2, tr.bottom += 1;
-      RECT face = tr;
+    } else if (sel) {
+      // The selected tab stands 2 pixels higher and wider than the others and runs into the
+      // display area: the area's top edge is broken under it.
+      InflateRect(&tr, 2, 0);
+      tr.top -= 2;
+      RECT face{tr.left, tr.top, tr.right, h + 2};
       FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
+      DrawEdge(dc, &face, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+    } else {
+      FillRect(dc, &tr, GetSysColorBrush(COLOR_BTNFACE));
       DrawEdge(dc, &tr, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
     }
     int x = tr.left + 6;
@@ -99,7 +105,11 @@ void Paint(HWND hwnd, Tabs* t, HDC dc) {
       InflateRect(&f, -3, -3);
       DrawFocusRect(dc, &f);
     }
-  }
+  };
+  // The selected tab last: it overlaps its neighbours.
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (static_cast<int>(i) != t->cur) tab(i);
+  if (t->cur >= 0 && static_cast<size_t>(t->cur) < rects.size()) tab(static_cast<size_t>(t->cur));
   SelectObject(dc, old);
 }
 

@@ -21,6 +21,9 @@ struct UpDown {
   int base = 10;
   HWND buddy = nullptr;
   int pressed = 0;  // +1 up arrow held, -1 down arrow held
+  // The buddy's border the arrows stand over when aligned to it (1 a plain border, 2 a sunken
+  // edge, 0 none or not aligned): the arrows draw it on their three other sides.
+  int buddyBorder = 0;
   std::vector<UDACCEL> accel{{0, 1}};
 };
 
@@ -123,19 +126,25 @@ HWND SetBuddy(HWND hwnd, UpDown* u, HWND buddy) {
   u->buddy = buddy && IsWindow(buddy) ? buddy : nullptr;
   if (!u->buddy) return old;
   DWORD style = Style(hwnd);
+  u->buddyBorder = 0;
   if (style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) {
-    // Stand beside the buddy, inside its old rectangle.
+    // The arrows take the side of the buddy's rectangle and stand over the buddy's border
+    // there, so that buddy and arrows read as one field inside one frame: the buddy gives up
+    // the arrows' width less that border.
     RECT br, mine;
     GetWindowRect(u->buddy, &br);
     GetWindowRect(hwnd, &mine);
     HWND parent = GetParent(hwnd);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&br), 2);
-    int w = mine.right - mine.left;
+    const DWORD buddyStyle = GetWindowLongA(u->buddy, GWL_STYLE), buddyEx = GetWindowLongA(u->buddy, GWL_EXSTYLE);
+    u->buddyBorder = (buddyEx & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : (buddyStyle & WS_BORDER) ? 1 : 0;
+    const int w = std::min<int>(mine.right - mine.left, br.right - br.left);
+    const int kept = std::max<int>(0, br.right - br.left - w + u->buddyBorder);
     if (style & UDS_ALIGNRIGHT) {
-      MoveWindow(u->buddy, br.left, br.top, br.right - br.left - w, br.bottom - br.top, TRUE);
+      MoveWindow(u->buddy, br.left, br.top, kept, br.bottom - br.top, TRUE);
       MoveWindow(hwnd, br.right - w, br.top, w, br.bottom - br.top, TRUE);
     } else {
-      MoveWindow(u->buddy, br.left + w, br.top, br.right - br.left - w, br.bottom - br.top, TRUE);
+      MoveWindow(u->buddy, br.right - kept, br.top, kept, br.bottom - br.top, TRUE);
       MoveWindow(hwnd, br.left, br.top, w, br.bottom - br.top, TRUE);
     }
   }
@@ -151,10 +160,28 @@ HWND SetBuddy(HWND hwnd, UpDown* u, HWND buddy) {
 void Paint(HWND hwnd, UpDown* u, HDC dc) {
   RECT r;
   GetClientRect(hwnd, &r);
-  bool horz = Style(hwnd) & UDS_HORZ;
+  const DWORD style = Style(hwnd);
+  bool horz = style & UDS_HORZ;
+  if (const int b = u->buddyBorder) {
+    // The buddy's frame goes on round the arrows: top, bottom and the outer side.
+    const bool right = style & UDS_ALIGNRIGHT;
+    if (b == 1) {
+      RECT top{r.left, r.top, r.right, r.top + 1}, bottom{r.left, r.bottom - 1, r.right, r.bottom};
+      RECT side = right ? RECT{r.right - 1, r.top, r.right, r.bottom} : RECT{r.left, r.top, r.left + 1, r.bottom};
+      for (RECT* e : {&top, &bottom, &side}) FillRect(dc, e, GetSysColorBrush(COLOR_WINDOWFRAME));
+    } else {
+      RECT frame = r;
+      if (right) frame.left -= b;
+      else frame.right += b;
+      DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
+    }
+    r.top += b, r.bottom -= b;
+    if (right) r.right -= b;
+    else r.left += b;
+  }
   RECT a = r, b = r;
-  if (horz) a.right = b.left = r.right / 2;
-  else a.bottom = b.top = r.bottom / 2;
+  if (horz) a.right = b.left = r.left + (r.right - r.left) / 2;
+  else a.bottom = b.top = r.top + (r.bottom - r.top) / 2;
   UINT off = IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE;
   // The up (or right) arrow comes first: at the top, or at the right.
   RECT up = horz ? b : a, down = horz ? a : b;

@@ -2,10 +2,13 @@
 // parent, which records what they tell it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "gdi/gdi.h"
 #include "user/commctrl.h"
+#include "user/dialogs.h"
 
 namespace {
 
@@ -183,6 +186,64 @@ TEST_F(Bars, UpDownStepsItsBuddyAndHonoursTheParentsVeto) {
   g_told.clear();
   Click(wrap, 8, 2);
   EXPECT_EQ(SendMessageA(wrap, UDM_GETPOS, 0, 0), MAKELONG(0, 0));
+}
+
+// A spin aligned to its field takes the field's side, over the field's border there, and draws
+// that border on round its arrows: the field keeps room for its digits ("30" must not read
+// "3(" under the arrows).
+TEST(UpDown, AlignedToItsFieldItStandsInsideTheFieldsFrameAndLeavesTheDigitsRoom) {
+  HWND d = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(130), nullptr, nullptr, 0);
+  ASSERT_NE(d, nullptr);
+  const struct {
+    int edit, spin, value;
+    const char* shown;
+    bool right;
+  } cases[] = {{1008, 1028, 2026, "2026", true}, {1013, 1030, 30, "30", true}, {1024, 1031, 18, "18", false}};
+  for (const auto& c : cases) {
+    HWND edit = GetDlgItem(d, c.edit), spin = GetDlgItem(d, c.spin);
+    SendMessageA(spin, UDM_SETRANGE32, 0, 9999);
+    SendMessageA(spin, UDM_SETPOS32, 0, c.value);
+    char text[16] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, c.shown);
+    // The template's field, in pixels (its place and its width mapped each, as the dialog
+    // manager maps them): the pair now fills it exactly.
+    RECT field{c.edit == 1008 ? 10 : c.edit == 1013 ? 60 : 100, 10, c.edit == 1008 ? 30 : 20, 12};
+    MapDialogRect(d, &field);
+    field.right += field.left;
+    RECT er, ur;
+    GetWindowRect(edit, &er);
+    GetWindowRect(spin, &ur);
+    MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&er), 2);
+    MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&ur), 2);
+    EXPECT_EQ(c.right ? er.left : ur.left, field.left) << c.shown;
+    EXPECT_EQ(c.right ? ur.right : er.right, field.right) << c.shown;
+    EXPECT_EQ(c.right ? er.right - ur.left : ur.right - er.left, 1) << c.shown;  // over the field's 1-pixel border
+    EXPECT_EQ(ur.bottom - ur.top, er.bottom - er.top);
+    // The digits fit inside the field's border with a pixel to spare on each side.
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    SIZE digits{};
+    GetTextExtentPoint32A(dc, c.shown, static_cast<int>(strlen(c.shown)), &digits);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    RECT client;
+    GetClientRect(edit, &client);
+    EXPECT_LE(digits.cx + 2, client.right) << c.shown;
+    // The field's frame goes on along the arrows' top, bottom and outer side.
+    InvalidateRect(spin, nullptr, TRUE);
+    UpdateWindow(spin);
+    HDC sdc = GetDC(spin);
+    RECT sc;
+    GetClientRect(spin, &sc);
+    const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+    EXPECT_EQ(GetPixel(sdc, sc.right / 2, 0), frame) << c.shown;
+    EXPECT_EQ(GetPixel(sdc, sc.right / 2, sc.bottom - 1), frame) << c.shown;
+    EXPECT_EQ(GetPixel(sdc, c.right ? sc.right - 1 : 0, sc.bottom / 2), frame) << c.shown;
+    EXPECT_NE(GetPixel(sdc, c.right ? 1 : sc.right - 2, sc.bottom / 2), frame) << c.shown;  // an arrow's face
+    ReleaseDC(spin, sdc);
+  }
+  DestroyWindow(d);
 }
 
 TEST_F(Bars, TooltipShowsTheToolsTextWhereThePointerRests) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -169,6 +170,50 @@ TEST_F(Drawing, RadioIsRoundWithADotCheckBoxTickedThirdStateGreyed) {
   CheckDlgButton(dlg, 201, BST_UNCHECKED);
   Shot t(dlg);
   EXPECT_EQ(t.At(radio.left + 6, radio.top + 6), GetSysColor(COLOR_WINDOW));
+}
+
+// A focused check box has its focus rectangle round its text, clear of every glyph, and no
+// wider than the text as drawn (the mnemonic's '&' takes no room).
+TEST_F(Drawing, TheFocusRectangleGoesRoundTheTextClearOfItsGlyphs) {
+  HWND check = GetDlgItem(dlg, 202);
+  const RECT r = InWindow(dlg, 202);
+  auto pixels = [&] {
+    Shot s(dlg);
+    std::vector<COLORREF> out;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) out.push_back(s.At(x, y));
+    return out;
+  };
+  const std::vector<COLORREF> plain = pixels();
+  SetFocus(check);
+  ASSERT_EQ(GetFocus(), check);
+  const std::vector<COLORREF> focused = pixels();
+  RECT ink{9999, 9999, -1, -1}, ring{9999, 9999, -1, -1};
+  bool overlaps = false;
+  const int w = r.right - r.left;
+  for (int y = 0; y < r.bottom - r.top; ++y)
+    for (int x = 14; x < w; ++x) {  // right of the box
+      const size_t i = static_cast<size_t>(y * w + x);
+      const bool glyph = plain[i] == GetSysColor(COLOR_BTNTEXT), changed = focused[i] != plain[i];
+      overlaps |= glyph && changed;
+      RECT& grow = glyph ? ink : ring;
+      if (glyph || changed)
+        grow = RECT{std::min<LONG>(grow.left, x), std::min<LONG>(grow.top, y), std::max<LONG>(grow.right, x + 1),
+                    std::max<LONG>(grow.bottom, y + 1)};
+    }
+  EXPECT_FALSE(overlaps);
+  ASSERT_GT(ring.right, ring.left);
+  EXPECT_LT(ring.left, ink.left);
+  EXPECT_GT(ring.right, ink.right);
+  EXPECT_LT(ring.top, ink.top);
+  EXPECT_GT(ring.bottom, ink.bottom);
+  HDC dc = GetDC(check);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(check, WM_GETFONT, 0, 0)));
+  RECT text{0, 0, 200, 0};
+  DrawTextA(dc, "&Check", -1, &text, DT_SINGLELINE | DT_CALCRECT);
+  SelectObject(dc, old);
+  ReleaseDC(check, dc);
+  EXPECT_EQ(ring.right - ring.left, text.right + 2);
 }
 
 TEST_F(Drawing, DisabledControlsStayVisibleAndLookDisabled) {

@@ -2,6 +2,7 @@
 // place, given to a window, and accelerator keys turned into commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -482,6 +483,45 @@ TEST(Menu, BitmapItemsShowTheirPicture) {
   EXPECT_EQ(reinterpret_cast<HBITMAP>(info.dwTypeData), red);
   DestroyMenu(menu);
   DeleteObject(red);
+  DestroyWindow(owner);
+}
+
+// The ink of each item's mark in the margin left of its text, as rows of '#' and '.' over the
+// mark's bounding box ("" for an item without one).
+std::vector<std::string> MarksOf(HWND popup, int items) {
+  std::vector<std::string> marks;
+  HDC dc = GetDC(popup);
+  const COLORREF ink = GetSysColor(COLOR_MENUTEXT);
+  for (int i = 0; i < items; ++i) {
+    const int top = 2 + 18 * i;  // the items' rows, 18 pixels each below a 2-pixel margin
+    int x0 = 99, y0 = 99, x1 = -1, y1 = -1;
+    for (int y = top; y < top + 18; ++y)
+      for (int x = 0; x < 16; ++x)
+        if (GetPixel(dc, x, y) == ink) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    std::string rows;
+    for (int y = y0; y <= y1; ++y, rows += '|')
+      for (int x = x0; x <= x1; ++x) rows += GetPixel(dc, x, y) == ink ? '#' : '.';
+    marks.push_back(rows);
+  }
+  ReleaseDC(popup, dc);
+  return marks;
+}
+
+TEST(Menu, CheckedItemsShowTheTickAndRadioItemsTheDot) {
+  HWND owner = MakeOwner();
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING | MF_CHECKED, 1, "ツリー表示");
+  AppendMenuA(menu, MF_STRING, 2, "一覧表示");
+  AppendMenuA(menu, MF_STRING, 3, "小さいアイコン");
+  CheckMenuRadioItem(menu, 2, 3, 3, MF_BYCOMMAND);
+  std::vector<std::string> marks;
+  EXPECT_EQ(Chosen(owner, menu, {{{WM_KEYDOWN, VK_ESCAPE, 0}}, [&](HWND popup) { marks = MarksOf(popup, 3); }}), 0);
+  ASSERT_EQ(marks.size(), 3u);
+  // The era's tick, three pixels thick, and a round dot: never a filled square.
+  EXPECT_EQ(marks[0], "......#|.....##|#...###|##.###.|#####..|.###...|..#....|");
+  EXPECT_EQ(marks[1], "");
+  EXPECT_EQ(marks[2], ".####.|######|######|######|######|.####.|");
+  DestroyMenu(menu);
   DestroyWindow(owner);
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "gdi/gdi.h"
 #include "user/dialogs.h"
 
 namespace {
@@ -41,7 +42,63 @@ void Pump() {
   }
 }
 
+LRESULT CALLBACK RedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, red);
+    DeleteObject(red);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 }  // namespace
+
+// Windows share their top-level window's surface, and nothing carries their pixels along: what
+// a person sees after a move, a resize or a show is what the windows draw again, from the
+// message loop alone (nothing here repaints by hand).
+TEST(Placement, WindowsMovedGrownOrShownAreDrawnAgainWhereTheyNowLie) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RedProc;
+  wc.lpszClassName = "PlacementRed";
+  RegisterClassA(&wc);
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = "PlacementGround";
+  RegisterClassA(&wc);
+  // A frame that clips its children, as the programs' frames do, built while hidden.
+  HWND frame = CreateWindowExA(0, "PlacementGround", "f", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND bar = CreateWindowExA(0, "PlacementGround", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 40, frame,
+                             nullptr, nullptr, nullptr);
+  HWND box = CreateWindowExA(0, "PlacementRed", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20, bar, nullptr, nullptr, nullptr);
+  Pump();
+  // Laid out before it shows: the bar and the box in it grow.
+  MoveWindow(bar, 0, 0, 300, 40, TRUE);
+  MoveWindow(box, 10, 10, 200, 20, TRUE);
+  ShowWindow(frame, SW_SHOW);
+  Pump();
+  HDC dc = GetDC(frame);
+  const COLORREF red = RGB(255, 0, 0), ground = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(GetPixel(dc, 20, 20), red);
+  EXPECT_EQ(GetPixel(dc, 190, 20), red);  // where it grew
+  EXPECT_EQ(GetPixel(dc, 250, 20), ground);
+  // Grown while shown, then moved: its new place is drawn, its old one shows the ground.
+  MoveWindow(box, 10, 10, 260, 20, TRUE);
+  Pump();
+  EXPECT_EQ(GetPixel(dc, 250, 20), red);
+  MoveWindow(box, 100, 22, 40, 10, TRUE);
+  Pump();
+  EXPECT_EQ(GetPixel(dc, 20, 15), ground);
+  EXPECT_EQ(GetPixel(dc, 120, 25), red);
+  ReleaseDC(frame, dc);
+  DestroyWindow(frame);
+}
 
 TEST(Placement, NormalPositionIsInTheParentsClientAndLengthIsChecked) {
   HWND parent = MakeParent();

@@ -206,6 +206,37 @@ LRESULT CALLBACK BarsParent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// The selected tab as the era drew it: 2 pixels higher and wider than the others, over its
+// neighbours, and joined to the display area, whose top edge is broken under it.
+TEST(FrameBars, TheSelectedTabStandsRaisedAndJoinsTheDisplayArea) {
+  HWND frame = CreateWindowExA(0, WC_STATICA, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND tab = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 200, frame, nullptr, nullptr, nullptr);
+  for (const char* t : {"ﾌﾟﾛｷｼ", "ｷｬｯｼｭ", "接続"}) {
+    TCITEMA it{TCIF_TEXT, 0, 0, const_cast<char*>(t), 0, -1, 0};
+    SendMessageA(tab, TCM_INSERTITEMA, SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&it));
+  }
+  SendMessageA(tab, TCM_SETCURSEL, 1, 0);
+  RECT other{}, chosen{};
+  SendMessageA(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&other));
+  SendMessageA(tab, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&chosen));
+  InvalidateRect(tab, nullptr, TRUE);
+  UpdateWindow(tab);
+  HDC dc = GetDC(tab);
+  auto at = [&](int x, int y) { return GetPixel(dc, x, y); };
+  const COLORREF light = GetSysColor(COLOR_3DHILIGHT), face = GetSysColor(COLOR_BTNFACE);
+  const int a = (other.left + other.right) / 2, b = (chosen.left + chosen.right) / 2, area = chosen.bottom;
+  EXPECT_EQ(at(a, other.top + 1), light);  // the others' top edge
+  EXPECT_NE(at(a, other.top - 1), light);
+  EXPECT_EQ(at(b, chosen.top - 1), light);  // the selected one's, 2 pixels higher
+  EXPECT_EQ(at(a, area + 1), light);        // the display area's top edge under the others
+  EXPECT_EQ(at(b, area + 1), face);         // and broken under the selected tab
+  EXPECT_EQ(at(b, area), face);
+  // Its right edge, 2 pixels beyond its place in the row, is not drawn over by the next tab.
+  EXPECT_EQ(at(chosen.right + 1, (chosen.top + area) / 2), GetSysColor(COLOR_3DDKSHADOW));
+  ReleaseDC(tab, dc);
+  DestroyWindow(frame);
+}
+
 TEST(FrameBars, TabStatusAndToolbar) {
   g_parentNotes.clear();
   WNDCLASSA wc{};

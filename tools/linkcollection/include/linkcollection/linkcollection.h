@@ -62,6 +62,10 @@ class CLinkCollection : public CTreeCtrl {
   void WriteCollectionPath(LPCSTR path);
   // The folder of the program file, with its last separator (empty when it has none).
   static CString ProgramFolder();
+  // The collection path used when the registry names none: "LWHFMark.htm" in the state root's
+  // user folder (a program's folder is no place for a user's file); empty when that folder
+  // cannot be made.
+  static CString DefaultCollectionPath();
 
   BOOL IsFolder(HTREEITEM item) const;
   void NewCollection();
