@@ -91,3 +91,22 @@ TEST(FigdumpPptCanvas, ThePictureIsTheSlide) {
   EXPECT_GT(japanese, 20);  // the Japanese words after "Point 1", not a missing-glyph box
   EXPECT_EQ(empty, 0);      // nothing on the box's empty part
 }
+
+// The master's text styles reach the slide's placeholder texts: LibreOffice's deck
+// (masterstyles-source.fodp) has a 40-point red title style and a 20-point blue body style,
+// and its slide's texts are a title and a body placeholder; the slide follows its master's
+// colour scheme, a flag its texts carry (text flags 2).
+TEST(FigdumpPptText, PlaceholderTextsTakeTheMastersStyles) {
+  pel::testing::ScratchDir dir("masterstyles");
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("figdump"), Unpacked("masterstyles.ppt", dir)}, dir.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("units=20 flags=0x2 flags2=1 fonts=1 run1 size=40 colour=0x0000c0\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("units=11 flags=0x2 flags2=1 fonts=1 run1 size=20 colour=0xc00000\n"), std::string::npos)
+      << run.out;
+  // Texts of other shapes keep the defaults (LibreOffice's text boxes of deck3).
+  auto plain = pel::testing::RunCaptured({pel::testing::BinPath("figdump"), Unpacked("deck3.ppt", dir)}, dir.path());
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_NE(plain.out.find("units=8 flags=0x2 flags2=1 fonts=1 run1 size=24 colour=0x000000\n"), std::string::npos)
+      << plain.out;
+}
