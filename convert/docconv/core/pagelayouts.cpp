@@ -27,67 +27,44 @@ int32_t CPageLayoutStyleTable::AddStyle(const char16_t* name, uint16_t* id) {
 }
 
 int32_t CPageLayoutStyleTable::SetPageSetup(uint16_t id, const uint8_t* group) {
-  Style* s = Writable(id);
-  if (!s) return 1;
-  std::memcpy(s->groups.setup, group, sizeof s->groups.setup);
-  return 0;
+  return Update(id, [&](PageLayoutGroups& g) { std::memcpy(g.setup, group, sizeof g.setup); });
 }
 
 int32_t CPageLayoutStyleTable::SetMargins(uint16_t id, const uint8_t* group) {
-  Style* s = Writable(id);
-  if (!s) return 1;
-  std::memcpy(s->groups.margins, group, sizeof s->groups.margins);
-  return 0;
+  return Update(id, [&](PageLayoutGroups& g) { std::memcpy(g.margins, group, sizeof g.margins); });
 }
 
 int32_t CPageLayoutStyleTable::SetLineCount(uint16_t id, const uint8_t* group) {
-  Style* s = Writable(id);
-  if (!s) return 1;
-  std::memcpy(s->groups.lines, group, sizeof s->groups.lines);
-  return 0;
+  return Update(id, [&](PageLayoutGroups& g) { std::memcpy(g.lines, group, sizeof g.lines); });
 }
 
 int32_t CPageLayoutStyleTable::SetFacing(uint16_t id, const uint8_t* group) {
-  Style* s = Writable(id);
-  if (!s) return 1;
-  std::memcpy(s->groups.facing, group, sizeof s->groups.facing);
-  return 0;
+  return Update(id, [&](PageLayoutGroups& g) { std::memcpy(g.facing, group, sizeof g.facing); });
 }
 
 int32_t CPageLayoutStyleTable::SetParaLayout(uint16_t id, const StyleParaLayout& group) {
-  Style* s = Writable(id);
-  if (!s) return 1;
-  s->groups.para = group;
-  return 0;
+  return Update(id, [&](PageLayoutGroups& g) { g.para = group; });
 }
 
 int32_t CPageLayoutStyleTable::SetCharAttrs(uint16_t id, const StyleCharAttrs& group) {
-  Style* s = Writable(id);
-  if (!s) return 1;
-  s->groups.chars = group;
-  return 0;
+  return Update(id, [&](PageLayoutGroups& g) { g.chars = group; });
 }
 
 int32_t CPageLayoutStyleTable::SetParaExtra(uint16_t id, const StyleParaExtra& group) {
-  Style* s = Writable(id);
-  if (!s) return 1;
-  s->groups.extra = group;
-  return 0;
+  return Update(id, [&](PageLayoutGroups& g) { g.extra = group; });
 }
 
 int32_t CPageLayoutStyleTable::SetSlotParaLayout(uint16_t id, uint16_t slot, const StyleParaLayout& record) {
-  Style* s = Writable(id);
-  if (!s) return 1;
-  if (const int32_t n = SlotIndex(slot, 7); n >= 0) s->groups.slots[n].para = record;
-  return 0;
+  return Update(id, [&](PageLayoutGroups& g) {
+    if (const int32_t n = SlotIndex(slot, 7); n >= 0) g.slots[n].para = record;
+  });
 }
 
 int32_t CPageLayoutStyleTable::SetSlotPlacement(uint16_t id, uint16_t slot, const uint8_t* placement) {
-  Style* s = Writable(id);
-  if (!s) return 1;
-  if (const int32_t n = SlotIndex(slot, 6); n >= 0)
-    std::memcpy(s->groups.slots[n].placement, placement, sizeof s->groups.slots[n].placement);
-  return 0;
+  return Update(id, [&](PageLayoutGroups& g) {
+    if (const int32_t n = SlotIndex(slot, 6); n >= 0)
+      std::memcpy(g.slots[n].placement, placement, sizeof g.slots[n].placement);
+  });
 }
 
 void CPageLayoutStyleTable::GetPageSetup(uint16_t id, PageSetupRecord* out) const {

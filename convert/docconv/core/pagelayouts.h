@@ -6,6 +6,7 @@
 
 #include "arrays.h"
 #include "styles.h"
+#include "viewstyles.h"
 #include "vessel/vessel.h"
 
 namespace docconv {
@@ -50,21 +51,11 @@ class CPageLayoutStyleTable {
     uint16_t section;
     PageLayoutGroups groups;
   };
-  // What the run output reads back of a style: as the output layout's records of the
-  // document's own page (margins along the width, then along the height).
-  struct PageSetupRecord {
-    uint32_t width, height;
-  };
-  struct MarginRecord {
-    uint16_t margins[4];  // left, right, top, bottom
-    uint8_t twoOnOne, vertical;
-    uint16_t columnSpacing;
-    uint8_t columnSpacingValid;
-  };
-  struct CharAttrsRecord {
-    uint32_t size;
-    uint8_t present;
-  };
+  // What the run output reads back of a style: the output layout's records of the document's
+  // own page.
+  using PageSetupRecord = COutputLayout::PageSetupRecord;
+  using MarginRecord = COutputLayout::MarginRecord;
+  using CharAttrsRecord = COutputLayout::CharAttrsRecord;
 
   CPageLayoutStyleTable() = default;
   CPageLayoutStyleTable(const CPageLayoutStyleTable&) = delete;
@@ -98,7 +89,14 @@ class CPageLayoutStyleTable {
   CSortedPairArray<Style, uint16_t> styles;
 
  private:
-  Style* Writable(uint16_t id) { return styles.Lookup(id); }
+  // Runs `copy` on the groups of the style with the id: 0, or 1 when there is none.
+  template <class Copy>
+  int32_t Update(uint16_t id, Copy copy) {
+    Style* s = styles.Lookup(id);
+    if (!s) return 1;
+    copy(s->groups);
+    return 0;
+  }
 };
 
 }  // namespace docconv
