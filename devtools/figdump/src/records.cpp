@@ -234,7 +234,10 @@ void DrawText(const Canvas& k, const View& v) {
   if (!k.face) return;
   cairo_set_font_face(k.cr, k.face);
   cairo_set_font_size(k.cr, line * 0.8);
-  cairo_set_source_rgb(k.cr, 0, 0, 0);
+  // In the first run's colour.
+  const uint64_t run = 72 + 24 * (uint64_t{U16(v.p + 32)} + 2) + 22;
+  if (run + 22 <= v.size) SetColour(k.cr, U32(v.p + run + 10));
+  else cairo_set_source_rgb(k.cr, 0, 0, 0);
   for (size_t i = 0; i < lines.size(); ++i) {
     cairo_move_to(k.cr, x, top + line * (static_cast<double>(i) + 0.8));
     cairo_show_text(k.cr, lines[i].c_str());
