@@ -179,10 +179,11 @@ TEST_F(Figdump, EveryShapeTypeDrawsOrSaysItDrewNothing) {
 
 }  // namespace
 
-// A Word document's drawing part, as the converter saves it: figure coordinates are the page's
-// less the page origin, the text area's top-left corner. margins.doc (LibreOffice, from
-// margins-source.fodt) has a left margin of 1.5 cm, a top margin of 3.5 cm and a rectangle
-// 5 cm from the page's left and top edges: it lies 3.5 cm right of and 1.5 cm below the origin.
+// A Word document's drawing part, as the converter saves it: figure coordinates are the
+// anchor's less the page origin, the text area's top-left corner (the left and top margins).
+// margins.doc (LibreOffice, from margins-source.fodt) has a left margin of 1.5 cm, a top margin
+// of 3.5 cm and a rectangle whose anchor LibreOffice writes 5 cm from the left and from the top:
+// it lies 3.5 cm right of and 1.5 cm below the origin.
 TEST_F(Figdump, ASavedDrawingIsPlacedFromTheLeftAndTopMargins) {
   const std::string stg = dir / "margins.stg";
   auto convert = RunCaptured({pel::testing::BinPath("docconv-cli"), pel::testing::DataPath("margins.doc"), stg},
