@@ -212,6 +212,13 @@ uint16_t Size(BlockType t, const uint8_t* record, bool switches = true) {
 
 }  // namespace
 
+int32_t SlotIndex(uint16_t selector, uint16_t kind) {
+  if (selector <= 8) return selector;
+  for (uint16_t n = 1; n <= 9; ++n)
+    if (selector == uint16_t(0x3000 | n << 8 | kind)) return n - 1;
+  return -1;
+}
+
 uint16_t CalcSizeBlock1001(const uint8_t* r) { return Size(BlockType::k1001, r); }
 uint16_t CalcSizeBlock4001(const uint8_t* r) { return Size(BlockType::k4001, r); }
 uint16_t CalcSizeBlock1002(const uint8_t* r) { return Size(BlockType::k1002, r); }

@@ -38,6 +38,10 @@ bool BlockField(BlockType type, uint32_t group, uint32_t bit, uint32_t* offset, 
 // The payload lengths the writers pass to the packers: 0 (no block) when nothing that counts
 // as content is set, else what the flags fill. Switch flags count everywhere but in the view
 // styles' 24-attribute blocks (`CalcSizeAttrs24`; the other writers' use `CalcAttrSizeD`).
+// A header or footer slot named by its index 0 to 8 or by its block tag 0x3n0K (n 1 to 9, K the
+// kind): the index, or -1 for another value.
+int32_t SlotIndex(uint16_t selector, uint16_t kind);
+
 uint16_t CalcSizeBlock1001(const uint8_t* record);
 uint16_t CalcSizeBlock4001(const uint8_t* record);
 uint16_t CalcSizeBlock1002(const uint8_t* record);

@@ -15,6 +15,13 @@ constexpr uint32_t kDefaultCharSize = 352;
 
 }  // namespace
 
+uint16_t CWordConverter::ColumnWidth(uint32_t spacing, uint32_t charSize) const {
+  const uint32_t size = charSize ? charSize : kDefaultCharSize;
+  const uint32_t shrink = (spacing + size - 1) / size;
+  const uint32_t share = m_lineChars / m_columnCount;
+  return uint16_t(share > shrink ? share - shrink : 0);
+}
+
 void CWordConverter::ResetStory() {
   m_cellLine = m_rowLines = 0;
   m_cellCounter = 0;
@@ -65,8 +72,9 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
   if (m_storyKind == 0) {
     if (margins.twoOnOne == 1) m_lineWidth /= 2;
     m_verticalText = margins.vertical;
-    m_boxOffsetX = margins.margins[2];
-    m_boxOffsetY = margins.margins[3];
+    // The text area's left edge: the x of the page origin that drawn shapes are placed from.
+    m_boxOffsetX = margins.margins[0];
+    m_boxOffsetY = margins.margins[1];
     uint32_t i = 0;
     if (m_sectionLineChars.Find(0, &i)) {
       m_lineChars = m_sectionLineChars[i].value;
@@ -84,12 +92,9 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
         m_columnsInUse = 1;
         COutputLayout::CharAttrsRecord chars{};
         m_outputLayout.GetCharAttrs(&chars);
-        const uint32_t spacing = margins.columnSpacingValid ? margins.columnSpacing : 0;
-        const uint32_t size = chars.present && chars.size ? chars.size : kDefaultCharSize;
-        const uint32_t shrink = (spacing + size - 1) / size;
-        const uint32_t share = m_lineChars / m_columnCount;
-        const uint32_t width = share > shrink ? share - shrink : 0;
-        if (int32_t r = m_textStore.Insert6(0, uint16_t(width)); r < 0) return r;
+        const uint16_t width =
+            ColumnWidth(margins.columnSpacingValid ? margins.columnSpacing : 0, chars.present ? chars.size : 0);
+        if (int32_t r = m_textStore.Insert6(0, width); r < 0) return r;
       }
     }
     m_textFlow = m_sectionTextFlow.Find(0, &i) ? uint8_t(m_sectionTextFlow[i].value) : 0;

@@ -142,6 +142,24 @@ int32_t CWordConverter::SectionChange(int32_t* outLine, uint16_t cell, uint8_t* 
       if (int32_t r = m_textStore.Insert5(line, s); r < 0) return r;
       m_lineChars = m_sectionLineChars.Find(s, &i) ? m_sectionLineChars[i].value : 80;
       if (int32_t r = m_textStore.Insert6(line, m_lineChars); r < 0) return r;
+      // The page of the new section, from its page-layout style (a section without one keeps
+      // the page it had).
+      CPageLayoutStyleTable::PageSetupRecord page{uint32_t(m_lineWidth), uint32_t(m_pageHeight)};
+      CPageLayoutStyleTable::MarginRecord margins{};
+      const bool styled = m_pageLayoutStyles.Find(s) != nullptr;
+      m_pageLayoutStyles.GetPageSetup(s, &page);
+      m_pageLayoutStyles.GetMargins(s, &margins);
+      if (styled) {
+        m_lineWidth = int32_t(margins.twoOnOne == 1 ? page.width / 2 : page.width);
+        m_pageHeight = int32_t(page.height);
+        m_margins[0] = margins.margins[0];
+        m_margins[1] = margins.margins[1];
+        m_topMargin = margins.margins[2];
+        m_bottomMargin = margins.margins[3];
+        m_boxOffsetX = margins.margins[0];
+        m_boxOffsetY = margins.margins[1];
+        m_verticalText = margins.vertical;
+      }
     }
     m_columnCount = 1;
     if (m_columnsInUse) {
@@ -160,8 +178,14 @@ int32_t CWordConverter::SectionChange(int32_t* outLine, uint16_t cell, uint8_t* 
         if (int32_t r = m_textStore.Insert3(line, c); r < 0) return r;
         m_columnCount = uint16_t(c + 1);
         m_columnsInUse = 1;
-        // Without the section's layout records: no column spacing, the default character size.
-        const uint16_t width = uint16_t(m_lineChars / m_columnCount);
+        // One column's width as for the first section, from the margin and character records
+        // of the section's page-layout style.
+        CPageLayoutStyleTable::MarginRecord margins{};
+        CPageLayoutStyleTable::CharAttrsRecord chars{};
+        m_pageLayoutStyles.GetMargins(s, &margins);
+        m_pageLayoutStyles.GetCharAttrs(s, &chars);
+        const uint16_t width = ColumnWidth(margins.columnSpacingValid ? margins.columnSpacing : 0,
+                                           chars.present ? chars.size : 0);
         if (int32_t r = m_textStore.Insert6(line, width); r < 0) return r;
       }
     }

@@ -172,8 +172,7 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
       }
     }
 
-    PageLayoutGroups g;
-    std::memset(&g, 0, sizeof g);
+    PageLayoutGroups g{};
     g.para = normalPara;
     g.chars = normalChars;
 
@@ -330,11 +329,11 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
       p[9] = 0x02;
       p[10] = uint8_t(0x03 | (footerRecord ? (footerGiven ? 0x18 : 0) : (headerGiven ? 0x08 : 0)));
     };
-    placement(g.placements[1], false, 2);
-    placement(g.placements[5], true, 2);
+    placement(g.slots[1].placement, false, 2);
+    placement(g.slots[5].placement, true, 2);
     if (facing) {
-      placement(g.placements[2], false, 3);
-      placement(g.placements[6], true, 3);
+      placement(g.slots[2].placement, false, 3);
+      placement(g.slots[6].placement, true, 3);
     }
 
     if (i == 0) {
@@ -379,7 +378,7 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
         if ((r = m_outputLayout.SetTabPositions(m_normalStyle.tabPositions, m_normalStyle.tabCount)) < 0) return r;
         if ((r = m_outputLayout.SetTabKinds(m_normalStyle.tabKinds, m_normalStyle.tabCount)) < 0) return r;
       }
-      for (uint16_t slot = 0; slot < 9; ++slot) m_outputLayout.SetAreaBlock06(g.placements[slot], slot);
+      for (uint16_t slot = 0; slot < 9; ++slot) m_outputLayout.SetAreaBlock06(g.slots[slot].placement, slot);
       m_leftMargin = L;  // the origin of a positioned table's ruled lines
       m_verticalText = vertical;
       if ((r = m_outputLayout.Write(destination)) < 0) return r;
@@ -398,7 +397,20 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
       for (int k = 0; k < d && n < 31; ++k) name[n++] = char16_t(digits[k]);
       uint16_t id = uint16_t(i);
       if ((r = m_pageLayoutStyles.AddStyle(name, &id)) < 0) return r;
-      if ((r = m_pageLayoutStyles.SetGroups(id, g)) < 0) return r;
+      CPageLayoutStyleTable& t = m_pageLayoutStyles;
+      t.SetPageSetup(id, g.setup);
+      t.SetMargins(id, g.margins);
+      t.SetLineCount(id, g.lines);
+      t.SetFacing(id, g.facing);
+      t.SetParaLayout(id, g.para);
+      t.SetCharAttrs(id, g.chars);
+      t.SetParaExtra(id, g.extra);
+      // The header and footer slots: the all-zero paragraph layout for slots 2 to 9, and the
+      // placements (slots 2 and 6, with facing pages 3 and 7 too).
+      const StyleParaLayout zero{};
+      for (uint16_t n : {2, 4, 6, 8, 3, 5, 7, 9}) t.SetSlotParaLayout(id, uint16_t(0x3007 | n << 8), zero);
+      for (uint16_t n : {2, 6, 3, 7})
+        if (n == 2 || n == 6 || facing) t.SetSlotPlacement(id, uint16_t(0x3006 | n << 8), g.slots[n - 1].placement);
     }
     if (HasField(BlockType::kAttrs15, g.para.b, 0, 7)) doubled = GetField(BlockType::kAttrs15, g.para.b, 0, 7);
     if ((r = m_sectionLineChars.InsertOrReplace({int32_t(i), uint16_t(doubled)})) < 0) return r;

@@ -16,13 +16,6 @@ void FreeBytes(COutputLayout::Bytes* b) {
   *b = COutputLayout::Bytes{};
 }
 
-int32_t Area(uint16_t selector, uint16_t kind) {
-  if (selector <= 8) return selector;
-  for (uint16_t n = 1; n <= 9; ++n)
-    if (selector == uint16_t(0x3000 | n << 8 | kind)) return n - 1;
-  return -1;
-}
-
 void Be16(std::string* out, uint16_t v) {
   out->push_back(char(v >> 8));
   out->push_back(char(v));
@@ -85,10 +78,10 @@ void COutputLayout::GetCharAttrs(CharAttrsRecord* out) const {
 }
 
 void COutputLayout::SetAreaBlock07(const uint8_t* b, uint16_t selector) {
-  if (int32_t a = Area(selector, 7); a >= 0) std::memcpy(area07[a], b, 41);
+  if (int32_t a = SlotIndex(selector, 7); a >= 0) std::memcpy(area07[a], b, 41);
 }
 void COutputLayout::SetAreaBlock06(const uint8_t* b, uint16_t selector) {
-  if (int32_t a = Area(selector, 6); a >= 0) std::memcpy(area06[a], b, 11);
+  if (int32_t a = SlotIndex(selector, 6); a >= 0) std::memcpy(area06[a], b, 11);
 }
 
 int32_t COutputLayout::SetTabPositions(const uint32_t* positions, uint32_t count) {

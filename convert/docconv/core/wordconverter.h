@@ -459,6 +459,13 @@ class CWordConverter {
   // 11.
   CShapeReader m_drawing;
 
+  // The run output's step after a break that ends a section: the next section's page, columns
+  // and text flow.
+  int32_t SectionChange(int32_t* outLine, uint16_t cell, uint8_t* paraEnded, bool subdocuments = true);
+  // The width of one column in half-width characters: the current line width shared by the
+  // columns, less the column spacing in characters (352 when the character size is 0).
+  uint16_t ColumnWidth(uint32_t spacing, uint32_t charSize) const;
+
  private:
   int32_t OutputMainText(VesselHandle destination);
   int32_t OutputNotes(VesselHandle destination);
@@ -468,7 +475,6 @@ class CWordConverter {
   int32_t RecordBookmarkPoints(int32_t line, uint16_t cell, int32_t offset);
   int32_t CompletePendingLineEnd(int32_t outLine);
   int32_t InsertCode(int32_t line, uint16_t cell, uint16_t code);
-  int32_t SectionChange(int32_t* outLine, uint16_t cell, uint8_t* paraEnded, bool subdocuments = true);
   int32_t CollectField(const char16_t* chars, uint32_t count, uint32_t* used, uint8_t* depth);
   void ResetStory();
   struct ParaWork;

@@ -55,7 +55,7 @@ TEST(DocconvSections, PageArithmeticOfTheLaterSections) {
   EXPECT_EQ(sizeof(PageLayoutGroups::margins), BlockRecordSize(BlockType::k4002));
   EXPECT_EQ(sizeof(PageLayoutGroups::lines), BlockRecordSize(BlockType::k100D));
   EXPECT_EQ(sizeof(PageLayoutGroups::facing), BlockRecordSize(BlockType::k4009));
-  EXPECT_EQ(sizeof(PageLayoutGroups::placements[0]), BlockRecordSize(BlockType::k3106));
+  EXPECT_EQ(sizeof(PageLayoutSlot::placement), BlockRecordSize(BlockType::k3106));
   std::string twoOnOne(92, '\0'), mirror(92, '\0');
   twoOnOne[90] = 0x20;
   mirror[6] = 0x20;
@@ -111,22 +111,22 @@ TEST(DocconvSections, PageArithmeticOfTheLaterSections) {
        }},
       {"header and footer placements: slots 2 and 6", S(0xB017, Le16(720)) + S(0x9024, Le16(1440)) + S(0xB018, Le16(720)), {},
        [](const PageLayoutGroups& g, const CWordConverter&) {
-         EXPECT_EQ(g.placements[1][1], 1) << "without facing pages";
-         EXPECT_EQ(g.placements[1][2], 0) << "the header record";
-         EXPECT_EQ(g.placements[1][4] | g.placements[1][5] << 8, 1269);
-         EXPECT_EQ(g.placements[1][10], 0x0B);
-         EXPECT_EQ(g.placements[5][2], 1) << "the footer record";
-         EXPECT_EQ(g.placements[5][4] | g.placements[5][5] << 8, 2539 - 1269);
-         EXPECT_EQ(g.placements[5][10], 0x1B);
-         for (int slot : {0, 2, 3, 4, 6, 7, 8}) EXPECT_EQ(g.placements[slot][10], 0) << slot;
+         EXPECT_EQ(g.slots[1].placement[1], 1) << "without facing pages";
+         EXPECT_EQ(g.slots[1].placement[2], 0) << "the header record";
+         EXPECT_EQ(g.slots[1].placement[4] | g.slots[1].placement[5] << 8, 1269);
+         EXPECT_EQ(g.slots[1].placement[10], 0x0B);
+         EXPECT_EQ(g.slots[5].placement[2], 1) << "the footer record";
+         EXPECT_EQ(g.slots[5].placement[4] | g.slots[5].placement[5] << 8, 2539 - 1269);
+         EXPECT_EQ(g.slots[5].placement[10], 0x1B);
+         for (int slot : {0, 2, 3, 4, 6, 7, 8}) EXPECT_EQ(g.slots[slot].placement[10], 0) << slot;
        }},
       {"with facing pages slots 3 and 7 too", S(0x3009, std::string(1, 2)), std::string(1, 1) + std::string(91, '\0'),
        [](const PageLayoutGroups& g, const CWordConverter&) {
-         EXPECT_EQ(g.placements[1][0], 0x02);
-         EXPECT_EQ(g.placements[1][1], 2);
-         EXPECT_EQ(g.placements[2][1], 3);
-         EXPECT_EQ(g.placements[6][1], 3);
-         EXPECT_EQ(g.placements[6][2], 1);
+         EXPECT_EQ(g.slots[1].placement[0], 0x02);
+         EXPECT_EQ(g.slots[1].placement[1], 2);
+         EXPECT_EQ(g.slots[2].placement[1], 3);
+         EXPECT_EQ(g.slots[6].placement[1], 3);
+         EXPECT_EQ(g.slots[6].placement[2], 1);
        }},
       {"two columns fill the two-column pair", S(0x500B, Le16(1)) + S(0x900C, Le16(567)), {},
        [](const PageLayoutGroups& g, const CWordConverter&) {
@@ -254,6 +254,53 @@ TEST(DocconvSections, ALandscapeSectionOfTwoColumnsThroughTheTool) {
   uint32_t i = 0;
   ASSERT_TRUE(c.m_sectionColumns.Find(1, &i));
   EXPECT_EQ(c.m_sectionColumns[i].value, 1) << "two columns";
+}
+
+
+// A section break takes the next section's page from its page-layout style: the landscape page
+// of styles.doc's second section becomes the page state, with its margins, and its two
+// columns' width counts the style's column spacing.
+TEST(DocconvSections, ASectionBreakReadsTheNextSectionsPageLayoutStyle) {
+  wptest::Opened doc(pel::testing::DataPath("styles.doc"));
+  ASSERT_EQ(doc.result, 0);
+  wptest::Output o;
+  CWordConverter c;
+  ASSERT_EQ(c.Run(doc.storage, o.root()), 0);
+  CPageLayoutStyleTable::Style* style = c.m_pageLayoutStyles.styles.Lookup(1);
+  ASSERT_TRUE(style);
+  // A column spacing of 10 mm, as a section with spaced columns has.
+  SetField(BlockType::k4002, style->groups.margins, 1, 4, 1000);
+  CPageLayoutStyleTable::PageSetupRecord page{};
+  CPageLayoutStyleTable::MarginRecord margins{};
+  CPageLayoutStyleTable::CharAttrsRecord chars{};
+  c.m_pageLayoutStyles.GetPageSetup(1, &page);
+  c.m_pageLayoutStyles.GetMargins(1, &margins);
+  c.m_pageLayoutStyles.GetCharAttrs(1, &chars);
+  ASSERT_GT(page.width, page.height) << "landscape";
+  // The CP that ends the first section.
+  uint16_t next = 0;
+  int32_t end = 0;
+  while (end < 100000 && !c.m_reader.FindSectionBreak(end, &next)) ++end;
+  ASSERT_EQ(next, 1);
+  c.m_storyCpBase = 0;
+  c.m_cp = uint32_t(end);
+  c.m_lineWidth = 21000, c.m_pageHeight = 29700, c.m_boxOffsetX = 0, c.m_columnsInUse = 0;
+  int32_t line = 5;
+  uint8_t ended = 0;
+  ASSERT_EQ(c.SectionChange(&line, 0, &ended), 0);
+  EXPECT_EQ(c.m_lineWidth, int32_t(page.width));
+  EXPECT_EQ(c.m_pageHeight, int32_t(page.height));
+  EXPECT_EQ(c.m_margins[0], margins.margins[0]);
+  EXPECT_EQ(c.m_margins[1], margins.margins[1]);
+  EXPECT_EQ(c.m_topMargin, margins.margins[2]);
+  EXPECT_EQ(c.m_bottomMargin, margins.margins[3]);
+  EXPECT_EQ(c.m_boxOffsetX, margins.margins[0]) << "the x of the page origin is the left margin";
+  EXPECT_EQ(c.m_columnCount, 2);
+  // The new page's line width and then one column's, less the spacing in characters.
+  const uint32_t size = chars.present && chars.size ? chars.size : 352;
+  const uint16_t* width = c.m_textStore.gridColumns.At(line);
+  ASSERT_TRUE(width);
+  EXPECT_EQ(*width, c.m_lineChars / 2 - (1000 + size - 1) / size);
 }
 
 }  // namespace

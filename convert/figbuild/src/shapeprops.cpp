@@ -207,19 +207,36 @@ int32_t CShapeReader::ReadShapeProperties(const uint8_t* record, uint32_t availa
   lastOptLength = length;
   const uint8_t* body = record + 8;
   int32_t startW = -1, startL = -1, endW = -1, endL = -1;
-  uint32_t limit = length;
-  // A complex part that would not fit before the entries still to be read is not the record's:
-  // the property is taken as absent, so nothing is later read outside the record.
+  // The record's instance counts its entries. When the count fits, the walk reads exactly that
+  // many: every complex part (custom geometry's vertices, guides, handles and text rectangles,
+  // a shape's name) lies behind them, and writers differ in whether an array's size counts its
+  // 6-byte header, so sizes alone cannot tell where the entries end. Without a usable count
+  // every complex size lowers the limit, known or not.
+  const uint32_t count = U16(record) >> 4;
+  const bool counted = count != 0 && uint64_t{count} * 6 <= length;
+  uint32_t limit = counted ? count * 6 : length;
+  uint32_t room = counted ? length - limit : length;
+  // A complex part that would not fit in the record is not the record's: the property is taken
+  // as absent, so nothing is later read outside the record.
   auto complex = [&](uint32_t offset, uint32_t size, uint32_t extra, uint32_t* field) {
     uint64_t need = uint64_t{size} + extra;
+    if (counted) {
+      if (size > room) return;
+      if (field) *field = size;
+      room -= need < room ? static_cast<uint32_t>(need) : room;
+      return;
+    }
     if (need > limit - (offset + 6)) return;
-    *field = size;
+    if (field) *field = size;
     limit -= static_cast<uint32_t>(need);
   };
   for (uint32_t offset = 0; offset < limit && limit - offset >= 6; offset += 6) {
     uint16_t id = U16(body + offset);
     uint32_t v = U32(body + offset + 2);
     auto s = static_cast<int32_t>(v);
+    // The blip flag means nothing on an array: some writers set it on the segment array, some
+    // do not.
+    if ((id & 0x8000) && (id & 0x3FFF) == 0x0146) id = 0xC146;
     switch (id) {
       case 0x0004: {
         auto deg = static_cast<int16_t>(v >> 16);
@@ -278,7 +295,10 @@ int32_t CShapeReader::ReadShapeProperties(const uint8_t* record, uint32_t availa
       case 0xC187: complex(offset, v, 0, &fillBlipNameSize); break;
       case 0xC197: complex(offset, v, 0, &fillShadeColoursSize); break;
       default:
-        if (id >= 0x0147 && id <= 0x014E) adjust[id - 0x0147] = s;
+        if (id & 0x8000)
+          complex(offset, v, 0, nullptr);
+        else if (id >= 0x0147 && id <= 0x014E)
+          adjust[id - 0x0147] = s;
         break;
     }
   }

@@ -178,3 +178,20 @@ TEST_F(Figdump, EveryShapeTypeDrawsOrSaysItDrewNothing) {
 }
 
 }  // namespace
+
+// A Word document's drawing part, as the converter saves it: figure coordinates are the
+// anchor's less the page origin, the text area's top-left corner (the left and top margins).
+// margins.doc (LibreOffice, from margins-source.fodt) has a left margin of 1.5 cm, a top margin
+// of 3.5 cm and a rectangle whose anchor LibreOffice writes 5 cm from the left and from the top:
+// it lies 3.5 cm right of and 1.5 cm below the origin.
+TEST_F(Figdump, ASavedDrawingIsPlacedFromTheLeftAndTopMargins) {
+  const std::string stg = dir / "margins.stg";
+  auto convert = RunCaptured({pel::testing::BinPath("docconv-cli"), pel::testing::DataPath("margins.doc"), stg},
+                             dir.path());
+  ASSERT_EQ(convert.code, 0) << convert.err;
+  int code = 0;
+  std::string out = Run({"--read", stg}, &code);
+  ASSERT_EQ(code, 0) << ReadFile(dir / "stderr");
+  // (3500, 1500) hundredths of a millimetre in figure units: x / 2.5 - 16384.
+  EXPECT_TRUE(Has(out, "points=5 (-14984,-15784) (-13385,-15784)")) << out;
+}

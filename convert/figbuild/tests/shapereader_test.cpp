@@ -222,6 +222,33 @@ TEST_F(Reader, TheEntryWalkStaysInsideItsRecord) {
   EXPECT_EQ(reader->ReadShapeProperties(other.data(), 4), kShapeFail);
 }
 
+// A preset shape whose outline was edited carries the custom geometry's arrays ahead of its
+// plain properties, as LibreOffice writes them: the sizes leave out each array's 6-byte header,
+// and the segment array has no blip flag. Their bytes are never read as entries (an array header
+// of 4 elements of 2 bytes reads as a rotation of 2).
+TEST_F(Reader, CustomGeometryArraysAreNotReadAsEntries) {
+  Bytes parts;
+  auto array = [&](uint16_t count, uint16_t size, uint8_t fill) {
+    for (uint16_t v : {count, count, size}) officeart::Put16(parts, v);
+    parts.insert(parts.end(), size_t{count} * size, fill);
+  };
+  array(3, 8, 0x01);  // vertices
+  array(4, 2, 0x00);  // segments
+  array(4, 12, 0x47);  // handles
+  array(4, 2, 0x04);   // guides
+  const std::vector<std::pair<uint16_t, uint32_t>> props = {
+      {0x0142, 21600}, {0x0143, 21600}, {0xC145, 24}, {0x8146, 8}, {0x0147, 5000},
+      {0xC155, 48},    {0xC156, 8},     {0x0181, 0x00CF9F72}, {0x01BF, 0x00100010}};
+  ASSERT_EQ(Props(officeart::Opt(props, parts)), 0);
+  EXPECT_EQ(reader->rotation, 0);
+  EXPECT_EQ(reader->adjust[0], 5000);
+  EXPECT_EQ(reader->adjust[1], figbuild::kAdjustAbsent);
+  EXPECT_EQ(reader->fillColour, 0xCF9F72u);
+  EXPECT_EQ(reader->filled, 1);
+  EXPECT_EQ(reader->verticesSize, 24u);
+  EXPECT_EQ(reader->segmentInfoSize, 8u);
+}
+
 TEST_F(Reader, FillAttributesAndGradientCodes) {
   struct Case {
     const char* what;

@@ -246,6 +246,7 @@ int32_t CPptShapeReader::ReadShapeText(const PptRecord& container, const PptReco
   t.flags = static_cast<uint16_t>(owner_->textFlagsOfSlide_ & 0x2);
   t.wrap = wrapText, t.anchor = anchorText, t.flow = textFlow;
   PptRecord ref, chars, style, ruler;
+  int32_t textType = -1;
   const PptRecord* textRecord = nullptr;
   const PptRecord* styleRecord = nullptr;
   if (FindChild(box.data(), box.end(), kOutlineRef, &ref)) {
@@ -263,11 +264,16 @@ int32_t CPptShapeReader::ReadShapeText(const PptRecord& container, const PptReco
     }
     textRecord = &p.text;
     if (p.hasStyle) styleRecord = &p.style;
+    textType = p.type;
   } else {
     if (!FindChild(box.data(), box.end(), kTextChars, &chars, kTextBytes)) return 0;
     textRecord = &chars;
     if (FindChild(chars.end(), box.end(), kStyleText, &style)) styleRecord = &style;
+    PptRecord header;
+    if (clientData && FindChild(box.data(), chars.at, kTextHeader, &header) && header.length >= 4)
+      textType = static_cast<int32_t>(Get32(header.data()));
   }
+  ApplyMasterStyle(textType, &t);
   // The layout's buffer holds 30000 characters; a longer text keeps its start.
   constexpr uint32_t kMostText = 30000;
   if (textRecord->type == kTextChars) {
@@ -290,6 +296,110 @@ int32_t CPptShapeReader::ReadShapeText(const PptRecord& container, const PptReco
   return 0;
 }
 
+namespace {
+
+// The first level of a master text style (its record's data): the character properties that
+// follow the paragraph properties. False when the record ends before them.
+struct MasterCharacters {
+  bool hasSize = false, hasColour = false, hasFace = false;
+  uint16_t size = 0, face = 0;
+  uint8_t colour[4] = {};
+};
+
+bool ReadMasterCharacters(const PptRecord& style, MasterCharacters* out) {
+  const uint8_t* p = style.data();
+  const uint8_t* end = style.end();
+  auto need = [&](uint64_t n) { return uint64_t(end - p) >= n; };
+  if (!need(2)) return false;
+  p += 2;  // the level count
+  if (style.instance >= 5) {
+    if (!need(2)) return false;
+    p += 2;  // the first level's number
+  }
+  if (!need(4)) return false;
+  const uint32_t pf = Get32(p);
+  p += 4;
+  // The paragraph fields present, in their stored order, and their widths.
+  struct Field {
+    uint32_t mask;
+    uint32_t width;
+  } const paragraph[] = {{0x0000000F, 2}, {0x00000080, 2}, {0x00000010, 2}, {0x00000040, 2}, {0x00000020, 4},
+                         {0x00000800, 2}, {0x00001000, 2}, {0x00002000, 2}, {0x00004000, 2}, {0x00000100, 2},
+                         {0x00000400, 2}, {0x00008000, 2}};
+  for (const Field& f : paragraph)
+    if (pf & f.mask) {
+      if (!need(f.width)) return false;
+      p += f.width;
+    }
+  if (pf & 0x00100000) {  // tab stops: a count and four bytes each
+    if (!need(2)) return false;
+    const uint32_t n = Get16(p);
+    p += 2;
+    if (!need(uint64_t{n} * 4)) return false;
+    p += n * 4;
+  }
+  for (const Field& f : {Field{0x00010000, 2}, Field{0x000E0000, 2}, Field{0x00200000, 2}})
+    if (pf & f.mask) {
+      if (!need(f.width)) return false;
+      p += f.width;
+    }
+  if (!need(4)) return false;
+  const uint32_t cf = Get32(p);
+  p += 4;
+  auto skip = [&](uint32_t mask, uint32_t width) {
+    if (!(cf & mask)) return true;
+    if (!need(width)) return false;
+    p += width;
+    return true;
+  };
+  if (!skip(0x00003EB7, 2)) return false;  // the style bits
+  if (cf & 0x00010000) {
+    if (!need(2)) return false;
+    out->hasFace = true, out->face = Get16(p), p += 2;
+  }
+  if (!skip(0x00200000, 2) || !skip(0x00400000, 2) || !skip(0x00800000, 2)) return false;
+  if (cf & 0x00020000) {
+    if (!need(2)) return false;
+    out->hasSize = true, out->size = Get16(p), p += 2;
+  }
+  if (cf & 0x00040000) {
+    if (!need(4)) return false;
+    out->hasColour = true;
+    for (int i = 0; i < 4; ++i) out->colour[i] = p[i];
+  }
+  return true;
+}
+
+}  // namespace
+
+void CPptShapeReader::ApplyMasterStyle(int32_t textType, TextHandOver* out) {
+  // Title and body styles, or the centred ones for the centred types and on slides that follow
+  // the title master.
+  const bool titleMaster = owner_->styleSelector == 1;
+  int which = -1;
+  switch (textType) {
+    case 0: which = titleMaster ? 2 : 0; break;
+    case 6: which = 2; break;
+    case 1: case 7: case 8: which = titleMaster ? 3 : 1; break;
+    case 5: which = 3; break;
+    default: return;
+  }
+  const uint8_t* at = owner_->masterStyles[which];
+  if (!at) return;
+  PptRecord style;
+  if (!RecordAt(at, at + 8 + Get32(at + 4), &style)) return;
+  MasterCharacters c;
+  if (!ReadMasterCharacters(style, &c)) return;
+  if (c.hasSize && c.size > 0) out->size = c.size;
+  if (c.hasColour) {
+    // An index below 8 names the slide's colour scheme; 0xFE the colour itself.
+    const uint32_t rgb = uint32_t(c.colour[0]) | uint32_t(c.colour[1]) << 8 | uint32_t(c.colour[2]) << 16;
+    out->colour = c.colour[3] < 8 ? SchemeColour(0x08000000u | c.colour[3]) : rgb;
+  }
+  const std::vector<std::u16string>& names = owner_->fontNames;
+  if (c.hasFace && c.face < names.size() && !names[c.face].empty()) out->face = names[c.face].c_str();
+}
+
 int CPptShapeReader::LayoutText() {
   auto fig = [](int32_t v) { return static_cast<int32_t>(std::trunc(double(v) * 400.0 / 239.0)) - 16384; };
   TextFrame f;
@@ -300,9 +410,11 @@ int CPptShapeReader::LayoutText() {
   f.flags = text.flags;
   f.ruler = text.ruler;
   f.frameFlags = static_cast<uint16_t>((text.wrap == 0 ? 1 : 0) | (text.flow != 0 ? 2 : 0));
+  f.colour = text.colour;
   // The presentation's first font is its default text font.
   const std::vector<std::u16string>& names = owner_->fontNames;
-  if (!names.empty() && !names.front().empty()) f.face = names.front().c_str();
+  if (text.face) f.face = text.face;
+  else if (!names.empty() && !names.front().empty()) f.face = names.front().c_str();
   int ok = LayoutTextFrame(*owner_->writer_, f);
   if (ok) ++textsLaidOut;
   return ok;
@@ -679,6 +791,8 @@ int32_t CPpt97Converter::ConvertSlides() {
     if (!builder_->OpenPage()) return kPptFail;
     uint16_t flags = Get16(atom.data() + 20);
     uint32_t masterId = Get32(atom.data() + 12);
+    // The slide's own flags reach its texts (bit 1: it follows its master's colour scheme).
+    textFlagsOfSlide_ = flags;
     if (flags != 6) {
       currentScheme_ = colours;
       bool main = masterId == mainId_;

@@ -62,12 +62,18 @@ class CPptShapeReader : public figbuild::CShapeReader {
     int32_t insets[4] = {};
     figbuild::CFigureBuilder::Bounds rect{};  // slide units
     int16_t rotation = 0;
+    uint32_t colour = 0;
+    const char16_t* face = nullptr;  // null: the presentation's first font
   } text;
   int32_t textsLaidOut = 0;
   // Reads the shape's text after the shape was drawn and lays it out; 0 when it has none.
   int32_t ReadShapeText(const PptRecord& container, const PptRecord& fsp, bool clientData);
   // One kind-22 text object in the text rectangle: a paragraph per CR, one run each.
   int LayoutText();
+  // A placeholder's text of type `textType` (0 title, 1 body, 5 centred body, 6 centred title,
+  // 7 and 8 half and quarter bodies) takes the size, colour and face of its master style's
+  // first level.
+  void ApplyMasterStyle(int32_t textType, TextHandOver* out);
 
   // What a shape came to, for figdump: `skipped` a master placeholder left out with its text;
   // the anchor in slide units; the presentation's booleans and colours; the text rectangle when

@@ -91,3 +91,43 @@ TEST(FigdumpPptCanvas, ThePictureIsTheSlide) {
   EXPECT_GT(japanese, 20);  // the Japanese words after "Point 1", not a missing-glyph box
   EXPECT_EQ(empty, 0);      // nothing on the box's empty part
 }
+
+// The master's text styles reach the slide's placeholder texts: LibreOffice's deck
+// (masterstyles-source.fodp) has a 40-point red title style and a 20-point blue body style,
+// and its slide's texts are a title and a body placeholder; the slide follows its master's
+// colour scheme, a flag its texts carry (text flags 2).
+TEST(FigdumpPptText, PlaceholderTextsTakeTheMastersStyles) {
+  pel::testing::ScratchDir dir("masterstyles");
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("figdump"), Unpacked("masterstyles.ppt", dir)}, dir.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("units=20 flags=0x2 flags2=1 fonts=1 run1 size=40 colour=0x0000c0\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("units=11 flags=0x2 flags2=1 fonts=1 run1 size=20 colour=0xc00000\n"), std::string::npos)
+      << run.out;
+  // Texts of other shapes keep the defaults (LibreOffice's text boxes of deck3).
+  auto plain = pel::testing::RunCaptured({pel::testing::BinPath("figdump"), Unpacked("deck3.ppt", dir)}, dir.path());
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_NE(plain.out.find("units=8 flags=0x2 flags2=1 fonts=1 run1 size=24 colour=0x000000\n"), std::string::npos)
+      << plain.out;
+}
+
+// A slide that follows the title master takes the centred styles: the same deck with its slide
+// pointed at a master other than the main one (its SlideAtom's master id changed in place)
+// lays its body text out in the centred body style, 32 points and black.
+TEST(FigdumpPptText, ASlideOfTheTitleMasterTakesTheCentredStyles) {
+  pel::testing::ScratchDir dir("titlemaster");
+  std::string deck = pel::testing::ReadFile(Unpacked("masterstyles.ppt", dir));
+  // The slide's atom: version 2, type 1007, 24 bytes; master id 0x80000000 at data offset 12.
+  const std::string atom("\x02\x00\xef\x03\x18\x00\x00\x00\x00\x00\x00\x00\x0d\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80", 24);
+  const size_t at = deck.find(atom);
+  ASSERT_NE(at, std::string::npos);
+  deck[at + 20] = 0x05;
+  const std::string path = dir / "titlemaster.ppt";
+  pel::testing::WriteFile(path, deck);
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("figdump"), path}, dir.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("units=20 flags=0x2 flags2=1 fonts=1 run1 size=40 colour=0x0000c0\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("units=11 flags=0x2 flags2=1 fonts=1 run1 size=32 colour=0x000000\n"), std::string::npos)
+      << run.out;
+}

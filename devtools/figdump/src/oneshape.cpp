@@ -86,11 +86,20 @@ int RunShape(const OneShape& shape, const ShowFn& show) {
     b.sourceKind = 8;
     if (b.OpenPage()) {
       b.Reset();
-      b.sourceKind = 0;  // the box is already in figure units
-      b.bounds = {static_cast<int32_t>(box[0]), static_cast<int32_t>(box[1]), static_cast<int32_t>(box[2]),
-                  static_cast<int32_t>(box[3])};
-      b.centreX = static_cast<int32_t>((box[0] + box[2]) / 2);
-      b.centreY = static_cast<int32_t>((box[1] + box[3]) / 2);
+      // The rectangle, ellipse and line emitters are the word processor's drivers:
+      // they take the shape in the source's units (hundredths of a millimetre) and convert it
+      // themselves, as a Word document's shapes reach them. Every other generator gets the box
+      // in figure units.
+      using F = figbuild::ShapeFamily;
+      const F family = figbuild::ShapeFamilyOf(shape.type, false);
+      // The flowchart's process box is the rectangle's outline.
+      const bool sourceUnits = family == F::Rectangle || family == F::TextBox || family == F::Ellipse ||
+                               family == F::Line || shape.type == 109;
+      auto unit = [&](long long v) { return static_cast<int32_t>(sourceUnits ? (v + 16384) * 5 / 2 : v); };
+      b.sourceKind = sourceUnits ? 8 : 0;
+      b.bounds = {unit(box[0]), unit(box[1]), unit(box[2]), unit(box[3])};
+      b.centreX = (b.bounds.left + b.bounds.right) / 2;
+      b.centreY = (b.bounds.top + b.bounds.bottom) / 2;
       figbuild::FigPoint outline[5] = {{b.bounds.left, b.bounds.top}, {b.bounds.right, b.bounds.top},
                              {b.bounds.right, b.bounds.bottom}, {b.bounds.left, b.bounds.bottom},
                              {b.bounds.left, b.bounds.top}};
@@ -103,7 +112,8 @@ int RunShape(const OneShape& shape, const ShowFn& show) {
       b.flipFlags = static_cast<uint8_t>((shape.flip.find('h') != std::string::npos ? 1 : 0) |
                                          (shape.flip.find('v') != std::string::npos ? 2 : 0));
       b.flipH = b.flipFlags & 1, b.flipV = (b.flipFlags & 2) ? 1 : 0;  // as the handlers of the waves and ribbons
-      b.rotation = static_cast<int16_t>(((shape.rotation % 360) + 360) % 360 * 16);
+      // The drivers turn degrees into the figure's sixteenths themselves.
+      b.rotation = static_cast<int16_t>(((shape.rotation % 360) + 360) % 360 * (sourceUnits ? 1 : 16));
       b.lineOn = 1;
       b.lineWidth = 12700;
       b.lineColour = 0;

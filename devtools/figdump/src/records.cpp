@@ -116,7 +116,11 @@ void Print(const View& v, const std::string& indent, std::string* out) {
     // The frame, the paragraph count (P + 1), the code units, the flags and the fonts.
     *out += Format(" frame=(%ld,%ld)", I32(v.p + 8), I32(v.p + 12)) + Format("-(%ld,%ld)", I32(v.p + 16), I32(v.p + 20));
     *out += Format(" paragraphs=%ld units=%ld flags=0x%lx", U16(v.p + 32) - 1L, U16(v.p + 34), U16(v.p + 36));
-    *out += Format(" flags2=%ld fonts=%ld\n", U16(v.p + 62), U16(v.p + 60));
+    *out += Format(" flags2=%ld fonts=%ld", U16(v.p + 62), U16(v.p + 60));
+    // The first run's size (points) and colour, after the leading run entry.
+    const uint64_t run = 72 + 24 * (uint64_t{U16(v.p + 32)} + 2) + 22;
+    if (run + 22 <= U32(v.p + 4)) *out += Format(" run1 size=%ld colour=0x%06lx", v.p[run + 4], U32(v.p + run + 10) & 0xFFFFFF);
+    *out += "\n";
     return;
   }
   *out += Format(" attr=0x%04lx width=%ld colour=0x%06lx", attr, U16(v.p + 8), U32(v.p + 10));
@@ -230,7 +234,10 @@ void DrawText(const Canvas& k, const View& v) {
   if (!k.face) return;
   cairo_set_font_face(k.cr, k.face);
   cairo_set_font_size(k.cr, line * 0.8);
-  cairo_set_source_rgb(k.cr, 0, 0, 0);
+  // In the first run's colour.
+  const uint64_t run = 72 + 24 * (uint64_t{U16(v.p + 32)} + 2) + 22;
+  if (run + 22 <= v.size) SetColour(k.cr, U32(v.p + run + 10));
+  else cairo_set_source_rgb(k.cr, 0, 0, 0);
   for (size_t i = 0; i < lines.size(); ++i) {
     cairo_move_to(k.cr, x, top + line * (static_cast<double>(i) + 0.8));
     cairo_show_text(k.cr, lines[i].c_str());

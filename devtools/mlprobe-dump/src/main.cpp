@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,12 +148,44 @@ void Folders(const Ml& ml, void* h, void* node, int depth) {
   }
 }
 
+void Book(void* ctx, void* book);
+
 void AddressBook() {
   auto init = Bind<MLP_Create_t>("AD_Initialize");
   auto term = Bind<MLP_Release_t>("AD_Terminate");
   auto userCount = Bind<MLP_Count_t>("AD_GetUserCount");
   auto openBook = Bind<MLP_OpenBook_t>("AD_OpenAddressBook");
   auto closeBook = Bind<MLP_CloseBook_t>("AD_CloseAddressBook");
+  auto name = Bind<MLP_NodeText_t>("AD_GetName");
+  auto user = Bind<MLP_Item_t>("AD_GetUser");
+  void* ctx = nullptr;
+  if (init(&ctx) != 0) return;
+  int users = 0;
+  if (userCount(ctx, &users) != 0) users = 0;
+  // An analyzer with users keeps one book each (the book is opened for its user); the others
+  // answer no count and open their one book without one.
+  std::vector<void*> owners;
+  for (int u = 0; u < users; ++u) {
+    void* who = nullptr;
+    if (user(ctx, u, &who) == 0) owners.push_back(who);
+  }
+  if (users <= 0) owners.push_back(nullptr);
+  bool any = false;
+  for (void* owner : owners) {
+    void* book = nullptr;
+    if (openBook(ctx, owner, nullptr, &book) != 0) continue;
+    any = true;
+    std::printf("addressbook\t%s", Text([&](MLText* t) { return name(ctx, book, t); }).c_str());
+    if (owner) std::printf("\t%s", Text([&](MLText* t) { return name(ctx, owner, t); }).c_str());
+    std::printf("\n");
+    Book(ctx, book);
+    closeBook(ctx, nullptr, nullptr, book);
+  }
+  if (!any) std::printf("addressbook\t(none)\n");
+  term(ctx);
+}
+
+void Book(void* ctx, void* book) {
   auto name = Bind<MLP_NodeText_t>("AD_GetName");
   auto groupCount = Bind<MLP_NodeCount_t>("AD_GetChildGroupCount");
   auto group = Bind<MLP_NodeItem_t>("AD_GetChildGroup");
@@ -164,16 +197,6 @@ void AddressBook() {
   auto subCount = Bind<MLP_FieldNumber_t>("AD_GetSubValueCount");
   auto subValue = Bind<MLP_SubValue_t>("AD_GetSubValue");
   auto value = Bind<MLP_FieldText_t>("AD_GetValue");
-  void* ctx = nullptr;
-  if (init(&ctx) != 0) return;
-  int users = 0;
-  void* book = nullptr;
-  if (userCount(ctx, &users) != 0 || openBook(ctx, nullptr, nullptr, &book) != 0) {
-    std::printf("addressbook\t(none)\n");
-    term(ctx);
-    return;
-  }
-  std::printf("addressbook\t%s\n", Text([&](MLText* t) { return name(ctx, book, t); }).c_str());
   int fields = 0;
   fieldCount(ctx, book, &fields);
   auto entries = [&](void* node, int depth) {
@@ -199,19 +222,25 @@ void AddressBook() {
       std::printf("\n");
     }
   };
-  int groups = 0;
-  groupCount(ctx, book, &groups);
-  if (groups == 0) entries(book, 1);
-  for (int g = 0; g < groups; ++g) {
-    void* node = nullptr;
-    if (group(ctx, book, g, &node) != 0) continue;
-    int n = 0;
-    addressCount(ctx, node, &n);
-    std::printf("  group\t%s\t%d\n", Text([&](MLText* t) { return name(ctx, node, t); }).c_str(), n);
-    entries(node, 2);
-  }
-  closeBook(ctx, nullptr, nullptr, book);
-  term(ctx);
+  // Groups and the groups inside them, each with its own entries.
+  std::function<void(void*, int)> groups = [&](void* parent, int depth) {
+    int count = 0;
+    if (groupCount(ctx, parent, &count) != 0) count = 0;
+    for (int g = 0; g < count; ++g) {
+      void* node = nullptr;
+      if (group(ctx, parent, g, &node) != 0) continue;
+      int n = 0;
+      addressCount(ctx, node, &n);
+      Indent(depth);
+      std::printf("group\t%s\t%d\n", Text([&](MLText* t) { return name(ctx, node, t); }).c_str(), n);
+      entries(node, depth + 1);
+      if (depth < 8) groups(node, depth + 1);
+    }
+  };
+  int count = 0;
+  groupCount(ctx, book, &count);
+  if (count == 0) entries(book, 1);
+  groups(book, 1);
 }
 
 }  // namespace

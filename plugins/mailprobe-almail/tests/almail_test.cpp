@@ -305,3 +305,30 @@ TEST(AlMailFiles, UninstEntryListsAndAddressLines) {
   EXPECT_EQ(top.entries[0]->label, "zw");  // a colon without a blank after it is dropped
   EXPECT_EQ(top.entries[0]->value, "3");
 }
+
+// The road of a user: a store laid out by a script of ours as the client keeps it (files on the
+// state root's drive C, the registry written with regtool) and walked by mlprobe-dump, address
+// book included.
+TEST(AlMailStore, AStoreLaidOutAsTheClientKeepsItIsWalkedWhole) {
+  pel::testing::FreshStateRoot root;
+  auto made = pel::testing::RunCaptured(
+      {"/bin/bash", pel::testing::DataPath("store.sh"), pel::testing::BinPath("regtool")}, root.path());
+  ASSERT_EQ(made.code, 0) << made.err;
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("mlprobe-dump"), "mailprobe-almail.so"}, root.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("installed\t1\nmailer\tAL-Mail32\nuser\tDEFAULT_USER1\n  account\ttaro@example.jp\n"
+                     "    folder\tArchive\t0\n      folder\t2000\t0\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(U8(u8"    folder\t郵便受け\t2\n      mail\t0\t978399000\t日本語\n")), std::string::npos) << out;
+  EXPECT_NE(out.find("HFMAALM.tmp\t10\n        attachment\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("HFMAALM.txt\t8\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(U8(u8"    folder\tごみ箱\t1\n      mail\t0\t978508800\tsecond\n")), std::string::npos) << out;
+  EXPECT_NE(out.find(U8(u8"addressbook\tアドレス帳\ttaro@example.jp\n  group\t標準のアドレス帳\t1\n"
+                        u8"    entry\t0\t(error -3)\tFN=Hanako\tEMAIL;INTERNET=hanako@example.jp\n"
+                        u8"    group\tWork\t1\n      entry\t1\t(error -3)\tFN=Jiro\tEMAIL;INTERNET=jiro@example.jp\n")),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("left after terminate\t0\n"), std::string::npos) << out;
+}

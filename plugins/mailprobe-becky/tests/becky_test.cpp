@@ -356,3 +356,31 @@ TEST_F(BeckyHome, FolderNamesCountsAndBrokenIndexes) {
   }
   EXPECT_EQ(api.Get<MLP_Release_t>("ML_Terminate")(h), 0);
 }
+
+// The road of a user: a store laid out by a script of ours as the client keeps it (files on the
+// state root's drive C, the registry written with regtool) and walked by mlprobe-dump.
+TEST(BeckyStore, AStoreLaidOutAsTheClientKeepsItIsWalkedWhole) {
+  pel::testing::FreshStateRoot root;
+  auto made = pel::testing::RunCaptured(
+      {"/bin/bash", pel::testing::DataPath("store.sh"), pel::testing::BinPath("regtool")}, root.path());
+  ASSERT_EQ(made.code, 0) << made.err;
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("mlprobe-dump"), "mailprobe-becky.so"}, root.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string& out = run.out;
+  // One account (the slot without a server is none), its InBox of two mails with the folder
+  // below it, the attachment kept in Attach, and the book.
+  EXPECT_NE(out.find(U8(u8"installed\t1\nmailer\tBecky!\nuser\tTaro Yamada\n  account\ttaro@example.jp\n"
+                        u8"    folder\t受信箱\t2\n      mail\t0\t978399000\t ")),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("        from\t Hanako <hanako@example.jp>\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("HFMABKY.tmp\t12\n        attachment\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("HFMABKY.txt\t10\n      mail\t1\t978508800\t second\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("      folder\tOld\t0\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("unused"), std::string::npos) << out;
+  EXPECT_NE(out.find(U8(u8"addressbook\tアドレス帳\n  group\tFriends\t1\n    entry\t0\t(error -3)\tFN=Hanako\t"
+                        u8"EMAIL;INTERNET=hanako@example.jp\tNICKNAME=hana\tURL=http://example.jp/\n")),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("left after terminate\t0\n"), std::string::npos) << out;
+}
