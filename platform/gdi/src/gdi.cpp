@@ -1,10 +1,15 @@
 // Objects, device contexts, pixels, lines, figures, block transfers and clipping.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "metarecord.h"
+#include "gdi/surface.h"
 #include "objects.h"
+#include "user/surfaceflush.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
 
@@ -151,9 +156,39 @@ size_t ObjectCount() {
   return T().objects.size();
 }
 
+namespace {
+// The top-level windows whose surfaces a DC was used on since the display was last told. Every
+// drawing call finds its DC first, so a DC held past one paint is seen as well as a released one.
+std::mutex g_touchedLock;
+std::set<HWND> g_touched;
+std::atomic<bool> g_anyTouched{false};
+
+void Touched(HWND top) {
+  if (!top || !pel::user::DisplayConnected()) return;
+  std::lock_guard<std::mutex> guard(g_touchedLock);
+  g_touched.insert(top);
+  g_anyTouched = true;
+}
+
+void FlushTouched() {
+  if (!g_anyTouched.exchange(false)) return;
+  std::set<HWND> touched;
+  {
+    std::lock_guard<std::mutex> guard(g_touchedLock);
+    touched.swap(g_touched);
+  }
+  for (HWND top : touched) pel::user::SurfacePainted(top);
+}
+
+struct FlushAtLoad {
+  FlushAtLoad() { pel::user::SetSurfaceFlushHandler(&FlushTouched); }
+} g_flushAtLoad;
+}  // namespace
+
 std::shared_ptr<DC> FindDC(HDC dc) {
   auto d = FindAs<DC>(dc, Kind::DC);
   if (!d) SetLastError(ERROR_INVALID_HANDLE);
+  else if (d->top) Touched(d->top);
   return d;
 }
 
@@ -303,6 +338,20 @@ bool ReadSurface(HWND top, uint32_t* pixels, int width, int height) {
   return true;
 }
 
+}  // namespace
+
+bool CopySurface(HWND top, std::vector<uint32_t>* pixels, int* width, int* height) {
+  std::lock_guard<std::mutex> guard(Lock());
+  auto it = T().surfaces.find(top);
+  if (it == T().surfaces.end() || !it->second || it->second->bpp != 32 || !pixels || !width || !height) return false;
+  const Bitmap& s = *it->second;
+  pixels->assign(s.pixels, s.pixels + static_cast<size_t>(s.width) * s.height);
+  *width = s.width;
+  *height = s.height;
+  return true;
+}
+
+namespace {
 struct ReaderAtLoad {
   ReaderAtLoad() { pel::user::SetSurfaceReader(&ReadSurface); }
 } g_readerAtLoad;
@@ -618,6 +667,7 @@ HDC WindowDC(HWND hwnd, bool client) {
   InitState(*dc);
   dc->bitmap = surface;
   dc->window = hwnd;
+  dc->top = top;
   RECT area = client ? RECT{clientOrigin.x, clientOrigin.y, clientOrigin.x + clientRect.right,
                             clientOrigin.y + clientRect.bottom}
                      : winRect;
