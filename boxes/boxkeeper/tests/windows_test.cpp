@@ -608,9 +608,9 @@ TEST_F(Windows, SourceViewLayoutAndSplitterDrag) {
 // runs the command, and a screenshot of the frame's client area (ImageMagick's import) is the
 // client area of the window's dump.
 TEST_F(Windows, OnTheDisplayAToolbarClickRunsItsCommandAndTheScreenShowsTheDump) {
-  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  if (!pel::user::DisplayConnected()) FAIL() << "no X display: the display tests run under xvfb-run";
   if (system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-    GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
+    FAIL() << "xdotool or ImageMagick's import is not installed";
   Start();
   frame->MoveWindow(20, 20, 800, 560);
   unsigned long xw = 0;

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs a display test program with a real window manager (openbox) on the current X display, in
-# a home of its own. Without openbox the program still runs, told why, and its cases skip.
+# a home of its own; every display test runs so (cmake/Pel.cmake, pel_display_test). Without
+# openbox it fails: scripts/setup installs it (scripts/packages/x11.txt).
 if ! command -v openbox >/dev/null 2>&1 || ! command -v xprop >/dev/null 2>&1; then
-  PEL_WM_MISSING="openbox or xprop is not installed (scripts/packages/x11-ime.list)" exec "$@"
+  echo "with-wm.sh: openbox or xprop is not installed (scripts/setup installs them)" >&2
+  exit 1
 fi
 home=$(mktemp -d /tmp/pelwmXXXXXX) || exit 1
 wm=""
