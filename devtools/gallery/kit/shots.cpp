@@ -19,6 +19,7 @@
 #include "user/dialogs.h"
 #include "win32/codepage.h"
 #include "win32/system.h"
+#include "win32/time.h"
 #include "win32/thread.h"
 
 namespace gallery {
@@ -29,6 +30,8 @@ std::vector<Shot> g_shots;
 std::set<HWND> g_dumped;
 Act g_act;
 HWND g_stepper = nullptr;
+
+std::string Title(HWND h);
 
 // Driving: one window at a time, on a thread of its own while this one serves the window.
 bool g_driving = false, g_inStepper = false;
@@ -43,13 +46,63 @@ HWND DriveKey(HWND d) {
   return page ? page : d;
 }
 
+// The last window driven, its owner and where it was: a wizard's next page (another dialog of
+// the same owner, shown when the last one went) must come up where the last one was.
+struct Last {
+  HWND window = nullptr;
+  RECT placed{}, rect{};
+};
+std::map<HWND, Last> g_last;  // by owner: the pages of a wizard share a hidden one
+
+RECT PlacedOf(pel::testing::ScreenDriver& x, HWND d) {
+  for (int i = 0; i < 300 && !pel::user::DisplayWindowOf(d); ++i) Sleep(10);
+  pel::user::DisplaySync();
+  return x.Placed(d);
+}
+
+// PEL_GALLERY_DRIVE_ONLY=<text>: only windows whose title holds the text (UTF-8) are driven.
+bool Wanted(HWND d) {
+  const char* only = getenv("PEL_GALLERY_DRIVE_ONLY");
+  if (!only || !*only) return true;
+  return pel::cp932::ToUtf8(Title(d)).value_or("").find(only) != std::string::npos;
+}
+
 void StartDrive(HWND d) {
+  if (!Wanted(d)) {
+    g_driven.insert(DriveKey(d));
+    g_driven.insert(d);
+    g_driveDone = true;
+    return;
+  }
   g_driven.insert(DriveKey(d));
   g_driven.insert(d);
   g_driveDone = false;
-  g_driver = std::make_unique<std::thread>([d] {
+  const HWND owner = GetWindow(d, GW_OWNER);
+  Last last = owner ? g_last[owner] : Last{};
+  g_driver = std::make_unique<std::thread>([d, last, owner] {
+    pel::testing::ScreenDriver x;
+    if (last.window && last.window != d && owner && !IsWindowVisible(owner) && !IsWindow(last.window)) {
+      pel::testing::DriveRow row{Title(d), "creep", 1, {}};
+      RECT placed = PlacedOf(x, d), rect{};
+      GetWindowRect(d, &rect);
+      auto at = [](const RECT& r) { return std::to_string(r.left) + "," + std::to_string(r.top); };
+      if (placed.left != last.placed.left || placed.top != last.placed.top)
+        row.faults.push_back("the page came up at " + at(placed) + " on the display, the last one was at " + at(last.placed));
+      if (rect.left != last.rect.left || rect.top != last.rect.top)
+        row.faults.push_back("the page is at " + at(rect) + ", the last one was at " + at(last.rect));
+      g_rows.push_back(row);
+    }
+    const DWORD start = GetTickCount();
     std::vector<pel::testing::DriveRow> rows = pel::testing::DriveWindow(d);
     g_rows.insert(g_rows.end(), rows.begin(), rows.end());
+    fprintf(stderr, "gallery: drove %s in %lu ms\n", pel::cp932::ToUtf8(Title(d)).value_or("?").c_str(),
+            static_cast<unsigned long>(GetTickCount() - start));
+    if (owner) {
+      Last& now = g_last[owner];
+      now.window = d;
+      now.placed = PlacedOf(x, d);
+      GetWindowRect(d, &now.rect);
+    }
     g_driveDone = true;
     PostMessageA(d, WM_NULL, 0, 0);  // a thread asleep in its loop looks again
   });

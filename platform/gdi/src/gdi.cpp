@@ -694,6 +694,18 @@ HDC WindowDC(HWND hwnd, bool client) {
       clip = Exclude(clip, cr);
     }
   }
+  // A child with WS_CLIPSIBLINGS leaves alone what its siblings above it show (a sheet's tab
+  // control under its page).
+  const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+  if ((style & WS_CHILD) && (style & WS_CLIPSIBLINGS)) {
+    for (HWND c = GetWindow(hwnd, GW_HWNDPREV); c; c = GetWindow(c, GW_HWNDPREV)) {
+      if (!IsWindowVisible(c)) continue;
+      RECT cr;
+      GetWindowRect(c, &cr);
+      OffsetRect(&cr, -origin.x, -origin.y);
+      clip = Exclude(clip, cr);
+    }
+  }
   dc->s.clip = clip;
   return static_cast<HDC>(Insert(dc));
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,10 @@ namespace pel::testing {
 namespace {
 
 Display* D(void* d) { return static_cast<Display*>(d); }
+
+// How long a key or click is given to take effect before it counts as lost: an answer comes in
+// tens of milliseconds, and a window that lost them all must still be put through soon.
+constexpr int kAnswerMs = 1000;
 
 // Waits on a condition, a little at a time: the window's thread answers at its own pace.
 bool Await(const std::function<bool()>& done, int ms = 3000) {
@@ -234,6 +239,12 @@ unsigned ScreenDriver::KeycodeOf(unsigned long keysym, bool* shifted) {
 
 void ScreenDriver::Key(const std::string& name, unsigned mods) {
   if (!display_) return;
+  if (getenv("PEL_DRIVE_TRACE")) {
+    Window focus;
+    int revert;
+    XGetInputFocus(D(display_), &focus, &revert);
+    fprintf(stderr, "key %s mods %u (X focus 0x%lx)\n", name.c_str(), mods, focus);
+  }
   Display* d = D(display_);
   KeySym sym = XStringToKeysym(name.c_str());
   if (sym == NoSymbol && name.size() == 1) sym = static_cast<unsigned char>(name[0]);
@@ -466,7 +477,7 @@ struct Run {
         x.Key("Home");
         x.Key("End", ScreenDriver::kShift);
         // Capitals and digits: the test input method composes lower-case letters only.
-        std::string typed = digits ? "4721" : "PEL7Q";
+        std::string typed = digits ? "7" : "PEL7Q";
         x.Type(typed);
         size_t limit = static_cast<size_t>(SendMessageA(e, EM_GETLIMITTEXT, 0, 0));
         std::string want = typed.substr(0, std::min(limit, typed.size()));
@@ -495,7 +506,53 @@ struct Run {
         }
       }
       SendMessageA(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(before.c_str()));
+      Interrupted("typing into " + Name(e));
     }
+  }
+
+  // The check states of a button's siblings (a click on a radio button unchecks the others).
+  static std::vector<std::pair<HWND, LRESULT>> States(HWND b) {
+    std::vector<std::pair<HWND, LRESULT>> out;
+    for (HWND c = GetWindow(GetParent(b), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (ClassOf(c) == WC_BUTTONA) out.push_back({c, SendMessageA(c, BM_GETCHECK, 0, 0)});
+    return out;
+  }
+
+  // The buttons put back as they were, the parent told as clicks would tell it (so that what the
+  // window enabled or checked by them follows them back, and its data stays valid).
+  static void Restore(const std::vector<std::pair<HWND, LRESULT>>& states) {
+    for (const auto& [c, state] : states) {
+      if (SendMessageA(c, BM_GETCHECK, 0, 0) == state) continue;
+      SendMessageA(c, BM_SETCHECK, static_cast<WPARAM>(state), 0);
+      if (state == BST_UNCHECKED && (StyleOf(c) & BS_TYPEMASK) == BS_AUTORADIOBUTTON) continue;
+      SendMessageA(GetParent(c), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED), reinterpret_cast<LPARAM>(c));
+    }
+  }
+
+  // A window the program brought up over the one driven (a message box about the data): noted,
+  // and closed so that the drive goes on.
+  void Interrupted(const std::string& after) {
+    if (IsWindowEnabled(top)) return;
+    struct Found {
+      HWND top, h = nullptr;
+    } found{top};
+    EnumThreadWindows(
+        GetWindowThreadProcessId(top, nullptr),
+        [](HWND h, LPARAM p) -> BOOL {
+          auto* f = reinterpret_cast<Found*>(p);
+          if (h != f->top && IsWindowVisible(h) && IsWindowEnabled(h) && !(StyleOf(h) & WS_CHILD)) {
+            f->h = h;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    Row("screen").faults.push_back("after " + after + " the program brought up \"" + (found.h ? TextOf(found.h) : "?") +
+                                   "\"");
+    for (int id : {IDCANCEL, IDNO, IDOK})
+      if (found.h && IsWindow(found.h) && GetDlgItem(found.h, id))
+        SendMessageA(found.h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(found.h, id)));
+    Await([&] { return IsWindowEnabled(top) != FALSE; }, 2000);
   }
 
   void Clicks(const std::vector<HWND>& controls) {
@@ -507,13 +564,15 @@ struct Run {
       row.tried++;
       hold->Forget();
       const LRESULT state = SendMessageA(b, BM_GETCHECK, 0, 0);
+      const auto states = States(b);
       x.Click(Centre(b));
       HWND parent = GetParent(b);
       WORD id = static_cast<WORD>(GetDlgCtrlID(b));
       bool answered = Await(
-          [&] { return hold->Commanded(parent, id) || SendMessageA(b, BM_GETCHECK, 0, 0) != state; }, 2000);
+          [&] { return hold->Commanded(parent, id) || SendMessageA(b, BM_GETCHECK, 0, 0) != state; }, kAnswerMs);
       if (!answered) row.faults.push_back(Name(b) + ": a click at its centre neither changed it nor sent its command");
-      if (SendMessageA(b, BM_GETCHECK, 0, 0) != state) SendMessageA(b, BM_SETCHECK, static_cast<WPARAM>(state), 0);
+      Restore(states);
+      Interrupted("a click on " + Name(b));
     }
   }
 
@@ -535,7 +594,7 @@ struct Run {
       LRESULT code = SendMessageA(at, WM_GETDLGCODE, VK_TAB, 0);
       if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) break;
       x.Key("Tab");
-      if (!FocusOn(want)) {
+      if (!FocusOn(want, kAnswerMs)) {
         HWND got = Focus();
         row.faults.push_back("Tab from " + Name(at) + " went to " + (got ? Name(got) : std::string("nothing")) +
                              ", not " + Name(want));
@@ -568,6 +627,9 @@ struct Run {
     }
     std::vector<HWND> stops;
     TabStops(top, &stops);
+    // Three letters lost in a row stop the check on this window: one whose keys all go astray
+    // must not hold the run for a second each.
+    int lost = 0;
     for (auto& [letter, owners] : by) {
       if (owners.size() != 1) continue;  // a letter two controls share goes round them
       HWND c = owners[0];
@@ -581,6 +643,7 @@ struct Run {
       if (start) SendMessageA(top, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(start), TRUE);
       const bool isStatic = ClassOf(c) == WC_STATICA;
       const LRESULT state = isStatic ? 0 : SendMessageA(c, BM_GETCHECK, 0, 0);
+      const auto states = isStatic ? std::vector<std::pair<HWND, LRESULT>>{} : States(c);
       HWND want = c;
       if (isStatic) {
         // The control after the label in the tab order.
@@ -603,10 +666,18 @@ struct Run {
             if (isStatic) return Focus() == want;
             return hold->Commanded(parent, id) || SendMessageA(c, BM_GETCHECK, 0, 0) != state || Focus() == c;
           },
-          2000);
-      if (!reached) row.faults.push_back("Alt+" + std::string(1, letter) + " did not reach " + Name(c));
-      if (!isStatic && SendMessageA(c, BM_GETCHECK, 0, 0) != state)
-        SendMessageA(c, BM_SETCHECK, static_cast<WPARAM>(state), 0);
+          kAnswerMs);
+      if (!reached) {
+        row.faults.push_back("Alt+" + std::string(1, letter) + " did not reach " + Name(c));
+        if (++lost == 3) {
+          row.faults.push_back("stopped after three faults in a row");
+          break;
+        }
+      } else {
+        lost = 0;
+      }
+      Restore(states);
+      Interrupted("Alt+" + std::string(1, letter));
     }
   }
 

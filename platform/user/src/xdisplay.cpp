@@ -240,6 +240,7 @@ class Backend {
     typeNormal_ = XInternAtom(d_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
     motifHints_ = XInternAtom(d_, "_MOTIF_WM_HINTS", False);
     userTime_ = XInternAtom(d_, "_NET_WM_USER_TIME", False);
+    activeWindow_ = XInternAtom(d_, "_NET_ACTIVE_WINDOW", False);
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     OpenInputMethod();
     std::thread([this] { Run(); }).detach();
@@ -527,6 +528,18 @@ class Backend {
     }
     auto a = shown_.find(active);
     if (a != shown_.end() && a->second.mapped && a->second.xw != focused_) {
+      // A manager is asked to activate it (raised and given the keys once it has framed it: a
+      // focus set before then would fail unseen); without one the focus is set here.
+      if (a->second.managed) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = a->second.xw;
+        e.xclient.message_type = activeWindow_;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;  // from a pager: no focus-stealing rule holds it back
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d_, DefaultRootWindow(d_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      }
       XSetInputFocus(d_, a->second.xw, RevertToParent, CurrentTime);
       focused_ = a->second.xw;
     }
@@ -959,7 +972,7 @@ class Backend {
   Display* d_ = nullptr;
   int screenW_ = 0, screenH_ = 0;
   Atom protocols_ = 0, deleteWindow_ = 0, netName_ = 0, utf8_ = 0;
-  Atom windowType_ = 0, typeDialog_ = 0, typeNormal_ = 0, motifHints_ = 0, userTime_ = 0;
+  Atom windowType_ = 0, typeDialog_ = 0, typeNormal_ = 0, motifHints_ = 0, userTime_ = 0, activeWindow_ = 0;
   int wake_ = -1;
   std::thread::id thread_;
   std::mutex m_;
