@@ -329,25 +329,27 @@ endfunction()
 
 # pel_display_test(<tests target> <gtest filter> [NAME <suffix>] [LAUNCHER <program>] [ENVIRONMENT <var=value>...]):
 # the test "<target>.display" (or "<target>.<suffix>") runs the target's cases that need a
-# display on a virtual X server (xvfb-run -a) with a window manager (openbox, started by
-# tests/launch/with-wm.sh of the controls), labelled "display" beside the module's label. Those
+# display on a virtual X server of its own (Xvfb, started by tests/launch/with-display.sh of the
+# controls) with a window manager (openbox, tests/launch/with-wm.sh), labelled "display" beside
+# the module's label. Those
 # cases are not run on their own as well (without a display they could only skip), and a case
 # that skips here is counted as skipped. A LAUNCHER runs on the display under the manager and is
 # given the test program and its arguments (to start a peer there first).
-set(PEL_WITH_WM ${CMAKE_CURRENT_LIST_DIR}/../platform/user/ctl/tests/launch/with-wm.sh)
+set(PEL_DISPLAY_LAUNCH ${CMAKE_CURRENT_LIST_DIR}/../platform/user/ctl/tests/launch)
 function(pel_display_test target filter)
   cmake_parse_arguments(A "" "NAME;LAUNCHER" "ENVIRONMENT" ${ARGN})
   if(NOT TARGET ${target})
     return()
   endif()
-  find_program(XVFB_RUN xvfb-run REQUIRED)
+  find_program(XVFB Xvfb REQUIRED)
   set_property(TARGET ${target} APPEND PROPERTY PEL_DISPLAY_FILTERS ${filter})
   if(NOT A_NAME)
     set(A_NAME display)
   endif()
   _pel_top_label(label)
   add_test(NAME ${target}.${A_NAME}
-           COMMAND ${XVFB_RUN} -a ${PEL_WITH_WM} ${A_LAUNCHER} $<TARGET_FILE:${target}> --gtest_filter=${filter})
+           COMMAND ${PEL_DISPLAY_LAUNCH}/with-display.sh ${PEL_DISPLAY_LAUNCH}/with-wm.sh ${A_LAUNCHER}
+                   $<TARGET_FILE:${target}> --gtest_filter=${filter})
   set_tests_properties(${target}.${A_NAME} PROPERTIES LABELS "${label};display" TIMEOUT 300
                        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
                        FAIL_REGULAR_EXPRESSION "Running 0 tests"

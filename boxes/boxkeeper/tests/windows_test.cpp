@@ -646,13 +646,19 @@ TEST_F(Windows, OnTheDisplayAToolbarClickRunsItsCommandAndTheScreenShowsTheDump)
   Picture dump, shot;
   ASSERT_TRUE(ReadPng(dir + "/dump.png", &dump));
   ASSERT_TRUE(ReadPng(dir + "/shot.png", &shot));
-  CRect client, window;
-  frame->GetClientRect(&client);
+  // The X window holds the frame below the manager's caption: the menu bar and the client area.
+  CRect window;
   frame->GetWindowRect(&window);
-  POINT origin{0, 0};
-  ::ClientToScreen(frame->m_hWnd, &origin);
-  ASSERT_EQ(shot.width, client.Width());
-  ASSERT_EQ(shot.height, client.Height());
+  pel::testing::ScreenDriver x;
+  const RECT placed = x.Placed(frame->m_hWnd);
+  const POINT origin{placed.left, placed.top};
+  CRect client;
+  frame->GetClientRect(&client);
+  POINT clientOrigin{0, 0};
+  ::ClientToScreen(frame->m_hWnd, &clientOrigin);
+  EXPECT_LT(origin.y, clientOrigin.y);  // the menu bar is in it
+  ASSERT_EQ(shot.width, placed.right - placed.left);
+  ASSERT_EQ(shot.height, placed.bottom - placed.top);
   int differ = 0;
   for (int y = 0; y < shot.height; ++y)
     for (int x = 0; x < shot.width; ++x)
@@ -687,6 +693,10 @@ HWND Shown(const char* title) {
 }
 
 TEST_F(Windows, OnTheDisplayAPersonCreatesABoxWithTheNewBoxDialog) {
+  // Set up as a person's machine is: the programs registered, the set-up's folders named.
+  ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", PEL_BIN_DIR}), 0);
+  pel::testing::ScratchDir logs("roadlog");
+  testing::SetText("SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", "Pllib32", logs.path());
   Start();
   frame->MoveWindow(20, 20, 800, 560);
   ASSERT_TRUE(PumpUntil([&] {
@@ -741,8 +751,10 @@ TEST_F(Windows, OnTheDisplayAPersonCreatesABoxWithTheNewBoxDialog) {
   PumpUntil([&] { return done.load(); });
   person.join();
   ASSERT_EQ(failed, "");
-  Drain();
-  EXPECT_GE(RowOf("RoadBox"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return RowOf("RoadBox") >= 0; }));
+  std::string shown;
+  for (UINT m : recorder.shown) shown += std::to_string(m) + " ";
+  EXPECT_GE(RowOf("RoadBox"), 0) << doc->boxes.size() << " boxes; messages shown: " << shown;
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ void StartDrive(HWND d) {
   g_driveDone = false;
   const HWND owner = GetWindow(d, GW_OWNER);
   Last last = owner ? g_last[owner] : Last{};
-  g_driver = std::make_unique<std::thread>([d, last, owner] {
+  const DWORD caller = GetCurrentThreadId();
+  g_driver = std::make_unique<std::thread>([d, last, owner, caller] {
     pel::testing::ScreenDriver x;
     if (last.window && last.window != d && owner && !IsWindowVisible(owner) && !IsWindow(last.window)) {
       pel::testing::DriveRow row{Title(d), "creep", 1, {}};
@@ -104,7 +105,8 @@ void StartDrive(HWND d) {
       GetWindowRect(d, &now.rect);
     }
     g_driveDone = true;
-    PostMessageA(d, WM_NULL, 0, 0);  // a thread asleep in its loop looks again
+    // The thread serving the drive looks again (the window may be another thread's).
+    PostThreadMessageA(caller, WM_NULL, 0, 0);
   });
 }
 

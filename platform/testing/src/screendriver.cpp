@@ -578,14 +578,19 @@ struct Run {
 
   void TabOrder() {
     if (ClassOf(top) != "#32770") return;
-    std::vector<HWND> stops;
-    TabStops(top, &stops);
+    std::vector<HWND> all, stops;
+    TabStops(top, &all);
+    // A control that passes the focus on when given it (a list only to be read) is no stop.
+    for (HWND c : all) {
+      SendMessageA(top, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+      if (FocusOn(c, 300)) stops.push_back(c);
+    }
     if (stops.size() < 2) return;
     DriveRow& row = Row("tab");
     row.tried++;
     // From the first stop: every Tab goes on to the next, until one that takes the Tab itself.
     SendMessageA(top, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(stops[0]), TRUE);
-    if (!FocusOn(stops[0])) {
+    if (!FocusOn(stops[0], kAnswerMs)) {
       row.faults.push_back("the first tab stop " + Name(stops[0]) + " took no focus");
       return;
     }
@@ -633,6 +638,8 @@ struct Run {
     for (auto& [letter, owners] : by) {
       if (owners.size() != 1) continue;  // a letter two controls share goes round them
       HWND c = owners[0];
+      // What the program enabled and disabled as the buttons were tried may have changed.
+      if (!Usable(c)) continue;
       DriveRow& row = Row("mnemonic");
       row.tried++;
       hold->Forget();

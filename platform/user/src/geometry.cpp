@@ -268,7 +268,7 @@ bool InClient(HWND hwnd, POINT screen) {
 // `hit` gets the answer of the window found.
 HWND DeepestAt(HWND hwnd, POINT screen, LRESULT* hit, int depth = 0) {
   *hit = SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-  if (*hit == HTTRANSPARENT || depth > 64 || !InClient(hwnd, screen)) return hwnd;
+  if ((*hit == HTTRANSPARENT && depth > 0) || depth > 64 || !InClient(hwnd, screen)) return hwnd;
   for (HWND c : ChildrenAt(hwnd, screen)) {
     LRESULT inner;
     HWND found = DeepestAt(c, screen, &inner, depth + 1);
@@ -287,12 +287,11 @@ HWND PointTarget(POINT point, LRESULT* hit) {
     std::lock_guard<std::recursive_mutex> guard(G().lock);
     top = G().topLevel;
   }
+  // A top-level window is the point's window even when it answers HTTRANSPARENT (a pop-up
+  // label): only its children let the point through to one another.
   for (HWND h : top) {
     RECT r;
-    if (!IsWindowVisible(h) || !GetWindowRect(h, &r) || !PtInRect(&r, point)) continue;
-    HWND found = DeepestAt(h, point, hit);
-    if (*hit == HTTRANSPARENT) continue;
-    return found;
+    if (IsWindowVisible(h) && GetWindowRect(h, &r) && PtInRect(&r, point)) return DeepestAt(h, point, hit);
   }
   *hit = HTNOWHERE;
   return nullptr;
