@@ -761,6 +761,13 @@ std::vector<DriveRow> DriveWindow(HWND top, const DriveOptions& options) {
     return run.rows;
   }
   run.Activate();
+  // A window that comes up under another one is a fault of its own ("raised"); it is raised so
+  // that the other checks can see it.
+  if (!x.ShowsSurface(top, nullptr, 1500)) {
+    run.Row("raised").faults.push_back("the window came up under another one");
+    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  }
+  run.Row("raised").tried++;
   run.Screen();
   run.MenuBar();
   if (run.IsSheet() && !GetDlgItem(top, ID_PSNEXT)) {

@@ -116,13 +116,13 @@ void PlaceFromDisplay(const MSG& m) {
 
 bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
   ServeSent(q);
-  std::vector<HWND> activate;
+  std::vector<std::pair<HWND, DWORD>> activate;
   std::vector<MSG> place;
   {
     std::lock_guard<std::mutex> guard(q.m);
     for (auto it = q.posted.begin(); it != q.posted.end();)
       if (it->message == pel::user::kDisplayActivateMessage) {
-        activate.push_back(it->hwnd);
+        activate.push_back({it->hwnd, static_cast<DWORD>(it->lParam)});
         it = q.posted.erase(it);
       } else if (it->message == pel::user::kDisplayPlaceMessage) {
         place.push_back(*it);
@@ -132,8 +132,10 @@ bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
       }
   }
   for (const MSG& m : place) PlaceFromDisplay(m);
-  for (HWND h : activate)
-    if (IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h) && GetActiveWindow() != h) SetActiveWindow(h);
+  for (auto [h, asked] : activate) {
+    const bool stale = static_cast<int32_t>(q.activeSince - asked) > 0;
+    if (!stale && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h) && GetActiveWindow() != h) SetActiveWindow(h);
+  }
   {
     std::lock_guard<std::mutex> guard(q.m);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {

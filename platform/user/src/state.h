@@ -18,7 +18,9 @@ namespace pel::user {
 constexpr uint32_t kFirstWindowHandle = 0x40000001;  // above every kernel handle
 constexpr uint32_t kLastWindowHandle = 0x7FFFFFFF;   // reads back the same sign-extended
 constexpr uint32_t kDesktopHandle = 0x40000000;
-// Posted by the display backend when a person clicks or focuses a window that is not active:
+// Posted by the display backend when a person clicks or focuses a window that is not active
+// (lParam: GetTickCount then; a request older than the thread's last change of its active window
+// is dropped, as the manager passing the keys on from a window that went would undo it):
 // the owner thread activates it as it next looks at its queue (activation is per thread).
 constexpr UINT kDisplayActivateMessage = 0x03FE;
 // Posted by the display backend when the window manager (or another client) moved or resized a
@@ -125,6 +127,7 @@ struct ThreadQueue {
   bool closed = false;
   // Guarded by the global lock.
   HWND focus = nullptr, active = nullptr, capture = nullptr;
+  DWORD activeSince = 0;  // GetTickCount when `active` last changed
   // Only the owner thread touches these.
   int inSend = 0;
   LONG lastMessageTime = 0;

@@ -47,6 +47,7 @@ std::atomic<pel::user::SurfaceReader> g_reader{nullptr};
 std::atomic<pel::user::ImeReportHandler> g_imeReport{nullptr};
 constexpr WPARAM kPacketKey = 0xE7;  // VK_PACKET: the key message carries a character
 constexpr DWORD kCommitGraceMs = 200;  // how long a commit may follow the emptied preedit
+constexpr DWORD kFocusSettleMs = 500;  // a manager's own focus change that soon is not the user's
 
 // How a top-level window should look on the display, read from the layer.
 struct Wanted {
@@ -527,22 +528,28 @@ class Backend {
       if (s != shown_.end() && s->second.mapped) XRaiseWindow(d_, s->second.xw);
     }
     auto a = shown_.find(active);
-    if (a != shown_.end() && a->second.mapped && a->second.xw != focused_) {
-      // A manager is asked to activate it (raised and given the keys once it has framed it: a
-      // focus set before then would fail unseen); without one the focus is set here.
-      if (a->second.managed) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = a->second.xw;
-        e.xclient.message_type = activeWindow_;
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 2;  // from a pager: no focus-stealing rule holds it back
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d_, DefaultRootWindow(d_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-      }
+    if (a == shown_.end() || !a->second.mapped) return;
+    // The manager stacks its windows itself: the active one is asked on top again whenever the
+    // layer restacks (another window shown or gone may have been put over it).
+    if (a->second.managed) AskActivation(a->second.xw);
+    if (a->second.xw != focused_) {
       XSetInputFocus(d_, a->second.xw, RevertToParent, CurrentTime);
       focused_ = a->second.xw;
+      focusAskedAt_ = GetTickCount();
     }
+  }
+
+  // A manager is asked to activate the window (raised and given the keys once it has framed
+  // it: a focus set or a raise asked before then is lost); asked again when it is mapped.
+  void AskActivation(::Window xw) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xw;
+    e.xclient.message_type = activeWindow_;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // from a pager: no focus-stealing rule holds it back
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d_, DefaultRootWindow(d_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   }
 
   void Paint(HWND h) {
@@ -695,7 +702,16 @@ class Backend {
       case FocusIn:
         // The manager gave the window the keys (its title bar clicked, Alt+Tab); the focus this
         // side gave is no news.
-        if (h && s.managed && e.xfocus.mode == NotifyNormal && e.xfocus.window != focused_) Activate(h);
+        // One that comes just after the layer gave the keys to its active window is the manager
+        // passing them on from a window that went (to the one below it): the active one keeps them.
+        if (h && s.managed && e.xfocus.mode == NotifyNormal && e.xfocus.window != focused_) {
+          if (focused_ && GetTickCount() - focusAskedAt_ < kFocusSettleMs) {
+            AskActivation(focused_);
+            XSetInputFocus(d_, focused_, RevertToParent, CurrentTime);
+          } else {
+            Activate(h);
+          }
+        }
         FocusInputMethod(e.xfocus.window, e.xfocus.detail, true);
         break;
       case FocusOut:
@@ -721,6 +737,22 @@ class Backend {
         }
         PostMessageA(h, pel::user::kDisplayPlaceMessage, MAKEWPARAM(width, height),
                      MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+        break;
+      }
+      case MapNotify: {
+        // Framed and shown by the manager: the active window is raised and focused now.
+        if (!h || !s.managed || e.xmap.window != s.xw) break;
+        bool active;
+        {
+          std::lock_guard<std::recursive_mutex> guard(G().lock);
+          active = G().foreground == h;
+        }
+        if (active) {
+          AskActivation(s.xw);
+          XSetInputFocus(d_, s.xw, RevertToParent, CurrentTime);
+          focused_ = s.xw;
+          focusAskedAt_ = GetTickCount();
+        }
         break;
       }
       case MappingNotify:
@@ -812,7 +844,7 @@ class Backend {
       std::lock_guard<std::recursive_mutex> guard(G().lock);
       if (G().foreground == h) return;
     }
-    PostMessageA(h, pel::user::kDisplayActivateMessage, 0, 0);
+    PostMessageA(h, pel::user::kDisplayActivateMessage, 0, static_cast<LPARAM>(GetTickCount()));
   }
 
   // What has the keys: the focus window of the foreground window's thread.
@@ -978,6 +1010,7 @@ class Backend {
   std::mutex m_;
   std::map<HWND, Shown> shown_;
   ::Window focused_ = 0;
+  DWORD focusAskedAt_ = 0;
   std::set<HWND> notices_, paints_, gone_;
   std::vector<int> syncs_;
   std::vector<std::vector<RECT>> overlay_;

@@ -53,7 +53,7 @@ class ScreenDriver {
 
 struct DriveRow {
   std::string window;  // the window's title (CP932)
-  std::string check;   // "type", "japanese", "click", "tab", "mnemonic", "menu", "creep", "screen"
+  std::string check;   // "raised", "type", "japanese", "click", "tab", "mnemonic", "menu", "creep", "screen"
   int tried = 0;       // controls (or menus, pages) the check was put to
   std::vector<std::string> faults;
 };

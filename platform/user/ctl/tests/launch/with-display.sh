@@ -17,4 +17,6 @@ await "Xvfb" test -s "$dir/display"
 DISPLAY=":$(cat "$dir/display")"
 export DISPLAY
 unset XAUTHORITY
+# Served once a client of its own is answered.
+await "the display $DISPLAY" sh -c "xprop -root >/dev/null 2>&1"
 "$@"

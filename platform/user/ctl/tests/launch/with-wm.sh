@@ -13,9 +13,14 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT INT TERM
-HOME="$home" XDG_CONFIG_HOME="$home/.config" openbox --sm-disable >"$home/wm.log" 2>&1 &
-wm=$!
 log="$home/wm.log"
 . "$(dirname "$0")/await.sh"
+# Started again should it end at once (a display still settling on a loaded machine).
+for try in 1 2 3; do
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" openbox --sm-disable >>"$log" 2>&1 &
+  wm=$!
+  sleep 0.2
+  kill -0 "$wm" 2>/dev/null && break
+done
 await "openbox" sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
 PEL_WM=openbox "$@"
