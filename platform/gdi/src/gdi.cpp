@@ -685,27 +685,21 @@ HDC WindowDC(HWND hwnd, bool client) {
   dc->origin = {origin.x - topRect.left, origin.y - topRect.top};
   dc->bounds = {0, 0, surface->width, surface->height};
   std::vector<RECT> clip{{area.left - origin.x, area.top - origin.y, area.right - origin.x, area.bottom - origin.y}};
-  if (GetWindowLongA(hwnd, GWL_STYLE) & WS_CLIPCHILDREN) {
-    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+  // The shown windows from `first` on (GetWindow's `step`) are left out of what the DC touches.
+  auto leaveOut = [&](HWND first, UINT step) {
+    for (HWND c = first; c; c = GetWindow(c, step)) {
       if (!IsWindowVisible(c)) continue;
       RECT cr;
       GetWindowRect(c, &cr);
       OffsetRect(&cr, -origin.x, -origin.y);
       clip = Exclude(clip, cr);
     }
-  }
+  };
+  const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+  if (style & WS_CLIPCHILDREN) leaveOut(GetWindow(hwnd, GW_CHILD), GW_HWNDNEXT);
   // A child with WS_CLIPSIBLINGS leaves alone what its siblings above it show (a sheet's tab
   // control under its page).
-  const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
-  if ((style & WS_CHILD) && (style & WS_CLIPSIBLINGS)) {
-    for (HWND c = GetWindow(hwnd, GW_HWNDPREV); c; c = GetWindow(c, GW_HWNDPREV)) {
-      if (!IsWindowVisible(c)) continue;
-      RECT cr;
-      GetWindowRect(c, &cr);
-      OffsetRect(&cr, -origin.x, -origin.y);
-      clip = Exclude(clip, cr);
-    }
-  }
+  if ((style & WS_CHILD) && (style & WS_CLIPSIBLINGS)) leaveOut(GetWindow(hwnd, GW_HWNDPREV), GW_HWNDPREV);
   dc->s.clip = clip;
   return static_cast<HDC>(Insert(dc));
 }
