@@ -310,8 +310,9 @@ function(pel_tests)
       PEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       PEL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   _pel_top_label(label)
-  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${A_NAME}."
-      PROPERTIES LABELS ${label} TIMEOUT ${A_TIMEOUT})
+  # Discovered once the folder is read, so that the cases its display tests run are left out:
+  # run without a display they could only skip.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _pel_discover_tests ${A_NAME} ${label} ${A_TIMEOUT})")
   # tests/helpers/<stem>.cpp: peer programs the tests start (bin/<module>_<stem>).
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/*.cpp)
   get_filename_component(mod ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -329,23 +330,43 @@ function(pel_tests)
   endforeach()
 endfunction()
 
+function(_pel_discover_tests target label timeout)
+  get_target_property(display ${target} PEL_DISPLAY_FILTERS)
+  set(filter "")
+  if(display)
+    list(JOIN display ":" joined)
+    set(filter TEST_FILTER "-${joined}")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}." ${filter}
+      PROPERTIES LABELS ${label} TIMEOUT ${timeout})
+endfunction()
+
 # pel_display_test(<tests target> <gtest filter> [NAME <suffix>] [LAUNCHER <program>] [ENVIRONMENT <var=value>...]):
 # the test "<target>.display" (or "<target>.<suffix>") runs the target's cases that need a
-# display on a virtual X server (xvfb-run -a), labelled "display" beside the module's label; run
-# alone without a display, those cases skip. A LAUNCHER runs on the display and is given the test
-# program and its arguments (to start a peer there first).
+# display on a virtual X server of its own (Xvfb, started by tests/launch/with-display.sh of the
+# controls) with a window manager (openbox, tests/launch/with-wm.sh), labelled "display" beside
+# the module's label. Those
+# cases are not run on their own as well (without a display they could only skip), and a case
+# that skips here is counted as skipped. A LAUNCHER runs on the display under the manager and is
+# given the test program and its arguments (to start a peer there first).
+set(PEL_DISPLAY_LAUNCH ${CMAKE_CURRENT_LIST_DIR}/../platform/user/ctl/tests/launch)
 function(pel_display_test target filter)
   cmake_parse_arguments(A "" "NAME;LAUNCHER" "ENVIRONMENT" ${ARGN})
-  find_program(XVFB_RUN xvfb-run)
-  if(NOT TARGET ${target} OR NOT XVFB_RUN)
+  if(NOT TARGET ${target})
     return()
   endif()
+  find_program(XVFB Xvfb REQUIRED)
+  set_property(TARGET ${target} APPEND PROPERTY PEL_DISPLAY_FILTERS ${filter})
   if(NOT A_NAME)
     set(A_NAME display)
   endif()
   _pel_top_label(label)
-  add_test(NAME ${target}.${A_NAME} COMMAND ${XVFB_RUN} -a ${A_LAUNCHER} $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  add_test(NAME ${target}.${A_NAME}
+           COMMAND ${PEL_DISPLAY_LAUNCH}/with-display.sh ${PEL_DISPLAY_LAUNCH}/with-wm.sh ${A_LAUNCHER}
+                   $<TARGET_FILE:${target}> --gtest_filter=${filter})
   set_tests_properties(${target}.${A_NAME} PROPERTIES LABELS "${label};display" TIMEOUT 300
+                       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+                       FAIL_REGULAR_EXPRESSION "Running 0 tests"
                        ENVIRONMENT "PELLUCRANE_HEADLESS=0;${A_ENVIRONMENT}")
 endfunction()
 

@@ -455,7 +455,7 @@ std::string Mapping() {
 }  // namespace
 
 TEST_F(Wizard, OnTheDisplayTheSheetIsNeverMappedAndTheManagersCloseIsIgnored) {
-  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  if (!pel::user::DisplayConnected()) FAIL() << "no X display: the display tests run under xvfb-run";
   auto express = reinterpret_cast<CallExpressWizardProc>(GetProcAddress(module_, "CallExpressWizard"));
   std::string onStart;
   ASSERT_TRUE(RunScript({{kStart,

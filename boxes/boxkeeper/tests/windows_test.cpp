@@ -8,13 +8,17 @@
 #include <dirent.h>
 #include <png.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boxregistry/boxregistry.h"
 #include "frame.h"
 #include "gdi/gdi.h"
 #include "pel/pixels.h"
+#include "pel/screendriver.h"
 #include "pel/pngread.h"
 #include "nsprofile.h"
 #include "boxmodel/settings.h"
@@ -627,9 +631,9 @@ TEST_F(Windows, SourceViewLayoutAndSplitterDrag) {
 // runs the command, and a screenshot of the frame's client area (ImageMagick's import) is the
 // client area of the window's dump.
 TEST_F(Windows, OnTheDisplayAToolbarClickRunsItsCommandAndTheScreenShowsTheDump) {
-  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  if (!pel::user::DisplayConnected()) FAIL() << "no X display: the display tests run under xvfb-run";
   if (system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-    GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
+    FAIL() << "xdotool or ImageMagick's import is not installed";
   Start();
   frame->MoveWindow(20, 20, 800, 560);
   unsigned long xw = 0;
@@ -661,19 +665,115 @@ TEST_F(Windows, OnTheDisplayAToolbarClickRunsItsCommandAndTheScreenShowsTheDump)
   Picture dump, shot;
   ASSERT_TRUE(ReadPng(dir + "/dump.png", &dump));
   ASSERT_TRUE(ReadPng(dir + "/shot.png", &shot));
-  CRect client, window;
-  frame->GetClientRect(&client);
+  // The X window holds the frame below the manager's caption: the menu bar and the client area.
+  CRect window;
   frame->GetWindowRect(&window);
-  POINT origin{0, 0};
-  ::ClientToScreen(frame->m_hWnd, &origin);
-  ASSERT_EQ(shot.width, client.Width());
-  ASSERT_EQ(shot.height, client.Height());
+  pel::testing::ScreenDriver x;
+  const RECT placed = x.Placed(frame->m_hWnd);
+  const POINT origin{placed.left, placed.top};
+  CRect client;
+  frame->GetClientRect(&client);
+  POINT clientOrigin{0, 0};
+  ::ClientToScreen(frame->m_hWnd, &clientOrigin);
+  EXPECT_LT(origin.y, clientOrigin.y);  // the menu bar is in it
+  ASSERT_EQ(shot.width, placed.right - placed.left);
+  ASSERT_EQ(shot.height, placed.bottom - placed.top);
   int differ = 0;
   for (int y = 0; y < shot.height; ++y)
     for (int x = 0; x < shot.width; ++x)
       differ += shot.At(x, y) != dump.At(x + origin.x - window.left, y + origin.y - window.top);
   EXPECT_EQ(differ, 0);
   if (const char* keep = getenv("PEL_KEEP_SHOTS")) system(("cp " + dir + "/*.png " + keep).c_str());
+}
+
+// A person's road at the display, every step a real key or click (the display driver): the menu
+// bar's first menu opened by pointer, its "new" item by its mnemonic, the box's name typed, the
+// folder picked through the picker (its mnemonic, then Enter on the folder it offers), OK
+// clicked; the new box is then listed.
+HWND Shown(const char* title) {
+  struct Found {
+    const char* title;
+    HWND h = nullptr;
+  } found{title};
+  EnumThreadWindows(
+      GetWindowThreadProcessId(AfxGetMainWnd()->m_hWnd, nullptr),
+      [](HWND h, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<Found*>(p);
+        char text[256] = {};
+        GetWindowTextA(h, text, sizeof text);
+        if (IsWindowVisible(h) && IsWindowEnabled(h) && std::string(text).find(f->title) != std::string::npos) {
+          f->h = h;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.h;
+}
+
+TEST_F(Windows, OnTheDisplayAPersonCreatesABoxWithTheNewBoxDialog) {
+  // Set up as a person's machine is: the programs registered, the set-up's folders named.
+  ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", PEL_BIN_DIR}), 0);
+  pel::testing::ScratchDir logs("roadlog");
+  testing::SetText("SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", "Pllib32", logs.path());
+  Start();
+  frame->MoveWindow(20, 20, 800, 560);
+  ASSERT_TRUE(PumpUntil([&] {
+    pel::user::DisplaySync();
+    return pel::user::DisplayWindowOf(frame->m_hWnd) != 0;
+  }));
+  std::string failed;
+  std::atomic<bool> done{false};
+  std::thread person([&] {
+    pel::testing::ScreenDriver x;
+    auto await = [](const std::function<bool()>& f) {
+      for (int i = 0; i < 500 && !f(); ++i) Sleep(10);
+      return f();
+    };
+    auto centre = [](HWND h) {
+      RECT r{};
+      GetWindowRect(h, &r);
+      return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    auto fail = [&](const std::string& why) {
+      failed = why;
+      done = true;
+    };
+    std::vector<RECT> items = pel::ctl::MenuBarItemRects(frame->m_hWnd);
+    RECT window{};
+    ::GetWindowRect(frame->m_hWnd, &window);
+    if (items.empty()) return fail("no menu bar");
+    x.Click({window.left + (items[0].left + items[0].right) / 2, window.top + (items[0].top + items[0].bottom) / 2});
+    if (!await([] { return FindWindowA(POPUPMENU_CLASS, nullptr) != nullptr; })) return fail("the menu did not open");
+    x.Key("n");
+    HWND dialog = nullptr;
+    if (!await([&] { return (dialog = Shown("情報ﾎﾞｯｸｽの新規作成")) != nullptr; })) return fail("no new-box dialog");
+    HWND name = GetDlgItem(dialog, 1000), folder = GetDlgItem(dialog, 1001);
+    x.Click(centre(name));
+    x.Type("RoadBox");
+    auto text = [](HWND h) {
+      char t[512] = {};
+      SendMessageA(h, WM_GETTEXT, sizeof t, reinterpret_cast<LPARAM>(t));
+      return std::string(t);
+    };
+    if (!await([&] { return text(name) == "RoadBox"; })) return fail("the name holds \"" + text(name) + "\"");
+    x.Key("m", pel::testing::ScreenDriver::kAlt);
+    HWND picker = nullptr;
+    if (!await([&] { return (picker = Shown("フォルダの参照")) != nullptr; })) return fail("no folder picker");
+    x.Key("Return");
+    if (!await([&] { return !IsWindow(picker) && IsWindowEnabled(dialog); })) return fail("the picker stayed");
+    if (text(folder).empty()) return fail("no folder picked");
+    x.Click(centre(GetDlgItem(dialog, IDOK)));
+    if (!await([&] { return !IsWindow(dialog); })) return fail("the dialog stayed open");
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); });
+  person.join();
+  ASSERT_EQ(failed, "");
+  EXPECT_TRUE(PumpUntil([&] { return RowOf("RoadBox") >= 0; }));
+  std::string shown;
+  for (UINT m : recorder.shown) shown += std::to_string(m) + " ";
+  EXPECT_GE(RowOf("RoadBox"), 0) << doc->boxes.size() << " boxes; messages shown: " << shown;
 }
 
 }  // namespace

@@ -290,8 +290,8 @@ TEST_F(Drag, TheReceivedTreeDragsItsItemsUrlOutButNotOntoItsOwnView) {
 // On an X display (the test "deepskiff_tests.display" under xvfb-run), the pointer moved by
 // xdotool as a person's would be.
 TEST_F(Drag, OnTheDisplayARowsUrlIsDraggedOutOfTheList) {
-  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
-  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+  if (!pel::user::DisplayConnected()) FAIL() << "no X display: the display tests run under xvfb-run";
+  if (std::system("command -v xdotool >/dev/null") != 0) FAIL() << "xdotool is not installed";
   CrawlResultRecord r;
   r.type = 1026;
   r.text = "title";

@@ -4,13 +4,22 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include "gdi/gdi.h"
+#include "pel/screendriver.h"
+#include "user/commctrl.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
+#include "win32/system.h"
+#include "win32/time.h"
 #include "win32/thread.h"
 
 namespace gallery {
@@ -21,6 +30,110 @@ std::vector<Shot> g_shots;
 std::set<HWND> g_dumped;
 Act g_act;
 HWND g_stepper = nullptr;
+
+std::string Title(HWND h);
+
+// Driving: one window at a time, on a thread of its own while this one serves the window.
+bool g_driving = false, g_inStepper = false;
+std::set<HWND> g_driven;  // windows and wizard pages driven
+std::vector<pel::testing::DriveRow> g_rows;
+std::unique_ptr<std::thread> g_driver;
+std::atomic<bool> g_driveDone{false};
+
+// What is driven of a dialog: the page a sheet shows, else the dialog itself.
+HWND DriveKey(HWND d) {
+  HWND page = reinterpret_cast<HWND>(SendMessageA(d, PSM_GETCURRENTPAGEHWND, 0, 0));
+  return page ? page : d;
+}
+
+// The last window driven, its owner and where it was: a wizard's next page (another dialog of
+// the same owner, shown when the last one went) must come up where the last one was.
+struct Last {
+  HWND window = nullptr;
+  RECT placed{}, rect{};
+};
+std::map<HWND, Last> g_last;  // by owner: the pages of a wizard share a hidden one
+
+RECT PlacedOf(pel::testing::ScreenDriver& x, HWND d) {
+  for (int i = 0; i < 300 && !pel::user::DisplayWindowOf(d); ++i) Sleep(10);
+  pel::user::DisplaySync();
+  return x.Placed(d);
+}
+
+// PEL_GALLERY_DRIVE_ONLY=<text>: only windows whose title holds the text (UTF-8) are driven.
+bool Wanted(HWND d) {
+  const char* only = getenv("PEL_GALLERY_DRIVE_ONLY");
+  if (!only || !*only) return true;
+  return pel::cp932::ToUtf8(Title(d)).value_or("").find(only) != std::string::npos;
+}
+
+void StartDrive(HWND d) {
+  if (!Wanted(d)) {
+    g_driven.insert(DriveKey(d));
+    g_driven.insert(d);
+    g_driveDone = true;
+    return;
+  }
+  g_driven.insert(DriveKey(d));
+  g_driven.insert(d);
+  g_driveDone = false;
+  const HWND owner = GetWindow(d, GW_OWNER);
+  Last last = owner ? g_last[owner] : Last{};
+  const DWORD caller = GetCurrentThreadId();
+  g_driver = std::make_unique<std::thread>([d, last, owner, caller] {
+    pel::testing::ScreenDriver x;
+    if (last.window && last.window != d && owner && !IsWindowVisible(owner) && !IsWindow(last.window)) {
+      pel::testing::DriveRow row{Title(d), "creep", 1, {}};
+      RECT placed = PlacedOf(x, d), rect{};
+      GetWindowRect(d, &rect);
+      auto at = [](const RECT& r) { return std::to_string(r.left) + "," + std::to_string(r.top); };
+      if (placed.left != last.placed.left || placed.top != last.placed.top)
+        row.faults.push_back("the page came up at " + at(placed) + " on the display, the last one was at " + at(last.placed));
+      if (rect.left != last.rect.left || rect.top != last.rect.top)
+        row.faults.push_back("the page is at " + at(rect) + ", the last one was at " + at(last.rect));
+      g_rows.push_back(row);
+    }
+    const DWORD start = GetTickCount();
+    std::vector<pel::testing::DriveRow> rows = pel::testing::DriveWindow(d);
+    g_rows.insert(g_rows.end(), rows.begin(), rows.end());
+    fprintf(stderr, "gallery: drove %s in %lu ms\n", pel::cp932::ToUtf8(Title(d)).value_or("?").c_str(),
+            static_cast<unsigned long>(GetTickCount() - start));
+    if (owner) {
+      Last& now = g_last[owner];
+      now.window = d;
+      now.placed = PlacedOf(x, d);
+      GetWindowRect(d, &now.rect);
+    }
+    g_driveDone = true;
+    // The thread serving the drive looks again (the window may be another thread's).
+    PostThreadMessageA(caller, WM_NULL, 0, 0);
+  });
+}
+
+// True while a drive is under way; a finished one is joined.
+bool Driving() {
+  if (!g_driver) return false;
+  if (!g_driveDone) return true;
+  g_driver->join();
+  g_driver.reset();
+  return false;
+}
+
+// A window no modal loop serves: served here as the program's own loop would, until driven.
+void DriveHere(HWND h) {
+  StartDrive(h);
+  const bool dialog = [&] {
+    char cls[16] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    return std::string(cls) == "#32770";
+  }();
+  MSG m;
+  while (Driving() && GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (dialog && IsWindow(h) && IsDialogMessageA(h, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
 
 std::string Utf8(const std::string& cp932) { return pel::cp932::ToUtf8(cp932).value_or(cp932); }
 
@@ -42,14 +155,30 @@ std::string Title(HWND h) {
   return title;
 }
 
+LRESULT StepperTick(HWND h, UINT msg, WPARAM w, LPARAM l);
+
 LRESULT CALLBACK StepperProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  g_inStepper = true;
+  LRESULT r = StepperTick(h, msg, w, l);
+  g_inStepper = false;
+  return r;
+}
+
+LRESULT StepperTick(HWND h, UINT msg, WPARAM w, LPARAM l) {
   static int idle = 0, visit = 0;
   static Step last_step = Step::kActed;
   static HWND last = nullptr;
   static std::map<HWND, int> visits;
   if (msg != WM_TIMER) return DefWindowProcA(h, msg, w, l);
+  if (Driving()) return 0;  // the window is the driver's until it is done
   HWND d = NewestDialog();
   if (!d) return 0;
+  if (g_driving && !g_driven.count(DriveKey(d))) {
+    if (!Dumped(d)) Dump(d);
+    StartDrive(d);
+    idle = 0;
+    return 0;
+  }
   if (d == last) {
     // The same dialog on top since the last step: an action still under way, or one that
     // did not take; in the end it is closed.
@@ -66,7 +195,7 @@ LRESULT CALLBACK StepperProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   last = d;
   idle = 0;
   visit = visits[d]++;
-  if (visit == 0) Dump(d);
+  if (visit == 0 && !Dumped(d)) Dump(d);
   last_step = g_act ? g_act(d, Title(d), visit) : Step::kClose;
   if (last_step == Step::kClose) Close(d);
   return 0;
@@ -77,6 +206,7 @@ LRESULT CALLBACK StepperProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 bool Begin(const std::string& outdir, const std::string& part) {
   g_out = outdir;
   g_part = part;
+  if (const char* drive = getenv("PEL_GALLERY_DRIVE"); drive && strcmp(drive, "1") == 0) StartDriving();
   mkdir(g_out.c_str(), 0755);
   struct stat st{};
   return stat(g_out.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(g_out.c_str(), W_OK) == 0;
@@ -91,11 +221,28 @@ void Dump(HWND h, bool composite) {
     s.faults += " (not written)";
   g_shots.push_back(s);
   g_dumped.insert(h);
+  if (g_driving && !g_inStepper && !g_driven.count(h)) DriveHere(h);
 }
 
 bool Dumped(HWND h) { return g_dumped.count(h) != 0; }
 
+void StartDriving() { g_driving = true; }
+
+std::vector<std::string> ReadDriveRows(const std::string& outdir, const std::string& part) {
+  std::vector<std::string> rows;
+  std::ifstream in(outdir + "/" + part + ".drive");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) rows.push_back(line);
+  return rows;
+}
+
 bool Finish() {
+  while (Driving()) Sleep(10);
+  if (g_driving) {
+    std::ofstream drive(g_out + "/" + g_part + ".drive", std::ios::trunc);
+    drive << pel::testing::FormatRows(g_rows);
+    if (drive.fail()) return false;
+  }
   std::ofstream list(g_out + "/" + g_part + ".list", std::ios::trunc);
   for (const Shot& s : g_shots) list << Field(s.file) << '\t' << Field(s.title) << '\t' << Field(s.faults) << '\n';
   list.close();

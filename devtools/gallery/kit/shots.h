@@ -17,12 +17,19 @@ struct Shot {
 };
 
 // Where the pictures go and the prefix of their names; false when OUTDIR is no usable folder.
+// With PEL_GALLERY_DRIVE=1 in the environment the part drives its windows (StartDriving).
 bool Begin(const std::string& outdir, const std::string& part);
 // Dumps a window (with its pop-ups over it when composite) and records it once.
 void Dump(HWND window, bool composite = false);
 bool Dumped(HWND window);
-// Writes OUTDIR/<part>.list; false when it cannot be written.
+// Writes OUTDIR/<part>.list (and OUTDIR/<part>.drive when driving); false when it cannot be
+// written.
 bool Finish();
+// From now on every window dumped is also driven at the display with real X events (the
+// checks of pel/screendriver.h), before the part acts on it; every page of a wizard too.
+void StartDriving();
+// The rows the driving of a part wrote (FormatRows lines); none when it did not drive.
+std::vector<std::string> ReadDriveRows(const std::string& outdir, const std::string& part);
 // The shots a part listed; a missing list gives none.
 std::vector<Shot> ReadList(const std::string& outdir, const std::string& part);
 // The index page over all shots; the number of shots with faults, or -1 when unwritable.

@@ -236,7 +236,7 @@ int WizardPart() {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: gallery OUTDIR\n       gallery --part manager|wizard OUTDIR\n");
+  fprintf(stderr, "usage: gallery [--drive] OUTDIR\n       gallery --part manager|wizard OUTDIR\n");
   return 2;
 }
 
@@ -256,6 +256,13 @@ int main(int argc, char** argv) {
     const int rc = part == "manager" ? ManagerPart() : WizardPart();
     if (made) RemoveDirectoryA("C:\\gallery");
     return rc;
+  }
+  // --drive: every window is also driven at the display (real X events) and the checks' table
+  // is printed; exit 1 when a check found a fault.
+  const bool drive = argc == 3 && strcmp(argv[1], "--drive") == 0;
+  if (drive) {
+    setenv("PEL_GALLERY_DRIVE", "1", 1);
+    --argc, ++argv;
   }
   if (argc != 2 || argv[1][0] == '-') return Usage();
   const std::string out = argv[1];
@@ -293,5 +300,16 @@ int main(int argc, char** argv) {
   }
   for (const gallery::Shot& s : shots)
     printf("%s %s%s%s\n", s.file.c_str(), s.title.c_str(), s.faults.empty() ? "" : ": ", s.faults.c_str());
+  if (drive) {
+    // window, check, tried, faults: one line each, every part's.
+    int faults = 0, rows = 0;
+    for (const auto& p : parts)
+      for (const std::string& row : gallery::ReadDriveRows(out, p.name)) {
+        printf("drive\t%s\t%s\n", p.name.c_str(), row.c_str());
+        ++rows;
+        faults += row.size() < 2 || row.compare(row.size() - 2, 2, "\t-") != 0;
+      }
+    if (!rows || faults) return 1;
+  }
   return bad ? 1 : 0;
 }

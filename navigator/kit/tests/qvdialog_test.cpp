@@ -579,8 +579,8 @@ TEST(QvDialogInit, OutsideControlsComeFromTheContainerWithTheirRecordsAndGoWithT
 // On the display: a screenshot of the dialog's client area (ImageMagick's import) is the client
 // area of the window's dump, windowless statics and the etched group box included.
 TEST(QvDialogDisplay, OnTheDisplayTheScreenShowsTheDialogsDump) {
-  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
-  if (system("command -v import >/dev/null") != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
+  if (!pel::user::DisplayConnected()) FAIL() << "no X display: the display tests run under xvfb-run";
+  if (system("command -v import >/dev/null") != 0) FAIL() << "ImageMagick's import is not installed";
   FreshRegistrations();
   pel::testing::ScratchDir scratch("kitshots");
   const std::string dir = scratch.path();

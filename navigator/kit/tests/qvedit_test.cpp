@@ -697,8 +697,8 @@ TEST_F(Edit, EnginesShareOneContextAndMeasureWithTheirOwnFonts) {
 
 // The copy reaches another X client as UTF-8 (under xvfb-run; skipped without a display).
 TEST_F(Edit, OnTheDisplayXclipReadsTheCopy) {
-  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the display tests run under xvfb-run";
-  if (system("command -v xclip >/dev/null") != 0) GTEST_SKIP() << "xclip is not installed";
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) FAIL() << "no DISPLAY: the display tests run under xvfb-run";
+  if (system("command -v xclip >/dev/null") != 0) FAIL() << "xclip is not installed";
   e->SetText(u"かな abc", 0);
   e->SetSel(0, -1);
   EXPECT_EQ(e->OnChar(3, 0), 0);

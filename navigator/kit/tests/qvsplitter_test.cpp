@@ -169,8 +169,8 @@ TEST(QvDragRect, DrawnTwiceItLeavesNothing) {
 
 // On the display: the tracker is inverted over the screen while dragging and gone after.
 TEST_F(QvSplitter, OnTheDisplayTheTrackerInvertsTheScreenUntilTheRelease) {
-  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
-  if (system("command -v import >/dev/null") != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
+  if (!pel::user::DisplayConnected()) FAIL() << "no X display: the display tests run under xvfb-run";
+  if (system("command -v import >/dev/null") != 0) FAIL() << "ImageMagick's import is not installed";
   pel::testing::ScratchDir scratch("splitshots");
   parent.brush = CreateSolidBrush(RGB(0, 0, 200));
   ASSERT_TRUE(PumpUntil([&] { return pel::user::DisplayWindowOf(frame) != 0; }));

@@ -806,7 +806,7 @@ TEST_F(Host, TheAutomationObjectRunsItsDialogTwiceAndHoldsTheLibraryWhileItLives
 
 // On a virtual X server the dialog is a window of the display and runs the same way.
 TEST_F(Host, OnTheDisplayAQueryShowsItsResults) {
-  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  if (!pel::user::DisplayConnected()) FAIL() << "no X display: the display tests run under xvfb-run";
   ASSERT_TRUE(lib_.Complete());
   FolderBox({{"note.txt", "weather report for a sunny day\n"}, {"other.txt", "rain tomorrow\n"}});
   EXPECT_EQ(QueryForOneHit(Do([] {}), "thoughtloom_display.png"), 1);

@@ -1,10 +1,15 @@
 // Objects, device contexts, pixels, lines, figures, block transfers and clipping.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "metarecord.h"
+#include "gdi/surface.h"
 #include "objects.h"
+#include "user/surfaceflush.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
 
@@ -151,9 +156,39 @@ size_t ObjectCount() {
   return T().objects.size();
 }
 
+namespace {
+// The top-level windows whose surfaces a DC was used on since the display was last told. Every
+// drawing call finds its DC first, so a DC held past one paint is seen as well as a released one.
+std::mutex g_touchedLock;
+std::set<HWND> g_touched;
+std::atomic<bool> g_anyTouched{false};
+
+void Touched(HWND top) {
+  if (!top || !pel::user::DisplayConnected()) return;
+  std::lock_guard<std::mutex> guard(g_touchedLock);
+  g_touched.insert(top);
+  g_anyTouched = true;
+}
+
+void FlushTouched() {
+  if (!g_anyTouched.exchange(false)) return;
+  std::set<HWND> touched;
+  {
+    std::lock_guard<std::mutex> guard(g_touchedLock);
+    touched.swap(g_touched);
+  }
+  for (HWND top : touched) pel::user::SurfacePainted(top);
+}
+
+struct FlushAtLoad {
+  FlushAtLoad() { pel::user::SetSurfaceFlushHandler(&FlushTouched); }
+} g_flushAtLoad;
+}  // namespace
+
 std::shared_ptr<DC> FindDC(HDC dc) {
   auto d = FindAs<DC>(dc, Kind::DC);
   if (!d) SetLastError(ERROR_INVALID_HANDLE);
+  else if (d->top) Touched(d->top);
   return d;
 }
 
@@ -314,6 +349,20 @@ void ForgetSurface(HWND top) {
   T().surfaces.erase(it);
 }
 
+}  // namespace
+
+bool CopySurface(HWND top, std::vector<uint32_t>* pixels, int* width, int* height) {
+  std::lock_guard<std::mutex> guard(Lock());
+  auto it = T().surfaces.find(top);
+  if (it == T().surfaces.end() || !it->second || it->second->bpp != 32 || !pixels || !width || !height) return false;
+  const Bitmap& s = *it->second;
+  pixels->assign(s.pixels, s.pixels + static_cast<size_t>(s.width) * s.height);
+  *width = s.width;
+  *height = s.height;
+  return true;
+}
+
+namespace {
 struct ReaderAtLoad {
   ReaderAtLoad() {
     pel::user::SetSurfaceReader(&ReadSurface);
@@ -637,6 +686,7 @@ HDC WindowDC(HWND hwnd, bool client) {
   InitState(*dc);
   dc->bitmap = surface;
   dc->window = hwnd;
+  dc->top = top;
   RECT area = client ? RECT{clientOrigin.x, clientOrigin.y, clientOrigin.x + clientRect.right,
                             clientOrigin.y + clientRect.bottom}
                      : winRect;
@@ -654,15 +704,21 @@ HDC WindowDC(HWND hwnd, bool client) {
   dc->origin = {origin.x - topRect.left, origin.y - topRect.top};
   dc->bounds = {0, 0, surface->width, surface->height};
   std::vector<RECT> clip{{area.left - origin.x, area.top - origin.y, area.right - origin.x, area.bottom - origin.y}};
-  if (GetWindowLongA(hwnd, GWL_STYLE) & WS_CLIPCHILDREN) {
-    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+  // The shown windows from `first` on (GetWindow's `step`) are left out of what the DC touches.
+  auto leaveOut = [&](HWND first, UINT step) {
+    for (HWND c = first; c; c = GetWindow(c, step)) {
       if (!IsWindowVisible(c)) continue;
       RECT cr;
       GetWindowRect(c, &cr);
       OffsetRect(&cr, -origin.x, -origin.y);
       clip = Exclude(clip, cr);
     }
-  }
+  };
+  const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+  if (style & WS_CLIPCHILDREN) leaveOut(GetWindow(hwnd, GW_CHILD), GW_HWNDNEXT);
+  // A child with WS_CLIPSIBLINGS leaves alone what its siblings above it show (a sheet's tab
+  // control under its page).
+  if ((style & WS_CHILD) && (style & WS_CLIPSIBLINGS)) leaveOut(GetWindow(hwnd, GW_HWNDPREV), GW_HWNDPREV);
   dc->s.clip = clip;
   return static_cast<HDC>(Insert(dc));
 }

@@ -92,6 +92,7 @@ struct DC : Object {
   DC() : Object(Kind::DC) {}
   std::shared_ptr<Bitmap> bitmap;
   HWND window = nullptr;   // a window DC
+  HWND top = nullptr;      // and the top-level window whose surface it draws on
   bool desktop = false;    // GetDC(null): the whole screen, drawn over it on the display
   POINT origin{0, 0};      // where device (0,0) lies on the surface
   RECT bounds{0, 0, 0, 0}; // the part of the surface the DC may touch

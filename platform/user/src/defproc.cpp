@@ -12,15 +12,17 @@ using namespace pel::user;
 
 namespace {
 
+// The outer frame's thickness (a sizing frame, a dialog frame, a border).
+int OuterFrame(const Window& w) {
+  if (w.style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
+  if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME)) return GetSystemMetrics(SM_CXDLGFRAME);
+  if (w.style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
+  return 0;
+}
+
 // The client area inside a window rectangle, by the window's frame styles.
 void ClientInside(const Window& w, RECT* r) {
-  int frame = 0;
-  if (w.style & WS_THICKFRAME)
-    frame = GetSystemMetrics(SM_CXFRAME);
-  else if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME))
-    frame = GetSystemMetrics(SM_CXDLGFRAME);
-  else if (w.style & WS_BORDER)
-    frame = GetSystemMetrics(SM_CXBORDER);
+  int frame = OuterFrame(w);
   if (w.exStyle & WS_EX_CLIENTEDGE) frame += GetSystemMetrics(SM_CXEDGE);
   if (w.exStyle & WS_EX_STATICEDGE) frame += GetSystemMetrics(SM_CXBORDER);
   InflateRect(r, -frame, -frame);
@@ -92,6 +94,19 @@ bool GetNonClientRects(HWND hwnd, NonClientRects* out) {
   }
   if ((w->style & WS_CAPTION) == WS_CAPTION)
     out->caption = RECT{c.left, top - GetSystemMetrics(SM_CYCAPTION), c.right + vs, top};
+  return true;
+}
+
+bool ManagedArea(HWND hwnd, RECT* screen) {
+  auto w = FindLocal(hwnd);
+  if (!w || !screen) return false;
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  const int frame = OuterFrame(*w);
+  const int caption = (w->style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+  *screen = w->rect;  // a top-level window's rectangle is on the screen
+  InflateRect(screen, -frame, -frame);
+  screen->top = std::min(screen->top + caption, screen->bottom);
+  if (screen->right < screen->left) screen->right = screen->left;
   return true;
 }
 

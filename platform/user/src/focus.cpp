@@ -4,6 +4,7 @@
 #include "win32/errors.h"
 #include "win32/lasterror.h"
 #include "win32/thread.h"
+#include "win32/time.h"
 
 using namespace pel::user;
 
@@ -75,6 +76,7 @@ HWND SetActiveWindow(HWND hwnd) {
     old = q->active;
     if (old == hwnd) return old;
     q->active = hwnd;
+    q->activeSince = GetTickCount();
     if (hwnd) {
       G().foreground = hwnd;
       LinkLocked(*w, HWND_TOP);

@@ -279,44 +279,73 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
 
 namespace {
 
-HWND DeepestAt(HWND hwnd, POINT screen) {
-  for (int depth = 0; depth < 256; ++depth) {
-    std::lock_guard<std::recursive_mutex> guard(G().lock);
-    auto it = G().windows.find(HandleValue(hwnd));
-    if (it == G().windows.end()) return hwnd;
-    HWND found = nullptr;
-    for (HWND c : it->second->children) {
-      auto ci = G().windows.find(HandleValue(c));
-      if (ci == G().windows.end()) continue;
-      const Window& cw = *ci->second;
-      if (!(cw.style & WS_VISIBLE) || (cw.style & WS_DISABLED)) continue;
-      POINT o = ClientOriginLocked(cw);
-      RECT r{o.x - cw.client.left, o.y - cw.client.top, o.x - cw.client.left + (cw.rect.right - cw.rect.left),
-             o.y - cw.client.top + (cw.rect.bottom - cw.rect.top)};
-      if (PtInRect(&r, screen)) {
-        found = c;
-        break;
-      }
-    }
-    if (!found) return hwnd;
-    hwnd = found;
+// The children of `parent` under a screen point, topmost first: shown and enabled ones only.
+std::vector<HWND> ChildrenAt(HWND parent, POINT screen) {
+  std::vector<HWND> under;
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  auto it = G().windows.find(HandleValue(parent));
+  if (it == G().windows.end()) return under;
+  for (HWND c : it->second->children) {
+    auto ci = G().windows.find(HandleValue(c));
+    if (ci == G().windows.end()) continue;
+    const Window& cw = *ci->second;
+    if (!(cw.style & WS_VISIBLE) || (cw.style & WS_DISABLED)) continue;
+    POINT o = ClientOriginLocked(cw);
+    RECT r{o.x - cw.client.left, o.y - cw.client.top, o.x - cw.client.left + (cw.rect.right - cw.rect.left),
+           o.y - cw.client.top + (cw.rect.bottom - cw.rect.top)};
+    if (PtInRect(&r, screen)) under.push_back(c);
+  }
+  return under;
+}
+
+bool InClient(HWND hwnd, POINT screen) {
+  RECT c;
+  if (!GetClientRect(hwnd, &c)) return false;
+  POINT p = screen;
+  ScreenToClient(hwnd, &p);
+  return PtInRect(&c, p);
+}
+
+// The deepest window under the point within `hwnd` (itself when no child takes it), as the
+// system routes the pointer: siblings are tried topmost first, and one answering
+// HTTRANSPARENT (a group box, a plain label) lets the point through to the next one below it.
+// `hit` gets the answer of the window found.
+HWND DeepestAt(HWND hwnd, POINT screen, LRESULT* hit, int depth = 0) {
+  *hit = SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+  if ((*hit == HTTRANSPARENT && depth > 0) || depth > 64 || !InClient(hwnd, screen)) return hwnd;
+  for (HWND c : ChildrenAt(hwnd, screen)) {
+    LRESULT inner;
+    HWND found = DeepestAt(c, screen, &inner, depth + 1);
+    if (inner == HTTRANSPARENT) continue;
+    *hit = inner;
+    return found;
   }
   return hwnd;
 }
 
-}  // namespace
-
-HWND WindowFromPoint(POINT point) {
+// The top-level window under the point and the deepest window in it, with its hit-test code;
+// null when no window of this process takes the point.
+HWND PointTarget(POINT point, LRESULT* hit) {
   std::vector<HWND> top;
   {
     std::lock_guard<std::recursive_mutex> guard(G().lock);
     top = G().topLevel;
   }
+  // A top-level window is the point's window even when it answers HTTRANSPARENT (a pop-up
+  // label): only its children let the point through to one another.
   for (HWND h : top) {
     RECT r;
-    if (IsWindowVisible(h) && GetWindowRect(h, &r) && PtInRect(&r, point)) return DeepestAt(h, point);
+    if (IsWindowVisible(h) && GetWindowRect(h, &r) && PtInRect(&r, point)) return DeepestAt(h, point, hit);
   }
+  *hit = HTNOWHERE;
   return nullptr;
+}
+
+}  // namespace
+
+HWND WindowFromPoint(POINT point) {
+  LRESULT hit;
+  return PointTarget(point, &hit);
 }
 
 namespace {
@@ -357,13 +386,7 @@ LRESULT pel::user::MouseInput(UINT msg, POINT screen, WPARAM keys) {
   const bool captured = target != nullptr;
   LRESULT hit = HTCLIENT;
   if (!target) {
-    target = WindowFromPoint(screen);
-    // A window answering HTTRANSPARENT lets the point through to its parent.
-    for (int depth = 0; target && depth < 256; ++depth) {
-      hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-      if (hit != HTTRANSPARENT) break;
-      target = (GetWindowLongA(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
-    }
+    target = PointTarget(screen, &hit);
     if (!target || hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) return HTNOWHERE;
   }
   // On the display the window under the pointer picks its shape (headless nothing is shown).

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <ctime>
 
+#include "display.h"
 #include "state.h"
+#include "user/surfaceflush.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
 #include "win32/testclock.h"
@@ -85,34 +87,42 @@ std::atomic<pel::user::KeyStateHandler> g_keyState{nullptr};
 void FollowKey(const MSG& m) {
   if (m.message < WM_KEYDOWN || m.message > WM_SYSKEYUP || !(m.lParam & pel::user::kDisplayKeyBit)) return;
   pel::user::KeyStateHandler h = g_keyState;
-  if (h && LOWORD(m.wParam) != 0xE7 /* VK_PACKET: a character, no key */) h(static_cast<int>(m.wParam & 0xFF), m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
+  if (!h || LOWORD(m.wParam) == 0xE7 /* VK_PACKET: a character, no key */) return;
+  // The modifiers as the event found them, then the key itself; the handler hears changes only.
+  static std::atomic<bool> held[3];
+  auto set = [&](int i, bool down) {
+    if (held[i].exchange(down) != down) h(0x10 + i, down);
+  };
+  set(0, (m.lParam & pel::user::kDisplayShiftBit) != 0);
+  set(1, (m.lParam & pel::user::kDisplayControlBit) != 0);
+  set(2, (m.lParam & (1 << 29)) != 0);
+  const int vk = static_cast<int>(m.wParam & 0xFF);
+  const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+  if (vk >= 0x10 && vk <= 0x12) held[vk - 0x10] = down;
+  h(vk, down);
 }
 
-// The client area is where the display put it; the frame moves and grows with it.
+// The X window was moved or sized by the manager: the window follows, its frame around it.
 void PlaceFromDisplay(const MSG& m) {
-  if (!IsWindow(m.hwnd)) return;
-  RECT window, client;
-  GetWindowRect(m.hwnd, &window);
-  GetClientRect(m.hwnd, &client);
-  POINT origin{0, 0};
-  ClientToScreen(m.hwnd, &origin);
+  RECT window, area;
+  if (!IsWindow(m.hwnd) || !GetWindowRect(m.hwnd, &window) || !pel::user::ManagedArea(m.hwnd, &area)) return;
   const int x = static_cast<short>(LOWORD(m.lParam)), y = static_cast<short>(HIWORD(m.lParam));
   const int w = LOWORD(m.wParam), h = HIWORD(m.wParam);
-  if (x == origin.x && y == origin.y && w == client.right && h == client.bottom) return;
-  SetWindowPos(m.hwnd, nullptr, window.left + x - origin.x, window.top + y - origin.y,
-               window.right - window.left + w - client.right, window.bottom - window.top + h - client.bottom,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const int aw = area.right - area.left, ah = area.bottom - area.top;
+  if (x == area.left && y == area.top && w == aw && h == ah) return;
+  SetWindowPos(m.hwnd, nullptr, window.left + x - area.left, window.top + y - area.top,
+               window.right - window.left + w - aw, window.bottom - window.top + h - ah, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
   ServeSent(q);
-  std::vector<HWND> activate;
+  std::vector<std::pair<HWND, DWORD>> activate;
   std::vector<MSG> place;
   {
     std::lock_guard<std::mutex> guard(q.m);
     for (auto it = q.posted.begin(); it != q.posted.end();)
       if (it->message == pel::user::kDisplayActivateMessage) {
-        activate.push_back(it->hwnd);
+        activate.push_back({it->hwnd, static_cast<DWORD>(it->lParam)});
         it = q.posted.erase(it);
       } else if (it->message == pel::user::kDisplayPlaceMessage) {
         place.push_back(*it);
@@ -122,8 +132,10 @@ bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
       }
   }
   for (const MSG& m : place) PlaceFromDisplay(m);
-  for (HWND h : activate)
-    if (IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h) && GetActiveWindow() != h) SetActiveWindow(h);
+  for (auto [h, asked] : activate) {
+    const bool stale = static_cast<int32_t>(q.activeSince - asked) > 0;
+    if (!stale && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h) && GetActiveWindow() != h) SetActiveWindow(h);
+  }
   {
     std::lock_guard<std::mutex> guard(q.m);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
@@ -194,7 +206,13 @@ int64_t UntilNextTimer(ThreadQueue& q, const Filter* f) {
 
 // Sleeps until the queue is woken, `fd` (if any) is readable, or `ms` passed (-1: no limit).
 // True when fd became readable.
+std::atomic<pel::user::SurfaceFlushHandler> g_surfaceFlush{nullptr};
+void FlushSurfaces() {
+  if (pel::user::SurfaceFlushHandler h = g_surfaceFlush) h();
+}
+
 bool PollQueue(ThreadQueue& q, int fd, int64_t ms) {
+  if (ms != 0) FlushSurfaces();
   if (pel::win32::TestClockRunning() && (ms < 0 || ms > kTestClockSliceMs)) ms = kTestClockSliceMs;
   pollfd fds[2] = {{q.wakeFd, POLLIN, 0}, {fd, POLLIN, 0}};
   int n = poll(fds, fd >= 0 ? 2 : 1, ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
@@ -506,7 +524,10 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
   q->Drain();
   Filter f{hwnd, filterMin, filterMax, FilterSet(hwnd)};
   const bool remove = (removeFlags & PM_REMOVE) != 0;
-  if (!PeekOnce(*q, msg, f, remove)) return FALSE;
+  if (!PeekOnce(*q, msg, f, remove)) {
+    FlushSurfaces();
+    return FALSE;
+  }
   q->lastMessageTime = static_cast<LONG>(msg->time);
   if (remove) ++q->retrieved;
   return TRUE;
@@ -599,6 +620,8 @@ BOOL TranslateMessage(const MSG* msg) {
   TranslateHandler h = g_translate;
   return h && msg ? h(msg) : FALSE;
 }
+
+void pel::user::SetSurfaceFlushHandler(SurfaceFlushHandler handler) { g_surfaceFlush = handler; }
 
 BOOL InSendMessage() { return CurrentQueue()->inSend > 0; }
 

@@ -18,13 +18,21 @@ namespace pel::user {
 constexpr uint32_t kFirstWindowHandle = 0x40000001;  // above every kernel handle
 constexpr uint32_t kLastWindowHandle = 0x7FFFFFFF;   // reads back the same sign-extended
 constexpr uint32_t kDesktopHandle = 0x40000000;
-// Posted by the display backend when a person clicks or focuses a window that is not active:
+// Posted by the display backend when a person clicks or focuses a window that is not active
+// (lParam: GetTickCount then; a request older than the thread's last change of its active window
+// is dropped, as the manager passing the keys on from a window that went would undo it):
 // the owner thread activates it as it next looks at its queue (activation is per thread).
 constexpr UINT kDisplayActivateMessage = 0x03FE;
 // Posted by the display backend when the window manager (or another client) moved or resized a
-// window: its client area's new screen origin (lParam) and size (wParam), applied by the owner
+// window: the new screen origin (lParam) and size (wParam) of the X window (ManagedArea), applied by the owner
 // thread as a SetWindowPos, so that the window hears WM_MOVE and WM_SIZE as it would on the system.
 constexpr UINT kDisplayPlaceMessage = 0x03FD;
+// Bits 26 and 27 of a display key message's lParam (reserved on the system): Shift and Ctrl were
+// held when the key went, as the X event says. The key state follows them as the message is
+// taken, before the key itself: with an input method a key's press can come back from the server
+// after the release of a modifier that came straight, and the state must not keep the modifier.
+constexpr LPARAM kDisplayShiftBit = 1 << 26;
+constexpr LPARAM kDisplayControlBit = 1 << 27;
 
 inline uint32_t HandleValue(HWND h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 inline HWND HandleOf(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }
@@ -119,6 +127,7 @@ struct ThreadQueue {
   bool closed = false;
   // Guarded by the global lock.
   HWND focus = nullptr, active = nullptr, capture = nullptr;
+  DWORD activeSince = 0;  // GetTickCount when `active` last changed
   // Only the owner thread touches these.
   int inSend = 0;
   LONG lastMessageTime = 0;

@@ -48,6 +48,7 @@ std::atomic<pel::user::SurfaceForgetter> g_forget{nullptr};
 std::atomic<pel::user::ImeReportHandler> g_imeReport{nullptr};
 constexpr WPARAM kPacketKey = 0xE7;  // VK_PACKET: the key message carries a character
 constexpr DWORD kCommitGraceMs = 200;  // how long a commit may follow the emptied preedit
+constexpr DWORD kFocusSettleMs = 500;  // a manager's own focus change that soon is not the user's
 
 // How a top-level window should look on the display, read from the layer.
 struct Wanted {
@@ -56,6 +57,7 @@ struct Wanted {
   RECT window{};
   std::string title;  // UTF-8
   HWND owner = nullptr;
+  DWORD style = 0, exStyle = 0;
 };
 
 struct Shown {
@@ -123,20 +125,14 @@ Wanted Read(HWND hwnd) {
     style = win->style;
     text = win->text;
     w.owner = win->owner;
+    w.exStyle = win->exStyle;
   }
+  w.style = style;
   w.exists = true;
   w.visible = IsWindowVisible(hwnd) && !IsIconic(hwnd);
   w.managed = (style & WS_CAPTION) == WS_CAPTION;
   GetWindowRect(hwnd, &w.window);
-  if (w.managed) {
-    RECT c;
-    GetClientRect(hwnd, &c);
-    POINT o{0, 0};
-    ClientToScreen(hwnd, &o);
-    w.area = {o.x, o.y, o.x + c.right, o.y + c.bottom};
-  } else {
-    w.area = w.window;
-  }
+  if (!w.managed || !pel::user::ManagedArea(hwnd, &w.area)) w.area = w.window;
   // A window wholly off the screen (moved out of sight rather than hidden) is not mapped: a
   // window manager would pull it into view.
   RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, on;
@@ -241,6 +237,12 @@ class Backend {
     deleteWindow_ = XInternAtom(d_, "WM_DELETE_WINDOW", False);
     netName_ = XInternAtom(d_, "_NET_WM_NAME", False);
     utf8_ = XInternAtom(d_, "UTF8_STRING", False);
+    windowType_ = XInternAtom(d_, "_NET_WM_WINDOW_TYPE", False);
+    typeDialog_ = XInternAtom(d_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    typeNormal_ = XInternAtom(d_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    motifHints_ = XInternAtom(d_, "_MOTIF_WM_HINTS", False);
+    userTime_ = XInternAtom(d_, "_NET_WM_USER_TIME", False);
+    activeWindow_ = XInternAtom(d_, "_NET_ACTIVE_WINDOW", False);
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     OpenInputMethod();
     std::thread([this] { Run(); }).detach();
@@ -418,11 +420,7 @@ class Backend {
       AttachInputMethod(s.xw, a.event_mask);
       if (w.managed) {
         XSetWMProtocols(d_, s.xw, &deleteWindow_, 1);
-        XSizeHints hints{};
-        hints.flags = USPosition | PPosition;
-        hints.x = w.area.left;
-        hints.y = w.area.top;
-        XSetWMNormalHints(d_, s.xw, &hints);
+        Decorate(s.xw, w);
         if (w.owner) {
           std::lock_guard<std::mutex> guard(m_);
           auto o = shown_.find(w.owner);
@@ -431,20 +429,24 @@ class Backend {
       }
       repaint = true;
     } else if (!EqualRect(&s.area, &w.area)) {
+      // The size hints go first: a window of fixed size is held to it by the manager.
+      if (s.managed) SizeHints(s.xw, w);
       XMoveResizeWindow(d_, s.xw, w.area.left, w.area.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
       repaint = true;
     }
     if (!EqualRect(&s.window, &w.window)) repaint = true;
     if (w.title != s.title || repaint) {
       // WM_NAME in the text encoding a manager reads (Latin-1 where it can, else compound text).
-      char* list[] = {const_cast<char*>(w.title.c_str())};
+      // An empty caption stays empty, as the system shows it, not a manager's stand-in name.
+      const std::string shownTitle = w.title.empty() ? " " : w.title;
+      char* list[] = {const_cast<char*>(shownTitle.c_str())};
       XTextProperty name{};
       if (Xutf8TextListToTextProperty(d_, list, 1, XStdICCTextStyle, &name) >= Success) {
         XSetWMName(d_, s.xw, &name);
         XFree(name.value);
       }
       XChangeProperty(d_, s.xw, netName_, utf8_, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(w.title.data()), static_cast<int>(w.title.size()));
+                      reinterpret_cast<const unsigned char*>(shownTitle.data()), static_cast<int>(shownTitle.size()));
     }
     if (w.visible && !s.mapped) {
       XMapWindow(d_, s.xw);
@@ -459,6 +461,47 @@ class Backend {
     std::lock_guard<std::mutex> guard(m_);
     shown_[h] = s;
     return repaint && s.mapped;
+  }
+
+  // The manager is told what the frame offers, from the window's styles: a dialog is typed as
+  // one; without a sizing frame the size is fixed; only the caption buttons the window has.
+  void Decorate(::Window xw, const Wanted& w) {
+    SizeHints(xw, w);
+    const bool dialog = (w.exStyle & WS_EX_DLGMODALFRAME) ||
+                        ((w.style & WS_POPUP) && !(w.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)));
+    Atom type = dialog ? typeDialog_ : typeNormal_;
+    XChangeProperty(d_, xw, windowType_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    enum : long { kFunctions = 1, kDecorations = 2 };
+    enum : long { kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
+    enum : long { kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16, kMinimizeButton = 32, kMaximizeButton = 64 };
+    long functions = kMove, decorations = kBorder | kTitle;
+    if (w.style & WS_THICKFRAME) functions |= kResize, decorations |= kResizeHandle;
+    if (w.style & WS_SYSMENU) functions |= kClose, decorations |= kMenu;
+    if (w.style & WS_MINIMIZEBOX) functions |= kMinimize, decorations |= kMinimizeButton;
+    if (w.style & WS_MAXIMIZEBOX) functions |= kMaximize, decorations |= kMaximizeButton;
+    long hints[5] = {kFunctions | kDecorations, functions, decorations, 0, 0};
+    XChangeProperty(d_, xw, motifHints_, motifHints_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    // The layer says which window is active and gives it the keys itself: a manager that
+    // focused each new window as it is mapped would race it (and win with the older one).
+    long never = 0;
+    XChangeProperty(d_, xw, userTime_, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&never), 1);
+  }
+
+  // The position asked for is the X window's own, not the manager's frame's (static gravity):
+  // a move the layer makes puts the window where the layer has it, with no drift by the
+  // decoration at every change.
+  void SizeHints(::Window xw, const Wanted& w) {
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition | PWinGravity;
+    hints.x = w.area.left;
+    hints.y = w.area.top;
+    hints.win_gravity = StaticGravity;
+    if (!(w.style & WS_THICKFRAME)) {
+      hints.flags |= PMinSize | PMaxSize;
+      hints.min_width = hints.max_width = std::max<int>(1, w.area.right - w.area.left);
+      hints.min_height = hints.max_height = std::max<int>(1, w.area.bottom - w.area.top);
+    }
+    XSetWMNormalHints(d_, xw, &hints);
   }
 
   void Destroy(HWND h) {
@@ -486,10 +529,28 @@ class Backend {
       if (s != shown_.end() && s->second.mapped) XRaiseWindow(d_, s->second.xw);
     }
     auto a = shown_.find(active);
-    if (a != shown_.end() && a->second.mapped && a->second.xw != focused_) {
+    if (a == shown_.end() || !a->second.mapped) return;
+    // The manager stacks its windows itself: the active one is asked on top again whenever the
+    // layer restacks (another window shown or gone may have been put over it).
+    if (a->second.managed) AskActivation(a->second.xw);
+    if (a->second.xw != focused_) {
       XSetInputFocus(d_, a->second.xw, RevertToParent, CurrentTime);
       focused_ = a->second.xw;
+      focusAskedAt_ = GetTickCount();
     }
+  }
+
+  // A manager is asked to activate the window (raised and given the keys once it has framed
+  // it: a focus set or a raise asked before then is lost); asked again when it is mapped.
+  void AskActivation(::Window xw) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xw;
+    e.xclient.message_type = activeWindow_;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // from a pager: no focus-stealing rule holds it back
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d_, DefaultRootWindow(d_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   }
 
   void Paint(HWND h) {
@@ -642,7 +703,16 @@ class Backend {
       case FocusIn:
         // The manager gave the window the keys (its title bar clicked, Alt+Tab); the focus this
         // side gave is no news.
-        if (h && s.managed && e.xfocus.mode == NotifyNormal && e.xfocus.window != focused_) Activate(h);
+        // One that comes just after the layer gave the keys to its active window is the manager
+        // passing them on from a window that went (to the one below it): the active one keeps them.
+        if (h && s.managed && e.xfocus.mode == NotifyNormal && e.xfocus.window != focused_) {
+          if (focused_ && GetTickCount() - focusAskedAt_ < kFocusSettleMs) {
+            AskActivation(focused_);
+            XSetInputFocus(d_, focused_, RevertToParent, CurrentTime);
+          } else {
+            Activate(h);
+          }
+        }
         FocusInputMethod(e.xfocus.window, e.xfocus.detail, true);
         break;
       case FocusOut:
@@ -670,6 +740,28 @@ class Backend {
                      MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
         break;
       }
+      case MapNotify: {
+        // Framed and shown by the manager: the active window is raised and focused now.
+        if (!h || !s.managed || e.xmap.window != s.xw) break;
+        bool active;
+        {
+          std::lock_guard<std::recursive_mutex> guard(G().lock);
+          active = G().foreground == h;
+        }
+        if (active) {
+          AskActivation(s.xw);
+          XSetInputFocus(d_, s.xw, RevertToParent, CurrentTime);
+          focused_ = s.xw;
+          focusAskedAt_ = GetTickCount();
+        }
+        break;
+      }
+      case MappingNotify:
+        // The keyboard was remapped (a layout or an input method's keys): the symbols are read
+        // from the new map from now on.
+        if (e.xmapping.request == MappingKeyboard || e.xmapping.request == MappingModifier)
+          XRefreshKeyboardMapping(&e.xmapping);
+        break;
       case DestroyNotify:
         // Another client destroyed it: it is made again when the window is next shown.
         if (h && e.xdestroywindow.window == s.xw) {
@@ -738,6 +830,8 @@ class Backend {
     if (!vk) return;
     LPARAM lp = 1 | (static_cast<LPARAM>((k.keycode - 8) & 0xFF) << 16) | pel::user::kDisplayKeyBit;
     if (alt) lp |= 1 << 29;
+    if (shift) lp |= pel::user::kDisplayShiftBit;
+    if (ctrl) lp |= pel::user::kDisplayControlBit;
     if (repeat || !down) lp |= 1 << 30;
     if (!down) lp |= static_cast<LPARAM>(1u << 31);
     UINT msg = (alt || vk == 0x79 || vk == 0x12) ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
@@ -751,7 +845,7 @@ class Backend {
       std::lock_guard<std::recursive_mutex> guard(G().lock);
       if (G().foreground == h) return;
     }
-    PostMessageA(h, pel::user::kDisplayActivateMessage, 0, 0);
+    PostMessageA(h, pel::user::kDisplayActivateMessage, 0, static_cast<LPARAM>(GetTickCount()));
   }
 
   // What has the keys: the focus window of the foreground window's thread.
@@ -911,11 +1005,13 @@ class Backend {
   Display* d_ = nullptr;
   int screenW_ = 0, screenH_ = 0;
   Atom protocols_ = 0, deleteWindow_ = 0, netName_ = 0, utf8_ = 0;
+  Atom windowType_ = 0, typeDialog_ = 0, typeNormal_ = 0, motifHints_ = 0, userTime_ = 0, activeWindow_ = 0;
   int wake_ = -1;
   std::thread::id thread_;
   std::mutex m_;
   std::map<HWND, Shown> shown_;
   ::Window focused_ = 0;
+  DWORD focusAskedAt_ = 0;
   std::set<HWND> notices_, paints_, gone_;
   std::vector<int> syncs_;
   std::vector<std::vector<RECT>> overlay_;

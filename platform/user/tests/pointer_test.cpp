@@ -104,6 +104,8 @@ TEST(Pointer, ClipCursorHoldsThePointGetCursorPosReports) {
 std::vector<std::string> g_keys;
 void KeyState(int vk, bool down) { g_keys.push_back(std::to_string(vk) + (down ? " down" : " up")); }
 
+constexpr LPARAM kShiftHeld = 1 << 26;  // the backend's mark: Shift was held
+
 TEST(Pointer, KeysFromTheDisplaySetTheKeyStateAsTheyAreTaken) {
   pel::user::SetKeyStateHandler(&KeyState);
   HWND top = Make("PointerTop", 0, WS_POPUP | WS_VISIBLE, nullptr, 0, 0);
@@ -111,13 +113,27 @@ TEST(Pointer, KeysFromTheDisplaySetTheKeyStateAsTheyAreTaken) {
   PostMessageA(top, WM_KEYDOWN, 0x10, 1 | pel::user::kDisplayKeyBit);
   PostMessageA(top, WM_KEYDOWN, 'A', 1);  // a program's own post: no key was pressed
   PostMessageA(top, WM_KEYDOWN, MAKEWPARAM(0xE7, 0x3042), 1 | pel::user::kDisplayKeyBit);  // a character
-  PostMessageA(top, WM_KEYUP, 0x10, 1 | pel::user::kDisplayKeyBit | (1 << 30) | static_cast<LPARAM>(1u << 31));
+  // (The release comes with Shift held, as X says it was when it went.)
+  PostMessageA(top, WM_KEYUP, 0x10, 1 | pel::user::kDisplayKeyBit | kShiftHeld | (1 << 30) | static_cast<LPARAM>(1u << 31));
   EXPECT_TRUE(g_keys.empty());  // posting changes nothing
   MSG m;
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
   EXPECT_TRUE(g_keys.empty());  // nor looking
   Pump();
   EXPECT_EQ(g_keys, (std::vector<std::string>{"16 down", "16 up"}));
+
+  // Through an input method a capital's presses come back after the releases that came
+  // straight: the Shift state follows what each key's event says, so the next key is plain.
+  g_keys.clear();
+  const LPARAM key = 1 | pel::user::kDisplayKeyBit, up = (1 << 30) | static_cast<LPARAM>(1u << 31);
+  PostMessageA(top, WM_KEYUP, 'L', key | kShiftHeld | up);
+  PostMessageA(top, WM_KEYUP, 0x10, key | kShiftHeld | up);
+  PostMessageA(top, WM_KEYDOWN, 0x10, key);
+  PostMessageA(top, WM_KEYDOWN, 'L', key | kShiftHeld);
+  PostMessageA(top, WM_KEYDOWN, '7', key);
+  Pump();
+  ASSERT_GE(g_keys.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(g_keys.end() - 2, g_keys.end()), (std::vector<std::string>{"16 up", "55 down"}));
   pel::user::SetKeyStateHandler(nullptr);
   DestroyWindow(top);
 }

@@ -33,8 +33,8 @@ std::string Read(UINT format) {
 struct ClipboardDisplay : ::testing::Test {
   std::string dir;
   void SetUp() override {
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the display tests run under xvfb-run";
-    if (system("command -v xclip >/dev/null") != 0) GTEST_SKIP() << "xclip is not installed";
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) FAIL() << "no DISPLAY: the display tests run under xvfb-run";
+    if (system("command -v xclip >/dev/null") != 0) FAIL() << "xclip is not installed";
     char tmpl[] = "/tmp/pelxselXXXXXX";
     dir = mkdtemp(tmpl);
   }

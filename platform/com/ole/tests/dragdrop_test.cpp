@@ -372,8 +372,8 @@ void PumpDisplay(int ms) {
 }
 
 TEST(DragDisplay, ThePointerOfTheDisplayDragsFromOneWindowToAnother) {
-  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
-  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+  if (!pel::user::DisplayConnected()) FAIL() << "no X display: the display tests run under xvfb-run";
+  if (std::system("command -v xdotool >/dev/null") != 0) FAIL() << "xdotool is not installed";
   WNDCLASSA wc{};
   wc.lpfnWndProc = SourceProc;
   wc.lpszClassName = "DragDisplaySource";

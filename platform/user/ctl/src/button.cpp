@@ -174,6 +174,10 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Redraw(hwnd);
       if (GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY) pel::ctl::Notify(hwnd, BN_KILLFOCUS);
       return 0;
+    case WM_NCHITTEST:
+      // A group box frames other controls: the pointer passes through it to them.
+      if (TypeOf(hwnd) == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_LBUTTONDBLCLK: {
       DWORD type = TypeOf(hwnd);
       if (IsRadio(type) || type == BS_OWNERDRAW || (GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY)) {

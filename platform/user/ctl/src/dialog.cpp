@@ -561,9 +561,11 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
 
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   if (!dialog || !msg || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
+  // A key the dialog manager does not use is translated before it is dispatched, as the
+  // caller's own loop would have done: its characters (WM_CHAR for an edit, WM_SYSCHAR for a
+  // mnemonic, WM_KEYF1 for help) come back through here.
   auto dispatch = [&] {
-    // F1 asks for help as a translated key would, so the dialog hears WM_HELP.
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1) PostMessageA(msg->hwnd, WM_KEYF1, 0, 0);
+    if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) TranslateMessage(msg);
     DispatchMessageA(msg);
     return TRUE;
   };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common.h"
+#include "user/clipboard.h"
 #include "win32/codepage.h"
 
 namespace {
@@ -113,6 +114,40 @@ void Paint(HWND hwnd, Edit* e, HDC dc) {
   SelectObject(dc, old);
 }
 
+// The clipboard's text: copied from the selection (never from a password field), pasted over it.
+void Copy(HWND hwnd, Edit* e) {
+  size_t a = std::min(e->selStart, e->selEnd), b = std::max(e->selStart, e->selEnd);
+  if (a == b || e->password || !OpenClipboard(hwnd)) return;
+  EmptyClipboard();
+  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, b - a + 1)) {
+    if (auto* p = static_cast<char*>(GlobalLock(mem))) {
+      memcpy(p, e->text.data() + a, b - a);
+      p[b - a] = '\0';
+      GlobalUnlock(mem);
+      if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
+    } else {
+      GlobalFree(mem);
+    }
+  }
+  CloseClipboard();
+}
+
+void Paste(HWND hwnd, Edit* e) {
+  if ((Style(hwnd) & ES_READONLY) || !OpenClipboard(hwnd)) return;
+  std::string text;
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const auto* p = static_cast<const char*>(GlobalLock(h))) text.assign(p, strnlen(p, GlobalSize(h)));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  if (!text.empty()) Replace(hwnd, e, text, true);
+}
+
+void Clear(HWND hwnd, Edit* e) {
+  if ((Style(hwnd) & ES_READONLY) || e->selStart == e->selEnd) return;
+  Replace(hwnd, e, "", true);
+}
+
 void Typed(HWND hwnd, Edit* e, unsigned char c) {
   DWORD style = Style(hwnd);
   if (e->pendingLead >= 0) {
@@ -126,6 +161,10 @@ void Typed(HWND hwnd, Edit* e, unsigned char c) {
     e->pendingLead = c;
     return;
   }
+  // Ctrl+C, Ctrl+V and Ctrl+X as the keyboard gives them.
+  if (c == 0x03) return Copy(hwnd, e);
+  if (c == 0x16) return Paste(hwnd, e);
+  if (c == 0x18) return Copy(hwnd, e), Clear(hwnd, e);
   if (style & ES_READONLY) return;
   if (c == VK_BACK) {
     if (e->selStart == e->selEnd) {
@@ -152,7 +191,12 @@ void Key(HWND hwnd, Edit* e, WPARAM key) {
     case VK_RIGHT: caret = NextChar(e->text, caret); break;
     case VK_HOME: caret = 0; break;
     case VK_END: caret = e->text.size(); break;
+    case VK_INSERT:
+      if (shift) Paste(hwnd, e);
+      else if (GetKeyState(VK_CONTROL) < 0) Copy(hwnd, e);
+      return;
     case VK_DELETE:
+      if (shift) return Copy(hwnd, e), Clear(hwnd, e);
       if (Style(hwnd) & ES_READONLY) return;
       if (e->selStart == e->selEnd) e->selEnd = NextChar(e->text, e->selEnd);
       if (e->selStart != e->selEnd) Replace(hwnd, e, "", true);
@@ -240,6 +284,19 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       Key(hwnd, e, wParam);
       return 0;
+    case WM_COPY:
+      Copy(hwnd, e);
+      return 0;
+    case WM_PASTE:
+      Paste(hwnd, e);
+      return 0;
+    case WM_CUT:
+      Copy(hwnd, e);
+      Clear(hwnd, e);
+      return 0;
+    case WM_CLEAR:
+      Clear(hwnd, e);
+      return 0;
     case EM_GETSEL: {
       DWORD a = static_cast<DWORD>(std::min(e->selStart, e->selEnd)), b = static_cast<DWORD>(std::max(e->selStart, e->selEnd));
       if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
@@ -313,9 +370,6 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       size_t end = e->text.find_first_of("\r\n", start);
       return static_cast<LRESULT>((end == std::string::npos ? e->text.size() : end) - start);
     }
-    case WM_CLEAR:
-      if (!(Style(hwnd) & ES_READONLY) && e->selStart != e->selEnd) Replace(hwnd, e, "", true);
-      return 0;
     case WM_UNDO:
       return SendMessageA(hwnd, EM_UNDO, 0, 0);
   }

@@ -112,7 +112,9 @@ bool Create(HWND sheet, Sheet* s, Page* p) {
   p->hwnd = pel::ctl::CreateChildDialog(p->psp.hInstance, p->tmpl, p->size, sheet, p->psp.pfnDlgProc,
                                         reinterpret_cast<LPARAM>(&p->psp));
   if (!p->hwnd) return false;
-  MoveWindow(p->hwnd, s->area.left, s->area.top, s->area.right - s->area.left, s->area.bottom - s->area.top, FALSE);
+  // Above the tab control, which covers the page's area: the page's controls take the pointer.
+  SetWindowPos(p->hwnd, HWND_TOP, s->area.left, s->area.top, s->area.right - s->area.left, s->area.bottom - s->area.top,
+               SWP_NOACTIVATE | SWP_NOREDRAW);
   return true;
 }
 

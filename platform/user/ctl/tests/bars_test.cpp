@@ -192,7 +192,7 @@ TEST_F(Bars, UpDownStepsItsBuddyAndHonoursTheParentsVeto) {
 // that border on round its arrows: the field keeps room for its digits ("30" must not read
 // "3(" under the arrows).
 TEST(UpDown, AlignedToItsFieldItStandsInsideTheFieldsFrameAndLeavesTheDigitsRoom) {
-  HWND d = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(130), nullptr, nullptr, 0);
+  HWND d = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(131), nullptr, nullptr, 0);
   ASSERT_NE(d, nullptr);
   const struct {
     int edit, spin, value;

@@ -93,12 +93,37 @@ using pel::testing::Picture;
 
 std::string Hex(unsigned long id) { return std::to_string(id); }
 
+// Where an X window lies on the root, as the server has it.
+RECT RootPlace(unsigned long xw) {
+  ::Display* d = XOpenDisplay(nullptr);
+  ::Window root, child;
+  int gx, gy, x = 0, y = 0;
+  unsigned w = 0, h = 0, border, depth;
+  XGetGeometry(d, xw, &root, &gx, &gy, &w, &h, &border, &depth);
+  XTranslateCoordinates(d, xw, root, 0, 0, &x, &y, &child);
+  XCloseDisplay(d);
+  return RECT{x, y, x + static_cast<int>(w), y + static_cast<int>(h)};
+}
+
+// The child of the root that holds an X window: the manager's frame, or the window itself.
+::Window FrameOf(::Display* d, ::Window xw) {
+  for (int depth = 0; depth < 16; ++depth) {
+    ::Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, xw, &root, &parent, &kids, &n)) return xw;
+    if (kids) XFree(kids);
+    if (parent == root) return xw;
+    xw = parent;
+  }
+  return xw;
+}
+
 struct OnTheDisplay : ::testing::Test {
   std::string dir;
   void SetUp() override {
     if (!pel::user::DisplayConnected())
-      GTEST_SKIP() << "no X display (or PELLUCRANE_HEADLESS=1): the display tests run under xvfb-run";
-    if (system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+      FAIL() << "no X display (or PELLUCRANE_HEADLESS=1): the display tests run under xvfb-run";
+    if (system("command -v xdotool >/dev/null") != 0) FAIL() << "xdotool is not installed";
     char tmpl[] = "/tmp/peldisplayXXXXXX";
     dir = mkdtemp(tmpl);
     g_log.clear();
@@ -129,15 +154,16 @@ TEST_F(OnTheDisplay, TheScreenIsTheXScreenAndOnlyVisibleWindowsAreMapped) {
   ASSERT_NE(pel::user::DisplayWindowOf(page), 0u);
   EXPECT_EQ(pel::testing::CommandOutput("xdotool search --onlyvisible --name 'Sheet never shown'"), "");
   EXPECT_EQ(pel::testing::CommandOutput("xdotool search --onlyvisible --name 'Page shown'"), Hex(pel::user::DisplayWindowOf(page)) + "\n");
-  // The X window holds the client area where the layer put it (no manager runs here).
+  // The X window holds the client area where the layer put it, inside the manager's frame
+  // (xdotool's own position adds the frame's offset: the server is asked instead).
   RECT client;
   GetClientRect(page, &client);
   POINT o{0, 0};
   ClientToScreen(page, &o);
-  std::string geometry = pel::testing::CommandOutput("xdotool getwindowgeometry " + Hex(pel::user::DisplayWindowOf(page)));
-  EXPECT_NE(geometry.find("Position: " + std::to_string(o.x) + "," + std::to_string(o.y)), std::string::npos) << geometry;
-  EXPECT_NE(geometry.find("Geometry: " + std::to_string(client.right) + "x" + std::to_string(client.bottom)), std::string::npos)
-      << geometry;
+  const RECT placed = RootPlace(pel::user::DisplayWindowOf(page));
+  const RECT want{o.x, o.y, o.x + client.right, o.y + client.bottom};
+  EXPECT_TRUE(EqualRect(&placed, &want)) << placed.left << "," << placed.top << " " << placed.right - placed.left << "x"
+                                         << placed.bottom - placed.top;
 
   // Shown but moved wholly off the screen, as the wizard puts its sheet out of sight: a window
   // manager would pull it into view, so it is not mapped either.
@@ -259,8 +285,10 @@ TEST_F(OnTheDisplay, APopupNearTheBottomOpensAboveStaysOnTopAndTakesTheKeys) {
     unsigned n = 0;
     XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
     int ownerAt = -1, popupAt = -1;
+    // The owner sits in the manager's frame, a child of the root.
+    const ::Window ownerFrame = FrameOf(d, pel::user::DisplayWindowOf(owner));
     for (unsigned i = 0; i < n; ++i) {
-      if (kids[i] == pel::user::DisplayWindowOf(owner)) ownerAt = static_cast<int>(i);
+      if (kids[i] == ownerFrame) ownerAt = static_cast<int>(i);
       if (kids[i] == popupX) popupAt = static_cast<int>(i);
     }
     if (kids) XFree(kids);
@@ -459,8 +487,8 @@ int StackedAt(const std::vector<unsigned long>& order, HWND w) {
 // With a real window manager: its move reaches the layer, and the layer's raising is what the
 // manager stacks.
 TEST_F(OnTheDisplay, UnderAWindowManagerMovesComeBackAndRaisingRestacks) {
-  if (const char* missing = getenv("PEL_WM_MISSING")) GTEST_SKIP() << missing;
-  if (!getenv("PEL_WM")) GTEST_SKIP() << "runs under tests/launch/with-wm.sh (the test ctl_tests.display-wm)";
+  if (const char* missing = getenv("PEL_WM_MISSING")) FAIL() << missing;
+  if (!getenv("PEL_WM")) FAIL() << "runs under tests/launch/with-wm.sh (every display test does)";
   HWND first = MakeWindow("First", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200);
   HWND second = MakeWindow("Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 100, 300, 200);
   Pump(600);

@@ -97,7 +97,7 @@ std::string Unready(const char* missingVariable, const char* startedVariable, co
 struct WithAnInputMethodServer : ::testing::Test {
   void SetUp() override {
     std::string why = Unready("PEL_IBUS_MISSING", "PEL_IBUS", "with-ibus.sh (the test ctl_tests.display-ibus)");
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) FAIL() << why;
     g_results.clear();
     g_readings.clear();
     g_preedits.clear();
@@ -163,7 +163,7 @@ std::string ScriptOf(const std::vector<std::u16string>& seen) {
 struct WithTheTestInputMethod : ::testing::Test {
   void SetUp() override {
     std::string why = Unready("PEL_XIM_MISSING", "PEL_XIM", "with-xim.sh (the test ctl_tests.display-xim)");
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) FAIL() << why;
   }
 };
 

@@ -2,17 +2,34 @@
 # Runs a display test program with a real input-method server on the current X display: an
 # ibus daemon serving XIM with the mozc engine, in a home of its own so that the person's
 # settings neither leak in nor change. Where ibus or mozc is missing the program still runs,
-# told why, and its cases skip with that message.
+# told why, and its cases fail with that message (scripts/setup installs them).
 missing=""
-command -v ibus-daemon >/dev/null 2>&1 || missing="ibus is not installed (scripts/packages/x11-ime.list)"
-command -v xprop >/dev/null 2>&1 || missing="xprop is not installed (x11-utils, scripts/packages/x11-ime.list)"
+command -v ibus-daemon >/dev/null 2>&1 || missing="ibus is not installed (scripts/packages/x11-ime.txt)"
+command -v xprop >/dev/null 2>&1 || missing="xprop is not installed (x11-utils, scripts/packages/x11.txt)"
 [ -n "$missing" ] || [ -x /usr/libexec/ibus-x11 ] || missing="ibus-x11 (ibus's XIM server) is not installed"
-[ -n "$missing" ] || [ -x /usr/lib/ibus-mozc/ibus-engine-mozc ] || missing="ibus-mozc is not installed (scripts/packages/x11-ime.list)"
-# Mozc's converter will not serve root (it exits at once), and its engine then passes every key
-# through unhandled.
-[ -n "$missing" ] || [ "$(id -u)" != 0 ] || missing="mozc does not run for root: the ibus case runs as another user"
+[ -n "$missing" ] || [ -x /usr/lib/ibus-mozc/ibus-engine-mozc ] || missing="ibus-mozc is not installed (scripts/packages/x11-ime.txt)"
 if [ -n "$missing" ]; then
   PEL_IBUS_MISSING="$missing" exec "$@"
+fi
+# Mozc's converter will not serve root (it exits at once, and its engine then passes every key
+# through unhandled): run as root, the launcher runs itself, the daemon and the program as the
+# unprivileged user nobody, with a copy of the display's key.
+if [ "$(id -u)" = 0 ]; then
+  command -v setpriv >/dev/null 2>&1 || { PEL_IBUS_MISSING="setpriv (util-linux) is missing" exec "$@"; }
+  key=$(mktemp -d /tmp/pelibuskeyXXXXXX) || exit 1
+  trap 'rm -rf "$key"' EXIT INT TERM
+  if [ -n "$XAUTHORITY" ] && [ -f "$XAUTHORITY" ]; then
+    cp "$XAUTHORITY" "$key/Xauthority"
+    export XAUTHORITY="$key/Xauthority"
+  fi
+  chown -R nobody:nogroup "$key"
+  chmod 700 "$key"
+  # The program leaves its files in the test's folder: the user must be let in there.
+  TMPDIR="$key" setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env \
+    env DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" TMPDIR="$key" PATH="$PATH" \
+    PELLUCRANE_HEADLESS="$PELLUCRANE_HEADLESS" ASAN_OPTIONS="$ASAN_OPTIONS" UBSAN_OPTIONS="$UBSAN_OPTIONS" \
+    sh "$0" "$@"
+  exit $?
 fi
 
 home=$(mktemp -d /tmp/pelibusXXXXXX) || exit 1
