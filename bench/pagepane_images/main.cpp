@@ -24,7 +24,7 @@
 #include "user/user.h"
 #include "win32/globalmem.h"
 #include "win32/library.h"
-#include "xbmdecode/gfcblock.h"
+#include "gfcdecoder/gfcblock.h"
 
 namespace {
 

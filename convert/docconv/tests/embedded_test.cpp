@@ -40,7 +40,7 @@ void PutStream(VesselHandle storage, const char16_t* name, const std::string& by
 std::string Olefile(const std::string& path, const pel::testing::ScratchDir& dir) {
   auto run = pel::testing::RunCaptured(
       {"/usr/bin/python3",
-       std::filesystem::path(pel::testing::DataPath("../../../../outside/vessel/tests/data/ole_bytes.py")).lexically_normal().string(),
+       std::filesystem::path(pel::testing::DataPath("../../../../outside-libs/vessel/tests/data/ole_bytes.py")).lexically_normal().string(),
        path},
       dir.path());
   EXPECT_EQ(run.code, 0) << run.err;

@@ -190,7 +190,7 @@ TEST(DocconvStreams, WrappersCutNamesSeekAndReportShortReads) {
       pel::testing::RunProgram({"/usr/bin/python3", "-c", "import olefile"}) != 0)
     GTEST_SKIP() << "python3-olefile is not installed (scripts/setup installs it)";
   pel::testing::ProgramRun run = pel::testing::RunCaptured(
-      {"/usr/bin/python3", std::filesystem::path(pel::testing::DataPath("../../../../outside/vessel/tests/data/ole_bytes.py")).lexically_normal().string(), out.path},
+      {"/usr/bin/python3", std::filesystem::path(pel::testing::DataPath("../../../../outside-libs/vessel/tests/data/ole_bytes.py")).lexically_normal().string(), out.path},
       dir.path());
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out, "storage\tOuter\nstorage\tOuter/Inner\nstream\tOuter/Inner/A name of forty characters, 012\t61620000007a\n");

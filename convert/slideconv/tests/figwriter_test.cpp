@@ -172,7 +172,7 @@ TEST_F(FigWriter, OnePageSavedIntoTheDestinationAndReadBack) {
 
   // The compound file as another reader sees it.
   ASSERT_EQ(access("/usr/bin/python3", X_OK), 0);
-  auto script = std::filesystem::path(pel::testing::DataPath("../../../../outside/vessel/tests/data/ole_bytes.py"))
+  auto script = std::filesystem::path(pel::testing::DataPath("../../../../outside-libs/vessel/tests/data/ole_bytes.py"))
                     .lexically_normal()
                     .string();
   pel::testing::ProgramRun run = pel::testing::RunCaptured({"/usr/bin/python3", script, path}, dir.path());

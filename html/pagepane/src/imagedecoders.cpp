@@ -16,7 +16,7 @@
 #include "win32/globalmem.h"
 #include "win32/library.h"
 #include "win32/system.h"
-#include "xbmdecode/gfcblock.h"
+#include "gfcdecoder/gfcblock.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Marquees of real pages: parsed, placed by the layout, their control made in the view, and
-// what the outside marquee control (outside/marqueectl) received.
+// what the outside marquee control (outside-programs/marqueectl) received.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 // DYNSRC movies of real pages: the holder made by the IMG tag, the download's file, the AVI
-// player control (outside/aviplayer) made in the view on the window thread, and movies switched
+// player control (outside-programs/aviplayer) made in the view on the window thread, and movies switched
 // off for good when that control cannot start.
 #include <gtest/gtest.h>
 

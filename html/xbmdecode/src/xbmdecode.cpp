@@ -9,7 +9,7 @@
 #include <set>
 
 #include "win32/globalmem.h"
-#include "xbmdecode/gfcblock.h"
+#include "gfcdecoder/gfcblock.h"
 
 namespace {
 

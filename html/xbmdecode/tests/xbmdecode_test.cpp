@@ -16,7 +16,7 @@
 #include "pel/shell.h"
 #include "win32/globalmem.h"
 #include "win32/library.h"
-#include "xbmdecode/gfcblock.h"
+#include "gfcdecoder/gfcblock.h"
 
 namespace {
 

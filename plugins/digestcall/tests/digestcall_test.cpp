@@ -1,4 +1,4 @@
-// digestcall with the stand-in summarizer and options program of outside/digestor, loaded by
+// digestcall with the stand-in summarizer and options program of outside-programs/digestor, loaded by
 // name and bound by ordinal as thoughtloom binds it. Every test runs with a temporary folder of
 // its own that must be empty again at the end (the document list and settings file are gone).
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "win32/globalmem.h"
-#include "xbmdecode/gfcblock.h"
+#include "gfcdecoder/gfcblock.h"
 
 extern "C" void* GFCConstructXbm(int32_t);
 extern "C" void GFCConvertXbm(void*, GFCConvertBlock*, int32_t);

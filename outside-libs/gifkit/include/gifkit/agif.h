@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "xbmdecode/gfcblock.h"
+#include "gfcdecoder/gfcblock.h"
 
 enum GFCAGifError : int32_t {
   GFC_AGIF_OK = 0,
