@@ -9,6 +9,7 @@
 #include "win32/filesystem.h"
 #include "win32/owned.h"
 #include "win32/windows.h"
+#include "win32/codepage.h"
 
 using pel::win32::UniqueFind;
 using pel::win32::UniqueHandle;
@@ -47,7 +48,7 @@ std::string WithoutTrailingSeparator(const std::string& folder) {
   return path;
 }
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 bool IsTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tagscanner.h"
 #include "urltools.h"
 #include "win32/file.h"
+#include "win32/codepage.h"
 
 namespace deepskiff {
 namespace {
@@ -41,7 +42,7 @@ bool EndsWithBackslash(const std::string& text) {
   bool last = false;
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < text.size()) {
+    if (pel::cp932::IsLeadByte(c) && i + 1 < text.size()) {
       ++i;
       last = false;
       continue;

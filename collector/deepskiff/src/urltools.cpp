@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "accessdesk/accessdesk.h"
+#include "win32/codepage.h"
 
 namespace deepskiff {
 
@@ -18,7 +19,7 @@ std::string Trim(const std::string& text) {
 std::string Upper(std::string text) {
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < text.size()) {
+    if (pel::cp932::IsLeadByte(c) && i + 1 < text.size()) {
       ++i;
       continue;
     }

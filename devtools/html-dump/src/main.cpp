@@ -19,6 +19,7 @@
 #include "pagepane/htmparser.h"
 #include "win32/handles.h"
 #include "win32/sync.h"
+#include "win32/codepage.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string Printable(const char* text) {
     if (c == '"' || c == '\\') { out += '\\'; out += static_cast<char>(c); ++i; continue; }
     if (c < 0x20 || c == 0x7F) { char b[8]; std::snprintf(b, sizeof b, "\\x%02X", c); out += b; ++i; continue; }
     if (c < 0x80) { out += static_cast<char>(c); ++i; continue; }
-    size_t n = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+    size_t n = pel::cp932::IsLeadByte(c) ? 2 : 1;
     if (i + n > in.size()) n = 1;
     char src[2] = {in[i], n == 2 ? in[i + 1] : '\0'};
     char dst[16];

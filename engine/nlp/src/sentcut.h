@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include "win32/codepage.h"
 
 namespace orvane::sentcut {
 
@@ -20,7 +21,7 @@ constexpr int32_t kRunLimit = 1999;
 
 // The tables below are sorted at compile time, which needs a constant-expression form of the
 // platform's lead-byte rule (pel::cp932::IsLeadByte); the tests hold the two equal.
-constexpr bool IsLeadByte(uint32_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsLeadByte(uint32_t b) { return b <= 0xFF && pel::cp932::IsLeadByte(static_cast<unsigned char>(b)); }
 constexpr bool IsBlankByte(uint32_t b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
 constexpr bool IsAsciiLetter(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool IsAsciiDigit(uint32_t c) { return c >= '0' && c <= '9'; }

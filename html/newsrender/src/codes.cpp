@@ -17,7 +17,7 @@ bool IsEucByte(unsigned char c) { return c >= 0xA1 && c <= 0xFE; }
 bool IsKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 bool IsJisKana(unsigned char c) { return c >= 0x21 && c <= 0x5F; }
 bool IsJisByte(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsSjisLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 
 // The length of a JIS shift sequence at p (ESC first), 0 when it is none.
 size_t JisSequence(std::string_view t, size_t i) {

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "win32/jiscode.h"
+#include "win32/codepage.h"
 
 namespace pagekit {
 
-inline bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool IsSjisLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 inline bool IsSjisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 inline bool IsHalfWidthKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 

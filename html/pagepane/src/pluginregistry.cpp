@@ -15,6 +15,7 @@
 #include "win32/system.h"
 #include "win32/version.h"
 #include "win32/windows.h"
+#include "win32/codepage.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ namespace {
 constexpr DWORD kMaxVersionBlock = 1 << 20;
 constexpr uint64_t kMaxFolderSetting = 4096;
 
-bool LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool LeadByte(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 
 // Equal without regard to the case of single-byte letters; double-byte characters compare as
 // they are.

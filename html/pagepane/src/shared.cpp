@@ -8,6 +8,7 @@
 #include <new>
 
 #include "pagepane/htmframe.h"
+#include "win32/codepage.h"
 
 bool HtmIsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -62,7 +63,7 @@ BOOL HtmGetTextExtent(HDC dc, const char* text, SIZE* out) {
 
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 
 // Case folds single-byte letters only: a trail byte of a double-byte character may look like one.
 bool SameFolder(const std::string& a, const std::string& b) {

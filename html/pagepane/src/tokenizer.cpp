@@ -4,12 +4,13 @@
 #include "pagekit/genfunc.h"
 #include "markup.h"
 #include "pagepane/htmparser.h"
+#include "win32/codepage.h"
 
 namespace {
 
 using htm::IsSpace;
 bool IsLetter(BYTE c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsLead(BYTE c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(BYTE c) { return pel::cp932::IsLeadByte(c); }
 
 // Control bytes other than TAB, LF and CR become blanks as they leave the stream.
 struct ControlCharMap {

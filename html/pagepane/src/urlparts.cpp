@@ -5,6 +5,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pagepane/htmurl.h"
+#include "win32/codepage.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string Text(const char* s) { return s ? s : ""; }
 
 void Put(CString& out, const std::string& s) { out = CString(s.c_str()); }
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
+bool IsLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 
 // Every character up to and including the first ":", then at most two "/" right after it.
 size_t StartLength(const std::string& a) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include "win32/codepage.h"
 
 namespace seekstring {
 
@@ -49,7 +50,7 @@ template <class Unit>
 bool WideLead(Unit u) {
   if constexpr (sizeof(Unit) == 1) {
     unsigned c = Code(u);
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    return pel::cp932::IsLeadByte(static_cast<unsigned char>(c));
   } else {
     (void)u;
     return false;

@@ -1,5 +1,6 @@
 // The detector of ISO-2022-JP, EUC-JP and Shift_JIS lines, and the conversions to Shift_JIS.
 #include "metaseek.h"
+#include "win32/codepage.h"
 
 namespace metaseek {
 
@@ -14,7 +15,7 @@ unsigned ClassOf(int c) {
   if (c >= 0x21 && c <= 0x5F) bits |= J1;
   if (c >= 0x21 && c <= 0x7E) bits |= J;
   if (c >= 0xA1 && c <= 0xDF) bits |= K;
-  if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) bits |= L;
+  if (c <= 0xFF && pel::cp932::IsLeadByte(static_cast<unsigned char>(c))) bits |= L;
   if ((c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC)) bits |= T;
   if (c >= 0xA1 && c <= 0xFE) bits |= E;
   return bits;

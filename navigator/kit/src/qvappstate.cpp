@@ -12,6 +12,7 @@
 #include "user/resources.h"
 #include "win32/process.h"
 #include "win32/system.h"
+#include "win32/codepage.h"
 
 #ifndef SC_NEXTWINDOW
 #define SC_NEXTWINDOW 0xF040
@@ -44,7 +45,7 @@ void CQvWinApp::GetAppTitle(char* buffer, int size) {
     // Cut at the first blank, double-byte characters kept whole.
     for (char* p = name; *p; ++p) {
       unsigned char c = static_cast<unsigned char>(*p);
-      if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      if (pel::cp932::IsLeadByte(c)) {
         if (!p[1]) break;
         ++p;
         continue;

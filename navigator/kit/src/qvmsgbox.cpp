@@ -20,6 +20,7 @@
 #include "win32/handles.h"
 #include "win32/library.h"
 #include "win32/strings.h"
+#include "win32/codepage.h"
 
 const PelResourceTable* QvKitResourceTable();
 
@@ -117,7 +118,7 @@ std::string KitString(UINT id) {
   return s ? std::string(s, static_cast<size_t>(length)) : std::string();
 }
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 
 // One button set (16 bytes) of a message's button sets (48 bytes), or null.
 const BYTE* SetOf(HMODULE module, WORD setsId, int set) {

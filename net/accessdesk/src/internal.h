@@ -5,10 +5,11 @@
 #include <string>
 
 #include "accessdesk/accessdesk.h"
+#include "win32/codepage.h"
 
 namespace accessdesk::detail {
 
-inline bool Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool Lead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -6,6 +6,7 @@
 #include "accessdesk/accessdesk.h"
 #include "charset.h"
 #include "win32/jiscode.h"
+#include "win32/codepage.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr Classes MakeClasses() {
   Classes t{};
   for (int b = 0; b < 256; ++b) {
     uint8_t v = 0;
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) v |= kLead;
+    if (pel::cp932::IsLeadByte(b)) v |= kLead;
     if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) v |= kTrail;
     if (b >= 0xA1 && b <= 0xFE) v |= kEuc;
     if (b >= 0x21 && b <= 0x5F) v |= kJisKana;

@@ -10,12 +10,13 @@
 #include "win32/filesystem.h"
 #include "win32/path.h"
 #include "win32/system.h"
+#include "win32/codepage.h"
 
 namespace fs = pel::win32::fs;
 
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Offsets of the last separator and the last dot of the name, stepping over double-byte pairs.

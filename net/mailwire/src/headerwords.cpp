@@ -8,6 +8,7 @@
 #include "mailwire/mimeheader.h"
 #include "mailwire/tokenizer.h"
 #include "mailwire/uuparser.h"
+#include "win32/codepage.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ std::string Word(int mode, const CString& sjis) {
   return "=?ISO-2022-JP?B?" + b + "?=";
 }
 
-bool Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool Lead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 
 // Encoded-words of at most 75 characters, split between characters, separated by blanks.
 std::string Words(int mode, const CString& sjis) {

@@ -30,7 +30,7 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
     if (b >= 0x21 && b <= 0x7E) v |= kJisDouble;
     if (b >= 0x21 && b <= 0x5F) v |= kJisKana;
     if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) v |= kSjisTrail;
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) v |= kSjisLead;
+    if (pel::cp932::IsLeadByte(b)) v |= kSjisLead;
     if (b >= 0xA1 && b <= 0xDF) v |= kHalfKana;
     if (b >= 0xA1 && b <= 0xFE) v |= kEuc;
     t[static_cast<size_t>(b)] = v;

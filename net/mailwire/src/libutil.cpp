@@ -7,6 +7,7 @@
 
 #include "user/resources.h"
 #include "win32/filesystem.h"
+#include "win32/codepage.h"
 
 // The compiled resource table; naming it links it in with this file.
 const PelResourceTable* MailwireResources();
@@ -116,7 +117,7 @@ BOOL CFileStamp::IsUnchanged() {
 
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // Builds the token within the buffer: bytes past size - 1 are dropped, and a double-byte

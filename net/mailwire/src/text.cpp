@@ -9,13 +9,14 @@
 
 #include "mailwire/codec.h"
 #include "mailwire/dataope.h"
+#include "win32/codepage.h"
 
 namespace {
 
 std::string_view View(const CString& s) { return s.str(); }
 CString Make(std::string_view v) { return CString(v); }
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // ASCII letters lowered, trail bytes of double-byte characters left alone.

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "mailwire/libutil.h"
+#include "win32/codepage.h"
 
 namespace {
 constexpr int kTokenBuffer = 4096;
 constexpr char kMimeSpecials[] = "()<>@,;:\\\"/[]?=";
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string Trim(const std::string& s) {

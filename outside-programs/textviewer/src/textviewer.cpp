@@ -29,7 +29,7 @@ struct ClassRemoval {
   ~ClassRemoval() { UnregisterClassA(kTextViewerWindowClass, nullptr); }
 } g_classRemoval;
 
-bool Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool Lead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 size_t CharLen(const std::string& s, size_t i) { return Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1; }
 
 // A string property of an automation object read by DISPID, or by name when id is unknown.

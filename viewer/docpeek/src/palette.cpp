@@ -463,7 +463,7 @@ std::string CViewerPalette::TipText(int id) {
   size_t cut = 0;
   for (size_t i = 0; i < narrow.size();) {
     const unsigned char c = static_cast<unsigned char>(narrow[i]);
-    const size_t n = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < narrow.size() ? 2 : 1;
+    const size_t n = pel::cp932::IsLeadByte(c) && i + 1 < narrow.size() ? 2 : 1;
     if (i + n > 127) break;
     i += n;
     cut = i;

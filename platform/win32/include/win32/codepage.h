@@ -10,7 +10,7 @@
 namespace pel::cp932 {
 
 // Lead byte of a double-byte CP932 character (0x81-0x9F, 0xE0-0xFC).
-inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline constexpr bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // The position of the last '\\' or '/' of a path, npos for none; a trail byte is never taken for one.
 inline size_t LastSeparator(std::string_view path) {
