@@ -9,6 +9,7 @@
 #include "user/commdlg.h"
 #include "win32/confined.h"
 #include "win32/file.h"
+#include "win32/owned.h"
 
 namespace deepskiff {
 namespace {
@@ -22,13 +23,6 @@ constexpr char kMarker[] = "<SKIFFBASE HREF=\"%s\">";
 bool SystemForm(const std::string& path) {
   return path.find('\\') != std::string::npos || (path.size() >= 2 && path[1] == ':');
 }
-
-struct File {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  ~File() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
 
 // The local-time difference the saved dates get: now minus the UTC wall clock read as local.
 std::time_t LocalOffset() {
@@ -213,39 +207,39 @@ int CCachePageSaver::SavePageFile(const std::string& url, std::string* nameInOut
   if (path.empty() || (confined && !pel::win32::fs::IsPlainName(name))) return kSaveNoName;
   if (path.size() > kMaxPath) return kSavePathTooLong;
 
-  File cache;
+  pel::win32::UniqueHandle cache;
   std::string cachePath = cacheFolder_;
   if (!cachePath.empty() && cachePath.back() != '\\' && cachePath.back() != '/') cachePath += SystemForm(cachePath) ? '\\' : '/';
   cachePath += cacheName;
-  cache.h = CreateFileA(cachePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
-  if (cache.h == INVALID_HANDLE_VALUE) return kSaveCacheOpen;
+  cache.reset(CreateFileA(cachePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!cache) return kSaveCacheOpen;
   int64_t start = FindCacheDataStart([&](char* buffer, int size) {
     DWORD got = 0;
-    return ReadFile(cache.h, buffer, static_cast<DWORD>(size), &got, nullptr) ? static_cast<int>(got) : -1;
+    return ReadFile(cache.get(), buffer, static_cast<DWORD>(size), &got, nullptr) ? static_cast<int>(got) : -1;
   });
   LARGE_INTEGER at;
   at.QuadPart = start;
-  if (start < 0 || !SetFilePointerEx(cache.h, at, nullptr, FILE_BEGIN)) return kSaveCacheOpen;
+  if (start < 0 || !SetFilePointerEx(cache.get(), at, nullptr, FILE_BEGIN)) return kSaveCacheOpen;
   *nameInOut = path;
   if (!HasRoomForSpool(spool_)) return kSaveDiskFull;
-  File target;
-  target.h = confined ? pel::win32::fs::CreateFileBelow(spool_, parts, name, 0)
-                      : CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (target.h == INVALID_HANDLE_VALUE) return kSaveTargetOpen;
+  pel::win32::UniqueHandle target(confined ? pel::win32::fs::CreateFileBelow(spool_, parts, name, 0)
+                                            : CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!target) return kSaveTargetOpen;
   auto failed = [](DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? kSaveDiskFull : kSaveTargetOpen; };
   DWORD written = 0;
   if (marker && !url.empty()) {
     std::string text(std::strlen(kMarker) + url.size(), '\0');
     int n = std::snprintf(text.data(), text.size() + 1, kMarker, url.c_str());
-    if (!WriteFile(target.h, text.data(), static_cast<DWORD>(n), &written, nullptr) || written != static_cast<DWORD>(n))
+    if (!WriteFile(target.get(), text.data(), static_cast<DWORD>(n), &written, nullptr) || written != static_cast<DWORD>(n))
       return failed(GetLastError());
   }
   std::vector<char> block(kCopyBlock);
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(cache.h, block.data(), kCopyBlock, &got, nullptr)) return kSaveCacheOpen;
-    if (got && (!WriteFile(target.h, block.data(), got, &written, nullptr) || written != got)) return failed(GetLastError());
+    if (!ReadFile(cache.get(), block.data(), kCopyBlock, &got, nullptr)) return kSaveCacheOpen;
+    if (got && (!WriteFile(target.get(), block.data(), got, &written, nullptr) || written != got)) return failed(GetLastError());
     if (got < kCopyBlock) break;
   }
   if (fileDate_) {
@@ -257,7 +251,7 @@ int CCachePageSaver::SavePageFile(const std::string& url, std::string* nameInOut
       FILETIME ft;
       ft.dwLowDateTime = static_cast<DWORD>(ticks);
       ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-      SetFileTime(target.h, nullptr, &ft, &ft);
+      SetFileTime(target.get(), nullptr, &ft, &ft);
     }
   }
   return kSaved;

@@ -5,17 +5,12 @@
 #include <string_view>
 
 #include "win32/errors.h"
+#include "win32/owned.h"
 
 namespace {
 constexpr DWORD kBinaryLimit = 1024;
 constexpr int kDepthLimit = 256;  // keys nest no deeper than this here
 
-struct Key {
-  HKEY h = nullptr;
-  ~Key() {
-    if (h) RegCloseKey(h);
-  }
-};
 }  // namespace
 
 LONG CRegistryAccess::QueryString(HKEY key, const CString& name, CString& text) {
@@ -47,25 +42,25 @@ LONG CRegistryAccess::QueryDWord(HKEY key, const CString& name, DWORD& value) {
 
 BOOL CRegistryAccess::GetString(HKEY root, const CString& key, const CString& name, CString& text) {
   text.Empty();
-  Key k;
-  if (RegOpenKeyExA(root, key, 0, KEY_READ, &k.h) != ERROR_SUCCESS) return FALSE;
-  return QueryString(k.h, name, text) == ERROR_SUCCESS;
+  pel::win32::UniqueKey k;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ, k.put()) != ERROR_SUCCESS) return FALSE;
+  return QueryString(k.get(), name, text) == ERROR_SUCCESS;
 }
 
 BOOL CRegistryAccess::GetDWord(HKEY root, const CString& key, const CString& name, DWORD& value) {
   value = 0;
-  Key k;
-  if (RegOpenKeyExA(root, key, 0, KEY_READ, &k.h) != ERROR_SUCCESS) return FALSE;
-  return QueryDWord(k.h, name, value) == ERROR_SUCCESS;
+  pel::win32::UniqueKey k;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ, k.put()) != ERROR_SUCCESS) return FALSE;
+  return QueryDWord(k.get(), name, value) == ERROR_SUCCESS;
 }
 
 BOOL CRegistryAccess::GetBinary(HKEY root, const CString& key, const CString& name, CString& buffer) {
   buffer.Empty();
-  Key k;
-  if (RegOpenKeyExA(root, key, 0, KEY_READ, &k.h) != ERROR_SUCCESS) return FALSE;
+  pel::win32::UniqueKey k;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ, k.put()) != ERROR_SUCCESS) return FALSE;
   DWORD type = 0, size = kBinaryLimit;
   std::string data(kBinaryLimit, '\0');
-  if (RegQueryValueExA(k.h, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS ||
+  if (RegQueryValueExA(k.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS ||
       type != REG_BINARY)
     return FALSE;
   buffer = CString(std::string_view(data.data(), std::min<DWORD>(size, kBinaryLimit)));
@@ -74,12 +69,12 @@ BOOL CRegistryAccess::GetBinary(HKEY root, const CString& key, const CString& na
 
 namespace {
 BOOL SetValue(HKEY root, const CString& key, const CString& name, DWORD type, const BYTE* data, DWORD length) {
-  Key k;
+  pel::win32::UniqueKey k;
   DWORD disposition = 0;
-  if (RegCreateKeyExA(root, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &k.h, &disposition) !=
+  if (RegCreateKeyExA(root, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, k.put(), &disposition) !=
       ERROR_SUCCESS)
     return FALSE;
-  return RegSetValueExA(k.h, name, 0, type, data, length) == ERROR_SUCCESS;
+  return RegSetValueExA(k.get(), name, 0, type, data, length) == ERROR_SUCCESS;
 }
 }  // namespace
 
@@ -108,12 +103,12 @@ BOOL CRegistryAccess::CollectSubKeys(HKEY root, CStringList& list, const CString
 }
 
 BOOL CRegistryAccess::Collect(HKEY root, CStringList& list, const CString& key, BOOL recursive, int depth) {
-  Key k;
-  if (depth > kDepthLimit || RegOpenKeyExA(root, key, 0, KEY_ALL_ACCESS, &k.h) != ERROR_SUCCESS) return FALSE;
+  pel::win32::UniqueKey k;
+  if (depth > kDepthLimit || RegOpenKeyExA(root, key, 0, KEY_ALL_ACCESS, k.put()) != ERROR_SUCCESS) return FALSE;
   for (DWORD i = 0;; ++i) {
     char name[261];
     DWORD length = sizeof name;
-    if (RegEnumKeyExA(k.h, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(k.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     CString path = key.IsEmpty() ? CString(name) : key + "\\" + name;
     list.AddHead(path);
     if (recursive) Collect(root, list, path, recursive, depth + 1);
@@ -123,22 +118,22 @@ BOOL CRegistryAccess::Collect(HKEY root, CStringList& list, const CString& key, 
 
 BOOL CRegistryAccess::DeleteKey(const CString& key) {
   if (key.IsEmpty()) return FALSE;
-  Key k;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &k.h) != ERROR_SUCCESS) return FALSE;
+  pel::win32::UniqueKey k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, k.put()) != ERROR_SUCCESS) return FALSE;
   // An empty subkey name is the opened key itself.
-  return RegDeleteKeyA(k.h, "") == ERROR_SUCCESS;
+  return RegDeleteKeyA(k.get(), "") == ERROR_SUCCESS;
 }
 
 BOOL CRegistryAccess::DeleteKeyTree(const CString& key) {
   if (key.IsEmpty()) return FALSE;  // never everything below the user's root
   CStringList below;
   if (!Collect(HKEY_CURRENT_USER, below, key, TRUE, 0)) return FALSE;
-  Key k;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &k.h) != ERROR_SUCCESS) return FALSE;
+  pel::win32::UniqueKey k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, k.put()) != ERROR_SUCCESS) return FALSE;
   const int skip = key.GetLength() + 1;
   for (POSITION p = below.GetHeadPosition(); p;) {
     CString path = below.GetNext(p);
-    if (RegDeleteKeyA(k.h, path.Mid(skip)) != ERROR_SUCCESS) return FALSE;
+    if (RegDeleteKeyA(k.get(), path.Mid(skip)) != ERROR_SUCCESS) return FALSE;
   }
   return TRUE;
 }
