@@ -823,6 +823,9 @@ LRESULT PLImageList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
       view_.captionHeight = fontHeight(reinterpret_cast<HFONT>(wParam));
       return base();
+    case WM_PALETTECHANGED:
+      if (reinterpret_cast<HWND>(wParam) != m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+      return base();
     default: return base();
   }
 }
