@@ -248,6 +248,7 @@ TEST(PaletteChange, AnotherWindowsPaletteRepaintsTheColourControls) {
       {u"{C1D68D33-0852-11CF-96E0-0020AFD806F4}", "PLGradationEdit10"},
       {u"{DA8AE983-4EE1-11D1-BE74-0020AF9CADDB}", "PLHatchingPatternEdit10"},
       {u"{C1D68B33-0852-11CF-96E0-0020AFD806F4}", "PLColorEdit10"},
+      {u"{C1D68C33-0852-11CF-96E0-0020AFD806F4}", "PLColorBar10"},
   };
   for (const auto& c : controls) {
     auto* w = Make<CQvCtrlWnd>(host, c.clsid, c.cls);
