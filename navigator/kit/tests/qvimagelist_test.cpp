@@ -358,9 +358,17 @@ TEST(ListDrawing, WithoutAWindowOnlyTheBackgroundAndTheFrameAreDrawn) {
     EXPECT_EQ(OtherPixels(canvas.dc, r, window), 0) << c.name << ": no items";
     ASSERT_TRUE(c.control->CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 0, 0, 160, 120, parent.m_hWnd, 0))
         << c.name;
-    pel::testing::Canvas drawn(180, 140);
+    pel::testing::Canvas drawn(180, 140), at0(180, 140);
     c.draw(drawn.dc, r);
     EXPECT_GT(OtherPixels(drawn.dc, r, window), 50) << c.name << ": the items once the window exists";
+    // Drawn at an offset, the same picture as at the corner.
+    const RECT r0{0, 0, r.right - r.left, r.bottom - r.top};
+    c.draw(at0.dc, r0);
+    int differing = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        differing += GetPixel(drawn.dc, x, y) != GetPixel(at0.dc, x - r.left, y - r.top);
+    EXPECT_EQ(differing, 0) << c.name;
     c.control->DestroyWindow();
   }
   parent.DestroyWindow();
