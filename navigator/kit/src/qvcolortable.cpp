@@ -8,9 +8,9 @@
 #include "qvkit/qvprofile.h"
 #include "qvkit/qvregistry.h"
 
-PEL_IMPLEMENT_DYNAMIC_RECORD(CQvTransitionColorTable, CObject)
-PEL_IMPLEMENT_DYNAMIC_RECORD(CQvTransitionColor, CObject)
-PEL_IMPLEMENT_DYNAMIC_RECORD(CQvColorPalette, CObject)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CQvTransitionColorTable, CObject)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CQvTransitionColor, CObject)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CQvColorPalette, CObject)
 
 void CQvTransitionColor::SetColor(COLORREF color) {
   if (color == color_) return;

@@ -218,9 +218,10 @@ void CQvComboBase::Draw(HDC dc, const RECT& rect, const RECT& clip) {
   DrawFieldFrame(dc, rect, clip);
   CQvDropButton* b = GetDropButton();
   if (!m_hWnd) {
-    // Painting into a foreign DC: the button from the field's inner rectangle.
-    const RECT inner{rect.left + GetLeftFrame(), rect.top + GetTopFrame(), rect.right - GetRightFrame(),
-                     rect.bottom - GetBottomFrame()};
+    // Painting into a foreign DC: the button from the field's inner rectangle, relative to the
+    // rectangle's corner as the button is drawn from there.
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    const RECT inner{GetLeftFrame(), GetTopFrame(), w - GetRightFrame(), h - GetBottomFrame()};
     b->SetRect(RECT{inner.right - GetSystemMetrics(SM_CXVSCROLL) + 1, inner.top - 1, inner.right + 1, inner.bottom});
   }
   UpdateButtonColors();

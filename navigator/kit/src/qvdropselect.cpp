@@ -378,6 +378,9 @@ LRESULT CQvDropSelectBase::WindowProc(UINT msg, WPARAM w, LPARAM l) {
       break;
     case WM_SETFOCUS: RepaintValue(); break;
     case WM_ENABLE: ::InvalidateRect(m_hWnd, nullptr, FALSE); break;
+    case WM_PALETTECHANGED:
+      if (reinterpret_cast<HWND>(w) != m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+      break;
     default: break;
   }
   return CQvCtrlWnd::WindowProc(msg, w, l);

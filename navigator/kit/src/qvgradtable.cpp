@@ -7,10 +7,10 @@
 
 #include "qvkit/qvprofile.h"
 
-PEL_IMPLEMENT_DYNAMIC_RECORD(CxplGradationTable, CObject)
-PEL_IMPLEMENT_DYNAMIC_RECORD(CxplGradation, CObject)
-PEL_IMPLEMENT_DYNAMIC_RECORD(CxplHatchingPatternTable, CObject)
-PEL_IMPLEMENT_DYNAMIC_RECORD(CxplHatchingPattern, CObject)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CxplGradationTable, CObject)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CxplGradation, CObject)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CxplHatchingPatternTable, CObject)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CxplHatchingPattern, CObject)
 
 CxplGradation::CxplGradation(int type, int pointX, int pointY, int angle) {
   SetType(type);

@@ -196,7 +196,7 @@ HRESULT PLDispIcon10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
     case QV_DISPICON_ICONFILENAME: out->text = file_.c_str(); return S_OK;
     case QV_DISPICON_ICONINDEX: out->value = index_; return S_OK;
     case QV_DISPICON_DISPLAYICON: out->value = display_; return S_OK;
-    case QV_DISPICON_PICTURE: return E_NOTIMPL;  // see CopyPicture
+    case QV_DISPICON_PICTURE: out->pointer = CopyPicture(); return S_OK;
     default: return CQvCtrlWnd::CtrlGetProperty(id, vt, out);
   }
 }
@@ -219,7 +219,7 @@ HRESULT PLDispIcon10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& 
         Repaint();
       }
       return S_OK;
-    case QV_DISPICON_PICTURE: return E_NOTIMPL;
+    case QV_DISPICON_PICTURE: return E_NOTIMPL;  // read only
     default: return CQvCtrlWnd::CtrlSetProperty(id, vt, in);
   }
   Rebuild();

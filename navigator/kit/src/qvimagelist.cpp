@@ -707,6 +707,22 @@ BOOL PLImageList10::PreTranslateMessage(MSG* msg) {
   return CQvCtrlWnd::PreTranslateMessage(msg);
 }
 
+void PLImageList10::Draw(HDC dc, const RECT& rect, const RECT& clip) {
+  if (!m_hWnd) {
+    QvPropValue enabled;
+    GetCtrl()->GetProperty(QV_DISPID_ENABLED, VT_I4, &enabled);
+    QvListFillSolid(dc, clip, ::GetSysColor(enabled.value ? COLOR_WINDOW : COLOR_BTNFACE));
+    view_.Painter()->SetClip(dc, &clip);
+    view_.Painter()->DrawBorder(dc, rect);
+    view_.Painter()->SetClip(dc, nullptr);
+    return;
+  }
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+  HGDIOBJ old = view_.captions && font ? SelectObject(dc, font) : nullptr;
+  view_.Paint(dc, rect, clip);
+  if (old) SelectObject(dc, old);
+}
+
 LRESULT PLImageList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
   auto fontHeight = [&](HFONT font) {
@@ -738,10 +754,7 @@ LRESULT PLImageList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = ::BeginPaint(m_hWnd, &ps);
       RECT client;
       ::GetClientRect(m_hWnd, &client);
-      HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
-      HGDIOBJ old = view_.captions && font ? SelectObject(dc, font) : nullptr;
-      view_.Paint(dc, client, ps.rcPaint);
-      if (old) SelectObject(dc, old);
+      Draw(dc, client, ps.rcPaint);
       ::EndPaint(m_hWnd, &ps);
       return 0;
     }
@@ -822,6 +835,9 @@ LRESULT PLImageList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETFONT:
       view_.captionHeight = fontHeight(reinterpret_cast<HFONT>(wParam));
+      return base();
+    case WM_PALETTECHANGED:
+      if (reinterpret_cast<HWND>(wParam) != m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
       return base();
     default: return base();
   }

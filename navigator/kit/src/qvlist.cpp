@@ -348,7 +348,13 @@ void CQvListPainter::SetClip(HDC dc, const RECT* rect) {
   }
   // Cleared first: the layer's window DCs intersect a new clip region with the one selected.
   SelectClipRgn(dc, nullptr);
-  HRGN region = CreateRectRgnIndirect(rect);
+  // The region is in device units: a view drawn at an offset (its viewport origin moved) clips
+  // where its cells are.
+  POINT origin{};
+  OffsetViewportOrgEx(dc, 0, 0, &origin);
+  RECT device = *rect;
+  OffsetRect(&device, origin.x, origin.y);
+  HRGN region = CreateRectRgnIndirect(&device);
   SelectClipRgn(dc, region);
   DeleteObject(region);
 }

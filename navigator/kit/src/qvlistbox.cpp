@@ -931,8 +931,11 @@ void CQvListBoxView::Paint(HDC dc, const RECT& control, const RECT& area) {
   POINT oldOrigin{};
   OffsetViewportOrgEx(dc, control.left, control.top, &oldOrigin);
   const RECT items = GetItemArea();
+  // The area is the device context's, the cells the view's own.
+  RECT own = area;
+  OffsetRect(&own, -control.left, -control.top);
   RECT clip;
-  if (!IntersectRect(&clip, &items, &area)) clip = RECT{};
+  if (!IntersectRect(&clip, &items, &own)) clip = RECT{};
   const int n = layout_->GetCellCount();
   for (int i = 0; i < n; ++i) {
     QvListCell* cell = layout_->GetCell(i);

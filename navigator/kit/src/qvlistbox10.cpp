@@ -535,6 +535,21 @@ BOOL PLListBox10::PreTranslateMessage(MSG* msg) {
 
 // ------------------------------------------------------------------------------- window
 
+void PLListBox10::Draw(HDC dc, const RECT& rect, const RECT& clip) {
+  if (m_hWnd) {
+    // Items added before the window sit in no cell yet.
+    CQvListLayout* layout = view_.Layout();
+    if (view_.Count() && layout->HasCells() && !layout->GetCell(0)->item)
+      layout->EnsureVisible(view_.Model()->GetHeadItem());
+    view_.Paint(dc, rect, clip);
+    return;
+  }
+  QvListFillSolid(dc, rect, ::GetSysColor(COLOR_WINDOW));
+  view_.Painter()->SetClip(dc, &rect);
+  view_.Painter()->DrawBorder(dc, rect);
+  view_.Painter()->SetClip(dc, nullptr);
+}
+
 LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
@@ -561,7 +576,7 @@ LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = ::BeginPaint(m_hWnd, &ps);
       RECT client;
       ::GetClientRect(m_hWnd, &client);
-      view_.Paint(dc, client, ps.rcPaint);
+      Draw(dc, client, ps.rcPaint);
       ::EndPaint(m_hWnd, &ps);
       return 0;
     }

@@ -41,7 +41,6 @@ struct CatalogEntry {
 struct CatalogState {
   bool initialised = false;
   bool firstSearched = false;
-  bool cacheRegistered = false;
   std::vector<CatalogEntry> entries;
   // The current message and the module it came from.
   bool haveCurrent = false;
@@ -60,23 +59,6 @@ bool g_busy = false;
 bool g_autoAnswer = false;
 QvMessageBoxWatcher g_watcher = nullptr;
 
-void FreeCatalogState() {
-  QvFreeCatalogModules();
-  S().haveCurrent = false;
-  S().current = QvCatalogMessage{};
-  S().currentModule = nullptr;
-  S().initialised = false;
-  S().firstSearched = false;
-}
-
-void RegisterCache() {
-  if (S().cacheRegistered) return;
-  S().cacheRegistered = true;
-  QvAddKitCache([] {
-    FreeCatalogState();
-    S().cacheRegistered = false;
-  });
-}
 
 // A resource's bytes, or null; *size gets its size.
 const BYTE* Resource(HMODULE module, LPCSTR name, LPCSTR type, DWORD* size) {
@@ -161,8 +143,16 @@ bool SameName(const char* a, const char* b) {
 
 }  // namespace
 
+void QvReleaseCatalogs() {
+  QvFreeCatalogModules();
+  S().haveCurrent = false;
+  S().current = QvCatalogMessage{};
+  S().currentModule = nullptr;
+  S().initialised = false;
+  S().firstSearched = false;
+}
+
 void QvInitCatalogList() {
-  RegisterCache();
   QvFreeCatalogModules();
   S().initialised = true;
   S().firstSearched = false;

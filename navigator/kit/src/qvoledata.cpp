@@ -31,17 +31,16 @@ std::u16string Widen(const char* text, size_t length) {
 // unterminated tail ends at the block.
 std::vector<std::string> LinkStrings(HGLOBAL block) {
   std::vector<std::string> out;
-  SIZE_T n = GlobalSize(block);
-  auto* p = static_cast<const char*>(GlobalLock(block));
-  if (!p) return out;
+  SIZE_T n = block ? GlobalSize(block) : 0;
+  auto* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
   size_t at = 0;
-  while (out.size() < 3 && at < n) {
+  while (p && out.size() < 3 && at < n) {
     size_t end = at;
     while (end < n && p[end]) ++end;
     out.emplace_back(p + at, end - at);
     at = end + 1;
   }
-  GlobalUnlock(block);
+  if (p) GlobalUnlock(block);
   while (out.size() < 3) out.emplace_back();
   return out;
 }
@@ -438,10 +437,13 @@ void CQvOleClipboard::SetSource(const std::u16string& text) {
 }
 
 bool CQvOleClipboard::DescribeFromOwnerLink() {
-  // Straight from the system clipboard: it yields data only while the clipboard is open.
+  // Straight from the system clipboard, which yields data only while it is open: opened here
+  // (the descriptor is asked for with the clipboard closed), read, and closed again.
+  const bool opened = OpenClipboard(nullptr);
   HGLOBAL h = GetClipboardData(m_formats[QVCF_OWNERLINK]);
-  if (!h) return false;
   std::vector<std::string> s = LinkStrings(h);
+  if (opened) CloseClipboard();
+  if (!h) return false;
   if (s[0].empty() || s[1].empty()) return false;
   std::string key = s[0] + "\\CLSID";
   HKEY k = nullptr;

@@ -26,22 +26,10 @@ struct State {
   CString key;
 };
 
-void ReleaseState();
-
+// Never destroyed: the kit's terminate may run from a static destructor of its host.
 State& S() {
-  static State* state = nullptr;
-  if (!state) {
-    state = new State;
-    QvAddKitCache(&ReleaseState);
-  }
+  static State* state = new State;
   return *state;
-}
-
-void ReleaseState() {
-  State& s = S();
-  s.palette.reset();
-  s.name = CString();
-  s.key = CString();
 }
 
 COLORREF Hex(uint32_t rrggbb) { return RGB((rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF); }
@@ -269,10 +257,15 @@ void QvCreateDefaultPalettes() {
   }
 }
 
+void QvFreeCurrentPalette() {
+  State& s = S();
+  s.name = CString();
+  s.palette.reset();
+}
+
 int QvLoadColorPalettes(CQvColorPalette** out) {
   State& s = S();
-  s.palette.reset();
-  s.name = CString();
+  QvFreeCurrentPalette();
   int count = StoredCount(QvGetPaletteCount());
   if (count == 0) {
     QvCreateDefaultPalettes();

@@ -26,6 +26,8 @@
 #include "qvkit/qvlistbox10.h"
 #include "qvkit/qvmarkedtext.h"
 #include "qvkit/qvmenubutton.h"
+#include "qvkit/qvmsgbox.h"
+#include "qvkit/qvpalstore.h"
 #include "qvkit/qvstdcombo10.h"
 #include "qvkit/qvstyleentry.h"
 #include "win32/file.h"
@@ -243,6 +245,7 @@ CQvSharedSettings* QvSharedSettings(int index) {
 
 void QvFreeSharedSettings() {
   // The colour palette set first, as its loader frees it before loading again.
+  QvFreeCurrentPalette();
   for (auto& slot : g_shared) {
     if (!slot) continue;
     slot->text.clear();
@@ -257,6 +260,7 @@ void QvKitTerminate() {
   QvFreeKitCaches();
   QvReleaseHeldObjects();
   QvFreeSharedSettings();
+  QvReleaseCatalogs();
   QvSetAppTitle(nullptr);
   g_initialized = false;
 }

@@ -121,6 +121,10 @@ HRESULT CQvMarkedTextCombo::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropV
   ::SendMessageA(m_hWnd, CB_SETCURSEL, WPARAM(v - 1), 0);
   CString text = ItemText(v - 1);
   FireIndexText(1, v, text);
+  // The field shows the item's text. A field that is the list's own picks the first item of
+  // that text, so when that is another item the selection goes back to the one put.
+  ::SetWindowTextA(m_hWnd, text);
+  if (CurSel() != v - 1) ::SendMessageA(m_hWnd, CB_SETCURSEL, WPARAM(v - 1), 0);
   return S_OK;
 }
 

@@ -59,6 +59,13 @@ void CQvStyleEntryCtrl<Base, List>::SetEntries(const CQvEntryArray& in) {
 
 template <class Base, bool List>
 HRESULT CQvStyleEntryCtrl<Base, List>::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
+  if (id == 1) {
+    // The caller's array, named in the value, receives a copy of the entries.
+    auto* to = static_cast<CQvEntryArray*>(out->pointer);
+    if (!to) return E_POINTER;
+    GetEntries(*to);
+    return S_OK;
+  }
   if (id != 2) return Base::CtrlGetProperty(id, vt, out);
   int sel = this->m_hWnd ? int(Box(LB_GETCURSEL, CB_GETCURSEL)) : -1;
   out->value = sel < 0 ? 0 : sel + 1;
@@ -67,6 +74,12 @@ HRESULT CQvStyleEntryCtrl<Base, List>::CtrlGetProperty(DISPID id, VARTYPE vt, Qv
 
 template <class Base, bool List>
 HRESULT CQvStyleEntryCtrl<Base, List>::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
+  if (id == 1) {
+    const auto* from = static_cast<const CQvEntryArray*>(in.pointer);
+    if (!from) return E_POINTER;
+    SetEntries(*from);
+    return S_OK;
+  }
   if (id != 2) return Base::CtrlSetProperty(id, vt, in);
   int v = in.value;
   if (!this->m_hWnd || v <= 0 || v > int(entries_.size())) return S_OK;

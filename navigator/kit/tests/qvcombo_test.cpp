@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "pel/canvas.h"
 #include "pel/pixels.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvctrlclass.h"
@@ -824,3 +825,36 @@ TEST_F(Combos, OnTheDisplayInAKitDialogTheOpenListKeepsEnterAndEscape) {
   key(VK_ESCAPE);
   dlg.DestroyWindow();
 }
+
+namespace {
+
+// A host drawing a combo before its window exists: the field's frame and the drop button stand
+// in the rectangle given, wherever that rectangle lies in the device context.
+TEST(ComboDrawing, WithoutAWindowTheDrawingFollowsTheRectangle) {
+  PLDropDownList10 list;
+  PLCombo10 combo;
+  const struct {
+    CQvComboBase* control;
+    const char* name;
+  } cases[] = {{&list, "drop-down list"}, {&combo, "combo"}};
+  for (const auto& c : cases) {
+    pel::testing::Canvas at0(200, 60), moved(200, 60);
+    const RECT r0{0, 0, 140, 24}, r{30, 20, 170, 44};
+    c.control->Draw(at0.dc, r0, r0);
+    c.control->Draw(moved.dc, r, r);
+    int differing = 0, outside = 0, button = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const COLORREF m = GetPixel(moved.dc, x, y);
+        const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        if (!in) outside += m != RGB(255, 255, 255);
+        if (in) differing += m != GetPixel(at0.dc, x - r.left, y - r.top);
+        if (in && x >= r.right - 20 && m == GetSysColor(COLOR_BTNTEXT)) ++button;  // the arrow
+      }
+    EXPECT_EQ(outside, 0) << c.name;
+    EXPECT_EQ(differing, 0) << c.name;
+    EXPECT_GT(button, 3) << c.name << ": the drop button's arrow at the right end";
+  }
+}
+
+}  // namespace

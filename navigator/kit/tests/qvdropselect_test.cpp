@@ -230,6 +230,41 @@ TEST_F(Select, AClickOnACellInThePopupChoosesIt) {
   ASSERT_TRUE(pel::gdi::SaveWindowPng(sel->m_hWnd, "qvdropselect_value.png"));
 }
 
+// A palette realised by another window repaints the kit's colour controls; their own
+// realisation does not (it would repaint forever).
+TEST(PaletteChange, AnotherWindowsPaletteRepaintsTheColourControls) {
+  pel::testing::FreshStateRoot root;
+  Parent host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 20, 20, 200, 60, nullptr, nullptr));
+  const struct {
+    const WCHAR* clsid;
+    const char* cls;
+  } controls[] = {
+      {u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", "PLDropDownColorSelect10"},
+      {u"{001EAA83-98B4-11D1-BE74-0020AF9CADDB}", "PLDropDownGradationSelect10"},
+      {u"{C4A314E7-707D-11D1-BE74-0020AF9CADDB}", "PLDropDownHatchingPatternSelect10"},
+      {u"{BFA613E3-7437-11D0-954E-0020AFD8084B}", "PLImageList10"},
+      {u"{C1D68A33-0852-11CF-96E0-0020AFD806F4}", "PLGradationBar10"},
+      {u"{C1D68D33-0852-11CF-96E0-0020AFD806F4}", "PLGradationEdit10"},
+      {u"{DA8AE983-4EE1-11D1-BE74-0020AF9CADDB}", "PLHatchingPatternEdit10"},
+      {u"{C1D68B33-0852-11CF-96E0-0020AFD806F4}", "PLColorEdit10"},
+      {u"{C1D68C33-0852-11CF-96E0-0020AFD806F4}", "PLColorBar10"},
+  };
+  for (const auto& c : controls) {
+    auto* w = Make<CQvCtrlWnd>(host, c.clsid, c.cls);
+    ASSERT_NE(w, nullptr) << c.cls;
+    Pump();
+    RECT r;
+    ValidateRect(w->m_hWnd, nullptr);
+    SendMessageA(w->m_hWnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(w->m_hWnd), 0);
+    EXPECT_FALSE(GetUpdateRect(w->m_hWnd, &r, FALSE)) << c.cls << ": its own palette";
+    SendMessageA(w->m_hWnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(host.m_hWnd), 0);
+    EXPECT_TRUE(GetUpdateRect(w->m_hWnd, &r, FALSE)) << c.cls << ": another window's palette";
+    w->DestroyWindow();
+  }
+  host.DestroyWindow();
+}
+
 TEST(DropButton, ArrowAndFaceFollowTheState) {
   pel::testing::Canvas c(17, 20);
   RECT b{0, 0, 17, 20};

@@ -167,6 +167,35 @@ TEST_F(IconDisplay, OnTheDisplayALongLabelTakesTwoLinesAndAMissingFileFallsBack)
   QvFreeIconPicture(copy);
 }
 
+// Property 9 hands out a copy of the picture that the caller owns: the same record and
+// metafile bits, alive after the control has rebuilt its own.
+TEST_F(IconDisplay, ThePicturePropertyGivesACopyTheCallerOwns) {
+  IQvCtrl* ctrl = icon->GetCtrl();
+  QvPropValue none;
+  ASSERT_EQ(ctrl->GetProperty(QV_DISPICON_PICTURE, VT_I4, &none), S_OK);
+  EXPECT_EQ(none.pointer, nullptr);  // nothing built yet
+  ASSERT_EQ(SetText(QV_DISPICON_ICONLABEL, "Doc"), S_OK);
+  const METAFILEPICT own = Pict();
+  const std::string bits = Bits();
+  QvPropValue v;
+  ASSERT_EQ(ctrl->GetProperty(QV_DISPICON_PICTURE, VT_I4, &v), S_OK);
+  auto copy = static_cast<HGLOBAL>(v.pointer);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, icon->Picture());
+  ASSERT_EQ(SetText(QV_DISPICON_ICONLABEL, "Other"), S_OK);  // the control's own is replaced
+  auto* pict = static_cast<METAFILEPICT*>(GlobalLock(copy));
+  ASSERT_NE(pict, nullptr);
+  EXPECT_EQ(pict->mm, own.mm);
+  EXPECT_EQ(pict->xExt, own.xExt);
+  EXPECT_EQ(pict->yExt, own.yExt);
+  std::string copied(GetMetaFileBitsEx(pict->hMF, 0, nullptr), '\0');
+  GetMetaFileBitsEx(pict->hMF, static_cast<UINT>(copied.size()), copied.data());
+  EXPECT_EQ(copied, bits);
+  GlobalUnlock(copy);
+  QvFreeIconPicture(copy);
+  EXPECT_EQ(ctrl->SetProperty(QV_DISPICON_PICTURE, VT_I4, v), E_NOTIMPL);  // read only
+}
+
 TEST_F(IconDisplay, PersistedPropertiesLoadWithoutBuildingAndAShortStreamIsRefused) {
   CQvPropWriter out;
   QvStockProps stock;

@@ -14,7 +14,9 @@
 
 #include "gdi/gdi.h"
 #include "mfc/afxwin.h"
+#include "pel/canvas.h"
 #include "qvkit/qvctrlclass.h"
+#include "qvkit/qvlistbox10.h"
 #include "user/controls.h"
 #include "qventerloop.h"
 
@@ -301,6 +303,75 @@ TEST(ImageListControl, PropertiesEventsAndTheDoubleClick) {
   DestroyWindow(hwnd);
   parent.DestroyWindow();
   record.Unregister();
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels inside `r` (less its two-pixel frame) that are not `c`.
+int OtherPixels(HDC dc, RECT r, COLORREF c) {
+  int n = 0;
+  for (int y = r.top + 2; y < r.bottom - 2; ++y)
+    for (int x = r.left + 2; x < r.right - 2; ++x) n += GetPixel(dc, x, y) != c;
+  return n;
+}
+
+// A dialog-like parent: its font is the one its lists take.
+struct FontParent : CWnd {
+  HFONT font = CreateFontA(-14, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
+  ~FontParent() override { DeleteObject(font); }
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(font);
+    return CWnd::WindowProc(msg, w, l);
+  }
+};
+
+// A host drawing a list before its window exists gets the background and the frame only; once
+// the window exists the same call draws the items.
+TEST(ListDrawing, WithoutAWindowOnlyTheBackgroundAndTheFrameAreDrawn) {
+  FontParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, 0, 0, 340, 240, nullptr, nullptr));
+  PLListBox10 list;
+  PLImageList10 images;
+  const struct {
+    CQvCtrlWnd* control;
+    const char* name;
+    std::function<void()> fill;
+    std::function<void(HDC, const RECT&)> draw;
+  } cases[] = {
+      {&list, "list box", [&] { for (int i = 0; i < 4; ++i) list.AddItem(u"WWWWWWWW"); },
+       [&](HDC dc, const RECT& r) { list.Draw(dc, r, r); }},
+      {&images, "image list",
+       [&] { for (int i = 0; i < 4; ++i) images.View().Append(new CQvImageListItem(Pic("pic.bmp").c_str(), "W")); },
+       [&](HDC dc, const RECT& r) { images.Draw(dc, r, r); }},
+  };
+  const RECT r{10, 10, 170, 130};
+  const COLORREF window = GetSysColor(COLOR_WINDOW);
+  for (const auto& c : cases) {
+    c.fill();
+    pel::testing::Canvas canvas(180, 140);
+    c.draw(canvas.dc, r);
+    EXPECT_EQ(GetPixel(canvas.dc, 5, 5), RGB(255, 255, 255)) << c.name << ": nothing outside";
+    EXPECT_EQ(GetPixel(canvas.dc, r.left, r.top), GetSysColor(COLOR_BTNSHADOW)) << c.name;
+    EXPECT_EQ(GetPixel(canvas.dc, r.right - 1, r.bottom - 1), GetSysColor(COLOR_BTNHIGHLIGHT)) << c.name;
+    EXPECT_EQ(OtherPixels(canvas.dc, r, window), 0) << c.name << ": no items";
+    ASSERT_TRUE(c.control->CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 0, 0, 160, 120, parent.m_hWnd, 0))
+        << c.name;
+    pel::testing::Canvas drawn(180, 140), at0(180, 140);
+    c.draw(drawn.dc, r);
+    EXPECT_GT(OtherPixels(drawn.dc, r, window), 50) << c.name << ": the items once the window exists";
+    // Drawn at an offset, the same picture as at the corner.
+    const RECT r0{0, 0, r.right - r.left, r.bottom - r.top};
+    c.draw(at0.dc, r0);
+    int differing = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        differing += GetPixel(drawn.dc, x, y) != GetPixel(at0.dc, x - r.left, y - r.top);
+    EXPECT_EQ(differing, 0) << c.name;
+    c.control->DestroyWindow();
+  }
+  parent.DestroyWindow();
 }
 
 }  // namespace

@@ -464,6 +464,10 @@ TEST_F(QvCatalog, TheKitsTerminationFreesTheModulesAndTheCurrentMessage) {
   // The next box starts the list again.
   EXPECT_EQ(QvMessageBox(0x05010001), -1);
   EXPECT_EQ(QvCatalogModuleCount(), 1);
+  // And the next termination frees that list too.
+  QvKitInitialize(nullptr);
+  QvKitTerminate();
+  EXPECT_EQ(QvCatalogModuleCount(), 0);
 }
 
 }  // namespace

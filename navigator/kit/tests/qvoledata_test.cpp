@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mfc/afxole.h"
+#include "pel/testing.h"
 
 namespace {
 
@@ -297,6 +298,55 @@ TEST(QvOleData, SpecialClassesGetABuiltObjectDescriptor) {
   h = clipboard.GetObjectDescriptor();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(GlobalSize(h), 80u);
+}
+
+void SetDefault(const char* key, const char* value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
+  RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), DWORD(std::strlen(value) + 1));
+  RegCloseKey(k);
+}
+
+// An object that offers no descriptor of its own is described from its OwnerLink data (read
+// from the system clipboard, class resolved through the registry), else from its storage.
+TEST(QvOleData, ObjectDescriptorsAreBuiltFromOwnerLinkThenFromTheStorage) {
+  pel::testing::FreshStateRoot root;
+  SetDefault("Graph.Test\\CLSID", "{12345678-1234-5678-0102-030405060708}");
+  SetDefault("CLSID\\{12345678-1234-5678-0102-030405060708}", "Test Graph");
+  const struct {
+    std::string ownerLink;
+    const char16_t* userType;
+    const char16_t* source;
+  } cases[] = {
+      {std::string("Graph.Test\0chart.tgr\0!Sheet1\0", 29), u"Test Graph", u"chart.tgr!Sheet1"},
+      // An unregistered class, or no document: the storage describes the object, without source.
+      {std::string("No.Such.Class\0chart.tgr\0\0", 25), u"Stored Graph", nullptr},
+      {std::string("Graph.Test\0\0item\0", 17), u"Stored Graph", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto* data = new TestData;
+    data->Add(Cf("OwnerLink"), TYMED_HGLOBAL, c.ownerLink);
+    data->Add(Cf("Embed Source"), TYMED_ISTORAGE, "Stored Graph");
+    Publish(data);
+    data->Release();
+    CQvOleClipboard clipboard;
+    HGLOBAL h = clipboard.GetObjectDescriptor();
+    ASSERT_NE(h, nullptr) << c.ownerLink;
+    Descriptor d = Read(h);
+    EXPECT_EQ(d.head.clsid, kGraphClass) << c.ownerLink;
+    EXPECT_EQ(d.userType, c.userType) << c.ownerLink;
+    EXPECT_EQ(d.head.dwFullUserTypeName, 52u);
+    if (c.source) {
+      EXPECT_EQ(d.source, c.source);
+      EXPECT_EQ(d.head.dwSrcOfCopy, 52u + 2 * (d.userType.size() + 1));
+      EXPECT_EQ(d.size, 54u + 2 * d.userType.size() + 2 * d.source.size() + 2);
+    } else {
+      EXPECT_EQ(d.head.dwSrcOfCopy, 0u) << c.ownerLink;
+    }
+    // The clipboard was closed again after the read.
+    EXPECT_TRUE(OpenClipboard(nullptr));
+    CloseClipboard();
+  }
 }
 
 TEST(QvOleData, TheViewerRefreshesOnEveryChange) {

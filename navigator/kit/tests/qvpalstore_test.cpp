@@ -11,6 +11,7 @@
 #include "pel/testing.h"
 #include "qvkit/qvpalstore.h"
 #include "qvkit/qvprofile.h"
+#include "qvkit/qvregistry.h"
 #include "win32/registry.h"
 
 namespace {
@@ -168,6 +169,21 @@ TEST_F(Store, DeletingMovesTheLaterPalettesDown) {
   QvDeletePalette("nobody");
   QvDeletePalette(nullptr);
   EXPECT_EQ(QvGetPaletteCount(), 4);
+}
+
+// The kit's termination frees the current palette every time it runs, not only the first.
+TEST_F(Store, EveryTerminationFreesTheCurrentPalette) {
+  for (int round = 0; round < 2; ++round) {
+    QvKitInitialize(nullptr);
+    ASSERT_EQ(QvLoadColorPalettes(nullptr), 144) << round;
+    ASSERT_NE(QvCurrentPalette(), nullptr);
+    QvKitTerminate();
+    EXPECT_EQ(QvCurrentPalette(), nullptr) << round;
+  }
+  // Not initialised: a loaded palette stays.
+  QvLoadColorPalettes(nullptr);
+  QvKitTerminate();
+  EXPECT_NE(QvCurrentPalette(), nullptr);
 }
 
 TEST_F(Store, DeletingTheLastMakesTheOneBeforeCurrent) {

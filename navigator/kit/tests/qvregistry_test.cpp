@@ -7,6 +7,7 @@
 
 #include "com/unknown.h"
 #include "pel/testing.h"
+#include "qvkit/qvclasses.h"
 #include "qvkit/qvdialog.h"
 #include "qvkit/qvmarkedtext.h"
 #include "qvkit/qvregistry.h"
@@ -102,18 +103,62 @@ TEST(QvRegistry, ModuleLoadRegistersTheRunTimeClassesInOrder) {
   std::vector<const CRuntimeClass*> all = pel::mfc::RegisteredClasses();
   auto at = std::find(all.begin(), all.end(), dialog);
   ASSERT_NE(at, all.end());
-  const char* order[] = {"CQvDialog",           "CQvDlgItem",           "CQvDlgItemWindow",
-                         "CQvWindowlessStatic", "CQvDlgItemWindowless", "CQvWindowlessButton"};
-  ASSERT_GE(all.end() - at, 6);
-  for (size_t i = 0; i < 6; ++i) EXPECT_STREQ(at[i]->m_lpszClassName, order[i]) << i;
-  EXPECT_TRUE(at[3]->IsDerivedFrom(at[4]));
-  EXPECT_TRUE(at[4]->IsDerivedFrom(at[1]));
-  EXPECT_EQ(CRuntimeClass::FromName("CQvWindowlessButton"), at[5]);  // the newest of that name
+  const char* order[] = {"CQvDialog",
+                         "CQvDlgItem",
+                         "CQvAliasWnd",
+                         "CQvDlgItemWindow",
+                         "CQvTabbedPage",
+                         "CQvTabControl",
+                         "CQvTabbedDialog",
+                         "CQvWindowlessStatic",
+                         "CQvDlgItemWindowless",
+                         "CQvWindowlessButton",
+                         "CQvWinApp",
+                         "CQvTransitionColorTable",
+                         "CQvTransitionColor",
+                         "CQvColorPalette",
+                         "CxplGradationTable",
+                         "CxplGradation",
+                         "CxplHatchingPatternTable",
+                         "CxplHatchingPattern",
+                         "CQvListBoxItem",
+                         "CqvBitmapListItem",
+                         "CqvDropListTextItem",
+                         "CQvImageListItem",
+                         "CQvOleDataObject",
+                         "CQvOleClipboard",
+                         "CQvOleRegistry",
+                         "CqvListItem",
+                         "CQvMDIFrame",
+                         "CQvTrayIcon"};
+  const size_t n = std::size(order);
+  ASSERT_GE(size_t(all.end() - at), n);
+  for (size_t i = 0; i < n; ++i) EXPECT_STREQ(at[i]->m_lpszClassName, order[i]) << i;
+  EXPECT_TRUE(at[7]->IsDerivedFrom(at[8]));
+  EXPECT_TRUE(at[8]->IsDerivedFrom(at[1]));
+  EXPECT_TRUE(at[21]->IsDerivedFrom(at[25]));  // the image list item is a list item
+  EXPECT_EQ(CRuntimeClass::FromName("CQvWindowlessButton"), at[9]);  // the newest of that name
   FreeLibrary(module);
   all = pel::mfc::RegisteredClasses();
   for (const CRuntimeClass* c : all) EXPECT_NE(c, dialog);
   // The test's own kit records stay.
   EXPECT_EQ(CRuntimeClass::FromName("CQvDialog"), RUNTIME_CLASS(CQvDialog));
+}
+
+// The data classes come from the framework's dynamic creation, each as an object of its own
+// class; the dialog classes are records only.
+TEST(QvRegistry, TheDataClassesAreMadeByName) {
+  ASSERT_EQ(QvKitClassCount(), 28);
+  for (int i = 0; i < QvKitClassCount(); ++i) {
+    const CRuntimeClass* cls = QvKitClass(i);
+    const bool data = i >= 11 && i <= 25;
+    ASSERT_EQ(cls->m_pfnCreateObject != nullptr, data || i == 26 || i == 27) << cls->m_lpszClassName;
+    if (!cls->m_pfnCreateObject) continue;
+    CObject* made = const_cast<CRuntimeClass*>(cls)->CreateObject();
+    ASSERT_NE(made, nullptr) << cls->m_lpszClassName;
+    EXPECT_EQ(made->GetRuntimeClass(), cls) << cls->m_lpszClassName;
+    delete made;
+  }
 }
 
 // The built text controls are made by their registrations: a window of the class a CLSID resolves

@@ -81,6 +81,25 @@ TEST_F(MarkedText, ComboOpenMoveAndEnterOrEscapeFireTheDropDownEventsInOrder) {
   EXPECT_EQ(parent.Taken(), Log{});
 }
 
+// A put shows the item's text in the field and keeps the item put selected, also where an
+// earlier item has the same text or the text is empty.
+TEST_F(MarkedText, ComboPutShowsTheItemsTextInTheField) {
+  auto* combo = Make<CQvMarkedTextCombo>("ComboBox", kMarkedComboStyle);
+  ASSERT_NE(combo, nullptr);
+  Fill(combo, true, {{"", 0}, {"same", 2}, {"same", 4}, {"other", 0}});
+  struct Case {
+    int put;
+    const char* field;
+    int selected;
+  } cases[] = {{4, "other", 3}, {3, "same", 2}, {2, "same", 1}, {0, "", -1}};
+  for (const Case& c : cases) {
+    PutInt(combo, 1, c.put);
+    EXPECT_EQ(EditText(combo), c.field) << c.put;
+    EXPECT_EQ(Send(combo, CB_GETCURSEL), c.selected) << c.put;
+    EXPECT_EQ(GetInt(combo, 1), c.put) << c.put;
+  }
+}
+
 void DrawInto(StdCtrls& t, CWnd* c, bool combo, int index, RECT rc, HDC dc, UINT state = 0);
 
 // Whether a focus rectangle drawn for the item (4, 4) .. (60, 20) reaches column 3.

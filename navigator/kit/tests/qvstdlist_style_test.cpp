@@ -32,15 +32,30 @@ TEST_F(StyleEntries, PuttingTheThirdAfterTheFirstFiresTwoInTheListAndThreeInTheC
   auto* list = Make<CQvStyleEntryList>("ListBox", kStyleList);
   auto* combo = Make<CQvStyleEntryCombo>("ComboBox", kStyleCombo, 200, 10, 160, 24);
   ASSERT_TRUE(list && combo);
-  list->SetEntries(entries);
-  combo->SetEntries(entries);
-  EXPECT_EQ(Send(list, LB_GETCOUNT), 4);
-  CQvEntryArray back;
-  list->GetEntries(back);
-  CQvEntry third;
-  ASSERT_TRUE(back.GetAt(2, third));
-  EXPECT_EQ(third.first, 2);
-  EXPECT_EQ(third.second, 4);
+  // The entries go in and come out through property 1, which names the caller's array.
+  for (CWnd* c : {static_cast<CWnd*>(list), static_cast<CWnd*>(combo)}) {
+    IQvCtrl* ctrl = dynamic_cast<CQvCtrlWnd*>(c)->GetCtrl();
+    QvPropValue put;
+    put.pointer = &entries;
+    ASSERT_EQ(ctrl->SetProperty(1, VT_I4, put), S_OK);
+    EXPECT_EQ(Send(c, c == list ? LB_GETCOUNT : CB_GETCOUNT), 4);
+    CQvEntryArray back;
+    CQvEntry stale{9, 9, "stale"};
+    back.Add(stale);
+    QvPropValue get;
+    get.pointer = &back;
+    ASSERT_EQ(ctrl->GetProperty(1, VT_I4, &get), S_OK);
+    ASSERT_EQ(back.GetSize(), 4);  // a copy of the entries, in place of what the array held
+    CQvEntry third;
+    ASSERT_TRUE(back.GetAt(2, third));
+    EXPECT_EQ(third.first, 2);
+    EXPECT_EQ(third.second, 4);
+    // No array named: refused, nothing changes.
+    EXPECT_EQ(ctrl->SetProperty(1, VT_I4, QvPropValue{}), E_POINTER);
+    QvPropValue nowhere;
+    EXPECT_EQ(ctrl->GetProperty(1, VT_I4, &nowhere), E_POINTER);
+    EXPECT_EQ(Send(c, c == list ? LB_GETCOUNT : CB_GETCOUNT), 4);
+  }
   PutInt(list, 2, 1);
   PutInt(combo, 2, 1);
   parent.Taken();

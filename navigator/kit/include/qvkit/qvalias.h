@@ -25,6 +25,8 @@ class PLEditText10;
 BOOL MakeBstrVariant(const WCHAR* text, VARIANT* out);
 
 class CQvAliasWnd : public CWnd {
+  DECLARE_DYNAMIC(CQvAliasWnd)
+
  public:
   CQvAliasWnd() = default;
   ~CQvAliasWnd() override;

@@ -30,6 +30,8 @@ class CQvAppState {
 // The kit's application class. Its state lives under `profilePath` of the kit's settings
 // (the application's name when none is given).
 class CQvWinApp : public CWinApp {
+  DECLARE_DYNAMIC(CQvWinApp)
+
  public:
   explicit CQvWinApp(LPCSTR appName = nullptr, LPCSTR profilePath = nullptr);
   CQvAppState& GetAppState();
@@ -61,6 +63,8 @@ void QvFreePrinterCache();
 #define QV_ID_DEFAULT_HELP 0xE147
 
 class CQvMDIFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CQvMDIFrame)
+
  public:
   CQvMDIFrame() = default;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

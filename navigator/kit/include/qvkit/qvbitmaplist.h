@@ -9,6 +9,8 @@
 #include "qvkit/qvlist.h"
 
 class CqvBitmapListItem : public CqvListItem {
+  DECLARE_DYNCREATE(CqvBitmapListItem)
+
  public:
   CqvBitmapListItem() = default;
   // A packed DIB (header, colour table, bits) the item shows but does not own.

@@ -11,9 +11,11 @@
 class CQvTransitionColorTable;
 
 class CQvTransitionColor : public CObject {
-  DECLARE_DYNAMIC(CQvTransitionColor)
+  DECLARE_DYNCREATE(CQvTransitionColor)
 
  public:
+  // Black at position 0 in no table (the framework's dynamic creation).
+  CQvTransitionColor() : CQvTransitionColor(0, 0, nullptr) {}
   CQvTransitionColor(COLORREF color, int position, CQvTransitionColorTable* table)
       : color_(color), position_(position), table_(table) {}
   ~CQvTransitionColor() override = default;
@@ -30,7 +32,7 @@ class CQvTransitionColor : public CObject {
 };
 
 class CQvTransitionColorTable : public CObject {
-  DECLARE_DYNAMIC(CQvTransitionColorTable)
+  DECLARE_DYNCREATE(CQvTransitionColorTable)
 
  public:
   CQvTransitionColorTable() = default;
@@ -67,7 +69,7 @@ class CQvTransitionColorTable : public CObject {
 };
 
 class CQvColorPalette : public CObject {
-  DECLARE_DYNAMIC(CQvColorPalette)
+  DECLARE_DYNCREATE(CQvColorPalette)
 
  public:
   // Records with more colours than this are refused as damaged.

@@ -37,11 +37,14 @@
 
 // One property value: a number (colours, 16-bit and 32-bit values) or a text (system code
 // page). A by-reference argument (type byte 0x40 | VT_I4) carries in `ref` the
-// address the method writes its answer to.
+// address the method writes its answer to. Properties whose value is an address or a handle
+// (a caller's record to fill or take from, a memory block handed out) use `pointer`, a slot of
+// the address's own size.
 struct QvPropValue {
   int32_t value = 0;
   CString text;
   int32_t* ref = nullptr;
+  void* pointer = nullptr;
 };
 
 // One event argument, typed: the event's argument-type byte says which member is read.

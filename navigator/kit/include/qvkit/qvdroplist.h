@@ -14,6 +14,8 @@
 class CQvDropListView;
 
 class CqvDropListTextItem : public CqvListItem {
+  DECLARE_DYNCREATE(CqvDropListTextItem)
+
  public:
   CqvDropListTextItem() = default;
   explicit CqvDropListTextItem(const char16_t* text) : text(text ? text : u""), hasText(text != nullptr) {}

@@ -7,7 +7,7 @@
 #include "qvkit/qvpattern.h"
 
 class CxplGradation : public CObject {
-  DECLARE_DYNAMIC(CxplGradation)
+  DECLARE_DYNCREATE(CxplGradation)
 
  public:
   CxplGradation() = default;
@@ -42,7 +42,7 @@ class CxplGradation : public CObject {
 };
 
 class CxplGradationTable : public CObject {
-  DECLARE_DYNAMIC(CxplGradationTable)
+  DECLARE_DYNCREATE(CxplGradationTable)
 
  public:
   CxplGradationTable() = default;
@@ -77,7 +77,7 @@ class CxplGradationTable : public CObject {
 constexpr int kQvPackedPatternSize = 241;
 
 class CxplHatchingPattern : public CObject {
-  DECLARE_DYNAMIC(CxplHatchingPattern)
+  DECLARE_DYNCREATE(CxplHatchingPattern)
 
  public:
   CxplHatchingPattern();
@@ -103,7 +103,7 @@ class CxplHatchingPattern : public CObject {
 };
 
 class CxplHatchingPatternTable : public CObject {
-  DECLARE_DYNAMIC(CxplHatchingPatternTable)
+  DECLARE_DYNCREATE(CxplHatchingPatternTable)
 
  public:
   CxplHatchingPatternTable() = default;

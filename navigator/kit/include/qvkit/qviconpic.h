@@ -38,8 +38,8 @@ class PLDispIcon10 : public CQvCtrlWnd {
   HRESULT CtrlStorePropExchange(CQvPropWriter&) override { return S_OK; }
   void PreSubclassWindow() override;
 
-  // The picture (property 9): a copy the caller frees with QvFreeIconPicture, null when none.
-  // Typed here, as the handle does not fit the property's 32-bit value.
+  // The picture (property 9, in the value's `pointer`): a copy the caller frees with
+  // QvFreeIconPicture, null when none.
   HGLOBAL CopyPicture() const;
   HGLOBAL Picture() const { return picture_; }
   // Where the picture is painted, in client coordinates (empty when nothing is).

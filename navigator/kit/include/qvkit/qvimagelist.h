@@ -136,6 +136,10 @@ class PLImageList10 : public CQvCtrlWnd, public CQvImageListOwner {
  public:
   PLImageList10();
   CQvImageListView& View() { return view_; }
+  // Draws the control into `rect` of a device context: the view with a window; without one (a
+  // host drawing before creation) only the background (the face colour while disabled) and the
+  // frame.
+  void Draw(HDC dc, const RECT& rect, const RECT& clip);
 
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;

@@ -8,14 +8,17 @@
 #pragma once
 
 #include "gdi/gdi.h"
+#include "mfc/afx.h"
 #include "mfc/coll.h"
 
 class CQvListView;
 
-class CqvListItem {
+class CqvListItem : public CObject {
+  DECLARE_DYNCREATE(CqvListItem)
+
  public:
   CqvListItem() = default;
-  virtual ~CqvListItem() = default;
+  ~CqvListItem() override = default;
   CqvListItem(const CqvListItem&) = delete;
   CqvListItem& operator=(const CqvListItem&) = delete;
 

@@ -39,6 +39,8 @@
 #define QVLB_CTRL 2
 
 class CQvListBoxItem : public CqvListItem {
+  DECLARE_DYNCREATE(CQvListBoxItem)
+
  public:
   CQvListBoxItem() = default;
   explicit CQvListBoxItem(const WCHAR* text) { SetText(text, 0); }

@@ -26,6 +26,9 @@ class PLListBox10 : public CQvCtrlWnd, public CQvListBoxOwner {
  public:
   PLListBox10();
   CQvListBoxView& View() { return view_; }
+  // Draws the control into `rect` of a device context: the view with a window; without one (a
+  // host drawing before creation) only the background and the frame.
+  void Draw(HDC dc, const RECT& rect, const RECT& clip);
 
   // Direct operations of the alias wrapper; `position` is 1-based.
   CQvListBoxItem* AddItem(const WCHAR* text);

@@ -51,6 +51,9 @@ void QvInitCatalogList();
 int QvAddCatalogModule(const char* path);
 HMODULE QvFindCatalogModule(DWORD messageId);
 void QvFreeCatalogModules();
+// The kit's termination: the modules and the current message go; the next box starts the list
+// again.
+void QvReleaseCatalogs();
 BOOL QvLoadCatalogMessage(DWORD messageId, QvCatalogMessage* out);
 // Fills `info`; *buttonSet outside 1..3 (other than -1) is corrected to 1.
 void QvPrepareMessageBox(DWORD messageId, const QvPlaceholder* pairs, int* buttonSet, QvMessageBoxInfo* info,

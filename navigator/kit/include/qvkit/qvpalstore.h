@@ -33,6 +33,9 @@ void QvSetPaletteColor(int index, COLORREF color);
 void QvAddPaletteColor(COLORREF color);
 void QvRemovePaletteColor(int index);
 
+// Clears the current palette's name and deletes it (the shared settings' first step; loading
+// does it before it loads again).
+void QvFreeCurrentPalette();
 // Null before the first load.
 CQvColorPalette* QvCurrentPalette();
 // "ColorPalette\Palette<n>", the record the colour edits go to.

@@ -22,6 +22,8 @@
 #define QVIMG_METAFILE 4
 
 class CQvImageListItem : public CqvListItem {
+  DECLARE_DYNCREATE(CQvImageListItem)
+
  public:
   static constexpr const char* kClassName = "CQvImageListItem";
   CQvImageListItem() = default;

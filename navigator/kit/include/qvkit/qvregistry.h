@@ -54,8 +54,9 @@ void QvFreeSharedSettings();
 int QvKitInitialize(HINSTANCE module);
 BOOL QvKitIsInitialized();
 // Releases the kit's process-wide state when it was initialised, in this order: the cached
-// interface, the caches, held interfaces and temporary files, the shared settings, the
-// application title. Each thing is released once; a second call does nothing.
+// interface, the caches, held interfaces and temporary files, the shared settings (the current
+// colour palette first), the message-catalog modules with the current message, the application
+// title. Each thing is released once; a second call does nothing.
 void QvKitTerminate();
 
 // Interfaces the kit keeps until termination (one reference is taken).

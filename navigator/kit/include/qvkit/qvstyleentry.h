@@ -21,7 +21,7 @@ class CQvStyleEntryCtrl : public Base {
   ~CQvStyleEntryCtrl() override;
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
-  // Property 1: the entries copied out and put.
+  // Property 1 (the array's address in the value's `pointer`): the entries copied out and put.
   void GetEntries(CQvEntryArray& out) const;
   void SetEntries(const CQvEntryArray& in);
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
