@@ -4,7 +4,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "duktape.h"
 #include "heap.h"
@@ -338,6 +340,13 @@ struct CJavaScript::Impl {
   std::map<std::pair<LONG, LONG>, FrameEntry> frames;  // (window, frame) -> place
   std::map<LONG, LONG> openers;
   std::map<std::pair<LONG, LONG>, PageEntry> pages;
+  // The argument lists of the native calls under way. The engine leaves a native by a long jump
+  // when the script it runs fails (a getter past the time limit, memory running out): lists on
+  // the native's stack would never be freed, so the engine holds them.
+  struct CallLists {
+    CArgList in, out;
+  };
+  std::vector<std::unique_ptr<CallLists>> callLists;
 
   static CJavaScript* Engine(duk_context* duk) {
     duk_memory_functions funcs;
@@ -353,7 +362,13 @@ struct CJavaScript::Impl {
   // __call(kind, id, window, frame, inputs): the outputs as an object.
   static duk_ret_t NativeCall(duk_context* duk) {
     CJavaScript* engine = Engine(duk);
-    CArgList in, out;
+    Impl* p = engine->m_p;
+    // Read before anything is held: a number conversion may run the script's valueOf.
+    const LONG kind = Long(duk, 0), id = Long(duk, 1), window = Long(duk, 2), frame = Long(duk, 3);
+    const size_t depth = p->callLists.size();
+    p->callLists.push_back(std::make_unique<CallLists>());
+    CArgList& in = p->callLists.back()->in;
+    CArgList& out = p->callLists.back()->out;
     if (duk_is_object(duk, 4)) {
       duk_enum(duk, 4, DUK_ENUM_OWN_PROPERTIES_ONLY);
       while (duk_next(duk, -1, 1)) {
@@ -364,7 +379,7 @@ struct CJavaScript::Impl {
       }
       duk_pop(duk);
     }
-    LONG status = engine->Call(Long(duk, 2), Long(duk, 3), Long(duk, 0), Long(duk, 1), &in, &out);
+    LONG status = engine->Call(window, frame, kind, id, &in, &out);
     duk_push_object(duk);
     for (const auto& e : out.Entries()) {
       if (e.isText) duk_push_string(duk, ToEngine(e.text.c_str()).c_str());
@@ -373,6 +388,7 @@ struct CJavaScript::Impl {
     }
     duk_push_int(duk, status);
     duk_put_prop_string(duk, -2, "$status");
+    p->callLists.resize(depth);  // ours, and any a nested call left by a long jump
     return 1;
   }
 

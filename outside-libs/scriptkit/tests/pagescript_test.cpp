@@ -126,6 +126,24 @@ TEST(PageScript, ErrorsAndLimitsAreReported) {
   }
 }
 
+// A script stopped at its time limit inside a native call (a getter of the inputs, a valueOf of
+// an argument): what the call held is freed, or LeakSanitizer names it when the tests end.
+TEST(PageScript, AScriptStoppedInsideANativeCallLeavesNothingBehind) {
+  const char* scripts[] = {
+      "__call(94, 100, 3, -1, {status: 'x', get loop() { for (;;) {} }});",
+      "__call(94, {valueOf: function () { for (;;) {} }}, 3, -1, {status: 'x'});",
+  };
+  for (const char* script : scripts) {
+    Recorder r;
+    CJavaScript js(&r, &Recorder::Callback);
+    js.SetLimits(300, 4u << 20);
+    ASSERT_TRUE(js.Open());
+    EXPECT_FALSE(js.RunScript(3, -1, script)) << script;
+    EXPECT_TRUE(js.RunScript(3, -1, "status = 'after'"));
+    EXPECT_EQ(r.status, "after");
+  }
+}
+
 TEST(PageScript, HandlersAndWatches) {
   Recorder r;
   CJavaScript js(&r, &Recorder::Callback);
