@@ -14,7 +14,6 @@ import shutil
 import subprocess
 import sys
 
-MAN = pathlib.Path('/usr/share/man/ja')
 TEXT_MACROS = {'B', 'I', 'BR', 'RB', 'IR', 'RI', 'BI', 'IB', 'SM', 'SB', 'SS', 'SH', 'TP', 'IP',
                'Nm', 'Nd', 'Ar', 'Fl', 'Cm', 'Pa', 'Sh', 'Ss', 'Xr', 'Em', 'Sy', 'Dq', 'Ql', 'Op'}
 NAME_HEADINGS = {'名前', 'NAME', '名称'}
@@ -80,9 +79,9 @@ def cp932_clean(s):
     return s.encode('cp932', errors='replace').decode('cp932')
 
 
-def collect(limit):
+def collect(man, limit):
     pages = []
-    for p in sorted(MAN.rglob('*')):
+    for p in sorted(man.rglob('*')):
         if not p.is_file() or p.is_symlink():
             continue
         try:
@@ -93,7 +92,7 @@ def collect(limit):
         if not got:
             continue
         query, body = (cp932_clean(x) for x in got)
-        pages.append({'name': str(p.relative_to(MAN)), 'query': query, 'body': body})
+        pages.append({'name': str(p.relative_to(man)), 'query': query, 'body': body})
         if limit and len(pages) >= limit:
             break
     return pages
@@ -251,9 +250,10 @@ def main():
     a.add_argument('--bin', required=True)
     a.add_argument('--work', required=True)
     a.add_argument('--pages', type=int, default=0)
+    a.add_argument('--man', default='/usr/share/man/ja')
     o = a.parse_args()
     work, bin_dir = pathlib.Path(o.work), pathlib.Path(o.bin)
-    pages = collect(o.pages)
+    pages = collect(pathlib.Path(o.man), o.pages)
     must = answerable(pages)
     right = list(range(len(pages)))
     print('pages: %d, queries that must be answered: %d' % (len(pages), sum(must)))
