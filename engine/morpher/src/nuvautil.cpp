@@ -52,6 +52,10 @@ bool SeparatorCode(uint16_t c) {
 
 using pel::cp932::IsLeadByte;
 
+bool IsAsciiAlphanumeric(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 // A sentence's analysis depends on its bytes and the open dictionary alone: the analyser starts
 // each call afresh (no state carried from the text before) and its offsets are relative to the
 // text. An update analyses the unchanged sentences of a changed document twice (the old version
@@ -370,20 +374,36 @@ void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
   // indexes are 16-bit.
   int32_t n = 0, i = 0;
   const int32_t limit = extent.length < 0x10000 ? extent.length : 0x10000;
+  // Lines are joined, as Japanese text is wrapped within its words; between two Latin words
+  // the line end was their only blank ("Public\nLicense" is two words in a query too).
+  bool afterAlphanumeric = false;
   for (; i < limit; ++i) {
     const unsigned char c = static_cast<unsigned char>(input[i]);
-    if (c == '\r' || c == '\n') continue;
+    if (c == '\r' || c == '\n') {
+      int32_t next = i + 1;
+      while (next < limit && (input[next] == '\r' || input[next] == '\n')) ++next;
+      if (afterAlphanumeric && next < limit && IsAsciiAlphanumeric(static_cast<unsigned char>(input[next])) &&
+          n + 1 <= kTextRoom) {
+        sourceIndex_[n] = static_cast<uint16_t>(i);
+        text_[n++] = ' ';
+      }
+      afterAlphanumeric = false;
+      i = next - 1;
+      continue;
+    }
     if (IsLeadByte(c) && i + 1 < limit) {
       if (n + 2 > kTextRoom) break;
       sourceIndex_[n] = static_cast<uint16_t>(i);
       text_[n++] = input[i++];
       sourceIndex_[n] = static_cast<uint16_t>(i);
       text_[n++] = input[i];
+      afterAlphanumeric = false;
       continue;
     }
     if (n + 1 > kTextRoom) break;
     sourceIndex_[n] = static_cast<uint16_t>(i);
     text_[n++] = input[i];
+    afterAlphanumeric = IsAsciiAlphanumeric(c);
   }
   sourceIndex_[n] = static_cast<uint16_t>(i < 0x10000 ? i : 0xFFFF);
   text_[n] = '\0';
