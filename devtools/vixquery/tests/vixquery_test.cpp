@@ -487,6 +487,73 @@ TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
   EXPECT_GT(std::stod(rows[0][1]), std::stod(rows[1][1])) << r.out;
 }
 
+namespace {
+
+// Words whose reading decides what a query finds: loan words that hold a shorter word, Latin runs inside Japanese text (one word, whatever the width),
+// single letters, and words after a line end.
+class VixqueryOverJapaneseSplits : public Vixquery {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
+    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+    const std::string docs = dir_ / "docs", box = dir_ / "box";
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
+    // Narrow literals are CP932.
+    const std::pair<const char*, const char*> files[] = {
+        {"party.txt", "集まり\n誕生日のパーティを開いた。\n"},
+        {"disk.txt", "ディスク\nディスクのパーティションを作る。\n"},
+        {"mount.txt", "手順\nmount コマンドで読む。利用条件は GNU General Public\nLicense に従う。\n"},
+        {"xset.txt", "画面\nX の設定を変える。\n"},
+        {"xorg.txt", "表示\nXorg を起動する。\n"},
+        {"wrap.txt", "地名\nこれはコマンドの設定ファイルを書き換える手順である。\n"},
+    };
+    for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
+    WriteBoxFormat(box);
+    pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
+    db_ = box + "/japanese";
+    pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
+    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "build2", "list"}, box);
+    ASSERT_EQ(built.code, 100) << built.err;
+  }
+  // The files of the hits, best first.
+  std::vector<std::string> Files(const std::string& query) {
+    ToolRun r = Run({"--count", "20", "--db", db_, query});
+    EXPECT_EQ(r.code, 0) << query << "\n" << r.err;
+    std::vector<std::string> files;
+    for (const auto& row : Rows(r.out)) {
+      EXPECT_EQ(row.size(), 4u) << r.out;
+      if (row.size() == 4) files.push_back(row[3].substr(row[3].find_last_of('/') + 1));
+    }
+    return files;
+  }
+  std::string db_;
+};
+
+}  // namespace
+
+TEST_F(VixqueryOverJapaneseSplits, QueriesAndDocumentsReadWordsAlike) {
+  struct Case {
+    const char* what;
+    const char8_t* query;
+    std::vector<std::string> files;  // exactly these, the first first
+  } cases[] = {
+      {"a loan word is not a shorter word and a rest", u8"パーティション", {"disk.txt"}},
+      {"nor is the shorter word found in it", u8"パーティ", {"party.txt"}},
+      {"a Latin word inside Japanese text", u8"mount", {"mount.txt"}},
+      {"the same word in full width, before a katakana word", u8"ｍｏｕｎｔコマンド", {"mount.txt", "wrap.txt"}},
+      {"Latin words across a line end", u8"Public License", {"mount.txt"}},
+      {"a Latin word after a line end", u8"License", {"mount.txt"}},
+      {"a single letter", u8"X", {"xset.txt"}},
+      {"a word that begins with that letter", u8"Xorg", {"xorg.txt"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> files = Files(U8(c.query));
+    EXPECT_EQ(files, c.files) << c.what << ": " << U8(c.query);
+  }
+}
+
 // The search settings narrow the hits of a box LWDBBLDJ built: the condition by words the
 // documents must (or must not) hold, the filter by file names, input mode 1 by every word.
 TEST_F(VixqueryOverJapaneseBox, TheConditionFilterAndInputModeNarrowTheHits) {
