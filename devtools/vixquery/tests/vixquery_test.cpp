@@ -507,7 +507,7 @@ class VixqueryOverJapaneseSplits : public Vixquery {
         {"mount.txt", "手順\nmount コマンドで読む。利用条件は GNU General Public\nLicense に従う。\n"},
         {"xset.txt", "画面\nX の設定を変える。\n"},
         {"xorg.txt", "表示\nXorg を起動する。\n"},
-        {"wrap.txt", "地名\nこれはコマンドの設定ファイルを書き換える手順である。\n"},
+        {"wrap.txt", "地名\nこれは山\n沖縄の話。コマンドの定\n義ファイルを書き換える。\n"},
     };
     for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
     WriteBoxFormat(box);
@@ -547,6 +547,8 @@ TEST_F(VixqueryOverJapaneseSplits, QueriesAndDocumentsReadWordsAlike) {
       {"a Latin word after a line end", u8"License", {"mount.txt"}},
       {"a single letter", u8"X", {"xset.txt"}},
       {"a word that begins with that letter", u8"Xorg", {"xorg.txt"}},
+      {"a word after a line end, not taken into the word before", u8"沖縄", {"wrap.txt"}},
+      {"a word that a line end cuts", u8"定義", {"wrap.txt"}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> files = Files(U8(c.query));
