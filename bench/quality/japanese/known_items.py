@@ -259,15 +259,19 @@ def answerable(pages):
     return out
 
 
-def main():
+def arguments():
+    """The pages, the work folder and the programs' folder that the command line names."""
     a = argparse.ArgumentParser()
     a.add_argument('--bin', required=True)
     a.add_argument('--work', required=True)
     a.add_argument('--pages', type=int, default=0)
     a.add_argument('--man', default='/usr/share/man/ja')
     o = a.parse_args()
-    work, bin_dir = pathlib.Path(o.work), pathlib.Path(o.bin)
-    pages = collect(pathlib.Path(o.man), o.pages)
+    return collect(pathlib.Path(o.man), o.pages), pathlib.Path(o.work), pathlib.Path(o.bin)
+
+
+def main():
+    pages, work, bin_dir = arguments()
     must = answerable(pages)
     right = list(range(len(pages)))
     print('pages: %d, queries that must be answered: %d' % (len(pages), sum(must)))

@@ -9,8 +9,6 @@ characters or more). For each word and each document where a wrapped line begins
 ("after") or cuts it ("across"), the document should be found in the wrapped box when the
 unwrapped box finds it. Groonga with TokenMecab does the same on the same texts, as a peer.
 """
-import argparse
-import pathlib
 import subprocess
 import sys
 
@@ -75,14 +73,7 @@ def mecab_tokens(lines):
 
 
 def main():
-    a = argparse.ArgumentParser()
-    a.add_argument('--bin', required=True)
-    a.add_argument('--work', required=True)
-    a.add_argument('--pages', type=int, default=0)
-    a.add_argument('--man', default='/usr/share/man/ja')
-    o = a.parse_args()
-    work, bin_dir = pathlib.Path(o.work), pathlib.Path(o.bin)
-    pages = ki.collect(pathlib.Path(o.man), o.pages)
+    pages, work, bin_dir = ki.arguments()
     plain, wrapped = [], []
     cases = {'after': {}, 'across': {}}  # word -> set of documents
     for d, p in enumerate(pages):

@@ -74,6 +74,20 @@ class Vixquery : public testing::Test {
     struct stat st;
     return ::stat(pel::testing::BinPath(name).c_str(), &st) == 0 && st.st_size > 0;
   }
+  // A box of the files (name, CP932 text) built by LWDBBLDJ through a source list with a
+  // preference file that names no lexicon, so the edition's core lexicon and dictionary are taken.
+  void BuildJapaneseBox(const std::vector<std::pair<const char*, const char*>>& files, std::string* db) {
+    const std::string docs = dir_ / "docs", box = dir_ / "box";
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
+    for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
+    WriteBoxFormat(box);
+    pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
+    *db = box + "/japanese";
+    pel::testing::WriteFile(box + "/list", *db + "\nfile:///" + docs + "\tTRUE\n");
+    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "build2", "list"}, box);
+    ASSERT_EQ(built.code, 100) << built.err;
+  }
   ToolRun Run(std::vector<std::string> args) {
     args.insert(args.begin(), pel::testing::BinPath("vixquery"));
     return Spawn(args, "");
@@ -416,11 +430,8 @@ class VixqueryOverJapaneseBox : public Vixquery {
     Vixquery::SetUp();
     if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
     ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
-    const std::string docs = dir_ / "docs", box = dir_ / "box";
-    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
     // Narrow literals are CP932. Each pair of documents sets a compound against its parts.
-    const std::pair<const char*, const char*> files[] = {
+    const std::vector<std::pair<const char*, const char*>> files = {
         {"shiken.txt", "情報処理の試験\n情報処理の試験に合格した。\n"},
         {"seiri.txt", "情報の整理\n情報の整理と処理の手順を学ぶ。\n"},
         {"jisa.txt", "時差出勤\n時差出勤で通勤電車の混雑を避ける。\n"},
@@ -434,13 +445,7 @@ class VixqueryOverJapaneseBox : public Vixquery {
         {"kyushu.txt", "旅行\n九州の温泉に行った。\n"},
         {"ascii.txt", "変換\nASCII から変換する。\n"},
     };
-    for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
-    WriteBoxFormat(box);
-    pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
-    db_ = box + "/japanese";
-    pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
-    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "build2", "list"}, box);
-    ASSERT_EQ(built.code, 100) << built.err;
+    ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
   }
   std::string db_;
 };
@@ -497,11 +502,8 @@ class VixqueryOverJapaneseSplits : public Vixquery {
     Vixquery::SetUp();
     if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
     ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
-    const std::string docs = dir_ / "docs", box = dir_ / "box";
-    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
     // Narrow literals are CP932.
-    const std::pair<const char*, const char*> files[] = {
+    const std::vector<std::pair<const char*, const char*>> files = {
         {"party.txt", "集まり\n誕生日のパーティを開いた。\n"},
         {"disk.txt", "ディスク\nディスクのパーティションを作る。\n"},
         {"mount.txt", "手順\nmount コマンドで読む。利用条件は GNU General Public\nLicense に従う。\n"},
@@ -509,13 +511,7 @@ class VixqueryOverJapaneseSplits : public Vixquery {
         {"xorg.txt", "表示\nXorg を起動する。\n"},
         {"wrap.txt", "地名\nこれは山\n沖縄の話。コマンドの定\n義ファイルを書き換える。\n"},
     };
-    for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
-    WriteBoxFormat(box);
-    pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
-    db_ = box + "/japanese";
-    pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
-    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "build2", "list"}, box);
-    ASSERT_EQ(built.code, 100) << built.err;
+    ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
   }
   // The files of the hits, best first.
   std::vector<std::string> Files(const std::string& query) {
