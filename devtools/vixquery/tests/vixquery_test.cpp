@@ -77,6 +77,8 @@ class Vixquery : public testing::Test {
   // A box of the files (name, CP932 text) built by LWDBBLDJ through a source list with a
   // preference file that names no lexicon, so the edition's core lexicon and dictionary are taken.
   void BuildJapaneseBox(const std::vector<std::pair<const char*, const char*>>& files, std::string* db) {
+    if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
+    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
     const std::string docs = dir_ / "docs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
@@ -428,8 +430,6 @@ class VixqueryOverJapaneseBox : public Vixquery {
  protected:
   void SetUp() override {
     Vixquery::SetUp();
-    if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
-    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
     // Narrow literals are CP932. Each pair of documents sets a compound against its parts.
     const std::vector<std::pair<const char*, const char*>> files = {
         {"shiken.txt", "情報処理の試験\n情報処理の試験に合格した。\n"},
@@ -494,14 +494,13 @@ TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
 
 namespace {
 
-// Words whose reading decides what a query finds: loan words that hold a shorter word, Latin runs inside Japanese text (one word, whatever the width),
-// single letters, and words after a line end.
+// Words whose reading decides what a query finds: loan words that hold a shorter word, Latin
+// runs inside Japanese text (one word, whatever the width), single letters, and words after a
+// line end.
 class VixqueryOverJapaneseSplits : public Vixquery {
  protected:
   void SetUp() override {
     Vixquery::SetUp();
-    if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
-    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
     // Narrow literals are CP932.
     const std::vector<std::pair<const char*, const char*>> files = {
         {"party.txt", "集まり\n誕生日のパーティを開いた。\n"},
