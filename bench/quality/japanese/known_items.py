@@ -14,7 +14,6 @@ import shutil
 import subprocess
 import sys
 
-MAN = pathlib.Path('/usr/share/man/ja')
 TEXT_MACROS = {'B', 'I', 'BR', 'RB', 'IR', 'RI', 'BI', 'IB', 'SM', 'SB', 'SS', 'SH', 'TP', 'IP',
                'Nm', 'Nd', 'Ar', 'Fl', 'Cm', 'Pa', 'Sh', 'Ss', 'Xr', 'Em', 'Sy', 'Dq', 'Ql', 'Op'}
 NAME_HEADINGS = {'名前', 'NAME', '名称'}
@@ -80,9 +79,9 @@ def cp932_clean(s):
     return s.encode('cp932', errors='replace').decode('cp932')
 
 
-def collect(limit):
+def collect(man, limit):
     pages = []
-    for p in sorted(MAN.rglob('*')):
+    for p in sorted(man.rglob('*')):
         if not p.is_file() or p.is_symlink():
             continue
         try:
@@ -93,7 +92,7 @@ def collect(limit):
         if not got:
             continue
         query, body = (cp932_clean(x) for x in got)
-        pages.append({'name': str(p.relative_to(MAN)), 'query': query, 'body': body})
+        pages.append({'name': str(p.relative_to(man)), 'query': query, 'body': body})
         if limit and len(pages) >= limit:
             break
     return pages
@@ -117,12 +116,13 @@ def metrics(ranked, right):
 
 # The suite: a box built by LWDBBLDJ through a source list, queried through the server.
 
-def suite(pages, work, bin_dir):
+def build_box(bodies, work, bin_dir):
+    """A box of the texts built by LWDBBLDJ through a source list: (database, environment)."""
     docs, box = work / 'docs', work / 'box'
     docs.mkdir()
     box.mkdir()
-    for i, p in enumerate(pages):
-        (docs / ('p%05d.txt' % i)).write_bytes((p['body'] + '\n').encode('cp932'))
+    for i, body in enumerate(bodies):
+        (docs / ('p%05d.txt' % i)).write_bytes((body + '\n').encode('cp932'))
     env = dict(os.environ, PELLUCRANE_HOME=str(work / 'home'))
     (work / 'home').mkdir()
     run = lambda *a, **k: subprocess.run(a, env=env, check=True, capture_output=True, **k)
@@ -149,9 +149,13 @@ def suite(pages, work, bin_dir):
                            capture_output=True)
     if built.returncode != 100:
         raise RuntimeError('LWDBBLDJ ended with %d: %s' % (built.returncode, built.stderr.decode(errors='replace')))
+    return db, env
 
+
+def ask_box(db, env, bin_dir, queries, count=10):
+    """Each query's hits (document numbers, best first) through the server (vixquery)."""
     def ask(query):
-        r = subprocess.run([str(bin_dir / 'vixquery'), '--count', '10', '--db', str(db), '--', query], env=env,
+        r = subprocess.run([str(bin_dir / 'vixquery'), '--count', str(count), '--db', str(db), '--', query], env=env,
                            capture_output=True, text=True)
         if r.returncode != 0:
             raise RuntimeError('vixquery failed on %r: %s' % (query, r.stderr))
@@ -164,7 +168,12 @@ def suite(pages, work, bin_dir):
         return hits
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        return list(pool.map(ask, [p['query'] for p in pages]))
+        return list(pool.map(ask, queries))
+
+
+def suite(pages, work, bin_dir):
+    db, env = build_box([p['body'] for p in pages], work, bin_dir)
+    return ask_box(db, env, bin_dir, [p['query'] for p in pages])
 
 
 # Groonga with TokenMecab: the query's own tokens joined by OR, ranked by TF-IDF.
@@ -179,6 +188,11 @@ def groonga_lines(db, commands):
 
 
 def groonga(pages, work):
+    return groonga_ask([p['body'] for p in pages], [p['query'] for p in pages], work)
+
+
+def groonga_ask(bodies, queries, work, limit=10):
+    """Each query's hits (document numbers) in a Groonga table of the bodies."""
     db = work / 'groonga' / 'db'
     db.parent.mkdir()
     schema = ('table_create Pages TABLE_HASH_KEY ShortText\n'
@@ -186,17 +200,16 @@ def groonga(pages, work):
               'table_create Terms TABLE_PAT_KEY ShortText --default_tokenizer TokenMecab --normalizer NormalizerAuto\n'
               'column_create Terms pages_body COLUMN_INDEX|WITH_POSITION Pages body\n')
     subprocess.run(['groonga', '-n', str(db)], input=schema, capture_output=True, text=True, check=True)
-    records = [{'_key': str(i), 'body': p['body']} for i, p in enumerate(pages)]
+    records = [{'_key': str(i), 'body': b} for i, b in enumerate(bodies)]
     groonga_lines(db, ['load --table Pages\n', json.dumps(records, ensure_ascii=False) + '\n'])
-    tokenized = groonga_lines(db, ['tokenize TokenMecab %s NormalizerAuto\n' % groonga_quote(p['query'])
-                                   for p in pages])
+    tokenized = groonga_lines(db, ['tokenize TokenMecab %s NormalizerAuto\n' % groonga_quote(q) for q in queries])
     selects = []
     for line in tokenized:
         tokens = [t['value'] for t in json.loads(line)[1]]
         words = [w for w in dict.fromkeys(tokens) if w.strip()]
         query = ' OR '.join(groonga_quote(w) for w in words) or '""'
         selects.append('select Pages --match_columns "scorer_tf_idf(body)" --query %s '
-                       '--output_columns _key --sort_keys -_score --limit 10\n' % groonga_quote(query))
+                       '--output_columns _key --sort_keys -_score --limit %d\n' % (groonga_quote(query), limit))
     ranked = []
     for line in groonga_lines(db, selects):
         reply = json.loads(line)
@@ -246,14 +259,19 @@ def answerable(pages):
     return out
 
 
-def main():
+def arguments():
+    """The pages, the work folder and the programs' folder that the command line names."""
     a = argparse.ArgumentParser()
     a.add_argument('--bin', required=True)
     a.add_argument('--work', required=True)
     a.add_argument('--pages', type=int, default=0)
+    a.add_argument('--man', default='/usr/share/man/ja')
     o = a.parse_args()
-    work, bin_dir = pathlib.Path(o.work), pathlib.Path(o.bin)
-    pages = collect(o.pages)
+    return collect(pathlib.Path(o.man), o.pages), pathlib.Path(o.work), pathlib.Path(o.bin)
+
+
+def main():
+    pages, work, bin_dir = arguments()
     must = answerable(pages)
     right = list(range(len(pages)))
     print('pages: %d, queries that must be answered: %d' % (len(pages), sum(must)))
@@ -278,6 +296,11 @@ def main():
         empty_must = sum(1 for hits, m in zip(ranked, must) if m and not hits)
         print('%-22s %7.4f %7.4f %7.4f %7d %10d' % (name, mrr, s1, s10, empty, empty_must))
         sys.stdout.flush()
+        if name.startswith('LWDBBLDJ') and os.environ.get('QUALITY_RANKS'):
+            # Each query's rank of its page (0: not in the top ten), to compare two runs.
+            with open(os.environ['QUALITY_RANKS'], 'w') as f:
+                for i, (hits, p) in enumerate(zip(ranked, pages)):
+                    f.write('%d\t%d\t%s\t%s\n' % (i, hits[:10].index(i) + 1 if i in hits[:10] else 0, p['name'], p['query']))
         if name.startswith('LWDBBLDJ') and os.environ.get('QUALITY_MISSES'):
             with open(os.environ['QUALITY_MISSES'], 'w') as f:
                 for i, (hits, p) in enumerate(zip(ranked, pages)):

@@ -74,6 +74,22 @@ class Vixquery : public testing::Test {
     struct stat st;
     return ::stat(pel::testing::BinPath(name).c_str(), &st) == 0 && st.st_size > 0;
   }
+  // A box of the files (name, CP932 text) built by LWDBBLDJ through a source list with a
+  // preference file that names no lexicon, so the edition's core lexicon and dictionary are taken.
+  void BuildJapaneseBox(const std::vector<std::pair<const char*, const char*>>& files, std::string* db) {
+    if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
+    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+    const std::string docs = dir_ / "docs", box = dir_ / "box";
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
+    for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
+    WriteBoxFormat(box);
+    pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
+    *db = box + "/japanese";
+    pel::testing::WriteFile(box + "/list", *db + "\nfile:///" + docs + "\tTRUE\n");
+    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "build2", "list"}, box);
+    ASSERT_EQ(built.code, 100) << built.err;
+  }
   ToolRun Run(std::vector<std::string> args) {
     args.insert(args.begin(), pel::testing::BinPath("vixquery"));
     return Spawn(args, "");
@@ -414,13 +430,8 @@ class VixqueryOverJapaneseBox : public Vixquery {
  protected:
   void SetUp() override {
     Vixquery::SetUp();
-    if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
-    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
-    const std::string docs = dir_ / "docs", box = dir_ / "box";
-    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
     // Narrow literals are CP932. Each pair of documents sets a compound against its parts.
-    const std::pair<const char*, const char*> files[] = {
+    const std::vector<std::pair<const char*, const char*>> files = {
         {"shiken.txt", "情報処理の試験\n情報処理の試験に合格した。\n"},
         {"seiri.txt", "情報の整理\n情報の整理と処理の手順を学ぶ。\n"},
         {"jisa.txt", "時差出勤\n時差出勤で通勤電車の混雑を避ける。\n"},
@@ -434,13 +445,7 @@ class VixqueryOverJapaneseBox : public Vixquery {
         {"kyushu.txt", "旅行\n九州の温泉に行った。\n"},
         {"ascii.txt", "変換\nASCII から変換する。\n"},
     };
-    for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
-    WriteBoxFormat(box);
-    pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
-    db_ = box + "/japanese";
-    pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
-    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "build2", "list"}, box);
-    ASSERT_EQ(built.code, 100) << built.err;
+    ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
   }
   std::string db_;
 };
@@ -485,6 +490,65 @@ TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
   ASSERT_GE(rows.size(), 2u) << r.out;
   EXPECT_NE(rows[1][3].find("shutcho.txt"), std::string::npos) << r.out;
   EXPECT_GT(std::stod(rows[0][1]), std::stod(rows[1][1])) << r.out;
+}
+
+namespace {
+
+// Words whose reading decides what a query finds: loan words that hold a shorter word, Latin
+// runs inside Japanese text (one word, whatever the width), single letters, and words after a
+// line end.
+class VixqueryOverJapaneseSplits : public Vixquery {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    // Narrow literals are CP932.
+    const std::vector<std::pair<const char*, const char*>> files = {
+        {"party.txt", "集まり\n誕生日のパーティを開いた。\n"},
+        {"disk.txt", "ディスク\nディスクのパーティションを作る。\n"},
+        {"mount.txt", "手順\nmount コマンドで読む。利用条件は GNU General Public\nLicense に従う。\n"},
+        {"xset.txt", "画面\nX の設定を変える。\n"},
+        {"xorg.txt", "表示\nXorg を起動する。\n"},
+        {"wrap.txt", "地名\nこれは山\n沖縄の話。コマンドの定\n義ファイルを書き換える。\n"},
+    };
+    ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
+  }
+  // The files of the hits, best first.
+  std::vector<std::string> Files(const std::string& query) {
+    ToolRun r = Run({"--count", "20", "--db", db_, query});
+    EXPECT_EQ(r.code, 0) << query << "\n" << r.err;
+    std::vector<std::string> files;
+    for (const auto& row : Rows(r.out)) {
+      EXPECT_EQ(row.size(), 4u) << r.out;
+      if (row.size() == 4) files.push_back(row[3].substr(row[3].find_last_of('/') + 1));
+    }
+    return files;
+  }
+  std::string db_;
+};
+
+}  // namespace
+
+TEST_F(VixqueryOverJapaneseSplits, QueriesAndDocumentsReadWordsAlike) {
+  struct Case {
+    const char* what;
+    const char8_t* query;
+    std::vector<std::string> files;  // exactly these, the first first
+  } cases[] = {
+      {"a loan word is not a shorter word and a rest", u8"パーティション", {"disk.txt"}},
+      {"nor is the shorter word found in it", u8"パーティ", {"party.txt"}},
+      {"a Latin word inside Japanese text", u8"mount", {"mount.txt"}},
+      {"the same word in full width, before a katakana word", u8"ｍｏｕｎｔコマンド", {"mount.txt", "wrap.txt"}},
+      {"Latin words across a line end", u8"Public License", {"mount.txt"}},
+      {"a Latin word after a line end", u8"License", {"mount.txt"}},
+      {"a single letter", u8"X", {"xset.txt"}},
+      {"a word that begins with that letter", u8"Xorg", {"xorg.txt"}},
+      {"a word after a line end, not taken into the word before", u8"沖縄", {"wrap.txt"}},
+      {"a word that a line end cuts", u8"定義", {"wrap.txt"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> files = Files(U8(c.query));
+    EXPECT_EQ(files, c.files) << c.what << ": " << U8(c.query);
+  }
 }
 
 // The search settings narrow the hits of a box LWDBBLDJ built: the condition by words the

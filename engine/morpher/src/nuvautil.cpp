@@ -52,6 +52,10 @@ bool SeparatorCode(uint16_t c) {
 
 using pel::cp932::IsLeadByte;
 
+bool IsAsciiAlphanumeric(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 // A sentence's analysis depends on its bytes and the open dictionary alone: the analyser starts
 // each call afresh (no state carried from the text before) and its offsets are relative to the
 // text. An update analyses the unchanged sentences of a changed document twice (the old version
@@ -370,20 +374,42 @@ void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
   // indexes are 16-bit.
   int32_t n = 0, i = 0;
   const int32_t limit = extent.length < 0x10000 ? extent.length : 0x10000;
+  // Lines are joined, as Japanese text is wrapped within its words; between two Latin words
+  // the line end was their only blank ("Public\nLicense" is two words in a query too).
+  bool afterAlphanumeric = false, afterWide = false;
+  // Line ends between two double-byte characters: (place in the copy, the line end's index).
+  std::vector<std::pair<int32_t, int32_t>> joins;
   for (; i < limit; ++i) {
     const unsigned char c = static_cast<unsigned char>(input[i]);
-    if (c == '\r' || c == '\n') continue;
+    if (c == '\r' || c == '\n') {
+      int32_t next = i + 1;
+      while (next < limit && (input[next] == '\r' || input[next] == '\n')) ++next;
+      if (afterAlphanumeric && next < limit && IsAsciiAlphanumeric(static_cast<unsigned char>(input[next])) &&
+          n + 1 <= kTextRoom) {
+        sourceIndex_[n] = static_cast<uint16_t>(i);
+        text_[n++] = ' ';
+      } else if (afterWide && next + 1 < limit && IsLeadByte(static_cast<unsigned char>(input[next]))) {
+        joins.emplace_back(n, i);
+      }
+      afterAlphanumeric = afterWide = false;
+      i = next - 1;
+      continue;
+    }
     if (IsLeadByte(c) && i + 1 < limit) {
       if (n + 2 > kTextRoom) break;
       sourceIndex_[n] = static_cast<uint16_t>(i);
       text_[n++] = input[i++];
       sourceIndex_[n] = static_cast<uint16_t>(i);
       text_[n++] = input[i];
+      afterAlphanumeric = false;
+      afterWide = true;
       continue;
     }
     if (n + 1 > kTextRoom) break;
     sourceIndex_[n] = static_cast<uint16_t>(i);
     text_[n++] = input[i];
+    afterAlphanumeric = IsAsciiAlphanumeric(c);
+    afterWide = false;
   }
   sourceIndex_[n] = static_cast<uint16_t>(i < 0x10000 ? i : 0xFFFF);
   text_[n] = '\0';
@@ -394,8 +420,131 @@ void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
   if (n == 0) return;
   int16_t error = 0;
   const MorphemeEntry* list = AnalyzeText(text_, &error);
+  if (list && !joins.empty()) list = BreakAtLineEnds(list, joins, &error);
   current_ = list;
   if (!list && error != MORPH_OK && error != MORPH_ERROR_INVALID_CHAR) ORV_RAISE(JMorphException, 4, error);
+}
+
+namespace {
+
+struct Piece {
+  int32_t start, end;
+  bool known;
+};
+
+// The morphemes of a list as stretches of the joined copy: `place` maps a byte of the analysed
+// text to the copy (a blank put in at a line end maps nowhere: -1).
+std::vector<Piece> PiecesOf(const MorphemeEntry* list, const std::vector<int32_t>& place) {
+  std::vector<Piece> pieces;
+  for (const MorphemeEntry* e = list; !IsEnd(e); ++e) {
+    if (e->offset < 0 || e->length <= 0 || size_t(e->offset + e->length) >= place.size()) continue;
+    int32_t last = e->offset + e->length - 1;
+    while (last > e->offset && place[last] < 0) --last;
+    if (place[e->offset] < 0 || place[last] < 0) continue;
+    pieces.push_back({place[e->offset], place[last] + 1, (e->code & MORPH_FLAG_DICTIONARY) != 0});
+  }
+  return pieces;
+}
+
+bool IsBoundary(const std::vector<Piece>& pieces, int32_t p) {
+  for (const Piece& x : pieces)
+    if (x.start == p || x.end == p) return true;
+  return false;
+}
+
+bool Straddles(const std::vector<Piece>& pieces, int32_t p) {
+  for (const Piece& x : pieces)
+    if (x.start < p && p < x.end) return true;
+  return false;
+}
+
+// The morphemes and the unknown bytes of the pieces inside [from, to).
+std::pair<int32_t, int32_t> Weigh(const std::vector<Piece>& pieces, int32_t from, int32_t to) {
+  int32_t count = 0, unknown = 0;
+  for (const Piece& x : pieces)
+    if (x.start >= from && x.end <= to) {
+      ++count;
+      if (!x.known) unknown += x.end - x.start;
+    }
+  return {count, unknown};
+}
+
+}  // namespace
+
+// A line of Japanese text may end inside a word or between two, and the reading of the joined
+// lines can take the next line's first word into a word that spans the line end (これは山 /
+// 沖縄の話: 山沖 and 縄). Where a word spans a line end the text is read again with a blank
+// there; the line end stays a boundary where that reading takes no more morphemes and no more
+// unknown bytes between the nearest places both readings cut at, so a word that was wrapped
+// (設 / 定) stays whole.
+const MorphemeEntry* NuvaUtil::BreakAtLineEnds(const MorphemeEntry* list,
+                                               const std::vector<std::pair<int32_t, int32_t>>& joins,
+                                               int16_t* error) {
+  const int32_t n = textLength_;
+  std::vector<int32_t> same(static_cast<size_t>(n) + 1);
+  for (int32_t p = 0; p <= n; ++p) same[p] = p;
+  const std::vector<Piece> joined = PiecesOf(list, same);
+  std::vector<std::pair<int32_t, int32_t>> spanned;
+  for (const auto& j : joins)
+    if (Straddles(joined, j.first) && n + int32_t(spanned.size()) + 1 <= kTextRoom) spanned.push_back(j);
+  if (spanned.empty()) return list;
+
+  // The copy with a blank at each of the given line ends, and where its bytes were.
+  auto withBlanks = [&](const std::vector<std::pair<int32_t, int32_t>>& at, std::string* text,
+                        std::vector<int32_t>* place) {
+    text->clear();
+    place->clear();
+    size_t k = 0;
+    for (int32_t p = 0; p <= n; ++p) {
+      if (k < at.size() && at[k].first == p) {
+        text->push_back(' ');
+        place->push_back(-1);
+        ++k;
+      }
+      if (p < n) {
+        text->push_back(text_[p]);
+        place->push_back(p);
+      }
+    }
+    place->push_back(n);
+  };
+  std::string broken;
+  std::vector<int32_t> place;
+  withBlanks(spanned, &broken, &place);
+  const MorphemeEntry* other = AnalyzeText(broken.c_str(), error);
+  if (!other) return AnalyzeText(text_, error);
+  const std::vector<Piece> apart = PiecesOf(other, place);
+
+  std::vector<std::pair<int32_t, int32_t>> chosen;
+  for (const auto& j : spanned) {
+    int32_t from = j.first, to = j.first;
+    while (from > 0 && !(IsBoundary(joined, from) && IsBoundary(apart, from) && from < j.first)) --from;
+    while (to < n && !(IsBoundary(joined, to) && IsBoundary(apart, to) && to > j.first)) ++to;
+    const auto a = Weigh(joined, from, to), b = Weigh(apart, from, to);
+    if (b.first <= a.first && b.second <= a.second) chosen.push_back(j);
+  }
+  if (chosen.empty()) return AnalyzeText(text_, error);
+  if (chosen.size() != spanned.size()) {
+    withBlanks(chosen, &broken, &place);
+    other = AnalyzeText(broken.c_str(), error);
+    if (!other) return AnalyzeText(text_, error);
+  }
+  // The copy becomes the text read, each blank at its line end.
+  uint16_t index[kTextRoom + 1];
+  size_t k = 0;
+  for (size_t p = 0; p < broken.size(); ++p) {
+    if (place[p] < 0) {
+      index[p] = static_cast<uint16_t>(chosen[k++].second);
+    } else {
+      index[p] = sourceIndex_[place[p]];
+    }
+  }
+  index[broken.size()] = sourceIndex_[n];
+  std::memcpy(text_, broken.data(), broken.size());
+  text_[broken.size()] = '\0';
+  std::memcpy(sourceIndex_, index, (broken.size() + 1) * sizeof index[0]);
+  textLength_ = static_cast<int32_t>(broken.size());
+  return other;
 }
 
 bool NuvaUtil::AtMorpheme() const { return current_ && !IsEnd(current_); }

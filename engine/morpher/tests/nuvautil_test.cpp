@@ -267,6 +267,32 @@ TEST_F(Adapter, OffsetsAndSpansCountTheInput) {
   EXPECT_TRUE(Terms(util, "").empty());
 }
 
+// A line end inside a word leaves it whole; one between two words that the joined reading ran
+// together is a boundary again. Either way the offsets are those of the input.
+TEST_F(Adapter, LineEndsBetweenJapaneseWords) {
+  const std::string system = SystemDictionary();
+  if (system.empty()) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+  const std::unique_ptr<JMorphDic> dic = Resource(system);
+  NuvaUtil util(&language_, dic.get(), 0);
+  struct Case {
+    const char* input;
+    Term want;  // text, offset and span of one of the terms
+  } cases[] = {
+      {"これは山\r\n沖縄の話", {"沖縄", 110, 4, 0, 0, 0}},
+      {"これは山\r\n沖縄の話", {"山", 106, 2, 0, 0, 0}},
+      {"設定の変\r\n更を行う", {"変更", 106, 6, 0, 0, 0}},
+      {"パーティ\nションを作る", {"パーティション", 100, 15, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Term> terms = Terms(util, c.input, 100);
+    bool found = false;
+    for (const Term& t : terms) found = found || (t.text == c.want.text && t.offset == c.want.offset && t.span == c.want.span);
+    std::string got;
+    for (const Term& t : terms) got += t.text + "@" + std::to_string(t.offset) + "+" + std::to_string(t.span) + " ";
+    EXPECT_TRUE(found) << c.input << ": " << got;
+  }
+}
+
 TEST_F(Adapter, IgnoredUnknownRunsStillYieldTerms) {
   const std::unique_ptr<JMorphDic> dic = Resource(path_);
   NuvaUtil util(&language_, dic.get(), 0);

@@ -341,6 +341,33 @@ int NextWordStart(const Analysis& a, int p, int end) {
 
 bool InRange(uint16_t code, int lo, int hi) { return (code & kCodeMask) >= lo && (code & kCodeMask) <= hi; }
 
+// Latin letters of either width: a run of them is one word, as the character classes group it
+// (the dictionary holds each letter as a symbol, which read "mount" as five morphemes and "X" as
+// no word). A dictionary word is taken only where it spans the run, or reaches past it
+// (Ｔシャツ).
+bool IsLetterClass(uint16_t cls) { return (cls & 0xFF) == 5; }
+int PreviousCharacter(const Analysis& a, int p) { return (p >= 2 && (a.classes[p - 1] & kSecondByte)) ? p - 2 : p - 1; }
+// Whether a word starting or ending at p would cut a letter run.
+bool InsideLetterRun(const Analysis& a, int p) {
+  if (p <= 0 || p >= a.length) return false;
+  const uint16_t cls = ClassAt(a, p);
+  return IsLetterClass(cls) && ClassAt(a, PreviousCharacter(a, p)) == cls && !(a.classes[p] & kSplitMark);
+}
+bool SpansLetterRun(const Analysis& a, int s, int e) {
+  if (!IsLetterClass(ClassAt(a, s))) return false;
+  for (int p = s; p < e; p += CharLength(a, p))
+    if (ClassAt(a, p) != ClassAt(a, s)) return false;
+  return !InsideLetterRun(a, s) && !InsideLetterRun(a, e);
+}
+// Blanks are the blank run alone: a dictionary symbol for them would be a word ("DEF 3.14"
+// gave a term of its blank once the letters before it were one word).
+bool OnlyBlanks(const Analysis& a, int s, int e) {
+  for (int p = s; p < e; p += CharLength(a, p))
+    if ((ClassAt(a, p) & 0xFF) != 16) return false;
+  return e > s;
+}
+constexpr uint16_t kAlphabetSymbol = 486;  // the dictionary's code of a letter alone
+
 // Splits a long kanji run around dictionary words of the prefix, suffix, counter and numeral codes.
 bool SplitKanjiRun(Analysis& a, int s, int end) {
   bool uncovered[kPositions];
@@ -390,9 +417,16 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
   for (int e = s + int(m); e > s; e -= (e - 2 >= s && (a.classes[e - 1] & kSecondByte)) ? 2 : 1) {
     const uint8_t* entries;
     size_t size;
+    if (InsideLetterRun(a, e)) continue;
     const Found f = walk.Lookup(size_t(e - s), &entries, &size);
     if (f == Found::ReadError) return ChunkResult::ReadError;
     if (f == Found::No) continue;
+    // A letter run is a noun of the dictionary or the run itself, a word of its own ("X" in
+    // "X の設定", "M" in "M4"): not a letter symbol, nor a unit unless a number is before it (5km).
+    const bool wholeRun = SpansLetterRun(a, s, e);
+    const bool blanks = OnlyBlanks(a, s, e);
+    const uint16_t before = s > 0 ? ClassAt(a, PreviousCharacter(a, s)) : 0;
+    const bool afterNumber = before == 3 || before == 0x108;
     // When no node had this start and length before, the record's own codes are all an
     // equal node can have: a set of them replaces the walk over the span's nodes.
     const bool fresh = !HasSpan(a, s, e - s);
@@ -403,9 +437,11 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
     for (size_t k = 0;; ++k) {
       const uint8_t* const entry = next;
       if (!NextEntry(&next, entries + size, &v)) break;
-      *found = true;
       const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
       const uint16_t g = code & kCodeMask;
+      if (blanks) continue;
+      if (wholeRun && (g == kAlphabetSymbol || (g > 33 && !(afterNumber && g >= 43 && g <= 58)))) continue;
+      *found = true;
       const size_t before = a.nodeCount;
       if (fresh) {
         const uint64_t bit = uint64_t(1) << (g % 64);
@@ -478,7 +514,7 @@ ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
       continue;
     }
     const uint16_t cls = ClassAt(a, p) & 0xFF;
-    if (cls == 12 || cls == 13) {
+    if (cls == 12 || cls == 13 || InsideLetterRun(a, p)) {
       p += CharLength(a, p);
       continue;
     }
@@ -1032,68 +1068,103 @@ bool RefineHiragana(Analysis& a, bool* added) {
   return true;
 }
 
-// Third pass: a katakana run that no dictionary word spans (ソリティアカードゲーム) is read as
-// the dictionary's nouns inside it, with unknown runs between them, so that each word of such
-// a compound can be found. Pieces have three characters at least: the term reader joins a
-// piece of one or two characters to its neighbours again, and short readings are the likeliest
-// to be wrong. The run stays whole when no noun of three characters or more lies in it.
+// Third pass: katakana stretches of the best path read as loan words and compounds. The lattice
+// weighs a path by its connections and not by its words, so a compound of known words is read
+// well (ログ / デーモン) while a loan word that the dictionary lacks can come out as fragments
+// (ス / レッド, エイ / リア / ス), as a word and a rest that is no word of its own (パーティ / ション:
+// the dictionary knows ション as a given name only), or as one unknown run over a compound
+// (ソリティアカードゲーム). A stretch stays as the path reads it when one dictionary word spans it,
+// or when it reads as several nouns of two characters or more and unknown runs of three or more.
+// Any other is read again as the dictionary's nouns of three characters or more with unknown
+// runs of three characters or more between them, the fewest unknown bytes first, then the fewest
+// pieces; an unknown run is never a word the dictionary holds, and a stretch with no noun inside
+// is one unknown run (パーティション, スレッド, エイリアス / エントリー, ソリティア / カード / ゲーム).
+// Pieces of one or two characters would be joined again by the engine's katakana joining, and
+// short readings are the likeliest to be wrong.
 bool IsCompoundNoun(uint16_t code) {
   switch (code & kCodeMask) {
     case 2: case 5: case 7: case 8: case 17: case 20: return true;
     default: return false;
   }
 }
-bool IsKatakana(const Analysis& a, int p) {
-  const uint16_t c = ClassAt(a, p);
-  return c == 6 || c == 0x106;
-}
-const char* const kKatakanaNonInitial = "ーァィゥェォャュョッヮヵヶ";
-constexpr int kPiece = 6;  // bytes
+const char* const kKatakanaNonInitial = "ーァィゥェォャュョッヮヵヶン";  // they begin no word
+constexpr int kShortestNoun = 4;  // bytes: two characters, on the path
+constexpr int kPiece = 6;         // three characters, read again
 
 ChunkResult RefineKatakana(Analysis& a, Dictionary& dic) {
-  struct Piece {
-    int16_t node;  // -1: an unknown run
-    int16_t end;
-  };
   int16_t path[kMaxNodes];
   size_t length = 0;
-  for (size_t k = 0; k < a.pathLength; ++k) {
-    const int16_t index = a.path[k];
-    const Node x = a.nodes[index];
-    const uint16_t g = x.code & kCodeMask;
-    const int s = x.start, t = x.start + x.length;
-    if ((x.code & MORPH_FLAG_DICTIONARY) || (g != 501 && g != 506) || x.length < 2 * kPiece || !IsKatakana(a, s)) {
-      path[length++] = index;
+  for (size_t k = 0; k < a.pathLength;) {
+    const Node x = a.nodes[a.path[k]];
+    const int s = x.start;
+    const uint16_t cls = s < a.length ? ClassAt(a, s) : 0;
+    // The path's nodes over the whole katakana run that begins here.
+    size_t m = k;
+    int t = -1;
+    bool reads = true;
+    if (k > 0 && k + 1 < a.pathLength && (cls == 6 || cls == 0x106) &&
+        (s == 0 || ClassAt(a, PreviousCharacter(a, s)) != cls)) {
+      int runEnd = s;
+      while (runEnd < a.length && ClassAt(a, runEnd) == cls) runEnd += 2;
+      for (t = s; m + 1 < a.pathLength && t < runEnd; ++m) {
+        const Node& y = a.nodes[a.path[m]];
+        if (y.start != t || t + y.length > runEnd) break;
+        const bool word = y.code & MORPH_FLAG_DICTIONARY;
+        reads = reads && (word ? IsCompoundNoun(y.code) && y.length >= kShortestNoun : y.length >= kPiece);
+        t += y.length;
+      }
+      if (t != runEnd) t = -1;
+    }
+    const bool whole = m == k + 1;
+    if (t < 0 || (whole && ((x.code & MORPH_FLAG_DICTIONARY) || x.length < 2 * kPiece)) || (reads && !whole)) {
+      for (const size_t until = std::max(m, k + 1); k < until;) path[length++] = a.path[k++];
       continue;
     }
-    // The best reading of [s, p) for each p: fewest unknown bytes, then fewest pieces.
+    // The best reading of [s, p) for each p and for the kind of its last piece (an unknown run,
+    // a noun): the fewest unknown bytes, then the fewest pieces, then the fewest unknown runs
+    // right after a noun (rests).
     struct Best {
-      int unknown = INT32_MAX / 2, pieces = 0;
+      int rests = INT32_MAX / 2, unknown = 0, pieces = 0;
       int16_t from = -1, node = -1;
-    };
-    Best best[kPositions + 1];
-    best[s].unknown = 0;
-    bool spanned = false;
-    for (int p = s; p < t; p += 2) {
-      if (best[p].unknown >= INT32_MAX / 2 || IsOneOf(CharAt(a, p), kKatakanaNonInitial)) continue;
-      // Unknown runs of three characters or more, ending before a character that may begin a word.
-      for (int e = p + kPiece; e <= t; e += 2) {
-        if (e < t && IsOneOf(CharAt(a, e), kKatakanaNonInitial)) continue;
-        Best c{best[p].unknown + (e - p), best[p].pieces + 1, int16_t(p), -1};
-        if (c.unknown < best[e].unknown || (c.unknown == best[e].unknown && c.pieces < best[e].pieces)) best[e] = c;
+      uint8_t fromNoun = 0;
+      bool Reached() const { return rests < INT32_MAX / 2; }
+      bool Before(const Best& o) const {
+        if (Reached() != o.Reached()) return Reached();
+        if (unknown != o.unknown) return unknown < o.unknown;
+        if (pieces != o.pieces) return pieces < o.pieces;
+        return rests < o.rests;
       }
-      size_t m = 0;
+    };
+    Best best[kPositions + 1][2];
+    for (int p = s; p <= t; p += 2) best[p][0] = best[p][1] = Best{};
+    best[s][0].rests = 0;
+    bool spanned = false;
+    // Whether [p, e) is a word of the dictionary, of any kind, for each e: an unknown run that is
+    // one, or a rest after a noun that begins with one that is no noun (ション in パーティションタイプ),
+    // is no word of its own.
+    bool held[kPositions + 1];
+    for (int p = s; p < t && !spanned; p += 2) {
+      if ((best[p][0].rests >= INT32_MAX / 2 && best[p][1].rests >= INT32_MAX / 2) ||
+          IsOneOf(CharAt(a, p), kKatakanaNonInitial))
+        continue;
+      size_t longest = 0;
       PrefixWalk walk(dic, a.bytes + p, size_t(t - p));
-      if (walk.Longest(&m) == Found::ReadError) return ChunkResult::ReadError;
-      for (int e = p + int(m); e >= p + kPiece; e -= 2) {
+      if (walk.Longest(&longest) == Found::ReadError) return ChunkResult::ReadError;
+      std::fill(held + p, held + t + 1, false);
+      bool startsOther = false;
+      for (int e = p + int(longest); e >= p + kPiece && !spanned; e -= 2) {
         if (e < t && IsOneOf(CharAt(a, e), kKatakanaNonInitial)) continue;
         const uint8_t* entries;
         size_t size;
         const Found f = walk.Lookup(size_t(e - p), &entries, &size);
         if (f == Found::ReadError) return ChunkResult::ReadError;
         if (f == Found::No) continue;
+        held[e] = true;
         EntryView v;
         const uint8_t* next = entries;
+        bool noun = false;
+        for (const uint8_t* look = entries; !noun && NextEntry(&look, entries + size, &v);) noun = IsCompoundNoun(v.code);
+        startsOther = startsOther || !noun;
         for (size_t j = 0;; ++j) {
           const uint8_t* const entry = next;
           if (!NextEntry(&next, entries + size, &v)) break;
@@ -1102,32 +1173,59 @@ ChunkResult RefineKatakana(Analysis& a, Dictionary& dic) {
             spanned = true;
             break;
           }
-          Best c{best[p].unknown, best[p].pieces + 1, int16_t(p), -1};
-          if (!(c.unknown < best[e].unknown || (c.unknown == best[e].unknown && c.pieces < best[e].pieces))) break;
-          if (a.nodeCount >= kMaxNodes) break;
+          const int kind = best[p][1].Before(best[p][0]) ? 1 : 0;
+          const Best& b = best[p][kind];
+          Best c{b.rests, b.unknown, b.pieces + 1, int16_t(p), -1, uint8_t(kind)};
+          if (!c.Before(best[e][1]) || a.nodeCount >= kMaxNodes) break;
           const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
           c.node = int16_t(a.nodeCount);
           if (!AppendNode(a, p, e - p, code, v.value, int(j))) return ChunkResult::Failed;
           a.nodeEntries[c.node] = entry;
           a.nodeEntriesSize[c.node] = uint32_t(entries + size - entry);
-          best[e] = c;
+          best[e][1] = c;
           break;
         }
-        if (spanned) break;
       }
-      if (spanned) break;
+      // Unknown runs of three characters or more, ending before a character that may begin a
+      // word, after a noun (a rest) or not.
+      for (int e = p + kPiece; e <= t && !spanned; e += 2) {
+        if ((e < t && IsOneOf(CharAt(a, e), kKatakanaNonInitial)) || held[e]) continue;
+        for (int kind = 0; kind < 2; ++kind) {
+          const Best& b = best[p][kind];
+          if (!b.Reached() || (kind == 1 && startsOther)) continue;
+          Best c{b.rests + kind, b.unknown + (e - p), b.pieces + 1, int16_t(p), -1, uint8_t(kind)};
+          if (c.Before(best[e][0])) best[e][0] = c;
+        }
+      }
     }
+    struct Piece {
+      int16_t node;  // -1: an unknown run
+      int16_t end;
+    };
     Piece pieces[kPositions];
     size_t count = 0;
     bool known = false;
-    if (!spanned && best[t].unknown < t - s) {
-      for (int e = t; e > s; e = best[e].from) {
-        pieces[count++] = {best[e].node, int16_t(e)};
-        known = known || best[e].node >= 0;
+    const int last = best[t][1].Before(best[t][0]) ? 1 : 0;
+    if (!spanned && best[t][last].rests < INT32_MAX / 2) {
+      for (int e = t, kind = last; e > s;) {
+        const Best& b = best[e][kind];
+        pieces[count++] = {b.node, int16_t(e)};
+        known = known || b.node >= 0;
+        e = b.from;
+        kind = b.fromNoun;
       }
     }
-    if (!known || length + count > kMaxNodes || a.nodeCount + count > kMaxNodes) {
-      path[length++] = index;
+    if (spanned || length + std::max<size_t>(count, 1) > kMaxNodes || a.nodeCount + count + 1 > kMaxNodes ||
+        (whole && !known)) {
+      for (; k < m; ++k) path[length++] = a.path[k];
+      continue;
+    }
+    if (!known) {
+      // No noun inside: the fragments are one unknown run.
+      const int16_t node = int16_t(a.nodeCount);
+      if (!AppendNode(a, s, t - s, cls == 6 ? 501 : 506, 0, 0)) return ChunkResult::Failed;
+      path[length++] = node;
+      k = m;
       continue;
     }
     std::reverse(pieces, pieces + count);
@@ -1136,11 +1234,12 @@ ChunkResult RefineKatakana(Analysis& a, Dictionary& dic) {
       int16_t node = pieces[j].node;
       if (node < 0) {
         node = int16_t(a.nodeCount);
-        if (!AppendNode(a, from, pieces[j].end - from, x.code, 0, 0)) return ChunkResult::Failed;
+        if (!AppendNode(a, from, pieces[j].end - from, cls == 6 ? 501 : 506, 0, 0)) return ChunkResult::Failed;
       }
       path[length++] = node;
       from = pieces[j].end;
     }
+    k = m;
   }
   std::copy(path, path + length, a.path);
   a.pathLength = length;

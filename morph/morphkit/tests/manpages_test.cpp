@@ -61,6 +61,8 @@ TEST(MorphManPages, OutputMatchesTheRecordedDigest) {
   constexpr size_t kLines = 120915, kBytes = 6294694;
   if (corpus.lines.size() != kLines || corpus.bytes != kBytes)
     GTEST_SKIP() << "another edition of manpages-ja: the digest was taken of " << kLines << " lines";
-  EXPECT_EQ(d.morphemes, 2240496u);
-  EXPECT_EQ(d.value, 0xfb9d567c71eadba5ull);
+  // Taken when a Latin run became one word (it was a morpheme a letter, 2,240,496 morphemes,
+  // fb9d567c71eadba5) and loan words were no longer cut into a word and a rest.
+  EXPECT_EQ(d.morphemes, 1866890u);
+  EXPECT_EQ(d.value, 0xa378c7e6efe7a400ull);
 }

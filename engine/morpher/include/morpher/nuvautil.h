@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "morphkit/morphkit.h"
 #include "ovkit/api.h"
@@ -99,6 +101,8 @@ class ORV_API NuvaUtil {
   int32_t TextLength() const { return textLength_; }
 
  private:
+  const MorphemeEntry* BreakAtLineEnds(const MorphemeEntry* list, const std::vector<std::pair<int32_t, int32_t>>& joins,
+                                       int16_t* error);
   bool AtMorpheme() const;
   // The input span and document offset of one morpheme.
   int32_t SpanOf(const MorphemeEntry* entry) const;
