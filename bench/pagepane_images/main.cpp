@@ -28,17 +28,6 @@
 
 namespace {
 
-double Seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 int Dither(int rounds, const char* file) {
   std::string ppm = ReadFile(file);
   int w = 0, h = 0, max = 0, used = 0;

@@ -15,20 +15,16 @@
 #include "win32/library.h"
 #include "xbmdecode/gfcblock.h"
 
-namespace {
-
-double Now() {
+double Seconds() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-std::string Slurp(const char* path) {
+std::string ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-}  // namespace
 
 int Xbm(int rounds, int count, char** files) {
   HMODULE m = LoadLibraryA("xbmdecode.DLL");
@@ -40,9 +36,9 @@ int Xbm(int rounds, int count, char** files) {
     return 1;
   }
   std::vector<std::string> texts;
-  for (int i = 0; i < count; ++i) texts.push_back(Slurp(files[i]));
+  for (int i = 0; i < count; ++i) texts.push_back(ReadFile(files[i]));
   int decoded = 0;
-  const double start = Now();
+  const double start = Seconds();
   for (int r = 0; r < rounds; ++r)
     for (const std::string& t : texts) {
       void* ctx = construct(0);
@@ -59,7 +55,7 @@ int Xbm(int rounds, int count, char** files) {
       decoded += block.status == 1;
       destruct(ctx);
     }
-  std::printf("xbm files %d rounds %d decoded %d seconds %.6f\n", count, rounds, decoded, Now() - start);
+  std::printf("xbm files %d rounds %d decoded %d seconds %.6f\n", count, rounds, decoded, Seconds() - start);
   FreeLibrary(m);
   return 0;
 }
