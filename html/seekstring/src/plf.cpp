@@ -79,25 +79,40 @@ bool CPlkFindObj::ConvertDocument(const char* text, int length) {
   if (!units) return false;
   const size_t count = units->size();
   std::vector<uint64_t> two(count / 64 + 1, 0);
-  // Each Shift-JIS character is one unit: walk both together.
-  size_t i = 0, u = 0;
-  while (i < n && u < count) {
-    // Without branches: lead and single bytes alternate too often to guess.
-    const uint64_t wide = pel::cp932::IsLeadByte(static_cast<unsigned char>(text[i])) & (i + 1 < n);
+  // Each Shift-JIS character is one unit, of one byte when it is ASCII or half-width kana and
+  // else of two: told from each unit alone, with no chain through the bytes. No double-byte
+  // code decodes to those, so the count is never low, and it is exact when it is the text's
+  // length; else (broken or odd single bytes) walk the bytes.
+  size_t total = 0;
+  for (size_t u = 0; u < count; ++u) {
+    const char16_t w = (*units)[u];
+    const uint64_t wide = !(w < 0x80 || (w >= 0xFF61 && w <= 0xFF9F));
     two[u >> 6] |= wide << (u & 63);
-    i += 1 + wide;
-    ++u;
+    total += 1 + wide;
   }
-  size_t total = i;
-  if (i != n || u != count) {
-    // Not one unit a character after all: count each unit's bytes as code page 932 writes it.
+  if (total != n) {
     std::fill(two.begin(), two.end(), 0);
-    total = 0;
-    for (u = 0; u < count; ++u) {
-      auto bytes = pel::cp932::FromUtf16(std::u16string_view(&(*units)[u], 1));
-      const size_t b = bytes ? bytes->size() : 1;
-      if (b >= 2) two[u >> 6] |= uint64_t{1} << (u & 63);
-      total += b >= 2 ? 2 : 1;
+    size_t i = 0, u = 0;
+    while (i < n && u < count) {
+      if (pel::cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n) {
+        two[u >> 6] |= uint64_t{1} << (u & 63);
+        i += 2;
+      } else {
+        ++i;
+      }
+      ++u;
+    }
+    total = i;
+    if (i != n || u != count) {
+      // Not one unit a character after all: count each unit's bytes as code page 932 writes it.
+      std::fill(two.begin(), two.end(), 0);
+      total = 0;
+      for (u = 0; u < count; ++u) {
+        auto bytes = pel::cp932::FromUtf16(std::u16string_view(&(*units)[u], 1));
+        const size_t b = bytes ? bytes->size() : 1;
+        if (b >= 2) two[u >> 6] |= uint64_t{1} << (u & 63);
+        total += b >= 2 ? 2 : 1;
+      }
     }
   }
   std::vector<int> blocks(count / 64 + 1, 0);

@@ -248,6 +248,24 @@ TEST(Plf, RuleDialogOpensFromTheDefaultAndRebuildsTheWord) {
   EXPECT_EQ(caseSensitive, 1);
 }
 
+// Byte offsets are told from the units: ASCII and half-width kana take one byte, every other
+// unit two. That holds only while no double-byte code decodes to one of those.
+TEST(Plf, NoDoubleByteCodeDecodesToAOneByteUnit) {
+  int decoded = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!pel::cp932::IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      auto units = pel::cp932::ToUtf16(std::string_view(pair, 2));
+      if (!units || units->size() != 1) continue;
+      ++decoded;
+      const char16_t w = (*units)[0];
+      ASSERT_FALSE(w < 0x80 || (w >= 0xFF61 && w <= 0xFF9F)) << std::hex << lead << " " << trail;
+    }
+  }
+  EXPECT_GT(decoded, 7000);
+}
+
 // Every match of a Shift-JIS document listed the way grep -o lists them (seek-tool plf -e: each
 // search from the end of the last match) lies where pcre2grep's does on the UTF-8 form: the search passes over start positions no match can begin at, and that must
 // never drop or add one.
