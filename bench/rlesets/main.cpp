@@ -204,30 +204,22 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
   // 1 intersection, 0 union, 2 difference (the intersection with the second set read inverted).
   for (int op : {1, 0, 2}) {
     uint64_t engineCount = 0, roaringCount = 0;
-    double engine = Best(5, [&] {
+    // The engine's side, with the result read back or (unread) without: what the combination
+    // and storing cost alone.
+    auto combine = [&](bool readBack) {
       EltRangeSetFactory factory(&store);
       std::unique_ptr<ElementRangeSet> sa(factory.OpenSet(&da, last, 0, 0));
       std::unique_ptr<ElementRangeSet> sb(factory.OpenSet(&db, last, op == 2 ? 1 : 0, 0));
       sa->Reset(0, 0);
       sb->Reset(0, 0);
       std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op ? 1 : 0, sa.get(), sb.get(), last, 0));
-      engineCount = CountMembers(*c);
+      if (readBack) engineCount = CountMembers(*c);
       SetDescriptor d;
       static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()))->TerminateSet(&d);
       c->ClearSet(1, 1, 1, 0, -1);
-    });
-    // The same without reading the result back: what the combination and storing cost alone.
-    double unread = Best(5, [&] {
-      EltRangeSetFactory factory(&store);
-      std::unique_ptr<ElementRangeSet> sa(factory.OpenSet(&da, last, 0, 0));
-      std::unique_ptr<ElementRangeSet> sb(factory.OpenSet(&db, last, op == 2 ? 1 : 0, 0));
-      sa->Reset(0, 0);
-      sb->Reset(0, 0);
-      std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op ? 1 : 0, sa.get(), sb.get(), last, 0));
-      SetDescriptor d;
-      static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()))->TerminateSet(&d);
-      c->ClearSet(1, 1, 1, 0, -1);
-    });
+    };
+    double engine = Best(5, [&] { combine(true); });
+    double unread = Best(5, [&] { combine(false); });
     double roaring = Best(5, [&] {
       roaring_bitmap_t* r = op == 2 ? roaring_bitmap_andnot(ra, rb) : op ? roaring_bitmap_and(ra, rb) : roaring_bitmap_or(ra, rb);
       roaringCount = roaring_bitmap_get_cardinality(r);
