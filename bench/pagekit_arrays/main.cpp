@@ -1,5 +1,5 @@
 // Prints, for 10^5 and 10^6 elements, appends per second of CGenArray (capacity +1000 past
-// 1000, so quadratic in copies), CGenArrayHp (fixed blocks) and CGenArrayVt (committed pages,
+// 1000, in a block of the next power of two), CGenArrayHp (fixed blocks) and CGenArrayVt (committed pages,
 // a larger reservation when one is used up) beside std::vector<void*> in the same run, and
 // each as a ratio of the vector's figure. Each figure is the best of five rounds.
 #include <time.h>

@@ -199,23 +199,27 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
   std::vector<uint32_t> out;
   out.reserve(a.size() + b.size());
   std::printf("\n%s: two sets of %zu and %zu elements over 0..%d\n", label, a.size(), b.size(), last);
-  std::printf("%-14s %12s %12s %12s %10s %10s\n", "operation", "engine s", "CRoaring s", "std::set_ s", "eng/roar",
-              "eng/std");
+  std::printf("%-14s %12s %12s %12s %10s %10s %12s %10s\n", "operation", "engine s", "CRoaring s", "std::set_ s",
+              "eng/roar", "eng/std", "unread s", "unr/roar");
   // 1 intersection, 0 union, 2 difference (the intersection with the second set read inverted).
   for (int op : {1, 0, 2}) {
     uint64_t engineCount = 0, roaringCount = 0;
-    double engine = Best(5, [&] {
+    // The engine's side, with the result read back or (unread) without: what the combination
+    // and storing cost alone.
+    auto combine = [&](bool readBack) {
       EltRangeSetFactory factory(&store);
       std::unique_ptr<ElementRangeSet> sa(factory.OpenSet(&da, last, 0, 0));
       std::unique_ptr<ElementRangeSet> sb(factory.OpenSet(&db, last, op == 2 ? 1 : 0, 0));
       sa->Reset(0, 0);
       sb->Reset(0, 0);
       std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op ? 1 : 0, sa.get(), sb.get(), last, 0));
-      engineCount = CountMembers(*c);
+      if (readBack) engineCount = CountMembers(*c);
       SetDescriptor d;
       static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()))->TerminateSet(&d);
       c->ClearSet(1, 1, 1, 0, -1);
-    });
+    };
+    double engine = Best(5, [&] { combine(true); });
+    double unread = Best(5, [&] { combine(false); });
     double roaring = Best(5, [&] {
       roaring_bitmap_t* r = op == 2 ? roaring_bitmap_andnot(ra, rb) : op ? roaring_bitmap_and(ra, rb) : roaring_bitmap_or(ra, rb);
       roaringCount = roaring_bitmap_get_cardinality(r);
@@ -231,8 +235,9 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
         std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
     });
     Check(engineCount == roaringCount && roaringCount == out.size(), "set results agree");
-    std::printf("%-14s %12.5f %12.5f %12.5f %10.2f %10.2f   (%llu members)\n", op == 2 ? "difference" : op ? "intersection" : "union", engine,
-                roaring, sorted, engine / roaring, engine / sorted, static_cast<unsigned long long>(engineCount));
+    std::printf("%-14s %12.5f %12.5f %12.5f %10.2f %10.2f %12.5f %10.2f   (%llu members)\n",
+                op == 2 ? "difference" : op ? "intersection" : "union", engine, roaring, sorted, engine / roaring,
+                engine / sorted, unread, unread / roaring, static_cast<unsigned long long>(engineCount));
   }
   roaring_bitmap_free(ra);
   roaring_bitmap_free(rb);

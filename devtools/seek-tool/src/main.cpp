@@ -2,7 +2,10 @@
 //   seek-tool regex [-m MODE] [-b] PATTERN SUBJECT   every match with its groups (UTF-8 in and out;
 //                                                    -b: backward; \n, \r, \t in SUBJECT are escapes)
 //   seek-tool program PATTERN                        the compiled program
-//   seek-tool plf FILE PATTERN                       byte offsets of every match in a Shift-JIS file
+//   seek-tool plf [-e] [-c] FILE PATTERN              byte offsets of every match in a Shift-JIS file
+//                                                    (-e: each match once, the next search starting
+//                                                    at its end, as grep -o reports them; -c: letters
+//                                                    compared with their case)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,34 +129,62 @@ int Program(const char* arg) {
   return 0;
 }
 
-int Plf(const char* file, const char* pattern) {
+int Plf(int argc, char** argv) {
+  bool once = false, exact = false;
+  int i = 2;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1]; ++i) {
+    if (!std::strcmp(argv[i], "-e"))
+      once = true;
+    else if (!std::strcmp(argv[i], "-c"))
+      exact = true;
+    else
+      break;
+  }
+  if (argc - i != 2) {
+    std::fprintf(stderr, "usage: seek-tool plf [-e] [-c] FILE PATTERN\n");
+    return 2;
+  }
+  const char* file = argv[i];
   FILE* f = std::fopen(file, "rb");
   if (!f) {
     std::fprintf(stderr, "cannot open %s\n", file);
     return 2;
   }
   std::string doc;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) doc.reserve(size_t(size));
+    std::rewind(f);
+  }
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) doc.append(buf, n);
   std::fclose(f);
-  auto sjis = pel::cp932::FromUtf8(pattern);
+  auto sjis = pel::cp932::FromUtf8(argv[i + 1]);
   if (!sjis) {
     std::fprintf(stderr, "the pattern has no Shift-JIS form\n");
     return 2;
   }
   CPlkFindObj* obj = PLFOpen(1);
+  if (exact) PLFSetMode(obj, 1, 0);
   if (!PLFSetFindString(obj, sjis->c_str()) || !PLFSetDocument(obj, doc.data(), int(doc.size()))) {
     std::printf("refused\n");
     PLFClose(obj);
     return 1;
   }
   int found = 0;
-  for (BOOL ok = PLFFindFirst(obj); ok; ok = PLFFindNext(obj)) {
+  for (BOOL ok = PLFFindFirst(obj); ok;) {
     int start = 0, end = 0;
     PLFGetFoundPos(obj, &start, &end);
     std::printf("match %d %d\n", start, end);
     ++found;
+    if (!once) {
+      ok = PLFFindNext(obj);
+      continue;
+    }
+    // From the match's end (one byte on after an empty match: the next character); a start at
+    // the document's end is refused, and nothing is left to find there.
+    ok = PLFSetStartPos(obj, end > start ? end : end + 1) && PLFFindFirst(obj);
   }
   PLFClose(obj);
   if (!found) std::printf("no match\n");
@@ -165,8 +196,8 @@ int Plf(const char* file, const char* pattern) {
 int main(int argc, char** argv) {
   if (argc >= 2 && !std::strcmp(argv[1], "regex")) return Regex(argc, argv);
   if (argc == 3 && !std::strcmp(argv[1], "program")) return Program(argv[2]);
-  if (argc == 4 && !std::strcmp(argv[1], "plf")) return Plf(argv[2], argv[3]);
+  if (argc >= 2 && !std::strcmp(argv[1], "plf")) return Plf(argc, argv);
   std::fprintf(stderr,
-               "usage: seek-tool regex [-m MODE] [-b] PATTERN SUBJECT | program PATTERN | plf FILE PATTERN\n");
+               "usage: seek-tool regex [-m MODE] [-b] PATTERN SUBJECT | program PATTERN | plf [-e] [-c] FILE PATTERN\n");
   return 2;
 }

@@ -8,6 +8,19 @@
 
 // ---- CGenArray
 
+namespace {
+// Slots the block of a capacity holds. Past 1000 the capacity steps by 1000 and a block of
+// exactly that size would be moved at every step (quadratic in copies): the block takes the
+// next power of two instead, so most steps need no new block. Worked out from the capacity
+// alone, the object's layout stays as it is.
+size_t Room(int capacity) {
+  if (capacity <= 1000) return static_cast<size_t>(capacity);
+  size_t room = 1024;
+  while (room < static_cast<size_t>(capacity)) room *= 2;
+  return room;
+}
+}  // namespace
+
 CGenArray::CGenArray() : m_nCount(0), m_nCapacity(1), m_pStorage(nullptr) {}
 
 CGenArray::~CGenArray() {
@@ -28,8 +41,8 @@ void CGenArray::Add(void* p) {
       if (!block) AfxThrowMemoryException();
       block[0] = m_pStorage;
       m_pStorage = block;
-    } else {
-      void* block = std::realloc(m_pStorage, sizeof(void*) * static_cast<size_t>(next));
+    } else if (Room(next) > Room(m_nCapacity)) {
+      void* block = std::realloc(m_pStorage, sizeof(void*) * Room(next));
       if (!block) AfxThrowMemoryException();
       m_pStorage = block;
     }
@@ -64,10 +77,11 @@ int CGenArray::Copy(CGenArray& target) {
     target.m_nCount = m_nCount;
     return 1;
   }
-  auto* block = static_cast<void**>(std::malloc(sizeof(void*) * static_cast<size_t>(m_nCapacity)));
+  const size_t room = Room(m_nCapacity);
+  auto* block = static_cast<void**>(std::malloc(sizeof(void*) * room));
   if (!block) return 0;
   std::memcpy(block, m_pStorage, sizeof(void*) * static_cast<size_t>(m_nCount));
-  std::memset(block + m_nCount, 0, sizeof(void*) * static_cast<size_t>(m_nCapacity - m_nCount));
+  std::memset(block + m_nCount, 0, sizeof(void*) * (room - static_cast<size_t>(m_nCount)));
   target.m_pStorage = block;
   target.m_nCapacity = m_nCapacity;
   target.m_nCount = m_nCount;

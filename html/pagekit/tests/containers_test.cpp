@@ -19,7 +19,7 @@ TEST(GenArray, GrowsThroughItsCapacityStepsKeepingEveryElement) {
     int count;
     int capacity;
   };
-  const Step steps[] = {{1, 1}, {2, 10}, {10, 10}, {11, 100}, {101, 1000}, {1001, 2000}, {2001, 3000}};
+  const Step steps[] = {{1, 1}, {2, 10}, {10, 10}, {11, 100}, {101, 1000}, {1001, 2000}, {2001, 3000}, {4097, 5000}, {8193, 9000}};
   int added = 0;
   for (const Step& s : steps) {
     while (added < s.count) a.Add(P(++added));
@@ -31,9 +31,9 @@ TEST(GenArray, GrowsThroughItsCapacityStepsKeepingEveryElement) {
   EXPECT_EQ(a.GetAt(a.GetSize()), nullptr);
   a.RemoveAt(0);
   EXPECT_EQ(a.GetAt(0), P(2));
-  EXPECT_EQ(a.GetSize(), 2000);
-  a.RemoveAt(5000);  // outside: nothing
-  EXPECT_EQ(a.GetSize(), 2000);
+  EXPECT_EQ(a.GetSize(), 8192);
+  a.RemoveAt(9000);  // outside: nothing
+  EXPECT_EQ(a.GetSize(), 8192);
   a.RemoveAll();
   EXPECT_EQ(a.GetSize(), 0);
   EXPECT_EQ(a.GetCapacity(), 1);
@@ -62,7 +62,9 @@ TEST(GenArray, CopyReplacesTheTargetAndLeavesTheSource) {
     EXPECT_EQ(b.GetCapacity(), a.GetCapacity());
     for (int i = 0; i < n; ++i) ASSERT_EQ(b.GetAt(i), P(i + 1));
     EXPECT_EQ(a.GetSize(), n);
-    b.Add(P(99));  // the copy has a block of its own
+    // The copy has a block of its own, with room for as many as the source's.
+    for (int i = 0; i < 700; ++i) b.Add(P(5000 + i));
+    EXPECT_EQ(b.GetAt(n + 699), P(5699));
     EXPECT_EQ(a.GetSize(), n);
     // Copying an array into itself keeps it (emptying the target first would empty both).
     ASSERT_EQ(a.Copy(a), 1);

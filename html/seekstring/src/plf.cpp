@@ -70,44 +70,85 @@ int CPlkFindObj::GetReplacedString(char*, int) { return 0; }
 bool CPlkFindObj::ConvertDocument(const char* text, int length) {
   haveDocument_ = false;
   document_.clear();
-  byteAt_.clear();
+  twoBytes_.clear();
+  blockByte_.clear();
+  units_ = bytes_ = 0;
   if (!text) return false;
   const size_t n = length > 0 ? size_t(length) : std::strlen(text);
   auto units = Convert(text, n);
   if (!units) return false;
-  // Each Shift-JIS character is one unit: walk both together.
-  std::vector<int> at;
-  at.reserve(units->size() + 1);
-  size_t i = 0;
-  while (i < n) {
-    at.push_back(int(i));
-    i += (pel::cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n) ? 2 : 1;
+  const size_t count = units->size();
+  std::vector<uint64_t> two(count / 64 + 1, 0);
+  // Each Shift-JIS character is one unit, of one byte when it is ASCII or half-width kana and
+  // else of two: told from each unit alone, with no chain through the bytes. No double-byte
+  // code decodes to those, so the count is never low, and it is exact when it is the text's
+  // length; else (broken or odd single bytes) walk the bytes.
+  size_t total = 0;
+  for (size_t u = 0; u < count; ++u) {
+    const char16_t w = (*units)[u];
+    const uint64_t wide = !(w < 0x80 || (w >= 0xFF61 && w <= 0xFF9F));
+    two[u >> 6] |= wide << (u & 63);
+    total += 1 + wide;
   }
-  at.push_back(int(n));
-  if (at.size() != units->size() + 1) {
-    // Not one unit a character after all: count each unit's bytes as code page 932 writes it.
-    at.assign(1, 0);
-    for (char16_t u : *units) {
-      auto bytes = pel::cp932::FromUtf16(std::u16string_view(&u, 1));
-      at.push_back(at.back() + int(bytes ? bytes->size() : 1));
+  if (total != n) {
+    std::fill(two.begin(), two.end(), 0);
+    size_t i = 0, u = 0;
+    while (i < n && u < count) {
+      if (pel::cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n) {
+        two[u >> 6] |= uint64_t{1} << (u & 63);
+        i += 2;
+      } else {
+        ++i;
+      }
+      ++u;
+    }
+    total = i;
+    if (i != n || u != count) {
+      // Not one unit a character after all: count each unit's bytes as code page 932 writes it.
+      std::fill(two.begin(), two.end(), 0);
+      total = 0;
+      for (u = 0; u < count; ++u) {
+        auto bytes = pel::cp932::FromUtf16(std::u16string_view(&(*units)[u], 1));
+        const size_t b = bytes ? bytes->size() : 1;
+        if (b >= 2) two[u >> 6] |= uint64_t{1} << (u & 63);
+        total += b >= 2 ? 2 : 1;
+      }
     }
   }
+  std::vector<int> blocks(count / 64 + 1, 0);
+  int at = 0;
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    blocks[k] = at;
+    const size_t inBlock = std::min<size_t>(64, count - std::min(count, k * 64));
+    at += int(inBlock) + __builtin_popcountll(two[k]);
+  }
   document_ = std::move(*units);
-  byteAt_ = std::move(at);
+  twoBytes_ = std::move(two);
+  blockByte_ = std::move(blocks);
+  units_ = int(count);
+  bytes_ = int(total);
   haveDocument_ = true;
   return true;
 }
 
 int CPlkFindObj::UnitOfByte(int byteOffset) const {
-  if (!haveDocument_ || byteOffset < 0 || byteOffset >= byteAt_.back()) return -1;
-  auto it = std::lower_bound(byteAt_.begin(), byteAt_.end(), byteOffset);
-  return int(it - byteAt_.begin());
+  if (!haveDocument_ || byteOffset < 0 || byteOffset >= bytes_) return -1;
+  // The first unit whose bytes begin at or after the offset.
+  const size_t k = size_t(std::upper_bound(blockByte_.begin(), blockByte_.end(), byteOffset) - blockByte_.begin()) - 1;
+  int unit = int(k * 64), at = blockByte_[k];
+  while (at < byteOffset) {
+    at += 1 + int((twoBytes_[size_t(unit) >> 6] >> (unit & 63)) & 1);
+    ++unit;
+  }
+  return unit;
 }
 
 int CPlkFindObj::ByteOfUnit(int unit) const {
-  if (byteAt_.empty()) return 0;
-  unit = std::clamp(unit, 0, int(byteAt_.size()) - 1);
-  return byteAt_[size_t(unit)];
+  if (blockByte_.empty()) return 0;
+  unit = std::clamp(unit, 0, units_);
+  const size_t k = size_t(unit) >> 6;
+  const uint64_t below = (uint64_t{1} << (unit & 63)) - 1;
+  return blockByte_[k] + (unit & 63) + __builtin_popcountll(twoBytes_[k] & below);
 }
 
 // ---- the regular-expression object

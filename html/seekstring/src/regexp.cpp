@@ -108,6 +108,16 @@ struct RegExpProgram {
   int groups = 0;
   std::vector<uint8_t> ops;
   std::vector<uint16_t> operands;
+  // The units a match can begin with, by case mode (0 exact, 1 letters folded), worked out on
+  // the first search in that mode: start positions at other units are passed over without
+  // running the program. `any` when every unit may begin one, or a match may be empty.
+  struct FirstUnits {
+    bool known = false;
+    bool any = true;
+    std::vector<uint64_t> bits;
+    bool Has(unsigned u) const { return (bits[u >> 6] >> (u & 63)) & 1; }
+  };
+  FirstUnits first[2];
 };
 
 namespace {
@@ -695,6 +705,7 @@ struct Emitter {
 // ---- matching
 
 constexpr int kAltKind = 'A';
+constexpr int kPointWords = (kMaxPoints + 64) / 64;
 
 template <class Unit>
 class Matcher {
@@ -705,7 +716,7 @@ class Matcher {
 
   // 1: found (spans filled), 0: not at this start, -1: step limit.
   int TryAt(int start, int spans[10][2]) {
-    for (Point& p : table_) p.recorded = false;
+    std::memset(recorded_, 0, sizeof(recorded_));
     if (prog_.anchorStart && prog_.top.alts.size() == 1 && !(mode_ & REGEXP_MODE_SKIP_CONTROLS) &&
         !(start == 0 || s_[start - 1] == '\n'))
       return 0;
@@ -737,17 +748,28 @@ class Matcher {
   }
 
  private:
+  // A point's fields mean something only while its bit in recorded_ is set: a start position
+  // empties the table by clearing the bits alone, and a failed run finds the highest recorded
+  // point from the bits instead of walking every number.
   struct Point {
-    bool recorded = false;
-    int kind = 0;
-    int value = 0;
-    int alternatives = 0;
+    int kind;
+    int value;
+    int alternatives;
   };
 
+  bool Recorded(int p) const { return (recorded_[p >> 6] >> (p & 63)) & 1; }
+  void Record(int p) { recorded_[p >> 6] |= uint64_t{1} << (p & 63); }
+  void Drop(int p) { recorded_[p >> 6] &= ~(uint64_t{1} << (p & 63)); }
+  // The highest recorded point, 0 when none is.
+  int Highest() const {
+    for (int w = kPointWords - 1; w >= 0; --w)
+      if (recorded_[w]) return w * 64 + 63 - __builtin_clzll(recorded_[w]);
+    return 0;
+  }
+
   bool ChangeTable() {
-    for (int p = kMaxPoints; p >= 1; --p) {
+    for (int p = Highest(); p >= 1; p = Highest()) {
       Point& pt = table_[p];
-      if (!pt.recorded) continue;
       bool exhausted;
       if (pt.kind == kAltKind) {
         exhausted = ++pt.value >= pt.alternatives;
@@ -756,7 +778,7 @@ class Matcher {
         exhausted = pt.value < (pt.kind == '+' ? 1 : 0);
       }
       if (!exhausted) return true;
-      pt.recorded = false;
+      Drop(p);
     }
     return false;
   }
@@ -898,7 +920,7 @@ class Matcher {
     if (!n.rep) return MatchOnce(n, pos);
     const bool keep = n.point >= 1 && n.point <= kMaxPoints;
     Point* pt = keep ? &table_[n.point] : nullptr;
-    const bool replay = pt && pt->recorded;
+    const bool replay = pt && Recorded(n.point);
     int limit = replay ? pt->value : len_ + 2;
     if (n.rep == '?') limit = std::min(limit, 1);
     int count = 0;
@@ -918,7 +940,7 @@ class Matcher {
     }
     if (replay && count > limit) count = limit;
     if (pt && !replay) {
-      pt->recorded = true;
+      Record(n.point);
       pt->kind = n.rep;
       pt->value = count;
     }
@@ -936,10 +958,10 @@ class Matcher {
     if (g.alts.size() > 1) {
       const bool keep = g.altPoint >= 1 && g.altPoint <= kMaxPoints;
       Point* pt = keep ? &table_[g.altPoint] : nullptr;
-      if (pt && pt->recorded) {
+      if (pt && Recorded(g.altPoint)) {
         alt = pt->value;
       } else if (pt) {
-        pt->recorded = true;
+        Record(g.altPoint);
         pt->kind = kAltKind;
         pt->value = 0;
         pt->alternatives = int(g.alts.size());
@@ -958,7 +980,101 @@ class Matcher {
   bool aborted_ = false;
   int topAlt_ = 0;
   int spans_[10][2] = {};
-  Point table_[kMaxPoints + 1];
+  uint64_t recorded_[kPointWords] = {};
+  Point table_[kMaxPoints + 1];  // left unset: read only where recorded_ says
+};
+
+// ---- the units a match can begin with: a superset is always safe, as it only spares runs
+// of the program that could not succeed.
+
+template <class Unit>
+class FirstUnitsOf {
+ public:
+  using Set = typename RegExpProgram<Unit>::FirstUnits;
+
+  FirstUnitsOf(Set& set, bool fold) : set_(set), fold_(fold) {
+    set_.bits.assign(kUnits / 64, 0);
+    set_.any = false;
+  }
+
+  // The whole pattern: a pattern that can match the empty text may match anywhere.
+  void Pattern(const Node& top) {
+    if (Alts(top)) set_.any = true;
+    if (set_.any) set_.bits.clear();
+    set_.known = true;
+  }
+
+ private:
+  static constexpr unsigned kUnits = 1u << (8 * sizeof(Unit));
+
+  void Mark(unsigned u) {
+    if (u < kUnits) set_.bits[u >> 6] |= uint64_t{1} << (u & 63);
+  }
+  // A unit and, folding, every unit that folds to the same letter.
+  void MarkFolded(unsigned u) {
+    Mark(u);
+    if (fold_ && Fold(u) != u) Mark(Fold(u));
+    if (fold_ && u >= 'A' && u <= 'Z') Mark(u - 'A' + 'a');
+  }
+  // Units whose folded form lies within [lo, hi] of folded forms.
+  void MarkRange(unsigned lo, unsigned hi) {
+    if (fold_) lo = Fold(lo), hi = Fold(hi);
+    for (unsigned u = lo; u <= hi && u < kUnits; ++u) Mark(u);
+    if (fold_)
+      for (unsigned u = 'a'; u <= 'z'; ++u)
+        if (Fold(u) >= lo && Fold(u) <= hi) Mark(u);
+  }
+
+  // Marks what an item can begin with; whether it can match the empty text.
+  bool Item(const Node& n) {
+    switch (n.kind) {
+      case Kind::Lit:
+        MarkFolded(n.ch.u[0]);
+        return false;
+      case Kind::LineEnd:
+        Mark('\n');
+        Mark('\r');
+        return false;
+      case Kind::Class:
+        if (n.negated) {
+          set_.any = true;
+          return false;
+        }
+        for (const Member& m : n.members) {
+          if (m.range)
+            MarkRange(m.lo.u[0], m.hi.u[0]);
+          else
+            MarkFolded(m.lo.u[0]);
+        }
+        return false;
+      case Kind::Group:
+        return Alts(n);
+      case Kind::Any:
+      case Kind::BackRef:
+        break;
+    }
+    set_.any = true;
+    return true;
+  }
+
+  bool Alts(const Node& g) {
+    bool empty = false;
+    for (const Seq& alt : g.alts) empty |= Sequence(alt);
+    return empty;
+  }
+
+  bool Sequence(const Seq& seq) {
+    for (const Node& n : seq) {
+      bool empty = Item(n);
+      if (set_.any) return true;
+      if (n.rep == '*' || n.rep == '?') empty = true;
+      if (!empty) return false;
+    }
+    return true;
+  }
+
+  Set& set_;
+  const bool fold_;
 };
 
 template <class Unit>
@@ -1032,6 +1148,7 @@ int RegExpEngine<Unit>::SetString(const Unit* text, int length) {
   owned_ = nullptr;
   subject_ = text;
   length_ = text ? std::max(length, 0) : 0;
+  trailKnown_ = false;
   position_ = direction_ ? length_ : 0;
   std::memset(spans_, 0, sizeof(spans_));
   searched_ = replaced_ = false;
@@ -1067,15 +1184,35 @@ RegExpStatus RegExpEngine<Unit>::SearchFrom(int start) {
   Matcher<Unit> m(*program_, subject_, length_, mode_, steps);
   int spans[10][2];
   const int stepBy = direction_ ? -1 : 1;
-  // The byte build starts no match on a trail byte.
-  std::vector<bool> trail;
+  // The byte build starts no match on a trail byte: the subject's trail bytes are found once,
+  // not at every search.
   if constexpr (sizeof(Unit) == 1) {
-    trail.assign(size_t(length_) + 1, false);
-    for (int i = 0; i + 1 < length_; ++i)
-      if (WideLead(subject_[i])) trail[size_t(++i)] = true;
+    if (!trailKnown_) {
+      trail_.assign(size_t(length_) + 1, false);
+      for (int i = 0; i + 1 < length_; ++i)
+        if (WideLead(subject_[i])) trail_[size_t(++i)] = true;
+      trailKnown_ = true;
+    }
   }
+  auto& units = program_->first[(mode_ & REGEXP_MODE_NOCASE) ? 1 : 0];
+  if (!units.known) FirstUnitsOf<Unit>(units, mode_ & REGEXP_MODE_NOCASE).Pattern(program_->top);
+  // Skipped controls may come before the first unit.
+  const bool filter = !units.any && !(mode_ & REGEXP_MODE_SKIP_CONTROLS);
   for (int p = start; p >= 0 && p <= length_; p += stepBy) {
-    if (!trail.empty() && trail[size_t(p)]) continue;
+    if (filter) {
+      // No match can begin at the end or at a unit outside the set: go to the next that can.
+      if (stepBy > 0) {
+        while (p < length_ && !units.Has(Code(subject_[p]))) ++p;
+        if (p >= length_) break;
+      } else {
+        if (p == length_) --p;
+        while (p >= 0 && !units.Has(Code(subject_[p]))) --p;
+        if (p < 0) break;
+      }
+    }
+    if constexpr (sizeof(Unit) == 1) {
+      if (trail_[size_t(p)]) continue;
+    }
     int r = m.TryAt(p, spans);
     if (r < 0) {
       error_ = REGEXP_ERR_STEP_LIMIT;
@@ -1256,6 +1393,7 @@ StrInners<Unit>* RegExpEngine<Unit>::Replace() {
   owned_ = block;
   subject_ = block->text;
   length_ = int(whole.size());
+  trailKnown_ = false;
   spans_[0][1] = spans_[0][0] + int(with.size());
   replaced_ = true;
   return owned_;
@@ -1267,6 +1405,7 @@ void RegExpEngine<Unit>::Reset() {
   owned_ = nullptr;
   subject_ = nullptr;
   length_ = 0;
+  trailKnown_ = false;
   position_ = 0;
   searched_ = replaced_ = false;
   std::memset(spans_, 0, sizeof(spans_));

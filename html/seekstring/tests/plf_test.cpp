@@ -2,6 +2,7 @@
 // object through the wordsplit stand-in (which reports exclusive rules), and dialog 129.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -245,6 +246,80 @@ TEST(Plf, RuleDialogOpensFromTheDefaultAndRebuildsTheWord) {
   EXPECT_FALSE(result);
   EXPECT_EQ(rule, before);
   EXPECT_EQ(caseSensitive, 1);
+}
+
+// Byte offsets are told from the units: ASCII and half-width kana take one byte, every other
+// unit two. That holds only while no double-byte code decodes to one of those.
+TEST(Plf, NoDoubleByteCodeDecodesToAOneByteUnit) {
+  int decoded = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!pel::cp932::IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      auto units = pel::cp932::ToUtf16(std::string_view(pair, 2));
+      if (!units || units->size() != 1) continue;
+      ++decoded;
+      const char16_t w = (*units)[0];
+      ASSERT_FALSE(w < 0x80 || (w >= 0xFF61 && w <= 0xFF9F)) << std::hex << lead << " " << trail;
+    }
+  }
+  EXPECT_GT(decoded, 7000);
+}
+
+// Every match of a Shift-JIS document listed the way grep -o lists them (seek-tool plf -e: each
+// search from the end of the last match) lies where pcre2grep's does on the UTF-8 form: the search passes over start positions no match can begin at, and that must
+// never drop or add one.
+TEST(Plf, MatchListsAgreeWithPcre2grepOnAGeneratedDocument) {
+  static const char* words[] = {"ファイル", "ディレクトリ", "を", "開く", "file", "Directory", "FILE_NAME",
+                                "12", "345 バイト", "6バイト", "、", "。", " ", " ", "\n", "ｶﾅ", "a-b", "x"};
+  uint32_t seed = 182u;
+  std::string sjis;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    sjis += words[(seed >> 16) % (sizeof words / sizeof *words)];
+  }
+  pel::testing::ScratchDir dir("grepo");
+  const std::string utf8 = Utf8(sjis);
+  pel::testing::WriteFile(dir / "doc.sjis", sjis);
+  pel::testing::WriteFile(dir / "doc.utf8", utf8);
+  struct Case {
+    const char* pattern;  // UTF-8 on both sides
+    bool folded;          // letters compared without case (pcre2grep -i)
+  } cases[] = {{"\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab", false},  // a literal
+               {"file", false},
+               {"file|Directory|\xe3\x82\x92", false},  // an alternation
+               {"[0-9]+ ?\xe3\x83\x90\xe3\x82\xa4\xe3\x83\x88", false},  // a class repeated
+               {"[A-Z][A-Z_]+", false},
+               {"^[a-z]+", false},
+               {"(di|fi)[a-z]*", true},
+               {"FILE", true},
+               {"x?[0-9]", false}};
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {pel::testing::BinPath("seek-tool"), "plf", "-e"};
+    if (!c.folded) argv.push_back("-c");
+    argv.insert(argv.end(), {dir / "doc.sjis", c.pattern});
+    auto ours = pel::testing::RunCaptured(argv, dir.path());
+    ASSERT_EQ(ours.code, 0) << c.pattern << ours.err;
+    std::vector<std::string> peer = {"/usr/bin/pcre2grep", "-u", "--file-offsets"};
+    if (c.folded) peer.push_back("-i");
+    peer.insert(peer.end(), {c.pattern, dir / "doc.utf8"});
+    auto theirs = pel::testing::RunCaptured(peer, dir.path());
+    if (theirs.code == -1 || theirs.code == 127) GTEST_SKIP() << "pcre2grep is not installed (pcre2-utils)";
+    ASSERT_EQ(theirs.code, 0) << c.pattern << theirs.err;
+    // Ours in byte offsets of the Shift-JIS text, as "offset,length" of the UTF-8 text the way
+    // pcre2grep writes them.
+    std::ostringstream mine;
+    std::istringstream in(ours.out);
+    std::string word;
+    int start = 0, end = 0;
+    while (in >> word >> start >> end) {
+      ASSERT_EQ(word, "match");
+      mine << Utf8(sjis.substr(0, size_t(start))).size() << ","
+           << Utf8(sjis.substr(size_t(start), size_t(end - start))).size() << "\n";
+    }
+    EXPECT_EQ(mine.str(), theirs.out) << c.pattern;
+    EXPECT_NE(theirs.out, "") << c.pattern;
+  }
 }
 
 }  // namespace

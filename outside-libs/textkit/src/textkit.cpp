@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "win32/codepage.h"
@@ -34,7 +35,8 @@ struct TkFont {
   int refs = 1;
   FT_Face face = nullptr;
   FT_Face digits = nullptr;  // the face of the digits, when the GDI takes them from another
-  hb_font_t* hb = nullptr;
+  hb_font_t* hb = nullptr;  // a sub-font of FreeType's that keeps the advances it was told
+  std::unordered_map<hb_codepoint_t, hb_position_t> advances;  // by glyph
   int em = 0, ascent = 0, descent = 0;
   FT_Pos embolden = 0;
   bool overstrike = false;  // small bold: the glyph struck twice, as the GDI does
@@ -82,6 +84,32 @@ int EmPixels(const LOGFONTW& lf, FT_Face face) {
   const long cell = face->ascender - face->descender;
   const long height = std::min<long>(lf.lfHeight, 4096);
   return cell > 0 ? static_cast<int>(height * face->units_per_EM / cell) : static_cast<int>(height);
+}
+
+// Glyph advances asked of FreeType once a font: shaping asks for every glyph's each time, and
+// a hinted advance runs the glyph's program (most of a page's measuring). Called under the
+// context's lock, as shaping is.
+void KeptAdvances(hb_font_t* font, void* data, unsigned count, const hb_codepoint_t* glyph, unsigned glyphStride,
+                  hb_position_t* advance, unsigned advanceStride, void*) {
+  auto& kept = static_cast<TkFont*>(data)->advances;
+  hb_font_t* parent = hb_font_get_parent(font);
+  for (unsigned i = 0; i < count; ++i) {
+    auto it = kept.find(*glyph);
+    if (it == kept.end()) it = kept.emplace(*glyph, hb_font_get_glyph_h_advance(parent, *glyph)).first;
+    *advance = it->second;
+    glyph = reinterpret_cast<const hb_codepoint_t*>(reinterpret_cast<const char*>(glyph) + glyphStride);
+    advance = reinterpret_cast<hb_position_t*>(reinterpret_cast<char*>(advance) + advanceStride);
+  }
+}
+
+hb_font_funcs_t* KeptAdvanceFuncs() {
+  static hb_font_funcs_t* funcs = [] {
+    hb_font_funcs_t* f = hb_font_funcs_create();  // the rest go to the parent
+    hb_font_funcs_set_glyph_h_advances_func(f, KeptAdvances, nullptr, nullptr);
+    hb_font_funcs_make_immutable(f);
+    return f;
+  }();
+  return funcs;
 }
 
 void Free(TkFont* f) {
@@ -230,8 +258,11 @@ TK_API HTKFONT TkCreateFont(HTKCONTEXT c, const LOGFONTW* lf, DWORD flags) {
     else f->embolden = f->em * 64 / 14;
   }
   f->italic = lf->lfItalic != 0;
-  f->hb = hb_ft_font_create_referenced(f->face);
-  hb_ft_font_set_load_flags(f->hb, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
+  hb_font_t* ft = hb_ft_font_create_referenced(f->face);
+  hb_ft_font_set_load_flags(ft, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
+  f->hb = hb_font_create_sub_font(ft);  // holds the parent
+  hb_font_destroy(ft);
+  hb_font_set_funcs(f->hb, KeptAdvanceFuncs(), f, nullptr);
   c->fonts.emplace(key, f);
   return f;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "metarecord.h"
@@ -38,6 +39,9 @@ struct Face {
   // these stand in for set digits at half the em, as tables and number fields expect, while
   // the proportional IPA faces make them two thirds of it.
   Face* digits = nullptr;
+  // Advances already asked for, by character and what of the style changes them: a page's
+  // layout asks for every character's, and loading a hinted glyph each time dominated it.
+  std::unordered_map<uint64_t, int> advances;
 };
 
 FT_Library Library() {
@@ -280,9 +284,16 @@ FT_GlyphSlot LoadStyled(Face& base, char32_t c, const Style& st, bool render) {
 }
 
 int Advance(Face& f, char32_t c, const Style& st = Style{}) {
+  // Italic, escapement and the rules leave the advance as it is.
+  const uint64_t key = uint64_t(c) | uint64_t(st.overstrike) << 32 | uint64_t(st.vertical) << 33 |
+                       uint64_t(st.embolden & 0x3FFFFFFF) << 34;
   std::lock_guard<std::mutex> guard(Lock());
+  auto hit = f.advances.find(key);
+  if (hit != f.advances.end()) return hit->second;
   FT_GlyphSlot g = LoadStyled(f, c, st, false);
-  return g ? static_cast<int>((g->advance.x + 32) >> 6) : 0;
+  const int advance = g ? static_cast<int>((g->advance.x + 32) >> 6) : 0;
+  f.advances.emplace(key, advance);
+  return advance;
 }
 
 // Where text set in the unturned frame (x along the baseline, y down, from the reference

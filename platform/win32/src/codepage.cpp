@@ -189,8 +189,20 @@ bool DecodeTableWith(const CodePageTable& t, const unsigned char* s, size_t n, b
   for (size_t i = 0; i < n; ++i) {
     unsigned char c = s[i];
     if (c < 0x80 && t.asciiSame) {
-      put(char16_t(c));
-      continue;
+      // Eight bytes below 0x80 at a time, the longer runs of text in most pages.
+      while (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0x8080808080808080u) break;
+        for (int k = 0; k < 8; ++k) put(char16_t(s[i + k]));
+        i += 8;
+      }
+      if (i >= n) break;
+      c = s[i];
+      if (c < 0x80) {
+        put(char16_t(c));
+        continue;
+      }
     }
     if (t.IsLead(c)) {
       unsigned char trail = i + 1 < n ? s[i + 1] : 0;

@@ -186,6 +186,10 @@ TEST(CodePages, BrokenSequencesGiveTheDefaultCharacterOrTheError) {
       {"a\x81", 932, u"a\u30FB"},           // lead byte at the end
       {std::string("\x81\0b", 3), 932, std::u16string(u"\u30FB\0b", 3)},  // the NUL stays
       {"\x80", 932, u"\u30FB"},
+      // After runs of plain ASCII, taken eight bytes at a time: broken at the run's end.
+      {"abcdefgh\x81\x20", 932, u"abcdefgh\u30FB "},
+      {"abcdefghi\x81", 932, u"abcdefghi\u30FB"},
+      {"0123456789abcdef\x85\x40xyz", 932, u"0123456789abcdef\u30FBxyz"},
       {"\xC3(", CP_UTF8, u"\uFFFD("},
       {"\xE3\x81", CP_UTF8, u"\uFFFD"},     // one broken character
       {"\xED\xA0\x80", CP_UTF8, u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate

@@ -52,7 +52,12 @@ class SEEKSTRING_API CPlkFindObj : public CObject {
   std::u16string pattern_;
   std::u16string document_;
   bool haveDocument_ = false;
-  std::vector<int> byteAt_;  // the byte offset of each unit, and of the end
+  // Where each unit's bytes begin, kept small for long documents: a bit a unit (set when it took
+  // two bytes) and the byte offset of every 64th unit.
+  std::vector<uint64_t> twoBytes_;
+  std::vector<int> blockByte_;
+  int units_ = 0;
+  int bytes_ = 0;
 };
 
 class SEEKSTRING_API CPlkReguler : public CPlkFindObj {

@@ -128,6 +128,9 @@ class SEEKSTRING_API RegExpEngine {
   const Unit* subject_ = nullptr;
   int length_ = 0;
   StrInners<Unit>* owned_ = nullptr;
+  // Byte build: which bytes of the subject are trail bytes, worked out at its first search.
+  std::vector<bool> trail_;
+  bool trailKnown_ = false;
   int position_ = 0;
   RegExpDir direction_ = 0;
   int mode_ = 0;
