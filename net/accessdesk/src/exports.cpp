@@ -1,6 +1,5 @@
 // The export table: clients bind accessdesk by these names and ordinals. The members of the
 // string classes are reached through functions that take the object first.
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -253,13 +252,9 @@ extern "C" PEL_EXPORT const PelExportEntry* PelExportTable(size_t* count) {
 // unloading runs when the library is freed (dlclose), not at the end of the process, where the
 // layer's objects and the program's are already gone: the process then simply ends.
 namespace {
-std::atomic<bool> g_processEnding{false};
-
-__attribute__((constructor)) void LibraryLoaded() {
-  std::atexit([] { g_processEnding = true; });
-}
+__attribute__((constructor)) void LibraryLoaded() { std::atexit(accessdesk::detail::NoteProcessEnding); }
 
 __attribute__((destructor)) void LibraryUnloading() {
-  if (!g_processEnding) accessdesk::detail::UnloadLibrary();
+  if (accessdesk::detail::UnloadingDue()) accessdesk::detail::UnloadLibrary();
 }
 }  // namespace

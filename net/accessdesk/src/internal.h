@@ -58,6 +58,11 @@ T* KeptUntilUnload(T* object) {
 // stores closed, the libraries it loaded released, the remembered dial-up login forgotten and
 // its process-wide objects freed.
 void UnloadLibrary();
+// Whether the library's destructor is to unload it: it was used, and the process is not
+// ending (at the end the layer's objects and the program's are already gone).
+bool UnloadingDue();
+// Registered with atexit: from here on the process is ending.
+void NoteProcessEnding();
 // The remembered dial-up user, password and entry are emptied.
 void ForgetDialupLogin();
 

@@ -1,7 +1,9 @@
 // The library's own threads and its unloading. Every thread the library starts is counted and
 // joined before the library's code goes away, and every process-wide object it made on first
 // use is freed then, last made first.
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -57,9 +59,27 @@ void ReapLocked(Threads& t) {
   }
 }
 
+std::atomic<bool> g_used{false}, g_processEnding{false};
+
+// A library loaded with the program has its constructor run before the C library registers
+// the loader's own finishing, so the end of the process is noted from the first use on, when
+// a handler registered then runs before the library's destructor.
+void NoteUse() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::atexit(NoteProcessEnding);
+    g_used = true;
+  });
+}
+
 }  // namespace
 
+void NoteProcessEnding() { g_processEnding = true; }
+
+bool UnloadingDue() { return g_used && !g_processEnding; }
+
 bool StartLibraryThread(std::function<void()> run) {
+  NoteUse();
   Threads& t = T();
   std::lock_guard<std::mutex> hold(t.lock);
   ReapLocked(t);
@@ -88,6 +108,7 @@ int RunningLibraryThreads() {
 }
 
 void FreeAtUnload(void* object, void (*release)(void*)) {
+  NoteUse();
   Releases& r = R();
   std::lock_guard<std::mutex> hold(r.lock);
   r.items.emplace_back(object, release);
