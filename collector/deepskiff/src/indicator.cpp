@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "gdi/gdi.h"
+#include "pagepane/htmdither.h"
 #include "win32/filesystem.h"
+#include "win32/globalmem.h"
 
 namespace deepskiff {
 namespace {
@@ -88,6 +91,18 @@ bool CIndicatorBitmap::LoadBytes(std::string_view b, std::string* error) {
   width_ = w;
   height_ = static_cast<int>(height);
   pixels_ = std::move(px);
+  packed_.clear();
+  if ((bits == 8 || bits == 24 || bits == 32) && !topDown) {
+    // Header, the table read above, then the rows: four-byte aligned, whatever the file's gaps.
+    const size_t table = bits == 8 ? palette.size() : 0, rows = static_cast<size_t>(stride * static_cast<uint64_t>(height));
+    packed_.assign((40 + table * 4 + rows + 3) / 4, 0);
+    auto* out = reinterpret_cast<unsigned char*>(packed_.data());
+    std::memcpy(out, b.data() + 14, 40);
+    const uint32_t count = static_cast<uint32_t>(table);
+    std::memcpy(out + 32, &count, 4);  // biClrUsed: the entries copied
+    for (size_t i = 0; i < table; ++i) std::memcpy(out + 40 + i * 4, b.data() + 54 + i * 4, 4);
+    std::memcpy(out + 40 + table * 4, b.data() + offset, rows);
+  }
   return true;
 }
 
@@ -102,10 +117,10 @@ bool CIndicatorBitmap::LoadFile(const std::string& path, std::string* error) {
 
 void CIndicatorBitmap::LoadBuiltIn() {
   constexpr int kSide = 24, kFrames = 32;
-  width_ = kSide * kFrames;
-  height_ = kSide;
-  pixels_.assign(static_cast<size_t>(width_) * height_, 0xC0C0C0);
-  // A ring of eight dots whose bright dot walks round; frame 0 shows the ring at rest.
+  const int w = kSide * kFrames, h = kSide;
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xCCCCCC);
+  // A ring of eight dots whose bright dot walks round; frame 0 shows the ring at rest. Colours
+  // of the cube, so the reduction leaves them as drawn.
   const double pi = 3.14159265358979;
   for (int f = 0; f < kFrames; ++f) {
     for (int d = 0; d < 8; ++d) {
@@ -113,17 +128,58 @@ void CIndicatorBitmap::LoadBuiltIn() {
       int cx = f * kSide + kSide / 2 + static_cast<int>(std::lround(8 * std::cos(a)));
       int cy = kSide / 2 + static_cast<int>(std::lround(8 * std::sin(a)));
       bool bright = f > 0 && d == f % 8;
-      uint32_t colour = bright ? 0x0000FF : f > 0 && d == (f + 7) % 8 ? 0x6666CC : 0x808080;
+      uint32_t colour = bright ? 0x0000FF : f > 0 && d == (f + 7) % 8 ? 0x6666CC : 0x999999;
       for (int y = -2; y <= 2; ++y)
         for (int x = -2; x <= 2; ++x)
-          if (x * x + y * y <= 5) pixels_[static_cast<size_t>(cy + y) * width_ + cx + x] = colour;
+          if (x * x + y * y <= 5) px[static_cast<size_t>(cy + y) * w + cx + x] = colour;
     }
   }
+  // Kept as the 24-bit Windows bitmap a user could have given, so both take one road.
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+  std::string file(54 + stride * h, '\0');
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  const uint16_t planes = 1, bits = 24;
+  std::memcpy(&file[26], &planes, 2);
+  std::memcpy(&file[28], &bits, 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = px[static_cast<size_t>(h - 1 - y) * w + x];
+      char* p = &file[54 + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3];
+      p[0] = static_cast<char>(c & 255);
+      p[1] = static_cast<char>(c >> 8 & 255);
+      p[2] = static_cast<char>(c >> 16 & 255);
+    }
+  std::string error;
+  LoadBytes(file, &error);
 }
 
 void CIndicatorBitmap::ReduceToColorCube() {
-  auto level = [](uint32_t c) { return ((c + 25) / 51) * 51; };
-  for (uint32_t& p : pixels_) p = level(p >> 16 & 255) << 16 | level(p >> 8 & 255) << 8 | level(p & 255);
+  if (packed_.empty()) return;
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(packed_.data());
+  HGLOBAL reduced = HtmDitherToWebPalette(header, nullptr, packed_.size() * 4);
+  if (!reduced) return;
+  const auto* result = static_cast<const unsigned char*>(GlobalLock(reduced));
+  if (result) {
+    const auto* table = reinterpret_cast<const RGBQUAD*>(result + sizeof(BITMAPINFOHEADER));
+    const unsigned char* rows = result + sizeof(BITMAPINFOHEADER) + 216 * sizeof(RGBQUAD);
+    const size_t stride = (static_cast<size_t>(width_) + 3) / 4 * 4;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const RGBQUAD& q = table[rows[static_cast<size_t>(height_ - 1 - y) * stride + static_cast<size_t>(x)]];
+        pixels_[static_cast<size_t>(y) * width_ + x] =
+            static_cast<uint32_t>(q.rgbRed) << 16 | static_cast<uint32_t>(q.rgbGreen) << 8 | q.rgbBlue;
+      }
+    GlobalUnlock(reduced);
+  }
+  GlobalFree(reduced);
+  packed_.clear();  // reduced once
 }
 
 }  // namespace deepskiff

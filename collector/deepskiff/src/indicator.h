@@ -1,5 +1,6 @@
 // The busy indicator's bitmap: frames side by side in one picture, the user's Windows bitmap or
-// the built-in one, reduced to the 216-colour cube for drawing.
+// the built-in one, reduced to the 216-colour cube for drawing by the HTML control's own error
+// diffusion.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,8 @@ class CIndicatorBitmap {
   bool LoadFile(const std::string& path, std::string* error);
   // The built-in animation: 32 frames of 24 by 24 pixels (frame 0 the idle picture).
   void LoadBuiltIn();
-  // Every pixel to the nearest colour of the 216-colour cube (a stand-in for the HTML
-  // control's error-diffusion reduction).
+  // A picture of 8 bits a pixel or more (stored bottom-up, as the control takes them) to the
+  // 216-colour cube, through the HTML control's dithering; fewer bits stay as they are.
   void ReduceToColorCube();
 
   int Width() const { return width_; }
@@ -31,6 +32,9 @@ class CIndicatorBitmap {
  private:
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
+  // The picture as a packed device-independent bitmap (header, colour table, rows), kept for
+  // the reduction; empty when the picture is not one the reduction takes.
+  std::vector<uint32_t> packed_;
 };
 
 // The frame layout of a bitmap with `frames` frames: width / frames and height, each capped.

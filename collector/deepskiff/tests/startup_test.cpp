@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "indicator.h"
+#include "pagepane/htmdither.h"
+#include "win32/globalmem.h"
 #include "settings.h"
 #include "sitetree.h"
 #include "toolbar.h"
@@ -19,7 +23,7 @@ using namespace deepskiff_test;
 
 namespace {
 
-std::string Bitmap(int w, int h, int bits, int infoSize = 40) {
+std::string Bitmap(int w, int h, int bits, int infoSize = 40, uint32_t colour = 0x00FF8000) {
   const int stride = ((w * bits + 31) / 32) * 4;
   const int palette = bits <= 8 ? (1 << bits) * 4 : 0;
   std::string b(14 + 40 + palette + stride * h, '\0');
@@ -34,9 +38,18 @@ std::string Bitmap(int w, int h, int bits, int infoSize = 40) {
   put32(22, static_cast<uint32_t>(h));
   put16(26, 1);
   put16(28, static_cast<uint16_t>(bits));
-  if (bits == 8) put32(54 + 4 * 7, 0x00FF8000);  // palette entry 7
+  if (bits <= 8) put32(54 + 4 * 7, colour);  // palette entry 7
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w && bits == 8; ++x) b[static_cast<size_t>(14 + 40 + palette + y * stride + x)] = 7;
+    for (int x = 0; x < w; ++x) {
+      char* p = &b[static_cast<size_t>(14 + 40 + palette + y * stride)];
+      if (bits == 8) p[x] = 7;
+      if (bits == 4) p[x / 2] = 0x77;
+      if (bits == 24) {
+        p[x * 3] = static_cast<char>(colour & 255);
+        p[x * 3 + 1] = static_cast<char>(colour >> 8 & 255);
+        p[x * 3 + 2] = static_cast<char>(colour >> 16 & 255);
+      }
+    }
   return b;
 }
 
@@ -49,8 +62,6 @@ TEST(Indicator, BitmapsFramesAndColours) {
   EXPECT_EQ(FrameSide(b.Width(), 10), 320);  // 400 wide frames are capped
   EXPECT_EQ(FrameSide(b.Width(), 20), 200);
   EXPECT_EQ(b.Pixels()[0], 0xFF8000u);
-  b.ReduceToColorCube();
-  EXPECT_EQ(b.Pixels()[0], 0xFF9900u);  // 0x80 is nearest to the cube's 0x99
   EXPECT_FALSE(b.LoadBytes("GIF89a", &error));
   EXPECT_EQ(error, "ビットマップファイルではありません。");
   EXPECT_FALSE(b.LoadBytes(Bitmap(4, 4, 24, 108), &error));
@@ -59,6 +70,61 @@ TEST(Indicator, BitmapsFramesAndColours) {
   EXPECT_EQ(error, "ビットマップファイルが不適切です。");
   b.LoadBuiltIn();
   EXPECT_EQ(b.Width(), 32 * 24);
+}
+
+// The reduction is the HTML control's error diffusion: a flat colour between two levels of the
+// cube becomes a mix of both whose mean stays the colour (the nearest level would move it), and
+// the pixels are those the control's own dithering gives. Pictures of fewer bits stay.
+TEST(Indicator, ReducedByTheControlsDithering) {
+  const struct {
+    int bits;
+    uint32_t colour;
+    bool reduced;
+  } cases[] = {{8, 0x00FF8000, true}, {24, 0x00FF8000, true}, {24, 0x00407380, true}, {4, 0x00123456, false}};
+  for (const auto& c : cases) {
+    const std::string file = Bitmap(64, 16, c.bits, 40, c.colour);
+    CIndicatorBitmap b;
+    std::string error;
+    ASSERT_TRUE(b.LoadBytes(file, &error)) << error;
+    b.ReduceToColorCube();
+    std::set<uint32_t> seen(b.Pixels().begin(), b.Pixels().end());
+    if (!c.reduced) {
+      EXPECT_EQ(seen, std::set<uint32_t>{c.colour}) << c.bits;
+      continue;
+    }
+    EXPECT_GT(seen.size(), 1u) << c.bits << " bits: dithered, not the nearest level";
+    for (int shift : {16, 8, 0}) {
+      double sum = 0;
+      for (uint32_t p : b.Pixels()) {
+        EXPECT_EQ((p >> shift & 255) % 51, 0u) << std::hex << p;
+        sum += p >> shift & 255;
+      }
+      EXPECT_NEAR(sum / static_cast<double>(b.Pixels().size()), c.colour >> shift & 255, 3.0) << c.bits << " " << shift;
+    }
+    // The control's own result, pixel by pixel (its rows bottom-up, ours top-down).
+    std::vector<uint32_t> dib((file.size() - 14 + 3) / 4);
+    std::memcpy(dib.data(), file.data() + 14, file.size() - 14);
+    HGLOBAL reduced = HtmDitherToWebPalette(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), nullptr,
+                                            file.size() - 14);
+    ASSERT_NE(reduced, nullptr);
+    const auto* r = static_cast<const unsigned char*>(GlobalLock(reduced));
+    const auto* table = reinterpret_cast<const RGBQUAD*>(r + 40);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const RGBQUAD& q = table[r[40 + 216 * 4 + (15 - y) * 64 + x]];
+        ASSERT_EQ(b.Pixels()[static_cast<size_t>(y) * 64 + x],
+                  static_cast<uint32_t>(q.rgbRed) << 16 | static_cast<uint32_t>(q.rgbGreen) << 8 | q.rgbBlue)
+            << x << "," << y;
+      }
+    GlobalUnlock(reduced);
+    GlobalFree(reduced);
+  }
+  // The built-in animation is drawn in the cube's colours: the reduction leaves it as it is.
+  CIndicatorBitmap builtIn;
+  builtIn.LoadBuiltIn();
+  const std::vector<uint32_t> before = builtIn.Pixels();
+  builtIn.ReduceToColorCube();
+  EXPECT_EQ(builtIn.Pixels(), before);
 }
 
 TEST(Startup, SecondCopyHandsItsCommandLineOver) {

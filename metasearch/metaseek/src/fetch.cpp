@@ -6,6 +6,8 @@
 // buffer the program already reads.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "metaseek.h"
 #include "win32/handles.h"
@@ -50,6 +52,12 @@ Library& Access() {
 }
 
 // One request's bytes and end, shared with the access manager's loader thread.
+struct Pending;
+// Requests whose end has not been reported: the access manager's unloading reports none, so
+// they are freed once it is gone.
+std::mutex g_openLock;
+std::set<Pending*> g_open;
+
 struct Pending {
   std::mutex lock;
   std::string bytes;
@@ -60,6 +68,10 @@ struct Pending {
 
   void Release() {
     if (--holders == 0) {
+      {
+        std::lock_guard<std::mutex> g(g_openLock);
+        g_open.erase(this);
+      }
       if (event) CloseHandle(event);
       delete this;
     }
@@ -130,6 +142,10 @@ void FetchUrl(CEngineSet& set, CDataBuffer& buffer, const std::string& url) {
     delete p;
     return;
   }
+  {
+    std::lock_guard<std::mutex> g(g_openLock);
+    g_open.insert(p);
+  }
   ResetEvent(p->event);
   AccessObject* access =
       request(url.c_str(), kRequestFlags, nullptr, 0, nullptr, 0, &OnAccessNotify, reinterpret_cast<LPARAM>(p), 0);
@@ -158,10 +174,23 @@ void ReleaseAccessManager() {
   Library& l = Access();
   std::lock_guard<std::mutex> g(l.lock);
   if (!l.module || l.released) return;
-  // Every access is ended; the library itself stays mapped until the process ends (its unload
-  // leaves its tables behind, and the program ends right after).
   if (l.waitCleanup) l.waitCleanup();
+  // The unloading ends what is still running without a report and closes the stores.
+  FreeLibrary(l.module);
+  l.module = nullptr;
+  l.request = nullptr;
+  l.cancel = nullptr;
+  l.waitCleanup = nullptr;
   l.released = true;
+  std::set<Pending*> left;
+  {
+    std::lock_guard<std::mutex> o(g_openLock);
+    left.swap(g_open);
+  }
+  for (Pending* p : left) {
+    if (p->event) CloseHandle(p->event);
+    delete p;
+  }
 }
 
 void RunEngine(CEngine& e) {

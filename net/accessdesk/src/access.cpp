@@ -53,7 +53,7 @@ struct Lists {
 };
 
 Lists& L() {
-  static Lists* lists = new Lists;  // loader threads may still end while the process exits
+  static Lists* lists = accessdesk::detail::KeptUntilUnload(new Lists);  // loader threads may still end while the process exits
   return *lists;
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "accessdesk/accessdesk.h"
 #include "framing.h"
@@ -19,6 +20,10 @@ struct AccessLife {
   std::mutex pushBackLock;
   accessdesk::framing::LoadFraming framing;  // the current load's response, from its loader thread
   std::string origin;  // server of the URL the caller asked for, kept through redirects
+  // Under lock: the sockets other than the access's own that its loader waits on (a connect in
+  // progress, an FTP connection), and whether the loader has been stopped by force.
+  std::vector<ACC_SOCKET> watched;
+  bool forced = false;
 };
 
 // Marks the access as gone and deletes it; cancellers that still wait only see the mark.
@@ -27,6 +32,15 @@ void WakeLoader(CAccessObject* access);
 std::mutex& PushBackLock(CAccessObject* access);
 // Called under the list lock: the access is live.
 void BeginCancelAccess(CAccessObject* access);
+// How long a canceller waits for the loader to end before it stops it by force (10 s).
+void SetCancelGrace(int milliseconds);
+// The access's own socket, set and closed only under its life's lock, so that a canceller
+// never shuts down a number the socket layer has handed to another connection.
+void SetAccessSocket(CAccessObject* access, ACC_SOCKET s);
+// A socket the calling loader thread waits on, shut down when the loader is stopped by force;
+// nothing on threads that are no loader. Unwatch before the socket is closed.
+void WatchSocket(ACC_SOCKET s);
+void UnwatchSocket(ACC_SOCKET s);
 
 // One read of the next block: the count, 0 at the end, -1 on a failure (error fields set).
 using ReadFn = int (*)(CAccessObject*, char*, int, void*);

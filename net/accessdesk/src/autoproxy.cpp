@@ -41,6 +41,7 @@ struct State {
   std::string url;
   std::mutex bindLock, engineLock;
   int bound = 0;  // 0 not tried, 1 bound, -1 failed for good
+  HMODULE library = nullptr;
   InitFn init = nullptr;
   EntryFn entry = nullptr;
   QueryFn query = nullptr;
@@ -49,7 +50,7 @@ struct State {
   std::atomic<bool> warned{false};
 };
 State& S() {
-  static auto* s = new State;
+  static auto* s = detail::KeptUntilUnload(new State);
   return *s;
 }
 
@@ -161,6 +162,7 @@ bool Bind() {
   std::lock_guard<std::mutex> hold(s.bindLock);
   if (s.bound) return s.bound > 0;
   HMODULE lib = LoadLibraryA("scriptkit.DLL");
+  s.library = lib;
   if (lib) {
     s.init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(lib, "AutoProxyInit")));
     s.entry = reinterpret_cast<EntryFn>(reinterpret_cast<void*>(GetProcAddress(lib, "AutoProxyEntry")));
@@ -172,6 +174,26 @@ bool Bind() {
 }
 
 }  // namespace
+
+void Close() {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> hold(s.engineLock);
+    if (s.context && s.term) s.term(s.context);
+    s.context = 0;
+  }
+  Release();
+  if (s.mutex) CloseHandle(s.mutex);
+  s.mutex = nullptr;
+  std::lock_guard<std::mutex> hold(s.bindLock);
+  if (s.library) FreeLibrary(s.library);
+  s.library = nullptr;
+  s.init = nullptr;
+  s.entry = nullptr;
+  s.query = nullptr;
+  s.term = nullptr;
+  s.bound = 0;
+}
 
 std::string SavedCopyPath() {
   try {

@@ -11,5 +11,8 @@ int LoadScript(const char* url, BOOL force, BOOL savedCopy, CAccString& out);
 BOOL Query(const char* url, const char* host, BOOL warnOnce, char* answer, int size);
 // The saved copy's path.
 std::string SavedCopyPath();
+// At library unload: the shared record unmapped, its mutex closed, the script engine ended and
+// its library released.
+void Close();
 
 }  // namespace accessdesk::autoproxy

@@ -31,12 +31,13 @@ struct Process {
   HANDLE data = nullptr, file = nullptr;
 };
 Process& P() {
-  static auto* p = new Process;
+  static auto* p = detail::KeptUntilUnload(new Process);
   return *p;
 }
-// Never destroyed: a process may still list cookies while the library's statics go.
+// Freed only at the unloading: a process may still list cookies while the library's statics go.
 shared::Table& T() {
-  static auto* table = new shared::Table("PlMmfVidOzeCookieData300", "PLCK", 0x80000, 4, 3);
+  static auto* table =
+      detail::KeptUntilUnload(new shared::Table("PlMmfVidOzeCookieData300", "PLCK", 0x80000, 4, 3));
   return *table;
 }
 uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }

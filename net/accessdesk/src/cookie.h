@@ -10,7 +10,8 @@ namespace accessdesk::cookie {
 const char* ParseAttribute(const char* at, CAccString& name, CAccString& value);
 void AcceptSetCookie(const char* url, const char* header);
 BOOL BuildCookieHeader(const char* url, CAccString& out);
-// At library unload: the cookies with an expiry are saved when the table changed.
+// At library unload: the cookies with an expiry are saved when the table changed; the table is
+// unmapped and its mutexes closed.
 void CloseCookieData();
 
 }  // namespace accessdesk::cookie

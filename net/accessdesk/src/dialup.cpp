@@ -8,6 +8,7 @@
 #include <string>
 
 #include "accessdesk/accessdesk.h"
+#include "internal.h"
 #include "user/dialogs.h"
 #include "win32/windows.h"
 
@@ -35,7 +36,7 @@ struct Dialup {
 };
 
 Dialup& D() {
-  static Dialup* d = new Dialup;
+  static Dialup* d = accessdesk::detail::KeptUntilUnload(new Dialup);
   return *d;
 }
 
@@ -77,6 +78,13 @@ void FillFrom(const std::string& slot, char* out, size_t size) {
 }
 
 }  // namespace
+
+void accessdesk::detail::ForgetDialupLogin() {
+  Dialup& d = D();
+  Remember(&d.user, nullptr);
+  Remember(&d.password, nullptr);
+  Remember(&d.entry, nullptr);
+}
 
 BOOL LoadDialup() {
   Dialup& d = D();

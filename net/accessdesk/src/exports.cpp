@@ -1,9 +1,11 @@
 // The export table: clients bind accessdesk by these names and ordinals. The members of the
 // string classes are reached through functions that take the object first.
+#include <cstdlib>
 #include <new>
 
 #include "accessdesk/accessdesk.h"
 #include "accessdesk/dialup.h"
+#include "internal.h"
 #include "win32/exports.h"
 
 namespace {
@@ -245,3 +247,14 @@ extern "C" PEL_EXPORT const PelExportEntry* PelExportTable(size_t* count) {
   *count = sizeof kTable / sizeof kTable[0];
   return kTable;
 }
+
+// The library's loading and unloading, as the application object of a library has them. Its
+// unloading runs when the library is freed (dlclose), not at the end of the process, where the
+// layer's objects and the program's are already gone: the process then simply ends.
+namespace {
+__attribute__((constructor)) void LibraryLoaded() { std::atexit(accessdesk::detail::NoteProcessEnding); }
+
+__attribute__((destructor)) void LibraryUnloading() {
+  if (accessdesk::detail::UnloadingDue()) accessdesk::detail::UnloadLibrary();
+}
+}  // namespace

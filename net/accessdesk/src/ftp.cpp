@@ -54,7 +54,7 @@ struct FtpLibrary {
 };
 
 FtpLibrary& L() {
-  static FtpLibrary* l = new FtpLibrary;
+  static FtpLibrary* l = accessdesk::detail::KeptUntilUnload(new FtpLibrary);
   return *l;
 }
 
@@ -302,10 +302,12 @@ BOOL RetrieveFtpFile(int control, const char* host, CAccessObject* a, char* repl
     a->SetError(9999, text);
     return FALSE;
   }
+  WatchSocket(static_cast<ACC_SOCKET>(socket));
   // 125: the data connection was already open; the transfer starts as with 150.
   if (code != 150 && code != 125) {
     a->SetError(9999, text);
     int error = 0;
+    UnwatchSocket(static_cast<ACC_SOCKET>(socket));
     CloseSocket(static_cast<ACC_SOCKET>(socket), &error, text);
     return FALSE;
   }
@@ -324,6 +326,7 @@ BOOL RetrieveFtpFile(int control, const char* host, CAccessObject* a, char* repl
   }
   if (a->Has(0x80)) send(static_cast<SOCKET>(control), "\xFF\xF4", 2, 0);
   int error = 0;
+  UnwatchSocket(static_cast<ACC_SOCKET>(socket));
   CloseSocket(static_cast<ACC_SOCKET>(socket), &error, text);
   l.readCtrl(control, kTimeout, reply, kBuffer);
   return TRUE;
@@ -398,7 +401,18 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
     return FALSE;
   }
   accflat::Copy(&a->requestTarget, path.c_str());
-  auto closeControl = [&] { l.close(control, kTimeout, reply.data(), kBuffer); };
+  WatchSocket(static_cast<ACC_SOCKET>(control));
+  auto closeControl = [&] {
+    UnwatchSocket(static_cast<ACC_SOCKET>(control));
+    if (!a->Has(0x80)) {
+      l.close(control, kTimeout, reply.data(), kBuffer);
+      return;
+    }
+    // Cancelled: no QUIT to wait for.
+    int error = 0;
+    CAccString text;
+    CloseSocket(static_cast<ACC_SOCKET>(control), &error, text);
+  };
   if (a->Has(0x80)) {
     closeControl();
     return TRUE;

@@ -170,7 +170,7 @@ BOOL LoadGopherURL(const char* host, int port, CAccessObject* a) {
     if (!a->Has(0x80)) a->SetError(error, text);
     return FALSE;
   }
-  a->socket = s;
+  SetAccessSocket(a, s);
   std::string line = path == "/" ? std::string() : selector;
   if (type == '7') {
     size_t q = line.find('?');

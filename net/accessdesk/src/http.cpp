@@ -135,7 +135,7 @@ void HttpLoader(CAccessObject* a) {
     CAccString text;
     if (ConnectSocket(isDirect ? static_cast<const char*>(host) : proxy, static_cast<int>(routes.ports[static_cast<size_t>(i)]),
                       &s, &error, text)) {
-      a->socket = s;
+      SetAccessSocket(a, s);
       connected = true;
       direct = isDirect;
     } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "accessdesk/accessdesk.h"
@@ -40,5 +41,30 @@ DWORD LengthShapeOf(F fill, char* buffer, DWORD size) {
 
 // The module the library's code lies in: its resources and its folder.
 HMODULE OwnModule();
+
+// Starts a thread of the library's own: counted, and joined before the library's code goes
+// away. False when it cannot be started.
+bool StartLibraryThread(std::function<void()> run);
+// Threads of the library still running.
+int RunningLibraryThreads();
+// A process-wide object made on first use is freed at the library's unloading (last made
+// first); until then it lives, also while the process ends with loaders still running.
+void FreeAtUnload(void* object, void (*release)(void*));
+template <typename T>
+T* KeptUntilUnload(T* object) {
+  FreeAtUnload(object, [](void* p) { delete static_cast<T*>(p); });
+  return object;
+}
+// The library's unloading: accesses ended without reports, the library's threads joined, its
+// stores closed, the libraries it loaded released, the remembered dial-up login forgotten and
+// its process-wide objects freed.
+void UnloadLibrary();
+// Whether the library's destructor is to unload it: it was used, and the process is not
+// ending (at the end the layer's objects and the program's are already gone).
+bool UnloadingDue();
+// Registered with atexit: from here on the process is ending.
+void NoteProcessEnding();
+// The remembered dial-up user, password and entry are emptied.
+void ForgetDialupLogin();
 
 }  // namespace accessdesk::detail

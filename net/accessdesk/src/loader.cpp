@@ -79,6 +79,8 @@ void EndLoader(CAccessObject* a) {
     std::unique_lock<std::mutex> hold(life->lock);
     life->changed.wait(hold, [a] { return !(a->Has(0x80) && a->Has(0x200)); });
   }
+  // A cancel whose canceller could not be started still ends with its report.
+  if (a->Has(0x80) && !a->Has(0x8000)) AccessNotify(a, nullptr, -1);
   CleanupAccess(a);
 }
 
@@ -227,13 +229,42 @@ void WakeLoader(CAccessObject* a) {
 
 std::mutex& PushBackLock(CAccessObject* a) { return a->thread->pushBackLock; }
 
+namespace {
+std::atomic<int> g_cancelGraceMs{10000};
+// The access whose loader runs on this thread.
+thread_local AccessLife* t_life = nullptr;
+}  // namespace
+
+void SetAccessSocket(CAccessObject* a, ACC_SOCKET s) {
+  std::lock_guard<std::mutex> hold(a->thread->lock);
+  a->socket = s;
+  if (s != INVALID_SOCKET && a->thread->forced) shutdown(s, 2);
+}
+
+void WatchSocket(ACC_SOCKET s) {
+  AccessLife* life = t_life;
+  if (!life || s == INVALID_SOCKET) return;
+  std::lock_guard<std::mutex> hold(life->lock);
+  life->watched.push_back(s);
+  if (life->forced) shutdown(s, 2);
+}
+
+void UnwatchSocket(ACC_SOCKET s) {
+  AccessLife* life = t_life;
+  if (!life) return;
+  std::lock_guard<std::mutex> hold(life->lock);
+  std::erase(life->watched, s);
+}
+
+void SetCancelGrace(int milliseconds) { g_cancelGraceMs = milliseconds; }
+
 void BeginCancelAccess(CAccessObject* a) {
   if (a->Has(0x80) || a->Has(0x8000)) return;
   a->Set(0x80 | 0x200);
   AccessLife* life = a->thread;
   life->refs++;
   WakeLoader(a);
-  std::thread([a, life] {
+  auto cancel = [a, life] {
     AccessNotify(a, nullptr, -1);
     {
       std::lock_guard<std::mutex> hold(life->lock);
@@ -241,14 +272,26 @@ void BeginCancelAccess(CAccessObject* a) {
     }
     life->changed.notify_all();
     std::unique_lock<std::mutex> hold(life->lock);
-    if (!life->changed.wait_for(hold, std::chrono::milliseconds(10000), [life] { return life->ended; })) {
-      // A loader still in a blocking call: its socket is shut down so that the call returns.
+    if (!life->changed.wait_for(hold, std::chrono::milliseconds(g_cancelGraceMs.load()), [life] { return life->ended; })) {
+      // The loader is stopped by force: every socket it waits on is shut down, so that the
+      // blocking call returns and the loader ends (and cleans up) on its own.
+      life->forced = true;
       if (a->socket != INVALID_SOCKET) shutdown(a->socket, 2);
+      for (ACC_SOCKET s : life->watched) shutdown(s, 2);
       life->changed.wait(hold, [life] { return life->ended; });
     }
     hold.unlock();
     Unref(life);
-  }).detach();
+  };
+  if (!accessdesk::detail::StartLibraryThread(cancel)) {
+    // The loader reports the end itself (EndLoader).
+    {
+      std::lock_guard<std::mutex> hold(life->lock);
+      a->Clear(0x200);
+    }
+    life->changed.notify_all();
+    Unref(life);
+  }
 }
 
 void WaitWhileSuspended(CAccessObject* a) {
@@ -261,7 +304,15 @@ void AccessNotify(CAccessObject* a, const char* data, int count) {
     std::lock_guard<std::mutex> hold(a->thread->notifyLock);
     if (a->Has(0x8000)) return;
     if (count == 0 || count == -1) {
-      CloseAccessHandles(a);
+      if (a->Has(0x200)) {
+        // A canceller's report: the loader may be blocked on its socket, and a closed number
+        // could be handed to another connection under it. Shut down, the call returns, and the
+        // loader closes its handles itself at its cleanup.
+        std::lock_guard<std::mutex> socket(a->thread->lock);
+        if (a->socket != INVALID_SOCKET) shutdown(a->socket, 2);
+      } else {
+        CloseAccessHandles(a);
+      }
       a->Set(0x8000);
     }
   }
@@ -273,12 +324,15 @@ void AccessNotify(CAccessObject* a, const char* data, int count) {
 void CloseAccessHandles(CAccessObject* a) {
   if (a->localFile != INVALID_HANDLE_VALUE) CloseHandle(a->localFile);
   a->localFile = INVALID_HANDLE_VALUE;
-  if (a->socket != INVALID_SOCKET) {
-    int error = 0;
-    CAccString text;
-    if (CloseSocket(a->socket, &error, text) != 0) a->SetError(9999, text);
+  {
+    std::lock_guard<std::mutex> hold(a->thread->lock);
+    if (a->socket != INVALID_SOCKET) {
+      int error = 0;
+      CAccString text;
+      if (CloseSocket(a->socket, &error, text) != 0) a->SetError(9999, text);
+    }
+    a->socket = INVALID_SOCKET;
   }
-  a->socket = INVALID_SOCKET;
   if (a->cacheWriteFile != INVALID_HANDLE_VALUE) CloseHandle(a->cacheWriteFile);
   a->cacheWriteFile = INVALID_HANDLE_VALUE;
 }
@@ -482,9 +536,12 @@ BOOL StartAccess(CAccessObject* a, const char* url, DWORD flags, const char* bod
     std::lock_guard<std::mutex> hold(a->thread->lock);
     ++a->thread->loaders;
   }
-  try {
-    std::thread(loader, a).detach();
-  } catch (...) {
+  AccessLife* life = a->thread;
+  if (!accessdesk::detail::StartLibraryThread([loader, a, life] {
+        t_life = life;
+        loader(a);
+        t_life = nullptr;
+      })) {
     std::lock_guard<std::mutex> hold(a->thread->lock);
     --a->thread->loaders;
     return FALSE;

@@ -39,7 +39,7 @@ struct Store {
   std::string name;
 };
 Store& S() {
-  static auto* s = new Store;
+  static auto* s = detail::KeptUntilUnload(new Store);
   return *s;
 }
 
@@ -152,6 +152,18 @@ void Scrub(CAccString& s) {
   int n = s.GetLength();
   if (n > 0) Wipe(s.GetBuffer(n), static_cast<size_t>(n));
   s.Empty();
+}
+
+void CloseStore() {
+  Store& s = S();
+  if (s.table) {
+    s.table->Unmap();
+    delete s.table;
+    s.table = nullptr;
+  }
+  if (s.mutex) CloseHandle(s.mutex);
+  s.mutex = nullptr;
+  WipeString(s.name);
 }
 
 BOOL Find(const char* host, const char* realm, CAccString& user, CAccString& password, int type, bool exact) {

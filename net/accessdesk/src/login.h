@@ -15,5 +15,7 @@ BOOL GetEncipheredBodySize(const char* body, uint32_t* size);
 BOOL EncipherFormBody(const char* password, const char* body, uint32_t length, BYTE* out, uint32_t* outLength);
 // Overwrites a text that held a secret before it is dropped.
 void Scrub(CAccString& s);
+// At library unload: the shared store's view is unmapped and its mutex closed.
+void CloseStore();
 
 }  // namespace accessdesk::login

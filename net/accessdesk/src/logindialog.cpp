@@ -20,15 +20,17 @@ namespace {
 
 constexpr int kUser = 1000, kPassword = 1001, kTarget = 1004, kSave = 1005, kMessage = 1006;
 
-struct Run {
-  CLoginDialog* d;
-  INT_PTR* result;
-  bool modal;
-};
-
 std::mutex& PromptLock() {
   static std::mutex m;
   return m;
+}
+
+// The template of dialog 129 in the library's own table.
+const void* Template() {
+  if (!AccessDeskResources()) return nullptr;
+  HMODULE module = detail::OwnModule();
+  HRSRC r = FindResourceA(module, MAKEINTRESOURCEA(129), RT_DIALOG);
+  return r ? LockResource(LoadResource(module, r)) : nullptr;
 }
 
 void ReadEdit(HWND dlg, int id, CAccString& out) {
@@ -38,48 +40,6 @@ void ReadEdit(HWND dlg, int id, CAccString& out) {
   for (char& c : text) c = 0;
 }
 
-INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWLP_USER, lp);
-    Run* run = reinterpret_cast<Run*>(lp);
-    CLoginDialog* d = run->d;
-    SetDlgItemTextA(dlg, kMessage, d->message);
-    SetDlgItemTextA(dlg, kTarget, d->target);
-    SetDlgItemTextA(dlg, kUser, d->user);
-    SetDlgItemTextA(dlg, kPassword, d->password);
-    CheckDlgButton(dlg, kSave, d->save ? BST_CHECKED : BST_UNCHECKED);
-    if (d->user.IsEmpty()) {
-      SetForegroundWindow(dlg);
-      SetFocus(GetDlgItem(dlg, kUser));
-    } else {
-      SetFocus(GetDlgItem(dlg, kPassword));
-    }
-    return FALSE;
-  }
-  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
-    Run* run = reinterpret_cast<Run*>(GetWindowLongPtrA(dlg, DWLP_USER));
-    if (!run) return FALSE;
-    if (LOWORD(wp) == IDOK) {
-      ReadEdit(dlg, kUser, run->d->user);
-      ReadEdit(dlg, kPassword, run->d->password);
-      run->d->save = IsDlgButtonChecked(dlg, kSave) == BST_CHECKED;
-    }
-    SetDlgItemTextA(dlg, kPassword, "");
-    if (run->result) *run->result = LOWORD(wp);
-    if (run->modal)
-      EndDialog(dlg, LOWORD(wp));
-    else
-      DestroyWindow(dlg);
-    return TRUE;
-  }
-  if (msg == WM_NCDESTROY) {
-    Run* run = reinterpret_cast<Run*>(GetWindowLongPtrA(dlg, DWLP_USER));
-    if (run && !run->modal) delete run;
-  }
-  (void)lp;
-  return FALSE;
-}
-
 std::atomic<DialogRunner>& Runner() {
   static std::atomic<DialogRunner> r{nullptr};
   return r;
@@ -87,14 +47,66 @@ std::atomic<DialogRunner>& Runner() {
 
 }  // namespace
 
+CLoginDialog::CLoginDialog(CWnd* parent) : CDialog(129, parent) {}
+
+INT_PTR CLoginDialog::DoModal() {
+  if (!InitModalIndirect(Template())) return -1;
+  return CDialog::DoModal();
+}
+
+BOOL CLoginDialog::CreateModeless(CWnd* parent, INT_PTR* result) {
+  const void* t = Template();
+  if (!t) return FALSE;
+  modelessResult_ = result;
+  return CreateIndirect(t, parent);
+}
+
+void CLoginDialog::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  int checked = save ? 1 : 0;
+  DDX_Check(dx, kSave, checked);
+  save = checked == 1;
+}
+
+BOOL CLoginDialog::OnInitDialog() {
+  ::SetDlgItemTextA(m_hWnd, kMessage, message);
+  ::SetDlgItemTextA(m_hWnd, kTarget, target);
+  ::SetDlgItemTextA(m_hWnd, kUser, user);
+  ::SetDlgItemTextA(m_hWnd, kPassword, password);
+  CDialog::OnInitDialog();
+  if (user.IsEmpty()) {
+    ::SetForegroundWindow(m_hWnd);
+    ::SetFocus(::GetDlgItem(m_hWnd, kUser));
+  } else {
+    ::SetFocus(::GetDlgItem(m_hWnd, kPassword));
+  }
+  return FALSE;
+}
+
+void CLoginDialog::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  ReadEdit(m_hWnd, kUser, user);
+  ReadEdit(m_hWnd, kPassword, password);
+  End(IDOK);
+}
+
+void CLoginDialog::OnCancel() { End(IDCANCEL); }
+
+void CLoginDialog::End(int result) {
+  ::SetDlgItemTextA(m_hWnd, kPassword, "");
+  if (!modelessResult_) {
+    EndDialog(result);
+    return;
+  }
+  *modelessResult_ = result;
+  modelessResult_ = nullptr;
+  DestroyWindow();
+}
+
 void SetDialogRunner(DialogRunner runner) { Runner() = runner; }
 
 HWND CreateLoginDialog(CLoginDialog* d, HWND owner, INT_PTR* result) {
-  if (!AccessDeskResources()) return nullptr;
-  auto* run = new Run{d, result, false};
-  HWND h = CreateDialogParamA(detail::OwnModule(), MAKEINTRESOURCEA(129), owner, Proc, reinterpret_cast<LPARAM>(run));
-  if (!h) delete run;
-  return h;
+  return d->CreateModeless(owner ? CWnd::FromHandle(owner) : nullptr, result) ? d->m_hWnd : nullptr;
 }
 
 int ShowLoginDialog(int kind, CAccessObject* a) {
@@ -109,13 +121,13 @@ int ShowLoginDialog(int kind, CAccessObject* a) {
   {
     std::lock_guard<std::mutex> modal(PromptLock());
     NotifyPanel(TRUE);
-    Run run{&d, &result, true};
     DialogRunner runner = Runner();
-    INT_PTR r = runner ? (result = runner(&d))
-                       : DialogBoxParamA(detail::OwnModule(), MAKEINTRESOURCEA(129), GetMainFrameWnd(), Proc,
-                                         reinterpret_cast<LPARAM>(&run));
+    HWND owner = GetMainFrameWnd();
+    if (owner && !IsWindow(owner)) owner = nullptr;
+    if (owner) d.m_pParentWnd = CWnd::FromHandle(owner);
+    result = runner ? runner(&d) : d.DoModal();
     NotifyPanel(FALSE);
-    if (r != IDOK) result = IDCANCEL;
+    if (result != IDOK) result = IDCANCEL;
   }
   if (result == IDOK) {
     accflat::Copy(&a->loginUser, d.user);

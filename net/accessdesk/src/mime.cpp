@@ -38,11 +38,11 @@ struct Cache {
 };
 
 Cache& ExtToType() {
-  static Cache* c = new Cache;
+  static Cache* c = accessdesk::detail::KeptUntilUnload(new Cache);
   return *c;
 }
 Cache& TypeToExt() {
-  static Cache* c = new Cache;
+  static Cache* c = accessdesk::detail::KeptUntilUnload(new Cache);
   return *c;
 }
 

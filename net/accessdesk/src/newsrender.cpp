@@ -18,7 +18,7 @@ struct Binding {
 };
 
 Binding& B() {
-  static Binding* b = new Binding;
+  static Binding* b = accessdesk::detail::KeptUntilUnload(new Binding);
   return *b;
 }
 

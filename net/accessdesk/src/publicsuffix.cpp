@@ -27,7 +27,7 @@ struct State {
 };
 
 State& S() {
-  static auto* s = new State;  // loader threads may ask while the process ends
+  static auto* s = accessdesk::detail::KeptUntilUnload(new State);  // loader threads may ask while the process ends
   return *s;
 }
 

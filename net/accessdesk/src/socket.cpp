@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "access_internal.h"
 #include "accessdesk/accessdesk.h"
 #include "internal.h"
 #include "winsock/winsock.h"
@@ -76,7 +77,7 @@ struct HostCache {
 };
 
 HostCache& Cache() {
-  static HostCache* cache = new HostCache;  // loader threads may still connect at exit
+  static HostCache* cache = accessdesk::detail::KeptUntilUnload(new HostCache);  // loader threads may still connect at exit
   return *cache;
 }
 
@@ -192,7 +193,10 @@ BOOL ConnectSocket(const char* host, int port, ACC_SOCKET* out, int* error, CAcc
     Fail("socket", error, text);
     return FALSE;
   }
+  // A loader stopped by force while it connects has this socket shut down.
+  WatchSocket(s);
   auto drop = [&] {
+    UnwatchSocket(s);
     closesocket(s);
     *out = INVALID_SOCKET;
     return FALSE;
@@ -242,6 +246,7 @@ BOOL ConnectSocket(const char* host, int port, ACC_SOCKET* out, int* error, CAcc
   // A request goes out in pieces: none waits for the answer to the one before.
   int on = 1;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  UnwatchSocket(s);
   *out = s;
   return TRUE;
 }

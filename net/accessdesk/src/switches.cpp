@@ -6,6 +6,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "internal.h"
+#include "mfc/afxwin.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 
@@ -32,7 +33,7 @@ struct Switches {
 };
 
 Switches& State() {
-  static Switches* s = new Switches;  // outlives every loader thread at exit
+  static Switches* s = accessdesk::detail::KeptUntilUnload(new Switches);  // outlives every loader thread at exit
   return *s;
 }
 
@@ -107,7 +108,13 @@ ACCESSDESK_API BOOL SetSilentMode(BOOL on) {
 ACCESSDESK_API int AccsMessageBoxEx(const char* text, UINT style, UINT /*helpContext*/, HWND owner) {
   Switches& s = State();
   if (s.silent) return IDOK;  // also for Yes/No boxes: callers never test IDYES or IDNO
-  if (!owner) owner = s.mainWindow;
+  if (!owner && IsWindow(s.mainWindow)) owner = s.mainWindow;
+  if (!owner) {
+    // The calling thread's own main window, when it is a class-library thread with one.
+    CWinThread* thread = AfxGetThread();
+    CWnd* main = thread ? thread->GetMainWnd() : nullptr;
+    if (main && IsWindow(main->GetSafeHwnd())) owner = main->GetSafeHwnd();
+  }
   CAccString caption;
   {
     std::lock_guard<std::mutex> hold(s.lock);

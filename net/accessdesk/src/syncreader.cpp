@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
+#include "internal.h"
 #include "user/messages.h"
 #include "user/user.h"
 #include "win32/thread.h"
@@ -39,7 +40,7 @@ struct Abandoned {
   std::vector<std::pair<CAccessObject*, SyncReaderShared*>> list;
 };
 Abandoned& Left() {
-  static Abandoned* a = new Abandoned;
+  static Abandoned* a = accessdesk::detail::KeptUntilUnload(new Abandoned);
   return *a;
 }
 void FreeFinishedAbandoned() {

@@ -289,6 +289,40 @@ TEST_F(Logins, TheDialogShowsItsTextsAndGivesBackWhatWasTyped) {
   EXPECT_FALSE(d.save);
 }
 
+namespace {
+HWND g_loginOwner = nullptr;
+// A user at the modal dialog: types a login, ticks the save box off and presses OK.
+void CALLBACK TypeAndConfirm(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = FindWindowA(nullptr, "認証");
+  if (!dlg) return;
+  KillTimer(hwnd, id);
+  g_loginOwner = GetWindow(dlg, GW_OWNER);
+  SetDlgItemTextA(dlg, 1000, "typed");
+  SetDlgItemTextA(dlg, 1001, "word");
+  SendMessageA(GetDlgItem(dlg, 1005), BM_CLICK, 0, 0);
+  SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+}
+}  // namespace
+
+// The login dialog as the modal class-library dialog it is: the access's fields in and out, the
+// save box exchanged with "AuthSave", owned by the main frame window.
+TEST_F(Logins, TheModalDialogFillsTheAccessAndTheSaveSetting) {
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetMainFrameWnd(frame);
+  RegSaveAuthSave(1);
+  CAccessObject a;
+  accflat::Copy(&a.loginSite, "www.example (Members)");
+  HWND timer = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  SetTimer(timer, 1, 20, &TypeAndConfirm);
+  EXPECT_EQ(login::ShowLoginDialog(0, &a), IDOK);
+  EXPECT_STREQ(a.loginUser, "typed");
+  EXPECT_STREQ(a.loginPassword, "word");
+  EXPECT_EQ(0, static_cast<int>(RegLoadAuthSave())) << "the box was ticked from the setting and then cleared";
+  EXPECT_EQ(g_loginOwner, frame);
+  DestroyWindow(timer);
+  DestroyWindow(frame);
+}
+
 TEST_F(Logins, CancelKeepsTheLoginFields) {
   login::CLoginDialog d;
   INT_PTR result = 0;

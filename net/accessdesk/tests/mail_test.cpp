@@ -238,6 +238,8 @@ TEST_F(Mail, LineEndsInWhatGoesOnTheWireAreRefusedBeforeConnecting) {
   CAccStringArray to;
   to.Add("a@x");
   EXPECT_EQ(2, SendMail(&to, "", "", raw.data(), static_cast<int>(raw.size())));
+  const std::string lf = "Subject: x\n\nbody\n.\nRSET\n.\n";
+  EXPECT_EQ(2, SendMail(&to, "", "", lf.data(), static_cast<int>(lf.size())));
   EXPECT_EQ(2, SendMail(&to, "", "", "no end", 6));
   EXPECT_EQ(0, server_.Connections());
 }

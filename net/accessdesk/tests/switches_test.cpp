@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
+#include "mfc/afxwin.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -66,6 +67,34 @@ TEST(Switches, MessageBoxTakesCaptionOwnerAndPanelHook) {
   SetAccsPanelNotification(nullptr, 0);
   DestroyWindow(timer);
   DestroyWindow(main);
+}
+
+// Without an owner given or a main frame window set, a box is owned by the main window of the
+// calling thread's class-library thread object; a main frame window that is gone no longer counts.
+TEST(Switches, MessageBoxFallsBackToTheThreadsMainWindow) {
+  SetSilentMode(FALSE);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetMainFrameWnd(frame);
+  DestroyWindow(frame);
+  CWnd main;
+  ASSERT_TRUE(main.Attach(CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr)));
+  CWinThread thread;
+  thread.m_pMainWnd = &main;
+  CWinThread* before = AfxGetThread();
+  pel::mfc::SetCurrentThreadObject(&thread);
+  HWND timer = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  g_seenOwner = nullptr;
+  SetTimer(timer, 1, 20, &Answer);
+  EXPECT_EQ(IDNO, AccsMessageBox("続けますか？", MB_YESNO, 0));
+  EXPECT_EQ(main.GetSafeHwnd(), g_seenOwner);
+  // A thread without a main window: no owner.
+  thread.m_pMainWnd = nullptr;
+  SetTimer(timer, 1, 20, &Answer);
+  EXPECT_EQ(IDNO, AccsMessageBox("続けますか？", MB_YESNO, 0));
+  EXPECT_EQ(nullptr, g_seenOwner);
+  pel::mfc::SetCurrentThreadObject(before);
+  DestroyWindow(timer);
+  DestroyWindow(main.Detach());
 }
 
 TEST(Switches, AutoDialupFollowsTheOptionUntilSet) {

@@ -1,11 +1,14 @@
 #include "mailwire/blockwriter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "mailwire/codec.h"
 #include "mailwire/mailfiles.h"
 #include "mailwire/nodeparser.h"
 #include "mailwire/tokenizer.h"
+#include "mfc/time.h"
 #include "win32/time.h"
 
 IMPLEMENT_DYNCREATE(CBlockMail, CMailRecord)
@@ -225,6 +228,11 @@ CString CBlockWriter::MakeBoundary() {
 }
 
 CString CBlockWriter::MakeMessageId(const CString& from) {
+  struct tm local {};
+  return MakeMessageId(from, CTime::GetCurrentTime().GetLocalTm(&local));
+}
+
+CString CBlockWriter::MakeMessageId(const CString& from, const struct tm* local) {
   CMailTokenizer tokenizer;
   CStringArray addresses;
   tokenizer.GetAddresses(from, addresses);
@@ -234,12 +242,17 @@ CString CBlockWriter::MakeMessageId(const CString& from) {
   CMailRandom random;
   unsigned long n[10];
   for (unsigned long& v : n) v = static_cast<unsigned long>(random.RandomBelow(999999));
-  SYSTEMTIME t{};
-  GetLocalTime(&t);
+  int date[6];
+  if (local) {
+    const int fields[6] = {local->tm_year % 100, local->tm_mon + 1, local->tm_mday,
+                           local->tm_hour,       local->tm_min,     local->tm_sec};
+    std::copy(std::begin(fields), std::end(fields), date);
+  } else {
+    for (int i = 0; i < 6; ++i) date[i] = static_cast<int>(n[2 + i] % 100);
+  }
   CString out;
   out.Format("<NN%luAA%05lu%05lu.%02d%02d%02d%02d%02d%02d@%s>", static_cast<unsigned long>(GetTickCount()),
-             n[0] % 100000, n[1] % 100000, t.wYear % 100, static_cast<int>(t.wMonth), static_cast<int>(t.wDay),
-             static_cast<int>(t.wHour), static_cast<int>(t.wMinute), static_cast<int>(t.wSecond),
+             n[0] % 100000, n[1] % 100000, date[0], date[1], date[2], date[3], date[4], date[5],
              static_cast<LPCSTR>(domain));
   return out;
 }

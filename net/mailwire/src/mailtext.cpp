@@ -388,22 +388,44 @@ void CMailText::FoldAddressList(const CString& list, CString& out) {
 }
 
 CString CMailText::GetNameValueFromText(const CString& name, const CString& text) {
+  return Make(FieldFromText(name, text, false));
+}
+
+// The last line of the header block that names the field at its start; with `whole`, its
+// continuation lines follow it with their leading blank kept (RFC 5322 unfolding), so that the
+// words of a date folded between them stay apart.
+std::string CMailText::FieldFromText(const CString& name, const CString& text, bool whole) {
   CDataOpe ope;
   CString header;
   ope.DivideHeader(text, header);
   std::string h = header.str(), want = Lower(name.str()), lower = Lower(h), result;
-  if (want.empty()) return CString();
+  if (want.empty()) return result;
   for (size_t at = lower.find(want); at != std::string::npos; at = lower.find(want, at + 1)) {
     if (at != 0 && h[at - 1] != '\n') continue;
     size_t end = h.find('\n', at);
     std::string line = h.substr(at, end == std::string::npos ? std::string::npos : end - at);
     size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    if (Lower(Trim(line.substr(0, colon))) == want) result = Trim(line.substr(colon + 1));
+    if (Lower(Trim(line.substr(0, colon))) == want) {
+      std::string value = line.substr(colon + 1);
+      while (whole && end != std::string::npos && end + 1 < h.size() && (h[end + 1] == ' ' || h[end + 1] == '\t')) {
+        size_t next = h.find('\n', end + 1);
+        value += h.substr(end + 1, next == std::string::npos ? std::string::npos : next - end - 1);
+        end = next;
+      }
+      std::string joined;
+      for (char c : value)
+        if (c != '\r' && c != '\n') joined += c;
+      result = Trim(joined);
+    }
     if (end == std::string::npos) break;
     at = end;
   }
-  return Make(result);
+  return result;
+}
+
+CTime CMailText::GetSendTimeFromText(const CString& text) {
+  return CTime(DateValue(Make(FieldFromText("Date", text, true))));
 }
 
 BOOL CMailText::FindBody(const CString& body, int& position, int& found, const CString& pattern, int caseFlag,
@@ -995,6 +1017,17 @@ BOOL CMailText::GetPartInfoD(const CMimeHeader& decoded, CString* name, CString*
   return TRUE;
 }
 
+BOOL CMailText::GetPartInfoE(const CMimeHeader& raw, CString* rawName, CString* name, CString* rawType, CString* type,
+                             CString* rawContentId, CString* contentId) {
+  GetPartInfoD(raw, rawName, rawType, rawContentId);
+  if (name || type || contentId) {
+    CMimeHeader decoded;
+    raw.DecodeFields(decoded);
+    GetPartInfoD(decoded, name, type, contentId);
+  }
+  return TRUE;
+}
+
 void CMailText::GetMainFileD(CStringArray* types, CStringArray* names, CStringArray* contentIds,
                              CStringPtrArray* headers, CStringPtrArray* contents, CStringPtrArray* wholes) {
   Clear({}, {types, names, contentIds}, {headers, contents, wholes});
@@ -1133,9 +1166,7 @@ void CMailText::AddPartOutputs(const CNodePart& node, bool decoded, CStringArray
   } else {
     ReadPartHeaderE(node, header, text);
     ReadPartBodyE(node, body);
-    CMimeHeader d;
-    header.DecodeFields(d);
-    GetPartInfoD(d, &name, nullptr, &id);
+    GetPartInfoE(header, nullptr, &name, nullptr, nullptr, nullptr, &id);
   }
   if (names) names->Add(name);
   if (contentIds) contentIds->Add(id);

@@ -2,13 +2,16 @@
 // whole messages read by python3's email package and munpack as a receiver would.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <string>
 
 #include "mailwire/blockwriter.h"
 #include "tools.h"
+#include "win32/crtrand.h"
 
 namespace {
 
@@ -103,6 +106,55 @@ TEST(BlockWriter, SinglePartHeadersAndDefaults) {
   h = HeaderOf(kept.Build(tree));
   // No defaults; without a content type the body counts as data.
   EXPECT_EQ(h, "MIME-Version: 1.0\r\nX-Own: value\r\nContent-Transfer-Encoding: Base64\r\n");
+}
+
+// The date items of an id shaped <NN{ticks}AA{5 digits}{5 digits}.{12 digits}@example.org>;
+// empty when the id has another shape.
+std::string IdDate(const std::string& id) {
+  auto digits = [&](size_t from, size_t to) {
+    if (to > id.size() || from >= to) return false;
+    for (size_t i = from; i < to; ++i)
+      if (id[i] < '0' || id[i] > '9') return false;
+    return true;
+  };
+  const std::string tail = "@example.org>";
+  const size_t aa = id.find("AA"), dot = id.find('.');
+  if (id.rfind("<NN", 0) != 0 || aa == std::string::npos || !digits(3, aa) || dot != aa + 12 ||
+      !digits(aa + 2, dot) || id.size() != dot + 13 + tail.size() || !digits(dot + 1, dot + 13) ||
+      id.compare(dot + 13, std::string::npos, tail) != 0)
+    return std::string();
+  return id.substr(dot + 1, 12);
+}
+
+// The id's date items: the local time when it can be read, else the third to eighth random
+// numbers of the id's own draw.
+TEST(BlockWriter, MessageIdWithAndWithoutLocalTime) {
+  struct tm local {};
+  local.tm_year = 98;
+  local.tm_mon = 11;
+  local.tm_mday = 24;
+  local.tm_hour = 7;
+  local.tm_min = 5;
+  local.tm_sec = 9;
+  std::string id = CBlockWriter::MakeMessageId("Me <me@example.org>", &local).str();
+  EXPECT_EQ(IdDate(id), "981224070509") << id;
+
+  pel::win32::SRand(4242);
+  unsigned long n[10];
+  for (unsigned long& v : n) v = static_cast<unsigned long>(pel::win32::Rand() / 32768.0 * 999999);
+  pel::win32::SRand(4242);
+  id = CBlockWriter::MakeMessageId("me@example.org", nullptr).str();
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%02lu%02lu%02lu%02lu%02lu%02lu", n[2] % 100, n[3] % 100, n[4] % 100,
+                n[5] % 100, n[6] % 100, n[7] % 100);
+  EXPECT_EQ(IdDate(id), expected) << id;
+  // The usual road reads the clock: today's date in the id.
+  std::time_t now = std::time(nullptr);
+  localtime_r(&now, &local);
+  std::snprintf(expected, sizeof expected, "%02d%02d%02d", local.tm_year % 100, local.tm_mon + 1, local.tm_mday);
+  id = CBlockWriter::MakeMessageId("me@example.org").str();
+  ASSERT_EQ(IdDate(id).size(), 12u) << id;
+  EXPECT_EQ(IdDate(id).substr(0, 6), expected);
 }
 
 // A multipart message through python3's email package and munpack.

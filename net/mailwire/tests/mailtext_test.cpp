@@ -351,6 +351,77 @@ TEST(MailText, DatesUnderPinnedZones) {
   tzset();
 }
 
+// A message text's Date as the POP3 client reads it: the last Date line at a line start of the
+// header, with its continuation lines; nothing else of the text counts.
+TEST(MailText, SendTimeFromText) {
+  const char* saved = std::getenv("TZ");
+  std::string keep = saved ? saved : "";
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  CMailText gmt;
+  gmt.ParseMailTextHeader(Crlf("Date: Sat, 5 Nov 1994 23:49:37 GMT\n\n"));
+  const int value = gmt.GetSendTimeD();
+  ASSERT_NE(value, -1);
+  const struct {
+    const char* text;
+    int expected;
+    bool oneLine;  // a parsed header reads it alike
+  } cases[] = {
+      {"Date: Sun, 6 Nov 1994 08:49:37 +0900\n\nbody\n", value, true},
+      {"Subject: x\nDate: Sat, 5 Nov 1994\n 23:49:37 GMT\n\n", value, false},  // folded
+      {"Date: Sat, 5 Nov 1994\n\t23:49:37 GMT\nSubject: y\n\n", value, false},
+      {"Date: Mon, 1 Jan 1990 00:00:00 GMT\ndate: Sat, 5 Nov 1994 23:49:37 GMT\n\n", value, false},  // the last
+      {"Subject: x\n\nDate: Sat, 5 Nov 1994 23:49:37 GMT\n", -1, true},  // in the body
+      {"X-Old-Date: Sat, 5 Nov 1994 23:49:37 GMT\n\n", -1, true},         // not at a line start
+      {"Date: Sat, 5 Nov 2040 23:49:37 GMT\n\n", -1, true},
+      {"Date: whenever\n\n", -1, true},
+      {"", -1, true},
+  };
+  for (const auto& c : cases) {
+    CString text = Crlf(c.text);
+    EXPECT_EQ(CMailText::GetSendTimeFromText(text).GetTime(), c.expected) << c.text;
+    CMailText parsed;
+    if (c.oneLine && parsed.ParseMailTextHeader(text)) {
+      EXPECT_EQ(parsed.GetSendTimeD(), c.expected) << c.text;
+    }
+  }
+  if (saved) setenv("TZ", keep.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
+// A part's name, type and id in raw and decoded form; the parts of a type give the decoded ones.
+TEST(MailText, PartInfoRawAndDecoded) {
+  const std::string word = "=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=";
+  CMimeHeader raw;
+  raw.AddTail("Content-Type", S("application/octet-stream; name=\"" + word + ".bin\""));
+  raw.AddTail("Content-ID", S("<" + word + "@x>"));
+  CString rawName, name, rawType, type, rawId, id;
+  EXPECT_TRUE(CMailText::GetPartInfoE(raw, &rawName, &name, &rawType, &type, &rawId, &id));
+  EXPECT_EQ(rawName.str(), word + ".bin");
+  EXPECT_EQ(name.str(), "日本語.bin");
+  EXPECT_EQ(rawType.str(), "application/octet-stream; name=\"" + word + ".bin\"");
+  EXPECT_EQ(type.str(), "application/octet-stream; name=\"日本語.bin\"");
+  EXPECT_EQ(rawId.str(), "<" + word + "@x>");
+  EXPECT_EQ(id.str(), "<日本語@x>");
+  // A disposition's file name wins over the type's name; null outputs are skipped.
+  raw.AddTail("Content-Disposition", "attachment; filename=\"plain.txt\"");
+  EXPECT_TRUE(CMailText::GetPartInfoE(raw, &rawName, nullptr, nullptr, nullptr, nullptr, &id));
+  EXPECT_EQ(rawName.str(), "plain.txt");
+
+  CMailText m;
+  ASSERT_TRUE(m.ParseMailText(Crlf("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
+                                   "Content-Type: text/plain\n\nhi\n--B\nContent-Type: application/x-a; name=\"" +
+                                   word + "\"\nContent-ID: <" + word + ">\n\nQUJD\n--B--\n")));
+  CStringArray names, ids;
+  CStringPtrArray headers;
+  ASSERT_TRUE(m.GetPartE("application/x-a", &names, &ids, &headers, nullptr));
+  ASSERT_EQ(names.GetSize(), 1);
+  EXPECT_EQ(names[0].str(), "日本語");
+  EXPECT_EQ(ids[0].str(), "<日本語>");
+  EXPECT_NE(headers.GetAt(0).str().find(word), std::string::npos) << "the header text stays raw";
+}
+
 TEST(MailText, DecodedBufferReplacesEachPart) {
   CMailText m;
   ASSERT_TRUE(m.ParseMailText(Crlf("MIME-Version: 1.0\nSubject: =?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=\n"

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "editor.h"
@@ -16,6 +17,8 @@ namespace {
 const char kLoginToolKey[] = "SoftWare\\Pellucrane\\Vellory Login\\PLLOGIN";
 const char kNotFound[] = "ダイヤルアップネットワークまたはリモートアクセスサービスが見つかりません。";
 const char kNoMemory[] = "メモリ不足のため、実行できません。";
+
+std::atomic<int> g_osKind{0};
 
 struct Binding {
   HMODULE module = nullptr;
@@ -40,7 +43,7 @@ Binding* Bind() {
             Resolve(m, "RasGetErrorStringA", &a.errorString) &&
             Resolve(m, "RasGetEntryDialParamsA", &a.entryDialParams) &&
             Resolve(m, "RasGetConnectStatusA", &a.connectStatus);
-  int kind = OsKind();
+  int kind = g_osKind.load();
   if (ok && (kind == 1 || kind == 3))
     ok = Resolve(m, "RasEditPhonebookEntryA", &a.editEntry) && Resolve(m, "RasCreatePhonebookEntryA", &a.createEntry);
   if (ok && kind == 3) ok = Resolve(m, "RasDeleteEntryA", &a.deleteEntry);
@@ -55,9 +58,14 @@ Binding* Bind() {
   return b;
 }
 
+std::mutex g_bindingLock;
+Binding* g_binding = nullptr;
+
 Binding& TheBinding() {
-  static Binding* binding = Bind();
-  return *binding;
+  EnsureApplication();
+  std::lock_guard<std::mutex> hold(g_bindingLock);
+  if (!g_binding) g_binding = Bind();
+  return *g_binding;
 }
 
 std::string g_phonebook;
@@ -119,9 +127,25 @@ int GetOsKind() {
   return 0;
 }
 
+void SetOsKind(int kind) { g_osKind = kind; }
+
 int OsKind() {
-  static int kind = GetOsKind();
-  return kind;
+  EnsureApplication();
+  return g_osKind.load();
+}
+
+bool BindRasApi() {
+  std::lock_guard<std::mutex> hold(g_bindingLock);
+  if (!g_binding) g_binding = Bind();
+  return g_binding->bound;
+}
+
+void ReleaseRasApi() {
+  std::lock_guard<std::mutex> hold(g_bindingLock);
+  if (!g_binding) return;
+  if (g_binding->module) FreeLibrary(g_binding->module);
+  delete g_binding;
+  g_binding = nullptr;
 }
 
 bool Bound() { return TheBinding().bound; }

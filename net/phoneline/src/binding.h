@@ -13,8 +13,15 @@ namespace pel::phoneline {
 
 // 0 undetermined, 1 Windows 95/98, 2 Windows NT 3.x, 3 Windows NT 4.0 or later.
 int GetOsKind();
-int OsKind();  // decided once
-bool Bound();  // binds on first use
+int OsKind();  // as the application object's start decided it
+void SetOsKind(int kind);
+bool Bound();  // whether Remote Access is bound (bound again when it was released)
+// Binds Remote Access (once until released); whether every function was found.
+bool BindRasApi();
+void ReleaseRasApi();
+// The library's application object is started once, at the library's first use: the version
+// the layer reports belongs to the state root, which a program may set after loading.
+void EnsureApplication();
 
 struct RasApi {
   decltype(&RasDialA) dial = nullptr;

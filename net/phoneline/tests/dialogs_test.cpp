@@ -8,9 +8,11 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app.h"
 #include "binding.h"
 #include "dialogs.h"
 #include "editor.h"
@@ -129,6 +131,39 @@ TEST_F(Dialogs, LoginDialogFocusesTheEmptyUserAndRecordsTheConnection) {
   EXPECT_FALSE(HasLogin("ISP", "PASSWORD"));
   EXPECT_EQ(DGetConnectStatus("ISP"), 0);
   EXPECT_TRUE(g_texts.empty()) << g_texts.front();
+}
+
+// The login dialog made from its class's name, as a caller that knows only the name makes it;
+// the application object's end lets Remote Access and the entry list go, and a new start binds
+// again.
+TEST_F(Dialogs, LoginDialogCreatedByItsClassName) {
+  WritePhonebook("[ISP]\nPhoneNumber=03-1234\n");
+  Ready();
+  CRuntimeClass* cls = CRuntimeClass::FromName("CMainDlg");
+  ASSERT_NE(cls, nullptr);
+  std::unique_ptr<CObject> object(cls->CreateObject());
+  auto* dlg = DYNAMIC_DOWNCAST(CDialog, object.get());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(DialogScript::Run({{"ﾀﾞｲﾔﾙｱｯﾌﾟ接続",
+                                  [&](HWND d) {
+                                    if (GetFocus() != GetDlgItem(d, 1060)) return false;
+                                    DialogScript::Type(d, 1060, "u");
+                                    DialogScript::Type(d, 1059, "pw");
+                                    DialogScript::Click(d, 1061);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(dlg->DoModal(), 0); }));
+  EXPECT_EQ(DGetConnectStatus("ISP"), 0);
+  EXPECT_GT(pl::ModuleEntries().count, 0);
+
+  const int kind = pl::OsKind();
+  TheDialupApp().ExitInstance();
+  EXPECT_EQ(pl::ModuleEntries().count, 0);
+  EXPECT_EQ(pl::ModuleEntries().items, nullptr);
+  ASSERT_TRUE(TheDialupApp().InitInstance());
+  EXPECT_EQ(pl::OsKind(), kind);
+  EXPECT_TRUE(pl::Bound());
+  EXPECT_EQ(DGetConnectStatus("ISP"), 0) << "the connection is found through the new binding";
 }
 
 TEST_F(Dialogs, LoginDialogWithAnEmptyPhonebook) {

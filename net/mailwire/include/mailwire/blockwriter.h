@@ -3,6 +3,8 @@
 // encoding and charset, writes the whole RFC 822/MIME text and parses it back into a tree.
 #pragma once
 
+#include <ctime>
+
 #include "mailwire/mimeheader.h"
 #include "mailwire/nodetree.h"
 #include "mailwire/records.h"
@@ -45,6 +47,9 @@ class CBlockWriter : public CWnd {
   static void ChooseEncoding(const CString& contentType, const CString& body, int& code, int& charset);
   static CString MakeBoundary();
   static CString MakeMessageId(const CString& from);
+  // With the local time given (null: it could not be read, and random numbers take the date's
+  // place).
+  static CString MakeMessageId(const CString& from, const struct tm* local);
   static CString MakeDate();
   static CString TopLevelType(CObList& roots, CObList& mains, CObList& attachments);
 

@@ -4,6 +4,8 @@
 // collected from the part tree when first asked for.
 #pragma once
 
+#include <string>
+
 #include "mailwire/blockwriter.h"
 #include "mailwire/containers.h"
 #include "mailwire/mimeheader.h"
@@ -225,6 +227,9 @@ class CMailText : public CWnd {
   CString GetFileNameE() const { return GetFileName(GetContentDispositionE()); }
   static CString GetFileName(const CString& disposition);
   static BOOL GetPartInfoD(const CMimeHeader& decoded, CString* name, CString* type, CString* contentId);
+  // The same from a raw field list: each output in its raw form and decoded.
+  static BOOL GetPartInfoE(const CMimeHeader& raw, CString* rawName, CString* name, CString* rawType, CString* type,
+                           CString* rawContentId, CString* contentId);
   CString GetBufferE() const { return strMailText; }
   CString GetBufferD();
   CString GetHeaderE() const { return strRawHeader; }
@@ -238,9 +243,9 @@ class CMailText : public CWnd {
   int GetSendTimeE() const { return DateValue(GetSendDateE()); }
   CTime GetSendTimeD_Part2() const { return CTime(GetSendTimeD()); }
   CTime GetSendTimeE_Part2() const { return CTime(GetSendTimeE()); }
-  static CTime GetSendTimeFromText(const CString& text) {
-    return CTime(DateValue(GetNameValueFromText("Date", text)));
-  }
+  // The Date field of a message text (the last one at a line start of its header block, with
+  // its continuation lines) as a time; -1 when there is none or it cannot be read.
+  static CTime GetSendTimeFromText(const CString& text);
   static int GetCurrentTime(int& gmt);
   static BOOL ConvertDateToTime(LPCSTR text, int& gmt);
   static BOOL ConvertTimeToDate(int gmt, LPSTR buffer);
@@ -306,6 +311,7 @@ class CMailText : public CWnd {
   }
   static CString ReplyTarget(const CString& inReplyTo, const CString& references);
   static int DateValue(const CString& date);
+  static std::string FieldFromText(const CString& name, const CString& text, bool whole);
   BOOL HasCode(std::initializer_list<int> codes) const;
   BOOL FindBody(const CString& body, int& position, int& found, const CString& pattern, int caseFlag,
                 int direction) const;

@@ -65,16 +65,25 @@ static HWND OwnerFor(CWnd* parent) {
 }
 
 INT_PTR CDialog::DoModal() {
-  if (!m_lpszTemplateName) return -1;
+  if (!m_lpszTemplateName && !m_lpDialogTemplate) return -1;
   HINSTANCE module = AfxGetResourceHandle();
-  if (!FindResourceA(module, m_lpszTemplateName, RT_DIALOG)) module = nullptr;
+  if (!m_lpDialogTemplate && !FindResourceA(module, m_lpszTemplateName, RT_DIALOG)) module = nullptr;
   CDialog* outer = t_dialogCreating;
   t_dialogCreating = this;
-  INT_PTR r = DialogBoxParamA(module, m_lpszTemplateName, OwnerFor(m_pParentWnd), &CDialog::AfxDlgProc,
-                              reinterpret_cast<LPARAM>(this));
+  INT_PTR r = m_lpDialogTemplate
+                  ? DialogBoxIndirectParamA(module, static_cast<LPCDLGTEMPLATEA>(m_lpDialogTemplate),
+                                            OwnerFor(m_pParentWnd), &CDialog::AfxDlgProc, reinterpret_cast<LPARAM>(this))
+                  : DialogBoxParamA(module, m_lpszTemplateName, OwnerFor(m_pParentWnd), &CDialog::AfxDlgProc,
+                                    reinterpret_cast<LPARAM>(this));
   t_dialogCreating = outer;
   if (m_hWnd) Detach();
   return r;
+}
+
+BOOL CDialog::InitModalIndirect(const void* dialogTemplate, CWnd* parent) {
+  m_lpDialogTemplate = dialogTemplate;
+  if (parent) m_pParentWnd = parent;
+  return dialogTemplate != nullptr;
 }
 
 BOOL CDialog::Create(LPCSTR templateName, CWnd* parent) {

@@ -16,6 +16,9 @@ class PEL_EXPORT CDialog : public CWnd {
   // Runs the dialog modal over its parent (or the main window): IDOK, IDCANCEL, EndDialog's
   // value, or -1 when the template is missing or the dialog cannot be made.
   virtual INT_PTR DoModal();
+  // The next DoModal runs this template (a dialog template in memory, such as a library's
+  // own resource) instead of looking its name up in the resource module.
+  BOOL InitModalIndirect(const void* dialogTemplate, CWnd* parent = nullptr);
   // Modeless.
   BOOL Create(UINT templateId, CWnd* parent = nullptr);
   BOOL Create(LPCSTR templateName, CWnd* parent = nullptr);
@@ -36,6 +39,7 @@ class PEL_EXPORT CDialog : public CWnd {
   void MapDialogRect(LPRECT r) const { ::MapDialogRect(m_hWnd, r); }
 
   LPCSTR m_lpszTemplateName = nullptr;
+  const void* m_lpDialogTemplate = nullptr;
   UINT m_nIDHelp = 0;
   CWnd* m_pParentWnd = nullptr;
 
