@@ -69,6 +69,10 @@ class Runs : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(store.Open());
+    WideRoot();
+  }
+  // An empty root of a fixed width, selected.
+  void WideRoot() {
     ASSERT_TRUE(store.SelectBlock(store.Root()));
     HtmBlockEntry e;
     store.ReadBlockEntry(store.Root(), &e);
@@ -225,10 +229,7 @@ TEST_F(Runs, RotatedAndRubyRunsPlaceTheirDecorationsByTheirMeasure) {
   for (uint32_t group : {0u, uint32_t(kHtmAttrRotatedGroup), uint32_t(kHtmAttrRubyGroup)}) {
     SCOPED_TRACE(group);
     ASSERT_TRUE(store.Reset(true));
-    ASSERT_TRUE(store.SelectBlock(store.Root()));
-    HtmBlockEntry e;
-    store.ReadBlockEntry(store.Root(), &e);
-    ASSERT_TRUE(store.UpdateBlockRect(store.Root(), {0, 0, 14000, kHtmNone}, e.margins));
+    WideRoot();
     const HtmCharAttr a = Attr(0, nullptr, 2 | 16 | group);
     Text(u"abc", a);
     Layout();
@@ -427,10 +428,7 @@ TEST_F(Runs, CharactersTurnedByOtherAnglesAreFittedInTheirCells) {
   for (int rotation : {450, 1800, 3300}) {
     SCOPED_TRACE(rotation);
     ASSERT_TRUE(store.Reset(true));
-    ASSERT_TRUE(store.SelectBlock(store.Root()));
-    HtmBlockEntry e;
-    store.ReadBlockEntry(store.Root(), &e);
-    ASSERT_TRUE(store.UpdateBlockRect(store.Root(), {0, 0, 14000, kHtmNone}, e.margins));
+    WideRoot();
     HtmCharAttr a = Attr(0);
     a.rotation = int16_t(rotation);
     Text(u"W", a);
