@@ -229,19 +229,15 @@ bool LayOutHeadings(CHtmLayout& layout, CHtmMultiColumn& m, int32_t container) {
 bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn* m, int32_t container) {
   if (!m) return true;
   HtmBlockState st;
-  if (!store.SelectBlock(container) || !store.FlushAppendBuffer()) return false;
-  // A box laid out anew (not one already standing in this container) brings its headings first.
-  HtmBlockEntry mine;
-  const bool standing = m->Block() != kHtmNone && store.ReadBlockEntry(m->Block(), &mine) && mine.node == m &&
-                        mine.parent == container;
-  if (!standing && !LayOutHeadings(layout, *m, container)) return false;
+  // A block of this store that is the element's own is there already, content and all; one of
+  // an earlier store (or none) is made anew, after the box's headings.
+  HtmBlockEntry e;
+  const bool own = m->Block() != kHtmNone && store.ReadBlockEntry(m->Block(), &e) && e.node == m && e.parent == container;
+  if (!own && (!store.SelectBlock(container) || !store.FlushAppendBuffer() || !LayOutHeadings(layout, *m, container)))
+    return false;
   if (!store.SelectBlock(container) || !store.FlushAppendBuffer() || !store.ReadBlockState(container, &st)) return false;
   const int32_t scale = HtmClamp32(int64_t(std::max<int32_t>(1, store.OnePixelX())) * 256);
   m->ToLayoutUnits(scale, scale);
-  // A block of this store that is the element's own is there already, content and all; one of
-  // an earlier store (or none) is made anew.
-  HtmBlockEntry e;
-  const bool own = m->Block() != kHtmNone && store.ReadBlockEntry(m->Block(), &e) && e.node == m && e.parent == container;
   if (own) return store.SelectBlock(container);
   m->Relayout(false);
   const int32_t id = store.NewBlock(HtmInlineBlockEntry(container, st.textLength, m), nullptr);
