@@ -15,6 +15,10 @@ struct HtmOutsideCalls {
   PKCTX (*paintCreate)(int);                                 // paintkit 1
   int (*paintDestroy)(PKCTX);                                // 6
   int (*paintCurrentFont)(PKCTX, PKFontDesc**);              // 103
+  int (*paintBind)(PKCTX, HDC);                              // 144
+  int (*paintSetMapping)(PKCTX, const PKMapping*);           // 17
+  int (*paintDeviceToLayout)(PKCTX, const POINT*, POINT*);   // 24
+  int (*paintScalePage)(PKCTX, int, int);                    // 160
 };
 
 // Resolved once; a call that cannot be had stays null.

@@ -843,6 +843,18 @@ bool CHtmBlockStore::TruncateFloats(int32_t line) {
   return paged_[kFloats].Erase(cur_, keep, count - keep);
 }
 
+bool CHtmBlockStore::DeleteFloats(int32_t id, DWORD first, DWORD count) {
+  const int32_t b = id == kHtmNone ? cur_ : id;
+  if (b == kHtmNone || !table_.At(b)) return false;
+  const DWORD have = paged_[kFloats].Count(b);
+  if (first > have) return false;
+  count = std::min(count, have - first);
+  if (count == 0) return true;
+  // The read window holds the current block's records only (selecting another empties it).
+  if (b == cur_) NoteChange(kFloats, kHtmChangeDelete, first, count);
+  return paged_[kFloats].Erase(b, first, count);
+}
+
 DWORD CHtmBlockStore::GetObjectCount(int32_t id) { return paged_[kObjects].Count(id); }
 
 DWORD CHtmBlockStore::ReadObjects(int32_t id, DWORD first, DWORD n, HtmObjectEntry* buf) {
@@ -948,6 +960,21 @@ HtmRect CHtmBlockStore::RectToBlock(const HtmRect& r) const {
 int CHtmBlockStore::IsBlockVertical(int32_t id) {
   HtmBlockState s;
   return ReadBlockState(id, &s) && s.vertical == 1 ? 1 : 0;
+}
+
+bool CHtmBlockStore::LoadRectToView(int32_t id, const HtmRect& r, HtmRect* out) {
+  // Whether a layout was due or not, the block is current afterwards unless it is not there.
+  SelectAndLayout(id, false);
+  if (cur_ != id || cur_ == kHtmNone) return false;
+  *out = RectToView(r);
+  return true;
+}
+
+bool CHtmBlockStore::LoadBlockPoint(int32_t id, int32_t x, int32_t y, POINT* out) {
+  SelectAndLayout(id, false);
+  if (cur_ != id || cur_ == kHtmNone) return false;
+  *out = PointToBlock(x, y);
+  return true;
 }
 
 HtmRect CHtmBlockStore::ToViewRect(int32_t id, const HtmRect& r) {

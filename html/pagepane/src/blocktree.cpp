@@ -59,6 +59,10 @@ const HtmOutsideCalls& HtmOutside() {
     Bind(paint, 1, &c.paintCreate);
     Bind(paint, 6, &c.paintDestroy);
     Bind(paint, 103, &c.paintCurrentFont);
+    Bind(paint, 144, &c.paintBind);
+    Bind(paint, 17, &c.paintSetMapping);
+    Bind(paint, 24, &c.paintDeviceToLayout);
+    Bind(paint, 160, &c.paintScalePage);
     return c;
   }();
   return calls;

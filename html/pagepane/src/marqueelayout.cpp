@@ -37,8 +37,8 @@ HtmPlacement CHtmObjectBlocks::PositionMarquee(CHtmMarqueeElement* marquee, int3
   marquee->GetMarqueeSize(&size, Room(container));
   const int64_t mh = ToUnits(std::max(0, marquee->m_nHSpace)), mv = ToUnits(std::max(0, marquee->m_nVSpace));
   const int64_t w = ToUnits(size.cx), h = ToUnits(size.cy);
-  e.outer = {0, 0, HtmClamp32(w + 2 * mh), HtmClamp32(h + 2 * mv)};
-  e.margins = {int32_t(mh), int32_t(mv), int32_t(mh), int32_t(mv)};
+  e.outer = store_.ToBlockRect(container, {0, 0, HtmClamp32(w + 2 * mh), HtmClamp32(h + 2 * mv)});
+  e.margins = store_.ToBlockRect(container, {int32_t(mh), int32_t(mv), int32_t(mh), int32_t(mv)});
   int32_t id = kHtmNone;
   const HtmPlacement r = Anchor(e, marquee, container, &id);
   if (id != kHtmNone) marquee->m_nBlock = id;

@@ -119,16 +119,24 @@ bool FixedAcross(const CHtmMultiColumn& m) {
   return m.vertical ? m.width.value != -1 || m.colWidth.value != -1 : m.height.value != -1 || m.colHeight.value != -1;
 }
 
+// A character grid: AUTO, CHARS or LINES, or the column's extent across the lines given.
+bool GridWanted(const CHtmMultiColumn& m) {
+  return m.automatic || m.chars > 0 || m.lines > 0 || (!m.vertical && (m.colHeight.unit >> 16) == 0x10) ||
+         (m.vertical && (m.colWidth.unit >> 16) == 0x10);
+}
+
 // The block's columns at the column size. Horizontal, the columns stand side by side and the
 // block's width holds them and the gutters between them; vertical, they stand one below the
-// other in its height. Without an extent across the lines the columns are balanced; with one
-// they are filled in turn, and what does not fit waits for more room.
+// other in its height. A character grid flows one column of its characters and lines after
+// another, as many as the content needs, and the block is fitted to them; otherwise, without
+// an extent across the lines the columns are balanced, with one they are filled in turn, and
+// what does not fit waits for more room.
 bool FlowColumns(CHtmBlockStore& store, CHtmMultiColumn& m, SIZE column) {
   const int32_t id = m.Block();
   HtmBlockState st;
   if (!store.ReadBlockState(id, &st)) return false;
-  const bool fixed = FixedAcross(m);
-  const int64_t n = std::max(1, m.columns);
+  const bool fixed = FixedAcross(m), grid = GridWanted(m);
+  const int64_t n = grid ? 1 : std::max(1, m.columns);
   const int64_t along = std::max<int64_t>(1, m.vertical ? column.cy : column.cx);
   const int64_t across = std::max<int64_t>(1, m.vertical ? column.cx : column.cy);
   const int64_t total = n * along + (n - 1) * m.Gap();
@@ -136,13 +144,16 @@ bool FlowColumns(CHtmBlockStore& store, CHtmMultiColumn& m, SIZE column) {
   if (n > 1) gap = std::clamp<int64_t>(gap, 0, std::max<int64_t>(0, (total - n) / (n - 1)));
   st.columns = int32_t(n);
   st.columnGap = HtmClamp32(gap);
-  st.flowMode = fixed || n == 1 ? 0 : 2;
+  st.flowMode = grid ? 1 : fixed || n == 1 ? 0 : 2;
+  st.charsPerLine = grid && m.chars > 0 ? m.chars : kHtmNone;
+  st.linesPerColumn = grid && m.lines > 0 ? m.lines : kHtmNone;
   st.vertical = m.vertical ? 1 : 0;
   // Vertical writing centres the characters on the line.
   if (m.vertical) st.textRef = 0;
   if (!SetSize(store, id, m.vertical ? across : total, m.vertical ? total : fixed ? across : int64_t(kHtmNone)) ||
       !store.WriteBlockState(id, st))
     return false;
+  if (grid) return store.SelectAndLayout(id, false) != 0;
   if (st.flowMode == 0 && !fixed) return store.LayoutBlockPass(id, 0, false) != 0;
   return store.SelectAndLayout(id, false) != 0;
 }
@@ -191,16 +202,42 @@ bool OneColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn& m, in
 
 }  // namespace
 
+namespace {
+
+// The box's heading items (the nodes of its own list, not of its content) stand in the
+// container before it: each with the box's levels added to its own and the box's display kind
+// when it has none, a line feed after an item that a rule follows (unless it is a line break)
+// and one after the last.
+bool LayOutHeadings(CHtmLayout& layout, CHtmMultiColumn& m, int32_t container) {
+  bool ok = true;
+  const DWORD level0 = m.GetBits0to7(), level1 = m.GetBits8to11(), kind = m.GetBits12to15();
+  for (CHtmNode* n = m.m_pFirstChild; n; n = n->m_pNext) {
+    n->SetBits0to7(std::min<DWORD>(0xff, n->GetBits0to7() + level0));
+    n->SetBits8to11(std::min<DWORD>(0xf, n->GetBits8to11() + level1));
+    if (n->GetBits12to15() == 0 && kind) n->SetBits12to15(kind);
+    ok = layout.LayoutNode(n, container, 0) && ok;
+    const bool last = n == m.m_pLastChild || !n->m_pNext;
+    const bool ruleNext = !last && n->m_pNext->m_nKind == HTM_KIND_RULE && n->m_nKind != HTM_KIND_BREAK;
+    if (last || ruleNext) ok = layout.AppendNewline(container) && ok;
+    if (last) break;
+  }
+  return ok;
+}
+
+}  // namespace
+
 bool HtmLayoutMultiColumn(CHtmLayout& layout, CHtmBlockStore& store, CHtmMultiColumn* m, int32_t container) {
   if (!m) return true;
   HtmBlockState st;
+  // A block of this store that is the element's own is there already, content and all; one of
+  // an earlier store (or none) is made anew, after the box's headings.
+  HtmBlockEntry e;
+  const bool own = m->Block() != kHtmNone && store.ReadBlockEntry(m->Block(), &e) && e.node == m && e.parent == container;
+  if (!own && (!store.SelectBlock(container) || !store.FlushAppendBuffer() || !LayOutHeadings(layout, *m, container)))
+    return false;
   if (!store.SelectBlock(container) || !store.FlushAppendBuffer() || !store.ReadBlockState(container, &st)) return false;
   const int32_t scale = HtmClamp32(int64_t(std::max<int32_t>(1, store.OnePixelX())) * 256);
   m->ToLayoutUnits(scale, scale);
-  // A block of this store that is the element's own is there already, content and all; one of
-  // an earlier store (or none) is made anew.
-  HtmBlockEntry e;
-  const bool own = m->Block() != kHtmNone && store.ReadBlockEntry(m->Block(), &e) && e.node == m && e.parent == container;
   if (own) return store.SelectBlock(container);
   m->Relayout(false);
   const int32_t id = store.NewBlock(HtmInlineBlockEntry(container, st.textLength, m), nullptr);

@@ -126,6 +126,9 @@ bool CHtmLayout::AddSpacerBlock(CHtmSpacerElement* spacer, int32_t block) {
       w = HtmLengthToUnits(spacer->m_width, free, px);
       h = HtmLengthToUnits(spacer->m_height, free, px);
       HtmBlockAlignCodes(spacer->m_nAlign, &first, &second);
+      // A box of the page's width and height: upright in vertical lines (the gaps above run
+      // along and across the lines whichever way they go).
+      if (st.vertical == 1) std::swap(w, h);
       break;
   }
   return AddInlineObject(block, w, h, first, second) != kHtmNone;

@@ -231,6 +231,9 @@ HtmPlacement CHtmObjectBlocks::PositionEmbed(CHtmEmbedElement* element, int32_t 
   const int64_t w = ToUnits(std::max<LONG>(0, size.cx)), h = ToUnits(std::max<LONG>(0, size.cy));
   e.outer = {0, 0, Clamp32(w + 2 * int64_t(mh)), Clamp32(h + 2 * int64_t(mv))};
   e.margins = {mh, mv, mh, mv};
+  // Upright in a vertical container, as pictures are: the container's axes are exchanged.
+  e.outer = store_.ToBlockRect(container, e.outer);
+  e.margins = store_.ToBlockRect(container, e.margins);
   int32_t id = kHtmNone;
   const HtmPlacement r = Anchor(e, element, container, &id);
   if (id != kHtmNone) element->m_nBlock = id;
@@ -301,7 +304,7 @@ HtmPlacement CHtmObjectBlocks::Place(CHtmNode* node, int32_t container) {
   HtmBlockEntryInit(&e);
   e.kind = first == 1 ? 1 : 2;
   e.value[0] = value;
-  e.outer = {0, 0, ToUnits(box[0]), ToUnits(box[1])};
+  e.outer = store_.ToBlockRect(container, {0, 0, ToUnits(box[0]), ToUnits(box[1])});
   int32_t id = kHtmNone;
   return Anchor(e, node, container, &id);
 }

@@ -23,16 +23,31 @@ constexpr DWORD kLeaveWaitMs = 10000;
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
-// The parser's end for a loader or page stream: the script hand-over has nothing to shut down
-// yet, so the parser is stopped with the code and released. False when its thread did not end
-// in time: it may still read the stream, which must then outlive it.
+// The parser's end for a loader or page stream. A parser thread may be waiting for the window
+// thread to run a script call of its page: an abort lets it go with 0 (the page's hand-over stays
+// shut until it starts again); on any other end the window thread runs the calls handed to it
+// while it waits for the parser, which parses the rest of its data first. False when its thread
+// did not end in time: it may still read the stream, which must then outlive it.
 bool StopParser(CHtmParser*& parser, int endCode, CHtmDocument* document) {
   if (!parser) return true;
-  const bool ended = parser->Stop(endCode) != 0;
+  CRURUrizareCtrl* control = document && document->m_pFrame ? document->m_pFrame->m_pControl : nullptr;
+  std::function<void()> whileWaiting;
+  if (control) {
+    CHtmScriptHost& host = control->m_scriptHost;
+    if (endCode == 2) host.ShutDownHandOver(document);
+    else if (GetCurrentThreadId() == host.m_ownerThread) whileWaiting = [&host] { host.RunHandedOver(); };
+  }
+  const bool ended = parser->Stop(endCode, whileWaiting) != 0;
   if (document && document->m_pParser == parser) document->m_pParser = nullptr;
   parser->Release();
   parser = nullptr;
   return ended;
+}
+
+// A page's parser is about to start: its script calls may be handed over again.
+void OpenScriptHandOver(CHtmDocument* document) {
+  if (CRURUrizareCtrl* control = document && document->m_pFrame ? document->m_pFrame->m_pControl : nullptr)
+    control->m_scriptHost.OpenHandOver(document);
 }
 
 // A stream whose parser thread may still run is left to it (a small leak, never a read of
@@ -146,6 +161,7 @@ CAccessObject* CHtmPageLoader::OpenContent(CAccessObject* access) {
     return nullptr;
   }
   CHtmDocument* doc = m_pDocument;
+  OpenScriptHandOver(doc);
   m_pParser = new CHtmParser(doc, m_pStream);
   if (plain) m_pParser->m_bPlainText = 1;
   if (html && GetAccessCacheFallback(access)) doc->m_dwRequestFlags |= 0x40;
@@ -487,6 +503,7 @@ int CHtmPageStream::Open(const char* contentType) {
   m_bEnded = 0;
   m_pDocument->m_dwRequestFlags = 0;
   m_pStream = new CGenByteStream(0, 0);
+  OpenScriptHandOver(m_pDocument);
   m_pParser = new CHtmParser(m_pDocument, m_pStream);
   if (contentType && strncasecmp(contentType, "text/plain", 10) == 0) m_pParser->m_bPlainText = 1;
   m_pDocument->m_pParser = m_pParser;

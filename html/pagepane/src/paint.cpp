@@ -6,6 +6,7 @@
 #include "layoutwork.h"
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmctrlmodule.h"
+#include "pagepane/htmhelpers.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
@@ -394,7 +395,7 @@ class ScreenSurface : public CHtmRunSurface {
         const POINT d = Device(at + dx, origin.y + dy);
         POINT ref = d;
         UINT textAlign = g.vertical ? TA_TOP | TA_CENTER : TA_BASELINE | TA_LEFT;
-        if (how.turn != 0) {
+        if (how.turn != 0 || (g.vertical && how.fit)) {
           // A turned character's cell: its advance runs along the line and its height across
           // it. A quarter clockwise it hangs left of the reference point and runs down; a
           // quarter counter-clockwise it stands right of the point and runs up.
@@ -404,14 +405,18 @@ class ScreenSurface : public CHtmRunSurface {
           GetTextExtentPoint32W(dc_, &unit, 1, &own);
           const int cell = tm.tmAscent + tm.tmDescent;
           textAlign = TA_TOP | TA_LEFT;
-          if (g.vertical) {
+          if (how.fit) {
+            // Any other angle: the turned glyph's box is centred in the cell the layout gave it.
+            const bool down = g.vertical;
+            const LONG room = down ? Device(at + advances[i], origin.y).y - d.y : Device(at + advances[i], origin.y).x - d.x;
+            const POINT centre = down ? POINT{d.x, d.y + room / 2} : POINT{d.x + room / 2, d.y - (tm.tmAscent - tm.tmDescent) / 2};
+            ref = HtmFittedTurnOrigin(own.cx, cell, how.attr.rotation, centre);
+          } else if (g.vertical) {
             // Centred across the line, and along it in the advance the layout gave it.
             const LONG room = Device(at + advances[i], origin.y).y - d.y;
             ref = POINT{d.x + cell / 2, d.y + (room - own.cx) / 2};
           } else if (how.turn == 2700) {
             ref = POINT{d.x + cell, d.y - own.cx};
-          } else if (how.turn != 900) {
-            textAlign = TA_BASELINE | TA_LEFT;
           }
         }
         SetTextAlign(dc_, textAlign);
@@ -436,15 +441,17 @@ class ScreenSurface : public CHtmRunSurface {
     HtmCharAttr attr;
     int mode = 2;
     int turn = 0;
+    bool fit = false;  // turned by its own angle, its box centred in its cell
   };
   Glyph GlyphFor(const HtmGlyphLayout& g, WCHAR unit) const {
     Glyph out{*m_attr, g.modeWord, 0};
     if (m_attr->rotation) {
       out.mode = 3;
-      out.turn = (m_attr->rotation >= 450 && m_attr->rotation <= 1350)   ? 900
-                 : (m_attr->rotation >= 2250 && m_attr->rotation <= 3150) ? 2700
-                                                                           : m_attr->rotation;
-      if (g.vertical) out.turn = 0;  // turned by its own attribute about the line's centre
+      // Quarter turns of horizontal lines have their own places; every other angle (a steep
+      // one too: the font is turned by the angle itself), and any angle in a vertical line, is
+      // fitted into the character's cell.
+      out.turn = m_attr->rotation;
+      out.fit = g.vertical || (out.turn != 900 && out.turn != 2700);
       return out;
     }
     if (!g.vertical) return out;
@@ -522,7 +529,19 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
   place.width = width;
   place.lineHeight = baseline;
   place.vertical = store_.CurrentState().vertical != 0;
-  place.rotated = (a.flags & 0x600) == 0x600;
+  // A run laid across the line (either run flag) places its decorations by the block store's
+  // measure of its group, not by the line's baseline.
+  place.rotated = (a.flags & (kHtmAttrRotatedGroup | kHtmAttrRubyGroup)) != 0;
+  if (place.rotated) {
+    std::vector<HtmCharAttr> attrs;
+    for (int i = 0; i <= first; ++i) attrs.push_back(store_.GetCharAttr(DWORD(items[i].pos)));
+    auto measure = [&](int64_t y) {
+      return HtmClamp32(int64_t(line.top) +
+                        HtmItemVerticalOffset(attrs.data(), first + 1, first, HtmClamp32(y - line.top), 0, false));
+    };
+    place.lineHeight = measure(baseline);
+    place.bandShift = HtmClamp32(int64_t(measure(line.top)) - line.top);
+  }
   place.joinLeft = joins & 1;
   place.joinRight = joins & 2;
   HtmPaintDecorations(surface, place, a);
@@ -547,8 +566,9 @@ void CHtmPainter::PaintRule(CHtmRunSurface& surface, const HtmRect& r, const Htm
   COLORREF light, dark;
   GetEdgeColours(nullptr, false, Ignored() ? HtmBackColourOf(c) : m_pageBackground, kUnset, kUnset, &light, &dark);
   const bool own = rule.colour != kUnset && !Ignored();
-  // A rule of its own colour is drawn solid, as the control has always shown it.
-  surface.DrawRule(r, thickness, (rule.flags & 2) != 0 || own, own ? rule.colour : dark, own, light, dark);
+  // On paper every rule is a band of its fill colour; on the screen a shaded one is filled with
+  // its own colour (when it has one) inside its sunken edge.
+  surface.DrawRule(r, thickness, (rule.flags & 2) != 0 || m_bPaperRules, own ? rule.colour : dark, own, light, dark);
 }
 
 RECT CHtmPainter::RunBox(int32_t x, int32_t width, const HtmLineRecord& line) const {

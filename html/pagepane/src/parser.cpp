@@ -6,6 +6,7 @@
 #include "markup.h"
 #include "pagepane/htmparser.h"
 #include "win32/handles.h"
+#include "win32/time.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ int CHtmParser::Run() {
   return 1;
 }
 
-int CHtmParser::Stop(int mode) {
+int CHtmParser::Stop(int mode, const std::function<void()>& whileWaiting) {
   if (mode == 0) mode = 1;
   // The abort's reason is recorded before the thread can see the stop or the data end, so it
   // never reports a normal end first.
@@ -162,7 +163,21 @@ int CHtmParser::Stop(int mode) {
   }
   if (m_pInput) m_pInput->SetEOF();
   int result = 1;
-  if (!m_pContainer && m_hThread) result = WaitForSingleObject(m_evEnd, kStopWaitMs) == WAIT_OBJECT_0 ? 1 : 0;
+  if (!m_pContainer && m_hThread) {
+    if (!whileWaiting) {
+      result = WaitForSingleObject(m_evEnd, kStopWaitMs) == WAIT_OBJECT_0 ? 1 : 0;
+    } else {
+      const DWORD start = GetTickCount();
+      for (;;) {
+        whileWaiting();
+        if (WaitForSingleObject(m_evEnd, 5) == WAIT_OBJECT_0) break;
+        if (GetTickCount() - start >= kStopWaitMs) {
+          result = 0;
+          break;
+        }
+      }
+    }
+  }
   m_nStopState = 2;
   return result;
 }

@@ -7,6 +7,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmctrlmodule.h"
+#include "pagepane/htmimage.h"
 #include "pagepane/htmprint.h"
 #include "pagepane/htmview.h"
 #include "trailbook/prefs.h"
@@ -202,6 +203,9 @@ BOOL CHtmPrintJob::Run() {
   if (pd.hDC) DeleteDC(pd.hDC);
   store.SetLayoutFlags(store.LayoutFlags() & ~1);
   view_->Painter().m_bPrinting = false;
+  // The pictures are made for the screen again: the next page that shows one asks for it anew
+  // (the ones on screen stay as they are).
+  CHtmImageCache::Get().MarkStale();
   if (laidOut_) RestoreScreenLayout();
   if (HWND v = view_->GetSafeHwnd()) {
     InvalidateRect(v, nullptr, TRUE);
@@ -377,7 +381,10 @@ int CHtmPrintJob::Print(HDC dc, int copies) {
   }
   painter.m_pLayout = layout_;
   painter.m_nDpi = dpi_;
-  painter.m_scale = scale;
+  if (m_bScale) {
+    painter.m_nScaleNum = m_nPageWidth;
+    painter.m_nScaleDen = m_nContentWidth;
+  }
 
   const int32_t windowDoc = std::max<int32_t>(1, int32_t(p.windowHeight * scale));
   const int32_t end = m_contentExtent.bottom;

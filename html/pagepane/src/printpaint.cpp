@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "blockcalls.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgelem.h"
@@ -83,7 +84,7 @@ bool DrawImageData(HDC dc, const RECT& r, CHtmImageData* image) {
 
 }  // namespace
 
-CHtmPrintPainter::CHtmPrintPainter(CHtmBlockStore& store) : m_painter(store), store_(store) {}
+CHtmPrintPainter::CHtmPrintPainter(CHtmBlockStore& store) : m_painter(store), store_(store) { m_painter.m_bPaperRules = true; }
 
 int32_t CHtmPrintPainter::HimetricOfPixels(int pixels) const {
   // Screen pixels of the page (96 an inch) in document units.
@@ -224,9 +225,25 @@ int CHtmPrintPainter::PrintObject(int32_t block, const HtmBlockEntry& e, HDC dc)
   }
 }
 
+int32_t CHtmPrintPainter::DocumentPer100(HDC dc) const {
+  const int num = std::max(1, m_nScaleNum), den = std::max(1, m_nScaleDen);
+  const HtmOutsideCalls& c = HtmOutside();
+  if (c.paintCreate && c.paintDestroy && c.paintBind && c.paintSetMapping && c.paintDeviceToLayout && c.paintScalePage) {
+    // A paintkit context on the printer: HIMETRIC at 100:1, the page's factor over it.
+    PKCTX ctx = c.paintCreate(0);
+    const PKMapping mapping{100, 1, 100, 1, 4, {0, 0, 0}};
+    POINT zero{0, 0}, hundred{100, 0}, a{}, b{};
+    const bool got = ctx && c.paintBind(ctx, dc) && c.paintSetMapping(ctx, &mapping) && c.paintScalePage(ctx, num, den) &&
+                     c.paintDeviceToLayout(ctx, &zero, &a) && c.paintDeviceToLayout(ctx, &hundred, &b);
+    if (ctx) c.paintDestroy(ctx);
+    if (got && b.x > a.x) return int32_t(b.x - a.x);
+  }
+  return int32_t(std::max<int64_t>(1, int64_t(254000.0 / std::max(1, m_nDpi) * den / num + 0.5)));
+}
+
 int CHtmPrintPainter::PrintPage(HDC dc, const HtmPrintPage& page) {
-  // Document units of 100 printer pixels, the scale taken in.
-  const int64_t per100 = std::max<int64_t>(1, int64_t(254000.0 / std::max(1, m_nDpi) * m_scale + 0.5));
+  // Document units of 100 printer pixels, the page's factor taken in.
+  const int64_t per100 = std::max<int32_t>(1, DocumentPer100(dc));
   m_painter.m_nHimetric100 = int32_t(per100);
   m_pageHm = page.window;
   m_painter.m_scroll = {0, int32_t(page.window.top - int64_t(page.content.top) * per100 / 100)};

@@ -2,6 +2,7 @@
 // Positions and widths divide with C++'s rounding toward zero, as the stored layouts expect.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pagepane/htmpaint.h"
 
@@ -26,6 +27,21 @@ int HtmLineWeightFactor(int index) {
 
 int32_t HtmDecorationWidth(const HtmCharAttr& a) {
   return Clamp32(int64_t(HtmLineWeightFactor(int(a.flags >> 18 & 63))) * a.size / 16);
+}
+
+POINT HtmFittedTurnOrigin(int width, int height, int rotation, POINT centre) {
+  const double angle = double(rotation % 3600) * 3.14159265358979323846 / 1800.0;
+  const double c = std::cos(angle), s = std::sin(angle);
+  // The corners of the unturned glyph (x along its baseline, y down), turned on the screen.
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (const auto& [x, y] : {std::pair<double, double>{double(width), 0.0}, {0.0, double(height)}, {double(width), double(height)}}) {
+    const double tx = x * c + y * s, ty = -x * s + y * c;
+    minX = std::min(minX, tx);
+    maxX = std::max(maxX, tx);
+    minY = std::min(minY, ty);
+    maxY = std::max(maxY, ty);
+  }
+  return POINT{LONG(std::lround(centre.x - (minX + maxX) / 2)), LONG(std::lround(centre.y - (minY + maxY) / 2))};
 }
 
 void HtmDrawOverline(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a) {
@@ -57,7 +73,7 @@ void HtmDrawBox(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a) {
 namespace {
 
 HtmRect BandRect(const HtmRunPlace& p, const HtmCharAttr& a) {
-  const int32_t top = p.line.top;
+  const int32_t top = p.rotated ? Clamp32(int64_t(p.line.top) + p.bandShift) : p.line.top;
   const int32_t bottom = p.rotated ? Clamp32(int64_t(top) + int64_t(a.size) * 4 / 3) : top + p.line.ascent + p.line.descent / 2;
   return HtmRect{p.x - 20, top, p.x + p.width + 20, bottom};
 }

@@ -332,7 +332,7 @@ LONG CHtmScriptHost::HandOver(LONG code, CHtmDocument* document, std::function<L
   std::lock_guard<std::mutex> sender(m_senderLock);
   {
     std::lock_guard<std::mutex> slot(m_slotLock);
-    if (m_bClosed || !m_hRelay) return 0;
+    if (m_bClosed || m_closedPages.count(document) || !m_hRelay) return 0;
     m_pSlot = request;
     ResetEvent(m_event);
     if (!PostMessageA(HandOverWindow(document, this, m_hRelay), kHandOverMessage, 0, 0)) {
@@ -383,9 +383,27 @@ void CHtmScriptHost::ShutDownHandOver() {
   if (m_event) SetEvent(m_event);
 }
 
+void CHtmScriptHost::ShutDownHandOver(CHtmDocument* page) {
+  if (!page) return ShutDownHandOver();
+  std::lock_guard<std::mutex> slot(m_slotLock);
+  m_closedPages.insert(page);
+  if (m_pSlot && m_pSlot->pDocument == page) {
+    m_pSlot->result = 0;
+    m_pSlot->code = -1;
+    m_pSlot.reset();
+  }
+  if (m_event) SetEvent(m_event);
+}
+
 void CHtmScriptHost::OpenHandOver() {
   std::lock_guard<std::mutex> slot(m_slotLock);
   m_bClosed = false;
+  m_closedPages.clear();
+}
+
+void CHtmScriptHost::OpenHandOver(CHtmDocument* page) {
+  std::lock_guard<std::mutex> slot(m_slotLock);
+  m_closedPages.erase(page);
 }
 
 // ---- timers

@@ -237,6 +237,62 @@ TEST_F(BlockStore, VerticalBlocksExchangeAxes) {
   EXPECT_EQ(p.y, 220);
 }
 
+// The painting conversions select (and lay out) the block first, so they answer for it
+// whichever block was current; a block that is not there gives nothing.
+TEST_F(BlockStore, PaintingConversionsSelectTheirBlock) {
+  HtmBlockState st{};
+  st.vertical = 1;
+  st.textLength = 1;
+  const int32_t v = Child({100, 200, 900, 800}, &st);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  HtmRect view{};
+  ASSERT_TRUE(s.LoadRectToView(v, {10, 20, 50, 70}, &view));
+  EXPECT_EQ(s.Current(), v);
+  EXPECT_EQ(view.left, s.RectToView({10, 20, 50, 70}).left);
+  EXPECT_EQ(view.top, 210);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  POINT p{};
+  ASSERT_TRUE(s.LoadBlockPoint(v, 880, 210, &p));
+  EXPECT_EQ(p.x, 10);
+  EXPECT_EQ(p.y, 20);
+  EXPECT_FALSE(s.LoadRectToView(9999, {0, 0, 1, 1}, &view));
+  EXPECT_FALSE(s.LoadBlockPoint(9999, 0, 0, &p));
+}
+
+// Float records leave a block by range: the current block's or another's, cut at the end.
+TEST_F(BlockStore, FloatRangesAreDeletedFromTheirBlock) {
+  const int32_t other = Child();
+  auto fill = [&](int32_t block) {
+    ASSERT_TRUE(s.SelectBlock(block));
+    for (int32_t i = 0; i < 5; ++i) ASSERT_TRUE(s.AppendFloat(HtmFloatRecord{i, 1, 5, {0, i * 100, 50, i * 100 + 90}, 2, 0}));
+  };
+  auto lines = [&](int32_t block) {
+    std::vector<int32_t> out;
+    EXPECT_TRUE(s.SelectBlock(block));
+    for (DWORD n = 0; n < s.GetFloatCount(block); ++n) {
+      HtmFloatRecord f;
+      EXPECT_TRUE(s.GetFloatRecord(n, &f));
+      out.push_back(f.line);
+    }
+    return out;
+  };
+  fill(other);
+  fill(s.Root());
+  HtmFloatRecord f;
+  ASSERT_TRUE(s.GetFloatRecord(4, &f));  // the read window holds the root's records
+  ASSERT_TRUE(s.DeleteFloats(kHtmNone, 1, 2));
+  EXPECT_EQ(lines(s.Root()), (std::vector<int32_t>{0, 3, 4}));
+  // Another block's records while the root is current; a range past the end stops there.
+  ASSERT_TRUE(s.DeleteFloats(other, 0, 2));
+  EXPECT_EQ(lines(other), (std::vector<int32_t>{2, 3, 4}));
+  ASSERT_TRUE(s.DeleteFloats(other, 2, 100));
+  EXPECT_EQ(lines(other), (std::vector<int32_t>{2, 3}));
+  EXPECT_TRUE(s.DeleteFloats(other, 2, 1)) << "nothing left there";
+  EXPECT_FALSE(s.DeleteFloats(other, 3, 1));
+  EXPECT_FALSE(s.DeleteFloats(9999, 0, 1));
+  EXPECT_EQ(lines(s.Root()), (std::vector<int32_t>{0, 3, 4}));
+}
+
 TEST_F(BlockStore, ContentSizeFollowsFloatsMarginsAndObjects) {
   SIZE empty = s.GetContentSize();
   EXPECT_EQ(empty.cx, 600) << "an empty root gives its margins";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "multicolpage.h"
+#include "pagepane/htmbreak.h"
 #include "pagepane/htmmulticol.h"
 #include "pagepane/htmtable.h"
 #include "pagepane/htmview.h"
@@ -287,6 +288,49 @@ TEST_F(MultiColumnPage, ColumnsInATableCell) {
   EXPECT_GE(e.placed.left, cell.placed.left);
   EXPECT_LE(e.placed.right, cell.placed.right);
   EXPECT_LE(e.placed.bottom, cell.placed.bottom);
+}
+
+// A character grid (LINES, CHARS) flows columns of that many lines of that many half-width
+// cells, as many columns as the text needs whatever COLS says, and the block is fitted to them;
+// a box laid into a page of its own keeps its text in order.
+TEST_F(MultiColumnPage, ACharacterGridAddsColumnsOfItsLinesAndCharacters) {
+  NEED_NGINX();
+  std::string lines;
+  for (int i = 10; i < 20; ++i) lines += "line " + std::to_string(i) + "<br>";
+  ASSERT_TRUE(server.Serve({{"grid.html", "<html><body><p>top</p><multicol cols=2 lines=4 chars=20 gutter=10>" + lines +
+                                              "</multicol><p>after the grid</p>"}}));
+  ASSERT_TRUE(Load(server.Url("/grid.html")));
+  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
+  ASSERT_EQ(Blocks().size(), 1u);
+  const int32_t block = Blocks()[0]->Block();
+  CHtmBlockStore& s = Top().m_document.m_store;
+  ASSERT_TRUE(s.SelectBlock(block));
+  const HtmBlockState st = s.CurrentState();
+  EXPECT_EQ(st.flowMode, 1);
+  const int64_t h = s.GetFontHeight(st.gridSize), g = h + ScaleBy1024(int32_t(h), st.charSpacing);
+  const std::vector<HtmLineRecord> got = Lines(block);
+  ASSERT_EQ(got.size(), 10u) << "one line a <br>";
+  int perColumn[8] = {};
+  int columns = 0;
+  for (const HtmLineRecord& l : got) {
+    ASSERT_GE(l.column, 1);
+    ASSERT_LT(l.column, 8);
+    ++perColumn[l.column];
+    columns = std::max(columns, l.column);
+    EXPECT_EQ(int64_t(l.limitRight) - l.limitLeft, g * 20 / 2) << "twenty half-width cells a line";
+  }
+  EXPECT_EQ(columns, 3) << "ten lines of four a column";
+  EXPECT_EQ(perColumn[1], 4);
+  EXPECT_EQ(perColumn[2], 4);
+  EXPECT_EQ(perColumn[3], 2);
+  // Fitted: three columns and two gutters wide, four lines high.
+  const HtmBlockEntry e = Entry(block);
+  EXPECT_EQ(int64_t(e.outer.right) - e.outer.left, 3 * (g * 20 / 2) + 2 * int64_t(st.columnGap));
+  EXPECT_EQ(int64_t(e.outer.bottom) - e.outer.top, (h + st.lineSpacing) * 4 - st.lineSpacing);
+  // The text after the grid stands below it.
+  const HtmLineRecord last = Lines(s.Root()).back();
+  EXPECT_GE(last.top, e.placed.bottom - 1);
+  EXPECT_NE(StoreText().find("after the grid"), std::string::npos);
 }
 
 }  // namespace

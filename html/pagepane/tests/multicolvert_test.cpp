@@ -9,7 +9,9 @@
 
 #include "multicolpage.h"
 #include "pagepane/htmbreak.h"
+#include "pagepane/htmform.h"
 #include "pagepane/htmimgelem.h"
+#include "pagepane/htmmarquee.h"
 #include "pagepane/htmsettings.h"
 #include "pagepane/htmtable.h"
 #include "pel/pngread.h"
@@ -249,6 +251,55 @@ TEST_F(VerticalColumns, TablesAndPicturesStandUprightInVerticalLines) {
   Shot("upright.png");
 }
 
+// Push buttons, block spacers and marquees stand upright in vertical lines as pictures do: their
+// blocks are as wide and high on the page as they are, and a button's window keeps its size.
+TEST_F(VerticalColumns, ControlsSpacersAndMarqueesStandUprightInVerticalLines) {
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"o.html", "<html><body><form><multicol baseline=vert cols=1>縦の文<input type=button "
+                                       "value=\"A wide button\">後<spacer type=block width=80 height=20>次"
+                                       "<marquee width=120 height=30>moving</marquee>終わり</multicol></form>"}}));
+  CHtmMultiColumn* only = OnlyBlock(server.Url("/o.html"));
+  ASSERT_NE(only, nullptr);
+  CHtmMultiColumn& m = *only;
+  CHtmLayout& layout = *Top().m_document.m_pLayout;
+  CHtmButtonElement* button = nullptr;
+  CHtmMarqueeElement* marquee = nullptr;
+  for (CHtmNode* n = m.Content()->m_pFirstChild; n; n = n->m_pNext) {
+    if (!button) button = dynamic_cast<CHtmButtonElement*>(n);
+    if (!marquee) marquee = dynamic_cast<CHtmMarqueeElement*>(n);
+  }
+  ASSERT_TRUE(button && marquee);
+  CHtmPainter& p = Painter();
+  auto pixels = [&](int32_t block) {
+    const HtmBlockEntry e = Entry(block);
+    return SIZE{p.ToDevice(e.placed.right - e.placed.left), p.ToDevice(e.placed.bottom - e.placed.top)};
+  };
+  const SIZE b = pixels(layout.NodeBlock(button));
+  ASSERT_GT(button->m_nWidth, button->m_nHeight) << "a button wider than high";
+  EXPECT_NEAR(b.cx, button->m_nWidth, 2);
+  EXPECT_NEAR(b.cy, button->m_nHeight, 2);
+  ASSERT_TRUE(button->m_hWnd);
+  RECT w{};
+  GetWindowRect(button->m_hWnd, &w);
+  EXPECT_EQ(w.right - w.left, button->m_nWidth);
+  EXPECT_EQ(w.bottom - w.top, button->m_nHeight);
+  const SIZE mq = pixels(layout.NodeBlock(marquee));
+  EXPECT_NEAR(mq.cx, 120, 2);
+  EXPECT_NEAR(mq.cy, 30, 2);
+  // The spacer's block: the one inline block of the box that no element owns.
+  int spacers = 0;
+  for (int32_t id = 0; id < Store().Table().Count(); ++id) {
+    HtmBlockEntry e;
+    if (!Store().ReadBlockEntry(id, &e) || e.parent != m.Block() || e.node || !(e.flags & kHtmBlockInline)) continue;
+    ++spacers;
+    const SIZE sp = pixels(id);
+    EXPECT_NEAR(sp.cx, 80, 2);
+    EXPECT_NEAR(sp.cy, 20, 2);
+  }
+  EXPECT_EQ(spacers, 1);
+  Shot("objects.png");
+}
+
 // A picture without a size arrives in a multi-column block: the block grows around it, the
 // text after it moves down, and the document's new extent reaches the scroll bar.
 TEST_F(VerticalColumns, APictureArrivingInABlockGrowsItAndTheScrollRangeFollows) {
@@ -374,6 +425,43 @@ TEST_F(VerticalColumns, PercentageWidthsFollowTheWindowAndTheDefaultGapIsOne) {
   ASSERT_GE(left2, 0) << "the words reach the second column";
   EXPECT_EQ(left2 - right1, gap);
   EXPECT_EQ(width(fixed.Block()), 2 * int64_t(column.cx) + gap);
+}
+
+// Tables nested in a table's cell follow the window as the outer one does: a whole-width table
+// in a whole-width cell stays as wide as the cell's room at every window width.
+TEST_F(VerticalColumns, NestedTablesFollowTheWindowThroughTheirCells) {
+  NEED_NGINX();
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
+  ASSERT_TRUE(server.Serve({{"n.html", "<html><body><table width=\"100%\" border=1 cellpadding=0><tr><td>"
+                                       "<table width=\"100%\" border=1><tr><td>" + words + "</td></tr></table>"
+                                       "</td></tr></table><p>after</p></body></html>"}}));
+  ASSERT_TRUE(Load(server.Url("/n.html")));
+  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }));
+  CHtmTable* outer = nullptr;
+  for (CHtmNode* n = Top().m_document.FirstNode(); n && !outer; n = n->m_pNext) outer = dynamic_cast<CHtmTable*>(n);
+  ASSERT_NE(outer, nullptr);
+  ASSERT_FALSE(outer->Cells().empty());
+  CHtmTable* inner = nullptr;
+  for (CHtmNode* n = outer->Cells()[0]->content->m_pFirstChild; n && !inner; n = n->m_pNext) inner = dynamic_cast<CHtmTable*>(n);
+  ASSERT_NE(inner, nullptr);
+  auto width = [&](int32_t block) {
+    const HtmBlockEntry e = Entry(block);
+    return int64_t(e.outer.right) - e.outer.left;
+  };
+  int64_t before = 0;
+  for (int windowWidth : {640, 420, 760}) {
+    SCOPED_TRACE(windowWidth);
+    MoveWindow(Top().GetSafeHwnd(), 0, 0, windowWidth, 480, TRUE);
+    PumpFor(200);
+    const int64_t cell = width(outer->Cells()[0]->block), table = width(inner->Block());
+    EXPECT_GT(table, cell * 9 / 10);
+    EXPECT_LE(table, cell + 1);
+    if (before) {
+      EXPECT_NE(table, before) << "the nested table kept its width";
+    }
+    before = table;
+  }
 }
 
 // Columns taller than the window: every column is drawn down to the window's bottom, not only

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "pagekit/genbuffer.h"
+#include "pagepane/htmattr.h"
 #include "pagepane/htmlayout.h"
+#include "pagepane/htmmulticol.h"
 #include "pagepane/htmparser.h"
 #include "measure.h"
 
@@ -183,6 +185,48 @@ TEST_F(NodeLayout, NoBreakRunsAndLongText) {
   layout.LayoutRange(&t1, &t3, true);
   std::u16string want = u"ab<2>" + std::u16string(1500, u'x') + u"<4><3>cd";
   EXPECT_EQ(Cells(), want);
+}
+
+// A text box's heading items (its own nodes, not its content) stand in the container before
+// it, its levels added to theirs and its display kind given to those without one, with a line
+// feed where a rule follows and after the last; the content goes into the box's block.
+TEST_F(NodeLayout, ATextBoxsHeadingItemsStandBeforeItInTheContainer) {
+  HtmBlockEntry root;
+  ASSERT_TRUE(s.ReadBlockEntry(s.Root(), &root));
+  ASSERT_TRUE(s.UpdateBlockRect(s.Root(), {0, 0, 10600, kHtmNone}, root.margins));
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  auto text = [](const char* t) {
+    auto* n = new CHtmElement(HTM_KIND_TEXT);
+    n->SetText(strdup(t));
+    return n;
+  };
+  CHtmMultiColumn box;
+  box.columns = 2;
+  box.SetBits0to7(2);
+  box.SetBits8to11(1);
+  box.SetBits12to15(HTM_ALIGN_CENTER);
+  box.Append(text("head"));
+  auto* rule = new CHtmRuleElement;
+  rule->SetBits0to7(1);
+  box.Append(rule);
+  box.Append(text("more"));
+  box.AppendToContent(text("inside"));
+  CHtmLayout layout(s);
+  layout.LayoutRange(&box, &box, true);
+  const std::u16string cells = Cells();
+  EXPECT_EQ(cells, u"head<10><12>more<10><7>") << std::string(cells.begin(), cells.end());
+  EXPECT_EQ(rule->GetBits0to7(), 3u);
+  EXPECT_EQ(rule->GetBits8to11(), 1u);
+  EXPECT_EQ(rule->GetBits12to15(), DWORD(HTM_ALIGN_CENTER)) << "a heading without a display kind takes the box's";
+  ASSERT_NE(box.Block(), kHtmNone);
+  ASSERT_TRUE(s.SelectBlock(box.Block()));
+  std::u16string inside;
+  for (DWORD i = 1; i < DWORD(s.CurrentState().textLength); ++i) inside += char16_t(s.HtmTextCharAt(i));
+  EXPECT_EQ(inside, u"inside");
+  // Laid out again where it stands, the box brings no second heading.
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  EXPECT_TRUE(HtmLayoutMultiColumn(layout, s, &box, s.Root()));
+  EXPECT_EQ(Cells(), cells);
 }
 
 TEST(RunAttr, StyleBits) {

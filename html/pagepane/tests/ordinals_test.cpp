@@ -42,6 +42,7 @@ TEST(OutsideOrdinals, PaintkitGlyphInterface) {
                             {145, Fn(&PKG_IsUsable), "validity test"},
                             {146, Fn(&PKG_ReleaseDC), "release the device"},
                             {159, Fn(&PKG_EnableDrawing), "switch drawing on"},
+                            {160, Fn(&PKG_ScalePage), "scale a printed page by a factor"},
                             {15, Fn(&PKG_ResetOrigin), "reset the origin"},
                             {17, Fn(&PKG_SetMapping), "100:1 mapping"},
                             {19, Fn(&PKG_SetOrigin), "set an origin"},

@@ -543,8 +543,8 @@ TEST(PaintingPage, AHeldLinkShowsInTheActiveColour) {
   EXPECT_EQ(count(RGB(0, 0, 255), 0, at.y + line), blueBefore);
 }
 
-// The page's NOSHADE and COLOR reach the painter through node placement: a rule in its own
-// colour and a flat grey one without the lit lower edge of the sunken default.
+// The page's NOSHADE and COLOR reach the painter through node placement: a shaded rule filled
+// with its own colour inside the sunken edge, and a flat grey one without the lit lower edge.
 TEST(PaintingPage, RulesTakeThePagesColourAndShading) {
   FinishHost host;
   CRURUrizareCtrl control(&host);
@@ -556,14 +556,15 @@ TEST(PaintingPage, RulesTakeThePagesColourAndShading) {
   DumpCanvasPng(c, "rules");
   const RECT all{0, 0, 400, 300};
   EXPECT_GT(Count(c, RGB(0, 255, 0), all), 300) << "the coloured rule";
-  // Down the middle: the no-shade rule is one grey band; the default one has a lit edge.
+  // Down the middle: the no-shade rule is one grey band; the coloured and the default one
+  // (both shaded) have a lit edge.
   std::vector<COLORREF> column;
   for (int y = 0; y < 300; ++y) {
     const COLORREF v = GetPixel(c.dc, 200, y);
     if (column.empty() || column.back() != v) column.push_back(v);
   }
   const long lit = std::count(column.begin(), column.end(), COLORREF(0xDDDDDD));
-  EXPECT_EQ(lit, 1) << "only the shaded rule has a lit edge";
+  EXPECT_EQ(lit, 2) << "only the shaded rules have a lit edge";
 }
 
 }  // namespace

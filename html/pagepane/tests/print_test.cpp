@@ -232,7 +232,9 @@ TEST_F(Printing, FormsPrintTheirControlTextsAndBoxes) {
   Show("<html><body><form>Name <input type=text name=n value=\"typed words\" size=30>"
        "<input type=checkbox name=a checked> <input type=checkbox name=b>"
        "<br><textarea name=t rows=4 cols=30>first row\r\nsecond row</textarea>"
-       "<select name=s><option>Apple<option selected>Banana</select></form></body></html>");
+       "<select name=s><option>Apple<option selected>Banana</select>"
+       "<br><input type=submit value=\"Send it\"> <input type=reset value=\"Clear all\"> <input type=button "
+       "value=\"Go on\"></form></body></html>");
   // Controls with windows are placed as objects of their size, as the view places them.
   CHtmLayout& layout = *Top().m_document.m_pLayout;
   CHtmBlockStore& store = Top().m_document.m_store;
@@ -254,7 +256,8 @@ TEST_F(Printing, FormsPrintTheirControlTextsAndBoxes) {
   HtmPrintSettings s = Settings();
   const std::string pdf = Print(job, s, 1, "form");
   const std::string text = PageText(pdf, 1);
-  for (const char* word : {"Name", "typed words", "first row", "second row", "Banana"})
+  // Push buttons print their labels.
+  for (const char* word : {"Name", "typed words", "first row", "second row", "Banana", "Send it", "Clear all", "Go on"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   EXPECT_EQ(text.find("Apple"), std::string::npos);
   EXPECT_EQ(job.m_nBoxesChecked, 1);
@@ -330,9 +333,18 @@ TEST_F(Printing, ImagesPrintTheirBordersAndPlaceholders) {
   ASSERT_TRUE(d.m_pLayout->AddSizedObject(&image, SIZE{150, 100}, nullptr));
   store.SelectBlock(store.Root());
   store.LayoutAll();
+  // A picture the cache holds is made for the screen again after printing: asked for anew.
+  CHtmImageReference user;
+  user.key = 77;
+  bool created = false;
+  CHtmImageData* cached = CHtmImageCache::Get().GetImage(&user, "http://print.test/p.gif", false, false, &created);
+  ASSERT_TRUE(cached);
+  EXPECT_TRUE(cached->IsUsable());
   CHtmPrintJob job;
   const std::string pdf = Print(job, Settings(), 1, "image");
   EXPECT_EQ(job.m_nObjectsPrinted, 1);
+  EXPECT_FALSE(cached->IsUsable());
+  cached->RemoveUser(&user);
   const std::string png = dir / "image";
   ASSERT_EQ(std::system(("pdftoppm -r 150 -f 1 -l 1 -png '" + pdf + "' '" + png + "'").c_str()), 0);
   pel::testing::Picture picture;

@@ -1,5 +1,6 @@
-// Rules as the painter draws them: a sunken band, a solid one without shading, a solid one in
-// the rule's own colour (unless the page's colours are ignored), read back by pixel. With
+// Rules as the painter draws them: a sunken band, a solid one without shading, a shaded one
+// filled with the rule's own colour inside its sunken edge (unless the page's colours are
+// ignored), and on paper a solid band whatever the shading, read back by pixel. With
 // PAGEPANE_PAINT_DUMP set to a folder, each picture is left there as a PNG.
 #include <gtest/gtest.h>
 
@@ -101,14 +102,19 @@ TEST(Rules, ShadedPlainAndColouredByPixel) {
     COLORREF colour;
     const HtmColorSettings* settings;
     std::vector<COLORREF> column;
+    bool paper = false;
   } cases[] = {
       // Sunken: the shaded edge above, the lit one below, the page between.
       {"rule-shaded", 0, 0xFFFFFFFF, nullptr, {white, dark, white, light, white}},
       {"rule-noshade", kNoShade, 0xFFFFFFFF, nullptr, {white, dark, white}},
-      {"rule-coloured", 0, green, nullptr, {white, green, white}},
+      // Shaded in its own colour: filled with it inside the sunken edge.
+      {"rule-coloured", 0, green, nullptr, {white, dark, green, light, white}},
       {"rule-coloured-noshade", kNoShade, 0x02000000 | green, nullptr, {white, green, white}},
       // The page's colours ignored: the rule's own colour gives way.
       {"rule-coloured-ignored", 0, green, &ignoring, {white, dark, white, light, white}},
+      // On paper a shaded rule is a band of its fill colour: its own, else the shaded edge's.
+      {"rule-shaded-paper", 0, 0xFFFFFFFF, nullptr, {white, dark, white}, true},
+      {"rule-coloured-paper", 0, green, nullptr, {white, green, white}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +122,7 @@ TEST(Rules, ShadedPlainAndColouredByPixel) {
     ASSERT_TRUE(store);
     CHtmPainter painter(*store);
     painter.m_pSettings = c.settings;
+    painter.m_bPaperRules = c.paper;
     Painted canvas(painter, 300, 60, c.name);
     EXPECT_EQ(Column(canvas, 150), c.column);
     // The solid band is the rule's six pixels.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pagepane/htmbreak.h"
+#include "pagepane/htmhelpers.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmpaint.h"
 #include "paintdump.h"
@@ -67,6 +69,10 @@ class Runs : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(store.Open());
+    WideRoot();
+  }
+  // An empty root of a fixed width, selected.
+  void WideRoot() {
     ASSERT_TRUE(store.SelectBlock(store.Root()));
     HtmBlockEntry e;
     store.ReadBlockEntry(store.Root(), &e);
@@ -214,6 +220,36 @@ TEST_F(Runs, DecorationPositions) {
   HtmPaintDecorations(rec, p, a);
   ASSERT_EQ(rec.calls.size(), 1u);
   EXPECT_EQ(rec.calls[0].r.bottom, 1000 + 1333);
+}
+
+// A run laid across the line (a rotated or a ruby group) puts its strike-through and its band by
+// the block store's measure of the group: half its em and the descent's share below the places
+// a plain run takes on the line.
+TEST_F(Runs, RotatedAndRubyRunsPlaceTheirDecorationsByTheirMeasure) {
+  for (uint32_t group : {0u, uint32_t(kHtmAttrRotatedGroup), uint32_t(kHtmAttrRubyGroup)}) {
+    SCOPED_TRACE(group);
+    ASSERT_TRUE(store.Reset(true));
+    WideRoot();
+    const HtmCharAttr a = Attr(0, nullptr, 2 | 16 | group);
+    Text(u"abc", a);
+    Layout();
+    CHtmPainter painter(store);
+    Recorder rec;
+    PaintRecorded(painter, &rec);
+    const HtmLineRecord l = store.GetLine(0);
+    const int64_t s = a.size, shift = group ? s / 2 + s * 124 / 1024 : 0;
+    const std::vector<Recorder::Call> lines = rec.Of("line"), bands = rec.Of("band");
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(lines[0].r.top, l.top + l.ascent + shift - s * 388 / 1024);
+    if (group) {
+      EXPECT_EQ(bands[0].r.top, l.top + shift);
+      EXPECT_EQ(bands[0].r.bottom, l.top + shift + s * 4 / 3);
+    } else {
+      EXPECT_EQ(bands[0].r.top, l.top);
+      EXPECT_EQ(bands[0].r.bottom, l.top + l.ascent + l.descent / 2);
+    }
+  }
 }
 
 // A box over two runs of different colours: one box, no side where the runs meet.
@@ -384,6 +420,43 @@ TEST_F(Runs, DecorationsOnTheScreen) {
   ASSERT_GE(redRows.size(), 4u);  // overline, strike, underline, box top and bottom
   EXPECT_FALSE(yellowRows.empty());
   EXPECT_EQ(ruleRows.size(), 1u);
+}
+
+// A character turned by an angle other than a quarter turn lies inside the cell the layout gave
+// it, its ink centred across the cell, not hanging off its baseline point.
+TEST_F(Runs, CharactersTurnedByOtherAnglesAreFittedInTheirCells) {
+  for (int rotation : {450, 1800, 3300}) {
+    SCOPED_TRACE(rotation);
+    ASSERT_TRUE(store.Reset(true));
+    WideRoot();
+    HtmCharAttr a = Attr(0);
+    a.rotation = int16_t(rotation);
+    Text(u"W", a);
+    Layout();
+    CHtmPainter painter(store);
+    Canvas canvas(200, 100);
+    painter.Paint(canvas.dc);
+    DumpCanvasPng(canvas, ("turned-" + std::to_string(rotation)).c_str());
+    ASSERT_TRUE(store.SelectBlock(store.Root()));
+    const HtmLineRecord l = store.GetLine(0);
+    int got = 0;
+    const HtmLineItem* items = store.MeasureLineItems(0, &got);
+    ASSERT_TRUE(items && got >= 1);
+    const HtmRect cell = store.RectToView(
+        {l.contentStart, l.top, l.contentStart + items[0].width + items[0].extra, l.top + l.ascent + l.descent});
+    const RECT px{painter.ToDevice(cell.left), painter.ToDevice(cell.top), painter.ToDevice(cell.right),
+                  painter.ToDevice(cell.bottom)};
+    RECT ink{canvas.w, canvas.h, -1, -1};
+    for (int y = 0; y < canvas.h; ++y)
+      for (int x = 0; x < canvas.w; ++x)
+        if (GetPixel(canvas.dc, x, y) != 0xFFFFFF) {
+          ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
+                 std::max<LONG>(ink.bottom, y + 1)};
+        }
+    ASSERT_GT(ink.right, ink.left) << "nothing drawn";
+    EXPECT_NEAR((ink.left + ink.right) / 2.0, (px.left + px.right) / 2.0, 3.0);
+    EXPECT_NEAR((ink.top + ink.bottom) / 2.0, (px.top + px.bottom) / 2.0, (px.bottom - px.top) / 4.0);
+  }
 }
 
 }  // namespace

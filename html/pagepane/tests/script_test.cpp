@@ -339,6 +339,57 @@ TEST_F(Script, PageAbortReleasesTheParserThreadWithZero) {
   host().OpenHandOver();
 }
 
+// A page the control writes itself, whose script waits for the window thread: closing the page
+// runs that script and the ones after it, aborting it lets the parser go without them
+// (promptly: a parser that does not end in time leaves its stream behind, which the control
+// reports on stderr), and the aborted page's shut hand-over leaves the other frames' pages alone.
+TEST_F(Script, ClosingAPageRunsOrDropsTheScriptItsParserWaitsFor) {
+  CHtmFrameWnd& kid = AddFrame(101, "kid", "http://a.test/kid.html");
+  // The parser's call is waiting once its hand-over message is in this thread's queue.
+  auto waiting = [] {
+    MSG msg;
+    for (int i = 0; i < 5000; ++i) {
+      if (PeekMessageA(&msg, nullptr, WM_USER + 104, WM_USER + 104, PM_NOREMOVE)) return true;
+      Sleep(1);
+    }
+    return false;
+  };
+  auto writeScriptPage = [&](const char* status) {
+    ASSERT_TRUE(Top().OpenPageStream(nullptr, TRUE));
+    // Two scripts: a normal end runs both, the second handed over while the stop waits.
+    const std::string page = std::string("<html><body><script>status='first'</script>between<script>status='") + status +
+                             "'</script>after</body></html>";
+    ASSERT_TRUE(Top().m_pPageStream->Write(page.c_str(), -1));
+    ASSERT_TRUE(waiting());
+  };
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    const std::string status = mode == 1 ? "closed" : "aborted";
+    writeScriptPage(status.c_str());
+    testing::internal::CaptureStderr();
+    Top().m_pPageStream->Close(mode);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("did not stop in time"), std::string::npos) << said;
+    EXPECT_EQ(Top().m_document.m_strStatusText == status, mode == 1);
+    Pump();  // the hand-over message comes late: nothing is left to run
+    EXPECT_EQ(Top().m_document.m_strStatusText == status, mode == 1);
+  }
+  // The aborted page's hand-over is shut; another frame's parser still hands its calls over.
+  std::atomic<int> result{-1};
+  std::thread other([&] { result = Run(kid, "status = 'kid ran'"); });
+  PumpWhile(result);
+  other.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(kid.m_document.m_strStatusText, "kid ran");
+  std::thread aborted([&] { result = Run(Top(), "status = 'late'"); });
+  aborted.join();
+  EXPECT_EQ(result, 0);
+  // A new page of the frame hands its scripts over again.
+  writeScriptPage("again");
+  Top().m_pPageStream->Close(1);
+  EXPECT_EQ(Top().m_document.m_strStatusText, "again");
+}
+
 TEST_F(Script, HandOverGivesUpAfterItsTimeOut) {
   host().m_dwHandOverTimeout = 100;
   std::atomic<int> result{-1};

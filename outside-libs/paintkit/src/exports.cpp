@@ -38,4 +38,5 @@ PEL_EXPORT_TABLE({"PKG_CreateContext", 1, PEL_EXPORT_FN(PKG_CreateContext)},
                  {"PKG_IsUsable", 145, PEL_EXPORT_FN(PKG_IsUsable)},
                  {"PKG_ReleaseDC", 146, PEL_EXPORT_FN(PKG_ReleaseDC)},
                  {"PKG_DrawImageMasked", 153, PEL_EXPORT_FN(PKG_DrawImageMasked)},
-                 {"PKG_EnableDrawing", 159, PEL_EXPORT_FN(PKG_EnableDrawing)})
+                 {"PKG_EnableDrawing", 159, PEL_EXPORT_FN(PKG_EnableDrawing)},
+                 {"PKG_ScalePage", 160, PEL_EXPORT_FN(PKG_ScalePage)})

@@ -21,6 +21,7 @@ struct Glyph {
   int saved = 0;
   bool enabled = true;
   PKMapping mapping{100, 1, 100, 1, 4, {0, 0, 0}};
+  int scaleNum = 1, scaleDen = 1;  // the page factor over the mapping
   POINT origin{0, 0};
   RECT output{0, 0, 0, 0};
   bool hasOutput = false;
@@ -80,7 +81,7 @@ double Scale(const Glyph& g, bool y) {
     case 4: perUnit = dpi / 25.4; break;
     default: break;
   }
-  return perUnit * device / layout;
+  return perUnit * device / layout * g.scaleNum / g.scaleDen;
 }
 
 POINT ToDevice(const Glyph& g, int x, int y) {
@@ -201,6 +202,14 @@ int PKG_SetMapping(PKCTX ctx, const PKMapping* m) {
       m->mode > 4)
     return 0;
   g->mapping = *m;
+  return 1;
+}
+
+int PKG_ScalePage(PKCTX ctx, int numerator, int denominator) {
+  Glyph* g = Find(ctx);
+  if (!g || numerator <= 0 || denominator <= 0) return 0;
+  g->scaleNum = numerator;
+  g->scaleDen = denominator;
   return 1;
 }
 

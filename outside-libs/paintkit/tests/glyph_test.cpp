@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "pel/canvas.h"
 
 namespace {
@@ -48,6 +50,25 @@ TEST_F(Glyph, LayoutAndDevicePointsConvertBothWays) {
   PKMapping bad{0, 1, 100, 1, 4, {}};
   EXPECT_EQ(PKG_SetMapping(ctx, &bad), 0);
   EXPECT_EQ(PKG_LayoutToDevice(nullptr, &in, &out), 0);
+}
+
+// A page scaled by the paper's width over the content's: the content's width lands on the
+// paper's, both axes alike, and the factor can be undone.
+TEST_F(Glyph, APageScaledByAFactorMapsItsContentOntoThePaper) {
+  const POINT wide{3 * 2540, 2540};  // three inches across, one down
+  POINT out{};
+  ASSERT_EQ(PKG_ScalePage(ctx, 2, 3), 1);
+  ASSERT_EQ(PKG_LayoutToDevice(ctx, &wide, &out), 1);
+  EXPECT_EQ(out.x, 2 * 96);
+  EXPECT_EQ(out.y, 64);
+  POINT hundred{100, 0}, back{};
+  ASSERT_EQ(PKG_DeviceToLayout(ctx, &hundred, &back), 1);
+  EXPECT_EQ(back.x, 3969);  // 100 pixels hold half as much again
+  for (auto [num, den] : {std::pair{0, 3}, std::pair{2, 0}, std::pair{-1, 2}}) EXPECT_EQ(PKG_ScalePage(ctx, num, den), 0);
+  EXPECT_EQ(PKG_ScalePage(nullptr, 1, 1), 0);
+  ASSERT_EQ(PKG_ScalePage(ctx, 1, 1), 1);
+  ASSERT_EQ(PKG_LayoutToDevice(ctx, &wide, &out), 1);
+  EXPECT_EQ(out.x, 3 * 96);
 }
 
 TEST_F(Glyph, FillsLinesAndFramesUseTheSelectedObjects) {

@@ -513,6 +513,10 @@ class PAGEPANE_API CHtmBlockStore {
   bool GetFloatRecord(DWORD n, HtmFloatRecord* out);
   bool AppendFloat(const HtmFloatRecord& f);
   bool TruncateFloats(int32_t line);
+  // Removes `count` float records of block `id` (kHtmNone: the current one) from `first` on; a
+  // range reaching past the end stops there. False for a block that is not there or a first
+  // record past the end.
+  bool DeleteFloats(int32_t id, DWORD first, DWORD count);
   DWORD GetObjectCount(int32_t id);
   DWORD ReadObjects(int32_t id, DWORD first, DWORD n, HtmObjectEntry* buf);
   bool InsertObject(int32_t id, const HtmObjectEntry& entry);
@@ -530,6 +534,10 @@ class PAGEPANE_API CHtmBlockStore {
   POINT PointToBlock(int32_t x, int32_t y) const;
   HtmRect RectToView(const HtmRect& r) const;
   HtmRect RectToBlock(const HtmRect& r) const;
+  // The block selected as for painting (laid out first when it needs it), then the current
+  // block's conversion; false when the block cannot be selected.
+  bool LoadRectToView(int32_t id, const HtmRect& r, HtmRect* out);
+  bool LoadBlockPoint(int32_t id, int32_t x, int32_t y, POINT* out);
   HtmRect ToViewRect(int32_t id, const HtmRect& r);
   HtmRect ToBlockRect(int32_t id, const HtmRect& r);
   int IsBlockVertical(int32_t id);

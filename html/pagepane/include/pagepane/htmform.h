@@ -245,6 +245,14 @@ class PAGEPANE_API CHtmButtonElement : public CHtmFormControl {
   void Click() override { FireClick(); }
   virtual const char* DefaultLabel() { return "OK"; }
   std::string Label() { return m_strDefault.empty() ? DefaultLabel() : m_strDefault; }
+  // A printed page shows a push button by its label.
+  const char* GetPrintText() override {
+    m_strPrint = Label();
+    return m_strPrint.c_str();
+  }
+
+ private:
+  std::string m_strPrint;
 };
 
 class PAGEPANE_API CHtmResetElement : public CHtmButtonElement {

@@ -88,6 +88,8 @@ struct HtmRunPlace {
   int32_t lineHeight = 0;  // the decorations' reference: the baseline (rotated runs: their measure)
   bool vertical = false;
   bool rotated = false;
+  // A rotated run's band runs from the measure of the line's top: this far below it.
+  int32_t bandShift = 0;
   bool joinLeft = false, joinRight = false;  // the box goes on into the run before / after
 };
 
@@ -116,6 +118,10 @@ class PAGEPANE_API CHtmRunSurface {
 // The width factor of a line-weight index (bits 18-23), and a decoration line's width.
 PAGEPANE_API int HtmLineWeightFactor(int index);
 PAGEPANE_API int32_t HtmDecorationWidth(const HtmCharAttr& a);
+// Where a glyph of `width` by `height` pixels turned by `rotation` (tenths of a degree, counter-
+// clockwise, about its top left reference point) is drawn so that the box it covers is centred
+// on `centre`.
+PAGEPANE_API POINT HtmFittedTurnOrigin(int width, int height, int rotation, POINT centre);
 PAGEPANE_API void HtmDrawOverline(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a);
 PAGEPANE_API void HtmDrawStrikeThrough(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a);
 PAGEPANE_API void HtmDrawUnderline(CHtmRunSurface& s, const HtmRunPlace& p, const HtmCharAttr& a);
@@ -198,6 +204,8 @@ class PAGEPANE_API CHtmPainter {
   POINT m_scroll{0, 0};                  // HIMETRIC
   int32_t m_nHimetric100 = 2646;         // HIMETRIC of 100 pixels on the DC
   bool m_bPrinting = false;
+  // The print painter's: rules are solid bands, shaded or not.
+  bool m_bPaperRules = false;
   CHtmSelection m_selection;
   // The document's link and visited-link colours (0xFFFFFFFF: not set).
   COLORREF m_docLinkColour = 0xFFFFFFFF, m_docVisitedColour = 0xFFFFFFFF;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -369,8 +370,9 @@ class PAGEPANE_API CHtmParser {
   // The parser running on this thread (the innermost of nested parses), or null.
   static CHtmParser* Running();
   // Mode 0 or 1 ends normally, 2 aborts. 1 when the thread ended in time (or none ran), 0 on
-  // the time-out.
-  int Stop(int mode);
+  // the time-out. `whileWaiting`, when given, runs between short waits for the thread (the
+  // window thread takes the script calls the parser hands it meanwhile).
+  int Stop(int mode, const std::function<void()>& whileWaiting = {});
   int RunNested(CHtmContainer* container, CHtmDocContext* containerDoc = nullptr);
   int ParseWritten(CGenByteStream* stream);
   // 1 when script-written text can be parsed as it stands.

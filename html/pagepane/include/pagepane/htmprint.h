@@ -79,13 +79,17 @@ class PAGEPANE_API CHtmPrintPainter {
   int32_t m_nExcludedBlock = kHtmNone;
   CHtmLayout* m_pLayout = nullptr;  // the nodes it gave blocks, beside the blocks' own
   int32_t m_nDpi = 150;
-  double m_scale = 1.0;         // document units per paper HIMETRIC
+  // The page drawn at num / den of its size (the paper's width over the content's), through
+  // paintkit's page factor.
+  int32_t m_nScaleNum = 1, m_nScaleDen = 1;
   HtmRect m_pageHm{0, 0, 0, 0}; // the page window (document)
   int32_t m_nPageOffset = 0;    // document y of the content's top edge on the paper
   int m_nObjectsPrinted = 0, m_nBoxesChecked = 0, m_nBoxesClear = 0;
 
  private:
   RECT ObjectRect(const HtmBlockEntry& e) const;
+  // The document length that 100 printer pixels hold, the page factor taken in.
+  int32_t DocumentPer100(HDC dc) const;
   int32_t HimetricOfPixels(int pixels) const;
   CHtmBlockStore& store_;
   std::vector<int32_t> texted_;     // blocks given control texts

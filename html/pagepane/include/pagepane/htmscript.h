@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,10 +246,14 @@ class PAGEPANE_API CHtmScriptHost {
   // ---- hand-over from other threads
   // The owner thread's part: takes the waiting request (if any) and runs it.
   void RunHandedOver();
-  // The page was aborted: every waiting and later call fails with 0.
+  // The host goes: every waiting and later call fails with 0.
   void ShutDownHandOver();
-  // A new page: calls may be handed over again.
+  // The page was aborted: its waiting call and every later one fail with 0 until the page
+  // starts again; the other frames' pages hand theirs over as before.
+  void ShutDownHandOver(CHtmDocument* page);
+  // Calls may be handed over again: of every page, or of a page that starts.
   void OpenHandOver();
+  void OpenHandOver(CHtmDocument* page);
   // How long another thread waits for the owner thread (by the tick count).
   DWORD m_dwHandOverTimeout = 60000;
 
@@ -316,6 +321,7 @@ class PAGEPANE_API CHtmScriptHost {
   std::mutex m_senderLock;
   std::shared_ptr<CHtmScriptRequest> m_pSlot;
   bool m_bClosed = false;
+  std::set<CHtmDocument*> m_closedPages;  // aborted pages not started again (under the slot lock)
   HANDLE m_event = nullptr;
 };
 

@@ -74,6 +74,10 @@ PK_API int PKG_ResetOrigin(PKCTX ctx, int a, int b, int c);
 PK_API int PKG_SetOrigin(PKCTX ctx, int x, int y, int sx, int sy, int reserved);
 // 17: the mapping.
 PK_API int PKG_SetMapping(PKCTX ctx, const PKMapping* mapping);
+// 160: scales the drawing of a page by numerator / denominator on both axes, over the mapping
+// (a printed page drawn smaller: the paper's width over the content's). (1, 1) undoes it; a
+// factor that is not positive is refused.
+PK_API int PKG_ScalePage(PKCTX ctx, int numerator, int denominator);
 // 49: the output rectangle in device pixels (the origin's place; drawing is clipped to it);
 // 50: fills the record (x, y, width, height) with it.
 PK_API int PKG_SetOutput(PKCTX ctx, int x, int y, int width, int height, int reserved);
