@@ -164,12 +164,13 @@ std::vector<std::string> GeneratedSources(const std::string& folder) {
   return names;
 }
 
-// An in-place build keeps the database files until the engine replaces them in its
-// transaction: only the old generated sources go.
 // The sources a killed or failed run left behind: generated names the database's file table
-// does not register. A folder without a readable table is left alone.
+// does not register. A folder without a readable table is left alone. A commit the run left
+// unfinished is carried out first: until then the table may not yet register the source the
+// commit brings in, and removing it would leave the box without that text.
 void RemoveForsakenSources(const std::string& folder) {
   const std::string engineFolder = EnginePath(folder);
+  if (!SettleUnfinishedMerge(folder) || CommitBegan(folder)) return;
   // And the merge's work folder of a killed run.
   if (KindOf(folder + "/TmpFld") == kDirectory && ClearFolder(folder + "/TmpFld") == 0)
     RemoveDirectoryA((folder + "/TmpFld").c_str());
@@ -385,6 +386,16 @@ bool IsGateFile(const char* name) {
   return n > 4 && strcasecmp(name + n - 4, ".gen") == 0;
 }
 
+// The transaction files of the box's database (its lock, a lock's draft, the page log and the
+// commit marker): they belong to the files a new database replaces, and a marker carried into
+// the new box would have its next open copy the old commit's pages over the new files.
+bool IsTransactionFile(const std::string& name) {
+  if (strncasecmp(name.c_str(), "source.", 7) != 0) return false;
+  const char* ext = name.c_str() + 7;
+  return strcasecmp(ext, "cmt") == 0 || strcasecmp(ext, "xlg") == 0 || strcasecmp(ext, "lck") == 0 ||
+         strncasecmp(ext, "lck.", 4) == 0;
+}
+
 // The folders of a cut assembly or of the box it replaced: known as ours by them.
 bool IsWorkFolderName(const std::string& name) {
   return strcasecmp(name.c_str(), ".building") == 0 || strcasecmp(name.c_str(), ".engine") == 0;
@@ -438,7 +449,7 @@ Assembly AssembleBeside(const std::string& box, const std::string& beside, const
   rules.windowsDeletes = false;
   rules.leave = [&](const fs::Entry& e, int depth) {
     if (depth != 0) return false;
-    if (IsWorkFolderName(e.name) || e.name == kAssembling + 1) return true;
+    if (IsWorkFolderName(e.name) || e.name == kAssembling + 1 || IsTransactionFile(e.name)) return true;
     for (const std::string& n : sources)
       if (strcasecmp(n.c_str(), e.name.c_str()) == 0) return true;
     for (const std::string& n : names)
@@ -503,6 +514,7 @@ bool BringIntoBox(const std::string& box, const std::string& from, const std::ve
   }
   // A file system without the swap takes the files one by one.
   if (!gate.Advance() || (replacesSources && DeleteGeneratedSources(box) != 0)) return false;
+  for (const char* ext : {".cmt", ".xlg"}) DeleteFileA((box + "/source" + ext).c_str());
   for (const std::string& name : names)
     if (!MoveFileExA((source + "/" + name).c_str(), (box + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
       return false;
@@ -874,6 +886,9 @@ int PrepareWorkFolder(SourceRun& r) {
         return -1;
       }
     } else {
+      // A commit a cut run left is carried out first: the old box stays whole until the new one
+      // replaces it. One that cannot be carried out does not stop the rebuild that mends it.
+      SettleUnfinishedMerge(r.folder);
       if (!r.staging.Make(r.folder)) {
         ReportStagingFailure(r.staging.path, GetLastError());
         return -5;
