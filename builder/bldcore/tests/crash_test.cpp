@@ -357,6 +357,8 @@ class CrashHarness : public ::testing::Test {
       bldtest::BuilderRun followed = Builder(command.c_str(), (next == Next::kRebuild ? s.rebuildList : s.mendList).c_str());
       if (followed.status != 100) {
         these += " the next " + command + " ended " + std::to_string(followed.status) + ": " + followed.err.substr(0, 300);
+      } else if (std::string left = TransactionLeftovers(box_ / "box"); !left.empty()) {
+        these += " the next " + command + " ended done and left " + left;
       } else {
         Asked mended = Ask(box_ / "box");
         if (mended.code != 0 || mended.answers != s.after)
@@ -366,6 +368,18 @@ class CrashHarness : public ::testing::Test {
       if (!these.empty()) faults += std::string(" {") + NextName(next) + " first:" + these + "}";
     }
     return faults.empty() ? "" : "N=" + std::to_string(n) + " " + kind + " [" + where + "]:" + faults;
+  }
+
+  // The files of a transaction that a run which ended done must not leave in the box: its log,
+  // marker, lock or a lock's draft (named by a process id).
+  static std::string TransactionLeftovers(const std::string& folder) {
+    std::string left;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      if (name == "source.xlg" || name == "source.cmt" || name == "source.lck" || name.rfind("source.lck.", 0) == 0)
+        left += " " + name;
+    }
+    return left;
   }
 
   // What a failed run logged since `from`: a box left as before is said to be unchanged, and
