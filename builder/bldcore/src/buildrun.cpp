@@ -255,39 +255,41 @@ void RemoveReplacedSources(const std::string& folder, const std::string& merged)
 // "ReclaimTextPercent" of their bytes: the live documents' text is written into one file in a
 // transaction of the box, which then also takes the name "source". A compaction an earlier
 // run left unfinished is settled first. A failure leaves the box as the update made it and is
-// only warned of: the update itself is done.
-void ReclaimReplacedText(const std::string& folder) {
+// only warned of: the update itself is done. The size of the text file written, when it was.
+std::optional<uint64_t> ReclaimReplacedText(const std::string& folder) {
   const std::string engineFolder = EnginePath(folder);
   orvane::SettleCompaction(engineFolder.c_str(), "source");
-  if (ReclaimTextPercent <= 0 || ReclaimTextPercent >= 100) return;
+  if (ReclaimTextPercent <= 0 || ReclaimTextPercent >= 100) return std::nullopt;
   // The generated source's own framing (see the extraction's document head and end): its
   // first line, then each document between "<doc>" and "</doc>".
   orvane::TextMarkers markers;
   {
     std::optional<std::string> head = pel::win32::fs::ReadFileHead(folder + "/source", 4096);
     const size_t line = head ? head->find('\n') : std::string::npos;
-    if (line == std::string::npos) return;
+    if (line == std::string::npos) return std::nullopt;
     markers.header = head->substr(0, line + 1);
   }
   markers.start = "<doc>";
   markers.end = "</doc>";
   orvane::TextUse use;
   if (!orvane::MeasureTextUse(engineFolder.c_str(), "source", markers, &use) || use.DeadPercent() < ReclaimTextPercent)
-    return;
+    return std::nullopt;
   const char* kOperation = "更新処理";
   const char* kFailure = "置き換えられた文書のテキストは回収できませんでした。";
   const char* kAdvice = "データベースは更新されています。";
+  std::optional<uint64_t> written;
   try {
-    if (!InitBuildEngine(kEngineNoBuildPolicy)) return;
+    if (!InitBuildEngine(kEngineNoBuildPolicy)) return std::nullopt;
     orvane::LocalOVPOL programPolicy(EnginePolicy(), 1);
     std::unique_ptr<orvane::LocalXActLockPolicy> locks(orvane::LocalXActLockPolicy::Create(EnginePolicy()));
     orvane::TextCompaction compaction(&programPolicy, locks.get(), engineFolder.c_str(), "source",
                                       orvane::OrvanePolicy::DataPath(), markers);
     if (compaction.PerformTransaction(1) != 1) {
       ReportWarning(kOperation, kFailure, kAdvice, "TextCompaction");
-      return;
+      return std::nullopt;
     }
-    compaction.MoveIntoPlace();
+    // The live text in one file: the box's total is that file's size, as a fresh build's is.
+    if (compaction.MoveIntoPlace()) written = static_cast<uint64_t>(compaction.BytesWritten());
   } catch (const orvane::Exception& e) {
     ReportWarning(kOperation, kFailure, kAdvice, "TextCompaction", e.ClassName() ? e.ClassName() : "",
                   e.Reason() ? e.Reason() : "");
@@ -296,6 +298,7 @@ void ReclaimReplacedText(const std::string& folder) {
   }
   while (orvane::NuvaUtil::ExitMorph()) {
   }
+  return written;
 }
 
 // An update analyses its changed documents' new text and then their replaced text, mostly the
@@ -317,12 +320,13 @@ class UpdateAnalyses {
 };
 
 // A merge of one source, then the sources it left without documents go, and their text once
-// there is enough of it.
-int MergeAndTidy(const std::string& folder, const std::string& name) {
+// there is enough of it (*compacted: the size of the one text file that then holds it all).
+int MergeAndTidy(const std::string& folder, const std::string& name, std::optional<uint64_t>* compacted = nullptr) {
   const int result = MergeDatabaseBuild(folder, name);
   if (result == 0) {
     RemoveReplacedSources(folder, name);
-    ReclaimReplacedText(folder);
+    std::optional<uint64_t> written = ReclaimReplacedText(folder);
+    if (compacted && written) *compacted = written;
   }
   return result;
 }
@@ -733,6 +737,20 @@ bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes, uint64_t remo
   return counted;
 }
 
+// The total of the folder's size file after a text reclaim: the size of the text the box holds.
+bool SetSizeFileTotal(const std::string& folder, uint64_t total) {
+  const std::string sizePath = folder + "/source.siz";
+  UniqueHandle size(OpenSizeFile(sizePath));
+  bool written = size && CheckSizeFileHeader(size.get());
+  if (written) {
+    SetTotalSourceSize(total);
+    written = WriteSizeFile(size.get()) != 0;
+  }
+  size.reset();
+  if (!written) ReportError("ファイルへの書き込みができませんでした", sizePath.c_str(), pel::win32::ErrorText(GetLastError()).c_str());
+  return written;
+}
+
 }  // namespace
 
 int CheckDatabaseFolder(int command, const std::string& folder) {
@@ -770,7 +788,8 @@ int BuildFromSources(const std::string& folder, const std::vector<std::string>& 
   return result;
 }
 
-int MergeFromSources(const std::string& folder, const std::vector<std::string>& names) {
+int MergeFromSources(const std::string& folder, const std::vector<std::string>& names,
+                     std::optional<uint64_t>* compactedTotal) {
   int result = 0;
   UpdateAnalyses analyses;
   for (const std::string& name : names) {
@@ -778,8 +797,15 @@ int MergeFromSources(const std::string& folder, const std::vector<std::string>& 
       result = -2;
       break;
     }
-    result = MergeAndTidy(folder, name);
+    auto size = pel::win32::fs::Look(folder + "/" + name, true);
+    std::optional<uint64_t> compacted;
+    result = MergeAndTidy(folder, name, &compacted);
     if (result < 0) break;
+    // The sources merged after a reclaim add to the text file it wrote.
+    if (compacted)
+      *compactedTotal = compacted;
+    else if (*compactedTotal && size)
+      **compactedTotal += size->size;
   }
   if (result >= 0 && Run().Stopped()) result = -2;
   ReleaseEngine();
@@ -1113,16 +1139,19 @@ void RunEngineOrWriteCommands(SourceRun& r) {
     if (r.result >= 0 && r.usesCopy) r.result = SwapDatabaseFolders(r.listed, r.copy);
     if (r.result >= 0) ReportBuildEvent(kEventEnd, r.sourceList.c_str());
   } else if (command == kUpdate2) {
+    std::optional<uint64_t> compacted;
     if (r.updated > 0 && !gen.names.empty()) {
       DeleteWithNextMerge(std::move(r.deletions.numbers));
-      r.result = MergeFromSources(r.folder, gen.names);
+      r.result = MergeFromSources(r.folder, gen.names, &compacted);
     } else if (!r.deletions.numbers.empty()) {
       r.result = DeleteDocumentsInTransaction(r.folder, std::move(r.deletions.numbers));
     }
-    if (r.result >= 0 && !r.run.Stopped() && mergeInPlace) {
+    if (r.result >= 0 && !r.run.Stopped() && compacted) {
+      if (!SetSizeFileTotal(r.folder, *compacted)) r.result = -5;
+    } else if (r.result >= 0 && !r.run.Stopped() && mergeInPlace) {
       if (!AddToSizeFileTotal(r.folder, gen.closedTotal, r.deletions.bytes)) r.result = -5;
-      WriteTimeFile(r.timePath, SourceTimes());
     }
+    if (r.result >= 0 && !r.run.Stopped() && mergeInPlace) WriteTimeFile(r.timePath, SourceTimes());
     if (r.result >= 0 && !r.run.Stopped()) {
       if (r.usesCopy) r.result = SwapDatabaseFolders(r.listed, r.copy);
       if (r.result >= 0) ReportBuildEvent(kEventEnd, r.sourceList.c_str());
@@ -1235,14 +1264,21 @@ int BuildOnlyCommand(const std::string& folder) {
 int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   Staging staging;
   const StagingState state = FindStaging(folder, name, &staging);
-  if (state == kStagedHere) return FinishStagedStep(folder, staging, name, MergeAndTidy(staging.path, name));
+  std::optional<uint64_t> compacted;
+  if (state == kStagedHere) {
+    const int result = MergeAndTidy(staging.path, name, &compacted);
+    if (result >= 0 && compacted) SetSizeFileTotal(staging.path, *compacted);
+    return FinishStagedStep(folder, staging, name, result);
+  }
   // (A manipulation's update stages its deletions alone: the box's times stay.)
   const bool update = state == kStagedWithout && !IsRegular(staging.path + "/source") &&
                       (IsRegular(staging.path + "/source.tim") || IsRegular(staging.path + kDeletions)) &&
                       name.size() >= 15;
   if (!update) {
     staging.Keep();
-    return MergeAndTidy(folder, name);
+    const int result = MergeAndTidy(folder, name, &compacted);
+    if (result >= 0 && compacted) SetSizeFileTotal(folder, *compacted);
+    return result;
   }
   // An in-place update: its sources wait in the folder under new names, its time file in the
   // staging. Each merged source joins the folder's total; the last one brings the time file.
@@ -1258,8 +1294,16 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
     return -1;
   }
   DeleteWithNextMerge(std::move(deletions.numbers));
+  // Measured before the merge: the text reclaim at its end may rewrite the source into another
+  // file and remove it.
+  std::optional<uint64_t> mergedBytes;
+  DWORD unmeasured = ERROR_SUCCESS;
+  if (auto merged = pel::win32::fs::Look(folder + "/" + name, true))
+    mergedBytes = merged->size;
+  else
+    unmeasured = GetLastError();
   std::optional<UpdateAnalyses> analyses(std::in_place);
-  int result = Run().Stopped() ? -2 : MergeAndTidy(folder, name);
+  int result = Run().Stopped() ? -2 : MergeAndTidy(folder, name, &compacted);
   analyses.reset();
   DeleteWithNextMerge({});
   // Taken in: a later merge that found them again could delete the documents that filled
@@ -1270,10 +1314,12 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   }
   if (result >= 0 && Run().Stopped()) result = -2;
   if (result >= 0) {
-    if (auto merged = pel::win32::fs::Look(folder + "/" + name, true))
-      AddToSizeFileTotal(folder, merged->size, deletions.bytes);
+    if (compacted)
+      SetSizeFileTotal(folder, *compacted);
+    else if (mergedBytes)
+      AddToSizeFileTotal(folder, *mergedBytes, deletions.bytes);
     else
-      ReportError("ファイルへの書き込みができませんでした", (folder + "/source.siz").c_str());
+      ReportError("ファイルの読み込みができませんでした", (folder + "/" + name).c_str(), pel::win32::ErrorText(unmeasured).c_str());
     if (!later.empty()) {
       staging.Keep();
       return result;

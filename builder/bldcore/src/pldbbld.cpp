@@ -36,11 +36,20 @@ constexpr DWORD kThreadEndMs = 5000;
 
 // A Linux path begins with "/" as a switch does: one that names an existing file or folder
 // (other than the root) is a parameter, so that the follow-up commands of a box outside every
-// drive reach their folder.
+// drive reach their folder. So is a path that does not exist but begins in a folder that does
+// ("/home/u/lst" with the list missing): taken for the switch of its second letter it would
+// leave the command without its list, and the run would end done without doing anything. The
+// p and t switches take a path: "/p" or "/t" followed by an absolute one stays a switch.
 bool IsSwitch(const std::string& arg) {
   if (arg.empty() || arg[0] != '/') return false;
-  if (arg.size() < 2 || arg.find('/', 1) == std::string::npos) return true;
-  return pel::win32::fs::KindOf(arg) == pel::win32::fs::Kind::Missing;
+  const size_t second = arg.find('/', 1);
+  if (arg.size() < 2 || second == std::string::npos) return true;
+  namespace fs = pel::win32::fs;
+  if (fs::KindOf(arg) != fs::Kind::Missing) return false;
+  const char letter = static_cast<char>(arg[1] | 0x20);
+  const bool absoluteValue = arg.size() > 2 && (arg[2] == '/' || arg[2] == '\\' || (arg.size() > 3 && arg[3] == ':'));
+  if ((letter == 'p' || letter == 't') && absoluteValue) return true;
+  return fs::KindOf(arg.substr(0, second)) != fs::Kind::Folder;
 }
 
 // Splits "folder\name" or "folder/name" at the last separator, stepping over double-byte
@@ -285,6 +294,18 @@ int TakeCommandLine(const std::vector<std::string>& args, RunState& run, int* co
     return -3;
   }
   run.command.store(*command);
+  // A command without its list or folder would run nothing and end done.
+  bool parameter = false, commandSeen = false;
+  for (size_t i = 1; i < args.size() && !parameter; ++i) {
+    if (IsSwitch(args[i])) continue;
+    parameter = commandSeen;
+    commandSeen = true;
+  }
+  if (!parameter) {
+    WriteStdErr("LWDBBLD: the command needs its source list (or folder): nothing was run\n");
+    LWDBBLD_TRACE(-3);
+    return -3;
+  }
   if (run.noBackup.load() && !run.noServiceCheck.load() && SearchServiceIsStopped() != 1) {
     WriteStdErr("ＬＷサーバーのサービスを停止して再実行してください\n");
     LWDBBLD_TRACE(-1);

@@ -330,6 +330,8 @@ class EngineDatabase : public SearchDatabase {
     if (!HoldsNow(doc)) return {};
     std::string f = Lower(name);
     if (f == "protocol" || f == "host") {
+      // The builder stores both of a document whose provider gave them (a log, a mail store).
+      if (std::string stored = FieldText(doc, f); !stored.empty()) return stored;
       std::string file = FieldNow(doc, "file");
       size_t colon = file.find("://");
       if (colon == std::string::npos) return f == "protocol" && !file.empty() ? "file" : "";
