@@ -397,6 +397,7 @@ class LogObject final : public sourcetext::SourceNode<LogObject> {
   std::shared_ptr<ItemFiles> items_;
   // The text of an item opened by its address (none: the log holds no such item now).
   std::optional<std::string> itemText_;
+  bool byAddress_ = false;
 };
 
 HRESULT LogObject::Open(LPCOLESTR url) {
@@ -405,6 +406,7 @@ HRESULT LogObject::Open(LPCOLESTR url) {
   cursor_ = 0;
   items_.reset();
   itemText_.reset();
+  byAddress_ = false;
   DropFilter();
   location_ = LogLocation{};
   if (!url) return E_FAIL;
@@ -441,7 +443,10 @@ HRESULT LogObject::Open(LPCOLESTR url) {
     }
   }
   MakeNode();
-  if (location_.level == kItemLevel) TakeItemOfNewCut();
+  if (location_.level == kItemLevel) {
+    byAddress_ = true;
+    TakeItemOfNewCut();
+  }
   return S_OK;
 }
 
@@ -532,9 +537,10 @@ HRESULT LogObject::GetFilter(IFilter** out) {
   *out = nullptr;
   if (location_.level != kItemLevel) return S_OK;
   std::string text;
+  // An item opened by its address has the text of its log's new cut, or none.
   if (itemText_)
     text = *itemText_;
-  else
+  else if (!byAddress_)
     sourcetext::ReadDocumentText(location_.itemFile, &text);
   // Without memory the item has no text, as one that cannot be read.
   HandOutFilter(new (std::nothrow) LogTextFilter(std::move(text), status_), out);

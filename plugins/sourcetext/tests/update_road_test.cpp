@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "pel/faultrun.h"
 #include "providertest.h"
 
 namespace {
