@@ -721,6 +721,13 @@ int TakeGenerationResult(int result, const std::string& path) {
   return result < 0 ? result : 0;
 }
 
+// The size file's total is written after the commit that it counts: a total that cannot be
+// written is warned of, and the run that committed is done.
+void WarnTotalNotWritten(const std::string& sizePath, DWORD error) {
+  ReportWarning("ファイルへの書き込みができませんでした", sizePath.c_str(), pel::win32::ErrorText(error).c_str(),
+                "データベースは更新されています。");
+}
+
 // Adds bytes to the total in the folder's size file once the database holds the sources they
 // count, and takes off those of the documents it deleted with them.
 bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes, uint64_t removed = 0) {
@@ -732,8 +739,9 @@ bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes, uint64_t remo
     ReduceTotalSourceSize(removed);
     counted = WriteSizeFile(size.get()) != 0;
   }
+  const DWORD error = GetLastError();
   size.reset();
-  if (!counted) ReportError("ファイルへの書き込みができませんでした", sizePath.c_str());
+  if (!counted) WarnTotalNotWritten(sizePath, error);
   return counted;
 }
 
@@ -746,8 +754,9 @@ bool SetSizeFileTotal(const std::string& folder, uint64_t total) {
     SetTotalSourceSize(total);
     written = WriteSizeFile(size.get()) != 0;
   }
+  const DWORD error = GetLastError();
   size.reset();
-  if (!written) ReportError("ファイルへの書き込みができませんでした", sizePath.c_str(), pel::win32::ErrorText(GetLastError()).c_str());
+  if (!written) WarnTotalNotWritten(sizePath, error);
   return written;
 }
 
@@ -872,6 +881,8 @@ int CheckListedFolder(SourceRun& r) {
   if (HasParentStep(r.listed))
     return r.count ? -4 : RefuseFolderLine(r.listed, "the database folder may not hold a \"..\" step");
   if (!r.count) RepairHalfDoneSwap(r.listed);
+  // Nothing is made for a run that cannot build: the engine reads its options from this file.
+  if (!r.count && !RequirePreferencesFile()) return -1;
   r.folderState = CheckDatabaseFolder(r.command, r.listed);
   if (r.folderState == 0) return -4;
 
@@ -1146,11 +1157,10 @@ void RunEngineOrWriteCommands(SourceRun& r) {
     } else if (!r.deletions.numbers.empty()) {
       r.result = DeleteDocumentsInTransaction(r.folder, std::move(r.deletions.numbers));
     }
-    if (r.result >= 0 && !r.run.Stopped() && compacted) {
-      if (!SetSizeFileTotal(r.folder, *compacted)) r.result = -5;
-    } else if (r.result >= 0 && !r.run.Stopped() && mergeInPlace) {
-      if (!AddToSizeFileTotal(r.folder, gen.closedTotal, r.deletions.bytes)) r.result = -5;
-    }
+    if (r.result >= 0 && !r.run.Stopped() && compacted)
+      SetSizeFileTotal(r.folder, *compacted);
+    else if (r.result >= 0 && !r.run.Stopped() && mergeInPlace)
+      AddToSizeFileTotal(r.folder, gen.closedTotal, r.deletions.bytes);
     if (r.result >= 0 && !r.run.Stopped() && mergeInPlace) WriteTimeFile(r.timePath, SourceTimes());
     if (r.result >= 0 && !r.run.Stopped()) {
       if (r.usesCopy) r.result = SwapDatabaseFolders(r.listed, r.copy);
@@ -1175,7 +1185,7 @@ void RunEngineOrWriteCommands(SourceRun& r) {
         // Nothing to merge: the deletions are the update's one transaction.
         if (!r.deletions.numbers.empty()) {
           r.result = DeleteDocumentsInTransaction(r.folder, std::move(r.deletions.numbers));
-          if (r.result >= 0 && !AddToSizeFileTotal(r.folder, 0, r.deletions.bytes)) r.result = -5;
+          if (r.result >= 0) AddToSizeFileTotal(r.folder, 0, r.deletions.bytes);
         }
         if (r.result >= 0) WriteTimeFile(r.timePath, SourceTimes());
       } else if (!WriteDeletions(r.staging.path, r.deletions) ||
@@ -1327,13 +1337,18 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
     const std::string staged = staging.path + "/source.tim";
     if (!IsRegular(staged)) return result;
     // Staged unsynced (see SyncFile): durable from here, before the move that makes it count.
+    // The box holds the update already: times that cannot be kept only make the next update
+    // take the same documents again.
+    const char* kTakenAgain = "次の更新で同じ文書をもう一度取り込みます";
     if (!SyncFile(staged)) {
-      ReportError("ファイルへの書き込みができませんでした", staged.c_str());
+      ReportWarning("ファイルへの書き込みができませんでした", staged.c_str(), pel::win32::ErrorText(GetLastError()).c_str(),
+                    kTakenAgain);
       return result;
     }
     CopyFileA((folder + "/source.tim").c_str(), (folder + "/source.tim.bak").c_str(), FALSE);
     if (!MoveFileExA(staged.c_str(), (folder + "/source.tim").c_str(), MOVEFILE_REPLACE_EXISTING))
-      ReportError("ファイルの作成ができませんでした", (folder + "/source.tim").c_str());
+      ReportWarning("ファイルの作成ができませんでした", (folder + "/source.tim").c_str(),
+                    pel::win32::ErrorText(GetLastError()).c_str(), kTakenAgain);
     return result;
   }
   // The folder keeps its time file: the next update takes again what this one did not. The

@@ -127,6 +127,15 @@ std::string EnginePath(const std::string& path) { return pel::win32::fs::FullPat
 
 int CheckPreferencesFile() { return pel::win32::fs::IsFile(PreferencesPath()) ? 1 : 0; }
 
+bool RequirePreferencesFile() {
+  if (CheckPreferencesFile()) return true;
+  // The file as it was looked for: a relative name lies in the folder the builder runs in.
+  const std::string sought = pel::win32::fs::FullPath(PreferencesPath()).value_or(PreferencesPath());
+  ReportError("指定されたPreferenceFileが見つかりません", sought.c_str(),
+              Run().preferencesFile.empty() ? "/p で指定するか、現在のフォルダに ovprefs を置いてください" : "");
+  return false;
+}
+
 namespace {
 
 // The engine tells what it could not read of a preference file on standard error, by byte
@@ -269,10 +278,7 @@ static int CheckLexiconNames() {
 }
 
 int InitBuildEngine(int mode) {
-  if (!CheckPreferencesFile()) {
-    ReportError("指定されたPreferenceFileが見つかりません", Run().preferencesFile.c_str(), "ovprefs");
-    return 0;
-  }
+  if (!RequirePreferencesFile()) return 0;
   if (!gPolicy && !CreateEnginePolicy()) return 0;
   SettleEditionDefaults();
   if (!CheckLexiconNames()) return 0;
@@ -314,10 +320,7 @@ int InitBuildEngine(int mode) {
 }
 
 int InitOpenEngine() {
-  if (!CheckPreferencesFile()) {
-    ReportError("指定されたPreferenceFileが見つかりません", Run().preferencesFile.c_str(), "ovprefs");
-    return 0;
-  }
+  if (!RequirePreferencesFile()) return 0;
   if (!CreateEnginePolicy()) return 0;
   SettleEditionDefaults();
   if (!gDatabasePolicy) {

@@ -84,12 +84,21 @@ BoxMark MarkOf(const std::string& folder) {
   return mark;
 }
 
+void RemoveMadeFolder(const std::string& folder) {
+  namespace fs = pel::win32::fs;
+  std::string parent = ".";
+  if (const size_t cut = pel::cp932::LastSeparator(folder); cut != std::string::npos) parent = cut ? folder.substr(0, cut) : "/";
+  fs::TreeRules rules;
+  rules.windowsDeletes = false;
+  if (!fs::RemoveTree(folder, parent, rules)) ReportError("データベースの削除ができませんでした", folder.c_str(), "削除してください。");
+}
+
 void ReportWhatFailureLeft(const std::string& folder, const BoxMark& before) {
   if (!before.present) return;
   if (CommitBegan(folder))
-    ReportError("更新は途中で止まりました", folder.c_str(), "変更は次の更新または検索で完了します (the commit is finished at the next open)");
+    ReportError("更新は途中で止まりました", folder.c_str(), "変更は次の更新または検索で完了します");
   else if (MarkOf(folder).generation == before.generation)
-    ReportError("更新は完了しませんでした", folder.c_str(), "データベースは変更されていません (nothing was changed)");
+    ReportError("更新は完了しませんでした", folder.c_str(), "データベースは変更されていません");
 }
 
 // Runs `work` holding the run lock of the box in `folder`, and says after a failure what it
@@ -104,8 +113,12 @@ int WithFolderLock(const std::string& folder, Work work) {
     return kBoxBusy;
   }
   const BoxMark before = MarkOf(folder);
+  namespace fs = pel::win32::fs;
+  const bool existed = fs::KindOf(folder) != fs::Kind::Missing;
   const int result = work();
   if (result < 0) ReportWhatFailureLeft(folder, before);
+  // A run that made the box's folder and failed leaves no half-made box behind.
+  if (result < 0 && !existed && fs::IsFolder(folder)) RemoveMadeFolder(folder);
   return result;
 }
 

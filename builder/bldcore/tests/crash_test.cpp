@@ -338,6 +338,8 @@ class CrashHarness : public ::testing::Test {
       }
     }
     const std::string cut = box_ / "cut";
+    // A commit the cut left to the next open: the run could not say it was done.
+    const bool pending = fs::exists(box_ / "box/source.cmt");
     if (nexts.size() > 1) CopyBox(box_ / "box", cut);
     for (size_t k = 0; k < nexts.size(); ++k) {
       if (k > 0) CopyBox(cut, box_ / "box");
@@ -352,6 +354,11 @@ class CrashHarness : public ::testing::Test {
           these += " the box answers as neither before nor after";
         else if ((kind == "enospc" || kind == "eio") && code != 100 && code != 137)
           these += LogFaults(logged, asked.answers == s.before && asked.answers != s.after);
+        // A failure after the commit went in (the box is the box after, nothing left to the
+        // next open) is no failure of the run: it says so and ends done.
+        if ((kind == "enospc" || kind == "eio") && code > 100 && code != 137 && !pending && asked.code == 0 &&
+            asked.answers == s.after && asked.answers != s.before)
+          these += " the run ended " + std::to_string(code) + " though its commit went in";
       }
       const std::string& command = next == Next::kRebuild ? s.rebuild : s.mend;
       bldtest::BuilderRun followed = Builder(command.c_str(), (next == Next::kRebuild ? s.rebuildList : s.mendList).c_str());
@@ -391,7 +398,7 @@ class CrashHarness : public ::testing::Test {
     const auto lines = bldtest::EventLogLines();
     for (size_t i = from; i < lines.size(); ++i)
       for (const std::string& field : lines[i]) {
-        saidUnchanged = saidUnchanged || field.find("nothing was changed") != std::string::npos ||
+        saidUnchanged = saidUnchanged || field.find(bldtest::Convert("CP932", "UTF-8", U8(u8"変更されていません"))) != std::string::npos ||
                         field.find(unchanged) != std::string::npos;
         saidRebuild = saidRebuild || field.find(rebuild) != std::string::npos;
       }
