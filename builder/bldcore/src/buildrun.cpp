@@ -882,7 +882,7 @@ int CheckListedFolder(SourceRun& r) {
     return r.count ? -4 : RefuseFolderLine(r.listed, "the database folder may not hold a \"..\" step");
   if (!r.count) RepairHalfDoneSwap(r.listed);
   // Nothing is made for a run that cannot build: the engine reads its options from this file.
-  if (!r.count && !RequirePreferencesFile()) return -1;
+  if (!r.count && (!RequirePreferencesFile() || !CreateEnginePolicy())) return -1;
   r.folderState = CheckDatabaseFolder(r.command, r.listed);
   if (r.folderState == 0) return -4;
 

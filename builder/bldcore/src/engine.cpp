@@ -139,22 +139,29 @@ bool RequirePreferencesFile() {
 namespace {
 
 // The engine tells what it could not read of a preference file on standard error, by byte
-// offset ("Error at offset N in "file":" and the message on the next line): each reaches the
-// event log with the file and its line number, so that a later failure is not the only word.
-void ReportPreferenceErrors(const std::string& told) {
+// offset ("Error at offset N in "file":" and the message on the next line): each becomes one
+// report with the file and its line number, and what else the engine said is passed on. The
+// number of lines reported.
+int ReportPreferenceErrors(const std::string& told, std::string* rest) {
   std::istringstream in(told);
   std::string line;
+  int reported = 0;
   while (std::getline(in, line)) {
     long offset = 0;
     char name[1024] = {};
-    if (std::sscanf(line.c_str(), "Error at offset %ld in \"%1023[^\"]\":", &offset, name) != 2) continue;
+    if (std::sscanf(line.c_str(), "Error at offset %ld in \"%1023[^\"]\":", &offset, name) != 2) {
+      *rest += line + "\n";
+      continue;
+    }
     std::string message;
     std::getline(in, message);
     const std::string text = pel::win32::fs::ReadWholeFile(name).value_or(std::string());
     const auto end = text.begin() + static_cast<long>(std::min(text.size(), static_cast<size_t>(std::max(offset, 0L))));
     const std::string where = std::string(name) + ":" + std::to_string(1 + std::count(text.begin(), end, '\n'));
-    ReportError("the preference file holds a line that cannot be read", where.c_str(), message.c_str());
+    ReportError("設定ファイルに読めない行があります", where.c_str(), message.c_str(), "データベースは変更しません");
+    ++reported;
   }
+  return reported;
 }
 
 }  // namespace
@@ -177,20 +184,28 @@ int CreateEnginePolicy() {
     char** args = argv;
     try {
       // What the engine says of the file still reaches standard error, and the event log too.
+      // A line the engine could not read is reported once, with its file and line, and the
+      // run ends there: an option it lost would otherwise fail a later step for a wrong cause.
       std::ostringstream told;
       std::streambuf* const terminal = std::cerr.rdbuf(told.rdbuf());
+      std::string rest;
       try {
         gPolicy = new OrvanePolicy(&argc, &args, programName.c_str(), BuilderOptions().data(),
                                    PolicyOptions::CachingOptions(), std::cerr, 1);
       } catch (...) {
         std::cerr.rdbuf(terminal);
-        std::cerr << told.str();
-        ReportPreferenceErrors(told.str());
+        ReportPreferenceErrors(told.str(), &rest);
+        std::cerr << rest;
         throw;
       }
       std::cerr.rdbuf(terminal);
-      std::cerr << told.str();
-      ReportPreferenceErrors(told.str());
+      const int unread = ReportPreferenceErrors(told.str(), &rest);
+      std::cerr << rest;
+      if (unread > 0) {
+        delete gPolicy;
+        gPolicy = nullptr;
+        return 0;
+      }
       // What the preference file set is kept over the merge's saved values.
       RefreshCacheOverrides();
     } catch (const Exception& e) {

@@ -436,7 +436,7 @@ CommandTable DefaultCommands() {
   return t;
 }
 
-void PrintUsage() {
+void PrintUsage(bool asked) {
   static const char* const kLines[] = {
       "usage: LWDBBLDJ(E) /s <switch> <command> <parameter file> <switch2> /L4000000000\n",
       "\tswitch:\n",
@@ -460,6 +460,14 @@ void PrintUsage() {
     WriteStdErr("\t\t/l[bytes]: the most text one run takes in (default " + std::to_string(kDefaultSizeLimit) +
                 "); documents past it are left out (exit 99)\n");
   }
+  if (!asked) return;
+  // The lines above are the builder's of old; the form a user types, with what each word does.
+  std::string name = EditionName();
+  WriteStdErr("\tform: " + name + " [/b] [/c] [/s] [/p<preferences file>] [/l<bytes>] build|update <source list>...\n"
+              "\t\tthe list: the box's folder on its first line (a plain name lies in the current folder),\n"
+              "\t\tthen a URL, a tab and TRUE or FALSE (sub-folders or not) a line; without /p the preference\n"
+              "\t\tfile is ovprefs of the current folder. /b: in place, /c: with /b, no check of the search\n"
+              "\t\tservice, /s: no progress window. Exit 100 done, 94 to 99 done with a remark, below 0 failed.\n");
 }
 
 int ParseCommandLine(const std::vector<std::string>& args, RunState& run, int* command) {
@@ -561,7 +569,7 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   // A user asking for the usage is not giving an unknown command word.
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h" || args[i] == "/?") {
-      PrintUsage();
+      PrintUsage(true);
       return 0;
     }
   }
@@ -616,6 +624,14 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
 }
 
 void BuilderMain(const std::vector<std::string>& args, const BuilderProgram& program) {
+  // The use is told without a state root.
+  for (size_t i = 1; i < args.size(); ++i)
+    if (args[i] == "--help" || args[i] == "-h" || args[i] == "/?") {
+      SetEditionName(program.edition);
+      PrintUsage(true);
+      std::fflush(nullptr);
+      std::exit(0);
+    }
   pel::RequireStateRoot(program.edition, -1);
   bool threadsEnded = true;
   int code = RunBuilder(args, program, &threadsEnded);

@@ -396,7 +396,8 @@ int main(int argc, char** argv) {
       (a == "--condition" ? o.condition : o.filter) = ToSystem(argv[++i]);
     } else if (a == "--mode" && i + 1 < argc) {
       o.mode = std::strtol(argv[++i], nullptr, 10);
-      if (o.mode < 1 || o.mode > 2) return Usage("--mode takes 1 or 2");
+      // The server answers a mode it does not know with its own message.
+      if (o.mode < 1) return Usage("--mode takes 1 or 2");
     } else if ((a == "--queries" || a == "--time-queries") && i + 1 < argc) {
       o.timed = a == "--time-queries";
       std::FILE* in = std::fopen(argv[++i], "rb");

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -707,6 +708,46 @@ TEST_F(Vixquery, EveryProgramNamesAStateRootItCannotMakeInOneLine) {
         << c.program;
   }
   setenv("PELLUCRANE_HOME", saved.c_str(), 1);
+}
+
+// Every program a user runs, and the developer tools the README's roads name: --help prints
+// its use and ends 0 (before it needs a state root), an option it does not know ends with a
+// message naming it and a code other than 0, and neither starts the program's work.
+TEST_F(Vixquery, EveryProgramAUserRunsAnswersHelpAndRefusesAnUnknownOption) {
+  struct Case {
+    const char* program;
+    const char* use;  // in the --help text
+  } cases[] = {
+      {"LWDBBLDJ", "usage: LWDBBLDJ"},      {"LWDBBLDE", "usage: LWDBBLDJ(E)"},   {"vixquery", "--condition TEXT"},
+      {"boxkeeper", "usage: boxkeeper"},    {"boxclock", "usage: boxclock"},     {"deepskiff", "usage: deepskiff"},
+      {"lookwell", "usage: lookwell"},      {"linkshelf", "usage: linkshelf"},   {"shelfjoin", "usage: shelfjoin"},
+      {"metaseek", "usage: metaseek"},      {"storage-walk", "usage: storage-walk"},
+      {"leaftext-convert", "usage: leaftext-convert"},                          {"mailwire-probe", "usage: mailwire-probe"},
+      {"brw-dump", "usage: brw-dump"},      {"mlprobe-dump", "usage: mlprobe-dump"}, {"gallery", "usage: gallery"},
+      {"gallery-notice", "usage: gallery-notice"}, {"gallery-progress", "usage: gallery-progress"},
+      {"boxclock-send", "usage: boxclock-send"},   {"docfixture", "usage: docfixture"},
+      {"cutter-cli", "usage: cutter-cli"},         {"regtool", "usage: regtool"},
+  };
+  // No state root can be made there: --help must not need one.
+  const std::string saved = getenv("PELLUCRANE_HOME");
+  setenv("PELLUCRANE_HOME", "/proc/pel-no-such-folder/home", 1);
+  setenv("PELLUCRANE_HEADLESS", "1", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ToolRun help = Spawn({pel::testing::BinPath(c.program), "--help"}, dir_.path());
+    EXPECT_EQ(help.code, 0) << help.err;
+    EXPECT_NE((help.out + help.err).find(c.use), std::string::npos) << help.out << help.err;
+  }
+  setenv("PELLUCRANE_HOME", saved.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ToolRun bad = Spawn({pel::testing::BinPath(c.program), "--no-such-option"}, dir_.path());
+    EXPECT_NE(bad.code, 0) << bad.out << bad.err;
+    EXPECT_FALSE(bad.err.empty()) << "a refusal says why";
+  }
+  unsetenv("PELLUCRANE_HEADLESS");
+  // Nothing was made under the name of the option.
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "--no-such-option"));
 }
 
 TEST_F(VixqueryOverJapaneseBox, LanguageDataOfAnotherBuildIsNamedWithWhatToDo) {
