@@ -157,7 +157,8 @@ CorpusFileTable* ObjectFileTableSet::Open(const char* directory, int modifiable)
       if (s.table && !modifiable) s.table->SetReadOnly(1);
     } catch (const Exception& e) {
       if (modifiable) throw;
-      if (std::ostream* out = Traced(ExceptionMode)) {
+      // The retry is the policy's own business: told only to a trace that asks for it.
+      if (std::ostream* out = Traced(ParamMode)) {
         *out << "Unable to open modifiable file (caught exception ";
         e.Print(*out);
         *out << ").  Trying with modifiable = FALSE\n";
