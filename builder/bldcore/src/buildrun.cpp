@@ -1317,10 +1317,17 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   analyses.reset();
   DeleteWithNextMerge({});
   // Taken in: a later merge that found them again could delete the documents that filled
-  // their numbers.
+  // their numbers. Without a later merge the next run's source phase clears the staging, and
+  // the update, committed, is done.
   if (result >= 0 && !DeleteFileA((staging.path + kDeletions).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    ReportError("ファイルの削除ができませんでした", (staging.path + kDeletions).c_str());
-    result = -1;
+    const std::string cause = pel::win32::ErrorText(GetLastError());
+    if (later.empty()) {
+      ReportWarning("ファイルの削除ができませんでした", (staging.path + kDeletions).c_str(), cause.c_str(),
+                    "データベースは更新されています。");
+    } else {
+      ReportError("ファイルの削除ができませんでした", (staging.path + kDeletions).c_str(), cause.c_str());
+      result = -1;
+    }
   }
   if (result >= 0 && Run().Stopped()) result = -2;
   if (result >= 0) {
