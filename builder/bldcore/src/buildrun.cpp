@@ -728,36 +728,34 @@ void WarnTotalNotWritten(const std::string& sizePath, DWORD error) {
                 "データベースは更新されています。");
 }
 
-// Adds bytes to the total in the folder's size file once the database holds the sources they
-// count, and takes off those of the documents it deleted with them.
-bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes, uint64_t removed = 0) {
+// Rewrites the total of the folder's size file as `change` makes it from the one it holds.
+template <typename Change>
+bool RewriteSizeTotal(const std::string& folder, Change change) {
   const std::string sizePath = folder + "/source.siz";
   UniqueHandle size(OpenSizeFile(sizePath));
-  bool counted = size && CheckSizeFileHeader(size.get()) && ReadSizeTotal(size.get());
-  if (counted) {
-    AddToTotalSourceSize(bytes);
-    ReduceTotalSourceSize(removed);
-    counted = WriteSizeFile(size.get()) != 0;
-  }
-  const DWORD error = GetLastError();
-  size.reset();
-  if (!counted) WarnTotalNotWritten(sizePath, error);
-  return counted;
-}
-
-// The total of the folder's size file after a text reclaim: the size of the text the box holds.
-bool SetSizeFileTotal(const std::string& folder, uint64_t total) {
-  const std::string sizePath = folder + "/source.siz";
-  UniqueHandle size(OpenSizeFile(sizePath));
-  bool written = size && CheckSizeFileHeader(size.get());
+  bool written = size && CheckSizeFileHeader(size.get()) && ReadSizeTotal(size.get());
   if (written) {
-    SetTotalSourceSize(total);
+    change();
     written = WriteSizeFile(size.get()) != 0;
   }
   const DWORD error = GetLastError();
   size.reset();
   if (!written) WarnTotalNotWritten(sizePath, error);
   return written;
+}
+
+// Adds bytes to the total in the folder's size file once the database holds the sources they
+// count, and takes off those of the documents it deleted with them.
+bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes, uint64_t removed = 0) {
+  return RewriteSizeTotal(folder, [&] {
+    AddToTotalSourceSize(bytes);
+    ReduceTotalSourceSize(removed);
+  });
+}
+
+// The total of the folder's size file after a text reclaim: the size of the text the box holds.
+bool SetSizeFileTotal(const std::string& folder, uint64_t total) {
+  return RewriteSizeTotal(folder, [&] { SetTotalSourceSize(total); });
 }
 
 }  // namespace
