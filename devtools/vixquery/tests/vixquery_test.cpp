@@ -380,6 +380,17 @@ TEST_F(VixqueryOverEnglishBox, TheEnglishServerRanksTheDocumentOfEachQueryFirst)
   EXPECT_TRUE(Rows(r.out).empty()) << r.out;
 }
 
+// The box says its language: an English box is searched through the English server without
+// --english, as with it.
+TEST_F(VixqueryOverEnglishBox, TheBoxsOwnLanguagePicksTheServer) {
+  ToolRun told = Run({"--db", db_, "How does APT install packages?"});
+  ASSERT_EQ(told.code, 0) << told.err;
+  ToolRun asked = Run({"--english", "--db", db_, "How does APT install packages?"});
+  EXPECT_EQ(told.out, asked.out);
+  ASSERT_FALSE(Rows(told.out).empty()) << told.out;
+  EXPECT_NE(Rows(told.out)[0][3].find("apt.txt"), std::string::npos) << told.out;
+}
+
 TEST_F(VixqueryOverEnglishBoxWithOddFiles, EveryFileIsIndexedUnderItsOwnName) {
   struct Case {
     const char* query;
@@ -447,6 +458,33 @@ class VixqueryOverJapaneseBox : public Vixquery {
 };
 
 }  // namespace
+
+// Words given as arguments apart are one query, as quoted; a Japanese box asked for with
+// --english is told to be Japanese, not answered with nothing.
+TEST_F(VixqueryOverJapaneseBox, WordsApartAreOneQueryAndTheWrongLanguageIsTold) {
+  ToolRun apart = Run({"--db", db_, U8(u8"時差"), U8(u8"出勤")});
+  ToolRun quoted = Run({"--db", db_, U8(u8"時差 出勤")});
+  ASSERT_EQ(apart.code, 0) << apart.err;
+  EXPECT_EQ(apart.out, quoted.out);
+  EXPECT_NE(apart.out.find("jisa.txt"), std::string::npos) << apart.out;
+  ToolRun english = Run({"--english", "--db", db_, U8(u8"時差出勤")});
+  EXPECT_EQ(english.code, 1);
+  EXPECT_NE(english.err.find("Japanese"), std::string::npos) << english.err;
+  EXPECT_EQ(english.out.find("hits:"), std::string::npos) << english.out;
+}
+
+// A text file overwritten in place (its length kept) holds no Shift-JIS text where the hits'
+// fields lie: the search says the box's text is damaged, never a hit titled "?????".
+TEST_F(VixqueryOverJapaneseBox, AnOverwrittenTextFileFailsTheSearchInsteadOfAnsweringGarbage) {
+  const std::string source = db_ + "/source";
+  const std::string bytes = pel::testing::ReadFile(source);
+  ASSERT_FALSE(bytes.empty());
+  pel::testing::WriteFile(source, std::string(bytes.size(), '\xFF'));
+  ToolRun r = Run({"--db", db_, U8(u8"時差出勤")});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.err.find(U8(u8"文書のテキストが壊れています")), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("?????"), std::string::npos) << r.out;
+}
 
 TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
   struct Case {
@@ -697,6 +735,7 @@ TEST_F(Vixquery, EveryProgramNamesAStateRootItCannotMakeInOneLine) {
       {"optdemo", {}, 1},                        {"fscandump", {"/tmp/x"}, 1},
       {"nlptool", {"query", "x"}, 1},            {"vixquery", {"--db", "/tmp", "x"}, 1},
       {"regtool", {"get", "HKLM\\SOFTWARE\\x"}, 1}, {"regsvr", {"/s", "x.so"}, 1},
+      {"shelfjoin", {}, 1},                      {"linkshelf", {}, 1},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
