@@ -489,8 +489,11 @@ int OrvaneTransaction::RecoverIncompleteCommit(int32_t cachePages, int32_t pageS
   if (auto linuxLock = pel::win32::ToLinuxPath(std::string(buffer) + kLockExtension)) RemoveDeadDrafts(*linuxLock);
   if (!CheckForCommitInProgress(buffer)) {
     // A run killed after its commit but before letting go of its lock left nothing to finish;
-    // its lock is let go here, since a later run that has nothing to write never takes it.
-    if (OSDirectory::EntryExists((std::string(buffer) + kLockExtension).c_str(), FileEntry) && LockOwnerGone(buffer)) {
+    // its lock is let go here, since a later run that has nothing to write never takes it. So
+    // is a log without a marker whose run could not remove it: it is removed under the lock.
+    const bool locked = OSDirectory::EntryExists((std::string(buffer) + kLockExtension).c_str(), FileEntry);
+    const bool logged = OSDirectory::EntryExists((std::string(buffer) + kLogExtension).c_str(), FileEntry);
+    if ((locked && LockOwnerGone(buffer)) || (!locked && logged)) {
       try {
         OrvaneTransaction taken(cachePages, pageSize, directory, name, searchPath);
         // Its log, without a marker, holds nothing to keep; no later run that has nothing to
