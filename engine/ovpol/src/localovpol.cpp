@@ -157,8 +157,7 @@ CorpusFileTable* ObjectFileTableSet::Open(const char* directory, int modifiable)
       if (s.table && !modifiable) s.table->SetReadOnly(1);
     } catch (const Exception& e) {
       if (modifiable) throw;
-      // The retry is the policy's own business: told only to a trace that asks for it.
-      if (std::ostream* out = Traced(ParamMode)) {
+      if (std::ostream* out = Traced(ExceptionMode)) {
         *out << "Unable to open modifiable file (caught exception ";
         e.Print(*out);
         *out << ").  Trying with modifiable = FALSE\n";
