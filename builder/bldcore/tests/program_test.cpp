@@ -394,6 +394,59 @@ TEST(Program, ListAndBoxFolderFormsEndWithTheirCodeAndMessage) {
   }
 }
 
+// A box its user may not read (the folder shut, or its text file) is told so with the file and
+// the cause by a search, never as missing and never with hits.
+TEST(Program, ABoxTheUserMayNotReadIsToldSoByTheSearch) {
+  REQUIRE_ENGINE_DATA();
+  auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  if (geteuid() != 0) GTEST_SKIP() << "a search as user 65534 needs root to start it";
+  ASSERT_TRUE(bldtest::RegisterFolderSearch());
+  bldtest::EngineFolder here("bldshut");
+  pel::testing::ScratchDir dir("bldshut");
+  const std::string docs = dir / "docs";
+  std::filesystem::create_directories(docs);
+  pel::testing::WriteFile(docs + "/a.txt", "晴れの日の天気\n");
+  pel::testing::WriteFile(here / "list", "box\nfile:///" + docs + "\tTRUE\n");
+  ASSERT_EQ(RunCaptured({Builder(), "/b", "/c", "/s", "build", "list"}, {}, here.dir().path()).status, 100);
+  constexpr int kNobody = 65534;
+  const std::string home = dir / "nobody", box = here / "box";
+  std::filesystem::create_directories(home);
+  ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
+  // Every folder above the box and the state root lets that user through.
+  for (const std::string& folder : {here.dir().path(), dir.path()})
+    for (std::filesystem::path p = folder; p != p.root_path(); p = p.parent_path()) {
+      struct stat st {};
+      ASSERT_TRUE(::stat(p.c_str(), &st) == 0 && ((st.st_mode & S_IXOTH) || chmod(p.c_str(), st.st_mode | S_IXOTH) == 0));
+    }
+  const std::vector<std::string> env{"PELLUCRANE_HOME=" + home, "TMPDIR=" + home};
+  Outcome registered =
+      RunCaptured({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("vixsession.so")}, env, {}, kNobody);
+  ASSERT_EQ(registered.status, 0) << registered.err;
+  for (const auto& e : std::filesystem::directory_iterator(box)) chmod(e.path().c_str(), 0644);
+  struct Case {
+    const char* what;
+    std::string shut;  // made 0700 (root's own)
+    std::string err;
+  } cases[] = {
+      {"the box's folder", box, "vixquery: " + box + " cannot be read: Permission denied"},
+      {"its text file", box + "/source", "\"" + box + "/source\": [13] Permission denied"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(chmod(c.shut.c_str(), 0700), 0);
+    Outcome o = RunCaptured({pel::testing::BinPath("vixquery"), "--db", box, u8(u8"天気")}, env, {}, kNobody);
+    chmod(c.shut.c_str(), std::filesystem::is_directory(c.shut) ? 0755 : 0644);
+    EXPECT_EQ(o.status, 1) << c.what << "\n" << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << c.what << "\n" << o.err;
+    EXPECT_EQ(o.err.find("Missing"), std::string::npos) << c.what << "\n" << o.err;
+    EXPECT_EQ(o.err.find("does not exist"), std::string::npos) << c.what << "\n" << o.err;
+    EXPECT_EQ(o.out.find("hits:"), std::string::npos) << c.what << "\n" << o.out;
+  }
+  // Readable again, it answers.
+  Outcome o = RunCaptured({pel::testing::BinPath("vixquery"), "--db", box, u8(u8"天気")}, env, {}, kNobody);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(docs + "/a.txt"), std::string::npos) << o.out;
+}
+
 // A language data folder without the system dictionary: the build ends with the dictionary's
 // name and the path searched, not a reason-less engine failure.
 TEST(Program, AMissingSystemDictionaryIsNamedInTheError) {
