@@ -15,6 +15,7 @@
 #include "lwdbbld/providers.h"
 #include "lwdbbld/sourcegen.h"
 #include "lwdbbld/text.h"
+#include "storageapi/logitem.h"
 #include "win32/codepage.h"
 #include "win32/time.h"
 #include "win32/windows.h"
@@ -91,25 +92,6 @@ std::string LinuxComponent(std::string part) {
   return part;
 }
 
-// The number an item file of the log cutter carries after its log's name ("chat1" + "3" +
-// ".txt"); -1 when it carries none.
-long LogItemNumber(const std::string& log, const std::string& item) {
-  auto base = [](const std::string& path) {
-    size_t start = 0;
-    for (size_t i = 0; i < path.size(); i += IsLeadAt(path, i) ? 2 : 1)
-      if (path[i] == '/' || path[i] == '\\') start = i + 1;
-    return path.substr(start);
-  };
-  std::string name = base(log), file = base(item);
-  if (size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
-  if (file.size() <= name.size() + 4 || file.compare(0, name.size(), name) != 0 ||
-      strcasecmp(file.c_str() + file.size() - 4, ".txt") != 0)
-    return -1;
-  const std::string digits = file.substr(name.size(), file.size() - name.size() - 4);
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
-  return std::strtol(digits.c_str(), nullptr, 10);
-}
-
 }  // namespace
 
 std::string UserLocation(const std::string& protocol, const std::string& path) {
@@ -119,7 +101,7 @@ std::string UserLocation(const std::string& protocol, const std::string& path) {
     if (parts.size() < 3 || parts[1].empty()) return path;
     const std::string log = LinuxComponent(parts[1]);
     if (parts[2].empty()) return log;
-    const long number = LogItemNumber(log, LinuxComponent(parts[2]));
+    const long number = storageapi::LogItemNumber(log, LinuxComponent(parts[2]));
     return number < 0 ? log : log + "#" + std::to_string(number + 1);
   }
   // A mail: "account/folder/.../" "/" message id "#" enclosure ["#" item]: the folders and the

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <memory>
 #include <new>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "pagecutter/newscut.h"
 #include "sourcetext/provider.h"
 #include "sourcetext/sourcetext.h"
+#include "storageapi/logitem.h"
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
 #include "win32/owned.h"
@@ -230,25 +230,6 @@ Cut CutInto(CHFNewsCut& cutter, const std::string& logFile, const std::string& w
 bool SameStatus(const FileStatus& a, const FileStatus& b) {
   return a.valid == b.valid && CompareFileTime(&a.modified, &b.modified) == 0 &&
          CompareFileTime(&a.created, &b.created) == 0;
-}
-
-// An item's number: the decimal digits its file name carries after the log file's own name
-// (the cutter names items by the log's name, the number and ".txt"); -1 when it carries none.
-long ItemNumber(const std::string& logFile, const std::string& itemFile) {
-  auto base = [](const std::string& path) {
-    size_t start = 0;
-    for (size_t i = 0; i < path.size(); i += IsLead(path, i) ? 2 : 1)
-      if (path[i] == '/' || path[i] == '\\') start = i + 1;
-    return path.substr(start);
-  };
-  std::string log = base(logFile), item = base(itemFile);
-  if (size_t dot = log.rfind('.'); dot != std::string::npos) log.resize(dot);
-  if (item.size() <= log.size() + 4 || item.compare(0, log.size(), log) != 0 ||
-      strcasecmp(item.c_str() + item.size() - 4, ".txt") != 0)
-    return -1;
-  const std::string digits = item.substr(log.size(), item.size() - log.size() - 4);
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
-  return std::strtol(digits.c_str(), nullptr, 10);
 }
 
 class Tree {
@@ -501,7 +482,7 @@ void LogObject::CutLogFile() {
 void LogObject::TakeItemOfNewCut() {
   // The log file's time is the item's, as for an item its log-file node makes.
   status_ = ReadStatus(location_.logFile);
-  const long number = ItemNumber(location_.logFile, location_.itemFile);
+  const long number = storageapi::LogItemNumber(location_.logFile, location_.itemFile);
   const Cut& cut = tree_->CutFor(location_.logFile, workFolder_, definitionNumber_);
   itemText_.reset();
   if (number < 0 || !cut.items || static_cast<size_t>(number) >= cut.items->paths.size()) return;
