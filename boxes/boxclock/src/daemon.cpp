@@ -1,5 +1,6 @@
 #include "daemon.h"
 
+#include <cstdio>
 #include <strings.h>
 
 #include <algorithm>
@@ -481,7 +482,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 int Run(NoticeSink* sink) {
-  if (After2037() || FindWindowA(kClassName, kWindowTitle)) return 0;
+  // One scheduler a state root: a second start ends, saying so.
+  if (After2037()) {
+    std::fputs("boxclock: the clock is past 2037, the last year a schedule can hold: nothing is run\n", stderr);
+    return 0;
+  }
+  if (FindWindowA(kClassName, kWindowTitle)) {
+    std::fputs("boxclock: the scheduler of this state root is running already\n", stderr);
+    return 0;
+  }
   Daemon& d = State();
   d.sink = sink;
   d.busy = 0;

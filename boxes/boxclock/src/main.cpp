@@ -6,8 +6,14 @@
 #include "win32/stateroot.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "/?") == 0) {
+  for (int i = 1; i < argc; ++i) {
+    const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "/?") == 0;
+    // The scheduler takes no argument: one it does not know must not start it.
+    if (!help) {
+      std::fprintf(stderr, "boxclock: unknown argument %s (boxclock takes none; --help tells its use)\n", argv[i]);
+      return 2;
+    }
+    {
       std::fputs(
           "usage: boxclock\n"
           "The update scheduler: builds and updates the boxes on the schedules the registry of the\n"
@@ -18,6 +24,7 @@ int main(int argc, char** argv) {
           stdout);
       return 0;
     }
+  }
   // The registry, the window endpoints and the log live there: without it nothing can run.
   pel::RequireStateRoot("boxclock");
   boxclock::DialogNotice sink;

@@ -9,7 +9,12 @@
 boxkeeper::CKVTLDBApp theApp;
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
+    // The manager takes no option: one it does not know is refused, not started past.
+    if (argv[i][0] == '-' && std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "-h") != 0) {
+      std::fprintf(stderr, "boxkeeper: unknown option %s (boxkeeper --help tells its use)\n", argv[i]);
+      return 2;
+    }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "/?") == 0) {
       std::fputs(
           "usage: boxkeeper\n"
@@ -20,6 +25,7 @@ int main(int argc, char** argv) {
           stdout);
       return 0;
     }
+  }
   // The registry and the window endpoints live there: without it the manager cannot start.
   pel::RequireStateRoot("boxkeeper");
   return AfxWinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);

@@ -164,12 +164,13 @@ std::vector<std::string> GeneratedSources(const std::string& folder) {
   return names;
 }
 
-// An in-place build keeps the database files until the engine replaces them in its
-// transaction: only the old generated sources go.
 // The sources a killed or failed run left behind: generated names the database's file table
-// does not register. A folder without a readable table is left alone.
+// does not register. A folder without a readable table is left alone. A commit the run left
+// unfinished is carried out first: until then the table may not yet register the source the
+// commit brings in, and removing it would leave the box without that text.
 void RemoveForsakenSources(const std::string& folder) {
   const std::string engineFolder = EnginePath(folder);
+  if (!SettleUnfinishedMerge(folder) || CommitBegan(folder)) return;
   // And the merge's work folder of a killed run.
   if (KindOf(folder + "/TmpFld") == kDirectory && ClearFolder(folder + "/TmpFld") == 0)
     RemoveDirectoryA((folder + "/TmpFld").c_str());
@@ -254,39 +255,41 @@ void RemoveReplacedSources(const std::string& folder, const std::string& merged)
 // "ReclaimTextPercent" of their bytes: the live documents' text is written into one file in a
 // transaction of the box, which then also takes the name "source". A compaction an earlier
 // run left unfinished is settled first. A failure leaves the box as the update made it and is
-// only warned of: the update itself is done.
-void ReclaimReplacedText(const std::string& folder) {
+// only warned of: the update itself is done. The size of the text file written, when it was.
+std::optional<uint64_t> ReclaimReplacedText(const std::string& folder) {
   const std::string engineFolder = EnginePath(folder);
   orvane::SettleCompaction(engineFolder.c_str(), "source");
-  if (ReclaimTextPercent <= 0 || ReclaimTextPercent >= 100) return;
+  if (ReclaimTextPercent <= 0 || ReclaimTextPercent >= 100) return std::nullopt;
   // The generated source's own framing (see the extraction's document head and end): its
   // first line, then each document between "<doc>" and "</doc>".
   orvane::TextMarkers markers;
   {
     std::optional<std::string> head = pel::win32::fs::ReadFileHead(folder + "/source", 4096);
     const size_t line = head ? head->find('\n') : std::string::npos;
-    if (line == std::string::npos) return;
+    if (line == std::string::npos) return std::nullopt;
     markers.header = head->substr(0, line + 1);
   }
   markers.start = "<doc>";
   markers.end = "</doc>";
   orvane::TextUse use;
   if (!orvane::MeasureTextUse(engineFolder.c_str(), "source", markers, &use) || use.DeadPercent() < ReclaimTextPercent)
-    return;
+    return std::nullopt;
   const char* kOperation = "更新処理";
   const char* kFailure = "置き換えられた文書のテキストは回収できませんでした。";
   const char* kAdvice = "データベースは更新されています。";
+  std::optional<uint64_t> written;
   try {
-    if (!InitBuildEngine(kEngineNoBuildPolicy)) return;
+    if (!InitBuildEngine(kEngineNoBuildPolicy)) return std::nullopt;
     orvane::LocalOVPOL programPolicy(EnginePolicy(), 1);
     std::unique_ptr<orvane::LocalXActLockPolicy> locks(orvane::LocalXActLockPolicy::Create(EnginePolicy()));
     orvane::TextCompaction compaction(&programPolicy, locks.get(), engineFolder.c_str(), "source",
                                       orvane::OrvanePolicy::DataPath(), markers);
     if (compaction.PerformTransaction(1) != 1) {
       ReportWarning(kOperation, kFailure, kAdvice, "TextCompaction");
-      return;
+      return std::nullopt;
     }
-    compaction.MoveIntoPlace();
+    // The live text in one file: the box's total is that file's size, as a fresh build's is.
+    if (compaction.MoveIntoPlace()) written = static_cast<uint64_t>(compaction.BytesWritten());
   } catch (const orvane::Exception& e) {
     ReportWarning(kOperation, kFailure, kAdvice, "TextCompaction", e.ClassName() ? e.ClassName() : "",
                   e.Reason() ? e.Reason() : "");
@@ -295,6 +298,7 @@ void ReclaimReplacedText(const std::string& folder) {
   }
   while (orvane::NuvaUtil::ExitMorph()) {
   }
+  return written;
 }
 
 // An update analyses its changed documents' new text and then their replaced text, mostly the
@@ -316,12 +320,13 @@ class UpdateAnalyses {
 };
 
 // A merge of one source, then the sources it left without documents go, and their text once
-// there is enough of it.
-int MergeAndTidy(const std::string& folder, const std::string& name) {
+// there is enough of it (*compacted: the size of the one text file that then holds it all).
+int MergeAndTidy(const std::string& folder, const std::string& name, std::optional<uint64_t>* compacted = nullptr) {
   const int result = MergeDatabaseBuild(folder, name);
   if (result == 0) {
     RemoveReplacedSources(folder, name);
-    ReclaimReplacedText(folder);
+    std::optional<uint64_t> written = ReclaimReplacedText(folder);
+    if (compacted && written) *compacted = written;
   }
   return result;
 }
@@ -385,6 +390,16 @@ bool IsGateFile(const char* name) {
   return n > 4 && strcasecmp(name + n - 4, ".gen") == 0;
 }
 
+// The transaction files of the box's database (its lock, a lock's draft, the page log and the
+// commit marker): they belong to the files a new database replaces, and a marker carried into
+// the new box would have its next open copy the old commit's pages over the new files.
+bool IsTransactionFile(const std::string& name) {
+  if (strncasecmp(name.c_str(), "source.", 7) != 0) return false;
+  const char* ext = name.c_str() + 7;
+  return strcasecmp(ext, "cmt") == 0 || strcasecmp(ext, "xlg") == 0 || strcasecmp(ext, "lck") == 0 ||
+         strncasecmp(ext, "lck.", 4) == 0;
+}
+
 // The folders of a cut assembly or of the box it replaced: known as ours by them.
 bool IsWorkFolderName(const std::string& name) {
   return strcasecmp(name.c_str(), ".building") == 0 || strcasecmp(name.c_str(), ".engine") == 0;
@@ -438,7 +453,7 @@ Assembly AssembleBeside(const std::string& box, const std::string& beside, const
   rules.windowsDeletes = false;
   rules.leave = [&](const fs::Entry& e, int depth) {
     if (depth != 0) return false;
-    if (IsWorkFolderName(e.name) || e.name == kAssembling + 1) return true;
+    if (IsWorkFolderName(e.name) || e.name == kAssembling + 1 || IsTransactionFile(e.name)) return true;
     for (const std::string& n : sources)
       if (strcasecmp(n.c_str(), e.name.c_str()) == 0) return true;
     for (const std::string& n : names)
@@ -503,6 +518,7 @@ bool BringIntoBox(const std::string& box, const std::string& from, const std::ve
   }
   // A file system without the swap takes the files one by one.
   if (!gate.Advance() || (replacesSources && DeleteGeneratedSources(box) != 0)) return false;
+  for (const char* ext : {".cmt", ".xlg"}) DeleteFileA((box + "/source" + ext).c_str());
   for (const std::string& name : names)
     if (!MoveFileExA((source + "/" + name).c_str(), (box + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
       return false;
@@ -705,20 +721,41 @@ int TakeGenerationResult(int result, const std::string& path) {
   return result < 0 ? result : 0;
 }
 
+// The size file's total is written after the commit that it counts: a total that cannot be
+// written is warned of, and the run that committed is done.
+void WarnTotalNotWritten(const std::string& sizePath, DWORD error) {
+  ReportWarning("ファイルへの書き込みができませんでした", sizePath.c_str(), pel::win32::ErrorText(error).c_str(),
+                "データベースは更新されています。");
+}
+
+// Rewrites the total of the folder's size file as `change` makes it from the one it holds.
+template <typename Change>
+bool RewriteSizeTotal(const std::string& folder, Change change) {
+  const std::string sizePath = folder + "/source.siz";
+  UniqueHandle size(OpenSizeFile(sizePath));
+  bool written = size && CheckSizeFileHeader(size.get()) && ReadSizeTotal(size.get());
+  if (written) {
+    change();
+    written = WriteSizeFile(size.get()) != 0;
+  }
+  const DWORD error = GetLastError();
+  size.reset();
+  if (!written) WarnTotalNotWritten(sizePath, error);
+  return written;
+}
+
 // Adds bytes to the total in the folder's size file once the database holds the sources they
 // count, and takes off those of the documents it deleted with them.
 bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes, uint64_t removed = 0) {
-  const std::string sizePath = folder + "/source.siz";
-  UniqueHandle size(OpenSizeFile(sizePath));
-  bool counted = size && CheckSizeFileHeader(size.get()) && ReadSizeTotal(size.get());
-  if (counted) {
+  return RewriteSizeTotal(folder, [&] {
     AddToTotalSourceSize(bytes);
     ReduceTotalSourceSize(removed);
-    counted = WriteSizeFile(size.get()) != 0;
-  }
-  size.reset();
-  if (!counted) ReportError("ファイルへの書き込みができませんでした", sizePath.c_str());
-  return counted;
+  });
+}
+
+// The total of the folder's size file after a text reclaim: the size of the text the box holds.
+bool SetSizeFileTotal(const std::string& folder, uint64_t total) {
+  return RewriteSizeTotal(folder, [&] { SetTotalSourceSize(total); });
 }
 
 }  // namespace
@@ -758,7 +795,8 @@ int BuildFromSources(const std::string& folder, const std::vector<std::string>& 
   return result;
 }
 
-int MergeFromSources(const std::string& folder, const std::vector<std::string>& names) {
+int MergeFromSources(const std::string& folder, const std::vector<std::string>& names,
+                     std::optional<uint64_t>* compactedTotal) {
   int result = 0;
   UpdateAnalyses analyses;
   for (const std::string& name : names) {
@@ -766,8 +804,15 @@ int MergeFromSources(const std::string& folder, const std::vector<std::string>& 
       result = -2;
       break;
     }
-    result = MergeAndTidy(folder, name);
+    auto size = pel::win32::fs::Look(folder + "/" + name, true);
+    std::optional<uint64_t> compacted;
+    result = MergeAndTidy(folder, name, &compacted);
     if (result < 0) break;
+    // The sources merged after a reclaim add to the text file it wrote.
+    if (compacted)
+      *compactedTotal = compacted;
+    else if (*compactedTotal && size)
+      **compactedTotal += size->size;
   }
   if (result >= 0 && Run().Stopped()) result = -2;
   ReleaseEngine();
@@ -834,6 +879,8 @@ int CheckListedFolder(SourceRun& r) {
   if (HasParentStep(r.listed))
     return r.count ? -4 : RefuseFolderLine(r.listed, "the database folder may not hold a \"..\" step");
   if (!r.count) RepairHalfDoneSwap(r.listed);
+  // Nothing is made for a run that cannot build: the engine reads its options from this file.
+  if (!r.count && (!RequirePreferencesFile() || !CreateEnginePolicy())) return -1;
   r.folderState = CheckDatabaseFolder(r.command, r.listed);
   if (r.folderState == 0) return -4;
 
@@ -874,6 +921,9 @@ int PrepareWorkFolder(SourceRun& r) {
         return -1;
       }
     } else {
+      // A commit a cut run left is carried out first: the old box stays whole until the new one
+      // replaces it. One that cannot be carried out does not stop the rebuild that mends it.
+      SettleUnfinishedMerge(r.folder);
       if (!r.staging.Make(r.folder)) {
         ReportStagingFailure(r.staging.path, GetLastError());
         return -5;
@@ -1098,16 +1148,18 @@ void RunEngineOrWriteCommands(SourceRun& r) {
     if (r.result >= 0 && r.usesCopy) r.result = SwapDatabaseFolders(r.listed, r.copy);
     if (r.result >= 0) ReportBuildEvent(kEventEnd, r.sourceList.c_str());
   } else if (command == kUpdate2) {
+    std::optional<uint64_t> compacted;
     if (r.updated > 0 && !gen.names.empty()) {
       DeleteWithNextMerge(std::move(r.deletions.numbers));
-      r.result = MergeFromSources(r.folder, gen.names);
+      r.result = MergeFromSources(r.folder, gen.names, &compacted);
     } else if (!r.deletions.numbers.empty()) {
       r.result = DeleteDocumentsInTransaction(r.folder, std::move(r.deletions.numbers));
     }
-    if (r.result >= 0 && !r.run.Stopped() && mergeInPlace) {
-      if (!AddToSizeFileTotal(r.folder, gen.closedTotal, r.deletions.bytes)) r.result = -5;
-      WriteTimeFile(r.timePath, SourceTimes());
-    }
+    if (r.result >= 0 && !r.run.Stopped() && compacted)
+      SetSizeFileTotal(r.folder, *compacted);
+    else if (r.result >= 0 && !r.run.Stopped() && mergeInPlace)
+      AddToSizeFileTotal(r.folder, gen.closedTotal, r.deletions.bytes);
+    if (r.result >= 0 && !r.run.Stopped() && mergeInPlace) WriteTimeFile(r.timePath, SourceTimes());
     if (r.result >= 0 && !r.run.Stopped()) {
       if (r.usesCopy) r.result = SwapDatabaseFolders(r.listed, r.copy);
       if (r.result >= 0) ReportBuildEvent(kEventEnd, r.sourceList.c_str());
@@ -1131,7 +1183,7 @@ void RunEngineOrWriteCommands(SourceRun& r) {
         // Nothing to merge: the deletions are the update's one transaction.
         if (!r.deletions.numbers.empty()) {
           r.result = DeleteDocumentsInTransaction(r.folder, std::move(r.deletions.numbers));
-          if (r.result >= 0 && !AddToSizeFileTotal(r.folder, 0, r.deletions.bytes)) r.result = -5;
+          if (r.result >= 0) AddToSizeFileTotal(r.folder, 0, r.deletions.bytes);
         }
         if (r.result >= 0) WriteTimeFile(r.timePath, SourceTimes());
       } else if (!WriteDeletions(r.staging.path, r.deletions) ||
@@ -1220,14 +1272,21 @@ int BuildOnlyCommand(const std::string& folder) {
 int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   Staging staging;
   const StagingState state = FindStaging(folder, name, &staging);
-  if (state == kStagedHere) return FinishStagedStep(folder, staging, name, MergeAndTidy(staging.path, name));
+  std::optional<uint64_t> compacted;
+  if (state == kStagedHere) {
+    const int result = MergeAndTidy(staging.path, name, &compacted);
+    if (result >= 0 && compacted) SetSizeFileTotal(staging.path, *compacted);
+    return FinishStagedStep(folder, staging, name, result);
+  }
   // (A manipulation's update stages its deletions alone: the box's times stay.)
   const bool update = state == kStagedWithout && !IsRegular(staging.path + "/source") &&
                       (IsRegular(staging.path + "/source.tim") || IsRegular(staging.path + kDeletions)) &&
                       name.size() >= 15;
   if (!update) {
     staging.Keep();
-    return MergeAndTidy(folder, name);
+    const int result = MergeAndTidy(folder, name, &compacted);
+    if (result >= 0 && compacted) SetSizeFileTotal(folder, *compacted);
+    return result;
   }
   // An in-place update: its sources wait in the folder under new names, its time file in the
   // staging. Each merged source joins the folder's total; the last one brings the time file.
@@ -1243,22 +1302,39 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
     return -1;
   }
   DeleteWithNextMerge(std::move(deletions.numbers));
+  // Measured before the merge: the text reclaim at its end may rewrite the source into another
+  // file and remove it.
+  std::optional<uint64_t> mergedBytes;
+  DWORD unmeasured = ERROR_SUCCESS;
+  if (auto merged = pel::win32::fs::Look(folder + "/" + name, true))
+    mergedBytes = merged->size;
+  else
+    unmeasured = GetLastError();
   std::optional<UpdateAnalyses> analyses(std::in_place);
-  int result = Run().Stopped() ? -2 : MergeAndTidy(folder, name);
+  int result = Run().Stopped() ? -2 : MergeAndTidy(folder, name, &compacted);
   analyses.reset();
   DeleteWithNextMerge({});
   // Taken in: a later merge that found them again could delete the documents that filled
-  // their numbers.
+  // their numbers. Without a later merge the next run's source phase clears the staging, and
+  // the update, committed, is done.
   if (result >= 0 && !DeleteFileA((staging.path + kDeletions).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    ReportError("ファイルの削除ができませんでした", (staging.path + kDeletions).c_str());
-    result = -1;
+    const std::string cause = pel::win32::ErrorText(GetLastError());
+    if (later.empty()) {
+      ReportWarning("ファイルの削除ができませんでした", (staging.path + kDeletions).c_str(), cause.c_str(),
+                    "データベースは更新されています。");
+    } else {
+      ReportError("ファイルの削除ができませんでした", (staging.path + kDeletions).c_str(), cause.c_str());
+      result = -1;
+    }
   }
   if (result >= 0 && Run().Stopped()) result = -2;
   if (result >= 0) {
-    if (auto merged = pel::win32::fs::Look(folder + "/" + name, true))
-      AddToSizeFileTotal(folder, merged->size, deletions.bytes);
+    if (compacted)
+      SetSizeFileTotal(folder, *compacted);
+    else if (mergedBytes)
+      AddToSizeFileTotal(folder, *mergedBytes, deletions.bytes);
     else
-      ReportError("ファイルへの書き込みができませんでした", (folder + "/source.siz").c_str());
+      ReportError("ファイルの読み込みができませんでした", (folder + "/" + name).c_str(), pel::win32::ErrorText(unmeasured).c_str());
     if (!later.empty()) {
       staging.Keep();
       return result;
@@ -1266,13 +1342,18 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
     const std::string staged = staging.path + "/source.tim";
     if (!IsRegular(staged)) return result;
     // Staged unsynced (see SyncFile): durable from here, before the move that makes it count.
+    // The box holds the update already: times that cannot be kept only make the next update
+    // take the same documents again.
+    const char* kTakenAgain = "次の更新で同じ文書をもう一度取り込みます";
     if (!SyncFile(staged)) {
-      ReportError("ファイルへの書き込みができませんでした", staged.c_str());
+      ReportWarning("ファイルへの書き込みができませんでした", staged.c_str(), pel::win32::ErrorText(GetLastError()).c_str(),
+                    kTakenAgain);
       return result;
     }
     CopyFileA((folder + "/source.tim").c_str(), (folder + "/source.tim.bak").c_str(), FALSE);
     if (!MoveFileExA(staged.c_str(), (folder + "/source.tim").c_str(), MOVEFILE_REPLACE_EXISTING))
-      ReportError("ファイルの作成ができませんでした", (folder + "/source.tim").c_str());
+      ReportWarning("ファイルの作成ができませんでした", (folder + "/source.tim").c_str(),
+                    pel::win32::ErrorText(GetLastError()).c_str(), kTakenAgain);
     return result;
   }
   // The folder keeps its time file: the next update takes again what this one did not. The

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "lwdbbld/commands.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/text.h"
+#include "win32/lasterror.h"
 #include "win32/owned.h"
 #include "win32/process.h"
 #include "win32/windows.h"
@@ -20,7 +22,7 @@ namespace lwdbbld {
 
 namespace {
 
-const char kChildFailed[] = "処理が正常に終了しませんでした。エラーコードを確認してください。";
+const char kChildFailed[] = "処理が正常に終了しませんでした。";
 
 bool EqualNoCase(const std::string& a, const char* b) {
   size_t n = std::char_traits<char>::length(b);
@@ -44,15 +46,25 @@ bool RefusesQuotedWord(const std::vector<std::string>& args) {
   return false;
 }
 
-std::string Joined(const std::vector<std::string>& args) {
-  std::string line;
-  for (const std::string& a : args) line += (line.empty() ? "\"" : " \"") + a + "\"";
-  return line;
+// The step as its user knows it: the command word and what it ran on, without the program's
+// path and the switches (the command list's temporary file among them). The step itself has
+// reported its cause just before.
+std::string StepOf(const std::vector<std::string>& args) {
+  std::string step;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (!args[i].empty() && args[i][0] == '/' && args[i].size() > 1 && args[i].find('/', 1) == std::string::npos)
+      continue;
+    const bool pathSwitch = args[i].size() > 2 && args[i][0] == '/' && std::strchr("TtPp", args[i][1]) &&
+                            (args[i][2] == '/' || args[i][2] == '\\' || (args[i].size() > 3 && args[i][3] == ':'));
+    if (pathSwitch) continue;
+    step += (step.empty() ? "" : " ") + args[i];
+  }
+  return step;
 }
 
 void ReportChildCode(const std::vector<std::string>& args, int code) {
-  std::string text = std::to_string(code);
-  ReportError(kChildFailed, Joined(args).c_str(), "END CODE =", text.c_str());
+  std::string text = "終了コード " + std::to_string(code);
+  ReportError(kChildFailed, StepOf(args).c_str(), text.c_str());
 }
 
 // The program the children run: this one.
@@ -183,7 +195,12 @@ int RelaunchPhases(RunState& run, int updateExFlag) {
   if (run.Stopped()) return -2;
   char folder[MAX_PATH + 1] = {}, list[MAX_PATH + 1] = {};
   DWORD n = GetTempPathA(sizeof folder, folder);
-  if (n == 0 || n > MAX_PATH || GetTempFileNameA(folder, "~LWSearch", 0, list) == 0) return -1;
+  if (n == 0 || n > MAX_PATH || GetTempFileNameA(folder, "~LWSearch", 0, list) == 0) {
+    // The steps' command list has no place: said with the folder and why (TMP, TEMP).
+    const std::string cause = pel::win32::ErrorText(GetLastError());
+    ReportError("ファイルの作成ができませんでした", n == 0 || n > MAX_PATH ? "TMP" : folder, cause.c_str());
+    return -1;
+  }
   const std::string listPath = list;
   struct Remove {
     const std::string& path;

@@ -127,25 +127,41 @@ std::string EnginePath(const std::string& path) { return pel::win32::fs::FullPat
 
 int CheckPreferencesFile() { return pel::win32::fs::IsFile(PreferencesPath()) ? 1 : 0; }
 
+bool RequirePreferencesFile() {
+  if (CheckPreferencesFile()) return true;
+  // The file as it was looked for: a relative name lies in the folder the builder runs in.
+  const std::string sought = pel::win32::fs::FullPath(PreferencesPath()).value_or(PreferencesPath());
+  ReportError("指定されたPreferenceFileが見つかりません", sought.c_str(),
+              Run().preferencesFile.empty() ? "/p で指定するか、現在のフォルダに ovprefs を置いてください" : "");
+  return false;
+}
+
 namespace {
 
 // The engine tells what it could not read of a preference file on standard error, by byte
-// offset ("Error at offset N in "file":" and the message on the next line): each reaches the
-// event log with the file and its line number, so that a later failure is not the only word.
-void ReportPreferenceErrors(const std::string& told) {
+// offset ("Error at offset N in "file":" and the message on the next line): each becomes one
+// report with the file and its line number, and what else the engine said is passed on. The
+// number of lines reported.
+int ReportPreferenceErrors(const std::string& told, std::string* rest) {
   std::istringstream in(told);
   std::string line;
+  int reported = 0;
   while (std::getline(in, line)) {
     long offset = 0;
     char name[1024] = {};
-    if (std::sscanf(line.c_str(), "Error at offset %ld in \"%1023[^\"]\":", &offset, name) != 2) continue;
+    if (std::sscanf(line.c_str(), "Error at offset %ld in \"%1023[^\"]\":", &offset, name) != 2) {
+      *rest += line + "\n";
+      continue;
+    }
     std::string message;
     std::getline(in, message);
     const std::string text = pel::win32::fs::ReadWholeFile(name).value_or(std::string());
     const auto end = text.begin() + static_cast<long>(std::min(text.size(), static_cast<size_t>(std::max(offset, 0L))));
     const std::string where = std::string(name) + ":" + std::to_string(1 + std::count(text.begin(), end, '\n'));
-    ReportError("the preference file holds a line that cannot be read", where.c_str(), message.c_str());
+    ReportError("設定ファイルに読めない行があります", where.c_str(), message.c_str(), "データベースは変更しません");
+    ++reported;
   }
+  return reported;
 }
 
 }  // namespace
@@ -168,20 +184,28 @@ int CreateEnginePolicy() {
     char** args = argv;
     try {
       // What the engine says of the file still reaches standard error, and the event log too.
+      // A line the engine could not read is reported once, with its file and line, and the
+      // run ends there: an option it lost would otherwise fail a later step for a wrong cause.
       std::ostringstream told;
       std::streambuf* const terminal = std::cerr.rdbuf(told.rdbuf());
+      std::string rest;
       try {
         gPolicy = new OrvanePolicy(&argc, &args, programName.c_str(), BuilderOptions().data(),
                                    PolicyOptions::CachingOptions(), std::cerr, 1);
       } catch (...) {
         std::cerr.rdbuf(terminal);
-        std::cerr << told.str();
-        ReportPreferenceErrors(told.str());
+        ReportPreferenceErrors(told.str(), &rest);
+        std::cerr << rest;
         throw;
       }
       std::cerr.rdbuf(terminal);
-      std::cerr << told.str();
-      ReportPreferenceErrors(told.str());
+      const int unread = ReportPreferenceErrors(told.str(), &rest);
+      std::cerr << rest;
+      if (unread > 0) {
+        delete gPolicy;
+        gPolicy = nullptr;
+        return 0;
+      }
       // What the preference file set is kept over the merge's saved values.
       RefreshCacheOverrides();
     } catch (const Exception& e) {
@@ -269,10 +293,7 @@ static int CheckLexiconNames() {
 }
 
 int InitBuildEngine(int mode) {
-  if (!CheckPreferencesFile()) {
-    ReportError("指定されたPreferenceFileが見つかりません", Run().preferencesFile.c_str(), "ovprefs");
-    return 0;
-  }
+  if (!RequirePreferencesFile()) return 0;
   if (!gPolicy && !CreateEnginePolicy()) return 0;
   SettleEditionDefaults();
   if (!CheckLexiconNames()) return 0;
@@ -314,10 +335,7 @@ int InitBuildEngine(int mode) {
 }
 
 int InitOpenEngine() {
-  if (!CheckPreferencesFile()) {
-    ReportError("指定されたPreferenceFileが見つかりません", Run().preferencesFile.c_str(), "ovprefs");
-    return 0;
-  }
+  if (!RequirePreferencesFile()) return 0;
   if (!CreateEnginePolicy()) return 0;
   SettleEditionDefaults();
   if (!gDatabasePolicy) {

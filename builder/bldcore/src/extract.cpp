@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <string>
+#include <strings.h>
+#include <vector>
 
 #include "lwdbbld/changelist.h"
 #include "lwdbbld/edition.h"
@@ -12,6 +15,8 @@
 #include "lwdbbld/providers.h"
 #include "lwdbbld/sourcegen.h"
 #include "lwdbbld/text.h"
+#include "storageapi/logitem.h"
+#include "win32/codepage.h"
 #include "win32/time.h"
 #include "win32/windows.h"
 
@@ -59,6 +64,74 @@ std::string DosDateText(WORD date) {
   std::snprintf(text, sizeof text, "%d/%d/%d", (date >> 5) & 0x0F, date & 0x1F, ((date >> 9) & 0x7F) + 1980);
   return text;
 }
+
+bool IsLeadAt(const std::string& s, size_t at) {
+  return at + 1 < s.size() && pel::cp932::IsLeadByte(static_cast<unsigned char>(s[at]));
+}
+
+// The "/"-ended components of a provider's path, double-byte aware.
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (IsLeadAt(path, i)) {
+      parts.back().append(path, i++, 2);
+    } else if (path[i] == '/') {
+      parts.emplace_back();
+    } else {
+      parts.back() += path[i];
+    }
+  }
+  return parts;
+}
+
+// A log cutter's component naming a Linux path writes its separators as "\".
+std::string LinuxComponent(std::string part) {
+  if (part.size() < 2 || part[0] != '\\' || part[1] == '\\') return part;
+  for (size_t i = 0; i < part.size(); i += IsLeadAt(part, i) ? 2 : 1)
+    if (part[i] == '\\') part[i] = '/';
+  return part;
+}
+
+}  // namespace
+
+std::string UserLocation(const std::string& protocol, const std::string& path) {
+  // A log entry: "definition/log file/item file/"; its item file is gone once the walk ends.
+  if (strcasecmp(protocol.c_str(), "x-Log") == 0) {
+    std::vector<std::string> parts = Components(path);
+    if (parts.size() < 3 || parts[1].empty()) return path;
+    const std::string log = LinuxComponent(parts[1]);
+    if (parts[2].empty()) return log;
+    const long number = storageapi::LogItemNumber(log, LinuxComponent(parts[2]));
+    return number < 0 ? log : log + "#" + std::to_string(number + 1);
+  }
+  // A mail: "account/folder/.../" "/" message id "#" enclosure ["#" item]: the folders and the
+  // message, its first enclosure without a number.
+  if (strncasecmp(protocol.c_str(), "x-mail-", 7) == 0) {
+    const size_t end = path.find("//");
+    if (end == std::string::npos) return path;
+    std::string message = path.substr(end + 2);
+    if (message.size() > 2 && message.compare(message.size() - 2, 2, "#0") == 0 &&
+        message.find('#') == message.size() - 2)
+      message.resize(message.size() - 2);
+    std::string id;
+    for (size_t i = 0; i < message.size(); ++i) {
+      // The filter writes "/", "#" and "%" of an id as %2F, %23 and %25.
+      if (message[i] == '%' && i + 2 < message.size()) {
+        const std::string hex = message.substr(i + 1, 2);
+        if (strcasecmp(hex.c_str(), "2F") == 0 || strcasecmp(hex.c_str(), "23") == 0 || hex == "25") {
+          id += static_cast<char>(std::strtol(hex.c_str(), nullptr, 16));
+          i += 2;
+          continue;
+        }
+      }
+      id += message[i];
+    }
+    return path.substr(0, end + 1) + id;
+  }
+  return path;
+}
+
+namespace {
 
 // The file the document's URL names, for opening it as a compound file.
 std::u16string DocumentFilePath(const std::string& host, const std::string& file) {
@@ -522,7 +595,7 @@ int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettin
   std::string head = "<doc>\n<_url>" + url + "\n";
   if (!protocolText.empty()) head += "<protocol>" + protocolText + "\n";
   if (!hostText.empty()) head += "<host>" + hostText + "\n";
-  if (!fileText.empty()) head += "<file>" + fileText;
+  if (!fileText.empty()) head += "<file>" + UserLocation(protocolText, fileText);
   FILETIME written{};
   bool haveTime = SUCCEEDED(node->GetLastWriteTime(&written));
   long saved = haveTime ? ChangeTimeSeconds(pel::win32::FileTimeToTicks(written)) : 2147483647L;

@@ -1,6 +1,7 @@
 // Maintenance of a built database by document.
 #include "lwdbbld/maintain.h"
 
+#include <sstream>
 #include <strings.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include "ovkit/transact.h"
 #include "ovpol/policyoptions.h"
 #include "win32/filesystem.h"
+#include "win32/lasterror.h"
 
 namespace lwdbbld {
 
@@ -52,7 +54,20 @@ int gSearchWorkingSet = kDefaultSearchWorkingSet;
 std::string gManipulationFolder;
 
 const char* ClassOf(const Exception* e) { return e ? (e->ClassName() ? e->ClassName() : "") : "Unknown Error"; }
-const char* ReasonOf(const Exception* e) { return e ? (e->Reason() ? e->Reason() : "") : nullptr; }
+// A file's failure names the file: its reason alone may be no more than the system's "Success"
+// of a read that found the file cut short.
+const char* ReasonOf(const Exception* e) {
+  if (!e) return nullptr;
+  if (dynamic_cast<const FileException*>(e)) {
+    static thread_local std::string printed;
+    std::ostringstream out;
+    e->Print(out);
+    printed = out.str();
+    if (static_cast<const OSException*>(e)->ErrorNumber() == 0) printed += " (the file is cut short or damaged)";
+    return printed.c_str();
+  }
+  return e->Reason() ? e->Reason() : "";
+}
 
 void ReportOpenFailure(const Exception* e) {
   // Language data of another build: the box has to be made again, and both files are named.
@@ -64,6 +79,16 @@ void ReportOpenFailure(const Exception* e) {
   }
   ReportError("ＤＢ操作処理", "データベースのオープンができません。", "データベースを確認してください。", "DatabaseOpen",
               ClassOf(e), e ? ReasonOf(e) : "Unknown Error");
+}
+
+// A box whose text file is there and whose object file table is gone cannot be opened: said as
+// that, not as whatever the engine meets in its place.
+bool TableIsThere(const std::string& folder) {
+  const std::string table = folder + "/source.oft";
+  if (pel::win32::fs::KindOf(table) != pel::win32::fs::Kind::Missing) return true;
+  ReportError("ＤＢ操作処理", "データベースのオープンができません。", "データベースの再作成をお勧めします。", "DatabaseOpen",
+              table.c_str(), pel::win32::ErrorText(ERROR_FILE_NOT_FOUND).c_str());
+  return false;
 }
 
 void ReportFieldFailure(const char* step, const Exception* e) {
@@ -310,7 +335,7 @@ DatabaseCorpus* OpenDatabase(const std::string& folder, int update) {
   if (!InitOpenEngine()) return nullptr;
   if (!SettleUnfinishedMerge(folder)) return nullptr;
   const std::string source = folder + "/source";
-  if (!pel::win32::fs::IsFile(source)) return nullptr;
+  if (!pel::win32::fs::IsFile(source) || !TableIsThere(folder)) return nullptr;
   std::ifstream stream = pel::win32::fs::InputStream(source);
   if (!stream) return nullptr;
   try {
@@ -472,6 +497,10 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out, DeferredDe
     }
     *out = list;
     return 1;
+  }
+  if (!TableIsThere(folder)) {
+    FreeChangeList(list);
+    return 0;
   }
   std::ifstream stream = pel::win32::fs::InputStream(source);
   if (!stream) {

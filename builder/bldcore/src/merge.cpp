@@ -82,7 +82,7 @@ void ShowPhase(const char* text) {
 }
 
 // Said of a failure that left the box as it was.
-constexpr const char* kUnchanged = "データベースは変更されていません (nothing was changed)";
+constexpr const char* kUnchanged = "データベースは変更されていません";
 
 void ReportWithException(const char* operation, const char* failure, const char* step, const Exception* e,
                          const char* advice = kUnchanged) {
@@ -93,7 +93,7 @@ void ReportWithException(const char* operation, const char* failure, const char*
 }
 
 const char* AdviceAfter(const std::string& folder) {
-  return CommitBegan(folder) ? "変更は次の更新または検索で完了します (the commit is finished at the next open)"
+  return CommitBegan(folder) ? "変更は次の更新または検索で完了します"
                                   : kUnchanged;
 }
 

@@ -36,11 +36,20 @@ constexpr DWORD kThreadEndMs = 5000;
 
 // A Linux path begins with "/" as a switch does: one that names an existing file or folder
 // (other than the root) is a parameter, so that the follow-up commands of a box outside every
-// drive reach their folder.
+// drive reach their folder. So is a path that does not exist but begins in a folder that does
+// ("/home/u/lst" with the list missing): taken for the switch of its second letter it would
+// leave the command without its list, and the run would end done without doing anything. The
+// p and t switches take a path: "/p" or "/t" followed by an absolute one stays a switch.
 bool IsSwitch(const std::string& arg) {
   if (arg.empty() || arg[0] != '/') return false;
-  if (arg.size() < 2 || arg.find('/', 1) == std::string::npos) return true;
-  return pel::win32::fs::KindOf(arg) == pel::win32::fs::Kind::Missing;
+  const size_t second = arg.find('/', 1);
+  if (arg.size() < 2 || second == std::string::npos) return true;
+  namespace fs = pel::win32::fs;
+  if (fs::KindOf(arg) != fs::Kind::Missing) return false;
+  const char letter = static_cast<char>(arg[1] | 0x20);
+  const bool absoluteValue = arg.size() > 2 && (arg[2] == '/' || arg[2] == '\\' || (arg.size() > 3 && arg[3] == ':'));
+  if ((letter == 'p' || letter == 't') && absoluteValue) return true;
+  return fs::KindOf(arg.substr(0, second)) != fs::Kind::Folder;
 }
 
 // Splits "folder\name" or "folder/name" at the last separator, stepping over double-byte
@@ -75,12 +84,21 @@ BoxMark MarkOf(const std::string& folder) {
   return mark;
 }
 
+void RemoveMadeFolder(const std::string& folder) {
+  namespace fs = pel::win32::fs;
+  std::string parent = ".";
+  if (const size_t cut = pel::cp932::LastSeparator(folder); cut != std::string::npos) parent = cut ? folder.substr(0, cut) : "/";
+  fs::TreeRules rules;
+  rules.windowsDeletes = false;
+  if (!fs::RemoveTree(folder, parent, rules)) ReportError("データベースの削除ができませんでした", folder.c_str(), "削除してください。");
+}
+
 void ReportWhatFailureLeft(const std::string& folder, const BoxMark& before) {
   if (!before.present) return;
   if (CommitBegan(folder))
-    ReportError("更新は途中で止まりました", folder.c_str(), "変更は次の更新または検索で完了します (the commit is finished at the next open)");
+    ReportError("更新は途中で止まりました", folder.c_str(), "変更は次の更新または検索で完了します");
   else if (MarkOf(folder).generation == before.generation)
-    ReportError("更新は完了しませんでした", folder.c_str(), "データベースは変更されていません (nothing was changed)");
+    ReportError("更新は完了しませんでした", folder.c_str(), "データベースは変更されていません");
 }
 
 // Runs `work` holding the run lock of the box in `folder`, and says after a failure what it
@@ -95,8 +113,12 @@ int WithFolderLock(const std::string& folder, Work work) {
     return kBoxBusy;
   }
   const BoxMark before = MarkOf(folder);
+  namespace fs = pel::win32::fs;
+  const bool existed = fs::KindOf(folder) != fs::Kind::Missing;
   const int result = work();
   if (result < 0) ReportWhatFailureLeft(folder, before);
+  // A run that made the box's folder and failed leaves no half-made box behind.
+  if (result < 0 && !existed && fs::IsFolder(folder)) RemoveMadeFolder(folder);
   return result;
 }
 
@@ -285,6 +307,18 @@ int TakeCommandLine(const std::vector<std::string>& args, RunState& run, int* co
     return -3;
   }
   run.command.store(*command);
+  // A command without its list or folder would run nothing and end done.
+  bool parameter = false, commandSeen = false;
+  for (size_t i = 1; i < args.size() && !parameter; ++i) {
+    if (IsSwitch(args[i])) continue;
+    parameter = commandSeen;
+    commandSeen = true;
+  }
+  if (!parameter) {
+    WriteStdErr("LWDBBLD: the command needs its source list (or folder): nothing was run\n");
+    LWDBBLD_TRACE(-3);
+    return -3;
+  }
   if (run.noBackup.load() && !run.noServiceCheck.load() && SearchServiceIsStopped() != 1) {
     WriteStdErr("ＬＷサーバーのサービスを停止して再実行してください\n");
     LWDBBLD_TRACE(-1);
@@ -402,7 +436,7 @@ CommandTable DefaultCommands() {
   return t;
 }
 
-void PrintUsage() {
+void PrintUsage(bool asked) {
   static const char* const kLines[] = {
       "usage: LWDBBLDJ(E) /s <switch> <command> <parameter file> <switch2> /L4000000000\n",
       "\tswitch:\n",
@@ -426,6 +460,14 @@ void PrintUsage() {
     WriteStdErr("\t\t/l[bytes]: the most text one run takes in (default " + std::to_string(kDefaultSizeLimit) +
                 "); documents past it are left out (exit 99)\n");
   }
+  if (!asked) return;
+  // The lines above are the builder's of old; the form a user types, with what each word does.
+  std::string name = EditionName();
+  WriteStdErr("\tform: " + name + " [/b] [/c] [/s] [/p<preferences file>] [/l<bytes>] build|update <source list>...\n"
+              "\t\tthe list: the box's folder on its first line (a plain name lies in the current folder),\n"
+              "\t\tthen a URL, a tab and TRUE or FALSE (sub-folders or not) a line; without /p the preference\n"
+              "\t\tfile is ovprefs of the current folder. /b: in place, /c: with /b, no check of the search\n"
+              "\t\tservice, /s: no progress window. Exit 100 done, 94 to 99 done with a remark, below 0 failed.\n");
 }
 
 int ParseCommandLine(const std::vector<std::string>& args, RunState& run, int* command) {
@@ -527,7 +569,7 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   // A user asking for the usage is not giving an unknown command word.
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h" || args[i] == "/?") {
-      PrintUsage();
+      PrintUsage(true);
       return 0;
     }
   }
@@ -582,6 +624,14 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
 }
 
 void BuilderMain(const std::vector<std::string>& args, const BuilderProgram& program) {
+  // The use is told without a state root.
+  for (size_t i = 1; i < args.size(); ++i)
+    if (args[i] == "--help" || args[i] == "-h" || args[i] == "/?") {
+      SetEditionName(program.edition);
+      PrintUsage(true);
+      std::fflush(nullptr);
+      std::exit(0);
+    }
   pel::RequireStateRoot(program.edition, -1);
   bool threadsEnded = true;
   int code = RunBuilder(args, program, &threadsEnded);

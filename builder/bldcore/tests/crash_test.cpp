@@ -2,14 +2,16 @@
 // builders, or failed with a full disk or an I/O error by the file layer's fault hook): whatever
 // the point, the box opens, answers every query exactly as the box before or the box after
 // (each answer being the ranked files of a query, compared with fresh builds of the same
-// documents), and the next update succeeds and answers as the box after. A paused run lets the
-// queries in at the very operation, as a search beside the builder would meet it.
+// documents), and whatever runs next, a search, an update or a rebuild, succeeds and the box
+// then answers as the box after. A paused run lets the queries in at the very operation, as a
+// search beside the builder would meet it.
 //
 // The test run takes a few operations of each run; scripts/crash sets PEL_CRASH_EVERY=1 for
 // every one, PEL_CRASH_DOCS and PEL_CRASH_CHANGES for a larger box, PEL_CRASH_SAMPLES to use
 // the bundled documents, PEL_CRASH_COMMANDS ("update,build") for the runs cut,
 // PEL_CRASH_AT ("N,M": those points alone) and PEL_CRASH_KINDS ("pause,eio") to cut a
-// failure again, PEL_CRASH_SHARD ("i/k": every k-th cut from the i-th) to share the cuts among
+// failure again, PEL_CRASH_NEXT ("search,update,rebuild": what follows each cut; the test run
+// takes one in turn, scripts/crash all three), PEL_CRASH_SHARD ("i/k": every k-th cut from the i-th) to share the cuts among
 // processes, PEL_CRASH_PROGRESS for a file that holds "command done total failures" after
 // each cut, PEL_CRASH_SESSION_DOCS and PEL_CRASH_SESSION_QUERIES for the long search session.
 #include <gtest/gtest.h>
@@ -262,10 +264,31 @@ class CrashHarness : public ::testing::Test {
     std::string list = "list";  // the run's list or manipulation file
     // The run after a cut that must end done and leave the box after.
     std::string mend = "update", mendList = "list";
+    // A rebuild that makes the box after ("" when the box after is no fresh build of the list).
+    std::string rebuild = "build", rebuildList = "list";
   };
 
-  // One run of the scenario cut at operation n with the kind; the faults it shows, or "".
-  std::string CutAt(const Scenario& s, uint64_t n, const std::string& kind, bool queriesAtThePoint) {
+  // What runs first on the box a cut left: a search (then the mend), the mend at once, or a
+  // rebuild at once. A user or the scheduler may run any of them next.
+  enum class Next { kSearch, kUpdate, kRebuild };
+  static const char* NextName(Next next) {
+    return next == Next::kSearch ? "search" : next == Next::kUpdate ? "update" : "rebuild";
+  }
+  // PEL_CRASH_NEXT ("search,update,rebuild"): the orders every cut is followed by; by default
+  // all of them for scripts/crash, one in turn for the test run's few cuts.
+  static std::vector<Next> NextsFor(size_t cut) {
+    std::vector<Next> all;
+    const std::string chosen = "," + TextSetting("PEL_CRASH_NEXT", "search,update,rebuild") + ",";
+    for (Next next : {Next::kSearch, Next::kUpdate, Next::kRebuild})
+      if (chosen.find(std::string(",") + NextName(next) + ",") != std::string::npos) all.push_back(next);
+    if (all.empty() || Setting("PEL_CRASH_EVERY", 0) > 0 || getenv("PEL_CRASH_NEXT")) return all;
+    return {all[cut % all.size()]};
+  }
+
+  // One run of the scenario cut at operation n with the kind, followed by each of `nexts` on
+  // what the cut left; the faults it shows, or "".
+  std::string CutAt(const Scenario& s, uint64_t n, const std::string& kind, bool queriesAtThePoint,
+                    const std::vector<Next>& nexts = {Next::kSearch, Next::kUpdate, Next::kRebuild}) {
     CopyBox(s.pristine, box_ / "box");
     const std::string counter = scratch_ / "counter";
     fs::remove(counter);
@@ -314,21 +337,56 @@ class CrashHarness : public ::testing::Test {
         if (at != std::string::npos) where = r.err.substr(at + 11, r.err.find('\n', at) - at - 11);
       }
     }
-    Asked next = AskRemembered(box_ / "box");
-    if (next.code != 0)
-      faults += " the next search failed (" + std::to_string(next.code) + "): " + next.err.substr(0, 300);
-    else if (next.answers != s.before && next.answers != s.after)
-      faults += " the box answers as neither before nor after";
-    else if ((kind == "enospc" || kind == "eio") && code != 100 && code != 137)
-      faults += LogFaults(logged, next.answers == s.before && next.answers != s.after);
-    bldtest::BuilderRun update = Builder(s.mend.c_str(), s.mendList.c_str());
-    if (update.status != 100) {
-      faults += " the next " + s.mend + " ended " + std::to_string(update.status) + ": " + update.err.substr(0, 300);
-    } else {
-      Asked mended = Ask(box_ / "box");
-      if (mended.code != 0 || mended.answers != s.after) faults += " after the next " + s.mend + " the box is not the after box";
+    const std::string cut = box_ / "cut";
+    // A commit the cut left to the next open: the run could not say it was done.
+    const bool pending = fs::exists(box_ / "box/source.cmt");
+    if (nexts.size() > 1) CopyBox(box_ / "box", cut);
+    for (size_t k = 0; k < nexts.size(); ++k) {
+      if (k > 0) CopyBox(cut, box_ / "box");
+      const Next next = nexts[k];
+      if (next == Next::kRebuild && s.rebuild.empty()) continue;
+      std::string these;
+      if (next == Next::kSearch) {
+        Asked asked = AskRemembered(box_ / "box");
+        if (asked.code != 0)
+          these += " the next search failed (" + std::to_string(asked.code) + "): " + asked.err.substr(0, 300);
+        else if (asked.answers != s.before && asked.answers != s.after)
+          these += " the box answers as neither before nor after";
+        else if ((kind == "enospc" || kind == "eio") && code != 100 && code != 137)
+          these += LogFaults(logged, asked.answers == s.before && asked.answers != s.after);
+        // A failure after the commit went in (the box is the box after, nothing left to the
+        // next open) is no failure of the run: it says so and ends done.
+        if ((kind == "enospc" || kind == "eio") && code > 100 && code != 137 && !pending && asked.code == 0 &&
+            asked.answers == s.after && asked.answers != s.before)
+          these += " the run ended " + std::to_string(code) + " though its commit went in";
+      }
+      const std::string& command = next == Next::kRebuild ? s.rebuild : s.mend;
+      bldtest::BuilderRun followed = Builder(command.c_str(), (next == Next::kRebuild ? s.rebuildList : s.mendList).c_str());
+      if (followed.status != 100) {
+        these += " the next " + command + " ended " + std::to_string(followed.status) + ": " + followed.err.substr(0, 300);
+      } else if (std::string left = TransactionLeftovers(box_ / "box"); !left.empty()) {
+        these += " the next " + command + " ended done and left " + left;
+      } else {
+        Asked mended = Ask(box_ / "box");
+        if (mended.code != 0 || mended.answers != s.after)
+          these += " after the next " + command + " the box is not the after box" +
+                   (mended.code != 0 ? " (" + mended.err.substr(0, 300) + ")" : "");
+      }
+      if (!these.empty()) faults += std::string(" {") + NextName(next) + " first:" + these + "}";
     }
     return faults.empty() ? "" : "N=" + std::to_string(n) + " " + kind + " [" + where + "]:" + faults;
+  }
+
+  // The files of a transaction that a run which ended done must not leave in the box: its log,
+  // marker, lock or a lock's draft (named by a process id).
+  static std::string TransactionLeftovers(const std::string& folder) {
+    std::string left;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      if (name == "source.xlg" || name == "source.cmt" || name == "source.lck" || name.rfind("source.lck.", 0) == 0)
+        left += " " + name;
+    }
+    return left;
   }
 
   // What a failed run logged since `from`: a box left as before is said to be unchanged, and
@@ -340,7 +398,7 @@ class CrashHarness : public ::testing::Test {
     const auto lines = bldtest::EventLogLines();
     for (size_t i = from; i < lines.size(); ++i)
       for (const std::string& field : lines[i]) {
-        saidUnchanged = saidUnchanged || field.find("nothing was changed") != std::string::npos ||
+        saidUnchanged = saidUnchanged || field.find(bldtest::Convert("CP932", "UTF-8", U8(u8"変更されていません"))) != std::string::npos ||
                         field.find(unchanged) != std::string::npos;
         saidRebuild = saidRebuild || field.find(rebuild) != std::string::npos;
       }
@@ -411,7 +469,7 @@ class CrashHarness : public ::testing::Test {
     const size_t runs = mine.size();
     ShowProgress(s.command, 0, runs, 0);
     for (size_t c = 0; c < mine.size(); ++c) {
-      std::string f = CutAt(s, mine[c].first, *mine[c].second, *mine[c].second == "pause");
+      std::string f = CutAt(s, mine[c].first, *mine[c].second, *mine[c].second == "pause", NextsFor(c));
       if (!f.empty()) {
         // Said at once: a long run shows its faults as it finds them.
         std::fprintf(stderr, "crash: %s: %s\n", s.command, f.c_str());
@@ -597,6 +655,7 @@ TEST_F(CrashHarness, ADatabaseRebuiltAsideAndCutAmidItsMoveLeavesTheBoxBeforeOrA
   Scenario s{"buildonly", {}, {}, box_ / "pristine-buildonly", "box"};
   s.mend = "buildonly";
   s.mendList = "box";
+  s.rebuild.clear();  // the box after is no fresh build of the list
   FirstState(6);
   fs::remove_all(box_ / "box");
   ASSERT_EQ(Builder("build").status, 100);
@@ -809,7 +868,7 @@ TEST_F(CrashHarness, ACompactionCutAtAnyOfItsOperationsLeavesTheBoxAsTheUpdateMa
   for (const auto& [n, line] : ops) {
     if (n < first) continue;
     const std::string& kind = kKinds[k++ % kKinds.size()];
-    if (std::string f = CutAt(s, n, kind, kind == "pause"); !f.empty()) faults.push_back(f);
+    if (std::string f = CutAt(s, n, kind, kind == "pause", NextsFor(k)); !f.empty()) faults.push_back(f);
   }
   std::string all;
   for (const auto& f : faults) all += "  " + f + "\n";

@@ -68,10 +68,20 @@ TEST(CommandLine, AnExistingLinuxPathIsAParameterNotASwitch) {
   EXPECT_EQ(command, kSwap);
   EXPECT_EQ(run.commandListPath, dir / "missing/list");
   EXPECT_EQ(run.silent.load(), 1);
-  // A path that does not exist, and the root, stay switches.
+  // The root, "/p" or "/t" with an absolute path, and a path whose first folder does not exist
+  // stay switches.
   RunState other;
-  EXPECT_EQ(ParseCommandLine({"x", dir / "missing", "/", "swap"}, other, &command), 0);
+  EXPECT_EQ(ParseCommandLine({"x", "/", "/p" + (dir / "missing"), "/pboxes/ovprefs", "swap"}, other, &command), 0);
   EXPECT_EQ(command, kSwap);
+  EXPECT_EQ(other.preferencesFile, "boxes/ovprefs");
+  // A missing list in a folder that exists is a parameter: as the switch of its second letter it
+  // would leave the command without its list.
+  RunState third;
+  EXPECT_EQ(ParseCommandLine({"x", "build", dir / "missing/list", "/s"}, third, &command), 0);
+  EXPECT_EQ(command, kBuild);
+  EXPECT_EQ(third.commandListPath, "");
+  EXPECT_EQ(third.nobody.load(), 0);
+  EXPECT_EQ(ParseCommandLine({"x", dir / "missing", "swap"}, third, &command), -3) << "a path is no command word";
 }
 
 TEST(CommandLine, Windows9xRunsBuildInOneProcessAndRefusesTheNtCommands) {

@@ -811,7 +811,7 @@ TEST_F(KeptUpdates, AnUpdateKilledOrFailedAtItsNthFileOperationLeavesTheBoxBefor
       const auto lines = bldtest::EventLogLines();
       for (size_t i = logged; i < lines.size(); ++i)
         for (const std::string& field : lines[i]) {
-          unchanged = unchanged || field.find("nothing was changed") != std::string::npos ||
+          unchanged = unchanged || field.find(Convert("CP932", "UTF-8", U8(u8"変更されていません"))) != std::string::npos ||
                       field.find(Convert("CP932", "UTF-8", U8(u8"変更しません"))) != std::string::npos;
           rebuild = rebuild || field.find(Convert("CP932", "UTF-8", U8(u8"再作成をお勧め"))) != std::string::npos;
         }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "dbfixture.h"
 #include "fixture.h"
 #include "lwdbbld/providers.h"
 #include "pel/testing.h"
@@ -256,7 +257,7 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
       {"a size file cut short", "cut\nfile:///" + docs + "\tTRUE\n", 255,
        u8(u8"LWDBBLDJ error: ファイルの読み込みができませんでした. cut/source.siz. the size file is cut short.")},
       {"unreadable documents and folders", "box\nfile:///" + shutDocs + "\tTRUE\n", 255,
-       u8(u8"LWDBBLDJ warning: データに入らないファイルがありました。. "), true,
+       u8(u8"LWDBBLDJ warning: データに入らないファイルがありました。 "), true,
        {u8(u8"ファイルを読み込めません。            file:///") + shutDocs + "/secret.txt: Permission denied",
         u8(u8"フォルダの中を読み込めません。        file:///") + shutDocs + "/blind: Permission denied",
         u8(u8"フォルダの中を読み込めません。        file:///") + shutDocs + "/locked: Permission denied"}},
@@ -297,6 +298,153 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   Outcome help = RunCaptured({Builder(), "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err.rfind("usage: LWDBBLDJ(E)", 0), 0u) << help.err;
+}
+
+// The forms a list and its box folder take when a user or a cron line gets them wrong, and
+// the relative box folder run from another folder: each ends with its code and names its
+// cause; none ends done, and nothing is written outside the box's own folder (a build that
+// fails leaves no folder it made).
+TEST(Program, ListAndBoxFolderFormsEndWithTheirCodeAndMessage) {
+  REQUIRE_ENGINE_DATA();
+  auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  ASSERT_TRUE(bldtest::RegisterFolderSearch());
+  bldtest::EngineFolder here("bldforms");  // a folder with ovprefs and the definition file
+  pel::testing::ScratchDir dir("bldforms");
+  const std::string lists = dir / "lists", other = dir / "other", docs = dir / "docs", shut = dir / "shut";
+  for (const std::string& d : {lists, other, docs, shut}) std::filesystem::create_directories(d);
+  pel::testing::WriteFile(docs + "/a.txt", "晴れの日の天気\n");
+  pel::testing::WriteFile(dir / "file", "");
+  pel::testing::WriteFile(lists + "/rel.lst", "mybox\nfile:///" + docs + "\tTRUE\n");
+  pel::testing::WriteFile(lists + "/nobox.lst", dir / "nobox\nfile:///" + docs + "\tTRUE\n");
+  pel::testing::WriteFile(lists + "/filebox.lst", dir / "file/box\nfile:///" + docs + "\tTRUE\n");
+  pel::testing::WriteFile(shut + "/list", "box\nfile:///" + docs + "\tTRUE\n");
+  // A folder the user 65534 may not enter (root enters every folder), with a state root of its own.
+  constexpr int kNobody = 65534;
+  const std::string nobodyHome = dir / "nobody";
+  std::filesystem::create_directories(nobodyHome);
+  bool asNobody = geteuid() == 0 && chown(nobodyHome.c_str(), kNobody, kNobody) == 0 && chmod(shut.c_str(), 0700) == 0;
+  // Every folder above the test's own must let that user through.
+  for (std::filesystem::path p = dir.path(); asNobody && p != p.root_path(); p = p.parent_path()) {
+    struct stat st {};
+    asNobody = ::stat(p.c_str(), &st) == 0 && ((st.st_mode & S_IXOTH) || chmod(p.c_str(), st.st_mode | S_IXOTH) == 0);
+  }
+  const std::string noList = u8(u8"LWDBBLDJ error: 処理内容記述ファイルが開けません. ");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // after /b /c /s
+    std::string folder;             // the current folder
+    int status;
+    std::string err;
+    std::string box = {};  // the folder a run that ends done made (empty: none)
+    bool nobody = false;
+  } cases[] = {
+      {"an absolute list that is missing", {"build", lists + "/missing.lst"}, here.dir().path(), 255,
+       noList + lists + "/missing.lst. No such file or directory."},
+      {"an absolute list in a missing folder", {"update", dir / "gone/list"}, here.dir().path(), 255,
+       noList + dir / "gone/list."},
+      {"a relative list that is missing", {"build", "missing.lst"}, here.dir().path(), 255,
+       noList + "missing.lst. No such file or directory."},
+      {"a list under a file", {"build", dir / "file/list"}, here.dir().path(), 255, noList + dir / "file/list."},
+      {"a list in a folder one may not enter", {"build", shut + "/list"}, here.dir().path(), 255,
+       noList + shut + "/list. Permission denied.", {}, true},
+      {"no list", {"update"}, here.dir().path(), 253, "LWDBBLD: the command needs its source list"},
+      // A failed step ends its run with -1, the step's own code on its line.
+      {"an update of a box folder that is missing", {"update", lists + "/nobox.lst"}, here.dir().path(), 255,
+       ":DIR not found " + dir / "nobox" + u8(u8".\nLWDBBLDJ error: 処理が正常に終了しませんでした。 updatesource ") + lists +
+           u8(u8"/nobox.lst. 終了コード -4.")},
+      {"a box folder under a file", {"build", lists + "/filebox.lst"}, here.dir().path(), 255,
+       u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. ") + dir / "file/box."},
+      // The list's first line is taken in the folder the builder runs in, as its ovprefs is.
+      {"a relative box folder from another folder", {"build", lists + "/rel.lst", "/p" + here.preferences()}, other, 100,
+       "", other + "/mybox"},
+      {"a relative box folder from a folder without ovprefs", {"build", lists + "/rel.lst"}, dir / "lists", 255,
+       u8(u8"LWDBBLDJ error: 指定されたPreferenceFileが見つかりません. ") + lists + "/ovprefs."},
+  };
+  auto listing = [](const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const Case& c : cases) {
+    if (c.nobody && !asNobody) {
+      std::printf("skipped: %s needs a run as user %d, which only root can start\n", c.what, kNobody);
+      continue;
+    }
+    const std::vector<std::string> before = listing(dir.path()), hereBefore = listing(here.dir().path());
+    std::vector<std::string> argv{Builder(), "/b", "/c", "/s"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> env{"PELLUCRANE_LOG=stderr"};
+    if (c.nobody)
+      env.insert(env.end(), {"PELLUCRANE_HOME=" + nobodyHome, "TMPDIR=" + nobodyHome, "TMP=" + nobodyHome, "TEMP=" + nobodyHome});
+    Outcome o = RunCaptured(argv, env, c.folder, c.nobody ? kNobody : -1);
+    EXPECT_EQ(o.status, c.status) << c.what << "\n" << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << c.what << "\n" << o.err;
+    std::vector<std::string> after = listing(dir.path());
+    if (!c.box.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(c.box + "/source.oft")) << c.what;
+      std::erase_if(after, [&](const std::string& p) { return p.rfind(c.box, 0) == 0; });
+      std::filesystem::remove_all(c.box);
+    }
+    std::erase_if(after, [&](const std::string& p) { return p.rfind(nobodyHome + "/", 0) == 0; });
+    std::vector<std::string> kept = before;
+    std::erase_if(kept, [&](const std::string& p) { return p.rfind(nobodyHome + "/", 0) == 0; });
+    EXPECT_EQ(after, kept) << c.what << ": nothing is written outside the box's folder";
+    EXPECT_EQ(listing(here.dir().path()), hereBefore) << c.what;
+  }
+}
+
+// A box its user may not read (the folder shut, or its text file) is told so with the file and
+// the cause by a search, never as missing and never with hits.
+TEST(Program, ABoxTheUserMayNotReadIsToldSoByTheSearch) {
+  REQUIRE_ENGINE_DATA();
+  auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  if (geteuid() != 0) GTEST_SKIP() << "a search as user 65534 needs root to start it";
+  ASSERT_TRUE(bldtest::RegisterFolderSearch());
+  bldtest::EngineFolder here("bldshut");
+  pel::testing::ScratchDir dir("bldshut");
+  const std::string docs = dir / "docs";
+  std::filesystem::create_directories(docs);
+  pel::testing::WriteFile(docs + "/a.txt", "晴れの日の天気\n");
+  pel::testing::WriteFile(here / "list", "box\nfile:///" + docs + "\tTRUE\n");
+  ASSERT_EQ(RunCaptured({Builder(), "/b", "/c", "/s", "build", "list"}, {}, here.dir().path()).status, 100);
+  constexpr int kNobody = 65534;
+  const std::string home = dir / "nobody", box = here / "box";
+  std::filesystem::create_directories(home);
+  ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
+  // Every folder above the box and the state root lets that user through.
+  for (const std::string& folder : {here.dir().path(), dir.path()})
+    for (std::filesystem::path p = folder; p != p.root_path(); p = p.parent_path()) {
+      struct stat st {};
+      ASSERT_TRUE(::stat(p.c_str(), &st) == 0 && ((st.st_mode & S_IXOTH) || chmod(p.c_str(), st.st_mode | S_IXOTH) == 0));
+    }
+  const std::vector<std::string> env{"PELLUCRANE_HOME=" + home, "TMPDIR=" + home};
+  Outcome registered =
+      RunCaptured({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("vixsession.so")}, env, {}, kNobody);
+  ASSERT_EQ(registered.status, 0) << registered.err;
+  for (const auto& e : std::filesystem::directory_iterator(box)) chmod(e.path().c_str(), 0644);
+  struct Case {
+    const char* what;
+    std::string shut;  // made 0700 (root's own)
+    std::string err;
+  } cases[] = {
+      {"the box's folder", box, "vixquery: " + box + " cannot be read: Permission denied"},
+      {"its text file", box + "/source", "\"" + box + "/source\": [13] Permission denied"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(chmod(c.shut.c_str(), 0700), 0);
+    Outcome o = RunCaptured({pel::testing::BinPath("vixquery"), "--db", box, u8(u8"天気")}, env, {}, kNobody);
+    chmod(c.shut.c_str(), std::filesystem::is_directory(c.shut) ? 0755 : 0644);
+    EXPECT_EQ(o.status, 1) << c.what << "\n" << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << c.what << "\n" << o.err;
+    EXPECT_EQ(o.err.find("Missing"), std::string::npos) << c.what << "\n" << o.err;
+    EXPECT_EQ(o.err.find("does not exist"), std::string::npos) << c.what << "\n" << o.err;
+    EXPECT_EQ(o.out.find("hits:"), std::string::npos) << c.what << "\n" << o.out;
+  }
+  // Readable again, it answers.
+  Outcome o = RunCaptured({pel::testing::BinPath("vixquery"), "--db", box, u8(u8"天気")}, env, {}, kNobody);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(docs + "/a.txt"), std::string::npos) << o.out;
 }
 
 // A language data folder without the system dictionary: the build ends with the dictionary's
@@ -403,11 +551,11 @@ TEST(Program, ARunSetsProgressAndEndsWithTheUpdateReport) {
   EXPECT_EQ(std::vector<std::string>(events[0].begin() + 6, events[0].begin() + 9),
             (std::vector<std::string>{"処理内容記述ファイルが開けません", "C:\\lists\\a.lst", "The folder of the path does not exist"}));
   EXPECT_EQ(events[1][4], "0xC0000FA1");
-  ASSERT_GE(events[1].size(), 10u);
-  EXPECT_EQ(events[1][6], "処理が正常に終了しませんでした。エラーコードを確認してください。");
-  EXPECT_NE(events[1][7].find("\"/s\" \"/c\" \"source\" \"C:\\lists\\a.lst\" \"/T"), std::string::npos) << events[1][7];
-  EXPECT_EQ(events[1][8], "END CODE =");
-  EXPECT_EQ(events[1][9], "-1");
+  ASSERT_GE(events[1].size(), 9u);
+  // The failed step by its command word and list, with its code: no program path, no switch,
+  // no temporary command list.
+  EXPECT_EQ(std::vector<std::string>(events[1].begin() + 6, events[1].begin() + 9),
+            (std::vector<std::string>{"処理が正常に終了しませんでした。", "source C:\\lists\\a.lst", "終了コード -1"}));
   EXPECT_EQ(events[2][1], "LWDBBLDJ");
   EXPECT_EQ(events[2][4], "0x400007D3");
   EXPECT_EQ(std::vector<std::string>(events[2].begin() + 6, events[2].end()),
@@ -443,10 +591,13 @@ TEST(Program, Windows9xRunsBuildAsBuild2AndWritesTheLogFile) {
   EXPECT_EQ(o.status, 255);
   // The build's reports (no documents, no preference file) go to the log file as well.
   auto lines = bldtest::FileLines(folder / "LWDBBLD.LOG");
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(bldtest::AfterStamp(lines[0], bldtest::kLogStamp), " LWDBBLDJ :BUILD START C:\\db.");
-  EXPECT_EQ(bldtest::AfterStamp(lines[2], bldtest::kLogStamp), " 指定されたPreferenceFileが見つかりません. . ovprefs. . . .");
-  EXPECT_EQ(bldtest::AfterStamp(lines[3], bldtest::kLogStamp), " データベース更新・作成終了. 終了コード. -1. . . .");
+  // Refused before anything is made, naming the file looked for.
+  EXPECT_EQ(bldtest::AfterStamp(lines[1], bldtest::kLogStamp),
+            " 指定されたPreferenceFileが見つかりません. " + folder / "ovprefs" +
+                ". /p で指定するか、現在のフォルダに ovprefs を置いてください. . . .");
+  EXPECT_EQ(bldtest::AfterStamp(lines[2], bldtest::kLogStamp), " データベース更新・作成終了. 終了コード. -1. . . .");
   EXPECT_TRUE(bldtest::EventLogLines().empty());
 }
 

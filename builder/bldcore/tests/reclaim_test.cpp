@@ -22,6 +22,7 @@
 #include "dbfixture.h"
 #include "fixture.h"
 #include "index/dbaux.h"
+#include "lwdbbld/sizefiles.h"
 #include "index/ixcorpus.h"
 #include "morpher/nuvautil.h"
 #include "ovkit/exception.h"
@@ -54,6 +55,15 @@ struct Stat {
   ino_t inode = 0;
   int64_t size = 0;
 };
+// The total a box's size file holds (deciphered), or -1 when it cannot be read.
+int64_t SizeTotalOf(const std::string& folder) {
+  HANDLE file = lwdbbld::OpenSizeFile(folder + "/source.siz");
+  if (file == INVALID_HANDLE_VALUE || !file) return -1;
+  const bool read = lwdbbld::CheckSizeFileHeader(file) && lwdbbld::ReadSizeTotal(file);
+  CloseHandle(file);
+  return read ? static_cast<int64_t>(lwdbbld::TotalSourceSize()) : -1;
+}
+
 Stat StatOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
@@ -199,19 +209,29 @@ class Reclaim : public ::testing::Test {
 // Four updates of a quarter of the documents each, at the default share: each time the box
 // answers as a fresh build of the documents and every region gives the same text; once the
 // dead share passes a tenth the text is rewritten into one file that "source" also names, the
-// update files go, and the box's text is its live text alone.
+// update files go, and the box's text is its live text alone. The size file's total follows:
+// a fresh build's, and each update text file's first line more until a rewrite; no update
+// reports an error.
 TEST_F(Reclaim, UpdatesPastTheShareGiveAFreshBuildsAnswersFromOneTextFile) {
   ASSERT_EQ(Builder("build"), 100);
   int compactions = 0;
+  const int64_t head = static_cast<int64_t>(std::string("<!DOCTYPE PLDATA>\n").size());
+  int64_t heads = 0;  // update files' first lines since the last rewrite
   for (int round = 1; round <= 4; ++round) {
     SCOPED_TRACE(round);
     for (int i = (round - 1) * kDocs / 4; i < round * kDocs / 4; ++i) WriteDoc(i, round);
     const Regions before = ReadRegions(box_ / "box");
     const std::vector<std::string> beforeCompacted = Compacted();
+    const size_t logged = bldtest::EventLogLines().size();
     ASSERT_EQ(Builder("update"), 100);
+    const auto lines = bldtest::EventLogLines();
+    for (size_t i = logged; i < lines.size(); ++i)
+      EXPECT_NE(lines[i].size() > 2 ? lines[i][2] : "", "error") << "an update of a good box reports no error";
     fs::remove_all(box_ / "fresh");
     ASSERT_EQ(Builder("build", "fresh.lst"), 100);
     EXPECT_EQ(Sorted(Ask(box_ / "box")), Sorted(Ask(box_ / "fresh")));
+    heads = Compacted() == beforeCompacted ? heads + head : 0;
+    EXPECT_EQ(SizeTotalOf(box_ / "box"), SizeTotalOf(box_ / "fresh") + heads) << "the size file tracks the box";
     const Regions regions = ReadRegions(box_ / "box");
     EXPECT_EQ(regions.size(), static_cast<size_t>(kDocs));
     EXPECT_EQ(regions, ReadRegions(box_ / "fresh"));

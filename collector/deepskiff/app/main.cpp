@@ -931,7 +931,13 @@ void RefuseSecondJob(const std::string& commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
+    // URLs and the job switch are its words; a long option it does not know is refused.
+    if (!std::strncmp(argv[i], "--", 2) && std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--png") != 0 &&
+        std::strcmp(argv[i], "--crawl") != 0) {
+      std::fprintf(stderr, "deepskiff: unknown option %s (deepskiff --help tells its use)\n", argv[i]);
+      return 2;
+    }
     if (!std::strcmp(argv[i], "--help")) {
       std::fputs("usage: deepskiff [URL...] [/AJAM/\"JOBFILE\"]\n"
                  "The web collector. URLs go into its URL box; /AJAM/ runs the crawl job of the job file\n"
@@ -940,6 +946,7 @@ int main(int argc, char** argv) {
                  stdout);
       return 0;
     }
+  }
   // --png FILE: the main frame drawn once with its indicator running, for review (tests, gallery).
   // With --crawl URL the picture is taken after a crawl of that URL has ended.
   std::string png, crawl;

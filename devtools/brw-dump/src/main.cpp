@@ -7,6 +7,7 @@
 // missing, 3 when the reader finds no supported browser.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,15 @@ void Print(const Reader& r, BRWHANDLE item, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs("usage: brw-dump LIBRARY\n"
+               "Loads a browser-information reader (browsenotes-netscape.so, browsenotes-ie.so) and prints\n"
+               "what it finds: accounts, bookmark folders with their counts, cache and history entries.\n",
+               stdout);
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
+    if (argc == 2) std::fprintf(stderr, "brw-dump: unknown option %s\n", argv[1]);
     std::fprintf(stderr, "usage: brw-dump LIBRARY\n");
     return 1;
   }

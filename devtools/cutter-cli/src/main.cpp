@@ -17,12 +17,16 @@
 
 namespace {
 
-int Usage() {
-  fprintf(stderr,
+int Usage(FILE* to = stderr) {
+  fprintf(to,
           "usage: cutter-cli --def FILE [--prefix TEXT] --list\n"
           "       cutter-cli --def FILE [--prefix TEXT] [--section NAME] INPUT OUTDIR\n"
           "       cutter-cli --def FILE [--prefix TEXT] [--section NAME] --text INPUT\n");
-  return 2;
+  if (to == stdout)
+    fputs("Runs the page cutter on INPUT with the definition file: its section list, or the item files it\n"
+          "cuts into OUTDIR (--text: the items' texts).\n",
+          to);
+  return to == stdout ? 0 : 2;
 }
 
 std::string Shown(const std::string& cp932) { return pel::cp932::ToUtf8Lossy(cp932); }
@@ -30,8 +34,10 @@ std::string Shown(const std::string& cp932) { return pel::cp932::ToUtf8Lossy(cp9
 }  // namespace
 
 int main() {
-  pel::RequireStateRoot("cutter-cli");
   const std::vector<std::string>& args = pel::win32::ProgramArguments();
+  for (size_t i = 1; i < args.size(); ++i)
+    if (args[i] == "--help") return Usage(stdout);
+  pel::RequireStateRoot("cutter-cli");
   std::string def, prefix, section;
   bool havePrefix = false, haveSection = false, list = false, asText = false;
   std::vector<std::string> rest;
@@ -51,6 +57,7 @@ int main() {
     } else if (a == "--text") {
       asText = true;
     } else if (a.empty() || a[0] == '-') {
+      fprintf(stderr, "cutter-cli: unknown option %s\n", a.c_str());
       return Usage();
     } else {
       rest.push_back(a);

@@ -4,6 +4,7 @@
 // docfixture report FILE TEXT         a report with that body
 // Texts are taken in the terminal's UTF-8. Exit status: 0, 2 for bad usage, 1 when writing failed.
 #include <cstdio>
+#include <cstring>
 
 #include "docfixture/docfixture.h"
 #include "win32/codepage.h"
@@ -17,6 +18,14 @@ std::u16string Wide(const std::string& cp932) { return pel::cp932::ToUtf16(cp932
 
 int main() {
   const std::vector<std::string>& args = pel::win32::ProgramArguments();
+  if (args.size() == 2 && args[1] == "--help") {
+    fputs("usage: docfixture workbook|addressbook|document|report FILE TEXT...\n"
+          "Writes a synthetic document of the maker's spreadsheet, address-book, word-processor or report\n"
+          "format holding the texts, to try the search sub-engines by hand.\n",
+          stdout);
+    return 0;
+  }
+  if (args.size() >= 2 && !args[1].empty() && args[1][0] == '-') fprintf(stderr, "docfixture: unknown option %s\n", args[1].c_str());
   if (args.size() < 4) {
     fprintf(stderr, "usage: docfixture workbook|addressbook|document|report FILE TEXT...\n");
     return 2;

@@ -243,6 +243,14 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+    fputs("usage: gallery OUTDIR\n       gallery --part manager|wizard OUTDIR\n"
+          "Dumps every window of the suite as a PNG in OUTDIR, with OUTDIR/index.html showing them; a\n"
+          "window whose ground, frame or caption is not drawn is named there and makes the exit code 1.\n",
+          stdout);
+    return 0;
+  }
+  if (argc >= 2 && argv[1][0] == '-' && strcmp(argv[1], "--part") != 0) fprintf(stderr, "gallery: unknown option %s\n", argv[1]);
   if (argc == 4 && strcmp(argv[1], "--part") == 0) {
     const std::string part = argv[2], out = argv[3];
     if (part != "manager" && part != "wizard") return Usage();

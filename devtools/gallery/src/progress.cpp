@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "lwdbbld/progress.h"
@@ -25,7 +26,12 @@ bool Eventually(const std::function<bool()>& done) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !gallery::Begin(argv[1], "progress")) {
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+    fputs("usage: gallery-progress OUTDIR\nDumps the builder's progress dialog as a PNG in OUTDIR, with OUTDIR/index.html.\n", stdout);
+    return 0;
+  }
+  if (argc == 2 && argv[1][0] == '-') fprintf(stderr, "gallery-progress: unknown option %s\n", argv[1]);
+  if (argc != 2 || argv[1][0] == '-' || !gallery::Begin(argv[1], "progress")) {
     fprintf(stderr, "usage: gallery-progress OUTDIR\n");
     return 2;
   }

@@ -46,7 +46,15 @@ std::string Date(const FILETIME& utc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs("usage: leaftext-convert FILE.pdf\n"
+               "Converts one PDF (versions 1.0 to 1.2) through leaftext and prints its text and document\n"
+               "information, as the builder indexes it.\n",
+               stdout);
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
+    if (argc == 2) std::fprintf(stderr, "leaftext-convert: unknown option %s\n", argv[1]);
     std::fprintf(stderr, "usage: leaftext-convert FILE.pdf\n");
     return 2;
   }

@@ -22,7 +22,7 @@
 
 namespace {
 
-int Usage() {
+int Usage(FILE* to = stderr) {
   std::fputs(
       "usage: mailwire-probe md2|md5|sha1|sha0 TEXT\n"
       "       mailwire-probe apop GREETING PASSWORD\n"
@@ -51,8 +51,8 @@ int Usage() {
       "                      mailwire-probe mbox alone tells more)\n"
       "       (\\r, \\n, \\t and \\\\ in REQUEST and LINE are the control characters; the wait\n"
       "        time-out is PELLUCRANE_MAIL_WAIT seconds)\n",
-      stderr);
-  return 2;
+      to);
+  return to == stdout ? 0 : 2;
 }
 
 bool ReadWhole(const char* path, CString& out) {
@@ -412,6 +412,11 @@ int MailBoxCommand();
 int MailSessionCommand();
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
+  if (argc >= 2 && argv[1][0] == '-') {
+    std::fprintf(stderr, "mailwire-probe: unknown option %s\n", argv[1]);
+    return Usage();
+  }
   if (argc >= 2 && std::strcmp(argv[1], "mbox") == 0) return MailBoxCommand();
   if (argc >= 2 && (std::strcmp(argv[1], "pop3-fetch") == 0 || std::strcmp(argv[1], "smtp-send") == 0))
     return MailSessionCommand();

@@ -249,9 +249,19 @@ int main(int argc, char** argv) {
   std::string temp, path;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--help") {
+      std::fputs("usage: mlprobe-dump [--temp PATH] LIBRARY\n"
+                 "Loads a mail analyzer (mailprobe-eudora.so, ...) and prints what it delivers in the order\n"
+                 "its callers walk it: folders, mails, body and attachment files, the address book.\n",
+                 stdout);
+      return 0;
+    }
     if (a == "--temp" && i + 1 < argc) temp = argv[++i];
     else if (path.empty() && a.rfind("--", 0) != 0) path = a;
-    else path.clear(), i = argc;
+    else {
+      if (a.rfind("--", 0) == 0) std::fprintf(stderr, "mlprobe-dump: unknown option %s\n", a.c_str());
+      path.clear(), i = argc;
+    }
   }
   if (path.empty()) {
     std::fprintf(stderr, "usage: mlprobe-dump [--temp PATH] LIBRARY\n");

@@ -23,11 +23,15 @@ namespace {
 
 using pel::com::ComPtr;
 
-int Usage() {
-  fprintf(stderr,
+int Usage(FILE* to = stderr) {
+  fprintf(to,
           "usage: storage-walk [--filter TEXT] [--user NAME] [--password TEXT] [--astext EXT]... [--depth N]\n"
           "                    [--no-filter] [--progid ID] URL\n");
-  return 2;
+  if (to == stdout)
+    fputs("Walks a storage provider's tree from URL (file:///folder, x-Log:///N, x-mail-imail:///...) and\n"
+          "prints every node with its size and time, and the chunks of every document's filter.\n",
+          to);
+  return to == stdout ? 0 : 2;
 }
 
 std::string Shown(LPOLESTR text) {
@@ -94,8 +98,10 @@ void Walk(IStorageSystem* node, int depth, int maxDepth, bool filters) {
 }  // namespace
 
 int main() {
-  pel::RequireStateRoot("storage-walk");
   const std::vector<std::string>& args = pel::win32::ProgramArguments();
+  for (size_t i = 1; i < args.size(); ++i)
+    if (args[i] == "--help") return Usage(stdout);
+  pel::RequireStateRoot("storage-walk");
   std::string filter, user, password, url, progId = "PL.PLSObject.1";
   bool haveFilter = false, haveUser = false, havePassword = false, filters = true;
   std::vector<std::string> asText;
@@ -122,6 +128,7 @@ int main() {
     } else if (a == "--no-filter") {
       filters = false;
     } else if (a.empty() || a[0] == '-' || !url.empty()) {
+      if (!a.empty() && a[0] == '-') fprintf(stderr, "storage-walk: unknown option %s\n", a.c_str());
       return Usage();
     } else {
       url = a;

@@ -1,7 +1,10 @@
 // vixquery [--english] [--count N] [--related] [--plain-folder] [--condition TEXT] [--filter PATTERNS]
-//          [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] [--] QUERY | --queries FILE | --time-queries FILE
+//          [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] [--] QUERY... | --queries FILE | --time-queries FILE
 // Creates the search-session server by ProgID, opens the databases, runs the query and prints
-// the ranked documents (rank, score, title, file) and, with --related, the related words.
+// the ranked documents (rank, score, title, file) and, with --related, the related words. The
+// words of the query may come as one argument or several. A box built by LWDBBLDE is English,
+// one built by LWDBBLDJ Japanese: its size file says which, and the server of its language
+// searches it (--english says so for a folder that is no box).
 // A folder that holds no search database is refused unless --plain-folder asks the server to
 // search its files as they stand. --condition and --filter narrow the hits (words the documents
 // must hold, file name patterns), --mode 1 asks for every word of the query in each hit, and
@@ -15,11 +18,14 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,12 +72,13 @@ bool HoldsSearchDatabase(const std::string& linux) {
 std::string ToTerminal(const std::string& cp932) { return pel::cp932::ToUtf8Lossy(cp932); }
 
 // A document's file as the file system names it; control characters of the name are shown
-// escaped, so that one result stays one line.
+// escaped, so that one result stays one line. A location that is no path (a mail's folder and
+// message) is shown as it stands, never as a file of the current folder.
 std::string FileToTerminal(const std::string& file) {
-  auto linux = pel::win32::ToLinuxPath(file);
-  if (!linux) return ToTerminal(file);
+  const bool path = !file.empty() && (file[0] == '/' || file[0] == '\\' || (file.size() > 2 && file[1] == ':'));
+  auto linux = path ? pel::win32::ToLinuxPath(file) : std::nullopt;
   std::string out;
-  for (unsigned char c : *linux) {
+  for (unsigned char c : linux ? *linux : ToTerminal(file)) {
     if (c == '\t') {
       out += "\\t";
     } else if (c == '\n') {
@@ -148,12 +155,48 @@ std::vector<Arg> Args(A&&... a) {
   return v;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] [--plain-folder] "
-               "[--condition TEXT] [--filter PATTERNS] [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] "
-               "[--] QUERY | --queries FILE | --time-queries FILE\n");
+constexpr char kUsage[] =
+    "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] [--plain-folder] "
+    "[--condition TEXT] [--filter PATTERNS] [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] "
+    "[--] QUERY... | --queries FILE | --time-queries FILE\n";
+
+int Usage(const std::string& why = {}) {
+  if (!why.empty()) std::fprintf(stderr, "vixquery: %s\n", why.c_str());
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "Asks the search server a question in plain words and prints the best documents: rank, score,\n"
+      "title and file (a log entry as its log file and entry, a mail as its folder and message).\n"
+      "  --db FOLDER        a box (the folder LWDBBLDJ or LWDBBLDE built); give it again for more\n"
+      "  --count N          print the first N documents (10)\n"
+      "  --related          also print the words the best documents share with the query, best first\n"
+      "  --condition TEXT   keep only documents that hold these words (\"-word\": that lack it)\n"
+      "  --filter PATTERNS  keep only documents whose file name matches one of the patterns (*.txt;a*)\n"
+      "  --mode 1|2         1: every word of the query must be in a document; 2: the query as it is\n"
+      "  --english          the English server, for a folder that is no box (a box says its language)\n"
+      "  --plain-folder     search the files of a folder that holds no box, as they stand\n"
+      "  --prefs FILE       the server's preference file\n"
+      "  --interactive      the server shows its failures itself\n"
+      "  --queries FILE     every line of FILE is a query of one session, each announced by \"query: \"\n"
+      "  --time-queries FILE  each line's hit count and milliseconds\n",
+      stdout);
+  return 0;
+}
+
+// A box's language, as the builder's size file names it ('J' or 'E'); 0 when the folder holds
+// no size file of a builder.
+char BoxLanguage(const std::string& linux) {
+  std::FILE* f = std::fopen((linux + "/source.siz").c_str(), "rb");
+  if (!f) return 0;
+  unsigned char head[16] = {};
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (got < sizeof head || std::memcmp(head, "SIZ     LWDBBLD", 15) != 0) return 0;
+  return head[15] == 'E' || head[15] == 'J' ? static_cast<char>(head[15]) : 0;
 }
 
 struct Options {
@@ -253,9 +296,14 @@ std::string Rows(const Options& o, IDispatch* rs, IDispatch* ss) {
       Put(ds.Get(), kDsCurrent, Arg(n));
       std::string title = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("title"))));
       std::string file = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("file"))));
+      // A document of a log or mail store: the store's scheme names where its location lies.
+      const std::string protocol = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("protocol"))));
+      const bool stored = !protocol.empty() && strcasecmp(protocol.c_str(), "file") != 0 &&
+                          strncasecmp(protocol.c_str(), "http", 4) != 0 && strncasecmp(protocol.c_str(), "ftp", 3) != 0;
       char score[32];
       std::snprintf(score, sizeof score, "%.4f", Double(ds.Get(), kDsScore));
-      out += std::to_string(n) + "\t" + score + "\t" + ToTerminal(title) + "\t" + FileToTerminal(file) + "\n";
+      out += std::to_string(n) + "\t" + score + "\t" + ToTerminal(title) + "\t" +
+             (stored ? ToTerminal(protocol) + ":" : std::string()) + FileToTerminal(file) + "\n";
     }
     ds.Reset();
     Invoke(ssv.Get(), kSsvClose, DISPATCH_METHOD, {}, nullptr);
@@ -307,13 +355,18 @@ void Ask(const Options& o, IDispatch* rs, IDispatch* ss, const std::string& quer
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Help();
+  }
   pel::RequireStateRoot("vixquery");
   Options o;
+  bool englishAsked = false;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--english") {
-      o.english = true;
+      o.english = englishAsked = true;
     } else if (a == "--related") {
       o.related = true;
     } else if (a == "--plain-folder") {
@@ -324,7 +377,8 @@ int main(int argc, char** argv) {
       (a == "--condition" ? o.condition : o.filter) = ToSystem(argv[++i]);
     } else if (a == "--mode" && i + 1 < argc) {
       o.mode = std::strtol(argv[++i], nullptr, 10);
-      if (o.mode < 1) return Usage();
+      // The server answers a mode it does not know with its own message.
+      if (o.mode < 1) return Usage("--mode takes 1 or 2");
     } else if ((a == "--queries" || a == "--time-queries") && i + 1 < argc) {
       o.timed = a == "--time-queries";
       std::FILE* in = std::fopen(argv[++i], "rb");
@@ -347,27 +401,61 @@ int main(int argc, char** argv) {
       else if (a == "--prefs")
         o.prefs = pel::win32::FromLinuxPath(v);
       else if ((o.count = std::strtol(v.c_str(), nullptr, 10)) < 1)
-        return Usage();
+        return Usage("--count takes a number above 0");
     } else if (a == "--") {
       // A query may begin with dashes.
       for (++i; i < argc; ++i) rest.push_back(argv[i]);
     } else if (a.rfind("--", 0) == 0) {
-      return Usage();
+      const bool takesValue = a == "--db" || a == "--count" || a == "--prefs" || a == "--condition" ||
+                              a == "--filter" || a == "--mode" || a == "--queries" || a == "--time-queries";
+      return Usage(takesValue ? a + " needs a value" : "unknown option " + a);
     } else {
       rest.push_back(a);
     }
   }
-  if (o.dbs.empty() || rest.size() != (o.session ? 0u : 1u)) return Usage();
-  if (!o.session) o.queries.push_back(ToSystem(rest[0]));
+  if (o.dbs.empty()) return Usage("--db names no box");
+  if (o.session && !rest.empty()) return Usage("a query file and a query of the command line together");
+  if (!o.session && rest.empty()) return Usage("no query");
+  // Words given apart are one query, as a user types them.
+  if (!o.session) {
+    std::string query;
+    for (const std::string& word : rest) query += (query.empty() ? "" : " ") + word;
+    o.queries.push_back(ToSystem(query));
+  }
   std::vector<std::string> linuxFolders;
   for (const std::string& folder : o.dbs) {
     auto linux = pel::win32::ToLinuxPath(folder);
     struct stat st {};
     if (!linux || stat(linux->c_str(), &st) != 0) {
-      std::fprintf(stderr, "vixquery: %s does not exist\n", ToTerminal(folder).c_str());
+      if (linux && errno != ENOENT && errno != ENOTDIR)
+        std::fprintf(stderr, "vixquery: %s cannot be read: %s\n", ToTerminal(folder).c_str(), std::strerror(errno));
+      else
+        std::fprintf(stderr, "vixquery: %s does not exist\n", ToTerminal(folder).c_str());
+      return 1;
+    }
+    if (S_ISDIR(st.st_mode) && access(linux->c_str(), R_OK | X_OK) != 0) {
+      std::fprintf(stderr, "vixquery: %s cannot be read: %s\n", ToTerminal(folder).c_str(), std::strerror(errno));
       return 1;
     }
     linuxFolders.push_back(std::move(*linux));
+  }
+  // The boxes' language picks the server; boxes of both languages are searched apart.
+  char language = 0;
+  for (size_t i = 0; i < o.dbs.size(); ++i) {
+    const char own = BoxLanguage(linuxFolders[i]);
+    if (!own) continue;
+    if (language && own != language) {
+      std::fprintf(stderr, "vixquery: %s is %s and %s is not: search them one at a time\n", ToTerminal(o.dbs[i]).c_str(),
+                   own == 'E' ? "an English box" : "a Japanese box", ToTerminal(o.dbs[0]).c_str());
+      return 1;
+    }
+    language = own;
+  }
+  if (language == 'E' && !englishAsked) {
+    o.english = true;
+  } else if (language == 'J' && englishAsked) {
+    std::fprintf(stderr, "vixquery: the box is Japanese (built by LWDBBLDJ): search it without --english\n");
+    return 1;
   }
   if (!o.plainFolders) {
     for (size_t i = 0; i < o.dbs.size(); ++i) {

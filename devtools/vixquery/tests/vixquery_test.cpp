@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -395,6 +396,17 @@ TEST_F(VixqueryOverEnglishBox, TheEnglishServerRanksTheDocumentOfEachQueryFirst)
   EXPECT_TRUE(Rows(r.out).empty()) << r.out;
 }
 
+// The box says its language: an English box is searched through the English server without
+// --english, as with it.
+TEST_F(VixqueryOverEnglishBox, TheBoxsOwnLanguagePicksTheServer) {
+  ToolRun told = Run({"--db", db_, "How does APT install packages?"});
+  ASSERT_EQ(told.code, 0) << told.err;
+  ToolRun asked = Run({"--english", "--db", db_, "How does APT install packages?"});
+  EXPECT_EQ(told.out, asked.out);
+  ASSERT_FALSE(Rows(told.out).empty()) << told.out;
+  EXPECT_NE(Rows(told.out)[0][3].find("apt.txt"), std::string::npos) << told.out;
+}
+
 TEST_F(VixqueryOverEnglishBoxWithOddFiles, EveryFileIsIndexedUnderItsOwnName) {
   struct Case {
     const char* query;
@@ -451,6 +463,33 @@ class VixqueryOverJapaneseBox : public Vixquery {
 };
 
 }  // namespace
+
+// Words given as arguments apart are one query, as quoted; a Japanese box asked for with
+// --english is told to be Japanese, not answered with nothing.
+TEST_F(VixqueryOverJapaneseBox, WordsApartAreOneQueryAndTheWrongLanguageIsTold) {
+  ToolRun apart = Run({"--db", db_, U8(u8"時差"), U8(u8"出勤")});
+  ToolRun quoted = Run({"--db", db_, U8(u8"時差 出勤")});
+  ASSERT_EQ(apart.code, 0) << apart.err;
+  EXPECT_EQ(apart.out, quoted.out);
+  EXPECT_NE(apart.out.find("jisa.txt"), std::string::npos) << apart.out;
+  ToolRun english = Run({"--english", "--db", db_, U8(u8"時差出勤")});
+  EXPECT_EQ(english.code, 1);
+  EXPECT_NE(english.err.find("Japanese"), std::string::npos) << english.err;
+  EXPECT_EQ(english.out.find("hits:"), std::string::npos) << english.out;
+}
+
+// A text file overwritten in place (its length kept) holds no Shift-JIS text where the hits'
+// fields lie: the search says the box's text is damaged, never a hit titled "?????".
+TEST_F(VixqueryOverJapaneseBox, AnOverwrittenTextFileFailsTheSearchInsteadOfAnsweringGarbage) {
+  const std::string source = db_ + "/source";
+  const std::string bytes = pel::testing::ReadFile(source);
+  ASSERT_FALSE(bytes.empty());
+  pel::testing::WriteFile(source, std::string(bytes.size(), '\xFF'));
+  ToolRun r = Run({"--db", db_, U8(u8"時差出勤")});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.err.find(U8(u8"文書のテキストが壊れています")), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("?????"), std::string::npos) << r.out;
+}
 
 TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
   struct Case {
@@ -760,6 +799,7 @@ TEST_F(Vixquery, EveryProgramNamesAStateRootItCannotMakeInOneLine) {
       {"optdemo", {}, 1},                        {"fscandump", {"/tmp/x"}, 1},
       {"nlptool", {"query", "x"}, 1},            {"vixquery", {"--db", "/tmp", "x"}, 1},
       {"regtool", {"get", "HKLM\\SOFTWARE\\x"}, 1}, {"regsvr", {"/s", "x.so"}, 1},
+      {"shelfjoin", {}, 1},                      {"linkshelf", {}, 1},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -771,6 +811,46 @@ TEST_F(Vixquery, EveryProgramNamesAStateRootItCannotMakeInOneLine) {
         << c.program;
   }
   setenv("PELLUCRANE_HOME", saved.c_str(), 1);
+}
+
+// Every program a user runs, and the developer tools the README's roads name: --help prints
+// its use and ends 0 (before it needs a state root), an option it does not know ends with a
+// message naming it and a code other than 0, and neither starts the program's work.
+TEST_F(Vixquery, EveryProgramAUserRunsAnswersHelpAndRefusesAnUnknownOption) {
+  struct Case {
+    const char* program;
+    const char* use;  // in the --help text
+  } cases[] = {
+      {"LWDBBLDJ", "usage: LWDBBLDJ"},      {"LWDBBLDE", "usage: LWDBBLDJ(E)"},   {"vixquery", "--condition TEXT"},
+      {"boxkeeper", "usage: boxkeeper"},    {"boxclock", "usage: boxclock"},     {"deepskiff", "usage: deepskiff"},
+      {"lookwell", "usage: lookwell"},      {"linkshelf", "usage: linkshelf"},   {"shelfjoin", "usage: shelfjoin"},
+      {"metaseek", "usage: metaseek"},      {"storage-walk", "usage: storage-walk"},
+      {"leaftext-convert", "usage: leaftext-convert"},                          {"mailwire-probe", "usage: mailwire-probe"},
+      {"brw-dump", "usage: brw-dump"},      {"mlprobe-dump", "usage: mlprobe-dump"}, {"gallery", "usage: gallery"},
+      {"gallery-notice", "usage: gallery-notice"}, {"gallery-progress", "usage: gallery-progress"},
+      {"boxclock-send", "usage: boxclock-send"},   {"docfixture", "usage: docfixture"},
+      {"cutter-cli", "usage: cutter-cli"},         {"regtool", "usage: regtool"},
+  };
+  // No state root can be made there: --help must not need one.
+  const std::string saved = getenv("PELLUCRANE_HOME");
+  setenv("PELLUCRANE_HOME", "/proc/pel-no-such-folder/home", 1);
+  setenv("PELLUCRANE_HEADLESS", "1", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ToolRun help = Spawn({pel::testing::BinPath(c.program), "--help"}, dir_.path());
+    EXPECT_EQ(help.code, 0) << help.err;
+    EXPECT_NE((help.out + help.err).find(c.use), std::string::npos) << help.out << help.err;
+  }
+  setenv("PELLUCRANE_HOME", saved.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ToolRun bad = Spawn({pel::testing::BinPath(c.program), "--no-such-option"}, dir_.path());
+    EXPECT_NE(bad.code, 0) << bad.out << bad.err;
+    EXPECT_FALSE(bad.err.empty()) << "a refusal says why";
+  }
+  unsetenv("PELLUCRANE_HEADLESS");
+  // Nothing was made under the name of the option.
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "--no-such-option"));
 }
 
 TEST_F(VixqueryOverJapaneseBox, LanguageDataOfAnotherBuildIsNamedWithWhatToDo) {

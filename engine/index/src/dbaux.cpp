@@ -3,6 +3,7 @@
 
 #include "index/dbaux.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -470,8 +471,10 @@ DatabaseCorpus* PrivateDBPolicy::LocalOpenCorpus(const char* name, const char* t
       table = tableSet_->Open(name, update);
     else
       table = CorpusFileTable::Open(name, rolePolicy_->PageCache(), tableName, update, pathInfo);
-  } catch (const FileException&) {
-    // A missing table is answered below with the database's own path exception.
+  } catch (const FileException& e) {
+    // A missing table is answered below with the database's own path exception; one that is
+    // there and cannot be read (cut short, no permission) is named as itself.
+    if (e.ErrorNumber() != ENOENT && e.ErrorNumber() != ENOTDIR) throw;
     table = nullptr;
   }
   if (!table) {

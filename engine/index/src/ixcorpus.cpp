@@ -28,6 +28,7 @@
 #include "ovkit/exception.h"
 #include "ovkit/hshstkmap.h"
 #include "ovkit/lrucache.h"
+#include "ovkit/osdir.h"
 #include "ovkit/memory.h"
 #include "ovkit/osfile.h"
 #include "ovkit/slotsearch.h"
@@ -186,6 +187,8 @@ void DatabaseCorpus::CheckTextFiles() {
     try {
       file = std::make_unique<OSFile>(name.c_str(), 0, 0);
     } catch (const FileException&) {
+      // A file that is there but cannot be opened is told by its own cause (its access rights).
+      if (OSDirectory::EntryExists(name.c_str(), FileEntry)) throw;
       errno = 0;
       ORV_RAISE(FileException, name.c_str(), "Missing document text file");
     }

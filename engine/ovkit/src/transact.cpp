@@ -30,6 +30,7 @@
 #include "traced.h"
 #include "win32/crtio.h"
 #include "win32/faulthook.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 
 namespace orvane {
@@ -72,6 +73,28 @@ unsigned long long ProcessStart(long pid) {
   return 0;
 }
 
+// Removes the drafts of this lock that runs killed while placing it left ("<lock>.<pid>" of a
+// process that is gone): nothing else ever would.
+void RemoveDeadDrafts(const std::string& linuxLock) {
+  const size_t slash = linuxLock.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : linuxLock.substr(0, slash ? slash : 1);
+  const std::string prefix = (slash == std::string::npos ? linuxLock : linuxLock.substr(slash + 1)) + ".";
+  auto entries = pel::win32::fs::ListFolder(folder);
+  if (!entries) return;
+  namespace fault = pel::win32::fault;
+  for (const auto& e : *entries) {
+    const std::string& name = e.name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::strtol(digits.c_str(), nullptr, 10);
+    if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string draft = folder + "/" + name;
+    if (fault::Before(fault::kUnlink, -1, draft.c_str()) == 0) ::unlink(draft.c_str());
+  }
+}
+
 // Puts the lock in place with its owner's line already in it: a lock created empty and written
 // after would, if its process were killed in between, look held to every later run. 0 when
 // made, else the errno (EEXIST: another lock is there).
@@ -82,6 +105,7 @@ int PlaceLockWithOwner(const char* name) {
   const long pid = static_cast<long>(getpid());
   const std::string owner = std::to_string(pid) + " " + std::to_string(ProcessStart(pid)) + "\n";
   const std::string draft = *linuxLock + "." + std::to_string(pid);
+  RemoveDeadDrafts(*linuxLock);
   namespace fault = pel::win32::fault;
   int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
@@ -461,10 +485,15 @@ int OrvaneTransaction::RecoverIncompleteCommit(int32_t cachePages, int32_t pageS
                                                const char* name, const Path* searchPath) {
   char buffer[kNameBufferSize];
   if (!BuildFileName(buffer, directory, name, searchPath, 0)) return 0;
+  // Drafts of the lock that killed runs left: a box whose later runs take no lock keeps them.
+  if (auto linuxLock = pel::win32::ToLinuxPath(std::string(buffer) + kLockExtension)) RemoveDeadDrafts(*linuxLock);
   if (!CheckForCommitInProgress(buffer)) {
     // A run killed after its commit but before letting go of its lock left nothing to finish;
-    // its lock is let go here, since a later run that has nothing to write never takes it.
-    if (OSDirectory::EntryExists((std::string(buffer) + kLockExtension).c_str(), FileEntry) && LockOwnerGone(buffer)) {
+    // its lock is let go here, since a later run that has nothing to write never takes it. So
+    // is a log without a marker whose run could not remove it: it is removed under the lock.
+    const bool locked = OSDirectory::EntryExists((std::string(buffer) + kLockExtension).c_str(), FileEntry);
+    const bool logged = OSDirectory::EntryExists((std::string(buffer) + kLogExtension).c_str(), FileEntry);
+    if ((locked && LockOwnerGone(buffer)) || (!locked && logged)) {
       try {
         OrvaneTransaction taken(cachePages, pageSize, directory, name, searchPath);
         // Its log, without a marker, holds nothing to keep; no later run that has nothing to

@@ -1,4 +1,5 @@
 // The program: options and option files, the definition file, the runs and the output.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -218,6 +219,32 @@ struct App {
 }  // namespace
 
 int RunMetaSeek(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(
+          "usage: metaseek [-i WORDS | -f FILE] [-e ENGINE]... [-o OUT] [-l REPORT] [-t csv|html] [-s url|score]\n"
+          "                [-c and|or] [-n COUNT] [-m THREADS] [-w MINUTES] [-r DEFINITIONS] [-h OPTIONS] [-u URL]\n"
+          "                [-b FOLDER] [-v LEVEL] [-X]\n"
+          "Sends the words to the web search services of the definition file and merges their results.\n"
+          "  -i WORDS    the query; -f FILE: the query's lines\n"
+          "  -e ENGINE   a service of the definition file to ask (again for more)\n"
+          "  -o OUT, -l REPORT  the merged results, the services' report (standard output by default)\n"
+          "  -t, -s, -c  the output form, its order, and whether every word or any must be found\n"
+          "  -n, -m, -w  results a service, services asked at once, minutes to wait for them\n"
+          "  -r DEFINITIONS  the services' definition file (metaseek.ini beside the program)\n"
+          "  -h OPTIONS  a file of further options, one \"-x value\" a line; -u URL: new definitions\n"
+          "  -b FOLDER   the services' banners; -v LEVEL: the output's detail; -X: no network\n"
+          "A failure ends with ERR=<code> on standard error.\n",
+          stdout);
+      return 0;
+    }
+    // Words after "--" are no options: a "--word" before them is one it does not know.
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (std::strncmp(argv[i], "--", 2) == 0) {
+      std::fprintf(stderr, "metaseek: unknown option %s (metaseek --help lists them)\nERR=%d\n", argv[i], kErrOption);
+      return kErrOption;
+    }
+  }
   int code;
   {
     App app;

@@ -374,9 +374,19 @@ HDDEDATA ChannelCall(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA, ULONG
 }  // namespace
 
 int main() {
-  pel::RequireStateRoot("lookwell");
   const std::vector<std::string>& args = pel::win32::ProgramArguments();
   const std::vector<std::string> words(args.begin() + (args.empty() ? 0 : 1), args.end());
+  for (const std::string& w : words)
+    if (w == "--help") {
+      std::fputs("usage: lookwell [ADDRESS | -a ADDRESS | -n] [-w/WIDTH] [-h/HEIGHT] [-t/TARGET] [-nf -nt -nj -nm -nu -ni -ns]\n"
+                 "The viewer: a window that shows the page of ADDRESS (http, https, ftp, file or a local file)\n"
+                 "in the HTML control; -n opens a window without a page. A running viewer is asked over the\n"
+                 "suite's channel first. -w/ and -h/ size the window, -t/ names it as a link's target, and\n"
+                 "-nf (no frame), -nt (no tool bar), -nj, -nm, -nu, -ni, -ns leave out parts of it.\n",
+                 stdout);
+      return 0;
+    }
+  pel::RequireStateRoot("lookwell");
   for (const std::string& w : words) Trace("argv " + w);
   lookwell::CommandLine line;
   std::string error;

@@ -37,10 +37,13 @@
 #include "ovkit/transact.h"
 #include "ovpol/policyoptions.h"
 #include "vixsession/backend.h"
+#include "win32/codepage.h"
 #include "win32/path.h"
 
 namespace orvane::vix {
 namespace {
+
+std::string Message(const Exception& e);
 
 constexpr int32_t kWorkingSet = 2500;
 
@@ -330,6 +333,8 @@ class EngineDatabase : public SearchDatabase {
     if (!HoldsNow(doc)) return {};
     std::string f = Lower(name);
     if (f == "protocol" || f == "host") {
+      // The builder stores both of a document whose provider gave them (a log, a mail store).
+      if (std::string stored = FieldText(doc, f); !stored.empty()) return stored;
       std::string file = FieldNow(doc, "file");
       size_t colon = file.find("://");
       if (colon == std::string::npos) return f == "protocol" && !file.empty() ? "file" : "";
@@ -358,15 +363,22 @@ class EngineDatabase : public SearchDatabase {
     auto it = std::lower_bound(tags_.begin(), tags_.end(), lower,
                                [](const Tag& t, const std::string& name) { return t.name < name; });
     if (it == tags_.end() || it->name != lower) return {};
+    std::string field;
     try {
       IndexedDocument* d = DocumentNow(doc);
       if (!d) return {};
       TxBuffer text(256, SystemAllocator::Instance());
       if (d->GetFieldText(it->tag, &text, " ") <= 0) return {};
-      return Trim(Take(text));
-    } catch (const Exception&) {
-      return {};
+      field = Trim(Take(text));
+    } catch (const Exception& e) {
+      // A text file that cannot be read answers no hit with an empty title.
+      throw SearchFailure(name_ + ": " + Message(e));
     }
+    // The builder writes every field as Shift-JIS text: bytes that are none are a text file
+    // overwritten since, whose hits would show as "?????".
+    if (!pel::cp932::ToUtf8(field))
+      throw SearchFailure(name_ + ": 文書のテキストが壊れています (" + lower + ")。ボックスを再作成してください");
+    return field;
   }
 
   // Under a hold: the document as the corpus reads it, kept for the reads of its other fields (a

@@ -410,13 +410,27 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
       Raise(*run_, "文書番号 " + std::to_string(n) + " は範囲外です (文書数 " + std::to_string(Count()) + ")");
     current_ = n;
   }
+  // A read that fails (a box changed since, a text file damaged) is raised with its message,
+  // which is the system's text.
   std::string Text() {
     const ResultEntry& e = Current();
-    return e.db->Text(e.doc);
+    try {
+      return e.db->Text(e.doc);
+    } catch (const BoxChanged&) {
+      throw;
+    } catch (const SearchFailure& f) {
+      Raise(*run_, f.what());
+    }
   }
   std::string FieldText(std::string name) {
     const ResultEntry& e = Current();
-    return e.db->Field(e.doc, name);
+    try {
+      return e.db->Field(e.doc, name);
+    } catch (const BoxChanged&) {
+      throw;
+    } catch (const SearchFailure& f) {
+      Raise(*run_, f.what());
+    }
   }
   double Score() { return Current().score; }
   // The current document alone, for the viewer.

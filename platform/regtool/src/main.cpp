@@ -312,6 +312,11 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The use is told without a state root.
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    WriteAll(1, kUsage);
+    return 0;
+  }
   pel::RequireStateRoot("regtool");
   try {
     return Run({argv + 1, argv + argc});

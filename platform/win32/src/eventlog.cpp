@@ -156,24 +156,46 @@ std::string FormatEventMessage(const std::string& source, DWORD eventId, WORD nu
       if (it != table->second.end()) form = it->second;
     }
   }
+  return FormatWithForm(form, numStrings, strings, false);
+}
+
+std::string FormatWithForm(const std::string& form, WORD numStrings, LPCSTR* strings, bool dropEmpty) {
   std::string out;
   if (form.empty()) {
     for (WORD i = 0; i < numStrings; ++i) {
-      if (i) out += ' ';
-      out += strings[i] ? strings[i] : "";
+      if (!strings[i] || (dropEmpty && !*strings[i])) continue;
+      if (!out.empty()) out += ' ';
+      out += strings[i];
     }
     return out;
   }
+  bool skipping = false;  // the text after an insert left empty, up to the next insert
+  bool fullStop = false;  // the text so far ends with an insert's Japanese full stop
   for (size_t i = 0; i < form.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(form[i]);
-    if (pel::cp932::IsLeadByte(c) && i + 1 < form.size()) {
-      out.append(form, i, 2);
-      ++i;
-    } else if (c == '%' && i + 1 < form.size() && form[i + 1] >= '1' && form[i + 1] <= '9') {
+    if (c == '%' && i + 1 < form.size() && form[i + 1] >= '1' && form[i + 1] <= '9') {
       unsigned n = static_cast<unsigned>(form[i + 1] - '1');
-      if (n < numStrings && strings[n]) out += strings[n];
+      const std::string insert = n < numStrings && strings[n] ? strings[n] : "";
+      out += insert;
+      skipping = dropEmpty && insert.empty();
+      fullStop = false;
+      for (size_t k = 0; k < insert.size(); ++k) {
+        const bool lead = pel::cp932::IsLeadByte(static_cast<unsigned char>(insert[k])) && k + 1 < insert.size();
+        fullStop = lead && insert.compare(k, 2, "\x81\x42") == 0;
+        if (lead) ++k;
+      }
       ++i;
-    } else {
+    } else if (pel::cp932::IsLeadByte(c) && i + 1 < form.size()) {
+      if (!skipping) out.append(form, i, 2);
+      fullStop = false;
+      ++i;
+    } else if (!skipping) {
+      // The full stop ending an insert takes the place of the form's own.
+      if (dropEmpty && fullStop && c == '.') {
+        fullStop = false;
+        continue;
+      }
+      fullStop = false;
       out += form[i];
     }
   }
@@ -226,8 +248,17 @@ BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID
   line += "\t" + source->name + "\t" + typeWord + numbers;
   for (WORD i = 0; i < numStrings; ++i) line.append(1, '\t').append(Field(strings[i]));
   line += "\n";
-  if (EchoToStderr())
-    Echo(source->name, typeWord, pel::win32::FormatEventMessage(source->system, eventId, numStrings, strings));
+  if (EchoToStderr()) {
+    // The terminal's line leaves out the inserts a report left empty, and the text after them.
+    std::string form;
+    {
+      std::lock_guard<std::mutex> guard(gTablesLock);
+      auto table = Tables().find(source->system);
+      if (table != Tables().end())
+        if (auto it = table->second.find(eventId); it != table->second.end()) form = it->second;
+    }
+    Echo(source->name, typeWord, pel::win32::FormatWithForm(form, numStrings, strings, true));
+  }
   if (!AppendLine(line)) {
     pel::win32::SetLastErrorFromErrno();
     return FALSE;

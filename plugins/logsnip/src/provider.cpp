@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "pagecutter/newscut.h"
 #include "sourcetext/provider.h"
 #include "sourcetext/sourcetext.h"
+#include "storageapi/logitem.h"
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
 #include "win32/owned.h"
@@ -195,6 +197,41 @@ class NodeTearOff final : public sourcetext::NodeTearOff<> {
   HRESULT STDMETHODCALLTYPE SetOptions(LPCOLESTR, LPCOLESTR, ULONG, const BYTE*) override { return S_OK; }
 };
 
+// The item files of a cut of `logFile`, or none; their number is their position.
+struct Cut {
+  std::string logFile;
+  FileStatus status;
+  std::shared_ptr<ItemFiles> items;
+};
+
+// Cuts a log file into item files in the work folder.
+Cut CutInto(CHFNewsCut& cutter, const std::string& logFile, const std::string& workFolder, const std::string& number) {
+  Cut cut;
+  cut.logFile = logFile;
+  cut.status = ReadStatus(logFile);
+  Definition d = FindDefinition(number);
+  if (logFile.empty()) return cut;
+  CString chosen;
+  if (cutter.StartCut(logFile.c_str(), workFolder.c_str(), d.cutter.c_str(), &chosen) < 0) return cut;
+  cut.items = std::make_shared<ItemFiles>();
+  for (int guard = 0; guard < 1000000; ++guard) {
+    CString item;
+    if (!cutter.Cut(&item)) break;
+    std::string path(LPCSTR(item), size_t(item.GetLength()));
+    if (path.empty()) {
+      cutter.EndCut();
+      break;
+    }
+    cut.items->paths.push_back(path);
+  }
+  return cut;
+}
+
+bool SameStatus(const FileStatus& a, const FileStatus& b) {
+  return a.valid == b.valid && CompareFileTime(&a.modified, &b.modified) == 0 &&
+         CompareFileTime(&a.created, &b.created) == 0;
+}
+
 class Tree {
  public:
   Tree() {
@@ -202,8 +239,18 @@ class Tree {
     std::string path = DefinitionFilePath();
     cutter.Init(path.c_str(), "LOG");
   }
+  // The item files of an item opened by its address: the walk that made them has ended and
+  // removed them. The log is cut again, once for all the items of one log opened in turn.
+  const Cut& CutFor(const std::string& logFile, const std::string& workFolder, const std::string& number) {
+    if (!recut.items || recut.logFile != logFile || !SameStatus(recut.status, ReadStatus(logFile))) {
+      recut = Cut{};
+      recut = CutInto(cutter, logFile, workFolder, number);
+    }
+    return recut;
+  }
   CHFNewsCut cutter;
   NodeTearOff tearOff;
+  Cut recut;
 };
 
 class LogTextFilter final : public sourcetext::TextFilter<LogTextFilter> {
@@ -319,6 +366,8 @@ class LogObject final : public sourcetext::SourceNode<LogObject> {
   void MakeNode();
   void ListLogFiles();
   void CutLogFile();
+  // An item opened by its address: its text from a new cut of its log file.
+  void TakeItemOfNewCut();
 
   std::shared_ptr<Tree> tree_;
   std::string definitionNumber_, workFolder_;
@@ -327,6 +376,9 @@ class LogObject final : public sourcetext::SourceNode<LogObject> {
   std::vector<LogLocation> children_;
   size_t cursor_ = 0;
   std::shared_ptr<ItemFiles> items_;
+  // The text of an item opened by its address (none: the log holds no such item now).
+  std::optional<std::string> itemText_;
+  bool byAddress_ = false;
 };
 
 HRESULT LogObject::Open(LPCOLESTR url) {
@@ -334,6 +386,8 @@ HRESULT LogObject::Open(LPCOLESTR url) {
   children_.clear();
   cursor_ = 0;
   items_.reset();
+  itemText_.reset();
+  byAddress_ = false;
   DropFilter();
   location_ = LogLocation{};
   if (!url) return E_FAIL;
@@ -370,6 +424,10 @@ HRESULT LogObject::Open(LPCOLESTR url) {
     }
   }
   MakeNode();
+  if (location_.level == kItemLevel) {
+    byAddress_ = true;
+    TakeItemOfNewCut();
+  }
   return S_OK;
 }
 
@@ -407,22 +465,11 @@ void LogObject::ListLogFiles() {
 }
 
 void LogObject::CutLogFile() {
-  status_ = ReadStatus(location_.logFile);
-  Definition d = FindDefinition(definitionNumber_);
-  if (location_.logFile.empty()) return;
-  CString chosen;
-  CHFNewsCut& cutter = tree_->cutter;
-  if (cutter.StartCut(location_.logFile.c_str(), workFolder_.c_str(), d.cutter.c_str(), &chosen) < 0) return;
-  items_ = std::make_shared<ItemFiles>();
-  for (int guard = 0; guard < 1000000; ++guard) {
-    CString cut;
-    if (!cutter.Cut(&cut)) break;
-    std::string item(LPCSTR(cut), size_t(cut.GetLength()));
-    if (item.empty()) {
-      cutter.EndCut();
-      break;
-    }
-    items_->paths.push_back(item);
+  Cut cut = CutInto(tree_->cutter, location_.logFile, workFolder_, definitionNumber_);
+  status_ = cut.status;
+  items_ = std::move(cut.items);
+  if (!items_) return;
+  for (const std::string& item : items_->paths) {
     LogLocation child;
     child.level = kItemLevel;
     child.logFile = location_.logFile;
@@ -430,6 +477,18 @@ void LogObject::CutLogFile() {
     child.path = location_.path + EncodeComponent(item) + "/";
     children_.push_back(std::move(child));
   }
+}
+
+void LogObject::TakeItemOfNewCut() {
+  // The log file's time is the item's, as for an item its log-file node makes.
+  status_ = ReadStatus(location_.logFile);
+  const long number = storageapi::LogItemNumber(location_.logFile, location_.itemFile);
+  const Cut& cut = tree_->CutFor(location_.logFile, workFolder_, definitionNumber_);
+  itemText_.reset();
+  if (number < 0 || !cut.items || static_cast<size_t>(number) >= cut.items->paths.size()) return;
+  std::string text;
+  sourcetext::ReadDocumentText(cut.items->paths[static_cast<size_t>(number)], &text);
+  itemText_ = std::move(text);
 }
 
 HRESULT LogObject::NextChild(IStorageSystem** out) {
@@ -459,7 +518,11 @@ HRESULT LogObject::GetFilter(IFilter** out) {
   *out = nullptr;
   if (location_.level != kItemLevel) return S_OK;
   std::string text;
-  sourcetext::ReadDocumentText(location_.itemFile, &text);
+  // An item opened by its address has the text of its log's new cut, or none.
+  if (itemText_)
+    text = *itemText_;
+  else if (!byAddress_)
+    sourcetext::ReadDocumentText(location_.itemFile, &text);
   // Without memory the item has no text, as one that cannot be read.
   HandOutFilter(new (std::nothrow) LogTextFilter(std::move(text), status_), out);
   return S_OK;

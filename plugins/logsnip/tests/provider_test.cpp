@@ -88,6 +88,45 @@ TEST_F(LogCutter, TreeOfLogFilesAndItemsAndNoItemFileLeft) {
   EXPECT_EQ(logtest::FilesIn(WorkFolder()), std::vector<std::string>{});
 }
 
+// An update opens each changed item by its address, after the walk that cut its log has
+// removed the item files: the item still gives its text (from a new cut) and its log's time, on
+// a fresh object and on one opened at another address before; an item the log no longer holds
+// gives none.
+TEST_F(LogCutter, AnItemOpenedByItsAddressAfterTheWalkGivesItsText) {
+  std::vector<std::string> addresses;
+  {
+    ComPtr<IStorageSystem> root = Open("x-Log:///0");
+    std::vector<ComPtr<IStorageSystem>> files = Children(root.Get());
+    ASSERT_FALSE(files.empty());
+    for (auto& item : Children(files[0].Get())) addresses.push_back("x-Log:///" + logtest::PathOf(item.Get()));
+  }
+  ASSERT_EQ(addresses.size(), 2u);
+  ASSERT_EQ(logtest::FilesIn(WorkFolder()), std::vector<std::string>{});
+  ComPtr<IStorageSystem> reused = Open("x-Log:///0");
+  for (const std::string& address : addresses) {
+    SCOPED_TRACE(address);
+    for (bool fresh : {true, false}) {
+      ComPtr<IStorageSystem> item = fresh ? Open(address) : reused;
+      if (!fresh) {
+        ASSERT_EQ(item->Open(logtest::Wide(address).c_str()), S_OK);
+      }
+      FILETIME t{};
+      EXPECT_EQ(item->GetLastWriteTime(&t), S_OK);
+      ComPtr<IFilter> filter;
+      ASSERT_EQ(item->GetFilter(filter.Out()), S_OK);
+      ASSERT_TRUE(filter);
+      EXPECT_EQ(logtest::FirstText(filter.Get()), address == addresses[0] ? "CHAT\r\nabcdefghij\r\n" : "日本語の行\r\n");
+    }
+  }
+  // Cut short: the log holds one item now.
+  WriteFile(logs_ + "/a.log", "CHAT\nabcdefghij\n");
+  ComPtr<IStorageSystem> gone = Open(addresses[1]);
+  ComPtr<IFilter> filter;
+  ASSERT_EQ(gone->GetFilter(filter.Out()), S_OK);
+  ASSERT_TRUE(filter);
+  EXPECT_EQ(logtest::FirstText(filter.Get()), "");
+}
+
 TEST_F(LogCutter, AWorkFolderOfAnotherUserIsNotUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
   ASSERT_EQ(mkdir(WorkFolder().c_str(), 0777), 0);

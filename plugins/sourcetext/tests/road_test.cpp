@@ -48,7 +48,8 @@ std::vector<Provider> Providers() {
        {"monday.log// (3)", "tuesday.log// (2)", U8(u8"2026/03/14\\u000D\\u000A\n<a> 明日の会議は延期になりました")},
        // Five items, each with its text and two times.
        {{"attribute=storage/19", 5}, {"VT_FILETIME", 10}},
-       {{u8"会議の延期", "monday.log", "tuesday.log"}}},
+       // A hit names the log file and the entry, not the item file the walk made.
+       {{u8"会議の延期", "/logs/monday.log#2\n", "tuesday.log"}}},
       {"MailStore",
        "PL.PLSObjectHFMailerIM.1",
        "x-mail-imail:///",
@@ -56,7 +57,9 @@ std::vector<Provider> Providers() {
        {"Internet Mail/ (1)", "Mail/Inbox//m1@example.jp#0", "Mail/Inbox//m2%2Fx%23y@example.jp#0",
         U8(u8"来週の大阪出張は新幹線で行きます。"), U8(u8"出張の予定")},
        {},
-       {{u8"大阪への出張", "m1@example.jp#0", ""}, {u8"今夜のカレー", "m2%2Fx%23y@example.jp#0", ""}}},
+       // A hit names the mail store, the folder and the message.
+       {{u8"大阪への出張", "\tx-mail-imail:Mail/Inbox/m1@example.jp\n", ""},
+        {u8"今夜のカレー", "\tx-mail-imail:Mail/Inbox/m2/x#y@example.jp\n", ""}}},
       {"FileSystem",
        "PL.PLSObject.1",
        "file:///{dir}/docs/",

@@ -38,7 +38,8 @@ int ParseCommandLine(const std::vector<std::string>& args, RunState& run, int* c
 // swap (-10 to -12) is shifted by the remark.
 int EndCode(int result, int remark);
 
-void PrintUsage();
+// The usage lines on standard error; `asked` (--help) adds the form a user types and its words.
+void PrintUsage(bool asked = false);
 
 // Runs the builder on a CP932 argument vector (program first) and answers the exit code. The
 // side threads have ended when it returns, unless `threadsEnded` says otherwise.

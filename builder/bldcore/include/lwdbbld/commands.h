@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,10 @@ int MergeCommand(RunState& run, int command, const std::string& mergeList);
 int CheckDatabaseFolder(int command, const std::string& folder);
 // The first source built into the folder, each further one merge-built; the engine is released.
 int BuildFromSources(const std::string& folder, const std::vector<std::string>& names);
-int MergeFromSources(const std::string& folder, const std::vector<std::string>& names);
+// *compactedTotal: once a merge's text reclaim rewrote the box's text into one file, the size of
+// the box's text (that file and the sources merged after it).
+int MergeFromSources(const std::string& folder, const std::vector<std::string>& names,
+                     std::optional<uint64_t>* compactedTotal);
 // Adds a difference database's generated source to the target's database: 0,
 // kAddDictionaryMismatch, or a negative failure.
 inline constexpr int kAddDictionaryMismatch = 1;

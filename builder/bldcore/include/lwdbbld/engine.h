@@ -21,6 +21,8 @@ namespace lwdbbld {
 std::string PreferencesPath();
 // 1 when the run's preference file (or "ovprefs" in the current directory) exists.
 int CheckPreferencesFile();
+// CheckPreferencesFile, reporting the path looked for when it is missing.
+bool RequirePreferencesFile();
 // A path as the engine is given it: full, in the system's form with the names as the disk has
 // them (the engine maps it to the Linux path itself, once).
 std::string EnginePath(const std::string& path);

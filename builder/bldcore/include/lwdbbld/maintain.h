@@ -51,6 +51,10 @@ int RemoveStaleFromCorpus(orvane::DatabaseCorpus* corpus, ChangeList* list, Defe
 int RemoveReportedDocuments(const std::string& folder, const std::vector<SourceEntry>& sources,
                             DeferredDeletions* deferred = nullptr);
 
+// A commit a killed or failed run left unfinished is carried out from its log (or undone when
+// it had not begun copying pages); false after the report when that fails.
+bool SettleUnfinishedMerge(const std::string& folder);
+
 // The database opened for update, or only read (the caller's), or null after the report.
 orvane::DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder, bool writable = true);
 

@@ -70,6 +70,11 @@ struct ExtractSettings {
 int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettings& settings, uint64_t* newest,
                     HRESULT* refusal = nullptr);
 
+// The "<file>" of a document as its user knows its source: a log entry as its log file and the
+// entry's number ("/logs/chat1.log#3"), a mail as its account, folders and message id
+// ("taro/Inbox/m1@example.jp", "#n" for a further enclosure); any other path as it stands.
+std::string UserLocation(const std::string& protocol, const std::string& path);
+
 // The tag of a chunk: its mapping's, else the catch-all tag, else "<body>" for text (kind 1)
 // and null for a value.
 const std::string* LookupChunkTag(ULONG kind, const PropertySpec& attribute, const PropertyMap& map);

@@ -46,6 +46,9 @@ void RegisterEventMessages(const std::string& source, const std::map<DWORD, std:
 // The record's message text (CP932): the table's form with the strings put in, else the
 // strings joined by blanks.
 std::string FormatEventMessage(const std::string& source, DWORD eventId, WORD numStrings, LPCSTR* strings);
+// The same with a form of the caller's; `dropEmpty` leaves out each empty insert with the form's
+// text up to the next insert (a report's roles left empty show no ". ." on a terminal).
+std::string FormatWithForm(const std::string& form, WORD numStrings, LPCSTR* strings, bool dropEmpty);
 // The log file's Linux path (its folder is created; throws std::runtime_error when it cannot be).
 std::string EventLogPath();
 }  // namespace pel::win32
