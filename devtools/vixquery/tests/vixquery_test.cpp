@@ -311,12 +311,17 @@ class VixqueryOverEnglishBox : public Vixquery {
     WriteBoxFormat(box);
     // The edition's own language and lexicon.
     pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
-    db_ = box + "/english";
+    db_ = box + (English() ? "/english" : "/japanese");
     pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
-    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDE"), "/s", "build2", "list"}, box);
+    const std::string builder = English() ? "LWDBBLDE" : "LWDBBLDJ";
+    ToolRun built = Spawn({pel::testing::BinPath(builder), "/s", "build2", "list"}, box);
     ASSERT_EQ(built.code, 100) << built.err;
-    ASSERT_EQ(pel::testing::ReadFile(db_ + "/source.siz").substr(8, 8), "LWDBBLDE");
+    if (English()) {
+      ASSERT_EQ(pel::testing::ReadFile(db_ + "/source.siz").substr(8, 8), builder);
+    }
   }
+  // False: the same documents in a box of the Japanese edition, searched by its server.
+  virtual bool English() const { return true; }
   virtual std::vector<std::pair<std::string, std::string>> Documents() const {
     return {{"fruit.txt",
              "The package apple-tools is an example in the guide for new maintainers. A maintainer builds it with "
@@ -330,7 +335,7 @@ class VixqueryOverEnglishBox : public Vixquery {
   }
   // The rows of a query (rank, score, title, file), the run failing the test when it fails.
   std::vector<std::vector<std::string>> Ask(const std::string& query) {
-    ToolRun r = Run({"--english", "--db", db_, query});
+    ToolRun r = English() ? Run({"--english", "--db", db_, query}) : Run({"--db", db_, query});
     EXPECT_EQ(r.code, 0) << query << "\n" << r.err;
     auto rows = Rows(r.out);
     for (const auto& row : rows) EXPECT_EQ(row.size(), 4u) << r.out;
@@ -694,6 +699,37 @@ class VixqueryOverLicences : public VixqueryOverEnglishBox {
 };
 
 }  // namespace
+
+// The same folder in a Japanese box, by the names alone: its analyser makes no term of a
+// version number of one digit.
+class VixqueryOverLicencesInAJapaneseBox : public VixqueryOverLicences {
+ protected:
+  void SetUp() override {
+    if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
+    VixqueryOverLicences::SetUp();
+  }
+  bool English() const override { return false; }
+};
+
+TEST_F(VixqueryOverLicencesInAJapaneseBox, EachLicenceIsFirstForItsOwnName) {
+  struct Case {
+    const char* query;
+    std::set<std::string> files;  // the first is one of them
+  } cases[] = {
+      {"GNU General Public License", {"GPL-2.txt", "GPL-3.txt"}},
+      {"GNU Lesser General Public License", {"LGPL-2.1.txt", "LGPL-3.txt"}},
+      {"Apache License Version 2.0", {"Apache-2.0.txt"}},
+      {"Mozilla Public License", {"MPL-2.0.txt"}},
+      {"GNU Free Documentation License", {"GFDL-1.3.txt"}},
+  };
+  for (const Case& c : cases) {
+    const auto rows = Ask(c.query);
+    ASSERT_FALSE(rows.empty()) << c.query;
+    std::string order;
+    for (const auto& row : rows) order += "\n  " + row[3].substr(row[3].rfind('/') + 1);
+    EXPECT_EQ(c.files.count(rows[0][3].substr(rows[0][3].rfind('/') + 1)), 1u) << c.query << order;
+  }
+}
 
 TEST_F(VixqueryOverLicences, EachLicenceIsFirstForItsOwnName) {
   struct Case {
