@@ -58,6 +58,18 @@ bool IsNumeral(char16_t c) {
 
 bool IsTitleBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000; }
 
+// A letter of a word: Latin letters, kana and kanji, but not the kanji of a written date or time
+// (numerals are counted apart).
+bool IsWordCharacter(char16_t c) {
+  static const char16_t kDateMarks[] = u"年月日時分秒";
+  if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  if ((c >= 0x3041 && c <= 0x30FA) || c == 0x30FC) return true;  // kana and the long vowel mark
+  if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xFF66 && c <= 0xFF9F)) return true;
+  if (c < 0x3400 || c > 0x9FFF) return false;
+  for (const char16_t* m = kDateMarks; *m; ++m)
+    if (*m == c) return false;
+  return true;
+}
 
 std::string DosDateText(WORD date) {
   char text[40];
@@ -412,10 +424,11 @@ TitleScore ScoreTitleLine(const std::u16string& full, int titleSize) {
     inBlanks = false;
     ++length;
     if (IsNumeral(c)) ++numerals;
+    else if (IsWordCharacter(c)) ++s.wordCharacters;
     counted.push_back(c);
   }
   if (inBlanks) --length;
-  if (length <= 0) return TitleScore{0, 0, 0, s.sentenceEnd};
+  if (length <= 0) return TitleScore{0, 0, 0, s.sentenceEnd, 0};
   // The most repeated character: the longest run of one character once they are in order.
   std::sort(counted.begin(), counted.end());
   int most = 0;
@@ -424,37 +437,28 @@ TitleScore ScoreTitleLine(const std::u16string& full, int titleSize) {
     most = std::max(most, static_cast<int>(b - a));
   }
   s.length = length;
+  s.repeats = most;
   s.digitShare = 100 * numerals / length;
   s.repetitionShare = 100 * most / length;
   return s;
 }
 
 int ChooseTitleCandidate(const std::vector<std::u16string>& candidates, int titleSize) {
-  TitleScore scores[kMaxCandidates];
+  // The first line that reads as a title, not the longest: the longest of the first lines is a
+  // sentence of the body as often as not (a Word document's fifth paragraph, a licence's
+  // date line, the English line after a Japanese heading). A line mostly of numerals still
+  // counts when it holds words beside them: a log entry's date with its subject; a short line
+  // of distinct characters ("jq") is no repetition.
   size_t n = std::min(candidates.size(), kMaxCandidates);
-  for (size_t i = 0; i < n; ++i) scores[i] = ScoreTitleLine(candidates[i], titleSize);
-  auto qualifies = [&](size_t i) {
-    return scores[i].length > 0 && scores[i].digitShare < 40 && scores[i].repetitionShare < 50;
-  };
-  auto longest = [&](size_t end, bool withoutSentenceEnd, bool anyNonEmpty) {
-    int best = -1;
-    for (size_t i = 0; i < end; ++i) {
-      if (withoutSentenceEnd && scores[i].sentenceEnd) continue;
-      if (anyNonEmpty ? scores[i].length == 0 : !qualifies(i)) continue;
-      if (best < 0 || scores[i].length > scores[best].length) best = static_cast<int>(i);
-    }
-    return best;
-  };
-  size_t firstEnd = n;
-  for (size_t i = 0; i < n; ++i)
-    if (scores[i].sentenceEnd) {
-      firstEnd = i;
-      break;
-    }
-  for (int best : {longest(firstEnd, false, false), longest(n, true, false), longest(n, false, false),
-                   longest(n, false, true)})
-    if (best >= 0) return best;
-  return 0;
+  int firstNonEmpty = -1;
+  for (size_t i = 0; i < n; ++i) {
+    const TitleScore s = ScoreTitleLine(candidates[i], titleSize);
+    if (s.length == 0) continue;
+    if (firstNonEmpty < 0) firstNonEmpty = static_cast<int>(i);
+    if ((s.repetitionShare < 50 || s.repeats == 1) && (s.digitShare < 40 || s.wordCharacters >= 2))
+      return static_cast<int>(i);
+  }
+  return firstNonEmpty >= 0 ? firstNonEmpty : 0;
 }
 
 const std::string* LookupChunkTag(ULONG kind, const PropertySpec& attribute, const PropertyMap& map) {

@@ -249,12 +249,17 @@ std::vector<FormulaScore> FormulaDetails(const std::string& folder, const std::s
     const double documents = weights.DatabaseSize();
     if (!statistics || documents <= 0) return;
     std::map<uint32_t, double> subdocuments;
+    // The score of a subdocument that holds every term at full frequency, against which a
+    // title counts by its share of the query.
+    double full = 0.0;
     for (const orvane::QueryWeightsEntry* e : weights.Entries()) {
       if (e->cachedFrequency <= 0) continue;
       const double idf = std::log(documents / e->cachedFrequency) + 1.0;
       const int32_t most = weights.MaximumFrequency(e->group);
-      const double wq = (0.5 + 0.5 * e->count / (most > 0 ? most : 1)) * e->weight * idf;
+      const double wq = (0.5 + 0.5 * std::min(1.0, static_cast<double>(e->count) / (most > 0 ? most : 1))) *
+                        e->weight * idf;
       if (wq == 0.0) continue;
+      full += wq * idf;
       std::unique_ptr<orvane::ElementIterator> postings(statistics->RecordPostings(e->statistics));
       char* at = nullptr;
       while (postings && postings->Next(&at)) {
@@ -268,15 +273,31 @@ std::vector<FormulaScore> FormulaDetails(const std::string& folder, const std::s
     const double total = statistics->Documents() ? static_cast<double>(statistics->Documents()->DocumentTotal())
                                                  : static_cast<double>(statistics->DocumentCount());
     const double lambda = elements > 0 && total > 0 ? elements / total : 0.0;
+    // Each document's best passage, damped when short, and its title's score added to it.
     std::map<int32_t, FormulaScore> best;
+    std::map<int32_t, FormulaScore> titles;
     for (auto [subdocument, sum] : subdocuments) {
       int32_t document = -1;
       uint32_t terms = 0;
-      if (!database.Subdocuments()->SubdocumentRecord(subdocument, &document, &terms) || document < 0) continue;
+      int32_t tag = -1;
+      if (!database.Subdocuments()->SubdocumentRecord(subdocument, &document, &terms, &tag) || document < 0) continue;
+      if (tag == orvane::kTitleTag) {
+        const double share = full > 0 ? std::min(1.0, sum / full) : 1.0;
+        const double length = terms > 4 && terms != UINT32_MAX ? std::sqrt(4.0 / terms) : 1.0;
+        auto [it, fresh] = titles.emplace(document, FormulaScore{std::string(), 0.0, 0.0, terms, lambda, 0.0});
+        it->second.score += 3.0 * sum * share * length;
+        it->second.undamped += sum;
+        continue;
+      }
       double score = sum;
       if (lambda > 0 && terms < lambda) score *= terms / lambda;
-      auto [it, fresh] = best.emplace(document, FormulaScore{std::string(), score, sum, terms, lambda});
-      if (!fresh && score > it->second.score) it->second = FormulaScore{std::string(), score, sum, terms, lambda};
+      auto [it, fresh] = best.emplace(document, FormulaScore{std::string(), score, sum, terms, lambda, 0.0});
+      if (!fresh && score > it->second.score) it->second = FormulaScore{std::string(), score, sum, terms, lambda, 0.0};
+    }
+    for (auto& [document, t] : titles) {
+      auto [it, fresh] = best.emplace(document, t);
+      it->second.fromTitle = t.score;
+      if (!fresh) it->second.score += t.score;
     }
     for (auto& [document, f] : best) {
       f.title = TitleOf(corpus, document);

@@ -44,11 +44,13 @@ std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const cha
 std::vector<std::string> QueryTitles(const std::string& folder, const std::string& query);
 // The documents a ranked query of the text reaches, best first, with the score that the
 // weighting formula gives each from the database's stored quantities: per query term
-// wq = (0.5 + 0.5 f / fmax) x coefficient x idf and idf = ln(N / df) + 1; per posting
+// wq = (0.5 + 0.5 min(1, f / fmax)) x coefficient x idf and idf = ln(N / df) + 1; per posting
 // d = 0.5 + 0.5 (c + 1) / 16 for its frequency code c; a subdocument sums d x wq x idf over the
 // terms, damped by n / lambda when its term count n is below lambda = elements / documents;
-// a document scores as its best subdocument. The query is parsed with the engine's parse
-// settings, as the search server parses it.
+// a document scores as its best subdocument other than its title, plus its title's sum s
+// times 3 min(1, s / F) (F the sum of wq x idf over the terms) and, past four terms, times
+// sqrt(4 / n). The query is parsed with the engine's parse settings, as the search server
+// parses it.
 std::vector<std::pair<std::string, double>> FormulaScores(const std::string& folder, const std::string& query);
 // FormulaScores with the parts of each score: the document's best subdocument's sum before
 // damping, the term count kept in its summary and the database's lambda.
@@ -58,6 +60,7 @@ struct FormulaScore {
   double undamped;
   uint32_t terms;
   double lambda;
+  double fromTitle;  // of the score, what the document's title adds to its best passage
 };
 std::vector<FormulaScore> FormulaDetails(const std::string& folder, const std::string& query);
 // What the statistics of a database hold: the element count they report, the elements with a

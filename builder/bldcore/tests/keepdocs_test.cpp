@@ -1309,7 +1309,8 @@ TEST_F(KeptUpdates, TheBoxKeepsEachSubdocumentsTermTotalForDamping) {
     SCOPED_TRACE(i);
     ASSERT_GE(f.terms, 1u);
     ASSERT_NE(f.terms, UINT32_MAX);
-    EXPECT_NEAR(f.score, f.lambda > 0 && f.terms < f.lambda ? f.undamped * f.terms / f.lambda : f.undamped, 1e-9);
+    EXPECT_NEAR(f.score - f.fromTitle, f.lambda > 0 && f.terms < f.lambda ? f.undamped * f.terms / f.lambda : f.undamped,
+                1e-9);
     EXPECT_NEAR(printed["short" + std::to_string(i + 1) + ".txt"], f.score, 5.1e-5) << r.out;
   }
   EXPECT_LT(shorter[0]->terms, shorter[1]->terms);
@@ -1718,7 +1719,11 @@ TEST_F(KeptUpdates, ScatteredChangesAndDeletionsInLongPostingListsEndAsAFreshBui
   auto textOf = [](int number, int version) {
     const char8_t* shared[] = {u8"駅の近くで新しい店を見つけました。", u8"夕方から雨が降り始めました。",
                                u8"週末は家族で公園へ出かけます。"};
-    std::string text = U8(u8"検索の記録") + std::to_string(number) + "\n" + U8(u8"今日も検索をしました。") + "\n";
+    // The title (the first line) of two documents in three holds the shared word too: its list
+    // spans pages, while the subdocuments that hold it stay below the server's working set
+    // (2,500), past which the hits would depend on the order of the lists.
+    std::string text = U8(number % 3 == 2 ? u8"記録" : u8"検索の記録") + std::to_string(number) + "\n" +
+                       U8(u8"今日も検索をしました。") + "\n";
     text += U8(shared[(number + version) % 3]) + "\n";
     text += U8(version ? u8"新しい版です。" : u8"古い版です。") + "\n";
     return Convert("CP932", "UTF-8", text);

@@ -245,10 +245,14 @@ TEST_F(Records, TitleChoice) {
     std::string title;
   };
   const Case cases[] = {
-      {"the longest qualifying line", 8, u"short\n\nthe longest line\nmid line", "the longest line"},
+      {"the first qualifying line, not the longest", 8, u"short\n\nthe longest line\nmid line", "short"},
       {"numerals and repetitions are passed over", 8, u"1234567890123\n二〇〇〇年十二月三十一日\n==========\nReal", "Real"},
-      {"lines before the first sentence end", 8, u"Heading\nA much longer sentence。\nlonger unfinished line", "Heading"},
-      {"only the first lines count", 2, u"a\nbb\nthe longest of all", "bb"},
+      {"a heading before its longer lines", 8, u"Apache License\nVersion 2.0, January 2004\nhttp://www.apache.org/", "Apache License"},
+      {"a Japanese heading over English text", 8, u"設定の手引き\nThis guide says where the settings of the program are kept.", "設定の手引き"},
+      {"a date with its subject", 8, u"1998/05/12 10:21 打ち合わせの件\n来週の打ち合わせは火曜日の午後に変わります。", "1998/05/12 10:21 打ち合わせの件"},
+      {"a short line of distinct characters", 8, u"jq\nA lightweight and flexible command-line processor", "jq"},
+      {"only the first lines count", 2, u"==========\nab\nthe longest of all", "ab"},
+      {"none qualifies: the first non-empty line", 8, u"\n==========\n1234", "=========="},
       {"count 0: the first non-empty line", 0, u"\n\n  \u65e5\u672c\nlonger second line", "  日本"},
       {"only blanks: no title", 8, u"   \n\u3000\n", ""},
   };
@@ -314,15 +318,17 @@ TEST(TitleScore, LengthAndShares) {
     std::u16string line;
     int length, digits, repetition;
     bool sentenceEnd;
+    int words;
   };
   const Case cases[] = {
-      {u"  ab  c ", 4, 0, 25, false},  // leading blanks skipped, a run counts once, the trailing run not
-      {u"12ab", 4, 50, 25, false},
-      {u"ああ。", 3, 0, 66, true},
-      {u" \u3000\t", 0, 0, 0, false},
-      {u"一二三四五六七八九十aa", 12, 83, 16, false},  // kanji numerals count as digits
-      {u"abcbcb", 6, 0, 50, false},                    // the most repeated is not the first
-      {u"七\uFF17七x七", 5, 80, 60, false},             // full-width digits; kanji repeated apart
+      {u"  ab  c ", 4, 0, 25, false, 3},  // leading blanks skipped, a run counts once, the trailing run not
+      {u"12ab", 4, 50, 25, false, 2},
+      {u"ああ。", 3, 0, 66, true, 2},
+      {u" \u3000\t", 0, 0, 0, false, 0},
+      {u"一二三四五六七八九十aa", 12, 83, 16, false, 2},  // kanji numerals count as digits
+      {u"abcbcb", 6, 0, 50, false, 6},                    // the most repeated is not the first
+      {u"七\uFF17七x七", 5, 80, 60, false, 1},             // full-width digits; kanji repeated apart
+      {u"1998年5月12日 10:21", 16, 68, 25, false, 0},        // a date and a time hold no words
   };
   for (const Case& c : cases) {
     TitleScore s = ScoreTitleLine(c.line, 1024);
@@ -330,6 +336,7 @@ TEST(TitleScore, LengthAndShares) {
     EXPECT_EQ(s.digitShare, c.digits);
     EXPECT_EQ(s.repetitionShare, c.repetition);
     EXPECT_EQ(s.sentenceEnd, c.sentenceEnd);
+    EXPECT_EQ(s.wordCharacters, c.words);
   }
   EXPECT_EQ(ScoreTitleLine(u"abcdef", 3).length, 3);
 }

@@ -11,6 +11,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -327,12 +328,17 @@ class VixqueryOverEnglishBox : public Vixquery {
     WriteBoxFormat(box);
     // The edition's own language and lexicon.
     pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
-    db_ = box + "/english";
+    db_ = box + (English() ? "/english" : "/japanese");
     pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
-    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDE"), "/s", "build2", "list"}, box);
+    const std::string builder = English() ? "LWDBBLDE" : "LWDBBLDJ";
+    ToolRun built = Spawn({pel::testing::BinPath(builder), "/s", "build2", "list"}, box);
     ASSERT_EQ(built.code, 100) << built.err;
-    ASSERT_EQ(pel::testing::ReadFile(db_ + "/source.siz").substr(8, 8), "LWDBBLDE");
+    if (English()) {
+      ASSERT_EQ(pel::testing::ReadFile(db_ + "/source.siz").substr(8, 8), builder);
+    }
   }
+  // False: the same documents in a box of the Japanese edition, searched by its server.
+  virtual bool English() const { return true; }
   virtual std::vector<std::pair<std::string, std::string>> Documents() const {
     return {{"fruit.txt",
              "The package apple-tools is an example in the guide for new maintainers. A maintainer builds it with "
@@ -346,7 +352,7 @@ class VixqueryOverEnglishBox : public Vixquery {
   }
   // The rows of a query (rank, score, title, file), the run failing the test when it fails.
   std::vector<std::vector<std::string>> Ask(const std::string& query) {
-    ToolRun r = Run({"--english", "--db", db_, query});
+    ToolRun r = English() ? Run({"--english", "--db", db_, query}) : Run({"--db", db_, query});
     EXPECT_EQ(r.code, 0) << query << "\n" << r.err;
     auto rows = Rows(r.out);
     for (const auto& row : rows) EXPECT_EQ(row.size(), 4u) << r.out;
@@ -641,7 +647,7 @@ class VixqueryOverEnglishForms : public VixqueryOverEnglishBox {
             {"potato.txt", "A potato keeps well in the cellar of the farm.\n"},
             {"studied.txt", "She studied the migration of cranes along the coast.\n"},
             {"running.txt", "The old pump is running in the mill by the river.\n"},
-            {"run.txt", "The old pump can run in the mill by the river.\n"},
+            {"run.txt", "The old pump was run in the mill by the river.\n"},
             {"carrots.txt", "Carrots and onions need a cool and dry place.\n"},
             {"bowl.txt", "The cat's bowl stands by the door.\n"}};
   }
@@ -708,6 +714,146 @@ TEST_F(VixqueryOverEnglishPassages, APageIsRankedByItsBestPassage) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][3].substr(rows[0][3].rfind('/') + 1), "short.txt");
   EXPECT_EQ(rows[1][3].substr(rows[1][3].rfind('/') + 1), "long.txt");
+}
+
+namespace {
+
+// Words that English text writes apart from its word list: an identifier's words joined by an
+// underscore, a word a line end broke with a hyphen, the plural of a word no lexicon knows.
+class VixqueryOverEnglishSplits : public VixqueryOverEnglishBox {
+ protected:
+  std::vector<std::pair<std::string, std::string>> Documents() const override {
+    return {{"libexec.txt", "Helper programs go to libexec_dir when the package is installed.\n"},
+            {"sysconf.txt", "Settings are kept in the sysconf dir of the machine.\n"},
+            {"organi.txt", "Many organi-\n        zations keep their records on paper.\n"},
+            {"port.txt", "A well-\nknown port is below one thousand.\n"},
+            {"namespaces.txt", "Linux namespaces isolate the processes of a container.\n"},
+            {"mutex.txt", "Take the mutex before the list is changed.\n"}};
+  }
+};
+
+}  // namespace
+
+// Each split on either side: the document holds one form, the query the other.
+TEST_F(VixqueryOverEnglishSplits, EachFormFindsTheDocumentOfTheOther) {
+  struct Case {
+    const char* what;
+    const char* query;
+    const char* file;  // first, or nullptr: nothing found
+  } cases[] = {
+      {"an identifier's word", "libexec", "libexec.txt"},
+      {"the identifier whole", "libexec_dir", "libexec.txt"},
+      {"the query's identifier by its words", "sysconf_dir", "sysconf.txt"},
+      {"a word joined over a line end", "organizations", "organi.txt"},
+      {"its base", "organization", "organi.txt"},
+      {"no piece of the joined word alone", "zations", nullptr},
+      {"a hyphen kept where the joined form is no word", "known port", "port.txt"},
+      {"and no word made of the pieces", "wellknown", nullptr},
+      {"the base of an unknown plural", "namespace", "namespaces.txt"},
+      {"the plural of an unknown word", "mutexes", "mutex.txt"},
+  };
+  for (const Case& c : cases) {
+    const auto rows = Ask(c.query);
+    if (!c.file) {
+      EXPECT_TRUE(rows.empty()) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(rows.empty()) << c.what;
+    EXPECT_EQ(rows[0][3].substr(rows[0][3].rfind('/') + 1), c.file) << c.what;
+  }
+}
+
+namespace {
+
+// A folder of licence texts beside copyright files that quote their names, as a user keeps
+// them: each text's title (its first line) and its opening hold its name.
+class VixqueryOverLicences : public VixqueryOverEnglishBox {
+ protected:
+  static constexpr const char* kLicences[] = {"GPL-2", "GPL-3", "LGPL-2.1", "LGPL-3", "Apache-2.0", "MPL-2.0", "GFDL-1.3"};
+  void SetUp() override {
+    for (const char* name : kLicences)
+      if (access((std::string("/usr/share/common-licenses/") + name).c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no /usr/share/common-licenses/" << name << " (base-files)";
+    VixqueryOverEnglishBox::SetUp();
+  }
+  std::vector<std::pair<std::string, std::string>> Documents() const override {
+    std::vector<std::pair<std::string, std::string>> docs;
+    for (const char* name : kLicences)
+      docs.emplace_back(std::string(name) + ".txt", pel::testing::ReadFile(std::string("/usr/share/common-licenses/") + name));
+    auto copyright = [](const char* program, const char* licence, const char* full, const char* file) {
+      return std::string("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+                         "Upstream-Name: ") + program + "\n\nFiles: *\nCopyright: 2019-2024 The " + program +
+             " developers\nLicense: " + licence + "\n This program is free software; you can redistribute it "
+             "under the terms of the " + full + ".\n .\n On Debian systems, the complete text of the " + full +
+             " can be found in \"/usr/share/common-licenses/" + file + "\".\n";
+    };
+    docs.emplace_back("copyright-gridfeed.txt",
+                      copyright("gridfeed", "GPL-3+", "GNU General Public License version 3", "GPL-3"));
+    docs.emplace_back("copyright-tarnwell.txt",
+                      copyright("tarnwell", "GPL-3", "GNU General Public License, version 3 or later", "GPL-3"));
+    docs.emplace_back("copyright-mossbank.txt",
+                      copyright("mossbank", "Apache-2.0", "Apache License Version 2.0", "Apache-2.0"));
+    docs.emplace_back("copyright-quillon.txt",
+                      copyright("quillon", "Apache-2.0", "Apache License, Version 2.0 (the \"License\")", "Apache-2.0"));
+    docs.emplace_back("copyright-fernlow.txt",
+                      copyright("fernlow", "LGPL-2.1", "GNU Lesser General Public License version 2.1", "LGPL-2.1"));
+    return docs;
+  }
+};
+
+}  // namespace
+
+// The same folder in a Japanese box, by the names alone: its analyser makes no term of a
+// version number of one digit.
+class VixqueryOverLicencesInAJapaneseBox : public VixqueryOverLicences {
+ protected:
+  void SetUp() override {
+    if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
+    VixqueryOverLicences::SetUp();
+  }
+  bool English() const override { return false; }
+};
+
+TEST_F(VixqueryOverLicencesInAJapaneseBox, EachLicenceIsFirstForItsOwnName) {
+  struct Case {
+    const char* query;
+    std::set<std::string> files;  // the first is one of them
+  } cases[] = {
+      {"GNU General Public License", {"GPL-2.txt", "GPL-3.txt"}},
+      {"GNU Lesser General Public License", {"LGPL-2.1.txt", "LGPL-3.txt"}},
+      {"Apache License Version 2.0", {"Apache-2.0.txt"}},
+      {"Mozilla Public License", {"MPL-2.0.txt"}},
+      {"GNU Free Documentation License", {"GFDL-1.3.txt"}},
+  };
+  for (const Case& c : cases) {
+    const auto rows = Ask(c.query);
+    ASSERT_FALSE(rows.empty()) << c.query;
+    std::string order;
+    for (const auto& row : rows) order += "\n  " + row[3].substr(row[3].rfind('/') + 1);
+    EXPECT_EQ(c.files.count(rows[0][3].substr(rows[0][3].rfind('/') + 1)), 1u) << c.query << order;
+  }
+}
+
+TEST_F(VixqueryOverLicences, EachLicenceIsFirstForItsOwnName) {
+  struct Case {
+    const char* query;
+    const char* file;
+  } cases[] = {
+      {"GNU General Public License version 3", "GPL-3.txt"},
+      {"GNU General Public License version 2", "GPL-2.txt"},
+      {"Apache License Version 2.0", "Apache-2.0.txt"},
+      {"GNU Lesser General Public License version 2.1", "LGPL-2.1.txt"},
+      {"GNU Lesser General Public License version 3", "LGPL-3.txt"},
+      {"Mozilla Public License Version 2.0", "MPL-2.0.txt"},
+      {"GNU Free Documentation License", "GFDL-1.3.txt"},
+  };
+  for (const Case& c : cases) {
+    const auto rows = Ask(c.query);
+    ASSERT_FALSE(rows.empty()) << c.query;
+    std::string order;
+    for (const auto& row : rows) order += "\n  " + row[3].substr(row[3].rfind('/') + 1);
+    EXPECT_EQ(rows[0][3].substr(rows[0][3].rfind('/') + 1), c.file) << c.query << order;
+  }
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "corpus/summaries.h"
 #include "index/ixcorpus.h"
 #include "index/ixdoc.h"
+#include "nlp/fields.h"
 #include "ovkit/clock.h"
 #include "ovkit/msgreg.h"
 
@@ -294,10 +295,28 @@ void QueryResultList::RankBySubdocument() {
   for (size_t i = 0; i < keys.size(); ++i) ranked_[i] = &entries_[static_cast<uint32_t>(keys[i])];
 }
 
+namespace {
+
+// What a title holding the whole query weighs against a passage that does: a licence's
+// heading above the copyright files that quote its name, a manual's name line above the
+// manuals that refer to it.
+constexpr double kTitleWeight = 3.0;
+
+double TitleShare(uint32_t terms) {
+  // A title of a few words counts whole; a longer one, of which the query's words are a smaller
+  // part, by the root of that part.
+  constexpr double words = 4.0;
+  if (terms == 0 || terms == UINT32_MAX || terms <= words) return 1.0;
+  return std::sqrt(words / static_cast<double>(terms));
+}
+
+}  // namespace
+
 void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option, int32_t mode, double lambda) {
   if (!unfinished_) return;
   unfinished_ = false;
-  bestPerDocument_ = option == BestPerDocument || option == UnrankedBestPerDocument;
+  const bool withTitle = option == UnrankedBestWithTitle;
+  bestPerDocument_ = option == BestPerDocument || option == UnrankedBestPerDocument || withTitle;
   // A term's postings are stored as the build's sort left them, not in subdocument order.
   RankBySubdocument();
   GiveBackRoom();
@@ -305,16 +324,24 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
   // order unless a merge filled holes: while the documents come in order each one's best is
   // kept as the scores are made, else they are picked after a stable sort by document.
   std::vector<QueryResultEntry*> kept;
+  // With the title counted apart: the entries that are a title, and the title score of each
+  // kept document (added once every document is kept: a list found out of order starts again).
+  std::vector<bool> titles;
+  std::vector<double> keptTitles;
+  std::vector<bool> keptIsTitles;  // the kept entry is the title itself: no passage was found
   bool inOrder = bestPerDocument_;
   if (bestPerDocument_) kept.reserve(ranked_.size());
+  if (withTitle) titles.resize(ranked_.size(), false);
   const double queryLength = std::sqrt(q);
-  for (QueryResultEntry* e : ranked_) {
-    // The subdocument's record: its document, and its term count for damping.
+  for (size_t at = 0; at < ranked_.size(); ++at) {
+    QueryResultEntry* e = ranked_[at];
+    // The subdocument's record: its document, its term count for damping, its field.
     bool haveRecord = false;
     uint32_t terms = 0;
-    if (source && (lambda > 0.0 || (bestPerDocument_ && e->document == -1))) {
+    int32_t tag = -1;
+    if (source && (lambda > 0.0 || withTitle || (bestPerDocument_ && e->document == -1))) {
       int32_t document = -1;
-      haveRecord = source->SubdocumentRecord(SubdocOf(e), &document, &terms);
+      haveRecord = source->SubdocumentRecord(SubdocOf(e), &document, &terms, &tag);
       if (haveRecord) e->document = document;
     }
     double s = e->score, divisor = 1.0;
@@ -334,35 +361,74 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
     }
     // A zero length leaves the sum: no score becomes infinite or NaN, which the sort cannot order.
     if (divisor > 0.0) s = s / divisor;
-    if (lambda > 0.0 && haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;
+    const bool title = withTitle && haveRecord && tag == kTitleTag;
+    if (title) {
+      // A title counts by the share of the query it holds: one that names the query's words
+      // nearly all, fully; one that shares a common word with it, hardly.
+      const double share = fullScore_ > 0.0 ? std::min(1.0, s / fullScore_) : 1.0;
+      s *= kTitleWeight * TitleShare(terms) * share;
+    }
+    else if (lambda > 0.0 && haveRecord && static_cast<double>(terms) < lambda)
+      s = (static_cast<double>(terms) / lambda) * s;
     e->score = s;
+    if (withTitle) titles[at] = title;
     if (!inOrder) continue;
-    if (kept.empty() || kept.back()->document < e->document)
+    if (kept.empty() || kept.back()->document < e->document) {
       kept.push_back(e);
-    else if (kept.back()->document != e->document)
+      if (withTitle) {
+        keptTitles.push_back(title ? s : 0.0);
+        keptIsTitles.push_back(title);
+      }
+    } else if (kept.back()->document != e->document) {
       inOrder = false;
-    else if (e->score > kept.back()->score)
+    } else if (title) {
+      keptTitles.back() += s;
+    } else if ((withTitle && keptIsTitles.back()) || e->score > kept.back()->score) {
+      // A passage of the document takes the place of its title, or of a weaker passage.
       kept.back() = e;
-  }
-  if (inOrder) {
-    ranked_.swap(kept);
-  } else if (bestPerDocument_) {
-    std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
-    perDocument.reserve(ranked_.size());
-    for (QueryResultEntry* e : ranked_) perDocument.emplace_back(e->document, e);
-    std::stable_sort(perDocument.begin(), perDocument.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    ranked_.clear();
-    for (size_t i = 0; i < perDocument.size();) {
-      QueryResultEntry* best = perDocument[i].second;
-      size_t j = i + 1;
-      for (; j < perDocument.size() && perDocument[j].first == perDocument[i].first; ++j)
-        if (perDocument[j].second->score > best->score) best = perDocument[j].second;
-      ranked_.push_back(best);
-      i = j;
+      if (withTitle) keptIsTitles.back() = false;
     }
   }
-  if (option != UnsortedSubdocuments && option != UnrankedBestPerDocument) SortByScore();
+  if (inOrder) {
+    // A document's title adds to its best passage; a document found by its title alone keeps the
+    // title's score.
+    for (size_t i = 0; i < keptTitles.size(); ++i)
+      kept[i]->score = keptIsTitles[i] ? keptTitles[i] : kept[i]->score + keptTitles[i];
+    ranked_.swap(kept);
+  } else if (bestPerDocument_) {
+    std::vector<std::pair<int32_t, size_t>> perDocument;
+    perDocument.reserve(ranked_.size());
+    for (size_t at = 0; at < ranked_.size(); ++at) perDocument.emplace_back(ranked_[at]->document, at);
+    std::stable_sort(perDocument.begin(), perDocument.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QueryResultEntry*> best;
+    best.reserve(perDocument.size());
+    for (size_t i = 0; i < perDocument.size();) {
+      QueryResultEntry* pick = nullptr;
+      QueryResultEntry* titleEntry = nullptr;
+      double titleScore = 0.0;
+      size_t j = i;
+      for (; j < perDocument.size() && perDocument[j].first == perDocument[i].first; ++j) {
+        QueryResultEntry* e = ranked_[perDocument[j].second];
+        if (withTitle && titles[perDocument[j].second]) {
+          titleScore += e->score;
+          if (!titleEntry) titleEntry = e;
+        } else if (!pick || e->score > pick->score) {
+          pick = e;
+        }
+      }
+      if (pick) {
+        pick->score += titleScore;
+        best.push_back(pick);
+      } else if (titleEntry) {
+        titleEntry->score = titleScore;
+        best.push_back(titleEntry);
+      }
+      i = j;
+    }
+    ranked_.swap(best);
+  }
+  if (option != UnsortedSubdocuments && option != UnrankedBestPerDocument && !withTitle) SortByScore();
 }
 
 void QueryResultList::SortByScore() {

@@ -70,10 +70,12 @@ bool CorpusQueryDatabase::FilterAccepts(const CompiledConstraint& constraint, in
   return false;
 }
 
-bool CorpusQueryDatabase::SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount) {
+bool CorpusQueryDatabase::SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount,
+                                            int32_t* tag) {
   SubdocSummary* record = Summary(subdoc);
   if (!record) return false;
   *document = static_cast<int32_t>(record->document);
+  *tag = record->tag;
   // A scored subdocument holds at least one term: 0 is a summary made before term totals were
   // kept, which is not damped.
   *termCount = record->state > 0 ? static_cast<uint32_t>(record->state) : UINT32_MAX;

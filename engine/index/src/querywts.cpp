@@ -169,18 +169,67 @@ void QueryWeights::ComputeQueryWeights(SubdocRegion* subdoc, int32_t tag) {
   std::unique_ptr<TermIterator> terms(subdoc->StartTermIteration(static_cast<int32_t>(settings_.parseOptions)));
   Term* next = nullptr;
   TermRecord key;
+  std::vector<Term*> parts;
   while (terms && terms->Next(&next)) {
     std::unique_ptr<Term> term(next);
     TermRecord own = kNoTermRecord;
     term->GetTermRecord(&own);
     std::unique_ptr<TermIterator> subterms(
         term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr));
-    if (!IsUnknownTermCode(own.code) && Accepts(term.get())) AddParsedTerm(term.get(), tag, &key);
+    const QueryWeightsEntry* whole = nullptr;
+    if (!IsUnknownTermCode(own.code) && Accepts(term.get())) whole = AddParsedTerm(term.get(), tag, &key);
     Term* subterm = nullptr;
+    parts.clear();
+    struct Owned {
+      std::vector<Term*>& parts;
+      ~Owned() {
+        for (Term* t : parts) delete t;
+        parts.clear();
+      }
+    } owned{parts};
     while (subterms && subterms->Next(&subterm)) {
-      std::unique_ptr<Term> owned(subterm);
-      if (Accepts(subterm)) AddParsedTerm(subterm, tag, &key);
+      if (Accepts(subterm))
+        parts.push_back(subterm);
+      else
+        delete subterm;
     }
+    AddParts(parts, tag, whole);
+  }
+}
+
+void QueryWeights::AddParts(const std::vector<Term*>& parts, int32_t tag, const QueryWeightsEntry* whole) {
+  if (parts.empty()) return;
+  TermRecord key;
+  std::vector<std::pair<QueryWeightsEntry*, bool>> added;  // the part's entry, made by this part
+  addingPart_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{addingPart_};
+  for (Term* part : parts) {
+    const size_t before = entries_.size();
+    if (QueryWeightsEntry* e = AddParsedTerm(part, tag, &key)) added.emplace_back(e, entries_.size() > before);
+  }
+  // A document that holds the compound holds its parts too: were each part weighed as a word of
+  // its own, a compound of common words would outweigh the rare word a query names. The parts
+  // of a compound the database knows together weigh at most what it weighs (score increments go
+  // with the coefficient times the square of the IDF); the parts of an unknown compound are all
+  // the query has of it and keep their weight.
+  double scale = 1.0;
+  double compound = 0.0;
+  if (whole && ComputeTermIDF(*whole, &compound)) {
+    double sum = 0.0;
+    for (auto& [e, fresh] : added) {
+      double idf = 0.0;
+      if (ComputeTermIDF(*e, &idf)) sum += idf * idf;
+    }
+    if (sum > compound * compound) scale = compound * compound / sum;
+  }
+  for (auto& [e, fresh] : added) {
+    // A word the query also holds on its own keeps a word's weight.
+    if (e->wholeCount > 0) continue;
+    const double weight = e->weight * scale;
+    e->weight = fresh ? weight : std::max(e->weight, weight);
   }
 }
 
@@ -249,17 +298,24 @@ QueryWeightsEntry* QueryWeights::AddTermInfo(const char* text, double weight, in
     e.code = key->code;
     e.group = 0;
     e.count = 0;
+    e.wholeCount = 0;
     e.weight = weight;
     e.cachedFrequency = static_cast<double>(frequency);
     e.span[0] = span ? span[0] : 0;
     e.span[1] = span ? span[1] : 0;
     e.text = stringForm;
-  } else if (replaceWeight) {
+  } else if (replaceWeight || (!addingPart_ && e.wholeCount == 0)) {
+    // A word met before only inside compounds takes a word's weight, whichever came first.
     e.weight = weight;
   }
   e.count += count;
-  Group& g = groups_[static_cast<size_t>(e.group)];
-  g.maximum = std::max(g.maximum, e.count);
+  // A compound's parts raise no term's augmented frequency: the maximum is of the terms' own
+  // occurrences, so that a query's rare word is not weighed down by its compounds' parts.
+  if (!addingPart_) {
+    e.wholeCount += count;
+    Group& g = groups_[static_cast<size_t>(e.group)];
+    g.maximum = std::max(g.maximum, e.wholeCount);
+  }
   return &e;
 }
 
@@ -318,24 +374,26 @@ void QueryWeights::Decrement(const char* text, int32_t length) {
   if (!d) return;
   std::unique_ptr<TermIterator> terms(d->StartTermIteration(static_cast<int32_t>(settings_.parseOptions)));
   Term* next = nullptr;
-  auto lower = [this](Term* t) {
+  auto lower = [this](Term* t, bool whole) {
     TermRecord key = kNoTermRecord;
     t->GetTermRecord(&key);
     uint32_t record[2];
     int32_t frequency = 0;
     if (IsUnknownTermCode(key.code) || !LookupStatistics(key.code, record, &frequency)) return;
     auto it = entries_.find(Key{frequency, key.code & kTermIdMask});
-    if (it != entries_.end()) it->second.count = std::max(0, it->second.count - 1);
+    if (it == entries_.end()) return;
+    it->second.count = std::max(0, it->second.count - 1);
+    if (whole) it->second.wholeCount = std::max(0, it->second.wholeCount - 1);
   };
   while (terms && terms->Next(&next)) {
     std::unique_ptr<Term> term(next);
-    lower(term.get());
+    lower(term.get(), true);
     std::unique_ptr<TermIterator> subterms(
         term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr));
     Term* subterm = nullptr;
     while (subterms && subterms->Next(&subterm)) {
       std::unique_ptr<Term> owned(subterm);
-      lower(subterm);
+      lower(subterm, false);
     }
   }
 }
@@ -357,7 +415,7 @@ void QueryWeights::SetText(const char* text, int32_t length) {
       if (it->second.count == 0) {
         it = entries_.erase(it);
       } else {
-        groups_[0].maximum = std::max(groups_[0].maximum, it->second.count);
+        groups_[0].maximum = std::max(groups_[0].maximum, it->second.wholeCount);
         ++it;
       }
     }
@@ -432,6 +490,7 @@ QueryResultList* QueryWeights::Execute(const QuerySettings& settings) {
   int cosine = settings.scoringMode >= 4 && settings.scoringMode <= 7;
   int full = 0;
   int32_t stop = 0;
+  double fullScore = 0.0;
   for (auto& [k, e] : entries_) {
     if (callback_) {
       callback_->termsTaken += 1;
@@ -448,8 +507,10 @@ QueryResultList* QueryWeights::Execute(const QuerySettings& settings) {
     if (settings.avoidDocIDF) idf = 1.0;
     Group& g = groups_[static_cast<size_t>(e.group)];
     double maximum = g.maximum > 0 ? static_cast<double>(g.maximum) : 1.0;
-    double wq = (0.5 + 0.5 * static_cast<double>(e.count) / maximum) * e.weight * idf;
+    // A part's occurrences inside compounds may exceed the maximum of whole terms: at most 1.
+    double wq = (0.5 + 0.5 * std::min(1.0, static_cast<double>(e.count) / maximum)) * e.weight * idf;
     g.squares += wq * wq;
+    fullScore += wq * idf;
     ScoreContext context{stop, &e, wq, idf, list.get(), settings.workingSetSize, cosine,
                          ranges ? ranges->set : nullptr};
     full |= Score(context);
@@ -467,6 +528,7 @@ QueryResultList* QueryWeights::Execute(const QuerySettings& settings) {
                               : static_cast<double>(s->DocumentCount());
     if (settings.normalize && t > 0.0 && n > 0.0) lambda = t / n;
   }
+  list->SetFullScore(fullScore);
   list->Finish(groups_[0].squares, database_->Subdocuments(), settings.resultOption, settings.scoringMode, lambda);
   return list.release();
 }

@@ -94,9 +94,10 @@ TEST(QueryResults, UnboundedListKeepsEveryEntryFindable) {
 
 class Source : public SubdocumentSource {
  public:
-  bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* terms) override {
+  bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* terms, int32_t* tag) override {
     *document = static_cast<int32_t>(subdoc / 2);
     *terms = subdoc == 1 ? 50 : 150;
+    *tag = 4;
     return true;
   }
 };
@@ -145,6 +146,69 @@ TEST(QueryResults, FinishingByOption) {
   EXPECT_DOUBLE_EQ(damped.Entry(1).score, 2.0);
 }
 
+// A title is no passage that competes with the others: its score, by its share of the query
+// and shrunk for a long title, is added to the document's best passage. Documents listed in
+// subdocument order and out of it (a merge fills holes) come to the same scores.
+TEST(QueryResults, TheTitleAddsToTheBestPassage) {
+  struct Record {
+    int32_t document;
+    uint32_t terms;
+    int32_t tag;
+  };
+  class TableSource : public SubdocumentSource {
+   public:
+    std::map<uint32_t, Record> records;
+    bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* terms, int32_t* tag) override {
+      auto it = records.find(subdoc);
+      if (it == records.end()) return false;
+      *document = it->second.document;
+      *terms = it->second.terms;
+      *tag = it->second.tag;
+      return true;
+    }
+  };
+  const int32_t body = kTitleTag + 3;
+  struct Add {
+    uint32_t subdoc;
+    Record record;
+    double score;
+  };
+  // Full score 4: a title scoring 4 holds the whole query, one scoring 1 a quarter of it.
+  const std::vector<Add> adds = {
+      {0, {0, 3, kTitleTag}, 4.0},   // document 0: a short title of the whole query
+      {1, {0, 50, body}, 1.0},       //   and two passages, the better one counted
+      {2, {0, 50, body}, 2.0},
+      {3, {1, 50, body}, 5.0},       // document 1: a passage only
+      {4, {2, 16, kTitleTag}, 4.0},  // document 2: a title of 16 terms, found by it alone
+      {5, {3, 2, kTitleTag}, 1.0},   // document 3: a title of a quarter of the query
+      {6, {3, 50, body}, 3.0},
+  };
+  // A title weighs three times a passage of the same score.
+  const std::map<int32_t, double> want = {{0, 2.0 + 3 * 4.0}, {1, 5.0}, {2, 3 * 4.0 * 0.5}, {3, 3.0 + 3 * 1.0 * 0.25}};
+  for (bool shuffled : {false, true}) {
+    TableSource source;
+    QueryResultList list(nullptr, 0);
+    for (const Add& a : adds) {
+      Record r = a.record;
+      // Out of order: document numbers that fall as the subdocuments rise.
+      if (shuffled) r.document = 3 - r.document;
+      source.records[a.subdoc] = r;
+      list.Add(a.subdoc, a.score, 0, 0.0, -1);
+    }
+    list.SetFullScore(4.0);
+    list.Finish(1.0, &source, UnrankedBestWithTitle, 3, 0.0);
+    std::map<int32_t, double> got;
+    for (int32_t i = 0; i < list.Length(); ++i) got[list.Entry(i).document] = list.Entry(i).score;
+    ASSERT_EQ(got.size(), want.size()) << (shuffled ? "out of order" : "in order");
+    for (const auto& [document, score] : want)
+      EXPECT_DOUBLE_EQ(got[shuffled ? 3 - document : document], score)
+          << "document " << document << (shuffled ? ", out of order" : ", in order");
+    // Left in document order for the caller that ranks.
+    EXPECT_FALSE(list.IsSorted());
+    for (int32_t i = 1; i < list.Length(); ++i) EXPECT_LT(list.Entry(i - 1).document, list.Entry(i).document);
+  }
+}
+
 TEST(QueryResults, NormalisationByMode) {
   struct Case {
     int32_t mode;
@@ -190,9 +254,10 @@ TEST(QueryResults, DocumentIteratorGivesEachDocumentOnceUnlessAllHits) {
 TEST(QueryResults, RankingMatchesAStableSortOfTheModel) {
   class ThirdSource : public SubdocumentSource {
    public:
-    bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* terms) override {
+    bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* terms, int32_t* tag) override {
       *document = static_cast<int32_t>(subdoc / 3);
       *terms = 100;
+      *tag = 4;
       return true;
     }
   } source;

@@ -173,9 +173,10 @@ class ToyDatabase : public QueryDatabase, public SubdocumentSource {
     return document % 2 == 0;
   }
   SubdocumentSource* Subdocuments() override { return this; }
-  bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* terms) override {
+  bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* terms, int32_t* tag) override {
     *document = static_cast<int32_t>(subdoc / 2);
     *terms = 10;
+    *tag = 4;
     return true;
   }
 

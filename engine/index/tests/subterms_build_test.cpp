@@ -6,6 +6,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -211,6 +213,50 @@ TEST_F(SubtermBuild, ThePhrasesOfTheTermCacheGiveTheirLexemesPostings) {
   }
   // Without subterms a lexeme counts only where it stands alone.
   EXPECT_GT(onlyInPhrases, 0);
+}
+
+
+// A query's compound posts its parts beside it: together they weigh (weight x IDF squared) at
+// most what the compound does, a part the query also holds as a word keeps a word's weight
+// whichever comes first, and the parts raise no augmented-frequency maximum.
+TEST_F(SubtermBuild, ACompoundsPartsWeighNoMoreThanTheCompound) {
+  Database& db = Build(3);
+  ASSERT_TRUE(db.query);
+  struct Weighed {
+    std::map<std::string, double> weight, weighed;  // by term text: coefficient, and times IDF squared
+    int32_t maximum = 0;
+  };
+  auto weigh = [&](const char* text) {
+    ParseSettings parse = Parsing();
+    parse.parseKind = 3;
+    QueryWeights q(parse, text, db.query.get(), 0, nullptr, nullptr);
+    Weighed w;
+    const double documents = q.DatabaseSize();
+    for (const QueryWeightsEntry* e : q.Entries()) {
+      if (e->cachedFrequency <= 0) continue;
+      const double idf = std::log(documents / e->cachedFrequency) + 1.0;
+      w.weight[e->text] = e->weight;
+      w.weighed[e->text] = e->weight * idf * idf;
+      w.maximum = std::max(w.maximum, q.MaximumFrequency(e->group));
+    }
+    return w;
+  };
+  const Weighed compound = weigh("台風情報");
+  // The compound's text names its parts apart.
+  const std::string whole = "台風 情報";
+  ASSERT_EQ(compound.weighed.count(whole), 1u) << "the compound is no term of the database";
+  double parts = 0.0;
+  for (const auto& [text, weighed] : compound.weighed)
+    if (text != whole) parts += weighed;
+  ASSERT_GT(parts, 0.0) << "the query posts no parts";
+  EXPECT_LE(parts, compound.weighed.at(whole) * (1 + 1e-9));
+  const double word = weigh("台風").weight.at("台風");
+  for (const char* text : {"台風情報 台風", "台風 台風情報"}) {
+    const Weighed both = weigh(text);
+    EXPECT_DOUBLE_EQ(both.weight.at("台風"), word) << text;
+  }
+  // Beside a rare word the parts count no occurrence: the maximum is the words' own.
+  EXPECT_EQ(weigh("台風情報 電池").maximum, 1);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "morpher/morpher.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "lexicon/compiledlex.h"
@@ -19,6 +21,10 @@
 namespace orvane {
 
 namespace {
+
+// The analyser's code of a word of letters that no dictionary knows; the English words of the
+// compiled lexicons are entered under its category.
+constexpr int32_t kUnknownLetterWordCode = 503;
 
 // The records of the last AnalyzeString, for the whole process.
 MemoryStack& TermBuffer() {
@@ -117,8 +123,46 @@ void Morpher::AddNormLexicon(LRUCache* lru, int32_t pageSize) {
   AddLexicon(normLexicon_.get());
 }
 
+int Morpher::JoinBrokenWord(Preprocessor* stream, WordRecord* record) {
+  FieldScan* input = stream->Input();
+  if (!languageSpec_ || !input || !input->BrokenAtLineEnd()) return 0;
+  const int32_t mark = stream->MarkLookahead();
+  const char* text;
+  int32_t length;
+  std::string joined;
+  if (stream->ReadWord(&text, &length)) {
+    joined.assign(text, static_cast<size_t>(length));
+    if (stream->ReadWord(&text, &length) && length > 0) joined.append(text, static_cast<size_t>(length));
+  }
+  bool letters = joined.size() >= 3;
+  for (char c : joined) letters = letters && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+  if (letters) {
+    // Only the compiled lexicons: whether a broken word joins must not depend on what the
+    // documents before it entered into the database's own word list.
+    const int32_t word = languageSpec_->CategoryOfCode(kUnknownLetterWordCode);
+    const int32_t n = static_cast<int32_t>(joined.size());
+    for (int32_t i = 0; i < lexicons_.LayerCount(); ++i) {
+      Lexicon* layer = lexicons_.Layer(i);
+      if (!dynamic_cast<CompiledLexicon*>(layer)) continue;
+      if (layer->LookupStringAs(joined.data(), n, word, 0, record) ||
+          languageSpec_->Normalize(joined.data(), n, layer, record)) {
+        record->layer = i;
+        stream->SetPhraseExtent(record);
+        return 1;
+      }
+    }
+  }
+  stream->RewindLookahead(mark);
+  stream->EndMarking();
+  return 0;
+}
+
 int Morpher::NextTerm(Preprocessor* stream, WordRecord* record) {
   if (!stream->HasWord()) return 0;
+  if (IsEnglishEdition() && JoinBrokenWord(stream, record)) {
+    stream->ClearLookahead();
+    return 1;
+  }
   if (lexicons_.Lookup(stream, record)) {
     stream->ClearLookahead();
     return 1;
@@ -217,12 +261,44 @@ void IndexMorpher::NewWord(const char* text, int32_t length, WordRecord* record)
   record->layer = -1;
 }
 
+namespace {
+
+// An English plural or third person of a word that no lexicon knows, and its base by the
+// endings alone: -ies is -y, -ches, -shes, -sses, -xes and -zes drop -es, any other -s but -ss,
+// -us, -is and -fs (procfs) drops the -s. The base is what both forms are entered as, so that
+// "namespaces" and "namespace", "mutexes" and "mutex" are one term whichever a text holds.
+bool UnknownWordBase(const char* text, int32_t length, std::string* base) {
+  if (length < 4) return false;
+  for (int32_t i = 0; i < length; ++i)
+    if (text[i] < 'a' || text[i] > 'z') return false;
+  const std::string_view w(text, static_cast<size_t>(length));
+  auto ends = [&](std::string_view tail) { return w.size() > tail.size() + 1 && w.ends_with(tail); };
+  if (ends("ies")) {
+    *base = std::string(w.substr(0, w.size() - 3)) + "y";
+  } else if (ends("ches") || ends("shes") || ends("sses") || ends("xes") || ends("zes")) {
+    *base = std::string(w.substr(0, w.size() - 2));
+  } else if (w.back() == 's' && !ends("ss") && !ends("us") && !ends("is") && !ends("fs")) {
+    *base = std::string(w.substr(0, w.size() - 1));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int IndexMorpher::NextTerm(Preprocessor* stream, WordRecord* record) {
   if (Morpher::NextTerm(stream, record)) return 1;
   const char* text;
   int32_t length;
   if (!stream->ReadWord(&text, &length)) return 0;
-  NewWord(text, length, record);
+  std::string base;
+  if (IsEnglishEdition() && UnknownWordBase(text, length, &base)) {
+    // The base found in (or, while building, entered into) the database's words.
+    LookupTerm(base.data(), static_cast<int32_t>(base.size()), record);
+  } else {
+    NewWord(text, length, record);
+  }
   stream->SetPhraseExtent(record);
   return 1;
 }

@@ -76,6 +76,21 @@ int FieldScan::FindSentenceEnd(Preprocessor*, TextSpan*, char*) { return 0; }
 
 int FieldScan::SkipNumbers() { return 0; }
 
+int FieldScan::BrokenAtLineEnd() { return 0; }
+
+bool FieldScan::HyphenBreakAt(const char* bytes, int32_t count) {
+  auto at = [&](int32_t i) { return i < count ? static_cast<unsigned char>(bytes[i]) : 0; };
+  if (at(0) != '-') return false;
+  int32_t i = 1, lineEnds = 0;
+  for (;; ++i) {
+    const unsigned char c = at(i);
+    if (c == '\n') ++lineEnds;
+    else if (c != ' ' && c != '\t' && c != '\r') break;
+  }
+  const unsigned char c = at(i);
+  return lineEnds == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+}
+
 void FieldScan::PushSegment(ScanSegment* segment) {
   if (pendingText) {
     ScanSegment* current = NewSegment();

@@ -40,6 +40,15 @@ LexicalClasses MakeConfiguration() {
   return t;
 }
 
+// English words end at an underscore, as the plain string scanner reads them, so that a
+// document's identifier (libexec_dir) is a query's: the grammar joins its words again. The other
+// marks of 0x40-0x7E stay word characters: they are the trail bytes of double-byte characters.
+LexicalClasses MakeEnglishConfiguration() {
+  LexicalClasses t = MakeConfiguration();
+  t.wordChar['_' >> 5] &= ~(1u << ('_' & 31));
+  return t;
+}
+
 bool IsClosing(int32_t c) { return c == '"' || c == '\'' || c == ')' || c == '>' || c == ']' || c == '}'; }
 
 bool IsWhite(int32_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -180,13 +189,21 @@ const LexicalClasses& LexorFieldScan::DefaultConfiguration() {
   return table;
 }
 
+const LexicalClasses& LexorFieldScan::EnglishConfiguration() {
+  static const LexicalClasses table = MakeEnglishConfiguration();
+  return table;
+}
+
 LexorFieldScan::LexorFieldScan(std::istream* input, const char* sourceName, int skipNumbers, int keepPositions,
                                const LexicalClasses* lexerConfiguration, int32_t wordRecordSize)
     : FieldScan(wordRecordSize != 0 ? wordRecordSize : keepPositions ? kWordRecordSize : kShortWordRecordSize),
       skipNumbers_(skipNumbers),
       input_(input),
       lexer_(new Scanner(input, sourceName), 1, 256,
-             lexerConfiguration ? lexerConfiguration : &DefaultConfiguration(), nullptr),
+             lexerConfiguration       ? lexerConfiguration
+             : IsEnglishEdition() ? &EnglishConfiguration()
+                                  : &DefaultConfiguration(),
+             nullptr),
       keepPositions_(keepPositions),
       numbersSkipped_(skipNumbers) {
   if (english_) {
@@ -303,6 +320,15 @@ int LexorFieldScan::ProcessToken(Preprocessor* consumer, int32_t code, ScanToken
     }
   }
   return give(ScanToken::Word);
+}
+
+int LexorFieldScan::BrokenAtLineEnd() {
+  Scanner& s = scanner();
+  if (s.AtEnd() || s.Current() != '-' || s.Position() != TokenOffset() + TextLength()) return 0;
+  // Looked at in the stream's buffer only (a line end and its indentation are a few dozen
+  // bytes): where the buffer ends within them, the word stays broken.
+  char after[96];
+  return HyphenBreakAt(after, s.PeekBuffered(after, static_cast<int32_t>(sizeof after))) ? 1 : 0;
 }
 
 void LexorFieldScan::GetText(const char** start, int32_t* length) {

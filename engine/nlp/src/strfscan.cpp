@@ -211,6 +211,14 @@ int StringFieldScan::ReadSpanText(char* destination, const TextSpan& span) {
   return 1;
 }
 
+int StringFieldScan::BrokenAtLineEnd() {
+  const char* after = tokenStart_ + tokenLength_;
+  if (!tokenStart_ || after != cursor_ || after >= end_) return 0;
+  // A line end and its indentation: a few dozen bytes at most.
+  const int32_t room = static_cast<int32_t>(std::min<ptrdiff_t>(end_ - after, 96));
+  return HyphenBreakAt(after, room) ? 1 : 0;
+}
+
 void StringFieldScan::RestoreSegment(ScanSegment* segment, const char** start, int32_t* length) {
   tokenStart_ = segment->text;
   tokenLength_ = segment->length;

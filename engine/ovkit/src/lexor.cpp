@@ -99,6 +99,18 @@ int32_t Scanner::TakeBuffered(char* out, int32_t most) {
   return k;
 }
 
+int32_t Scanner::PeekBuffered(char* out, int32_t most) const {
+  if (pushTop_ > 0 || atEnd_ || most <= 0) return 0;
+  std::streambuf* sb = stream_ ? stream_->rdbuf() : nullptr;
+  const char* next = sb ? GetArea::Next(sb) : nullptr;
+  if (!next) return 0;
+  const int32_t k = static_cast<int32_t>(std::min<std::ptrdiff_t>(most, GetArea::End(sb) - next + 1));
+  if (k <= 0) return 0;
+  out[0] = static_cast<char>(current_);
+  std::memcpy(out + 1, next, static_cast<size_t>(k - 1));
+  return k;
+}
+
 namespace {
 void Reserve(char** block, int32_t* capacity, int32_t needed) {
   if (needed <= *capacity) return;

@@ -529,8 +529,10 @@ class EngineBackend : public SearchBackend {
     try {
       std::unique_ptr<QueryWeights> q = TakeParsed(*db, text);
       if (!q) q = std::make_unique<QueryWeights>(Parse(), text.c_str(), db->Query(), 0, nullptr, nullptr);
-      // The session ranks the hits it keeps: the engine leaves them in document order.
-      QuerySettings s{3, kWorkingSet, UnrankedBestPerDocument, 1, 0, 0};
+      // The session ranks the hits it keeps: the engine leaves them in document order. A
+      // document's title counts beside its best passage, so that the document a query names
+      // ranks above those that quote it.
+      QuerySettings s{3, kWorkingSet, UnrankedBestWithTitle, 1, 0, 0};
       std::unique_ptr<QueryResultList> list(q->ComputeScores(s));
       // A hit whose document is no longer valid has none.
       std::vector<QueryResultList::Hit> found;

@@ -68,8 +68,8 @@ class EngineBox : public ::testing::Test {
   }
   // Two documents that both hold "rain", built.
   void BuildTwoRainDocuments() {
-    WriteFile(docs_ + "/a.txt", "weather\nrain and sunshine over the hills\n");
-    WriteFile(docs_ + "/b.txt", "harbour\nrain in the harbour\n");
+    WriteFile(docs_ + "/a.txt", "rain and sunshine\nover the hills\n");
+    WriteFile(docs_ + "/b.txt", "rain in the harbour\nboats at anchor\n");
     Build("build");
   }
   std::shared_ptr<vix::SearchDatabase> OpenBox(vix::SearchBackend& backend) {
@@ -94,7 +94,7 @@ class EngineBox : public ::testing::Test {
 }  // namespace
 
 TEST_F(EngineBox, AnUnfinishedCommitIsSettledBeforeTheOpenAndLaterCommitsAreSeen) {
-  WriteFile(docs_ + "/a.txt", "weather\nrain and sunshine over the hills\n");
+  WriteFile(docs_ + "/a.txt", "rain and sunshine\nover the hills\n");
   Build("build");
   ASSERT_TRUE(Exists(box_ + "/source.gen"));
   // A builder killed before its commit copied a page: a marker without its mark, no live lock.
@@ -141,9 +141,9 @@ TEST_F(EngineBox, ACommitBetweenFieldReadsIsSeenByTheNextDocumentsRead) {
   ASSERT_NE(title0, title1);
   // The update gives both files each other's text: the row's file must still be the one of its
   // title, the box's other file than the second hit's.
-  WriteFile(docs_ + "/a.txt", "harbour\nrain in the harbour\n");
-  WriteFile(docs_ + "/b.txt", "weather\nrain and sunshine over the hills\n");
-  WriteFile(docs_ + "/c.txt", "garden\nrain on the roses\n");
+  WriteFile(docs_ + "/a.txt", "rain in the harbour\nboats at anchor\n");
+  WriteFile(docs_ + "/b.txt", "rain and sunshine\nover the hills\n");
+  WriteFile(docs_ + "/c.txt", "rain on the roses\nin the garden\n");
   Build("update");
   const std::string file0 = db->Field(hits[0].doc, "file");
   const std::string name0 = file0.substr(file0.find_last_of("/\\") + 1);
@@ -197,8 +197,8 @@ TEST_F(EngineBox, FieldsReadInAnyOrderAreTheirDocumentsOwnAlsoAfterTheBoxIsBuilt
   EXPECT_EQ(before[6], "");         // no such document
   // Built again with other texts: the same numbers name other documents. Read back from the
   // last read on, so that the first reads ask for the document read just before.
-  WriteFile(docs_ + "/a.txt", "storm\nrain and wind over the hills\n");
-  WriteFile(docs_ + "/b.txt", "quay\nrain on the quay\n");
+  WriteFile(docs_ + "/a.txt", "rain and wind\nover the hills\n");
+  WriteFile(docs_ + "/b.txt", "rain on the quay\nat dusk\n");
   Build("build");
   ASSERT_EQ(docsOf("rain"), docs);
   for (size_t i = std::size(reads); i-- > 0;) {

@@ -36,6 +36,10 @@ using namespace orvane;
 
 constexpr const char* kWordCategory = "WORD503";
 constexpr const char* kStopCategory = "STOP";
+// The mark that joins the words of an identifier (libexec_dir), for a language whose grammar
+// has the category: the identifier is a term of its own with its words as subterms.
+constexpr const char* kJoinCategory = "JOIN";
+constexpr const char* kJoinMarks[] = {"_"};
 
 bool Letters(const std::string& w) {
   return !w.empty() && std::all_of(w.begin(), w.end(), [](unsigned char c) {
@@ -370,6 +374,9 @@ int main(int argc, char** argv) {
       text << form << '\t' << kWordCategory << '\t' << (joined == baseOfForm.end() ? base : joined->second) << '\n';
   }
   for (const std::string& s : stop) text << s << '\t' << kStopCategory << '\n';
+  int32_t joinCategory = -1;
+  if (language.categories->Find(kJoinCategory, &joinCategory))
+    for (const char* mark : kJoinMarks) text << mark << '\t' << kJoinCategory << '\n';
   const std::string tmp = out + ".tmp";
   {
     std::ofstream o(tmp, std::ios::binary);

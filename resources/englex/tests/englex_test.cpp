@@ -96,7 +96,9 @@ TEST_F(Englex, BasesIrregularFormsAndStopWords) {
       // Irregular forms; "found" is a lemma of its own and stays unlisted as a form.
       "children\tWORD503\tchild", "better\tWORD503\tgood", "ran\tWORD503\trun", "bigger\tWORD503\tbig",
       // Stop words, split at the apostrophe: "isn" is no word of the list, "won" and "let" are.
-      "the\tSTOP", "of\tSTOP", "isn\tSTOP", "t\tSTOP", "s\tSTOP"};
+      "the\tSTOP", "of\tSTOP", "isn\tSTOP", "t\tSTOP", "s\tSTOP",
+      // The mark that joins an identifier's words, for a language with the category.
+      "_\tJOIN"};
   EXPECT_EQ(lines, expected);
 }
 

@@ -91,9 +91,15 @@ struct TitleScore {
   int digitShare = 0;
   int repetitionShare = 0;
   bool sentenceEnd = false;
+  // Letters, kana and kanji that are neither numerals nor the kanji of a date or time: a date
+  // line with a subject holds words, a line of a date alone none.
+  int wordCharacters = 0;
+  int repeats = 0;  // occurrences of the most frequent character that is no blank
 };
 TitleScore ScoreTitleLine(const std::u16string& line, int titleSize);
-// The index of the chosen candidate among `candidates` (at most 8).
+// The index of the chosen candidate among `candidates` (at most 8): the first line that reads as
+// a title (the heading a reader sees first), passing over lines of numerals or one repeated
+// character.
 int ChooseTitleCandidate(const std::vector<std::u16string>& candidates, int titleSize);
 
 // ---- the walk

@@ -67,21 +67,26 @@ struct QueryResultEntry {
 };
 static_assert(sizeof(QueryResultEntry) == 24);
 
-// What finishing asks of the subdocuments: the owning document and the term count.
+// What finishing asks of the subdocuments: the owning document, the term count and the tag of
+// the field the subdocument lies in.
 class SubdocumentSource {
  public:
   virtual ~SubdocumentSource() = default;
   // False for a subdocument without a record.
-  virtual bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount) = 0;
+  virtual bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount, int32_t* tag) = 0;
 };
 
 // UnrankedBestPerDocument: the best per document, left in document order for a caller that
-// ranks (or only counts) the hits itself.
+// ranks (or only counts) the hits itself. UnrankedBestWithTitle: the same, where a document's
+// title is no passage that competes with the others: its score (weighted three times by the
+// share of the query it holds, not damped for its shortness, scaled down for a long title) is
+// added to the best other passage's.
 enum ResultOption : int32_t {
   RankedSubdocuments = 0,
   BestPerDocument = 1,
   UnsortedSubdocuments = 2,
-  UnrankedBestPerDocument = 3
+  UnrankedBestPerDocument = 3,
+  UnrankedBestWithTitle = 4
 };
 
 class ORV_API QueryResultList {
@@ -120,6 +125,10 @@ class ORV_API QueryResultList {
   // Runs once: normalises by the mode with Q the query's sum of squares, damps by lambda,
   // applies the option and sorts by score unless the option is 2 or 3.
   void Finish(double querySquares, SubdocumentSource* source, int32_t option, int32_t mode, double lambda);
+  // For UnrankedBestWithTitle: the score of a subdocument that holds each of the query's terms at
+  // full frequency (the sum of their weights times their IDFs), against which a title's score is
+  // its share of the query. Set before Finish.
+  void SetFullScore(double score) { fullScore_ = score; }
   void SortByScore();
 
   int32_t Length() const { return static_cast<int32_t>(ranked_.size()); }
@@ -198,6 +207,7 @@ class ORV_API QueryResultList {
   int32_t count_ = 0;
   bool bestPerDocument_ = false;
   bool unfinished_ = true;
+  double fullScore_ = 0.0;
   bool sorted_ = false;
   std::vector<QueryResultEntry*> ranked_;  // into entries_, once finished
 };

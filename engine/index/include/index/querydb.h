@@ -30,8 +30,9 @@ class ORV_API CorpusQueryDatabase : public QueryDatabase, public SubdocumentSour
   bool FilterAccepts(const CompiledConstraint& constraint, int32_t document) override;
   SubdocumentSource* Subdocuments() override { return this; }
   DatabaseCorpus* Corpus() override { return corpus_; }
-  // The document of a subdocument and its term total, kept in its summary by the build.
-  bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount) override;
+  // The document of a subdocument, its term total and its field's tag, kept in its summary by
+  // the build.
+  bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount, int32_t* tag) override;
 
  private:
   SubdocSummary* Summary(uint32_t subdoc);

@@ -90,6 +90,7 @@ struct QueryWeightsEntry {
   uint32_t code;           // term identifier
   int32_t group;
   int32_t count;           // query frequency
+  int32_t wholeCount;      // of it, the occurrences as a term of its own (not inside a compound)
   double weight;           // weight coefficient
   double cachedFrequency;  // -1 until set
   int32_t span[2];
@@ -174,6 +175,8 @@ class ORV_API QueryWeights {
   std::unique_ptr<CompiledConstraint> Compile(const char* text);
   void Parse(const char* text, int32_t length);
   bool Accepts(Term* term);
+  // Adds a compound's parts: together they weigh at most what the compound weighs.
+  void AddParts(const std::vector<Term*>& parts, int32_t tag, const QueryWeightsEntry* whole);
   bool LookupStatistics(uint32_t code, uint32_t record[2], int32_t* frequency);
   void Decrement(const char* text, int32_t length);
   int Score(ScoreContext& context);
@@ -191,6 +194,7 @@ class ORV_API QueryWeights {
   HighlightTermSet* highlight_ = nullptr;
   std::string text_;
   bool hasText_ = false;
+  bool addingPart_ = false;  // the term being added is a compound's part
   double databaseSize_ = 0.0;
   QueryCallback* callback_ = nullptr;
   void (*clock_)(uint32_t*, int32_t*) = nullptr;

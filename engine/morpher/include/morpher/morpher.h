@@ -62,6 +62,10 @@ class ORV_API Morpher {
  protected:
   // The dictionary resource attached to the language, or null for the options' dictionary.
   const JMorphDic* Dictionary() const;
+  // English: a word the formatting broke at a line end with a hyphen ("organi-" / "zations")
+  // is read as one word when the joined form is a word of the language's compiled lexicons or
+  // a form of one; 1 with the record covering both pieces, else 0 with the look-ahead as it was.
+  int JoinBrokenWord(Preprocessor* stream, WordRecord* record);
 
   LayeredLexicon lexicons_;
   int32_t mode_ = 0;

@@ -90,6 +90,12 @@ class ORV_API FieldScan {
   virtual int SkipNumbers();
   // Makes the segment's text the current token.
   virtual void RestoreSegment(ScanSegment* segment, const char** start, int32_t* length) = 0;
+  // 1 when the current token is followed at once by a hyphen at the end of its line and the
+  // next line goes on with a letter ("organi-" / "zations"): a word the formatting broke. 0
+  // when it is not, or when the scanner has read past the token.
+  virtual int BrokenAtLineEnd();
+  // The test on the bytes after a token: a hyphen, blanks holding one line end, a letter.
+  static bool HyphenBreakAt(const char* bytes, int32_t count);
 
   static void DeleteWordRecord(WordRecord* record);
 

@@ -53,8 +53,8 @@ struct TypedScanTagEntry {
 
 class ORV_API LexorFieldScan : public FieldScan {
  public:
-  // The input is not owned. lexerConfiguration null: DefaultConfiguration. wordRecordSize 0:
-  // 28 with positions, else 20.
+  // The input is not owned. lexerConfiguration null: DefaultConfiguration (EnglishConfiguration
+  // in the English edition). wordRecordSize 0: 28 with positions, else 20.
   LexorFieldScan(std::istream* input, const char* sourceName, int skipNumbers, int keepPositions,
                  const LexicalClasses* lexerConfiguration, int32_t wordRecordSize);
   ~LexorFieldScan() override;
@@ -63,8 +63,12 @@ class ORV_API LexorFieldScan : public FieldScan {
   // 0x40-0x7E and 0x80-0xFC; white space: tab, VT, FF, CR, 0x1A, space and hyphen (line
   // feed is not: the formats use it inside their keywords).
   static const LexicalClasses& DefaultConfiguration();
+  // The same without the underscore: an identifier's words are words of their own, as the
+  // plain string scanner reads them.
+  static const LexicalClasses& EnglishConfiguration();
 
   ScanToken ScanWord(Preprocessor* consumer) override;
+  int BrokenAtLineEnd() override;
   void GetText(const char** start, int32_t* length) override;
   const char* TextStart() override { return lexer_.TokenText(); }
   int32_t TextLength() override { return lexer_.TokenLength(); }

@@ -34,6 +34,7 @@ class ORV_API StringFieldScan : public FieldScan {
   int FindSentenceEnd(Preprocessor* consumer, TextSpan* span, char* buffer) override;
   int SkipNumbers() override { return skipNumbers_; }
   void RestoreSegment(ScanSegment* segment, const char** start, int32_t* length) override;
+  int BrokenAtLineEnd() override;
 
   // startDocument 0: the new string is a further field of the same document.
   virtual void Reset(const char* text, int ownsText, int32_t fieldCode, int skipNumbers, int32_t baseOffset,

@@ -36,6 +36,8 @@ class ORV_API Scanner {
   // buffer already holds the bytes (no read of the stream, nothing pushed back): the bytes
   // written to out, whose count is returned (0 when a round needs GetChar itself).
   int32_t TakeBuffered(char* out, int32_t most);
+  // The same bytes without taking them: the scanner stays where it is.
+  int32_t PeekBuffered(char* out, int32_t most) const;
 
   int32_t Current() const { return current_; }
   bool AtEnd() const { return atEnd_; }
