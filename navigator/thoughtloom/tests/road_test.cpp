@@ -2,7 +2,8 @@
 // with a question over a box built by LWDBBLDJ from documents of the test's own, the navigator's
 // dialog driven with real pointer and key events (xdotool), and what it shows read from the
 // host's trace (the layer's own state and pictures of the windows): the ranked rows, each row's
-// own document in the viewer with the question's terms highlighted where they stand, the
+// own document in the viewer with the question's terms highlighted where they stand (and the X
+// screen showing the viewer's picture), the
 // related words with the weights the search server gives them, and the quote reaching the host.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 
 #include "gdi/gdi.h"
 #include "pel/pngread.h"
+#include "pel/screendriver.h"
 #include "pel/shell.h"
 #include "pel/testing.h"
 #include "user/user.h"
@@ -239,6 +241,7 @@ class Road : public ::testing::Test {
   std::string trace_;
   pid_t host_ = 0;
   pel::testing::ProgramRun run_{-1, "", ""};
+  pel::testing::ScreenDriver screen_;  // what the X screen shows
 };
 
 const Window* Find(const std::vector<Window>& state, const std::string& captionStart) {
@@ -370,6 +373,27 @@ TEST_F(Road, OnTheDisplayTheHostsQuestionIsAnsweredPreviewedHighlightedAndQuoted
                       << " highlighted pixels over the word's extent [" << x0 << ", " << x1 << "), " << outside
                       << " elsewhere on its line";
     EXPECT_GT(plain, 20) << "the rest of the title in the text colour";
+    // And the screen a person sees shows that picture where the viewer stands.
+    int differ = -1;
+    for (int attempt = 0; attempt < 40 && differ != 0; ++attempt) {
+      const Window* d = nullptr;
+      std::vector<Window> now = ParseState(ReadIfThere(trace_ + ".state"));
+      if ((d = Find(now, Sjis(u8"情報ﾎﾞｯｸｽ問い合わせ"))) && !d->textview.empty() &&
+          pel::testing::ReadPng(trace_ + "-view.png", &view)) {
+        const RECT r = ParseRect(d->textview);
+        if (view.width == r.right - r.left && view.height == r.bottom - r.top) {
+          const std::vector<uint32_t> shown = screen_.Grab(r);
+          differ = shown.size() == static_cast<size_t>(view.width) * view.height ? 0 : -1;
+          for (int y = 0; differ >= 0 && y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x) {
+              const uint32_t s = shown[static_cast<size_t>(y) * view.width + x];
+              differ += RGB(s >> 16 & 0xFF, s >> 8 & 0xFF, s & 0xFF) != view.At(x, y);
+            }
+        }
+      }
+      if (differ != 0) usleep(100 * 1000);
+    }
+    EXPECT_EQ(differ, 0) << "row " << n << ": pixels of the viewer on the screen that differ from its picture";
   }
 
   // Related words, with the weights the server gives them for the question (vixquery asks it the
