@@ -789,9 +789,23 @@ TEST_F(Windows, OnTheDisplayAPersonCreatesABoxWithTheNewBoxDialogAndAnotherWithT
     x.Key("i");
     HWND page = nullptr;
     // A page is met once the screen shows it as drawn: a click before then may land elsewhere.
+    // Each page comes up where the first one stood, in the layer and on the screen (no creep).
+    RECT firstPlaced{}, firstRect{};
+    std::string crept;
     auto pageOf = [&](const char* title) {
       page = nullptr;
-      return await([&] { return (page = Shown(title)) != nullptr; }) && x.ShowsSurface(page, nullptr, 5000);
+      if (!await([&] { return (page = Shown(title)) != nullptr; }) || !x.ShowsSurface(page, nullptr, 5000)) return false;
+      RECT placed = x.Placed(page), rect{};
+      ::GetWindowRect(page, &rect);
+      if (IsRectEmpty(&firstPlaced)) {
+        firstPlaced = placed;
+        firstRect = rect;
+      } else if (placed.left != firstPlaced.left || placed.top != firstPlaced.top || rect.left != firstRect.left ||
+                 rect.top != firstRect.top) {
+        crept += std::string(" ") + title + " at " + std::to_string(placed.left) + "," + std::to_string(placed.top) +
+                 " on the screen, " + std::to_string(rect.left) + "," + std::to_string(rect.top) + " in the layer;";
+      }
+      return true;
     };
     auto next = [&](const char* from) {
       HWND was = page;
@@ -879,6 +893,8 @@ TEST_F(Windows, OnTheDisplayAPersonCreatesABoxWithTheNewBoxDialogAndAnotherWithT
           reinterpret_cast<LPARAM>(&shown));
       return fail("the wizard did not end (its folder \"" + wizardFolder + "\"); shown:" + shown);
     }
+    if (!crept.empty())
+      return fail("the wizard's pages moved from " + std::to_string(firstPlaced.left) + "," + std::to_string(firstPlaced.top) + ":" + crept);
     done = true;
   });
   PumpUntil([&] { return done.load(); });

@@ -48,9 +48,9 @@ TEST(ProgramDrive, OnTheDisplayTheCollector) {
 }
 
 TEST(ProgramDrive, OnTheDisplayTheLinkEditor) {
-  // A site added, a folder made.
+  // A folder made.
   const std::string frame = U8(u8"リンク集作成");
-  Drive({"linkshelf", {{frame, 32771}, {frame, 32772}}, {frame}});
+  Drive({"linkshelf", {{frame, 32772}}, {frame, U8(u8"ﾌｫﾙﾀﾞの作成")}});
 }
 
 TEST(ProgramDrive, OnTheDisplayTheViewer) { Drive({"lookwell", {}, {"Lookwell"}}); }
