@@ -319,6 +319,23 @@ std::string NameWithin(Display* d, ::Window w, int depth) {
   return found;
 }
 
+// The layer's top-level window an X window shows, if it is one.
+HWND LayerWindowOf(unsigned long xw) {
+  struct Find {
+    unsigned long xw;
+    HWND found;
+  } f{xw, nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(p);
+        if (pel::user::DisplayWindowOf(h) != f->xw) return TRUE;
+        f->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
 }  // namespace
 
 bool ScreenDriver::Covered(HWND top, std::string* by) {
@@ -351,6 +368,9 @@ bool ScreenDriver::Covered(HWND top, std::string* by) {
       continue;
     RECT r{a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width}, both;
     if (!IntersectRect(&both, &r, &placed)) continue;
+    // A window of the layer's own that stays above all (a tip) is above by right.
+    HWND layer = a.override_redirect ? LayerWindowOf(children[i]) : nullptr;
+    if (layer && (GetWindowLongA(layer, GWL_EXSTYLE) & WS_EX_TOPMOST)) continue;
     covered = true;
     if (by) {
       char hex[32];
@@ -358,6 +378,7 @@ bool ScreenDriver::Covered(HWND top, std::string* by) {
       *by = std::string("X window ") + hex;
       const std::string name = NameWithin(d, children[i], 3);
       if (!name.empty()) *by += " \"" + name + "\"";
+      if (layer) *by += " (the layer's " + ClassOf(layer) + " \"" + TextOf(layer) + "\")";
     }
   }
   if (children) XFree(children);
