@@ -371,15 +371,12 @@ bool ScreenDriver::Covered(HWND top, std::string* by) {
     // A window of the layer's own that stays above all (a tip) is above by right.
     HWND layer = a.override_redirect ? LayerWindowOf(children[i]) : nullptr;
     if (layer && (GetWindowLongA(layer, GWL_EXSTYLE) & WS_EX_TOPMOST)) continue;
-    // A window of the manager's own that holds no named window (its frame of a window just
-    // gone, a popup of its own) is none of a program's.
-    const std::string name = NameWithin(d, children[i], 3);
-    if (!layer && name.empty()) continue;
     covered = true;
     if (by) {
       char hex[32];
       snprintf(hex, sizeof hex, "0x%lx", children[i]);
       *by = std::string("X window ") + hex;
+      const std::string name = NameWithin(d, children[i], 3);
       if (!name.empty()) *by += " \"" + name + "\"";
       if (layer) *by += " (the layer's " + ClassOf(layer) + " \"" + TextOf(layer) + "\")";
     }
