@@ -304,11 +304,16 @@ namespace {
 // The name of an X window, or of the first named one inside it (a manager's frame holds the
 // client's window).
 std::string NameWithin(Display* d, ::Window w, int depth) {
-  char* name = nullptr;
-  if (XFetchName(d, w, &name) && name) {
-    std::string s = name;
-    XFree(name);
-    return s;
+  // In any encoding (a Japanese title is no Latin-1 string).
+  XTextProperty property{};
+  if (XGetWMName(d, w, &property) && property.value) {
+    char** list = nullptr;
+    int n = 0;
+    std::string s;
+    if (Xutf8TextPropertyToTextList(d, &property, &list, &n) >= Success && n > 0 && list) s = list[0];
+    if (list) XFreeStringList(list);
+    XFree(property.value);
+    if (!s.empty()) return s;
   }
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned n = 0;
