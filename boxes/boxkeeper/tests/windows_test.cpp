@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <png.h>
 
 #include <atomic>
@@ -25,7 +26,9 @@
 #include "sourceview.h"
 #include "support.h"
 #include "user/menus.h"
+#include "treescript.h"
 #include "view.h"
+#include "win32/path.h"
 
 namespace boxkeeper {
 namespace {
@@ -689,7 +692,9 @@ TEST_F(Windows, OnTheDisplayAToolbarClickRunsItsCommandAndTheScreenShowsTheDump)
 // A person's road at the display, every step a real key or click (the display driver): the menu
 // bar's first menu opened by pointer, its "new" item by its mnemonic, the box's name typed, the
 // folder picked through the picker (its mnemonic, then Enter on the folder it offers), OK
-// clicked; the new box is then listed.
+// clicked. Then a second box through the wizard from the same menu: the file kind ticked by its
+// mnemonic, a folder opened and picked in the source tree by pointer and arrow keys and added,
+// the pages passed by Next and Enter, the name typed, Finish clicked. Both boxes are then listed.
 HWND Shown(const char* title) {
   struct Found {
     const char* title;
@@ -711,11 +716,16 @@ HWND Shown(const char* title) {
   return found.h;
 }
 
-TEST_F(Windows, OnTheDisplayAPersonCreatesABoxWithTheNewBoxDialog) {
+TEST_F(Windows, OnTheDisplayAPersonCreatesABoxWithTheNewBoxDialogAndAnotherWithTheWizard) {
   // Set up as a person's machine is: the programs registered, the set-up's folders named.
   ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", PEL_BIN_DIR}), 0);
   pel::testing::ScratchDir logs("roadlog");
   testing::SetText("SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", "Pllib32", logs.path());
+  // The wizard's folder: a drive the person mapped, holding one folder of documents.
+  pel::testing::ScratchDir drive("roaddrive");
+  mkdir((drive / "docs").c_str(), 0700);
+  pel::testing::WriteFile(drive / "docs/a.txt", "今日は晴れ。\n");
+  ASSERT_TRUE(pel::win32::SetDriveFolder('Q', drive.path()));
   Start();
   frame->MoveWindow(20, 20, 800, 560);
   ASSERT_TRUE(PumpUntil([&] {
@@ -737,14 +747,21 @@ TEST_F(Windows, OnTheDisplayAPersonCreatesABoxWithTheNewBoxDialog) {
     };
     auto fail = [&](const std::string& why) {
       failed = why;
+      // A menu left open would hold the window's thread in its loop.
+      x.Key("Escape");
+      x.Key("Escape");
       done = true;
+    };
+    auto menuOpen = [] {
+      HWND m = FindWindowA(POPUPMENU_CLASS, nullptr);
+      return m && IsWindowVisible(m);
     };
     std::vector<RECT> items = pel::ctl::MenuBarItemRects(frame->m_hWnd);
     RECT window{};
     ::GetWindowRect(frame->m_hWnd, &window);
     if (items.empty()) return fail("no menu bar");
     x.Click({window.left + (items[0].left + items[0].right) / 2, window.top + (items[0].top + items[0].bottom) / 2});
-    if (!await([] { return FindWindowA(POPUPMENU_CLASS, nullptr) != nullptr; })) return fail("the menu did not open");
+    if (!await(menuOpen)) return fail("the menu did not open");
     x.Key("n");
     HWND dialog = nullptr;
     if (!await([&] { return (dialog = Shown("情報ﾎﾞｯｸｽの新規作成")) != nullptr; })) return fail("no new-box dialog");
@@ -765,15 +782,130 @@ TEST_F(Windows, OnTheDisplayAPersonCreatesABoxWithTheNewBoxDialog) {
     if (text(folder).empty()) return fail("no folder picked");
     x.Click(centre(GetDlgItem(dialog, IDOK)));
     if (!await([&] { return !IsWindow(dialog); })) return fail("the dialog stayed open");
+
+    // The wizard: the file menu again, "interactive new" by its mnemonic.
+    x.Click({window.left + (items[0].left + items[0].right) / 2, window.top + (items[0].top + items[0].bottom) / 2});
+    if (!await(menuOpen)) return fail("the menu did not open again");
+    x.Key("i");
+    HWND page = nullptr;
+    // A page is met once the screen shows it as drawn: a click before then may land elsewhere.
+    // Each page comes up where the first one stood, in the layer and on the screen (no creep).
+    RECT firstPlaced{}, firstRect{};
+    std::string crept;
+    auto pageOf = [&](const char* title) {
+      page = nullptr;
+      if (!await([&] { return (page = Shown(title)) != nullptr; }) || !x.ShowsSurface(page, nullptr, 5000)) return false;
+      RECT placed = x.Placed(page), rect{};
+      ::GetWindowRect(page, &rect);
+      if (IsRectEmpty(&firstPlaced)) {
+        firstPlaced = placed;
+        firstRect = rect;
+      } else if (placed.left != firstPlaced.left || placed.top != firstPlaced.top || rect.left != firstRect.left ||
+                 rect.top != firstRect.top) {
+        crept += std::string(" ") + title + " at " + std::to_string(placed.left) + "," + std::to_string(placed.top) +
+                 " on the screen, " + std::to_string(rect.left) + "," + std::to_string(rect.top) + " in the layer;";
+      }
+      return true;
+    };
+    auto next = [&](const char* from) {
+      HWND was = page;
+      x.Click(centre(GetDlgItem(page, 1001)));
+      return await([&] { return !IsWindow(was) || !IsWindowVisible(was); }) ? std::string() : std::string("Next stayed on ") + from;
+    };
+    if (!pageOf("設定開始")) return fail("no wizard start page");
+    x.Key("f", pel::testing::ScreenDriver::kAlt);
+    if (!await([&] { return SendDlgItemMessageA(page, 1005, BM_GETCHECK, 0, 0) == BST_CHECKED; }))
+      return fail("Alt+F did not tick the file kind");
+    if (std::string why = next("the start page"); !why.empty()) return fail(why);
+    if (!pageOf("アイテムの選択(ファイル)")) return fail("no file items page");
+    HWND tree = GetDlgItem(page, 1014);
+    if (!await([&] { return SendMessageA(tree, TVM_GETCOUNT, 0, 0) > 0; })) return fail("the source tree stayed empty");
+    HTREEITEM item = nullptr;
+    for (const char* name : {"コンピュータ", "Q:", "docs"}) {
+      HTREEITEM found = nullptr;
+      if (!await([&] { return (found = TreeChild(tree, item, name)) != nullptr; }))
+        return fail(std::string("no tree item ") + name);
+      item = found;
+      RECT r{};
+      *reinterpret_cast<HTREEITEM*>(&r) = item;
+      SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+      POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ClientToScreen(tree, &at);
+      x.Click(at);
+      if (!await([&] { return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)) == item; }))
+        return fail(std::string("a click did not select ") + name);
+      if (std::string(name) != "docs") x.Key("Right");  // opened, as its button does
+    }
+    x.Click(centre(GetDlgItem(page, 1015)));
+    if (!await([&] { return SendDlgItemMessageA(page, 1013, LB_GETCOUNT, 0, 0) == 1; })) return fail("the folder was not added");
+    if (std::string why = next("the file items page"); !why.empty()) return fail(why);
+    if (!pageOf("アイテムの確認")) return fail("no confirmation page");
+    x.Key("Return");  // Next is the page's default button
+    if (!pageOf("情報ボックス名の設定")) return fail("Enter did not pass the confirmation page");
+    x.Click(centre(GetDlgItem(page, 1021)));
+    x.Type("WizBox");
+    if (!await([&] { return text(GetDlgItem(page, 1021)) == "WizBox"; }))
+      return fail("the wizard's name holds \"" + text(GetDlgItem(page, 1021)) + "\"");
+    // Its folder picked as the first box's was: the picker by its mnemonic, Enter on what it offers.
+    x.Key("r", pel::testing::ScreenDriver::kAlt);
+    HWND picker2 = nullptr;
+    if (!await([&] { return (picker2 = Shown("フォルダの参照")) != nullptr; })) return fail("no folder picker in the wizard");
+    x.Key("Return");
+    if (!await([&] { return !IsWindow(picker2) && IsWindowEnabled(page); })) return fail("the wizard's picker stayed");
+    const std::string wizardFolder = text(GetDlgItem(page, 1022));
+    if (std::string why = next("the name page"); !why.empty()) return fail(why);
+    if (!pageOf("スケジュールの設定")) return fail("no schedule page");
+    if (std::string why = next("the schedule page"); !why.empty()) return fail(why);
+    if (!pageOf("設定終了")) return fail("no finish page");
+    HWND last = page;
+    x.Click(centre(GetDlgItem(page, 1065)));
+    // With the scheduler not running the wizard offers to start it: the person says No.
+    auto question = [] {
+      HWND found = nullptr;
+      EnumWindows(
+          [](HWND h, LPARAM p) -> BOOL {
+            if (!IsWindowVisible(h) || !GetDlgItem(h, IDNO)) return TRUE;
+            *reinterpret_cast<HWND*>(p) = h;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&found));
+      return found;
+    };
+    HWND asked = nullptr;
+    if (await([&] { return (asked = question()) != nullptr || !IsWindow(last); }) && asked &&
+        x.ShowsSurface(asked, nullptr, 5000))
+      x.Click(centre(GetDlgItem(asked, IDNO)));
+    if (!await([&] { return !IsWindow(last) && IsWindowEnabled(frame->m_hWnd); })) {
+      std::string shown;
+      EnumWindows(
+          [](HWND h, LPARAM p) -> BOOL {
+            char t[256] = {}, c[64] = {};
+            GetWindowTextA(h, t, sizeof t);
+            GetClassNameA(h, c, sizeof c);
+            if (IsWindowVisible(h))
+              *reinterpret_cast<std::string*>(p) += std::string(" \"") + t + "\" (" + c + (IsWindowEnabled(h) ? "" : ", disabled") + ")";
+            if (IsWindowVisible(h) && GetDlgItem(h, 0xFFFF)) {
+              GetWindowTextA(GetDlgItem(h, 0xFFFF), t, sizeof t);
+              *reinterpret_cast<std::string*>(p) += std::string(" saying \"") + t + "\"";
+            }
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&shown));
+      return fail("the wizard did not end (its folder \"" + wizardFolder + "\"); shown:" + shown);
+    }
+    if (!crept.empty())
+      return fail("the wizard's pages moved from " + std::to_string(firstPlaced.left) + "," + std::to_string(firstPlaced.top) + ":" + crept);
     done = true;
   });
   PumpUntil([&] { return done.load(); });
   person.join();
   ASSERT_EQ(failed, "");
-  EXPECT_TRUE(PumpUntil([&] { return RowOf("RoadBox") >= 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return RowOf("RoadBox") >= 0 && RowOf("WizBox") >= 0; }));
   std::string shown;
   for (UINT m : recorder.shown) shown += std::to_string(m) + " ";
   EXPECT_GE(RowOf("RoadBox"), 0) << doc->boxes.size() << " boxes; messages shown: " << shown;
+  EXPECT_GE(RowOf("WizBox"), 0) << doc->boxes.size() << " boxes; messages shown: " << shown;
+  pel::win32::SetDriveFolder('Q', "");
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 // under openbox and the tests' input method: the test "gallery_tests.display"): the table of
 // checks is printed, and every fault it finds fails the case unless it is one of the faults
 // still open, listed in tests/data/open-drive-faults.txt by window and check; a listed fault
-// that no longer shows fails it too, so that the list only shrinks. The one fault that shows only
-// now and then, a window come up under another ("raised"), is printed and not counted.
+// that no longer shows fails it too, so that the list only shrinks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,12 +42,6 @@ TEST(GalleryDrive, OnTheDisplayEveryWindowTakesKeysClicksAndMenus) {
     std::istringstream cells(line);
     for (std::string cell; std::getline(cells, cell, '\t');) f.push_back(cell);
     if (f.size() != 6 || f[5] == "-") continue;
-    // A window that came up under another one is an open fault that shows only now and then
-    // (the window manager's own stacking racing the layer's); it is reported, not counted.
-    if (f[3] == "raised") {
-      std::cout << "open, seen this run: " << line << "\n";
-      continue;
-    }
     found.insert(f[2] + "\t" + f[3]);
   }
   std::cout << table;

@@ -2,9 +2,11 @@
 // with a question over a box built by LWDBBLDJ from documents of the test's own, the navigator's
 // dialog driven with real pointer and key events (xdotool), and what it shows read from the
 // host's trace (the layer's own state and pictures of the windows): the ranked rows, each row's
-// own document in the viewer with the question's terms highlighted where they stand, the
+// own document in the viewer with the question's terms highlighted where they stand (and the X
+// screen showing the viewer's picture), the
 // related words with the weights the search server gives them, and the quote reaching the host.
 #include <gtest/gtest.h>
+#include <iostream>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,7 +21,9 @@
 #include <sstream>
 
 #include "gdi/gdi.h"
+#include "pel/driveprogram.h"
 #include "pel/pngread.h"
+#include "pel/screendriver.h"
 #include "pel/shell.h"
 #include "pel/testing.h"
 #include "user/user.h"
@@ -239,6 +243,7 @@ class Road : public ::testing::Test {
   std::string trace_;
   pid_t host_ = 0;
   pel::testing::ProgramRun run_{-1, "", ""};
+  pel::testing::ScreenDriver screen_;  // what the X screen shows
 };
 
 const Window* Find(const std::vector<Window>& state, const std::string& captionStart) {
@@ -370,6 +375,27 @@ TEST_F(Road, OnTheDisplayTheHostsQuestionIsAnsweredPreviewedHighlightedAndQuoted
                       << " highlighted pixels over the word's extent [" << x0 << ", " << x1 << "), " << outside
                       << " elsewhere on its line";
     EXPECT_GT(plain, 20) << "the rest of the title in the text colour";
+    // And the screen a person sees shows that picture where the viewer stands.
+    int differ = -1;
+    for (int attempt = 0; attempt < 40 && differ != 0; ++attempt) {
+      const Window* d = nullptr;
+      std::vector<Window> now = ParseState(ReadIfThere(trace_ + ".state"));
+      if ((d = Find(now, Sjis(u8"情報ﾎﾞｯｸｽ問い合わせ"))) && !d->textview.empty() &&
+          pel::testing::ReadPng(trace_ + "-view.png", &view)) {
+        const RECT r = ParseRect(d->textview);
+        if (view.width == r.right - r.left && view.height == r.bottom - r.top) {
+          const std::vector<uint32_t> shown = screen_.Grab(r);
+          differ = shown.size() == static_cast<size_t>(view.width) * view.height ? 0 : -1;
+          for (int y = 0; differ >= 0 && y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x) {
+              const uint32_t s = shown[static_cast<size_t>(y) * view.width + x];
+              differ += RGB(s >> 16 & 0xFF, s >> 8 & 0xFF, s & 0xFF) != view.At(x, y);
+            }
+        }
+      }
+      if (differ != 0) usleep(100 * 1000);
+    }
+    EXPECT_EQ(differ, 0) << "row " << n << ": pixels of the viewer on the screen that differ from its picture";
   }
 
   // Related words, with the weights the server gives them for the question (vixquery asks it the
@@ -473,6 +499,38 @@ TEST_F(Road, OnTheDisplayTheQueryGoesToTheSearchProgramAndTheDocumentToTheSummar
 
 // The desktop entry the build writes: valid by the desktop's own checker, and what it starts is the
 // host, here on a state root without a box: the navigator offers to create one, and "no" ends it.
+// The query dialog and the dialogs behind its buttons, each driven at the display with the
+// driver inside the host (pel/driveprogram.h): typing, clicks, Tab order, mnemonics, on top when
+// shown, the screen showing what the layer drew. A fault fails the case unless it is one still
+// open, listed in tests/data/open-drive-faults.txt by window and check; a listed fault that no
+// longer shows fails it too, so that the list only shrinks.
+TEST_F(Road, DrivenTheQueryDialogAndItsDialogsTakeKeysAndClicks) {
+  BuildBox({{"a.txt", Sjis(u8"天気の便り\r\n明日の天気は晴れで、洗濯日和になりそうです。\r\n")}});
+  // The related words, closed; the box choice and its registration name.
+  const std::string query = U8(u8"問い合わせ"), related = U8(u8"関連語"), choice = U8(u8"情報ﾎﾞｯｸｽの選択"),
+                    name = U8(u8"登録名");
+  pel::testing::DrivenProgram run = pel::testing::DriveProgram(
+      {BinPath("loomhost"), "--name", "RoadHost", U8(u8"天気")},
+      {{query, 1006}, {related, 2 /* Cancel */}, {query, 1003}, {choice, 1037}}, dir_.path());
+  std::cout << run.table;
+  ASSERT_FALSE(run.table.empty()) << run.err;
+  std::set<std::string> open, found;
+  std::istringstream list(pel::testing::ReadFile(pel::testing::DataPath("open-drive-faults.txt")));
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty() && line[0] != '#') open.insert(line);
+  for (const std::string& f : run.faults) {
+    const std::string key = f.substr(0, f.find(':'));
+    found.insert(key);
+    EXPECT_TRUE(open.count(key)) << "a new fault: " << f;
+  }
+  for (const std::string& f : open) EXPECT_TRUE(found.count(f)) << "no longer found (take it off the list): " << f;
+  for (const std::string& title : {query, related, choice, name}) {
+    bool met = false;
+    for (const std::string& w : run.windows) met = met || w.find(title) != std::string::npos;
+    EXPECT_TRUE(met) << title << " was not driven";
+  }
+}
+
 TEST_F(Road, OnTheDisplayTheDesktopEntryStartsTheHost) {
   const std::string entry = BinPath("../share/applications/pellucrane-loomhost.desktop");
   auto valid = pel::testing::RunCaptured({"/usr/bin/desktop-file-validate", entry}, dir_.path());

@@ -1,5 +1,6 @@
 // The box manager's Internet options over the real dial-up library and access manager: the
 // entries of a phonebook and a saved connection page read back as stored.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +9,12 @@
 
 #include "keeperdata/inetoptions.h"
 #include "pel/regfixture.h"
+#include "win32/library.h"
 #include "win32/stateroot.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 TEST(InternetOptions, ListPhonebookEntriesAndReadBackTheSavedDialupSetting) {
   pel::testing::SetRegString(HKEY_LOCAL_MACHINE, "Software\\microsoft\\RAS\\currentversion", "PathName",
@@ -36,4 +42,28 @@ TEST(InternetOptions, ListPhonebookEntriesAndReadBackTheSavedDialupSetting) {
     EXPECT_EQ(user, "u");
     EXPECT_EQ(password, "p");
   }
+}
+
+// The dial button of the Internet options binds the dial-up library through the access manager
+// and the sheet frees the access manager when it closes: the binding, which lives for the
+// process, must stay reachable (the library stays loaded), not be unmapped with it and leak.
+TEST(InternetOptions, TheDialupBindingOutlivesTheManagerFreeingTheAccessManager) {
+  std::string path;
+  {
+    keeperdata::AccessDesk desk;
+    desk.LoadDialup();
+    ASSERT_FALSE(desk.failed()) << "the real access manager is bound";
+    HMODULE module = GetModuleHandleA("accessdesk.DLL");
+    ASSERT_NE(module, nullptr);
+    char file[4096] = {};
+    ASSERT_GT(GetModuleFileNameA(module, file, sizeof file), 0u);
+    path = file;
+    desk.Release();
+  }
+  void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(still, nullptr) << path << " was unloaded with its process-wide state";
+  if (still) dlclose(still);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak checker found memory no one can reach";
+#endif
 }

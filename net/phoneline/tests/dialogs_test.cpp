@@ -777,15 +777,22 @@ TEST_F(Editor, TwoEditorsNeverShareATemporaryFile) {
 }
 
 // The writer's steps in a child that the file layer kills at each of its operations in turn.
-TEST_F(Editor, WriterChild) {
-  if (!getenv("PL_WRITER_CHILD")) GTEST_SKIP() << "run by WriterKilledAtAnyStepLeavesAWholePhonebook";
-  Ready();
-  pl::PhonebookSplit split;
-  ASSERT_EQ(pl::SplitPhonebook("[ISP]", &split), 0);
-  ASSERT_TRUE(pl::AppendText(split.rest, "[ISP]\nPhoneNumber=new\n\n"));
-  ASSERT_TRUE(pl::ReplacePhonebook(split.rest));
-  pl::RemoveFile(split.old);
-}
+// It is a case of the child program only (PL_WRITER_CHILD set), so that no list of the tests
+// holds it.
+struct WriterChild : Editor {
+  void TestBody() override {
+    Ready();
+    pl::PhonebookSplit split;
+    ASSERT_EQ(pl::SplitPhonebook("[ISP]", &split), 0);
+    ASSERT_TRUE(pl::AppendText(split.rest, "[ISP]\nPhoneNumber=new\n\n"));
+    ASSERT_TRUE(pl::ReplacePhonebook(split.rest));
+    pl::RemoveFile(split.old);
+  }
+};
+[[maybe_unused]] const bool kWriterChildRegistered =
+    getenv("PL_WRITER_CHILD") &&
+    ::testing::RegisterTest("Editor", "WriterChild", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> Editor* { return new WriterChild; });
 
 TEST_F(Editor, WriterKilledAtAnyStepLeavesAWholePhonebook) {
   const std::string old = Crlf("[.]\n\n[ISP]\nPhoneNumber=old\n[Office]\n");

@@ -299,6 +299,97 @@ std::vector<uint32_t> ScreenDriver::Grab(const RECT& s) {
   return out;
 }
 
+namespace {
+
+// The name of an X window, or of the first named one inside it (a manager's frame holds the
+// client's window).
+std::string NameWithin(Display* d, ::Window w, int depth) {
+  // In any encoding (a Japanese title is no Latin-1 string).
+  XTextProperty property{};
+  if (XGetWMName(d, w, &property) && property.value) {
+    char** list = nullptr;
+    int n = 0;
+    std::string s;
+    if (Xutf8TextPropertyToTextList(d, &property, &list, &n) >= Success && n > 0 && list) s = list[0];
+    if (list) XFreeStringList(list);
+    XFree(property.value);
+    if (!s.empty()) return s;
+  }
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  std::string found;
+  if (depth > 0 && XQueryTree(d, w, &root, &parent, &children, &n))
+    for (unsigned i = 0; i < n && found.empty(); ++i) found = NameWithin(d, children[i], depth - 1);
+  if (children) XFree(children);
+  return found;
+}
+
+// The layer's top-level window an X window shows, if it is one.
+HWND LayerWindowOf(unsigned long xw) {
+  struct Find {
+    unsigned long xw;
+    HWND found;
+  } f{xw, nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(p);
+        if (pel::user::DisplayWindowOf(h) != f->xw) return TRUE;
+        f->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+}  // namespace
+
+bool ScreenDriver::Covered(HWND top, std::string* by) {
+  unsigned long xw = pel::user::DisplayWindowOf(top);
+  if (!display_ || !xw) return false;
+  Display* d = D(display_);
+  const ::Window rootWindow = DefaultRootWindow(d);
+  // The root's child holding the window: the manager's frame, or the window itself.
+  ::Window frame = xw;
+  for (;;) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, frame, &root, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (parent == rootWindow || !parent) break;
+    frame = parent;
+  }
+  const RECT placed = Placed(top);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, rootWindow, &root, &parent, &children, &n)) return false;
+  bool covered = false, above = false;  // bottom first: what follows the frame lies over it
+  for (unsigned i = 0; i < n && !covered; ++i) {
+    if (children[i] == frame) {
+      above = true;
+      continue;
+    }
+    XWindowAttributes a{};
+    if (!above || !XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.c_class != InputOutput)
+      continue;
+    RECT r{a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width}, both;
+    if (!IntersectRect(&both, &r, &placed)) continue;
+    // A window of the layer's own that stays above all (a tip) is above by right.
+    HWND layer = a.override_redirect ? LayerWindowOf(children[i]) : nullptr;
+    if (layer && (GetWindowLongA(layer, GWL_EXSTYLE) & WS_EX_TOPMOST)) continue;
+    covered = true;
+    if (by) {
+      char hex[32];
+      snprintf(hex, sizeof hex, "0x%lx", children[i]);
+      *by = std::string("X window ") + hex;
+      const std::string name = NameWithin(d, children[i], 3);
+      if (!name.empty()) *by += " \"" + name + "\"";
+      if (layer) *by += " (the layer's " + ClassOf(layer) + " \"" + TextOf(layer) + "\")";
+    }
+  }
+  if (children) XFree(children);
+  return covered;
+}
+
 bool ScreenDriver::ShowsSurface(HWND top, std::string* why, int waitMs) {
   std::string last;
   bool same = Await(
@@ -360,8 +451,13 @@ struct Run {
 
   HWND Focus() { return hold ? hold->Focus(top) : nullptr; }
 
+  // The focus on `want`, or inside it (a drop-down combo box gives it to its edit).
+  bool Holds(HWND want) {
+    HWND f = Focus();
+    return f && (f == want || IsChild(want, f));
+  }
   bool FocusOn(HWND want, int ms = 2000) {
-    return Await([&] { return Focus() == want; }, ms);
+    return Await([&] { return Holds(want); }, ms);
   }
 
   // The X focus on the window, as a click on its caption would give it.
@@ -670,7 +766,7 @@ struct Run {
       WORD id = static_cast<WORD>(GetDlgCtrlID(c));
       bool reached = Await(
           [&] {
-            if (isStatic) return Focus() == want;
+            if (isStatic) return Holds(want);
             return hold->Commanded(parent, id) || SendMessageA(c, BM_GETCHECK, 0, 0) != state || Focus() == c;
           },
           kAnswerMs);
@@ -761,10 +857,20 @@ std::vector<DriveRow> DriveWindow(HWND top, const DriveOptions& options) {
     return run.rows;
   }
   run.Activate();
-  // A window that comes up under another one is a fault of its own ("raised"); it is raised so
-  // that the other checks can see it.
-  if (!x.ShowsSurface(top, nullptr, 1500)) {
-    run.Row("raised").faults.push_back("the window came up under another one");
+  // A window shown active comes up on top of every other one ("raised"), read from the X
+  // server's stacking (not its pixels, which a loaded machine may draw late); one left under
+  // another is raised so that the other checks can see it.
+  // A window of its own it shows meanwhile (a message at start) is above it by right.
+  std::string by;
+  auto ownPopupActive = [&] {
+    HWND fg = GetForegroundWindow();
+    return fg && fg != top && GetWindow(fg, GW_OWNER) == top;
+  };
+  if (!Await([&] {
+        pel::user::DisplaySync();
+        return !x.Covered(top, &by) || ownPopupActive();
+      }, 5000)) {
+    run.Row("raised").faults.push_back("the window came up under another one (" + by + ")");
     SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   }
   run.Row("raised").tried++;

@@ -44,6 +44,9 @@ class ScreenDriver {
   bool ShowsSurface(HWND top, std::string* why, int waitMs = 3000);
   // The pixels of a screen rectangle as the X screen shows them (0x00RRGGBB).
   std::vector<uint32_t> Grab(const RECT& screen);
+  // Whether another window the X server shows is stacked over a part of the top-level window
+  // (its manager's frame compared with the root's other shown windows); `by` names the first.
+  bool Covered(HWND top, std::string* by = nullptr);
 
  private:
   unsigned KeycodeOf(unsigned long keysym, bool* shifted);

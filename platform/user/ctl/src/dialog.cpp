@@ -1,5 +1,6 @@
 // The dialog manager: dialogs from templates, the modal loop, the default dialog procedure and
 // the keyboard of IsDialogMessage.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -518,6 +519,10 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   for (size_t i = 0; i < order.size(); ++i)
     if (stop[i]) stops.push_back(order[i]);
   if (stops.empty()) return control;
+  // A window inside a control (a drop-down combo box's edit) goes on from that control.
+  for (HWND c = control; c && c != dialog && std::find(order.begin(), order.end(), control) == order.end();
+       c = GetParent(c))
+    if (std::find(order.begin(), order.end(), c) != order.end()) control = c;
   size_t n = stops.size(), at = n;
   for (size_t i = 0; i < n; ++i)
     if (stops[i] == control) at = i;

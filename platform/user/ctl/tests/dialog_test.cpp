@@ -225,4 +225,24 @@ TEST(Dialog, ModelessDialogShowsAndTakesTabInIsDialogMessage) {
   DestroyWindow(d);
 }
 
+// Tab in a drop-down combo box's edit goes on from the combo box, not back to the first stop.
+TEST(Dialog, TabFromInsideAComboBoxGoesOnFromTheComboBox) {
+  Reset();
+  g_initAnswer = FALSE;
+  HWND d = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, FixtureProc, 0);
+  ASSERT_TRUE(d);
+  HWND combo = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, 4, 60, 80, 60, d,
+                               reinterpret_cast<HMENU>(40), nullptr, nullptr);
+  HWND after = CreateWindowExA(0, WC_BUTTONA, "after", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 90, 60, 40,
+                               14, d, reinterpret_cast<HMENU>(41), nullptr, nullptr);
+  HWND edit = GetWindow(combo, GW_CHILD);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(GetNextDlgTabItem(d, edit, FALSE), after);
+  SetFocus(edit);
+  MSG m{edit, WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+  EXPECT_TRUE(IsDialogMessageA(d, &m));
+  EXPECT_EQ(GetFocus(), after);
+  DestroyWindow(d);
+}
+
 }  // namespace
