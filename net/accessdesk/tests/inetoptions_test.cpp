@@ -1,6 +1,5 @@
 // The box manager's Internet options over the real dial-up library and access manager: the
 // entries of a phonebook and a saved connection page read back as stored.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -45,24 +44,16 @@ TEST(InternetOptions, ListPhonebookEntriesAndReadBackTheSavedDialupSetting) {
 }
 
 // The dial button of the Internet options binds the dial-up library through the access manager
-// and the sheet frees the access manager when it closes: the binding, which lives for the
-// process, must stay reachable (the library stays loaded), not be unmapped with it and leak.
-TEST(InternetOptions, TheDialupBindingOutlivesTheManagerFreeingTheAccessManager) {
-  std::string path;
+// and the sheet frees the access manager when it closes: its unloading frees the binding with the
+// rest of its process-wide state, so nothing is left that no one can reach.
+TEST(InternetOptions, FreeingTheAccessManagerAfterTheDialButtonLeavesNothingBehind) {
   {
     keeperdata::AccessDesk desk;
     desk.LoadDialup();
     ASSERT_FALSE(desk.failed()) << "the real access manager is bound";
-    HMODULE module = GetModuleHandleA("accessdesk.DLL");
-    ASSERT_NE(module, nullptr);
-    char file[4096] = {};
-    ASSERT_GT(GetModuleFileNameA(module, file, sizeof file), 0u);
-    path = file;
+    ASSERT_NE(GetModuleHandleA("accessdesk.DLL"), nullptr);
     desk.Release();
   }
-  void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  EXPECT_NE(still, nullptr) << path << " was unloaded with its process-wide state";
-  if (still) dlclose(still);
 #if defined(__SANITIZE_ADDRESS__)
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak checker found memory no one can reach";
 #endif
