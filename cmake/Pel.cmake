@@ -348,7 +348,9 @@ endfunction()
 # the module's label. Those
 # cases are not run on their own as well (without a display they could only skip), and a case
 # that skips here is counted as skipped. A LAUNCHER runs on the display under the manager and is
-# given the test program and its arguments (to start a peer there first).
+# given the test program and its arguments (to start a peer there first). A display test has the
+# machine to itself (RUN_SERIAL): on a machine loaded by the rest of the suite a window manager
+# and an X server of its own answer late, and a dialog has come up under its owner there.
 set(PEL_DISPLAY_LAUNCH ${CMAKE_CURRENT_LIST_DIR}/../platform/user/ctl/tests/launch)
 function(pel_display_test target filter)
   cmake_parse_arguments(A "" "NAME;LAUNCHER" "ENVIRONMENT" ${ARGN})
@@ -367,7 +369,7 @@ function(pel_display_test target filter)
   set_tests_properties(${target}.${A_NAME} PROPERTIES LABELS "${label};display" TIMEOUT 300
                        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
                        FAIL_REGULAR_EXPRESSION "Running 0 tests"
-                       ENVIRONMENT "PELLUCRANE_HEADLESS=0;${A_ENVIRONMENT}")
+                       ENVIRONMENT "PELLUCRANE_HEADLESS=0;${A_ENVIRONMENT}" RUN_SERIAL TRUE)
 endfunction()
 
 # pel_test_helper(<name> SOURCES ... [DEPS ...]): a small program that tests start as a peer
