@@ -581,6 +581,9 @@ void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmChar
   }
   auto measured = [&](DWORD i) { return units[i] > 31 && (e[i].flags & kHtmExtOwnWidth); };
   int32_t widths[256];
+  // The end of the stretch of measured cells of one weight that the current group lies in,
+  // found once a stretch: groups of up to 256 cells follow one another inside it.
+  DWORD runEnd = 0;
   for (DWORD i = 0; i < n;) {
     if (!measured(i)) {
       ++i;
@@ -588,8 +591,10 @@ void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmChar
     }
     // A weight change is a font change: bold cells are measured with the bold face.
     const LONG weight = CellWeight(a[i]);
-    DWORD runEnd = i;
-    while (runEnd < n && measured(runEnd) && CellWeight(a[runEnd]) == weight) ++runEnd;
+    if (i >= runEnd) {
+      runEnd = i;
+      while (runEnd < n && measured(runEnd) && CellWeight(a[runEnd]) == weight) ++runEnd;
+    }
     const DWORD end = HtmWidthGroupEnd(fonts.data(), runEnd, i);
     const HtmStyleRecord* r = GetStyleRecord(fonts[i]);
     HtmStyleRecord style{};
