@@ -63,12 +63,31 @@ struct OwnedMutexes {
     for (auto& entry : held) kept->push_back(std::move(entry.second));
   }
 };
-thread_local OwnedMutexes t_owned;
+// Kept under a thread key, not in a thread_local: a thread's first take may come while the
+// library that started it is being unloaded and waits for it, and registering a thread_local's
+// destructor then waits for the loader's lock that the unloading holds.
+void ReleaseOwned(void* owned) { delete static_cast<OwnedMutexes*>(owned); }
 
-void NoteOwned(const MutexBlock* block, const std::shared_ptr<void>& holder) { t_owned.held.emplace_back(block, holder); }
+OwnedMutexes& ThreadOwned() {
+  static const pthread_key_t key = [] {
+    pthread_key_t k;
+    pthread_key_create(&k, ReleaseOwned);
+    return k;
+  }();
+  auto* owned = static_cast<OwnedMutexes*>(pthread_getspecific(key));
+  if (!owned) {
+    owned = new OwnedMutexes;
+    pthread_setspecific(key, owned);
+  }
+  return *owned;
+}
+
+void NoteOwned(const MutexBlock* block, const std::shared_ptr<void>& holder) {
+  ThreadOwned().held.emplace_back(block, holder);
+}
 
 void DropOwned(const MutexBlock* block) {
-  auto& held = t_owned.held;
+  auto& held = ThreadOwned().held;
   for (size_t i = held.size(); i-- > 0;) {
     if (held[i].first == block) {
       held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
