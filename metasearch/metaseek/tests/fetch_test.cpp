@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "pel/regfixture.h"
 #include "metaseek.h"
 #include "win32/library.h"
-#include "win32/owned.h"
 #include "win32/registry.h"
 
 namespace {
@@ -62,12 +62,7 @@ class OnePage {
 // its accesses) when it is released.
 TEST(Fetch, ThePageArrivesAndTheReleaseUnloadsTheAccessManager) {
   // No automatic dial-up: the machine is on the network.
-  pel::win32::UniqueKey key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\ZadezaVoriviz", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
-            0);
-  DWORD one = 1;
-  ASSERT_EQ(RegSetValueExA(key.get(), "DialupConnect", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one), 0);
+  pel::testing::SetRegDword(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\ZadezaVoriviz", "DialupConnect", 1);
   OnePage peer;
   ASSERT_NE(peer.Port(), 0);
   ASSERT_EQ(GetModuleHandleA("accessdesk.DLL"), nullptr);

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "pel/regfixture.h"
 #include "pel/testing.h"
 #include "win32/registry.h"
-#include "win32/owned.h"
 
 namespace {
 
@@ -95,12 +95,7 @@ class Program : public ::testing::Test {
     if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing (scripts/packages/accessdesk.txt)";
     // No automatic dial-up: the machine is on the network (the default would load the dial-up
     // library, which reports that it finds no Remote Access service).
-    pel::win32::UniqueKey key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\ZadezaVoriviz", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
-              0);
-    DWORD one = 1;
-    ASSERT_EQ(RegSetValueExA(key.get(), "DialupConnect", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one), 0);
+    pel::testing::SetRegDword(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\ZadezaVoriviz", "DialupConnect", 1);
     port_ = FreePort();
     std::filesystem::create_directories(dir_ / "www");
     std::string conf = "worker_processes 1;\nerror_log " + (dir_ / "error.log") + ";\npid " + (dir_ / "nginx.pid") +

@@ -17,6 +17,14 @@ inline void SetRegString(HKEY root, const std::string& path, const char* name, c
   RegCloseKey(key);
 }
 
+// A DWORD value below root\path, the keys made on the way.
+inline void SetRegDword(HKEY root, const std::string& path, const char* name, DWORD value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
 // Text as the programs print it in UTF-8 (the sources' narrow literals are CP932).
 inline std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
