@@ -22,20 +22,27 @@ using namespace figrec;
 constexpr uint32_t kFlattenBuffer = 46408;
 constexpr int32_t kFlattenCapacity = 46388;
 
-uint8_t* NewRecord(size_t bytes) { return static_cast<uint8_t*>(std::calloc(1, bytes)); }
+}  // namespace
 
-void LogDropped(int32_t limit) {
-  HANDLE log = RegisterEventSourceA(nullptr, "figbuild");
+CFigureDocWriter::~CFigureDocWriter() { FreeAll(); }
+
+uint8_t* CFigureDocWriter::NewRecord(size_t bytes) { return static_cast<uint8_t*>(std::calloc(1, bytes)); }
+void* CFigureDocWriter::NewList(size_t bytes) { return std::calloc(1, bytes); }
+int32_t CFigureDocWriter::AddToModel(const uint8_t* record) { return FigModelAddObject(model, record); }
+
+uint8_t* CFigureDocWriter::Record(size_t bytes) {
+  uint8_t* r = NewRecord(bytes);
+  if (!r) NoMemory();
+  return r;
+}
+
+void CFigureDocWriter::LogDrop(const std::string& text) const {
+  HANDLE log = RegisterEventSourceA(nullptr, logSource_);
   if (!log) return;
-  std::string text = "figure page full: records past " + std::to_string(limit) + " are dropped";
   LPCSTR strings[] = {text.c_str()};
   ReportEventA(log, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
   DeregisterEventSource(log);
 }
-
-}  // namespace
-
-CFigureDocWriter::~CFigureDocWriter() { FreeAll(); }
 
 int CFigureDocWriter::Init() {
   FreeAll();
@@ -43,6 +50,10 @@ int CFigureDocWriter::Init() {
   model = 0;
   std::memset(pageInfo, 0, sizeof pageInfo);
   objectCount = droppedCount = 0;
+  return ResetWriter();
+}
+
+int CFigureDocWriter::ResetWriter() {
   groupOpen = groupCount = fillGroupOpen = fillGroupCount = 0;
   recordMark = 0;
   points = nullptr;
@@ -59,10 +70,16 @@ int CFigureDocWriter::Init() {
   fillDataSize = 0;
   fillData = nullptr;
   lineExtension = nullptr;
-  groupMembers = static_cast<uint8_t**>(std::calloc(kContainerMembers, sizeof(uint8_t*)));
-  fillGroupMembers = static_cast<uint8_t**>(std::calloc(kContainerMembers, sizeof(uint8_t*)));
+  blockPointers = nullptr;
+  blockLengths = nullptr;
+  std::free(groupMembers);
+  std::free(fillGroupMembers);
+  groupMembers = static_cast<uint8_t**>(NewList(kContainerMembers * sizeof(uint8_t*)));
+  fillGroupMembers = static_cast<uint8_t**>(NewList(kContainerMembers * sizeof(uint8_t*)));
   if (!groupMembers || !fillGroupMembers) {
-    FreeAll();
+    std::free(groupMembers);
+    std::free(fillGroupMembers);
+    groupMembers = fillGroupMembers = nullptr;
     return 0;
   }
   return 1;
@@ -100,18 +117,18 @@ int CFigureDocWriter::Save() {
   return r != FIGFILE_FAILED ? 1 : 0;
 }
 
-void CFigureDocWriter::DropMembers(uint8_t** members, int32_t* count) {
-  if (!members) return;
-  for (int32_t i = 0; i < kContainerMembers; ++i) {
-    std::free(members[i]);
-    members[i] = nullptr;
-  }
+void CFigureDocWriter::FreeRecords(uint8_t** list, int32_t* count, int32_t slots) {
+  if (list)
+    for (int32_t i = 0; i < slots; ++i) {
+      std::free(list[i]);
+      list[i] = nullptr;
+    }
   *count = 0;
 }
 
 void CFigureDocWriter::FreeAll() {
-  DropMembers(groupMembers, &groupCount);
-  DropMembers(fillGroupMembers, &fillGroupCount);
+  FreeRecords(groupMembers, &groupCount, kContainerMembers);
+  FreeRecords(fillGroupMembers, &fillGroupCount, kContainerMembers);
   std::free(groupMembers);
   std::free(fillGroupMembers);
   groupMembers = fillGroupMembers = nullptr;
@@ -142,17 +159,18 @@ int CFigureDocWriter::EndGroup() {
   }
   if (!points || pointCount < 2) return 0;
   uint32_t m = static_cast<uint32_t>(groupCount);
-  uint32_t total = kGroupHeader + 2 * m;
+  uint64_t total = kGroupHeader + 2 * m;
   for (uint32_t i = 0; i < m; ++i) total += Length(groupMembers[i]);
   // A container past 65,535 bytes cannot be described by its 16-bit length and offsets: it is
   // dropped whole and the end fails, so that the group does not stay open for later shapes.
-  uint8_t* r = total <= kMaxRecordLength ? NewRecord(total) : nullptr;
+  uint8_t* r = total <= kMaxRecordLength ? Record(static_cast<size_t>(total)) : nullptr;
   if (!r) {
-    DropMembers(groupMembers, &groupCount);
+    if (total > kMaxRecordLength) LogDrop("figure group of " + std::to_string(total) + " bytes is too large");
+    FreeRecords(groupMembers, &groupCount, kContainerMembers);
     groupOpen = 0;
     return 0;
   }
-  WriteRecordHeader(r, recordMark, kGroup, total);
+  WriteRecordHeader(r, recordMark, kGroup, static_cast<uint32_t>(total));
   Put16(r + 6, m);
   r[8] = static_cast<uint8_t>(lineStyle);
   Put32(r + 10, 0xFFFFFFFFu);
@@ -169,9 +187,9 @@ int CFigureDocWriter::EndGroup() {
     std::memcpy(r + at, groupMembers[i], len);
     at += len;
   }
-  DropMembers(groupMembers, &groupCount);
+  FreeRecords(groupMembers, &groupCount, kContainerMembers);
   groupOpen = 0;
-  return PlaceContainer(r, false);
+  return PlaceOutside(r);
 }
 
 int CFigureDocWriter::EndFillGroup() {
@@ -180,14 +198,20 @@ int CFigureDocWriter::EndFillGroup() {
     fillGroupOpen = 0;
     return 1;
   }
-  if (!points || pointCount < 2 || (fillDataSize != 0 && !fillData)) return 0;
+  bool many = blockPointers && blockLengths && fillBlockCount > 0;
+  if (!points || pointCount < 2 || (!many && fillDataSize != 0 && !fillData)) return 0;
   uint32_t m = static_cast<uint32_t>(fillGroupCount);
-  uint32_t d = fillDataSize != 0 ? 1 : 0;
-  uint64_t total = kFillGroupHeader + 2 * (m + d) + uint64_t{fillDataSize};
+  uint32_t blocks = many ? fillBlockCount : (fillDataSize != 0 ? 1 : 0);
+  uint64_t total = kFillGroupHeader + 2 * (m + blocks);
   for (uint32_t i = 0; i < m; ++i) total += Length(fillGroupMembers[i]);
-  uint8_t* r = total <= kMaxRecordLength ? NewRecord(static_cast<size_t>(total)) : nullptr;
+  for (uint32_t b = 0; b < blocks; ++b) total += many ? blockLengths[b] : uint64_t{fillDataSize};
+  if (many)
+    for (uint32_t b = 0; b < blocks; ++b)
+      if (blockLengths[b] != 0 && !blockPointers[b]) return 0;
+  uint8_t* r = total <= kMaxRecordLength ? Record(static_cast<size_t>(total)) : nullptr;
   if (!r) {
-    DropMembers(fillGroupMembers, &fillGroupCount);
+    if (total > kMaxRecordLength) LogDrop("figure fill group of " + std::to_string(total) + " bytes is too large");
+    FreeRecords(fillGroupMembers, &fillGroupCount, kContainerMembers);
     fillGroupOpen = 0;
     return 0;
   }
@@ -202,30 +226,33 @@ int CFigureDocWriter::EndFillGroup() {
   PutRecordPoint(r + 28, points[1]);
   Put32(r + 36, color);
   Put32(r + 40, color2);
-  uint32_t at = kFillGroupHeader + 2 * (m + d);
+  uint32_t at = kFillGroupHeader + 2 * (m + blocks);
   for (uint32_t i = 0; i < m; ++i) {
     uint32_t len = Length(fillGroupMembers[i]);
     Put16(r + kFillGroupHeader + 2 * i, at);
     std::memcpy(r + at, fillGroupMembers[i], len);
     at += len;
   }
-  if (d) {
-    Put16(r + kFillGroupHeader + 2 * m, at);
-    std::memcpy(r + at, fillData, fillDataSize);
+  for (uint32_t b = 0; b < blocks; ++b) {
+    uint32_t len = many ? blockLengths[b] : fillDataSize;
+    const void* data = many ? blockPointers[b] : fillData;
+    Put16(r + kFillGroupHeader + 2 * (m + b), at);
+    if (len) std::memcpy(r + at, data, len);
+    at += len;
   }
-  DropMembers(fillGroupMembers, &fillGroupCount);
+  FreeRecords(fillGroupMembers, &fillGroupCount, kContainerMembers);
   fillGroupOpen = 0;
-  return PlaceContainer(r, true);
+  if (groupOpen && groupMembers) return ToList(groupMembers, &groupCount, r);
+  return PlaceOutside(r);
 }
 
 // ---- Placing
 
-int32_t CFigureDocWriter::AddToModel(const uint8_t* record) { return FigModelAddObject(model, record); }
-
 int CFigureDocWriter::SendToModel(uint8_t* record) {
   if (objectCount >= kPageObjects) {
     // Dropped with success, as the page's callers expect; the event log says so once a page.
-    if (droppedCount++ == 0) LogDropped(kPageObjects);
+    if (droppedCount++ == 0)
+      LogDrop("figure page full: records past " + std::to_string(kPageObjects) + " are dropped");
     std::free(record);
     return 1;
   }
@@ -237,70 +264,55 @@ int CFigureDocWriter::SendToModel(uint8_t* record) {
   return 1;
 }
 
-int CFigureDocWriter::Place(uint8_t* record, bool isEllipse) {
-  if (fillGroupOpen && fillGroupMembers) {
-    if (fillGroupCount >= kContainerMembers) {
-      std::free(record);
-      return 0;
-    }
-    if (isEllipse) {
-      uint8_t* flat = EllipseToPolygon(record);
-      std::free(record);
-      if (!flat) return 0;
-      record = flat;
-    }
-    record[0] = kMemberMark;
-    fillGroupMembers[fillGroupCount++] = record;
-    return 1;
+int CFigureDocWriter::ToList(uint8_t** list, int32_t* count, uint8_t* record) {
+  if (*count >= kContainerMembers) {
+    std::free(record);
+    return 0;
   }
-  if (groupOpen && groupMembers) {
-    if (groupCount >= kContainerMembers) {
-      std::free(record);
-      return 0;
-    }
-    record[0] = kMemberMark;
-    groupMembers[groupCount++] = record;
-    return 1;
-  }
-  return SendToModel(record);
+  record[0] = kMemberMark;
+  list[(*count)++] = record;
+  return 1;
 }
 
-int CFigureDocWriter::PlaceContainer(uint8_t* record, bool isFillGroup) {
-  if (isFillGroup && groupOpen && groupMembers) {
-    if (groupCount >= kContainerMembers) {
-      std::free(record);
-      return 0;
-    }
-    record[0] = kMemberMark;
-    groupMembers[groupCount++] = record;
-    return 1;
-  }
-  return SendToModel(record);
+int CFigureDocWriter::AddRecord(uint8_t* record) {
+  if (!record) return 0;
+  if (fillGroupOpen && fillGroupMembers) return ToList(fillGroupMembers, &fillGroupCount, record);
+  if (groupOpen && groupMembers) return ToList(groupMembers, &groupCount, record);
+  return PlaceOutside(record);
 }
 
 // ---- Primitives
 
 int CFigureDocWriter::EmitLine() {
-  uint8_t* r = BuildLineRecord(*this, NewRecord);
-  return r ? Place(r, false) : 0;
+  uint8_t* r = BuildLineRecord(*this, [this](size_t bytes) { return Record(bytes); });
+  return r ? AddRecord(r) : 0;
 }
 
 int CFigureDocWriter::EmitEllipse() {
-  uint8_t* r = BuildEllipseRecord(*this, NewRecord);
-  return r ? Place(r, true) : 0;
+  uint8_t* r = BuildEllipseRecord(*this, [this](size_t bytes) { return Record(bytes); });
+  if (!r) return 0;
+  if (!fillGroupOpen) return AddRecord(r);
+  // Fill groups hold outlines only: the ellipse enters as its polyline.
+  if (fillGroupCount >= kContainerMembers) {
+    std::free(r);
+    return 0;
+  }
+  uint8_t* flat = EllipseToPolygon(r);
+  std::free(r);
+  return flat ? AddRecord(flat) : 0;
 }
 
 int CFigureDocWriter::EmitPath(bool polygon) {
-  uint8_t* r = BuildPathRecord(*this, polygon, NewRecord);
-  return r ? Place(r, false) : 0;
+  uint8_t* r = BuildPathRecord(*this, polygon, [this](size_t bytes) { return Record(bytes); });
+  return r ? AddRecord(r) : 0;
 }
 
 int CFigureDocWriter::EmitPolyline() { return EmitPath(false); }
 int CFigureDocWriter::EmitPolygon() { return EmitPath(true); }
 
 int CFigureDocWriter::EmitBezier() {
-  uint8_t* r = BuildBezierRecord(*this, NewRecord);
-  return r ? Place(r, false) : 0;
+  uint8_t* r = BuildBezierRecord(*this, [this](size_t bytes) { return Record(bytes); });
+  return r ? AddRecord(r) : 0;
 }
 
 uint8_t* CFigureDocWriter::EllipseToPolygon(const uint8_t* ellipse) {
@@ -317,9 +329,9 @@ uint8_t* CFigureDocWriter::EllipseToPolygon(const uint8_t* ellipse) {
     std::memcpy(buffer + 4 + 8 * (n + 1), buffer + 4, 8);
     n += 2;
   }
-  uint32_t extra = endFlags && endFlagCount > 2 ? 2 * (endFlagCount - 1) : 0;
+  uint32_t extra = flattenKeepsValues_ && endFlags && endFlagCount > 2 ? 2 * (endFlagCount - 1) : 0;
   uint64_t len = 18 + 8 * uint64_t{n} + extra + (lineExtension ? kExtensionBytes : 0);
-  uint8_t* r = len <= kMaxRecordLength ? NewRecord(static_cast<size_t>(len)) : nullptr;
+  uint8_t* r = len <= kMaxRecordLength ? Record(static_cast<size_t>(len)) : nullptr;
   if (!r) {
     std::free(buffer);
     return nullptr;
@@ -331,8 +343,8 @@ uint8_t* CFigureDocWriter::EllipseToPolygon(const uint8_t* ellipse) {
   Put16(r + 8, U16(ellipse + 8));
   Put32(r + 10, U32(ellipse + 10));
   Put16(r + 16, n);
-  std::memcpy(r + 18, buffer + 4, 8 * n);
-  uint8_t* at = r + 18 + 8 * n;
+  std::memcpy(r + 18, buffer + 4, 8 * size_t{n});
+  uint8_t* at = r + 18 + 8 * size_t{n};
   if (extra)
     for (uint32_t i = 1; i < endFlagCount; ++i, at += 2) Put16(at, endFlags[i]);
   if (lineExtension) std::memcpy(at, lineExtension, kExtensionBytes);

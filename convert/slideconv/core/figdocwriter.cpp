@@ -25,20 +25,10 @@ using figrec::Put32;
 using figrec::U16;
 using figrec::U32;
 
-constexpr uint32_t kFlattenBuffer = 46408;
-constexpr int32_t kFlattenCapacity = 46388;
 constexpr uint32_t kParagraphEntry = 24, kRunEntry = 22, kSecondEntry = 6;
 constexpr uint32_t kFontEntry = 170;
 constexpr uint32_t kFaceBuffer = 140;  // 69 code units and the terminator
 constexpr uint32_t kTextHeader = 72;
-
-void LogDrop(const std::string& text) {
-  HANDLE log = RegisterEventSourceA(nullptr, "slideconv");
-  if (!log) return;
-  LPCSTR strings[] = {text.c_str()};
-  ReportEventA(log, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
-  DeregisterEventSource(log);
-}
 
 // A stored name (at most 69 units) against the asked one.
 bool SameFace(const char16_t* stored, const char16_t* face) {
@@ -114,44 +104,16 @@ bool PaperBlockOf(int32_t paperCode, bool portrait, int32_t width, int32_t heigh
 // ---------------------------------------------------------------------------------------------
 // Life
 
-CFigureDocWriter::CFigureDocWriter() { g_outOfMemory = 0; }
+CFigureDocWriter::CFigureDocWriter() : figbuild::CFigureDocWriter("slideconv", false) { g_outOfMemory = 0; }
 
 CFigureDocWriter::~CFigureDocWriter() { FreeAll(); }
 
-uint8_t* CFigureDocWriter::NewRecord(size_t bytes) { return static_cast<uint8_t*>(std::calloc(1, bytes)); }
-void* CFigureDocWriter::NewList(size_t bytes) { return std::calloc(1, bytes); }
 void* CFigureDocWriter::GrowList(void* list, size_t bytes) { return std::realloc(list, bytes); }
-int32_t CFigureDocWriter::AddToModel(const uint8_t* record) { return FigModelAddObject(model, record); }
 
-figbuild::RecordAllocator CFigureDocWriter::Allocator() {
-  return [this](size_t bytes) { return Record(bytes); };
-}
-
-uint8_t* CFigureDocWriter::Record(size_t bytes) {
-  uint8_t* r = NewRecord(bytes);
-  if (!r) g_outOfMemory = 1;
-  return r;
-}
+void CFigureDocWriter::NoMemory() { g_outOfMemory = 1; }
 
 int CFigureDocWriter::Init() {
   FreeAll();
-  recordMark = 0;
-  points = nullptr;
-  pointCount = lineWidth = color = color2 = 0;
-  endFlags = nullptr;
-  endFlagCount = lineStyle = closure = 0;
-  radiusX = radiusY = 0;
-  startAngle = endAngle = 0;
-  rotation = 0;
-  ellipseKind = 0;
-  fillKind = fillBlockCount = 0;
-  fillPattern = 0;
-  fillFlags = 0;
-  fillDataSize = 0;
-  fillData = nullptr;
-  lineExtension = nullptr;
-  blockPointers = nullptr;
-  blockLengths = nullptr;
   runText = nullptr;
   runLength = 0;
   charAttrs = secondAttrs = paraAttrs = nullptr;
@@ -165,15 +127,7 @@ int CFigureDocWriter::Init() {
   headerDistance = footerDistance = 1500;
   headerFooter = nullptr;
   fontPair = nullptr;
-  groupList = static_cast<uint8_t**>(NewList(kListSlots * sizeof(uint8_t*)));
-  compoundList = static_cast<uint8_t**>(NewList(kListSlots * sizeof(uint8_t*)));
-  if (!groupList || !compoundList) {
-    std::free(groupList);
-    std::free(compoundList);
-    groupList = compoundList = nullptr;
-    return 0;
-  }
-  return 1;
+  return ResetWriter();
 }
 
 int CFigureDocWriter::OpenPage(int create, uint32_t modelIn, uint32_t* block) {
@@ -186,50 +140,19 @@ int CFigureDocWriter::OpenPage(int create, uint32_t modelIn, uint32_t* block) {
 int CFigureDocWriter::SetPageInfo(uint32_t modelIn, uint32_t* block, int32_t page) {
   FigModelPageInfo(modelIn, block, page);
   // The page limit counts the records of the page being filled.
-  pageObjects = 0;
-  droppedObjects = 0;
+  objectCount = 0;
+  droppedCount = 0;
   return 1;
 }
 
-void CFigureDocWriter::ClosePage(uint32_t modelIn, uint32_t* block) {
-  if (!block) return;
-  FigModelClosePage(modelIn, block);
-  for (int i = 0; i < 4; ++i)
-    if (block[i]) {
-      SunHandleFree(block[i]);
-      block[i] = 0;
-    }
-}
-
-int CFigureDocWriter::SaveDocument() {
-  IStorage* target = nullptr;
-  if (VesselStorageInterface(static_cast<VesselHandle>(storage), 2, &target) < 0 || !target) return 0;
-  uint32_t unread = 0;
-  uint16_t r = FIGFILE_SaveFIGMODEL(target, model, pageInfo, 3, &unread);
-  target->Release();
-  return r != FIGFILE_FAILED ? 1 : 0;
-}
+int CFigureDocWriter::SaveDocument() { return figbuild::CFigureDocWriter::Save(); }
 
 int CFigureDocWriter::Save() { return SaveDocument() && WriteDocumentInfo() ? 1 : 0; }
-
-void CFigureDocWriter::FreeRecords(uint8_t** list, int32_t* count, int32_t slots) {
-  if (list)
-    for (int32_t i = 0; i < slots; ++i) {
-      std::free(list[i]);
-      list[i] = nullptr;
-    }
-  *count = 0;
-}
 
 void CFigureDocWriter::FreeAll() {
   FreeMasterList();
   FreeTextState();
-  FreeRecords(groupList, &groupCount, groupList ? kListSlots : 0);
-  FreeRecords(compoundList, &compoundCount, compoundList ? kListSlots : 0);
-  std::free(groupList);
-  std::free(compoundList);
-  groupList = compoundList = nullptr;
-  groupOpen = compoundOpen = 0;
+  figbuild::CFigureDocWriter::FreeAll();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,16 +246,6 @@ int CFigureDocWriter::WriteDocumentInfo() {
 // ---------------------------------------------------------------------------------------------
 // Routing
 
-int CFigureDocWriter::ToList(uint8_t** list, int32_t* count, uint8_t* record) {
-  if (*count >= kListSlots) {
-    std::free(record);
-    return 0;
-  }
-  record[0] = figrec::kMemberMark;
-  list[(*count)++] = record;
-  return 1;
-}
-
 int CFigureDocWriter::ToMaster(uint8_t* record) {
   // Grown before the append, so that a failed growth loses only the record in hand.
   if (masterCount >= masterCapacity) {
@@ -350,27 +263,7 @@ int CFigureDocWriter::ToMaster(uint8_t* record) {
   return 1;
 }
 
-int CFigureDocWriter::ToPage(uint8_t* record) {
-  if (pageObjects >= kPageObjects) {
-    if (droppedObjects++ == 0)
-      LogDrop("figure page full: objects past the " + std::to_string(kPageObjects) + "th of a page are dropped");
-    std::free(record);
-    return 1;
-  }
-  int32_t ok = AddToModel(record);
-  std::free(record);
-  if (!ok) return 0;
-  ++pageObjects;
-  return 1;
-}
-
-int CFigureDocWriter::AddRecord(uint8_t* record) {
-  if (!record) return 0;
-  if (compoundOpen && compoundList) return ToList(compoundList, &compoundCount, record);
-  if (groupOpen && groupList) return ToList(groupList, &groupCount, record);
-  if (masterOpen) return ToMaster(record);
-  return ToPage(record);
-}
+int CFigureDocWriter::PlaceOutside(uint8_t* record) { return masterOpen ? ToMaster(record) : SendToModel(record); }
 
 // ---------------------------------------------------------------------------------------------
 // Master list
@@ -431,9 +324,9 @@ int CFigureDocWriter::FreeObjectList(uint8_t** array, int32_t count) {
 
 int CFigureDocWriter::EmitList(uint8_t** array, int32_t count) {
   if (!array || count <= 0) return 1;
-  if (int64_t{count} + pageObjects > kPageObjects - 1) {
+  if (int64_t{count} + objectCount > kPageObjects - 1) {
     LogDrop("figure page full: a list of " + std::to_string(count) + " objects is dropped on a page of " +
-            std::to_string(pageObjects));
+            std::to_string(objectCount));
     return 1;
   }
   for (int32_t i = 0; i < count; ++i) {
@@ -452,7 +345,7 @@ int CFigureDocWriter::EmitList(uint8_t** array, int32_t count) {
       ok = AddToModel(r);
     }
     if (!ok) return 0;
-    ++pageObjects;
+    ++objectCount;
   }
   return 1;
 }
@@ -460,181 +353,14 @@ int CFigureDocWriter::EmitList(uint8_t** array, int32_t count) {
 // ---------------------------------------------------------------------------------------------
 // Containers
 
-int CFigureDocWriter::BeginGroup() {
-  if (groupOpen || !groupList) return 0;
-  groupOpen = 1;
-  groupCount = 0;
-  return 1;
-}
-
-int CFigureDocWriter::BeginFillGroup() {
-  if (compoundOpen || !compoundList) return 0;
-  compoundOpen = 1;
-  compoundCount = 0;
-  return 1;
-}
-
 int CFigureDocWriter::EndGroup() {
-  if (!groupOpen) return 0;
-  if (groupCount == 0) {
-    groupOpen = 0;
-    return 1;
-  }
-  if (!model || !points || pointCount < 2) return 0;
-  uint32_t m = static_cast<uint32_t>(groupCount);
-  uint64_t total = figrec::kGroupHeader + 2 * m;
-  for (uint32_t i = 0; i < m; ++i) total += figrec::Length(groupList[i]);
-  // Past 65,535 bytes the 16-bit length and offsets would wrap: the group fails whole.
-  uint8_t* r = total <= figbuild::kMaxRecordLength ? Record(static_cast<size_t>(total)) : nullptr;
-  if (!r) {
-    if (total > figbuild::kMaxRecordLength) LogDrop("figure group of " + std::to_string(total) + " bytes is too large");
-    FreeRecords(groupList, &groupCount, kListSlots);
-    groupOpen = 0;
-    return 0;
-  }
-  figbuild::WriteRecordHeader(r, recordMark, figrec::kGroup, static_cast<uint32_t>(total));
-  Put16(r + 6, m);
-  r[8] = static_cast<uint8_t>(lineStyle);
-  Put32(r + 10, 0xFFFFFFFFu);
-  figbuild::PutRecordPoint(r + 20, points[0]);
-  figbuild::PutRecordPoint(r + 28, points[1]);
-  figbuild::FigPoint c{static_cast<int32_t>((int64_t{points[0].x} + points[1].x) / 2),
-                       static_cast<int32_t>((int64_t{points[0].y} + points[1].y) / 2)};
-  figbuild::PutRecordPoint(r + 36, c);
-  figbuild::PutRecordPoint(r + 44, c);
-  uint32_t at = figrec::kGroupHeader + 2 * m;
-  for (uint32_t i = 0; i < m; ++i) {
-    uint32_t len = figrec::Length(groupList[i]);
-    Put16(r + figrec::kGroupHeader + 2 * i, at);
-    std::memcpy(r + at, groupList[i], len);
-    at += len;
-  }
-  FreeRecords(groupList, &groupCount, kListSlots);
-  groupOpen = 0;
-  return masterOpen ? ToMaster(r) : ToPage(r);
+  if (groupOpen && groupCount != 0 && !model) return 0;
+  return figbuild::CFigureDocWriter::EndGroup();
 }
 
 int CFigureDocWriter::EndFillGroup() {
-  if (!compoundOpen) return 0;
-  if (compoundCount == 0) {
-    compoundOpen = 0;
-    return 1;
-  }
-  bool many = blockPointers && blockLengths && fillBlockCount > 0;
-  if (!model || !points || pointCount < 2 || (!many && fillDataSize != 0 && !fillData)) return 0;
-  uint32_t m = static_cast<uint32_t>(compoundCount);
-  uint32_t blocks = many ? fillBlockCount : (fillDataSize != 0 ? 1 : 0);
-  uint64_t total = figrec::kFillGroupHeader + 2 * (m + blocks);
-  for (uint32_t i = 0; i < m; ++i) total += figrec::Length(compoundList[i]);
-  for (uint32_t b = 0; b < blocks; ++b) total += many ? blockLengths[b] : uint64_t{fillDataSize};
-  if (many)
-    for (uint32_t b = 0; b < blocks; ++b)
-      if (blockLengths[b] != 0 && !blockPointers[b]) return 0;
-  uint8_t* r = total <= figbuild::kMaxRecordLength ? Record(static_cast<size_t>(total)) : nullptr;
-  if (!r) {
-    if (total > figbuild::kMaxRecordLength) LogDrop("figure compound of " + std::to_string(total) + " bytes is too large");
-    FreeRecords(compoundList, &compoundCount, kListSlots);
-    compoundOpen = 0;
-    return 0;
-  }
-  figbuild::WriteRecordHeader(r, recordMark, figrec::kFillGroup, static_cast<uint32_t>(total));
-  Put16(r + 6, m);
-  r[12] = fillKind;
-  r[13] = fillBlockCount;
-  Put16(r + 14, static_cast<uint16_t>(fillPattern));
-  Put16(r + 16, fillFlags & 0x0F);
-  Put16(r + 18, (fillFlags >> 4) & 0xFF);
-  figbuild::PutRecordPoint(r + 20, points[0]);
-  figbuild::PutRecordPoint(r + 28, points[1]);
-  Put32(r + 36, color);
-  Put32(r + 40, color2);
-  uint32_t at = figrec::kFillGroupHeader + 2 * (m + blocks);
-  for (uint32_t i = 0; i < m; ++i) {
-    uint32_t len = figrec::Length(compoundList[i]);
-    Put16(r + figrec::kFillGroupHeader + 2 * i, at);
-    std::memcpy(r + at, compoundList[i], len);
-    at += len;
-  }
-  for (uint32_t b = 0; b < blocks; ++b) {
-    uint32_t len = many ? blockLengths[b] : fillDataSize;
-    const void* data = many ? blockPointers[b] : fillData;
-    Put16(r + figrec::kFillGroupHeader + 2 * (m + b), at);
-    if (len) std::memcpy(r + at, data, len);
-    at += len;
-  }
-  FreeRecords(compoundList, &compoundCount, kListSlots);
-  compoundOpen = 0;
-  if (groupOpen && groupList) return ToList(groupList, &groupCount, r);
-  return masterOpen ? ToMaster(r) : ToPage(r);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Primitives
-
-int CFigureDocWriter::EmitLine() {
-  uint8_t* r = figbuild::BuildLineRecord(*this, Allocator());
-  return r ? AddRecord(r) : 0;
-}
-
-int CFigureDocWriter::EmitEllipse() {
-  uint8_t* r = figbuild::BuildEllipseRecord(*this, Allocator());
-  if (!r) return 0;
-  if (!compoundOpen) return AddRecord(r);
-  // Compounds hold outlines only: the arc enters as its polyline.
-  if (compoundCount >= kListSlots) {
-    std::free(r);
-    return 0;
-  }
-  uint8_t* flat = FlattenArc(r);
-  std::free(r);
-  return flat ? AddRecord(flat) : 0;
-}
-
-uint8_t* CFigureDocWriter::FlattenArc(const uint8_t* arc) {
-  auto* buffer = static_cast<uint8_t*>(std::calloc(1, kFlattenBuffer));
-  if (!buffer) return nullptr;
-  int32_t got = FigModelFlattenEllipse(model, arc, buffer, 40, kFlattenCapacity);
-  uint32_t n = got > 0 ? U32(buffer) : 0;
-  if (n < 2 || n > (kFlattenCapacity - 4) / 8) {
-    std::free(buffer);
-    return nullptr;
-  }
-  if (ellipseKind == 1) {  // a pie: on to the centre and back to the start
-    std::memcpy(buffer + 4 + 8 * n, arc + 16, 8);
-    std::memcpy(buffer + 4 + 8 * (n + 1), buffer + 4, 8);
-    n += 2;
-  }
-  uint64_t len = 18 + 8 * uint64_t{n} + (lineExtension ? figrec::kExtensionBytes : 0);
-  uint8_t* r = len <= figbuild::kMaxRecordLength ? Record(static_cast<size_t>(len)) : nullptr;
-  if (!r) {
-    std::free(buffer);
-    return nullptr;
-  }
-  figbuild::WriteRecordHeader(r, recordMark, figrec::kPolyline, static_cast<uint32_t>(len));
-  uint16_t attr = figbuild::PrimitiveLineStyle(*this) | 1 << 8 | 2 << 10;
-  if (endFlags) attr |= static_cast<uint16_t>((endFlags[0] & 1) << 15);
-  Put16(r + 6, attr);
-  Put16(r + 8, U16(arc + 8));
-  Put32(r + 10, U32(arc + 10));
-  Put16(r + 16, n);
-  std::memcpy(r + 18, buffer + 4, 8 * size_t{n});
-  if (lineExtension) std::memcpy(r + 18 + 8 * size_t{n}, lineExtension, figrec::kExtensionBytes);
-  Put16(r + 4, FigModelRecordLength(model, r, 0));
-  std::free(buffer);
-  return r;
-}
-
-int CFigureDocWriter::EmitPath(bool polygon) {
-  uint8_t* r = figbuild::BuildPathRecord(*this, polygon, Allocator());
-  return r ? AddRecord(r) : 0;
-}
-
-int CFigureDocWriter::EmitPolyline() { return EmitPath(false); }
-int CFigureDocWriter::EmitPolygon() { return EmitPath(true); }
-
-int CFigureDocWriter::EmitBezier() {
-  uint8_t* r = figbuild::BuildBezierRecord(*this, Allocator());
-  return r ? AddRecord(r) : 0;
+  if (fillGroupOpen && fillGroupCount != 0 && !model) return 0;
+  return figbuild::CFigureDocWriter::EndFillGroup();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,14 +20,15 @@
 #include <cstdint>
 
 #include "figbuild/figbuilder.h"
+#include "figbuild/figwriter.h"
 #include "figbuild/primitives.h"
 #include "textkit/fontdesc.h"
 #include "vessel/vessel.h"
 
 namespace slideconv {
 
-constexpr int32_t kListSlots = 500;
-constexpr int32_t kPageObjects = 30000;
+constexpr int32_t kListSlots = figbuild::kContainerMembers;
+using figbuild::kPageObjects;
 constexpr uint32_t kPrintStyleBytes = 1654;
 constexpr uint32_t kFontDescBytes = 168;
 constexpr uint16_t kTextKind = 22;
@@ -55,7 +56,7 @@ struct PaperBlock {
 // page setup's own size, as code 30).
 bool PaperBlockOf(int32_t paperCode, bool portrait, int32_t width, int32_t height, PaperBlock* out);
 
-class CFigureDocWriter : public figbuild::CFigureWriter {
+class CFigureDocWriter : public figbuild::CFigureDocWriter {
  public:
   CFigureDocWriter();
   CFigureDocWriter(const CFigureDocWriter&) = delete;
@@ -71,17 +72,8 @@ class CFigureDocWriter : public figbuild::CFigureWriter {
   int32_t headerDistance = 1500, footerDistance = 1500;
   const char16_t* const* headerFooter = nullptr;  // six strings, each may be null
   const PrintFontPair* fontPair = nullptr;
-  // Compound blocks: blockCount pointers and 16-bit lengths in place of fillData.
-  const uint8_t* const* blockPointers = nullptr;
-  const uint16_t* blockLengths = nullptr;
 
-  // ---- Routing state.
-  int32_t pageObjects = 0;
-  int32_t droppedObjects = 0;  // on this page
-  uint8_t** groupList = nullptr;
-  int32_t groupOpen = 0, groupCount = 0;
-  uint8_t** compoundList = nullptr;
-  int32_t compoundOpen = 0, compoundCount = 0;
+  // ---- The master list (groups and fill groups are the figure writer's).
   uint8_t** masterList = nullptr;
   int32_t masterOpen = 0, masterCount = 0, masterCapacity = 0;
 
@@ -99,7 +91,6 @@ class CFigureDocWriter : public figbuild::CFigureWriter {
   int Init() override;
   int OpenPage(int create, uint32_t modelIn, uint32_t* block) override;   // CreateDocument
   int SetPageInfo(uint32_t modelIn, uint32_t* block, int32_t page) override;  // StartPage
-  void ClosePage(uint32_t modelIn, uint32_t* block) override;  // ReleaseDocument
   // The figure document, then the page count and print style: 0 when any of it failed.
   int Save() override;
   void FreeAll() override;
@@ -110,13 +101,9 @@ class CFigureDocWriter : public figbuild::CFigureWriter {
   // setup library or the default fonts do not answer.
   bool BuildPrintStyle(uint8_t* out);
 
-  // ---- Containers.
-  int BeginGroup() override;
+  // ---- Containers: as the figure writer's, but none is ended without a model.
   int EndGroup() override;
-  int BeginFillGroup() override;  // BeginCompound
-  int EndFillGroup() override;    // EndCompound
-  bool GroupIsOpen() const override { return groupOpen != 0; }
-  bool FillGroupIsOpen() const override { return compoundOpen != 0; }
+  int EndFillGroup() override;
 
   // ---- Master list.
   int BeginMasterList();
@@ -126,15 +113,6 @@ class CFigureDocWriter : public figbuild::CFigureWriter {
   void FreeMasterList();
   int EmitObjectList(uint8_t** array, int32_t count);
   int FreeObjectList(uint8_t** array, int32_t count);
-
-  // ---- Primitives.
-  int EmitLine() override;
-  int EmitEllipse() override;  // AddArc
-  int EmitPolyline() override;
-  int EmitPolygon() override;
-  int EmitBezier() override;
-  // The polyline record of a kind-4 arc record; null (the caller keeps the arc) on failure.
-  uint8_t* FlattenArc(const uint8_t* arc);
 
   // ---- Text.
   int BeginText();
@@ -147,32 +125,22 @@ class CFigureDocWriter : public figbuild::CFigureWriter {
   int32_t paragraphCount() const { return paragraphs_; }
   int32_t frameUnits() const { return frameUnits_; }
 
-  // A finished record to the open compound, group or master list, or to the page.
-  int AddRecord(uint8_t* record);
-
  protected:
-  // Record buffers (zero-filled) and list arrays; tests put failing ones in their place.
-  virtual uint8_t* NewRecord(size_t bytes);
-  virtual void* NewList(size_t bytes);
+  // The master list's growth; tests put a failing one in its place.
   virtual void* GrowList(void* list, size_t bytes);
-  virtual int32_t AddToModel(const uint8_t* record);
+  // Past the containers: the open master list, or the page.
+  int PlaceOutside(uint8_t* record) override;
+  void NoMemory() override;
 
  private:
   struct Font {
     char16_t* name;  // 140 bytes, null for the default font
     uint8_t* descriptor;  // 170 bytes
   };
-  uint8_t* Record(size_t bytes);
-  // Record, for the shared primitive builders.
-  figbuild::RecordAllocator Allocator();
-  int ToPage(uint8_t* record);
   int ToMaster(uint8_t* record);
-  int ToList(uint8_t** list, int32_t* count, uint8_t* record);
   int EmitList(uint8_t** array, int32_t count);
-  int EmitPath(bool polygon);
   void FreeTextState();
   void DropText(const char* why);
-  static void FreeRecords(uint8_t** list, int32_t* count, int32_t slots);
 
   bool textReady_ = false;
   bool textDropLogged_ = false;

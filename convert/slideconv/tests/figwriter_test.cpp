@@ -254,7 +254,7 @@ TEST_F(FigWriter, ObjectsPastTheLimitOfAPageAreDroppedAndLogged) {
   Points({{0, 0}, {1, 1}});
   for (int i = 0; i < slideconv::kPageObjects; ++i) ASSERT_EQ(w.EmitLine(), 1);
   EXPECT_EQ(w.EmitLine(), 1);
-  EXPECT_EQ(w.pageObjects, slideconv::kPageObjects);
+  EXPECT_EQ(w.objectCount, slideconv::kPageObjects);
   EXPECT_EQ(Page().size(), size_t(slideconv::kPageObjects));
   EXPECT_EQ(Count(EventLog(), "slideconv"), before + 1);
   // A list that would pass the page goes whole, and says so.
@@ -633,7 +633,7 @@ TEST_F(FigWriter, BuilderDrawsThroughThePresentationWriterAndReportsAFailedSave)
   builder.vertices = box;
   builder.vertexCount = 5;
   ASSERT_EQ(builder.DispatchShape(1, true), 1);
-  EXPECT_EQ(writer->pageObjects, 1);
+  EXPECT_EQ(writer->objectCount, 1);
   std::vector<FigModelPage> pages;
   ASSERT_TRUE(FigModelCollect(model, builder.pageHandles, &pages));
   ASSERT_EQ(pages.size(), 1u);
