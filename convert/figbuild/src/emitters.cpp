@@ -498,26 +498,7 @@ int CFigureBuilder::EmitPartPolygon(FigPoint* points, int32_t count, int16_t ext
   writer->pointCount = n;
   writer->color = lineColour;
   writer->closure = 2;
-  if (filled) {
-    if (!writer->BeginFillGroup()) return 0;
-    fillGroupOpen = 1;
-  }
-  if (!writer->EmitPolygon()) {
-    failed = 1;
-    CloseMarkedContainers();
-    return 0;
-  }
-  if (!filled) return 1;
-  uint32_t saved = fillColour;
-  fillColour = partFill;
-  int ok = PrepareFillAttributes() && writer->EndFillGroup();
-  fillColour = saved;
-  if (!ok) {
-    CloseMarkedContainers();
-    return 0;
-  }
-  fillGroupOpen = 0;
-  return 1;
+  return EmitFilledOutline(&CFigureWriter::EmitPolygon, partFill, true);
 }
 
 int CFigureBuilder::EmitPartCircle(FigPoint centre, int32_t radius, int16_t extraRotation, uint32_t partFill) {
@@ -532,26 +513,7 @@ int CFigureBuilder::EmitPartCircle(FigPoint centre, int32_t radius, int16_t extr
   writer->rotation = 0;
   writer->startAngle = 0;
   writer->endAngle = static_cast<int16_t>(23040);
-  if (filled) {
-    if (!writer->BeginFillGroup()) return 0;
-    fillGroupOpen = 1;
-  }
-  if (!writer->EmitEllipse()) {
-    failed = 1;
-    CloseMarkedContainers();
-    return 0;
-  }
-  if (!filled) return 1;
-  uint32_t saved = fillColour;
-  fillColour = partFill;
-  int ok = PrepareFillAttributes() && writer->EndFillGroup();
-  fillColour = saved;
-  if (!ok) {
-    CloseMarkedContainers();
-    return 0;
-  }
-  fillGroupOpen = 0;
-  return 1;
+  return EmitFilledOutline(&CFigureWriter::EmitEllipse, partFill, true);
 }
 
 }  // namespace figbuild

@@ -526,7 +526,7 @@ int CFigureBuilder::EmitRibbonShape(uint32_t shapeType) {
     writer->pointCount = static_cast<uint32_t>(n);
     writer->closure = 0;
     const bool fold = o == 2 || o == 3;
-    if (!AddFilledOutline(&CFigureWriter::EmitBezier, filled && fold ? ShadeColor(fillColour, -2) : fillColour))
+    if (!EmitFilledOutline(&CFigureWriter::EmitBezier, filled && fold ? ShadeColor(fillColour, -2) : fillColour, false))
       return 0;
   }
   // The group carries the shape's box, not whatever outline the writer last held.

@@ -225,7 +225,7 @@ int CFigureBuilder::EmitScrollFigures(int variant, bool horizontal) {
     writer->points = work;
     writer->pointCount = static_cast<uint32_t>(n);
     writer->closure = 0;
-    if (!AddFilledOutline(&CFigureWriter::EmitBezier, figures[i].darker ? ShadeColor(fillColour, -2) : fillColour))
+    if (!EmitFilledOutline(&CFigureWriter::EmitBezier, figures[i].darker ? ShadeColor(fillColour, -2) : fillColour, false))
       return 0;
   }
   SetGroupRect();
@@ -249,7 +249,7 @@ int CFigureBuilder::EmitScrollPlain() {
   writer->points = box;
   writer->pointCount = 5;
   writer->closure = 0;
-  return AddFilledOutline(&CFigureWriter::EmitPolyline, fillColour);
+  return EmitFilledOutline(&CFigureWriter::EmitPolyline, fillColour, false);
 }
 
 int CFigureBuilder::EmitVerticalScroll() { return EmitScroll(false); }
@@ -276,34 +276,6 @@ int CFigureBuilder::BuildScroll(uint32_t shapeType) {
   if (shapeType == 97) return EmitVerticalScroll();
   if (shapeType == 98) return EmitHorizontalScroll();
   return 0;
-}
-
-// A filled outline is its own fill group; a refusal closes what was opened here and leaves the
-// shape's fill colour as it was, so that the next shape of the drawing can still be drawn.
-int CFigureBuilder::AddFilledOutline(int (CFigureWriter::*add)(), uint32_t fill) {
-  if (!filled) {
-    if ((writer.get()->*add)()) return 1;
-    CloseMarkedContainers();
-    return 0;
-  }
-  if (!writer->BeginFillGroup()) {
-    CloseMarkedContainers();
-    return 0;
-  }
-  fillGroupOpen = 1;
-  uint32_t saved = fillColour;
-  int ok = (writer.get()->*add)();
-  if (ok) {
-    fillColour = fill;
-    ok = PrepareFillAttributes() && writer->EndFillGroup();
-    fillColour = saved;
-  }
-  if (!ok) {
-    CloseMarkedContainers();
-    return 0;
-  }
-  fillGroupOpen = 0;
-  return 1;
 }
 
 }  // namespace figbuild

@@ -141,7 +141,7 @@ int CFigureBuilder::BuildStarOrSeal(uint32_t shapeType) {
   writer->points = work;
   writer->pointCount = static_cast<uint32_t>(count);
   writer->closure = 0;
-  return AddFilledOutline(&CFigureWriter::EmitPolyline, fillColour);
+  return EmitFilledOutline(&CFigureWriter::EmitPolyline, fillColour, false);
 }
 
 }  // namespace figbuild

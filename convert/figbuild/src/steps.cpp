@@ -192,24 +192,28 @@ int CFigureBuilder::EmitBezierPath(FigPoint* points, uint16_t count, int16_t ext
   writer->points = points;
   writer->pointCount = count;
   writer->color = lineColour;
+  return EmitFilledOutline(&CFigureWriter::EmitBezier, partFill, true);
+}
+
+int CFigureBuilder::RefusedOutline(bool fails) {
+  if (fails) failed = 1;
+  CloseMarkedContainers();
+  return 0;
+}
+
+int CFigureBuilder::EmitFilledOutline(int (CFigureWriter::*emit)(), uint32_t fill, bool refusalFails) {
   if (!filled) {
-    if (writer->EmitBezier()) return 1;
-    failed = 1;
-    CloseMarkedContainers();
-    return 0;
+    if ((writer.get()->*emit)()) return 1;
+    return RefusedOutline(refusalFails);
   }
   if (!writer->BeginFillGroup()) {
     CloseMarkedContainers();
     return 0;
   }
   fillGroupOpen = 1;
-  if (!writer->EmitBezier()) {
-    failed = 1;
-    CloseMarkedContainers();
-    return 0;
-  }
+  if (!(writer.get()->*emit)()) return RefusedOutline(refusalFails);
   uint32_t saved = fillColour;
-  fillColour = partFill;
+  fillColour = fill;
   int ok = PrepareFillAttributes() && writer->EndFillGroup();
   fillColour = saved;
   if (!ok) {

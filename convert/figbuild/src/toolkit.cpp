@@ -81,21 +81,7 @@ int CFigureBuilder::EmitFullEllipse(FigPoint centre, int32_t radiusX, int32_t ra
   writer->rotation = static_cast<uint16_t>((5760 - rotation) * 4);
   writer->startAngle = 0;
   writer->endAngle = static_cast<int16_t>(23040);
-  if (filled) {
-    if (!writer->BeginFillGroup()) return 0;
-    fillGroupOpen = 1;
-  }
-  if (!writer->EmitEllipse()) {
-    failed = 1;
-    return 0;
-  }
-  if (!filled) return 1;
-  uint32_t saved = fillColour;
-  fillColour = fill;
-  if (!PrepareFillAttributes() || !writer->EndFillGroup()) return 0;
-  fillGroupOpen = 0;
-  fillColour = saved;
-  return 1;
+  return EmitFilledOutline(&CFigureWriter::EmitEllipse, fill, true);
 }
 
 // ---- Line-end decorations.

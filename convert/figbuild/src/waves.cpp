@@ -213,7 +213,7 @@ int CFigureBuilder::EmitWaveShape(bool twoPeriods) {
   writer->points = points;
   writer->pointCount = static_cast<uint32_t>(n);
   writer->closure = 0;
-  return AddFilledOutline(&CFigureWriter::EmitBezier, fillColour);
+  return EmitFilledOutline(&CFigureWriter::EmitBezier, fillColour, false);
 }
 
 int CFigureBuilder::EmitWave() { return EmitWaveShape(false); }

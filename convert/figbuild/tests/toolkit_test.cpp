@@ -406,3 +406,52 @@ TEST_F(Toolkit, AFailedDriverClosesWhatItOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// A writer whose next fill group end fails (the group is dropped, as the writer drops a group
+// too large for a record).
+class EndRefusingWriter : public figbuild::CFigureDocWriter {
+ public:
+  bool refuseEnd = false;
+  int EndFillGroup() override {
+    int r = CFigureDocWriter::EndFillGroup();
+    if (!refuseEnd) return r;
+    refuseEnd = false;
+    return 0;
+  }
+};
+
+// Every filled outline step: a refused fill group end leaves no container open and the shape's
+// fill colour as it was.
+TEST_F(Toolkit, ARefusedFillGroupEndRestoresTheFillAndClosesWhatWasOpened) {
+  struct Case {
+    const char* name;
+    int (*emit)(figbuild::CFigureBuilder&, FigPoint*);
+  } cases[] = {
+      {"full ellipse", [](figbuild::CFigureBuilder& b, FigPoint*) { return b.EmitFullEllipse({50, 50}, 20, 10, 0, 0x0000FF); }},
+      {"part circle", [](figbuild::CFigureBuilder& b, FigPoint*) { return b.EmitPartCircle({50, 50}, 20, 0, 0x0000FF); }},
+      {"part polygon", [](figbuild::CFigureBuilder& b, FigPoint* p) { return b.EmitPartPolygon(p, 4, 0, 0x0000FF); }},
+      {"Bezier path", [](figbuild::CFigureBuilder& b, FigPoint* p) { return b.EmitBezierPath(p, 4, 0, 0x0000FF); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* w = new EndRefusingWriter;
+    Open(8, w);
+    Box(0, 0, 100, 100);
+    builder->filled = 1;
+    builder->fillColour = 0x00FF00;
+    FigPoint p[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    w->refuseEnd = true;
+    EXPECT_EQ(c.emit(*builder, p), 0);
+    EXPECT_EQ(builder->fillColour, 0x00FF00u);
+    EXPECT_EQ(builder->fillGroupOpen, 0);
+    EXPECT_FALSE(w->FillGroupIsOpen());
+    EXPECT_FALSE(w->GroupIsOpen());
+    FigPoint q[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    EXPECT_EQ(c.emit(*builder, q), 1);
+    EXPECT_EQ(builder->fillGroupOpen, 0);
+  }
+}
+
+}  // namespace

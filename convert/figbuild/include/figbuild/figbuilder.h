@@ -250,6 +250,12 @@ class CFigureBuilder {
   static FigPoint ArcVisibleCentre(FigPoint centre, int32_t radiusX, int32_t radiusY, uint16_t start, uint16_t end,
                                    bool withCentre);
   int EmitBasicPolygon();
+  // One outline through `emit` (a writer's Emit call on the fields set), inside a fill group of
+  // `fill` when the shape is filled; a refusal closes what the builder opened and leaves the
+  // shape's fill colour as it was, so that the next shape of the drawing can still be drawn.
+  // `refusalFails`: a refused outline marks the drawing failed (a part of a larger figure), or
+  // leaves it to be saved (a shape that is one outline).
+  int EmitFilledOutline(int (CFigureWriter::*emit)(), uint32_t fill, bool refusalFails);
   int EmitPartPolygon(FigPoint* points, int32_t count, int16_t extraRotation, uint32_t partFill);
   int EmitPartCircle(FigPoint centre, int32_t radius, int16_t extraRotation, uint32_t partFill);
   void MirrorX(FigPoint* points, int32_t count);
@@ -448,10 +454,11 @@ class CFigureBuilder {
   int BlockOutline(int32_t code, int32_t L, int32_t T, int32_t R, int32_t B, FigPoint* out, int32_t capacity,
                    int32_t* count);
   int FinishFailed();
+  // 0 after a refused outline, with what the builder opened closed; `fails` marks the drawing.
+  int RefusedOutline(bool fails);
   int EmitScroll(bool horizontal);
   int EmitScrollPlain();
   int EmitScrollFigures(int variant, bool horizontal);
-  int AddFilledOutline(int (CFigureWriter::*add)(), uint32_t fill);
   int EmitWaveShape(bool twoPeriods);
   int EmitRibbonShape(uint32_t shapeType);
   // The curved up ribbon's outline (0 to 4) for an adjust value 2 other than 0 and 20925.
