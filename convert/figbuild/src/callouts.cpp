@@ -125,12 +125,7 @@ int CFigureBuilder::BuildCalloutEllipse() {
   writer->points = partPoint_;
   writer->pointCount = 1;
   if (writer->recordMark == 0) SetInvisibleLine();
-  if (!filled) return writer->EmitEllipse() ? 1 : FinishFailed();
-  if (!writer->BeginFillGroup()) return FinishFailed();
-  fillGroupOpen = 1;
-  if (!writer->EmitEllipse() || !PrepareFillAttributes() || !writer->EndFillGroup()) return FinishFailed();
-  fillGroupOpen = 0;
-  return 1;
+  return EmitFilledShape(&CFigureWriter::EmitEllipse);
 }
 
 int CFigureBuilder::BuildWedgeEllipseCallout() {
@@ -181,12 +176,7 @@ int CFigureBuilder::BuildWedgeEllipseCallout() {
   writer->points = p;
   writer->pointCount = static_cast<uint32_t>(n);
   writer->closure = 2;  // the outline returns to its first point: a closed polyline
-  if (!filled) return writer->EmitPolyline() ? 1 : FinishFailed();
-  if (!writer->BeginFillGroup()) return FinishFailed();
-  fillGroupOpen = 1;
-  if (!writer->EmitPolyline() || !PrepareFillAttributes() || !writer->EndFillGroup()) return FinishFailed();
-  fillGroupOpen = 0;
-  return 1;
+  return EmitFilledShape(&CFigureWriter::EmitPolyline);
 }
 
 }  // namespace figbuild

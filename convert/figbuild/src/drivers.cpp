@@ -212,12 +212,7 @@ int CFigureBuilder::BuildEllipseShape() {
   writer->startAngle = 0;
   writer->endAngle = static_cast<int16_t>(23040);
   if (writer->recordMark == 0) SetInvisibleLine();
-  if (!filled) return writer->EmitEllipse() ? 1 : FinishFailed();
-  if (!writer->BeginFillGroup()) return FinishFailed();
-  fillGroupOpen = 1;
-  if (!writer->EmitEllipse() || !PrepareFillAttributes() || !writer->EndFillGroup()) return FinishFailed();
-  fillGroupOpen = 0;
-  return 1;
+  return EmitFilledShape(&CFigureWriter::EmitEllipse);
 }
 
 }  // namespace figbuild

@@ -165,12 +165,7 @@ int CFigureBuilder::EmitArrowhead(int end, const FigPoint* points, int32_t count
 
 int CFigureBuilder::EmitLine() {
   if (sourceKind == 8) return BuildLineShape();
-  ConvertShapeCoordinates();
-  writer->recordMark = static_cast<uint32_t>(lineOn);
-  writer->color = lineColour;
-  writer->lineExtension = nullptr;
-  writer->endFlags = nullptr;
-  writer->endFlagCount = 0;
+  PrepareEmit();
   FigPoint* line = pointBufferA;
   line[0] = {bounds.left, bounds.top};
   line[1] = {bounds.right, bounds.bottom};
@@ -206,12 +201,7 @@ int CFigureBuilder::EmitLine() {
 
 int CFigureBuilder::EmitFreeform() {
   if (sourceKind == 8) return BuildFreeformPath();
-  ConvertShapeCoordinates();
-  writer->recordMark = static_cast<uint32_t>(lineOn);
-  writer->color = lineColour;
-  writer->lineExtension = nullptr;
-  writer->endFlags = nullptr;
-  writer->endFlagCount = 0;
+  PrepareEmit();
   if (!vertices || vertexCount < 2) return 0;
   for (int32_t i = 0; i < vertexCount; ++i) vertices[i] = {ToFigureX(vertices[i].x), ToFigureY(vertices[i].y)};
   if (!lineOn) SetInvisibleLine();
@@ -275,13 +265,8 @@ int CFigureBuilder::EmitFreeform() {
 }
 
 int CFigureBuilder::EmitPolygonShape() {
-  ConvertShapeCoordinates();
-  writer->recordMark = static_cast<uint32_t>(lineOn);
-  writer->color = lineColour;
+  PrepareEmit();
   writer->color2 = lineColour;
-  writer->lineExtension = nullptr;
-  writer->endFlags = nullptr;
-  writer->endFlagCount = 0;
   if (!vertices || vertexCount < 1) return 0;
   for (int32_t i = 0; i < vertexCount; ++i) vertices[i] = {ToFigureX(vertices[i].x), ToFigureY(vertices[i].y)};
   int32_t count = std::min<int32_t>(vertexCount, 0xFFFF);
@@ -316,12 +301,7 @@ int CFigureBuilder::FinishPolygon(FigPoint* points, int32_t count, bool withGrad
 
 int CFigureBuilder::EmitEllipse() {
   if (sourceKind == 8) return BuildEllipseShape();
-  ConvertShapeCoordinates();
-  writer->recordMark = static_cast<uint32_t>(lineOn);
-  writer->color = lineColour;
-  writer->lineExtension = nullptr;
-  writer->endFlags = nullptr;
-  writer->endFlagCount = 0;
+  PrepareEmit();
   writer->radiusX = std::abs(bounds.right - bounds.left) / 2;
   writer->radiusY = std::abs(bounds.bottom - bounds.top) / 2;
   partPoint_[0] = {centreX, centreY};
@@ -432,12 +412,7 @@ int CFigureBuilder::EmitBasicPolygon() {
     FlipPoints(n, outline);
     return EmitClosedPath(outline, &n);
   }
-  ConvertShapeCoordinates();
-  writer->recordMark = static_cast<uint32_t>(lineOn);
-  writer->color = lineColour;
-  writer->lineExtension = nullptr;
-  writer->endFlags = nullptr;
-  writer->endFlagCount = 0;
+  PrepareEmit();
   FigPoint* work = pointBufferA;
   int32_t count = 0;
   if (!GenerateBasicPolygon(work, &count)) return 0;

@@ -195,6 +195,15 @@ int CFigureBuilder::EmitBezierPath(FigPoint* points, uint16_t count, int16_t ext
   return EmitFilledOutline(&CFigureWriter::EmitBezier, partFill, true);
 }
 
+int CFigureBuilder::EmitFilledShape(int (CFigureWriter::*emit)()) {
+  if (!filled) return (writer.get()->*emit)() ? 1 : FinishFailed();
+  if (!writer->BeginFillGroup()) return FinishFailed();
+  fillGroupOpen = 1;
+  if (!(writer.get()->*emit)() || !PrepareFillAttributes() || !writer->EndFillGroup()) return FinishFailed();
+  fillGroupOpen = 0;
+  return 1;
+}
+
 int CFigureBuilder::RefusedOutline(bool fails) {
   if (fails) failed = 1;
   CloseMarkedContainers();

@@ -256,6 +256,9 @@ class CFigureBuilder {
   // `refusalFails`: a refused outline marks the drawing failed (a part of a larger figure), or
   // leaves it to be saved (a shape that is one outline).
   int EmitFilledOutline(int (CFigureWriter::*emit)(), uint32_t fill, bool refusalFails);
+  // A shape that is one outline through `emit`, in a fill group of the shape's fill when filled;
+  // any refusal fails the drawing (FinishFailed).
+  int EmitFilledShape(int (CFigureWriter::*emit)());
   int EmitPartPolygon(FigPoint* points, int32_t count, int16_t extraRotation, uint32_t partFill);
   int EmitPartCircle(FigPoint centre, int32_t radius, int16_t extraRotation, uint32_t partFill);
   void MirrorX(FigPoint* points, int32_t count);
