@@ -126,18 +126,7 @@ int CFigureBuilder::EmitArc() {
     }
     if (ok && writer->BeginFillGroup()) fillGroupOpen = 1;
     ok = ok && fillGroupOpen;
-    for (int end = 0; ok && end < 2; ++end) {
-      if ((end ? endArrow : startArrow) == 0) continue;
-      EmitArrowhead(end, line, n);
-      ok = writer->EmitPolyline() != 0;
-    }
-    if (ok) ok = PrepareFillAttributes() && writer->EndFillGroup();
-    if (ok) {
-      fillGroupOpen = 0;
-      SetGroupRect();
-      ok = writer->EndGroup() != 0;
-      if (ok) outerGroupOpen = 0;
-    }
+    ok = ok && EndLineWithArrowheads(line, n);
   }
   if (ok) return 1;
   failed = 1;

@@ -181,18 +181,7 @@ int CFigureBuilder::EmitLine() {
   if (writer->BeginGroup()) outerGroupOpen = 1;
   bool ok = writer->EmitLine() != 0;
   if (ok && writer->BeginFillGroup()) fillGroupOpen = 1;
-  for (int end = 0; ok && end < 2; ++end) {
-    if ((end ? endArrow : startArrow) == 0) continue;
-    EmitArrowhead(end, line, 2);
-    ok = writer->EmitPolyline() != 0;
-  }
-  if (ok) ok = PrepareFillAttributes() && writer->EndFillGroup();
-  if (ok) {
-    fillGroupOpen = 0;
-    SetGroupRect();
-    ok = writer->EndGroup() != 0;
-    if (ok) outerGroupOpen = 0;
-  }
+  ok = ok && EndLineWithArrowheads(line, 2);
   if (ok) return 1;
   failed = 1;
   CloseMarkedContainers();

@@ -195,6 +195,23 @@ int CFigureBuilder::EmitBezierPath(FigPoint* points, uint16_t count, int16_t ext
   return EmitFilledOutline(&CFigureWriter::EmitBezier, partFill, true);
 }
 
+bool CFigureBuilder::EndLineWithArrowheads(const FigPoint* line, int32_t n) {
+  bool ok = true;
+  for (int end = 0; ok && end < 2; ++end) {
+    if ((end ? endArrow : startArrow) == 0) continue;
+    EmitArrowhead(end, line, n);
+    ok = writer->EmitPolyline() != 0;
+  }
+  if (ok) ok = PrepareFillAttributes() && writer->EndFillGroup();
+  if (ok) {
+    fillGroupOpen = 0;
+    SetGroupRect();
+    ok = writer->EndGroup() != 0;
+    if (ok) outerGroupOpen = 0;
+  }
+  return ok;
+}
+
 int CFigureBuilder::EmitFilledShape(int (CFigureWriter::*emit)()) {
   if (!filled) return (writer.get()->*emit)() ? 1 : FinishFailed();
   if (!writer->BeginFillGroup()) return FinishFailed();

@@ -259,6 +259,9 @@ class CFigureBuilder {
   // A shape that is one outline through `emit`, in a fill group of the shape's fill when filled;
   // any refusal fails the drawing (FinishFailed).
   int EmitFilledShape(int (CFigureWriter::*emit)());
+  // The arrowheads of a line's ends into the open fill group, then the fill group and the
+  // line's group closed: false on a refusal (the caller closes what is left open).
+  bool EndLineWithArrowheads(const FigPoint* line, int32_t n);
   int EmitPartPolygon(FigPoint* points, int32_t count, int16_t extraRotation, uint32_t partFill);
   int EmitPartCircle(FigPoint centre, int32_t radius, int16_t extraRotation, uint32_t partFill);
   void MirrorX(FigPoint* points, int32_t count);
