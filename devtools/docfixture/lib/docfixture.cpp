@@ -56,6 +56,16 @@ bool WriteCompound(const std::string& path, const GUID& rootClass, uint32_t root
   return ok;
 }
 
+bool TakeChunk(const uint8_t*& p, size_t& n, std::string* out) {
+  if (n < 4) return false;
+  uint32_t len = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  p += 4, n -= 4;
+  if (len > n) len = uint32_t(n);
+  out->assign(reinterpret_cast<const char*>(p), len);
+  p += len, n -= len;
+  return true;
+}
+
 std::string Le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
 std::string Le32(uint32_t v) { return Le16(uint16_t(v)) + Le16(uint16_t(v >> 16)); }
 std::string LeWide(std::u16string_view s) {

@@ -15,6 +15,7 @@
 #include "pel/testing.h"
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
+#include "wordblock.h"
 #include "wordreader.h"
 
 namespace {
@@ -23,43 +24,13 @@ std::string Scratch(const char* what) {
   return pel::testing::RunScratchFolder() + "/docconv-fuzz-" + std::to_string(getpid()) + what;
 }
 
-bool Take(const uint8_t*& p, size_t& n, std::string* out) {
-  if (n < 4) return false;
-  uint32_t len = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  p += 4, n -= 4;
-  if (len > n) len = uint32_t(n);
-  out->assign(reinterpret_cast<const char*>(p), len);
-  p += len, n -= len;
-  return true;
-}
-
-VesselHandle g_output = VESSEL_NONE;
-
-void DropOutput() {
-  if (g_output != VESSEL_NONE) VesselReleaseStorage(g_output);
-  g_output = VESSEL_NONE;
-  unlink(Scratch("-out.doc").c_str());
-}
-
-// One output storage for the run, removed when the process ends.
-VesselHandle Output() {
-  static bool made = [] {
-    std::u16string path = pel::cp932::ToUtf16(Scratch("-out.doc")).value_or(u"");
-    VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(path.c_str()), 0, &g_output);
-    std::atexit(DropOutput);
-    return true;
-  }();
-  (void)made;
-  return g_output;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string word, table, extra;
   const uint8_t* p = data;
   size_t n = size;
-  if (!Take(p, n, &word) || !Take(p, n, &table)) return 0;
+  if (!docfixture::TakeChunk(p, n, &word) || !docfixture::TakeChunk(p, n, &table)) return 0;
   extra.assign(reinterpret_cast<const char*>(p), n);
   std::vector<docfixture::Node> streams = {docfixture::Node(u"WordDocument", false, word),
                                            docfixture::Node(u"1Table", false, table),
@@ -96,14 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   VesselHandle out = VESSEL_NONE;
-  if (Output() != VESSEL_NONE && docconv::Stg_OpenStreamMode1(Output(), u"Out", &out) >= 0) {
+  if (wordblock::Output() != VESSEL_NONE && docconv::Stg_OpenStreamMode1(wordblock::Output(), u"Out", &out) >= 0) {
     docconv::CTextConverter converter;
     converter.Run(source, out);
     VesselReleaseStream(out);
   }
-  if (Output() != VESSEL_NONE) {
+  if (wordblock::Output() != VESSEL_NONE) {
     docconv::CWordConverter converter;
-    converter.Run(source, Output());
+    converter.Run(source, wordblock::Output());
   }
   VesselReleaseStorage(source);
   unlink(path.c_str());

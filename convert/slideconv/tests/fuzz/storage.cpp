@@ -16,16 +16,6 @@
 
 namespace {
 
-bool Take(const uint8_t*& p, size_t& n, std::string* out) {
-  if (n < 4) return false;
-  uint32_t len = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  p += 4, n -= 4;
-  if (len > n) len = uint32_t(n);
-  out->assign(reinterpret_cast<const char*>(p), len);
-  p += len, n -= len;
-  return true;
-}
-
 std::string Scratch(const char* what) {
   return pel::testing::RunScratchFolder() + "/slideconv-fuzz-" + std::to_string(getpid()) + what;
 }
@@ -45,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string pp40, document, summary;
   const uint8_t* p = data;
   size_t n = size;
-  if (!Take(p, n, &pp40) || !Take(p, n, &document)) return 0;
+  if (!docfixture::TakeChunk(p, n, &pp40) || !docfixture::TakeChunk(p, n, &document)) return 0;
   summary.assign(reinterpret_cast<const char*>(p), n);
   std::vector<docfixture::Node> streams;
   if (!pp40.empty()) streams.emplace_back(u"PP40", false, pp40);

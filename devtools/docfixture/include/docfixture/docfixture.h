@@ -32,6 +32,10 @@ struct Node {
 bool WriteCompound(const std::string& path, const GUID& rootClass, uint32_t rootStateBits,
                    const std::vector<Node>& children);
 
+// The next chunk of a fuzz input (a little-endian u32 length, then as many bytes as there are up
+// to it) into `out`, `p` and `n` moved past it; false when not even the length is left.
+bool TakeChunk(const uint8_t*& p, size_t& n, std::string* out);
+
 // Little-endian and big-endian byte builders.
 std::string Le16(uint16_t v);
 std::string Le32(uint32_t v);
