@@ -12,25 +12,22 @@
 #include <string>
 
 #include "slideconv/slideconv.h"
+#include "convhost/convhost.h"
 #include "win32/codepage.h"
 #include "win32/windows.h"
 
 namespace {
+
+using convhost::SaveInfo;
+using convhost::SaveText;
+using convhost::Utf8;
+using convhost::Wide;
 
 struct Entries {
   SlideconvConvertProc convert = nullptr;
   SlideconvGetSupportedConvertProc supported = nullptr;
   SlideconvCheckFileKindProc check = nullptr;
 };
-
-std::string Utf8(std::u16string_view text) {
-  return pel::cp932::ToUtf8(pel::cp932::FromUtf16(text).value_or("?")).value_or("?");
-}
-
-std::u16string Wide(const char* utf8) {
-  std::string cp932 = pel::cp932::FromUtf8(utf8).value_or(utf8);
-  return pel::cp932::ToUtf16(cp932).value_or(u"");
-}
 
 std::string Describe(const ConvFileKind& k) {
   size_t n = 0;
@@ -53,29 +50,6 @@ int Fail(const char* what, int32_t code) {
   return 1;
 }
 
-int32_t WriteFileBytes(const std::string& path, const void* bytes, uint32_t size) {
-  HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return int32_t(0x80070000u | GetLastError());
-  DWORD put = 0;
-  BOOL ok = WriteFile(out, bytes, DWORD(size), &put, nullptr) && put == size;
-  CloseHandle(out);
-  return ok ? 0 : STG_E_WRITEFAULT;
-}
-
-int32_t SaveInfo(VesselHandle element, const std::string& path) {
-  void* key = nullptr;
-  if (int32_t r = VesselCreateValue(1, VESSEL_VII, 0, &key); r < 0) return r;
-  *static_cast<uint32_t*>(key) = VESSEL_KEY_DOCUMENT_INFO;
-  void* block = nullptr;
-  uint32_t count = 0;
-  int32_t r = VesselGetProperty(element, 0x10000, key, &block, &count);
-  VesselFreeValue(key);
-  if (r == STG_E_FILENOTFOUND) return 0;
-  if (r >= 0) r = WriteFileBytes(path, block, count);
-  VesselFreeValue(block);
-  return r;
-}
-
 // The title the output carries after the conversion (the copied one, unless the filter
 // cleared it), printed for checking by hand.
 void PrintTitle(VesselHandle element) {
@@ -91,16 +65,6 @@ void PrintTitle(VesselHandle element) {
   }
   VesselFreeValue(block);
   VesselFreeValue(key);
-}
-
-int32_t SaveText(VesselHandle stream, const std::string& path) {
-  int64_t size = 0;
-  if (int32_t r = VesselSeek(stream, VESSEL_SEEK_END, 0, &size); r < 0) return r;
-  std::string bytes(size_t(size), '\0');
-  uint32_t got = 0;
-  if (size > 0)
-    if (int32_t r = VesselRead(stream, 0, bytes.data(), uint32_t(bytes.size()), 0, &got); r < 0) return r;
-  return WriteFileBytes(path, bytes.data(), got);
 }
 
 int KindOf(const Entries& e, const char* path) {
