@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "gdi/owned.h"
 #include "gfcdecoder/gfcdecoder.h"
 #include "values.h"
 #include "win32/errors.h"
@@ -96,17 +97,18 @@ int32_t RenderEmf(HENHMETAFILE emf, void** dib, uint32_t* dibSize) {
   const uint32_t stride = (uint32_t(cx) * 3 + 3) / 4 * 4;
   const uint64_t total = 40 + (uint64_t(stride) + 1) * uint64_t(cy);
   if (total > 0x7FFFFFFF) return kFail;
-  HDC screen = GetDC(nullptr);
+  // Released in the reverse order: the memory DC, the bitmap, then the screen's DC.
+  pel::gdi::WindowDC screen(nullptr);
   if (!screen) return kFail;
-  HBITMAP bmp = CreateCompatibleBitmap(screen, cx, cy);
-  HDC mem = CreateCompatibleDC(screen);
-  HGDIOBJ old = bmp && mem ? SelectObject(mem, bmp) : nullptr;
+  pel::gdi::UniqueBitmap bmp(CreateCompatibleBitmap(screen.get(), cx, cy));
+  pel::gdi::MemoryDC mem(CreateCompatibleDC(screen.get()));
+  HGDIOBJ old = bmp && mem ? SelectObject(mem.get(), bmp.get()) : nullptr;
   int32_t r = old ? 0 : kFail;
   if (r >= 0) {
-    PatBlt(mem, 0, 0, cx, cy, WHITENESS);
+    PatBlt(mem.get(), 0, 0, cx, cy, WHITENESS);
     RECT rect{0, 0, cx, cy};
-    PlayEnhMetaFile(mem, emf, &rect);
-    SelectObject(mem, old);
+    PlayEnhMetaFile(mem.get(), emf, &rect);
+    SelectObject(mem.get(), old);
     r = Val_CreateBytes(uint32_t(total), dib);
   }
   if (r >= 0) {
@@ -115,7 +117,7 @@ int32_t RenderEmf(HENHMETAFILE emf, void** dib, uint32_t* dibSize) {
     BITMAPINFOHEADER h{40, cx, cy, 1, 24, BI_RGB, stride * uint32_t(cy), 0, 0, 0, 0};
     BITMAPINFO info{};
     info.bmiHeader = h;
-    if (GetDIBits(mem, bmp, 0, UINT(cy), out + 40, &info, DIB_RGB_COLORS) <= 0) {
+    if (GetDIBits(mem.get(), bmp.get(), 0, UINT(cy), out + 40, &info, DIB_RGB_COLORS) <= 0) {
       Val_Free(*dib);
       *dib = nullptr;
       r = kFail;
@@ -124,9 +126,6 @@ int32_t RenderEmf(HENHMETAFILE emf, void** dib, uint32_t* dibSize) {
       *dibSize = uint32_t(total);
     }
   }
-  if (mem) DeleteDC(mem);
-  if (bmp) DeleteObject(bmp);
-  ReleaseDC(nullptr, screen);
   return r;
 }
 
@@ -185,13 +184,13 @@ int32_t EmfToWmf(const uint8_t* emf, uint32_t size, int32_t xExt, int32_t yExt, 
   Clear(wmf, wmfSize);
   HENHMETAFILE h = SetEnhMetaFileBits(size, emf);
   if (!h) return kFail;
-  HDC screen = GetDC(nullptr);
+  pel::gdi::WindowDC screen(nullptr);
   int32_t r = kFail;
   if (screen) {
-    UINT n = GetWinMetaFileBits(h, 0, nullptr, MM_ANISOTROPIC, screen);
+    UINT n = GetWinMetaFileBits(h, 0, nullptr, MM_ANISOTROPIC, screen.get());
     r = n ? Val_CreateBytes(n, wmf) : kFail;
     if (r >= 0) {
-      if (GetWinMetaFileBits(h, n, static_cast<uint8_t*>(*wmf), MM_ANISOTROPIC, screen) != n) {
+      if (GetWinMetaFileBits(h, n, static_cast<uint8_t*>(*wmf), MM_ANISOTROPIC, screen.get()) != n) {
         Val_Free(*wmf);
         *wmf = nullptr;
         r = kFail;
@@ -200,7 +199,6 @@ int32_t EmfToWmf(const uint8_t* emf, uint32_t size, int32_t xExt, int32_t yExt, 
         Pict(pict, xExt, yExt);
       }
     }
-    ReleaseDC(nullptr, screen);
   }
   DeleteEnhMetaFile(h);
   return r;
@@ -209,9 +207,9 @@ int32_t EmfToWmf(const uint8_t* emf, uint32_t size, int32_t xExt, int32_t yExt, 
 int32_t WmfToEmf(const uint8_t* wmf, uint32_t size, int32_t xExt, int32_t yExt, void** emf, uint32_t* emfSize,
                  METAFILEPICT* pict) {
   Clear(emf, emfSize);
-  HDC screen = GetDC(nullptr);
+  pel::gdi::WindowDC screen(nullptr);
   if (!screen) return kFail;
-  HENHMETAFILE h = SetWinMetaFileBits(size, wmf, screen, nullptr);
+  HENHMETAFILE h = SetWinMetaFileBits(size, wmf, screen.get(), nullptr);
   int32_t r = kFail;
   if (h) {
     UINT n = GetEnhMetaFileBits(h, 0, nullptr);
@@ -223,7 +221,6 @@ int32_t WmfToEmf(const uint8_t* wmf, uint32_t size, int32_t xExt, int32_t yExt, 
     }
     DeleteEnhMetaFile(h);
   }
-  ReleaseDC(nullptr, screen);
   return r;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "pel/testing.h"
 #include "pictures.h"
 #include "values.h"
@@ -211,11 +212,19 @@ TEST(DocconvPictures, EmfTranslatesToAWmfThatLibwmfDraws) {
 }
 
 // The reference device's size comes from the file: what cannot be rendered is refused, never
-// allocated or overflowed; metafile bits that are not one are refused.
+// allocated or overflowed; metafile bits that are not one are refused. Refused or drawn, no DC
+// or bitmap stays behind.
 TEST(DocconvPictures, BadMetafilesAreRefused) {
   void* out = nullptr;
   uint32_t size = 0;
   METAFILEPICT pict{};
+  {
+    // The stock objects come with the first drawing.
+    std::string emf = EmptyEmf(10, 10);
+    ASSERT_EQ(EmfToDib(U8(emf), uint32_t(emf.size()), &out, &size), 0);
+    Take(out, size);
+  }
+  const size_t objects = pel::gdi::ObjectCount();
   for (auto [cx, cy] : {std::pair{0, 50}, std::pair{100, -1}, std::pair{-5, -5}}) {
     std::string emf = EmptyEmf(cx, cy);
     EXPECT_EQ(EmfToDib(U8(emf), uint32_t(emf.size()), &out, &size), kFail) << cx << " x " << cy;
@@ -244,6 +253,7 @@ TEST(DocconvPictures, BadMetafilesAreRefused) {
   EXPECT_EQ(WmfToEmf(U8(junk), uint32_t(junk.size()), 1, 1, &out, &size, &pict), kFail);
   EXPECT_EQ(WmfToDib(U8(junk), uint32_t(junk.size()), &out, &size), kFail);
   EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(pel::gdi::ObjectCount(), objects);
 }
 
 TEST(DocconvPictures, JpegThroughJpegkit) {
