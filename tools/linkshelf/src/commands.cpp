@@ -12,6 +12,7 @@
 #include "linkshelf.h"
 #include "rules.h"
 #include "win32/file.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 #include "win32/shellexec.h"
 #include "win32/system.h"
@@ -126,13 +127,12 @@ DialupSettings ReadDialupSettings() {
 
 void CLinkshelfView::ReadBrowser() {
   browser_.Empty();
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
     char value[261] = {};
     DWORD size = 260;
-    if (RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size) == ERROR_SUCCESS)
+    if (RegQueryValueExA(key.get(), nullptr, nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size) == ERROR_SUCCESS)
       browser_ = BrowserCommandFrom(value);
-    RegCloseKey(key);
   }
   // URLs are opened through the desktop's opener; a registered browser program counts too.
   const bool registered = !browser_.IsEmpty() && GetFileAttributesA(browser_) != INVALID_FILE_ATTRIBUTES;

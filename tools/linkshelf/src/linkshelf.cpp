@@ -4,6 +4,7 @@
 
 #include "dialogs.h"
 #include "rules.h"
+#include "gdi/owned.h"
 #include "user/placement.h"
 #include "user/resources.h"
 #include "win32/file.h"
@@ -34,13 +35,13 @@ bool SamePath(LPCSTR a, LPCSTR b) { return a && b && _stricmp(a, b) == 0; }
 // "boxkeeper.hlp" in the folder "Lwhf" of the setup key names; `installed` tells whether the key opened.
 CString HelpFile(bool* installed) {
   CString file;
-  HKEY key = nullptr;
-  *installed = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupFolderKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+  pel::win32::UniqueKey key;
+  *installed = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupFolderKey, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
   if (*installed) {
     char buf[261] = {};
     DWORD size = 260;
-    if (RegQueryValueExA(key, "Lwhf", nullptr, nullptr, reinterpret_cast<LPBYTE>(buf), &size) == ERROR_SUCCESS) file = buf;
-    RegCloseKey(key);
+    if (RegQueryValueExA(key.get(), "Lwhf", nullptr, nullptr, reinterpret_cast<LPBYTE>(buf), &size) == ERROR_SUCCESS)
+      file = buf;
   }
   file += "\\boxkeeper.hlp";
   return file;
@@ -80,16 +81,15 @@ BOOL ReadPlacement(FramePlacement* out, const RECT& workArea) {
   DWORD x = kMissing, y = kMissing, w = static_cast<DWORD>(-1), h = static_cast<DWORD>(-1), max = kMissing,
         tool = kMissing, status = kMissing;
   CHFRegistry reg;
-  HKEY key = nullptr;
-  if (reg.OpenKey(kPlacementKey, KEY_READ, &key, TRUE) == ERROR_SUCCESS) {
-    reg.ReadDword("x", key, &x);
-    reg.ReadDword("y", key, &y);
-    reg.ReadDword("Width", key, &w);
-    reg.ReadDword("Height", key, &h);
-    reg.ReadDword("Maximized", key, &max);
-    reg.ReadDword("Toolbar", key, &tool);
-    reg.ReadDword("Statusbar", key, &status);
-    RegCloseKey(key);
+  pel::win32::UniqueKey key;
+  if (reg.OpenKey(kPlacementKey, KEY_READ, key.put(), TRUE) == ERROR_SUCCESS) {
+    reg.ReadDword("x", key.get(), &x);
+    reg.ReadDword("y", key.get(), &y);
+    reg.ReadDword("Width", key.get(), &w);
+    reg.ReadDword("Height", key.get(), &h);
+    reg.ReadDword("Maximized", key.get(), &max);
+    reg.ReadDword("Toolbar", key.get(), &tool);
+    reg.ReadDword("Statusbar", key.get(), &status);
   }
   if (x != kMissing && y != kMissing && max != kMissing && tool != kMissing && status != kMissing &&
       static_cast<LONG>(w) > 0 && static_cast<LONG>(h) > 0) {
@@ -106,10 +106,8 @@ BOOL ReadPlacement(FramePlacement* out, const RECT& workArea) {
 }
 
 void NotifyCollectionChange() {
-  if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kChangeEvent)) {
-    SetEvent(event);
-    CloseHandle(event);
-  }
+  if (pel::win32::UniqueHandle event(OpenEventA(EVENT_MODIFY_STATE, FALSE, kChangeEvent)); event)
+    SetEvent(event.get());
 }
 
 // ---- view
@@ -166,11 +164,9 @@ int CLinkshelfView::OnCreate(LPCREATESTRUCT cs) {
   urlText_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   if (auto* doc = dynamic_cast<CLinkshelfDoc*>(GetDocument())) doc->view = this;
   images_.Create(16, 16, ILC_COLOR4 | ILC_MASK, 0, 1);
-  HBITMAP image = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(138));
-  HBITMAP mask = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(137));
-  if (image && mask) images_.Add(image, mask);
-  if (image) DeleteObject(image);
-  if (mask) DeleteObject(mask);
+  pel::gdi::UniqueBitmap image(LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(138)));
+  pel::gdi::UniqueBitmap mask(LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(137)));
+  if (image && mask) images_.Add(image.get(), mask.get());
   tree_.SetImageList(&images_, TVSIL_NORMAL);
   tree_.AcceptDrops();
   ReadBrowser();
@@ -446,18 +442,17 @@ void CMainFrame::OnDestroy() {
   wp.length = sizeof wp;
   if (GetWindowPlacement(m_hWnd, &wp)) {
     CHFRegistry reg;
-    HKEY key = nullptr;
-    if (reg.OpenKey(kPlacementKey, KEY_WRITE, &key, TRUE) == ERROR_SUCCESS) {
+    pel::win32::UniqueKey key;
+    if (reg.OpenKey(kPlacementKey, KEY_WRITE, key.put(), TRUE) == ERROR_SUCCESS) {
       const RECT& r = wp.rcNormalPosition;
-      reg.WriteDword("x", key, static_cast<DWORD>(r.left));
-      reg.WriteDword("y", key, static_cast<DWORD>(r.top));
-      reg.WriteDword("Width", key, static_cast<DWORD>(r.right - r.left));
-      reg.WriteDword("Height", key, static_cast<DWORD>(r.bottom - r.top));
+      reg.WriteDword("x", key.get(), static_cast<DWORD>(r.left));
+      reg.WriteDword("y", key.get(), static_cast<DWORD>(r.top));
+      reg.WriteDword("Width", key.get(), static_cast<DWORD>(r.right - r.left));
+      reg.WriteDword("Height", key.get(), static_cast<DWORD>(r.bottom - r.top));
       // By the window's own state: the frame may already be hidden while it is destroyed.
-      reg.WriteDword("Maximized", key, ::IsIconic(m_hWnd) || ::IsZoomed(m_hWnd) ? 1 : 0);
-      reg.WriteDword("Toolbar", key, BarShown(toolbar_));
-      reg.WriteDword("Statusbar", key, BarShown(status_));
-      RegCloseKey(key);
+      reg.WriteDword("Maximized", key.get(), ::IsIconic(m_hWnd) || ::IsZoomed(m_hWnd) ? 1 : 0);
+      reg.WriteDword("Toolbar", key.get(), BarShown(toolbar_));
+      reg.WriteDword("Statusbar", key.get(), BarShown(status_));
     }
   }
   CFrameWnd::OnDestroy();
@@ -538,9 +533,9 @@ BOOL CLinkshelfApp::InitInstance() {
   if (CLinkshelfView* view = GetLinkView()) SetMainTitle(view->Tree().GetCollectionPath());
   else SetMainTitle(nullptr);
   SetPropA(m_pMainWnd->m_hWnd, ProgramName(), reinterpret_cast<HANDLE>(1));
-  procId_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, kProcIdName);
+  procId_.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, kProcIdName));
   if (procId_) {
-    if (void* view = MapViewOfFile(procId_, FILE_MAP_WRITE, 0, 0, 0)) {
+    if (void* view = MapViewOfFile(procId_.get(), FILE_MAP_WRITE, 0, 0, 0)) {
       *static_cast<DWORD*>(view) = GetCurrentProcessId();
       UnmapViewOfFile(view);
     }
@@ -553,12 +548,9 @@ BOOL CLinkshelfApp::InitInstance() {
 
 int CLinkshelfApp::ExitInstance() {
   if (!second_) {
-    if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kExitEvent)) {
-      SetEvent(event);
-      CloseHandle(event);
-    }
-    if (procId_) CloseHandle(procId_);
-    procId_ = nullptr;
+    if (pel::win32::UniqueHandle event(OpenEventA(EVENT_MODIFY_STATE, FALSE, kExitEvent)); event)
+      SetEvent(event.get());
+    procId_.reset();
   }
   UnregisterClassA(kFrameClass, AfxGetInstanceHandle());
   return CWinApp::ExitInstance();

@@ -7,6 +7,7 @@
 #include "dragtree.h"
 #include "linkcollection/linkcollection.h"
 #include "mfc/afxwin.h"
+#include "win32/owned.h"
 
 inline constexpr char kFrameClass[] = "LINKSHELF";
 inline constexpr char kProcIdName[] = "linkshelf ProcID";
@@ -207,6 +208,6 @@ class CLinkshelfApp : public CWinApp {
 
  private:
   BOOL second_ = FALSE;
-  HANDLE procId_ = nullptr;
+  pel::win32::UniqueHandle procId_;  // the mapping that names this process to the collector
   CString help_;
 };

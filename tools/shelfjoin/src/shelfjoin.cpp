@@ -1,5 +1,6 @@
 #include "shelfjoin.h"
 
+#include "gdi/owned.h"
 #include "user/resources.h"
 #include "win32/codepage.h"
 #include "win32/file.h"
@@ -70,11 +71,9 @@ CShelfjoinDlg::CShelfjoinDlg() : CDialog(IDD) {
   static const PelResourceTable* table = ShelfjoinResources();  // keeps the dialog's table linked in
   (void)table;
   images_.Create(14, 18, ILC_COLOR4 | ILC_MASK, 0, 1);
-  HBITMAP image = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(134));
-  HBITMAP mask = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(133));
-  if (image && mask) images_.Add(image, mask);
-  if (image) DeleteObject(image);
-  if (mask) DeleteObject(mask);
+  pel::gdi::UniqueBitmap image(LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(134)));
+  pel::gdi::UniqueBitmap mask(LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(133)));
+  if (image && mask) images_.Add(image.get(), mask.get());
 }
 
 BOOL CShelfjoinDlg::OnInitDialog() {
