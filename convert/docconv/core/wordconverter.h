@@ -135,6 +135,8 @@ TextBoxGroup TextBoxRecord(const PictureDescriptor& d, bool vertical);
 uint16_t ParseFieldNumber(const char16_t* text);
 void BlankHighByteChar(char16_t* c);
 
+struct SectionLayout;
+
 class CWordConverter {
  public:
   CWordConverter();
@@ -467,6 +469,10 @@ class CWordConverter {
   uint16_t ColumnWidth(uint32_t spacing, uint32_t charSize) const;
 
  private:
+  // The first section's layout as the document's own (the output layout), and a later one as a
+  // named page-layout style.
+  int32_t WriteDocumentLayout(SectionLayout& c, const SetUpStreams& s, VesselHandle destination);
+  int32_t AddPageLayoutStyle(SectionLayout& c, uint32_t i);
   int32_t OutputMainText(VesselHandle destination);
   int32_t OutputNotes(VesselHandle destination);
   int32_t OutputAnnotations(VesselHandle destination);
