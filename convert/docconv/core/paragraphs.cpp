@@ -41,18 +41,9 @@ void CWordConverter::ResetStory() {
   m_paraAlignment = -1;
 }
 
-int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint32_t firstCp, uint32_t endCp) {
-  uint8_t firstRun = 1, fieldDepth = 0, paraEnded = 0, counted = 0, tableMark = 0;
-  RunAttrs narrow{}, wide{};
-  InitRunAttributes(&narrow);
-  InitRunAttributes(&wide);
-  m_paraStartCp = firstCp;
-  m_paraEndCp = endCp;
-  if (*outLine == 0 && *cell == 0) ResetStory();
-
-  // Page state, from the view style the section conversion left. The main text takes section
-  // 0's line width, columns and text flow.
-  int32_t firstLine = 0;
+// Page state, from the view style the section conversion left. The main text takes section 0's
+// line width, columns and text flow; `firstLine` is 1 when the columns' record takes line 0.
+int32_t CWordConverter::TakePageState(int32_t* firstLine) {
   COutputLayout::PageSetupRecord page{};
   COutputLayout::MarginRecord margins{};
   m_outputLayout.GetPageSetup(&page);
@@ -87,7 +78,7 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
       m_tenColumns = c >= 9;
       if (c >= 1 && c <= 8) {
         if (int32_t r = m_textStore.Insert3(0, c); r < 0) return r;
-        firstLine = 1;
+        *firstLine = 1;
         m_columnCount = uint16_t(c + 1);
         m_columnsInUse = 1;
         COutputLayout::CharAttrsRecord chars{};
@@ -99,6 +90,20 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
     }
     m_textFlow = m_sectionTextFlow.Find(0, &i) ? uint8_t(m_sectionTextFlow[i].value) : 0;
   }
+  return 0;
+}
+
+int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint32_t firstCp, uint32_t endCp) {
+  uint8_t firstRun = 1, fieldDepth = 0, paraEnded = 0, counted = 0, tableMark = 0;
+  RunAttrs narrow{}, wide{};
+  InitRunAttributes(&narrow);
+  InitRunAttributes(&wide);
+  m_paraStartCp = firstCp;
+  m_paraEndCp = endCp;
+  if (*outLine == 0 && *cell == 0) ResetStory();
+
+  int32_t firstLine = 0;
+  if (int32_t r = TakePageState(&firstLine); r < 0) return r;
   if (*outLine == 0) *outLine = firstLine;
 
   // The cell alignments and styles of the paragraphs of one table row.

@@ -471,6 +471,8 @@ class CWordConverter {
  private:
   // The first section's layout as the document's own (the output layout), and a later one as a
   // named page-layout style.
+  // The page state of the view style (line width, margins, columns, text flow) for a story.
+  int32_t TakePageState(int32_t* firstLine);
   int32_t WriteDocumentLayout(SectionLayout& c, const SetUpStreams& s, VesselHandle destination);
   int32_t AddPageLayoutStyle(SectionLayout& c, uint32_t i);
   int32_t OutputMainText(VesselHandle destination);
