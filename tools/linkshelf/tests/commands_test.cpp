@@ -11,6 +11,7 @@
 #include "dialogs.h"
 #include "host.h"
 #include "pel/regfixture.h"
+#include "win32/owned.h"
 #include "user/clipboard.h"
 #include "user/commdlg.h"
 #include "user/menus.h"
@@ -47,12 +48,11 @@ std::string Folder(const std::string& name, const std::string& inside, const cha
 std::string Folded(const std::string& name, const std::string& inside) { return Folder(name, inside, "FOLDED"); }
 
 std::string RegString(HKEY root, const char* path, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(root, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return "<missing>";
   char value[1024] = {};
   DWORD size = sizeof value - 1;
-  const LONG rc = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size);
-  RegCloseKey(key);
+  const LONG rc = RegQueryValueExA(key.get(), name, nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size);
   return rc == ERROR_SUCCESS ? value : "<missing>";
 }
 
@@ -86,8 +86,8 @@ void Png(HWND window, const std::string& name) {
 
 // The manager's change event, created as the manager does.
 struct ChangeEvent {
-  HANDLE handle = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent);
-  ~ChangeEvent() { CloseHandle(handle); }
+  pel::win32::UniqueHandle event{CreateEventA(nullptr, TRUE, FALSE, kChangeEvent)};
+  HANDLE handle = event.get();
 };
 
 // ---- files
@@ -641,19 +641,12 @@ struct WebSearch : Scratch {
   }
 };
 
-void SetDword(HKEY root, const char* path, const char* name, DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
 constexpr char kAccessKey[] = "Software\\Pellucrane\\Common\\ZadezaVoriviz";
 constexpr char kCollectorKey[] = "SOFTWARE\\Pellucrane\\Deepskiff";
 
 TEST(WebSearchCommand, AddsTheChosenPagesInOrderToTheFolderAndRefusesABadUrl) {
   WebSearch ws;
-  SetDword(HKEY_LOCAL_MACHINE, kAccessKey, "DialupConnect", 2);  // the access manager dials by itself
+  pel::testing::SetRegDword(HKEY_LOCAL_MACHINE, kAccessKey, "DialupConnect", 2);  // the access manager dials by itself
   pel::testing::WriteFile(ws.pages, "http://a/\tA page\tsum a\nhttp://b/ c\tbad\t\nhttp://c/\t\tsum\\nc\n");
   Host host;
   host.AddFolderAndSite();
@@ -690,19 +683,18 @@ TEST(WebSearchCommand, AddsTheChosenPagesInOrderToTheFolderAndRefusesABadUrl) {
 // The collector's dial-up settings and the stored login reach the web search.
 TEST(WebSearchCommand, HandsOverTheCollectorsDialupSettings) {
   WebSearch ws;
-  SetDword(HKEY_LOCAL_MACHINE, kAccessKey, "DialupConnect", 0);
-  SetDword(HKEY_CURRENT_USER, kCollectorKey, "TimerDialup", 1);
-  SetDword(HKEY_CURRENT_USER, kCollectorKey, "TimerDisconnect", 0);
+  pel::testing::SetRegDword(HKEY_LOCAL_MACHINE, kAccessKey, "DialupConnect", 0);
+  pel::testing::SetRegDword(HKEY_CURRENT_USER, kCollectorKey, "TimerDialup", 1);
+  pel::testing::SetRegDword(HKEY_CURRENT_USER, kCollectorKey, "TimerDisconnect", 0);
   pel::testing::SetRegString(HKEY_CURRENT_USER, kCollectorKey, "DialEntry", "work");
   uint8_t id[credcipher::kUserBlobSize], pw[credcipher::kPasswordBlobSize];
   ASSERT_TRUE(credcipher::SealCredentialPair("taro", "secret", 77, id, pw));
-  HKEY key = nullptr;
+  pel::win32::UniqueKey key;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Pellucrane\\Deepskiff\\work", 0, nullptr, 0, KEY_WRITE, nullptr,
-                            &key, nullptr),
+                            key.put(), nullptr),
             ERROR_SUCCESS);
-  RegSetValueExA(key, "ID", 0, REG_BINARY, id, sizeof id);
-  RegSetValueExA(key, "PW", 0, REG_BINARY, pw, sizeof pw);
-  RegCloseKey(key);
+  RegSetValueExA(key.get(), "ID", 0, REG_BINARY, id, sizeof id);
+  RegSetValueExA(key.get(), "PW", 0, REG_BINARY, pw, sizeof pw);
   pel::testing::WriteFile(ws.answer, "2");
   Host host;
   host.AddFolderAndSite();

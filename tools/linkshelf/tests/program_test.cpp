@@ -8,6 +8,7 @@
 
 #include "linkshelf.h"
 #include "pel/regfixture.h"
+#include "win32/owned.h"
 #include "pel/testing.h"
 #include "user/messages.h"
 #include "user/user.h"
@@ -90,23 +91,21 @@ DWORD PublishedPid() {
 }
 
 DWORD StoredDword(const char* name) {
-  HKEY key = nullptr;
+  pel::win32::UniqueKey key;
   DWORD value = 0xFFFFFFFF, size = sizeof value;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPlacementKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
-  RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size);
-  RegCloseKey(key);
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPlacementKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return value;
+  RegQueryValueExA(key.get(), name, nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size);
   return value;
 }
 
 std::string StoredPath() {
-  HKEY key = nullptr;
+  pel::win32::UniqueKey key;
   char value[600] = {};
   DWORD size = sizeof value - 1;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", 0, KEY_READ,
+                    key.put()) != ERROR_SUCCESS)
     return "(none)";
-  RegQueryValueExA(key, "Path", nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size);
-  RegCloseKey(key);
+  RegQueryValueExA(key.get(), "Path", nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size);
   return value;
 }
 
@@ -140,12 +139,10 @@ TEST(Program, StartPublishesTheEditorAndASecondStartEnds) {
 // Started with no collection named, the editor keeps the collection it makes in the state
 // root's user folder and names it there for the others; the program's folder gets nothing.
 TEST(Program, AFirstStartKeepsTheCollectionInTheUsersFolderNotBesideTheProgram) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", 0, KEY_ALL_ACCESS, &key) ==
-      ERROR_SUCCESS) {
-    RegDeleteValueA(key, "Path");  // left by a case before this one in the same process
-    RegCloseKey(key);
-  }
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", 0, KEY_ALL_ACCESS,
+                    key.put()) == ERROR_SUCCESS)
+    RegDeleteValueA(key.get(), "Path");  // left by a case before this one in the same process
   const std::string beside = pel::testing::BinPath("LWHFMark.htm");
   struct stat st{};
   const bool wasBeside = stat(beside.c_str(), &st) == 0;
@@ -208,14 +205,13 @@ TEST(Program, TheAboutBoxAndTheContextMenuOpenFromTheFrame) {
 
 void StorePlacement(DWORD x, DWORD y, DWORD w, DWORD h, DWORD max, DWORD tool, DWORD status) {
   CHFRegistry reg;
-  HKEY key = nullptr;
-  ASSERT_EQ(reg.OpenKey(kPlacementKey, KEY_WRITE, &key, TRUE), ERROR_SUCCESS);
+  pel::win32::UniqueKey key;
+  ASSERT_EQ(reg.OpenKey(kPlacementKey, KEY_WRITE, key.put(), TRUE), ERROR_SUCCESS);
   const struct {
     const char* name;
     DWORD value;
   } values[] = {{"x", x}, {"y", y}, {"Width", w}, {"Height", h}, {"Maximized", max}, {"Toolbar", tool}, {"Statusbar", status}};
-  for (const auto& v : values) reg.WriteDword(v.name, key, v.value);
-  RegCloseKey(key);
+  for (const auto& v : values) reg.WriteDword(v.name, key.get(), v.value);
 }
 
 // Closing stores the placement; the next start takes it (and stores it unchanged again).
