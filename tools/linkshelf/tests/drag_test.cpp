@@ -17,6 +17,7 @@
 #include "user/commctrl.h"
 #include "win32/sync.h"
 #include "win32/testclock.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -240,7 +241,8 @@ TEST(TreeDrag, AFolderNameTakenInTheDestinationIsRefused) {
 }
 
 TEST(TreeDrag, TheMoveIsAChangeUndoneAndRedoneAndClearedBySaving) {
-  HANDLE change = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent);
+  pel::win32::UniqueHandle changeEvent(CreateEventA(nullptr, TRUE, FALSE, kChangeEvent));
+  HANDLE change = changeEvent.get();
   DragHost h;
   h.Drag(h.s2, h.Label(h.a));
   const std::vector<std::string> moved{" A", "  s2", "  a1", " B", "  C", "   c1", " s1"};
@@ -259,7 +261,6 @@ TEST(TreeDrag, TheMoveIsAChangeUndoneAndRedoneAndClearedBySaving) {
   EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_OBJECT_0);
   const std::string file = pel::testing::ReadFile(h.path);
   EXPECT_LT(file.find("http://s2/"), file.find("http://a1/"));
-  CloseHandle(change);
 }
 
 TEST(TreeDrag, ACollapsedFolderOpensAfterTheDelayOnlyOnTheSameRow) {

@@ -44,6 +44,8 @@ struct Started {
     GetExitCodeProcess(pi.hProcess, &code);
     return static_cast<int>(code);
   }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
   ~Started() {
     if (!ok) return;
     if (Wait(0) == -1) TerminateProcess(pi.hProcess, 1);
@@ -56,19 +58,16 @@ struct Started {
 struct Manager {
   std::string dir = pel::testing::TempFolder() + "/case";
   std::string path = dir + "/LWHFMark.htm";
+  pel::win32::UniqueHandle changeEvent, exitEvent;
   HANDLE change = nullptr, exit = nullptr;
   Manager() {
     mkdir(dir.c_str(), 0700);
     pel::testing::SetRegString(HKEY_LOCAL_MACHINE, kSetupFolderKey, "Lwhf", dir);
     pel::testing::SetRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\pellucrane\\boxkeeper\\User\\InternetLinks", "Path", path);
-    change = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent);
-    exit = CreateEventA(nullptr, FALSE, FALSE, kExitEvent);
+    changeEvent.reset(change = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent));
+    exitEvent.reset(exit = CreateEventA(nullptr, FALSE, FALSE, kExitEvent));
   }
-  ~Manager() {
-    CloseHandle(change);
-    CloseHandle(exit);
-    pel::testing::RemoveTree(dir);
-  }
+  ~Manager() { pel::testing::RemoveTree(dir); }
 };
 
 HWND WaitForEditor() {
@@ -79,14 +78,13 @@ HWND WaitForEditor() {
 }
 
 DWORD PublishedPid() {
-  HANDLE m = OpenFileMappingA(FILE_MAP_READ, FALSE, kProcIdName);
+  pel::win32::UniqueHandle m(OpenFileMappingA(FILE_MAP_READ, FALSE, kProcIdName));
   if (!m) return 0;
   DWORD pid = 0;
-  if (const void* v = MapViewOfFile(m, FILE_MAP_READ, 0, 0, 4)) {
+  if (const void* v = MapViewOfFile(m.get(), FILE_MAP_READ, 0, 0, 4)) {
     pid = *static_cast<const DWORD*>(v);
     UnmapViewOfFile(v);
   }
-  CloseHandle(m);
   return pid;
 }
 

@@ -10,6 +10,7 @@
 #include "user/imm.h"
 #include "pel/regfixture.h"
 #include "pel/testing.h"
+#include "win32/owned.h"
 #include "win32/sync.h"
 
 namespace {
@@ -19,7 +20,8 @@ using pel::testing::DialogStep;
 using namespace linkshelf_test;
 
 TEST(View, SavingTheDefaultCollectionWritesItAndSetsTheChangeEvent) {
-  HANDLE change = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent);
+  pel::win32::UniqueHandle changeEvent(CreateEventA(nullptr, TRUE, FALSE, kChangeEvent));
+  HANDLE change = changeEvent.get();
   ASSERT_NE(change, nullptr);
   Host host;
   ASSERT_STREQ(static_cast<LPCSTR>(host.view->CurrentPath()), host.path.c_str());
@@ -35,7 +37,6 @@ TEST(View, SavingTheDefaultCollectionWritesItAndSetsTheChangeEvent) {
   const std::string other = host.dir + "/other.htm";
   EXPECT_EQ(host.view->SaveCollection(other.c_str()), SaveResult::kSaved);
   EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  CloseHandle(change);
 }
 
 TEST(View, AFailedSaveKeepsTheChangesMarked) {
@@ -143,7 +144,8 @@ bool OkEnabled(HWND dlg) { return IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALS
 // The commands as a user runs them: folder "A" and site ("t", "http://x/") through the
 // dialogs, then the save command.
 TEST(View, FolderAndSiteThroughTheDialogsThenSave) {
-  HANDLE change = CreateEventA(nullptr, TRUE, FALSE, kChangeEvent);
+  pel::win32::UniqueHandle changeEvent(CreateEventA(nullptr, TRUE, FALSE, kChangeEvent));
+  HANDLE change = changeEvent.get();
   Host host;
   bool folderOkWasOff = false, siteOkOffWithSummary = false, siteOkOn = false, imeOpenInName = false,
        imeClosedAfter = false;
@@ -192,7 +194,6 @@ TEST(View, FolderAndSiteThroughTheDialogsThenSave) {
   EXPECT_FALSE(host.view->IsModified());
   EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_OBJECT_0);
   EXPECT_EQ(pel::testing::ReadFile(host.path), kFolderAndSite);
-  CloseHandle(change);
 }
 
 // Refusals end the command without a change: a URL with "?"; an emptied level field keeps the
