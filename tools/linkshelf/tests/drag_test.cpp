@@ -15,9 +15,9 @@
 #include "pel/dialogscript.h"
 #include "pel/testing.h"
 #include "user/commctrl.h"
+#include "win32/owned.h"
 #include "win32/sync.h"
 #include "win32/testclock.h"
-#include "win32/owned.h"
 
 namespace {
 
