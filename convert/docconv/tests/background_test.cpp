@@ -11,6 +11,7 @@
 #include "background.h"
 #include "drawing.h"
 #include "outputfile.h"
+#include "pel/regfixture.h"
 #include "pel/testing.h"
 #include "wordconverter.h"
 #include "win32/eventlog.h"
@@ -283,15 +284,7 @@ namespace {
 TEST(PageBackground, AMetafileThatDoesNotRenderIsSkipped) {
   for (bool strict : {false, true}) {
     if (strict) {
-      HKEY key = nullptr;
-      ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, docconv::kConverterOptionsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, &key, nullptr),
-                ERROR_SUCCESS);
-      DWORD one = 1;
-      ASSERT_EQ(RegSetValueExA(key, docconv::kStrictObjectsValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
-                               sizeof one),
-                ERROR_SUCCESS);
-      RegCloseKey(key);
+      pel::testing::SetRegDword(HKEY_LOCAL_MACHINE, docconv::kConverterOptionsKey, docconv::kStrictObjectsValue, 1);
     }
     auto b = std::make_unique<PageBackground>();
     b->kind = 1;

@@ -15,6 +15,7 @@
 #include "docconv/docconv.h"
 #include "docfixture/word97.h"
 #include "outputfile.h"
+#include "pel/regfixture.h"
 #include "pel/testing.h"
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
@@ -661,14 +662,7 @@ TEST(WordConverterObjects, AFailingObjectIsSkippedUnlessTheSettingAsks) {
   EXPECT_EQ(ObjectFailure(E_FAIL, 12), 0);
   std::string log = pel::testing::ReadFile(pel::win32::EventLogPath());
   EXPECT_NE(log.find("object skipped\t12\t0x80004005"), std::string::npos) << log;
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kConverterOptionsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  DWORD one = 1;
-  ASSERT_EQ(RegSetValueExA(key, kStrictObjectsValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  pel::testing::SetRegDword(HKEY_LOCAL_MACHINE, kConverterOptionsKey, kStrictObjectsValue, 1);
   EXPECT_EQ(ObjectFailure(E_FAIL, 12), E_FAIL);
 }
 

@@ -28,13 +28,13 @@ std::string DeckTitled(const pel::testing::ScratchDir& dir, const std::string& n
 }
 
 void SetFilter(const DWORD* ignore, const char* strings) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  pel::win32::UniqueKey key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
-  if (ignore) RegSetValueExA(key, "IgnoreStrings", 0, REG_DWORD, reinterpret_cast<const BYTE*>(ignore), 4);
+  if (ignore) RegSetValueExA(key.get(), "IgnoreStrings", 0, REG_DWORD, reinterpret_cast<const BYTE*>(ignore), 4);
   if (strings)
-    RegSetValueExA(key, "Strings", 0, REG_SZ, reinterpret_cast<const BYTE*>(strings), DWORD(std::strlen(strings) + 1));
-  RegCloseKey(key);
+    RegSetValueExA(key.get(), "Strings", 0, REG_SZ, reinterpret_cast<const BYTE*>(strings),
+                   DWORD(std::strlen(strings) + 1));
 }
 
 }  // namespace
