@@ -48,4 +48,28 @@ int32_t SaveText(VesselHandle stream, const std::string& path) {
   return WriteFileBytes(path, bytes.data(), got);
 }
 
+int32_t OpenOutput(bool text, const char* utf8Path, const char16_t* tempPattern, VesselHandle* destination,
+                   VesselHandle* tempFile) {
+  if (!text) return VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(Wide(utf8Path).c_str()), 0, destination);
+  int32_t r = VesselCreateTempFile(reinterpret_cast<const WCHAR*>(tempPattern), 0, tempFile);
+  ConvFileKind* format = nullptr;
+  ConvFileKind* chosen = nullptr;
+  if (r >= 0) r = VesselDetectFormat(*tempFile, 0, nullptr, &format, 0);
+  if (r >= 0) r = VesselOpenEngineStream(0x130001, *tempFile, nullptr, format, destination, &chosen);
+  VesselFreeValue(chosen);
+  VesselFreeValue(format);
+  return r;
+}
+
+int32_t FinishTextOutput(VesselHandle destination, VesselHandle tempFile, const std::string& path) {
+  int32_t r = SaveText(destination, path);
+  void* tempPath = nullptr;
+  VesselFilePath(tempFile, 0, 0, &tempPath);
+  VesselCloseStream(destination);
+  VesselCloseFile(tempFile);
+  if (tempPath) VesselDeleteFile(-1, 0, static_cast<WCHAR*>(tempPath));
+  VesselFreeValue(tempPath);
+  return r;
+}
+
 }  // namespace convhost

@@ -18,7 +18,6 @@
 namespace {
 
 using convhost::SaveInfo;
-using convhost::SaveText;
 using convhost::Utf8;
 using convhost::Wide;
 
@@ -118,17 +117,7 @@ int main(int argc, char** argv) {
   int32_t r = VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(Wide(argv[i]).c_str()), VESSEL_MODE_READ, &source);
   if (r < 0) return Fail("the source is no compound file that can be read", r);
   bool text = (target.kind & 0xF0) == CONV_KIND_TEXT;
-  if (text) {
-    r = VesselCreateTempFile(reinterpret_cast<const WCHAR*>(u"dcv???.tmp"), 0, &tempFile);
-    ConvFileKind* format = nullptr;
-    ConvFileKind* chosen = nullptr;
-    if (r >= 0) r = VesselDetectFormat(tempFile, 0, nullptr, &format, 0);
-    if (r >= 0) r = VesselOpenEngineStream(0x130001, tempFile, nullptr, format, &destination, &chosen);
-    VesselFreeValue(chosen);
-    VesselFreeValue(format);
-  } else {
-    r = VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(Wide(argv[i + 1]).c_str()), 0, &destination);
-  }
+  r = convhost::OpenOutput(text, argv[i + 1], u"dcv???.tmp", &destination, &tempFile);
   if (r < 0) return Fail("the output cannot be created", r);
 
   r = convert(source, destination, word, &target);
@@ -137,14 +126,8 @@ int main(int argc, char** argv) {
   if (!infoPath.empty())
     if (int32_t s = SaveInfo(destination, infoPath); s < 0) code = Fail("the information block cannot be written", s);
   if (text) {
-    // What was written before a failure is kept, as in a storage.
-    if (int32_t s = SaveText(destination, outPath); s < 0) code = Fail("the text file cannot be written", s);
-    void* tempPath = nullptr;
-    VesselFilePath(tempFile, 0, 0, &tempPath);
-    VesselCloseStream(destination);
-    VesselCloseFile(tempFile);
-    if (tempPath) VesselDeleteFile(-1, 0, static_cast<WCHAR*>(tempPath));
-    VesselFreeValue(tempPath);
+    if (int32_t s = convhost::FinishTextOutput(destination, tempFile, outPath); s < 0)
+      code = Fail("the text file cannot be written", s);
   } else if (int32_t s = VesselReleaseStorage(destination); s < 0) {
     code = Fail("the output storage cannot be saved", s);
   }

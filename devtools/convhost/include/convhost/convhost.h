@@ -21,4 +21,12 @@ int32_t SaveInfo(VesselHandle element, const std::string& path);
 // What a conversion wrote into its text stream, copied to `path`.
 int32_t SaveText(VesselHandle stream, const std::string& path);
 
+// The conversion's output: for a text target an engine stream over a new temporary file (named
+// after `tempPattern`, "???" for the unique part), else a new compound file at `utf8Path`.
+int32_t OpenOutput(bool text, const char* utf8Path, const char16_t* tempPattern, VesselHandle* destination,
+                   VesselHandle* tempFile);
+// A text output's stream saved to `path` (what was written before a failure is kept, as in a
+// storage), then the stream closed and its temporary file deleted: the save's result.
+int32_t FinishTextOutput(VesselHandle destination, VesselHandle tempFile, const std::string& path);
+
 }  // namespace convhost
