@@ -179,10 +179,7 @@ int CFigureBuilder::BuildArc() {
   if (!writer->BeginGroup()) return FinishFailed();
   outerGroupOpen = 1;
   if (!writer->EmitEllipse() || !decorations()) return FinishFailed();
-  SetGroupRect();
-  if (!writer->EndGroup()) return FinishFailed();
-  outerGroupOpen = 0;
-  return 1;
+  return EndOuterGroup(true);
 }
 
 int CFigureBuilder::BuildBlockArc() {

@@ -40,10 +40,7 @@ int CFigureBuilder::BuildLineShape() {
   if (!writer->EmitLine()) return FinishFailed();
   if (startArrow && !EmitLineEnds(line, 2, 0, 0)) return FinishFailed();
   if (endArrow && !EmitLineEnds(line, 2, 1, 0)) return FinishFailed();
-  SetGroupRect();
-  if (!writer->EndGroup()) return FinishFailed();
-  outerGroupOpen = 0;
-  return 1;
+  return EndOuterGroup(true);
 }
 
 int CFigureBuilder::BuildFreeformPath() {
@@ -194,10 +191,7 @@ int CFigureBuilder::BuildClosedFreeform() {
   if (!writer->EmitPolyline()) return FinishFailed();
   if (startArrow && !EmitLineEnds(p, n, 0, 1)) return FinishFailed();
   if (endArrow && !EmitLineEnds(p, n, 1, 1)) return FinishFailed();
-  SetGroupRect();
-  if (!writer->EndGroup()) return FinishFailed();
-  outerGroupOpen = 0;
-  return 1;
+  return EndOuterGroup(true);
 }
 
 int CFigureBuilder::BuildEllipseShape() {

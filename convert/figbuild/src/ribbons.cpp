@@ -530,13 +530,7 @@ int CFigureBuilder::EmitRibbonShape(uint32_t shapeType) {
       return 0;
   }
   // The group carries the shape's box, not whatever outline the writer last held.
-  SetGroupRect();
-  if (!writer->EndGroup()) {
-    CloseMarkedContainers();
-    return 0;
-  }
-  outerGroupOpen = 0;
-  return 1;
+  return EndOuterGroup(false);
 }
 
 int CFigureBuilder::EmitUpRibbon() { return EmitRibbonShape(54); }

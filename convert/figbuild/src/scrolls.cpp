@@ -228,13 +228,7 @@ int CFigureBuilder::EmitScrollFigures(int variant, bool horizontal) {
     if (!EmitFilledOutline(&CFigureWriter::EmitBezier, figures[i].darker ? ShadeColor(fillColour, -2) : fillColour, false))
       return 0;
   }
-  SetGroupRect();
-  if (!writer->EndGroup()) {
-    CloseMarkedContainers();
-    return 0;
-  }
-  outerGroupOpen = 0;
-  return 1;
+  return EndOuterGroup(false);
 }
 
 int CFigureBuilder::EmitScrollPlain() {

@@ -221,6 +221,13 @@ int CFigureBuilder::EmitFilledShape(int (CFigureWriter::*emit)()) {
   return 1;
 }
 
+int CFigureBuilder::EndOuterGroup(bool refusalFails) {
+  SetGroupRect();
+  if (!writer->EndGroup()) return RefusedOutline(refusalFails);
+  outerGroupOpen = 0;
+  return 1;
+}
+
 int CFigureBuilder::RefusedOutline(bool fails) {
   if (fails) failed = 1;
   CloseMarkedContainers();

@@ -262,6 +262,8 @@ class CFigureBuilder {
   // The arrowheads of a line's ends into the open fill group, then the fill group and the
   // line's group closed: false on a refusal (the caller closes what is left open).
   bool EndLineWithArrowheads(const FigPoint* line, int32_t n);
+  // The shape's group closed on its box (SetGroupRect); a refusal as in EmitFilledOutline.
+  int EndOuterGroup(bool refusalFails);
   int EmitPartPolygon(FigPoint* points, int32_t count, int16_t extraRotation, uint32_t partFill);
   int EmitPartCircle(FigPoint centre, int32_t radius, int16_t extraRotation, uint32_t partFill);
   void MirrorX(FigPoint* points, int32_t count);
