@@ -10,6 +10,7 @@
 
 #include "com/dragdrop.h"
 #include "com/unknown.h"
+#include "gdi/owned.h"
 #include "host.h"
 #include "linkshelf.h"
 #include "pel/dialogscript.h"
@@ -490,16 +491,15 @@ TEST(TreeDrag, ASiteDraggedOutGivesItsURLAndTheTreeKeepsIt) {
 void SavePpm(HWND window, const std::string& path) {
   CRect r;
   GetWindowRect(window, &r);
-  HDC dc = GetWindowDC(window);
+  pel::gdi::WindowDC dc(window, GetWindowDC(window));
   std::string out = "P6\n" + std::to_string(r.Width()) + " " + std::to_string(r.Height()) + "\n255\n";
   for (int y = 0; y < r.Height(); ++y)
     for (int x = 0; x < r.Width(); ++x) {
-      COLORREF c = GetPixel(dc, x, y);
+      COLORREF c = GetPixel(dc.get(), x, y);
       out.push_back(static_cast<char>(GetRValue(c)));
       out.push_back(static_cast<char>(GetGValue(c)));
       out.push_back(static_cast<char>(GetBValue(c)));
     }
-  ReleaseDC(window, dc);
   pel::testing::WriteFile(path, out);
 }
 
@@ -516,11 +516,12 @@ TEST(TreeDrag, MidDragTheItemsPictureFollowsThePointerOverTheHighlightedFolder) 
   EXPECT_EQ(at.x, client.x);
   EXPECT_EQ(at.y, client.y);
   // The picture is drawn: the window-text colour of its label below and right of the pointer.
-  HDC dc = GetWindowDC(h.Tree().m_hWnd);
   int dark = 0;
-  for (int y = at.y; y < at.y + 16; ++y)
-    for (int x = at.x + 18; x < at.x + 40; ++x) dark += GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT);
-  ReleaseDC(h.Tree().m_hWnd, dc);
+  {
+    pel::gdi::WindowDC dc(h.Tree().m_hWnd, GetWindowDC(h.Tree().m_hWnd));
+    for (int y = at.y; y < at.y + 16; ++y)
+      for (int x = at.x + 18; x < at.x + 40; ++x) dark += GetPixel(dc.get(), x, y) == GetSysColor(COLOR_WINDOWTEXT);
+  }
   EXPECT_GT(dark, 5);
   SavePpm(h.frame->m_hWnd, pel::testing::BinPath("../linkshelf_drag.ppm"));
   Mouse(WM_LBUTTONUP, over, 0);
