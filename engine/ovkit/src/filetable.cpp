@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "gateholds.h"
 #include "keysearch.h"
 #include "ovkit/backingstore.h"
 #include "ovkit/filename.h"
@@ -36,7 +37,17 @@ struct Extraction {
   nlink_t links = 1;
   // The table's name for it and where the search path looked (see SoleLook).
   std::string stored, look;
+  // When the name was last seen to give the file, under the gate of its folder: within the same
+  // holds nothing can move another file in under it, and the look is not made again.
+  uint64_t seenAt = ~uint64_t{0};
 };
+
+// The name was seen to give the open file under the holds of now, its folder's gate among them.
+bool SeenUnderHold(const Extraction& e) {
+  return e.seenAt == gateholds::Moment() && !e.linux.empty() && gateholds::HeldOver(e.linux);
+}
+
+void NoteSeen(Extraction& e) { e.seenAt = gateholds::Moment(); }
 
 Extraction& ExtractionFile() {
   static Extraction extraction;
@@ -233,7 +244,13 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
     errno = 0;
     ORV_RAISE(FileException, e.file->Name(), "The text file was replaced after the database was opened");
   };
-  if (e.file && !look.empty() && look == e.look && name == e.stored && StillThere(e)) {
+  auto stillThere = [&e] {
+    if (SeenUnderHold(e)) return true;
+    if (!StillThere(e)) return false;
+    NoteSeen(e);
+    return true;
+  };
+  if (e.file && !look.empty() && look == e.look && name == e.stored && stillThere()) {
     ORV_SUBGOAL1(Msg1040, e.file->Name());
     if (NotBefore(e.changed, openedAt_)) replaced();
     return buffer.ReadFileAt(*e.file, length, offset);
@@ -263,6 +280,7 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   }
   e.stored = table;
   e.look = look;
+  NoteSeen(e);
   if (NotBefore(e.changed, openedAt_)) replaced();
   return buffer.ReadFileAt(*e.file, length, offset);
 }
