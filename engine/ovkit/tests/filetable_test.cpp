@@ -19,6 +19,7 @@
 #include "ovkit/osfile.h"
 #include "ovkit/path.h"
 #include "ovkit/storecache.h"
+#include "ovkit/transact.h"
 #include "ovkit/version.h"
 #include "pel/testing.h"
 #include "testhelp.h"
@@ -221,6 +222,51 @@ TEST(FileTable, ExtractionsReadTheFileTheNameGivesNow) {
   WriteFile(first / "x.txt", "ABCDEFGHIJ");
   EXPECT_EQ(table.Extract(x, 0, 2, buffer, &both), 2);
   EXPECT_STREQ(buffer.CString(), "01AB");
+}
+
+// Under a shared hold of the text file's own gate nothing can move another file in under its
+// name, so the name is looked at once per hold; a hold of another box's gate, or one let go since
+// the last look, gives no such promise: a file moved in then is read.
+TEST(FileTable, OnlyAHoldOfTheFilesOwnGateSparesTheLookAtItsName) {
+  TableFile t;
+  ScratchDir other;
+  WriteFile(t.dir / "x.txt", "0123456789");
+  OSFile file(t.name.c_str(), 2, kCreate);
+  FileTable table(&t.lru, P, &file, 24, nullptr);
+  const int32_t x = Copy(table.RegisterFileName("x.txt", nullptr, 0)).keyReference;
+  Path path(t.dir.path().c_str(), NoCheck);
+  auto extract = [&] {
+    TxBuffer buffer(64, SystemAllocator::Instance());
+    const int32_t got = table.Extract(x, 0, 3, buffer, &path);
+    return got > 0 ? std::string(buffer.CString(), static_cast<size_t>(got)) : std::string();
+  };
+  auto moveIn = [&](const char* text) {
+    WriteFile(t.dir / "new.txt", text);
+    ASSERT_EQ(rename((t.dir / "new.txt").c_str(), (t.dir / "x.txt").c_str()), 0);
+  };
+  CommitGate own = CommitGate::AtLinuxPath(t.dir / "x.txt");
+  CommitGate another = CommitGate::AtLinuxPath(other / "source");
+  ASSERT_TRUE(own.Exclusive());
+  ASSERT_TRUE(another.Exclusive());
+  own.Release();
+  another.Release();
+
+  ASSERT_TRUE(another.Shared());
+  EXPECT_EQ(extract(), "012");
+  moveIn("abcdefghij");
+  EXPECT_EQ(extract(), "abc");
+  another.Release();
+
+  ASSERT_TRUE(own.Shared());
+  EXPECT_EQ(extract(), "abc");
+  EXPECT_EQ(extract(), "abc");
+  own.Unlock();
+  moveIn("ABCDEFGHIJ");
+  EXPECT_EQ(extract(), "ABC");
+  ASSERT_TRUE(own.SharedAgain(0));
+  moveIn("klmnopqrst");
+  ASSERT_TRUE(another.Shared());  // another hold since the last look: looked at again
+  EXPECT_EQ(extract(), "klm");
 }
 
 // A text file given a second name by a commit of the database since the table was opened (a
