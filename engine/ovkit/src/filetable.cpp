@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "ovkit/path.h"
 #include "ovkit/version.h"
 #include "traced.h"
+#include "win32/crtio.h"
 #include "win32/path.h"
 
 namespace orvane {
@@ -40,11 +42,43 @@ struct Extraction {
   // When the name was last seen to give the file, under the gate of its folder: within the same
   // holds nothing can move another file in under it, and the look is not made again.
   uint64_t seenAt = ~uint64_t{0};
+  // A window of the file read while it is held still, at the moment it was read.
+  std::unique_ptr<char[]> window;
+  int64_t windowAt = 0;
+  int32_t windowLength = 0;
+  uint64_t windowMoment = ~uint64_t{0};
 };
 
-// The name was seen to give the open file under the holds of now, its folder's gate among them.
-bool SeenUnderHold(const Extraction& e) {
-  return e.seenAt == gateholds::Moment() && !e.linux.empty() && gateholds::HeldOver(e.linux);
+// Nothing can change the file or move another in under its name now: its folder's gate is held
+// shared, or the text files are held still.
+bool HeldStillNow(const Extraction& e) {
+  return gateholds::HeldStill() || (!e.linux.empty() && gateholds::HeldOver(e.linux));
+}
+
+// The name was seen to give the open file under the holds of now.
+bool SeenUnderHold(const Extraction& e) { return e.seenAt == gateholds::Moment() && HeldStillNow(e); }
+
+// A short run of the file held still, through the window; any other read as it always was.
+int32_t ReadRun(Extraction& e, TxBuffer& buffer, int32_t length, int32_t offset) {
+  constexpr int32_t kWindow = 64 * 1024;
+  if (length < 1 || length > kWindow / 4 || !gateholds::HeldStill()) return buffer.ReadFileAt(*e.file, length, offset);
+  const uint64_t now = gateholds::Moment();
+  const int64_t end = static_cast<int64_t>(offset) + length;
+  if (!e.window || e.windowMoment != now || offset < e.windowAt || end > e.windowAt + e.windowLength) {
+    if (!e.window) e.window = std::make_unique<char[]>(kWindow);
+    e.windowMoment = ~uint64_t{0};
+    int n;
+    while ((n = _readat(e.file->Descriptor(), e.window.get(), kWindow, offset)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) return buffer.ReadFileAt(*e.file, length, offset);  // raises what the read always raised
+    e.windowAt = offset;
+    e.windowLength = n;
+    e.windowMoment = now;
+  }
+  const int32_t have = static_cast<int32_t>(std::min<int64_t>(end, e.windowAt + e.windowLength) - offset);
+  if (have <= 0) return 0;
+  buffer.Append(e.window.get() + (offset - e.windowAt), have);
+  return have;
 }
 
 void NoteSeen(Extraction& e) { e.seenAt = gateholds::Moment(); }
@@ -101,6 +135,10 @@ void CloseExtractionFile() {
 const bool kExtractionCleanup = (std::atexit(&CloseExtractionFile), true);
 
 }  // namespace
+
+TextFilesHeldStill::TextFilesHeldStill() { gateholds::NoteHeldStill(1); }
+
+TextFilesHeldStill::~TextFilesHeldStill() { gateholds::NoteHeldStill(-1); }
 
 FileTable::FileTable(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t symbolSize, ChangeNotifier* notifier)
     : AtomCache(lru, pageSize, file, symbolSize, nullptr, nullptr, nullptr, notifier) {
@@ -253,7 +291,7 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   if (e.file && !look.empty() && look == e.look && name == e.stored && stillThere()) {
     ORV_SUBGOAL1(Msg1040, e.file->Name());
     if (NotBefore(e.changed, openedAt_)) replaced();
-    return buffer.ReadFileAt(*e.file, length, offset);
+    return ReadRun(e, buffer, length, offset);
   }
   const char* found = stored ? name.c_str() : nullptr;
   if (found && searchPath) found = searchPath->LookupEntry(found, FileEntry);
@@ -281,8 +319,9 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   e.stored = table;
   e.look = look;
   NoteSeen(e);
+  e.windowMoment = ~uint64_t{0};  // the window was of the file before
   if (NotBefore(e.changed, openedAt_)) replaced();
-  return buffer.ReadFileAt(*e.file, length, offset);
+  return ReadRun(e, buffer, length, offset);
 }
 
 int FileTable::GetCreationStamp(CreationStamp::Record& record) {

@@ -13,6 +13,10 @@ uint64_t Moment();
 // is held shared now: no commit or move of a new build can change that folder's files.
 bool HeldOver(const std::string& linuxBase);
 
+// Whether a TextFilesHeldStill lives: no one changes the text files this process reads.
+bool HeldStill();
+void NoteHeldStill(int by);
+
 void NoteTaken(const std::string& gatePath);
 void NoteLetGo(const std::string& gatePath);
 

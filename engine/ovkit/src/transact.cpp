@@ -160,6 +160,7 @@ struct Holds {
   std::mutex lock;
   std::vector<std::pair<std::string, int>> held;
   std::atomic<uint64_t> moment{0};
+  std::atomic<int> still{0};
 };
 
 Holds& TheHolds() {
@@ -178,6 +179,15 @@ bool HeldOver(const std::string& linuxBase) {
   for (const auto& [path, count] : h.held)
     if (path.size() == n + sizeof kGateExtension - 1 && path.compare(0, n, linuxBase) == 0) return true;
   return false;
+}
+
+bool HeldStill() { return TheHolds().still.load(std::memory_order_acquire) > 0; }
+
+void NoteHeldStill(int by) {
+  Holds& h = TheHolds();
+  std::lock_guard<std::mutex> guard(h.lock);
+  h.moment.fetch_add(1, std::memory_order_acq_rel);
+  h.still.fetch_add(by, std::memory_order_acq_rel);
 }
 
 void NoteTaken(const std::string& gatePath) {

@@ -269,6 +269,43 @@ TEST(FileTable, OnlyAHoldOfTheFilesOwnGateSparesTheLookAtItsName) {
   EXPECT_EQ(extract(), "klm");
 }
 
+// While the text files are held still, short runs come through a window of the file: every run
+// (inside one window, across its end, past the file's end, longer than a window may serve) reads
+// what the file holds, and once the hold ends a change in place is read again.
+TEST(FileTable, RunsReadWhileTheTextIsHeldStillAreTheFilesBytes) {
+  TableFile t;
+  std::string text;
+  for (int i = 0; text.size() < 200000; ++i) text += std::to_string(i * 7919) + (i % 9 ? " " : "\n");
+  WriteFile(t.dir / "x.txt", text);
+  OSFile file(t.name.c_str(), 2, kCreate);
+  FileTable table(&t.lru, P, &file, 24, nullptr);
+  const int32_t x = Copy(table.RegisterFileName("x.txt", nullptr, 0)).keyReference;
+  Path path(t.dir.path().c_str(), NoCheck);
+  auto extract = [&](int32_t offset, int32_t length) {
+    TxBuffer buffer(64, SystemAllocator::Instance());
+    const int32_t got = table.Extract(x, offset, length, buffer, &path);
+    return got > 0 ? std::string(buffer.CString(), static_cast<size_t>(got)) : std::string();
+  };
+  const int32_t size = static_cast<int32_t>(text.size());
+  const struct {
+    int32_t offset, length;
+  } runs[] = {{0, 48}, {48, 48}, {30, 5}, {65530, 20}, {65540, 100}, {131000, 16384}, {140000, 20000},
+              {size - 10, 48}, {size, 8}, {size + 100, 8}, {12, 1}, {0, 48}};
+  {
+    TextFilesHeldStill still;
+    for (const auto& r : runs) {
+      const std::string want = r.offset < size ? text.substr(static_cast<size_t>(r.offset), static_cast<size_t>(r.length)) : "";
+      EXPECT_EQ(extract(r.offset, r.length), want) << r.offset << " " << r.length;
+    }
+  }
+  {
+    std::fstream f(t.dir / "x.txt", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2);
+    f.write("XY", 2);
+  }
+  EXPECT_EQ(extract(0, 5), text.substr(0, 2) + "XY" + text.substr(4, 1));
+}
+
 // A text file given a second name by a commit of the database since the table was opened (a
 // compaction links its new text under the old name, the gate's number moved first) holds other
 // text at the table's offsets: the table refuses it, and a table opened after reads it. A file

@@ -29,6 +29,18 @@ struct FileSymbol {
   bool RecordsStamp() const { return stamp != kNoStamp; }
 };
 
+// While one lives, the process holds still the text files its tables extract from: no one
+// changes them or moves another file in under their names (a builder's walk over its own box
+// under the box's run lock, which writes no text). Each name is then looked at once, and short
+// runs are read through a window of the file rather than one system call each.
+class ORV_API TextFilesHeldStill {
+ public:
+  TextFilesHeldStill();
+  ~TextFilesHeldStill();
+  TextFilesHeldStill(const TextFilesHeldStill&) = delete;
+  TextFilesHeldStill& operator=(const TextFilesHeldStill&) = delete;
+};
+
 class ORV_API FileTable : public AtomCache {
  public:
   static constexpr const char* kTag = "FIL";
