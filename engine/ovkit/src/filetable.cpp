@@ -101,6 +101,30 @@ bool StillNamed(Extraction& e) {
   return true;
 }
 
+// The file opened at its name made the one extractions read; its size, -1 when it could not be
+// looked at.
+int64_t Adopt(Extraction& e, std::unique_ptr<OSFile> opened) {
+  struct stat open {};
+  auto linux = pel::win32::ToLinuxPath(opened->Name());
+  const bool looked = ::fstat(opened->Descriptor(), &open) == 0;
+  if (!looked || !linux) {
+    linux.reset();
+    open = {};
+  }
+  delete e.file;
+  e.file = opened.release();
+  // Without a path or a look at the file, the next extraction opens it again.
+  e.linux = linux ? *linux : std::string();
+  e.device = open.st_dev;
+  e.inode = open.st_ino;
+  e.changed = open.st_ctim;
+  e.links = open.st_nlink;
+  e.stored.clear();
+  e.look.clear();
+  e.windowMoment = ~uint64_t{0};
+  return looked ? static_cast<int64_t>(open.st_size) : -1;
+}
+
 // Where the search path looks for `stored` when the look always gives one path while a file is
 // there: an absolute name, or a name in the path's one absolute directory. Empty when a look may
 // find it elsewhere another time (in an earlier directory, in another current directory).
@@ -135,6 +159,11 @@ void CloseExtractionFile() {
 const bool kExtractionCleanup = (std::atexit(&CloseExtractionFile), true);
 
 }  // namespace
+
+int64_t FileTable::KeepForExtraction(std::unique_ptr<OSFile> file) {
+  if (!file) return -1;
+  return Adopt(ExtractionFile(), std::move(file));
+}
 
 TextFilesHeldStill::TextFilesHeldStill() { gateholds::NoteHeldStill(1); }
 
@@ -299,23 +328,8 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   const std::string table = name;
   name = found;
   ORV_SUBGOAL1(Msg1040, name.c_str());
-  if (!e.file || std::strcmp(e.file->Name(), name.c_str()) != 0 || !StillNamed(e)) {
-    auto opened = std::make_unique<OSFile>(name.c_str(), 0, 0);
-    struct stat open {};
-    auto linux = pel::win32::ToLinuxPath(name);
-    if (::fstat(opened->Descriptor(), &open) != 0 || !linux) {
-      linux.reset();
-      open = {};
-    }
-    delete e.file;
-    e.file = opened.release();
-    // Without a path or a look at the file, the next extraction opens it again.
-    e.linux = linux ? *linux : std::string();
-    e.device = open.st_dev;
-    e.inode = open.st_ino;
-    e.changed = open.st_ctim;
-    e.links = open.st_nlink;
-  }
+  if (!e.file || std::strcmp(e.file->Name(), name.c_str()) != 0 || !StillNamed(e))
+    Adopt(e, std::make_unique<OSFile>(name.c_str(), 0, 0));
   e.stored = table;
   e.look = look;
   NoteSeen(e);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "ovkit/api.h"
 #include "ovkit/atomcache.h"
@@ -63,6 +64,9 @@ class ORV_API FileTable : public AtomCache {
   // symbol pointer, the result lies in a cached page: copy it before the next page is fetched.
   virtual const char* FileNameOf(int32_t keyReference);
   virtual OSFile* OpenFile(int32_t keyReference, int modifiable, const Path* searchPath);
+  // A text file just opened at the name extractions will find it at, kept open for them rather
+  // than opened again by the first; its size (-1 when it cannot be looked at).
+  static int64_t KeepForExtraction(std::unique_ptr<OSFile> file);
   virtual int32_t Extract(int32_t keyReference, int32_t offset, int32_t length, TxBuffer& buffer,
                           const Path* searchPath);
   virtual int GetCreationStamp(CreationStamp::Record& record);
