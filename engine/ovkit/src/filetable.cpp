@@ -83,9 +83,42 @@ int32_t ReadRun(Extraction& e, TxBuffer& buffer, int32_t length, int32_t offset)
 
 void NoteSeen(Extraction& e) { e.seenAt = gateholds::Moment(); }
 
-Extraction& ExtractionFile() {
-  static Extraction extraction;
-  return extraction;
+// A box's text may lie in several files (one for every so many megabytes): the hits of one
+// search come from any of them, so a few are kept open, the one used longest ago given up.
+constexpr int kExtractionFiles = 16;
+
+struct Extractions {
+  Extraction slot[kExtractionFiles];
+  uint64_t uses[kExtractionFiles] = {};
+  uint64_t clock = 0;
+};
+
+Extractions& TheExtractions() {
+  static Extractions extractions;
+  return extractions;
+}
+
+void Touch(const Extraction& e) {
+  Extractions& x = TheExtractions();
+  x.uses[&e - x.slot] = ++x.clock;
+}
+
+// The file a table's name and look gave last, or null.
+Extraction* SlotOf(const std::string& stored, const std::string& look) {
+  for (Extraction& e : TheExtractions().slot)
+    if (e.file && e.stored == stored && e.look == look) return &e;
+  return nullptr;
+}
+
+// The file opened at `name`, else the slot used longest ago.
+Extraction& SlotFor(const char* name) {
+  Extractions& x = TheExtractions();
+  int oldest = 0;
+  for (int i = 0; i < kExtractionFiles; ++i) {
+    if (x.slot[i].file && std::strcmp(x.slot[i].file->Name(), name) == 0) return x.slot[i];
+    if (x.uses[i] < x.uses[oldest]) oldest = i;
+  }
+  return x.slot[oldest];
 }
 
 // Whether the cached file is still the one its name gives: a folder whose files were moved in
@@ -152,8 +185,10 @@ bool NotBefore(const struct timespec& a, const struct timespec& b) {
 }
 
 void CloseExtractionFile() {
-  delete ExtractionFile().file;
-  ExtractionFile().file = nullptr;
+  for (Extraction& e : TheExtractions().slot) {
+    delete e.file;
+    e.file = nullptr;
+  }
 }
 
 const bool kExtractionCleanup = (std::atexit(&CloseExtractionFile), true);
@@ -162,7 +197,9 @@ const bool kExtractionCleanup = (std::atexit(&CloseExtractionFile), true);
 
 int64_t FileTable::KeepForExtraction(std::unique_ptr<OSFile> file) {
   if (!file) return -1;
-  return Adopt(ExtractionFile(), std::move(file));
+  Extraction& e = SlotFor(file->Name());
+  Touch(e);
+  return Adopt(e, std::move(file));
 }
 
 TextFilesHeldStill::TextFilesHeldStill() { gateholds::NoteHeldStill(1); }
@@ -292,14 +329,14 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   if (offset < 0 || length < 0) InvalidArgumentError("(offset >= 0) && (length >= 0)", "FileTable::Extract");
   const char* stored = FileNameOf(keyReference);
   std::string name = stored ? stored : "";
-  Extraction& e = ExtractionFile();
   const std::string look = stored ? SoleLook(stored, searchPath) : std::string();
+  Extraction* e = look.empty() ? nullptr : SlotOf(name, look);
   // A file given a second name after this table was opened, by a commit of its database since
   // (the gate's number moved: a compaction links its new text in under the old name), holds
   // other text at the offsets of the table's records: the reader must open the database again.
   // Any other file is read as it is now.
   auto replaced = [&] {
-    if (e.links < 2) return;
+    if (e->links < 2) return;
     const char* own = TableFileName();
     const size_t length = own ? std::strlen(own) : 0;
     if (length < 4 || ::strcasecmp(own + length - 4, ".oft") != 0) return;
@@ -309,18 +346,19 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
     struct stat number {};
     if (!linuxGate || ::stat(linuxGate->c_str(), &number) != 0 || !NotBefore(number.st_mtim, openedAt_)) return;
     errno = 0;
-    ORV_RAISE(FileException, e.file->Name(), "The text file was replaced after the database was opened");
+    ORV_RAISE(FileException, e->file->Name(), "The text file was replaced after the database was opened");
   };
   auto stillThere = [&e] {
-    if (SeenUnderHold(e)) return true;
-    if (!StillThere(e)) return false;
-    NoteSeen(e);
+    if (SeenUnderHold(*e)) return true;
+    if (!StillThere(*e)) return false;
+    NoteSeen(*e);
     return true;
   };
-  if (e.file && !look.empty() && look == e.look && name == e.stored && stillThere()) {
-    ORV_SUBGOAL1(Msg1040, e.file->Name());
-    if (NotBefore(e.changed, openedAt_)) replaced();
-    return ReadRun(e, buffer, length, offset);
+  if (e && stillThere()) {
+    Touch(*e);
+    ORV_SUBGOAL1(Msg1040, e->file->Name());
+    if (NotBefore(e->changed, openedAt_)) replaced();
+    return ReadRun(*e, buffer, length, offset);
   }
   const char* found = stored ? name.c_str() : nullptr;
   if (found && searchPath) found = searchPath->LookupEntry(found, FileEntry);
@@ -328,14 +366,16 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   const std::string table = name;
   name = found;
   ORV_SUBGOAL1(Msg1040, name.c_str());
-  if (!e.file || std::strcmp(e.file->Name(), name.c_str()) != 0 || !StillNamed(e))
-    Adopt(e, std::make_unique<OSFile>(name.c_str(), 0, 0));
-  e.stored = table;
-  e.look = look;
-  NoteSeen(e);
-  e.windowMoment = ~uint64_t{0};  // the window was of the file before
-  if (NotBefore(e.changed, openedAt_)) replaced();
-  return ReadRun(e, buffer, length, offset);
+  e = &SlotFor(name.c_str());
+  Touch(*e);
+  if (!e->file || std::strcmp(e->file->Name(), name.c_str()) != 0 || !StillNamed(*e))
+    Adopt(*e, std::make_unique<OSFile>(name.c_str(), 0, 0));
+  e->stored = table;
+  e->look = look;
+  NoteSeen(*e);
+  e->windowMoment = ~uint64_t{0};  // the window was of the file before
+  if (NotBefore(e->changed, openedAt_)) replaced();
+  return ReadRun(*e, buffer, length, offset);
 }
 
 int FileTable::GetCreationStamp(CreationStamp::Record& record) {

@@ -269,6 +269,38 @@ TEST(FileTable, OnlyAHoldOfTheFilesOwnGateSparesTheLookAtItsName) {
   EXPECT_EQ(extract(), "klm");
 }
 
+// Extractions that go from one text file to another (a box's text in several files, more than
+// are kept open) each read their own file, and one moved in under its name meanwhile is read anew.
+TEST(FileTable, ExtractionsAcrossManyTextFilesReadEachOnesOwnText) {
+  TableFile t;
+  OSFile file(t.name.c_str(), 2, kCreate);
+  FileTable table(&t.lru, P, &file, 24, nullptr);
+  Path path(t.dir.path().c_str(), NoCheck);
+  constexpr int kFiles = 20;
+  int32_t keys[kFiles];
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "t" + std::to_string(i) + ".txt";
+    WriteFile(t.dir / name, "file " + std::to_string(i) + " text");
+    keys[i] = Copy(table.RegisterFileName(name.c_str(), nullptr, 0)).keyReference;
+  }
+  auto extract = [&](int i) {
+    TxBuffer buffer(64, SystemAllocator::Instance());
+    const int32_t got = table.Extract(keys[i], 0, 8, buffer, &path);
+    return got > 0 ? std::string(buffer.CString(), static_cast<size_t>(got)) : std::string();
+  };
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) {
+      WriteFile(t.dir / "new.txt", "moved 3 in");
+      ASSERT_EQ(rename((t.dir / "new.txt").c_str(), (t.dir / "t3.txt").c_str()), 0);
+    }
+    for (int i : {0, 3, 19, 3, 7, 0, 12, 3}) {
+      const std::string want = round == 2 && i == 3 ? "moved 3 " : ("file " + std::to_string(i) + " text").substr(0, 8);
+      EXPECT_EQ(extract(i), want) << "round " << round << " file " << i;
+    }
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(extract(i).substr(0, 5), round == 2 && i == 3 ? "moved" : "file ");
+  }
+}
+
 // While the text files are held still, short runs come through a window of the file: every run
 // (inside one window, across its end, past the file's end, longer than a window may serve) reads
 // what the file holds, and once the hold ends a change in place is read again.
