@@ -31,6 +31,7 @@
 #include "ovkit/creationstamp.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
+#include "ovkit/filetable.h"
 #include "ovkit/memory.h"
 #include "ovkit/osfile.h"
 #include "ovkit/transact.h"
@@ -400,6 +401,9 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list, DeferredDele
   const int32_t urlTag = TagOf(corpus, "_url");
   const NumberField sizeField(corpus, "_size"), savedField(corpus, "_lastsavedtm");
   const bool tracing = TraceFileNamed();
+  // The builder runs under the box's run lock and the walk writes no text: the text file's name
+  // is looked at once and its runs read through a window, not two system calls a document.
+  TextFilesHeldStill still;
   for (int32_t i = 0; i < count && index >= 0; ++i) {
     std::unique_ptr<Document> document;
     try {

@@ -192,7 +192,10 @@ void DatabaseCorpus::CheckTextFiles() {
       errno = 0;
       ORV_RAISE(FileException, name.c_str(), "Missing document text file");
     }
-    if (file->Seek(0, 2) < end) {
+    // Kept open for the reads of the text that follow.
+    int64_t size = FileTable::KeepForExtraction(std::move(file));
+    if (size < 0) size = OSFile(name.c_str(), 0, 0).Seek(0, 2);
+    if (size < end) {
       errno = 0;
       ORV_RAISE(FileException, name.c_str(), "Document text cut short in file");
     }

@@ -3,12 +3,14 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "gateholds.h"
 #include "keysearch.h"
 #include "ovkit/backingstore.h"
 #include "ovkit/filename.h"
@@ -16,6 +18,7 @@
 #include "ovkit/path.h"
 #include "ovkit/version.h"
 #include "traced.h"
+#include "win32/crtio.h"
 #include "win32/path.h"
 
 namespace orvane {
@@ -36,11 +39,86 @@ struct Extraction {
   nlink_t links = 1;
   // The table's name for it and where the search path looked (see SoleLook).
   std::string stored, look;
+  // When the name was last seen to give the file, under the gate of its folder: within the same
+  // holds nothing can move another file in under it, and the look is not made again.
+  uint64_t seenAt = ~uint64_t{0};
+  // A window of the file read while it is held still, at the moment it was read.
+  std::unique_ptr<char[]> window;
+  int64_t windowAt = 0;
+  int32_t windowLength = 0;
+  uint64_t windowMoment = ~uint64_t{0};
 };
 
-Extraction& ExtractionFile() {
-  static Extraction extraction;
-  return extraction;
+// Nothing can change the file or move another in under its name now: its folder's gate is held
+// shared, or the text files are held still.
+bool HeldStillNow(const Extraction& e) {
+  return gateholds::HeldStill() || (!e.linux.empty() && gateholds::HeldOver(e.linux));
+}
+
+// The name was seen to give the open file under the holds of now.
+bool SeenUnderHold(const Extraction& e) { return e.seenAt == gateholds::Moment() && HeldStillNow(e); }
+
+// A short run of the file held still, through the window; any other read as it always was.
+int32_t ReadRun(Extraction& e, TxBuffer& buffer, int32_t length, int32_t offset) {
+  constexpr int32_t kWindow = 64 * 1024;
+  if (length < 1 || length > kWindow / 4 || !gateholds::HeldStill()) return buffer.ReadFileAt(*e.file, length, offset);
+  const uint64_t now = gateholds::Moment();
+  const int64_t end = static_cast<int64_t>(offset) + length;
+  if (!e.window || e.windowMoment != now || offset < e.windowAt || end > e.windowAt + e.windowLength) {
+    if (!e.window) e.window = std::make_unique<char[]>(kWindow);
+    e.windowMoment = ~uint64_t{0};
+    int n;
+    while ((n = _readat(e.file->Descriptor(), e.window.get(), kWindow, offset)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) return buffer.ReadFileAt(*e.file, length, offset);  // raises what the read always raised
+    e.windowAt = offset;
+    e.windowLength = n;
+    e.windowMoment = now;
+  }
+  const int32_t have = static_cast<int32_t>(std::min<int64_t>(end, e.windowAt + e.windowLength) - offset);
+  if (have <= 0) return 0;
+  buffer.Append(e.window.get() + (offset - e.windowAt), have);
+  return have;
+}
+
+void NoteSeen(Extraction& e) { e.seenAt = gateholds::Moment(); }
+
+// A box's text may lie in several files (one for every so many megabytes): the hits of one
+// search come from any of them, so a few are kept open, the one used longest ago given up.
+constexpr int kExtractionFiles = 16;
+
+struct Extractions {
+  Extraction slot[kExtractionFiles];
+  uint64_t uses[kExtractionFiles] = {};
+  uint64_t clock = 0;
+};
+
+Extractions& TheExtractions() {
+  static Extractions extractions;
+  return extractions;
+}
+
+void Touch(const Extraction& e) {
+  Extractions& x = TheExtractions();
+  x.uses[&e - x.slot] = ++x.clock;
+}
+
+// The file a table's name and look gave last, or null.
+Extraction* SlotOf(const std::string& stored, const std::string& look) {
+  for (Extraction& e : TheExtractions().slot)
+    if (e.file && e.stored == stored && e.look == look) return &e;
+  return nullptr;
+}
+
+// The file opened at `name`, else the slot used longest ago.
+Extraction& SlotFor(const char* name) {
+  Extractions& x = TheExtractions();
+  int oldest = 0;
+  for (int i = 0; i < kExtractionFiles; ++i) {
+    if (x.slot[i].file && std::strcmp(x.slot[i].file->Name(), name) == 0) return x.slot[i];
+    if (x.uses[i] < x.uses[oldest]) oldest = i;
+  }
+  return x.slot[oldest];
 }
 
 // Whether the cached file is still the one its name gives: a folder whose files were moved in
@@ -54,6 +132,30 @@ bool StillNamed(Extraction& e) {
   e.changed = named.st_ctim;
   e.links = named.st_nlink;
   return true;
+}
+
+// The file opened at its name made the one extractions read; its size, -1 when it could not be
+// looked at.
+int64_t Adopt(Extraction& e, std::unique_ptr<OSFile> opened) {
+  struct stat open {};
+  auto linux = pel::win32::ToLinuxPath(opened->Name());
+  const bool looked = ::fstat(opened->Descriptor(), &open) == 0;
+  if (!looked || !linux) {
+    linux.reset();
+    open = {};
+  }
+  delete e.file;
+  e.file = opened.release();
+  // Without a path or a look at the file, the next extraction opens it again.
+  e.linux = linux ? *linux : std::string();
+  e.device = open.st_dev;
+  e.inode = open.st_ino;
+  e.changed = open.st_ctim;
+  e.links = open.st_nlink;
+  e.stored.clear();
+  e.look.clear();
+  e.windowMoment = ~uint64_t{0};
+  return looked ? static_cast<int64_t>(open.st_size) : -1;
 }
 
 // Where the search path looks for `stored` when the look always gives one path while a file is
@@ -83,13 +185,26 @@ bool NotBefore(const struct timespec& a, const struct timespec& b) {
 }
 
 void CloseExtractionFile() {
-  delete ExtractionFile().file;
-  ExtractionFile().file = nullptr;
+  for (Extraction& e : TheExtractions().slot) {
+    delete e.file;
+    e.file = nullptr;
+  }
 }
 
 const bool kExtractionCleanup = (std::atexit(&CloseExtractionFile), true);
 
 }  // namespace
+
+int64_t FileTable::KeepForExtraction(std::unique_ptr<OSFile> file) {
+  if (!file) return -1;
+  Extraction& e = SlotFor(file->Name());
+  Touch(e);
+  return Adopt(e, std::move(file));
+}
+
+TextFilesHeldStill::TextFilesHeldStill() { gateholds::NoteHeldStill(1); }
+
+TextFilesHeldStill::~TextFilesHeldStill() { gateholds::NoteHeldStill(-1); }
 
 FileTable::FileTable(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t symbolSize, ChangeNotifier* notifier)
     : AtomCache(lru, pageSize, file, symbolSize, nullptr, nullptr, nullptr, notifier) {
@@ -214,14 +329,14 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   if (offset < 0 || length < 0) InvalidArgumentError("(offset >= 0) && (length >= 0)", "FileTable::Extract");
   const char* stored = FileNameOf(keyReference);
   std::string name = stored ? stored : "";
-  Extraction& e = ExtractionFile();
   const std::string look = stored ? SoleLook(stored, searchPath) : std::string();
+  Extraction* e = look.empty() ? nullptr : SlotOf(name, look);
   // A file given a second name after this table was opened, by a commit of its database since
   // (the gate's number moved: a compaction links its new text in under the old name), holds
   // other text at the offsets of the table's records: the reader must open the database again.
   // Any other file is read as it is now.
   auto replaced = [&] {
-    if (e.links < 2) return;
+    if (e->links < 2) return;
     const char* own = TableFileName();
     const size_t length = own ? std::strlen(own) : 0;
     if (length < 4 || ::strcasecmp(own + length - 4, ".oft") != 0) return;
@@ -231,12 +346,19 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
     struct stat number {};
     if (!linuxGate || ::stat(linuxGate->c_str(), &number) != 0 || !NotBefore(number.st_mtim, openedAt_)) return;
     errno = 0;
-    ORV_RAISE(FileException, e.file->Name(), "The text file was replaced after the database was opened");
+    ORV_RAISE(FileException, e->file->Name(), "The text file was replaced after the database was opened");
   };
-  if (e.file && !look.empty() && look == e.look && name == e.stored && StillThere(e)) {
-    ORV_SUBGOAL1(Msg1040, e.file->Name());
-    if (NotBefore(e.changed, openedAt_)) replaced();
-    return buffer.ReadFileAt(*e.file, length, offset);
+  auto stillThere = [&e] {
+    if (SeenUnderHold(*e)) return true;
+    if (!StillThere(*e)) return false;
+    NoteSeen(*e);
+    return true;
+  };
+  if (e && stillThere()) {
+    Touch(*e);
+    ORV_SUBGOAL1(Msg1040, e->file->Name());
+    if (NotBefore(e->changed, openedAt_)) replaced();
+    return ReadRun(*e, buffer, length, offset);
   }
   const char* found = stored ? name.c_str() : nullptr;
   if (found && searchPath) found = searchPath->LookupEntry(found, FileEntry);
@@ -244,27 +366,16 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   const std::string table = name;
   name = found;
   ORV_SUBGOAL1(Msg1040, name.c_str());
-  if (!e.file || std::strcmp(e.file->Name(), name.c_str()) != 0 || !StillNamed(e)) {
-    auto opened = std::make_unique<OSFile>(name.c_str(), 0, 0);
-    struct stat open {};
-    auto linux = pel::win32::ToLinuxPath(name);
-    if (::fstat(opened->Descriptor(), &open) != 0 || !linux) {
-      linux.reset();
-      open = {};
-    }
-    delete e.file;
-    e.file = opened.release();
-    // Without a path or a look at the file, the next extraction opens it again.
-    e.linux = linux ? *linux : std::string();
-    e.device = open.st_dev;
-    e.inode = open.st_ino;
-    e.changed = open.st_ctim;
-    e.links = open.st_nlink;
-  }
-  e.stored = table;
-  e.look = look;
-  if (NotBefore(e.changed, openedAt_)) replaced();
-  return buffer.ReadFileAt(*e.file, length, offset);
+  e = &SlotFor(name.c_str());
+  Touch(*e);
+  if (!e->file || std::strcmp(e->file->Name(), name.c_str()) != 0 || !StillNamed(*e))
+    Adopt(*e, std::make_unique<OSFile>(name.c_str(), 0, 0));
+  e->stored = table;
+  e->look = look;
+  NoteSeen(*e);
+  e->windowMoment = ~uint64_t{0};  // the window was of the file before
+  if (NotBefore(e->changed, openedAt_)) replaced();
+  return ReadRun(*e, buffer, length, offset);
 }
 
 int FileTable::GetCreationStamp(CreationStamp::Record& record) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <cerrno>
 #include <cstdlib>
@@ -15,10 +16,13 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "gateholds.h"
 #include "ovkit/filename.h"
 #include "ovkit/msglog.h"
 #include "ovkit/msgreg.h"
@@ -147,6 +151,70 @@ bool LockOwnerGone(const char* name) {
 
 }  // namespace
 
+// The gates held shared in this process, by path, with how often each is held.
+
+namespace gateholds {
+namespace {
+
+struct Holds {
+  std::mutex lock;
+  std::vector<std::pair<std::string, int>> held;
+  std::atomic<uint64_t> moment{0};
+  std::atomic<int> still{0};
+};
+
+Holds& TheHolds() {
+  static Holds* holds = new Holds;  // used by readers' last let-go at exit
+  return *holds;
+}
+
+}  // namespace
+
+uint64_t Moment() { return TheHolds().moment.load(std::memory_order_acquire); }
+
+bool HeldOver(const std::string& linuxBase) {
+  Holds& h = TheHolds();
+  std::lock_guard<std::mutex> guard(h.lock);
+  const size_t n = linuxBase.size();
+  for (const auto& [path, count] : h.held)
+    if (path.size() == n + sizeof kGateExtension - 1 && path.compare(0, n, linuxBase) == 0) return true;
+  return false;
+}
+
+bool HeldStill() { return TheHolds().still.load(std::memory_order_acquire) > 0; }
+
+void NoteHeldStill(int by) {
+  Holds& h = TheHolds();
+  std::lock_guard<std::mutex> guard(h.lock);
+  h.moment.fetch_add(1, std::memory_order_acq_rel);
+  h.still.fetch_add(by, std::memory_order_acq_rel);
+}
+
+void NoteTaken(const std::string& gatePath) {
+  Holds& h = TheHolds();
+  std::lock_guard<std::mutex> guard(h.lock);
+  h.moment.fetch_add(1, std::memory_order_acq_rel);
+  for (auto& [path, count] : h.held)
+    if (path == gatePath) {
+      ++count;
+      return;
+    }
+  h.held.emplace_back(gatePath, 1);
+}
+
+void NoteLetGo(const std::string& gatePath) {
+  Holds& h = TheHolds();
+  std::lock_guard<std::mutex> guard(h.lock);
+  h.moment.fetch_add(1, std::memory_order_acq_rel);
+  for (size_t i = 0; i < h.held.size(); ++i)
+    if (h.held[i].first == gatePath) {
+      if (--h.held[i].second == 0) h.held.erase(h.held.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+}  // namespace gateholds
+
 // The gate
 
 CommitGate::CommitGate(const std::string& base) {
@@ -203,7 +271,13 @@ bool CommitGate::Take(int openFlags, int lock, int waitMs, bool again) {
     while ((r = ::flock(fd_, how)) != 0 && errno == EINTR) {
     }
     if (r == 0) {
-      if (StillNamed()) return locked_ = true;
+      if (StillNamed()) {
+        if (lock == LOCK_SH && !noted_) {
+          gateholds::NoteTaken(path_);
+          noted_ = true;
+        }
+        return locked_ = true;
+      }
       // The folder was swapped while this waited, or since the file was kept: the gate is the
       // new folder's.
       Release();
@@ -231,7 +305,13 @@ bool CommitGate::SharedAgain(int waitMs) { return Take(O_RDONLY, LOCK_SH, waitMs
 
 void CommitGate::Unlock() {
   if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+  LetGoNote();
   locked_ = false;
+}
+
+void CommitGate::LetGoNote() {
+  if (noted_) gateholds::NoteLetGo(path_);
+  noted_ = false;
 }
 
 uint64_t CommitGate::Generation() const {
@@ -261,6 +341,7 @@ bool CommitGate::Advance(uint64_t past) {
 }
 
 void CommitGate::Release() {
+  LetGoNote();
   if (map_) ::munmap(const_cast<char*>(map_), kGateMapBytes);
   map_ = nullptr;
   if (fd_ >= 0) ::close(fd_);

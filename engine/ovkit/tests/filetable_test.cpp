@@ -19,6 +19,7 @@
 #include "ovkit/osfile.h"
 #include "ovkit/path.h"
 #include "ovkit/storecache.h"
+#include "ovkit/transact.h"
 #include "ovkit/version.h"
 #include "pel/testing.h"
 #include "testhelp.h"
@@ -221,6 +222,120 @@ TEST(FileTable, ExtractionsReadTheFileTheNameGivesNow) {
   WriteFile(first / "x.txt", "ABCDEFGHIJ");
   EXPECT_EQ(table.Extract(x, 0, 2, buffer, &both), 2);
   EXPECT_STREQ(buffer.CString(), "01AB");
+}
+
+// Under a shared hold of the text file's own gate nothing can move another file in under its
+// name, so the name is looked at once per hold; a hold of another box's gate, or one let go since
+// the last look, gives no such promise: a file moved in then is read.
+TEST(FileTable, OnlyAHoldOfTheFilesOwnGateSparesTheLookAtItsName) {
+  TableFile t;
+  ScratchDir other;
+  WriteFile(t.dir / "x.txt", "0123456789");
+  OSFile file(t.name.c_str(), 2, kCreate);
+  FileTable table(&t.lru, P, &file, 24, nullptr);
+  const int32_t x = Copy(table.RegisterFileName("x.txt", nullptr, 0)).keyReference;
+  Path path(t.dir.path().c_str(), NoCheck);
+  auto extract = [&] {
+    TxBuffer buffer(64, SystemAllocator::Instance());
+    const int32_t got = table.Extract(x, 0, 3, buffer, &path);
+    return got > 0 ? std::string(buffer.CString(), static_cast<size_t>(got)) : std::string();
+  };
+  auto moveIn = [&](const char* text) {
+    WriteFile(t.dir / "new.txt", text);
+    ASSERT_EQ(rename((t.dir / "new.txt").c_str(), (t.dir / "x.txt").c_str()), 0);
+  };
+  CommitGate own = CommitGate::AtLinuxPath(t.dir / "x.txt");
+  CommitGate another = CommitGate::AtLinuxPath(other / "source");
+  ASSERT_TRUE(own.Exclusive());
+  ASSERT_TRUE(another.Exclusive());
+  own.Release();
+  another.Release();
+
+  ASSERT_TRUE(another.Shared());
+  EXPECT_EQ(extract(), "012");
+  moveIn("abcdefghij");
+  EXPECT_EQ(extract(), "abc");
+  another.Release();
+
+  ASSERT_TRUE(own.Shared());
+  EXPECT_EQ(extract(), "abc");
+  EXPECT_EQ(extract(), "abc");
+  own.Unlock();
+  moveIn("ABCDEFGHIJ");
+  EXPECT_EQ(extract(), "ABC");
+  ASSERT_TRUE(own.SharedAgain(0));
+  moveIn("klmnopqrst");
+  ASSERT_TRUE(another.Shared());  // another hold since the last look: looked at again
+  EXPECT_EQ(extract(), "klm");
+}
+
+// Extractions that go from one text file to another (a box's text in several files, more than
+// are kept open) each read their own file, and one moved in under its name meanwhile is read anew.
+TEST(FileTable, ExtractionsAcrossManyTextFilesReadEachOnesOwnText) {
+  TableFile t;
+  OSFile file(t.name.c_str(), 2, kCreate);
+  FileTable table(&t.lru, P, &file, 24, nullptr);
+  Path path(t.dir.path().c_str(), NoCheck);
+  constexpr int kFiles = 20;
+  int32_t keys[kFiles];
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "t" + std::to_string(i) + ".txt";
+    WriteFile(t.dir / name, "file " + std::to_string(i) + " text");
+    keys[i] = Copy(table.RegisterFileName(name.c_str(), nullptr, 0)).keyReference;
+  }
+  auto extract = [&](int i) {
+    TxBuffer buffer(64, SystemAllocator::Instance());
+    const int32_t got = table.Extract(keys[i], 0, 8, buffer, &path);
+    return got > 0 ? std::string(buffer.CString(), static_cast<size_t>(got)) : std::string();
+  };
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) {
+      WriteFile(t.dir / "new.txt", "moved 3 in");
+      ASSERT_EQ(rename((t.dir / "new.txt").c_str(), (t.dir / "t3.txt").c_str()), 0);
+    }
+    for (int i : {0, 3, 19, 3, 7, 0, 12, 3}) {
+      const std::string want = round == 2 && i == 3 ? "moved 3 " : ("file " + std::to_string(i) + " text").substr(0, 8);
+      EXPECT_EQ(extract(i), want) << "round " << round << " file " << i;
+    }
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(extract(i).substr(0, 5), round == 2 && i == 3 ? "moved" : "file ");
+  }
+}
+
+// While the text files are held still, short runs come through a window of the file: every run
+// (inside one window, across its end, past the file's end, longer than a window may serve) reads
+// what the file holds, and once the hold ends a change in place is read again.
+TEST(FileTable, RunsReadWhileTheTextIsHeldStillAreTheFilesBytes) {
+  TableFile t;
+  std::string text;
+  for (int i = 0; text.size() < 200000; ++i) text += std::to_string(i * 7919) + (i % 9 ? " " : "\n");
+  WriteFile(t.dir / "x.txt", text);
+  OSFile file(t.name.c_str(), 2, kCreate);
+  FileTable table(&t.lru, P, &file, 24, nullptr);
+  const int32_t x = Copy(table.RegisterFileName("x.txt", nullptr, 0)).keyReference;
+  Path path(t.dir.path().c_str(), NoCheck);
+  auto extract = [&](int32_t offset, int32_t length) {
+    TxBuffer buffer(64, SystemAllocator::Instance());
+    const int32_t got = table.Extract(x, offset, length, buffer, &path);
+    return got > 0 ? std::string(buffer.CString(), static_cast<size_t>(got)) : std::string();
+  };
+  const int32_t size = static_cast<int32_t>(text.size());
+  const struct {
+    int32_t offset, length;
+  } runs[] = {{0, 48}, {48, 48}, {30, 5}, {65530, 20}, {65540, 100}, {131000, 16384}, {140000, 20000},
+              {size - 10, 48}, {size, 8}, {size + 100, 8}, {12, 1}, {0, 48}};
+  {
+    TextFilesHeldStill still;
+    for (const auto& r : runs) {
+      const std::string want = r.offset < size ? text.substr(static_cast<size_t>(r.offset), static_cast<size_t>(r.length)) : "";
+      EXPECT_EQ(extract(r.offset, r.length), want) << r.offset << " " << r.length;
+    }
+  }
+  {
+    std::fstream f(t.dir / "x.txt", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2);
+    f.write("XY", 2);
+  }
+  EXPECT_EQ(extract(0, 5), text.substr(0, 2) + "XY" + text.substr(4, 1));
 }
 
 // A text file given a second name by a commit of the database since the table was opened (a

@@ -268,20 +268,32 @@ class EngineDatabase : public SearchDatabase {
     }
     return {};
   }
-  // A hit's row, its title and its file, is read under one hold, from one commit: the row's
-  // second field is answered from it (a commit since is seen by the next document read), so a
-  // row costs one lock and one look at the gate, and the lock is never kept for a client.
+  // A hit's row, its title, its file and its scheme (what a list shows of a hit), is read under
+  // one hold, from one commit: the row's other fields are answered from it (a commit since is
+  // seen by the next document read), so a row costs one lock and one look at the gate, and the
+  // lock is never kept for a client.
   std::string Field(int32_t doc, std::string_view name) const override {
     const std::string f = Lower(name);
-    const bool inRow = f == "title" || f == "file";
+    const bool inRow = f == "title" || f == "file" || f == "protocol";
     if (inRow) {
       std::lock_guard<std::mutex> guard(rowLock_);
-      if (row_.doc == doc && row_.generation == generation_ && corpus_) return f == "title" ? row_.title : row_.file;
+      if (row_.doc == doc && row_.generation == generation_ && corpus_ && (f != "protocol" || row_.schemeRead))
+        return f == "title" ? row_.title : f == "file" ? row_.file : row_.protocol;
     }
     Hold hold = Reading();
     if (!inRow) return FieldNow(doc, f);
-    Row row{doc, generation_, FieldNow(doc, "title"), FieldNow(doc, "file")};
-    std::string asked = f == "title" ? row.title : row.file;
+    Row row;
+    row.doc = doc;
+    row.generation = generation_;
+    row.title = FieldNow(doc, "title");
+    row.file = FieldNow(doc, "file");
+    try {
+      row.protocol = SchemeNow(doc, row.file);
+      row.schemeRead = true;
+    } catch (const SearchFailure&) {
+      if (f == "protocol") throw;  // a damaged scheme fails only the read that asks for it
+    }
+    std::string asked = f == "title" ? row.title : f == "file" ? row.file : row.protocol;
     std::lock_guard<std::mutex> guard(rowLock_);
     row_ = std::move(row);
     return asked;
@@ -332,13 +344,13 @@ class EngineDatabase : public SearchDatabase {
   std::string FieldNow(int32_t doc, std::string_view name) const {
     if (!HoldsNow(doc)) return {};
     std::string f = Lower(name);
-    if (f == "protocol" || f == "host") {
-      // The builder stores both of a document whose provider gave them (a log, a mail store).
+    if (f == "protocol") return SchemeNow(doc, FieldNow(doc, "file"));
+    if (f == "host") {
+      // The builder stores it of a document whose provider gave it (a log, a mail store).
       if (std::string stored = FieldText(doc, f); !stored.empty()) return stored;
       std::string file = FieldNow(doc, "file");
       size_t colon = file.find("://");
-      if (colon == std::string::npos) return f == "protocol" && !file.empty() ? "file" : "";
-      if (f == "protocol") return Lower(file.substr(0, colon));
+      if (colon == std::string::npos) return "";
       std::string rest = file.substr(colon + 3);
       return rest.substr(0, rest.find_first_of("/\\"));
     }
@@ -354,6 +366,16 @@ class EngineDatabase : public SearchDatabase {
       return t.empty() ? FieldText(doc, "date") : t;
     }
     return FieldText(doc, f);
+  }
+
+  // The document's scheme: the one stored of a document whose provider gave it (a log, a mail
+  // store), else the scheme of its location, "file" for a path.
+  std::string SchemeNow(int32_t doc, const std::string& file) const {
+    if (!HoldsNow(doc)) return {};
+    if (std::string stored = FieldText(doc, "protocol"); !stored.empty()) return stored;
+    size_t colon = file.find("://");
+    if (colon == std::string::npos) return file.empty() ? "" : "file";
+    return Lower(file.substr(0, colon));
   }
 
   static bool IsLocation(const std::string& n) {
@@ -415,7 +437,8 @@ class EngineDatabase : public SearchDatabase {
   struct Row {
     int32_t doc = -1;
     uint64_t generation = ~uint64_t{0};
-    std::string title, file;
+    std::string title, file, protocol;
+    bool schemeRead = false;
   };
   mutable Row row_;  // the last row read (see Field)
   mutable std::mutex rowLock_;

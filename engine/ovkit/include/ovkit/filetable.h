@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "ovkit/api.h"
 #include "ovkit/atomcache.h"
@@ -27,6 +28,18 @@ struct FileSymbol {
   // What the stamp holds when none was given.
   static constexpr CreationStamp kNoStamp{0, 0, 0, 0xFFFFFFFFu};
   bool RecordsStamp() const { return stamp != kNoStamp; }
+};
+
+// While one lives, the process holds still the text files its tables extract from: no one
+// changes them or moves another file in under their names (a builder's walk over its own box
+// under the box's run lock, which writes no text). Each name is then looked at once, and short
+// runs are read through a window of the file rather than one system call each.
+class ORV_API TextFilesHeldStill {
+ public:
+  TextFilesHeldStill();
+  ~TextFilesHeldStill();
+  TextFilesHeldStill(const TextFilesHeldStill&) = delete;
+  TextFilesHeldStill& operator=(const TextFilesHeldStill&) = delete;
 };
 
 class ORV_API FileTable : public AtomCache {
@@ -51,6 +64,9 @@ class ORV_API FileTable : public AtomCache {
   // symbol pointer, the result lies in a cached page: copy it before the next page is fetched.
   virtual const char* FileNameOf(int32_t keyReference);
   virtual OSFile* OpenFile(int32_t keyReference, int modifiable, const Path* searchPath);
+  // A text file just opened at the name extractions will find it at, kept open for them rather
+  // than opened again by the first; its size (-1 when it cannot be looked at).
+  static int64_t KeepForExtraction(std::unique_ptr<OSFile> file);
   virtual int32_t Extract(int32_t keyReference, int32_t offset, int32_t length, TxBuffer& buffer,
                           const Path* searchPath);
   virtual int GetCreationStamp(CreationStamp::Record& record);

@@ -37,10 +37,12 @@ class ORV_API CommitGate {
         heldInode_(other.heldInode_),
         map_(other.map_),
         namedSize_(other.namedSize_),
-        locked_(other.locked_) {
+        locked_(other.locked_),
+        noted_(other.noted_) {
     other.fd_ = -1;
     other.map_ = nullptr;
     other.locked_ = false;
+    other.noted_ = false;
   }
   CommitGate(const CommitGate&) = delete;
   CommitGate& operator=(const CommitGate&) = delete;
@@ -73,6 +75,7 @@ class ORV_API CommitGate {
   bool OpenNamed(int openFlags);
   // The file held is still the one the path names (a folder swapped in brings its own).
   bool StillNamed();
+  void LetGoNote();
 
   std::string path_;
   int fd_ = -1;
@@ -86,6 +89,8 @@ class ORV_API CommitGate {
   const char* map_ = nullptr;
   int64_t namedSize_ = 0;
   bool locked_ = false;
+  // Held shared and noted among the process's holds (see gateholds.h).
+  bool noted_ = false;
 };
 
 class ORV_API OrvaneTransaction {
