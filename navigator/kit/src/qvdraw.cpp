@@ -230,6 +230,17 @@ HPALETTE QvCreateDibPalette(const BITMAPINFO* info) {
   return ::CreatePalette(lp);
 }
 
+// The two-pixel 3D edge, sunken for a pressed or checked face.
+static void FrameTwice(HDC d, RECT* r, bool sunken) {
+  if (sunken) {
+    Frame(d, r, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT);
+    Frame(d, r, COLOR_BTNSHADOW, COLOR_3DLIGHT);
+  } else {
+    Frame(d, r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+    Frame(d, r, COLOR_3DLIGHT, COLOR_BTNSHADOW);
+  }
+}
+
 void QvDrawButtonFrame(CDC* dc, RECT* rect, UINT flags) {
   if (!dc || !dc->m_hDC || !rect || flags >= 32) return;
   HDC d = dc->m_hDC;
@@ -239,15 +250,8 @@ void QvDrawButtonFrame(CDC* dc, RECT* rect, UINT flags) {
   if (flags & QVFRAME_DEFAULT) Frame(d, &r, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
   if ((flags & QVFRAME_DEFAULT) && (flags & QVFRAME_PRESSED)) {
     Frame(d, &r, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
-  } else if (flags & QVFRAME_CHECKED) {
-    Frame(d, &r, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT);
-    Frame(d, &r, COLOR_BTNSHADOW, COLOR_3DLIGHT);
-  } else if (flags & QVFRAME_PRESSED) {
-    Frame(d, &r, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT);
-    Frame(d, &r, COLOR_BTNSHADOW, COLOR_3DLIGHT);
   } else {
-    Frame(d, &r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
-    Frame(d, &r, COLOR_3DLIGHT, COLOR_BTNSHADOW);
+    FrameTwice(d, &r, flags & (QVFRAME_PRESSED | QVFRAME_CHECKED));
   }
   ::SetBkColor(d, back);
   if (flags & QVFRAME_INNER) *rect = r;
@@ -259,13 +263,7 @@ void QvDrawEdgeFrame(CDC* dc, RECT* rect, UINT flags) {
   COLORREF back = ::GetBkColor(d);
   RECT r = *rect;
   if (!(flags & QVFRAME_NOFACE)) FillFace(d, r, COLOR_BTNFACE);
-  if (flags & (QVFRAME_PRESSED | QVFRAME_CHECKED)) {
-    Frame(d, &r, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT);
-    Frame(d, &r, COLOR_BTNSHADOW, COLOR_3DLIGHT);
-  } else {
-    Frame(d, &r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
-    Frame(d, &r, COLOR_3DLIGHT, COLOR_BTNSHADOW);
-  }
+  FrameTwice(d, &r, flags & (QVFRAME_PRESSED | QVFRAME_CHECKED));
   ::SetBkColor(d, back);
   if (flags & QVFRAME_INNER) *rect = r;
 }

@@ -312,27 +312,21 @@ bool CQvEditEngine::IsWordWrap() const {
 
 // ---------------------------------------------------------------------------------- settings
 
-int CQvEditEngine::SetForbidString(const WCHAR* text) {
+// Keeps a copy of the text; 0 when it is the one held already (or no copy could be made).
+static int ReplaceWideString(WCHAR*& held, const WCHAR* text) {
   const WCHAR* t = text ? text : u"";
-  const WCHAR* old = forbid_ ? forbid_ : u"";
+  const WCHAR* old = held ? held : u"";
   if (WideLength(t) == WideLength(old) && std::memcmp(t, old, sizeof(WCHAR) * size_t(WideLength(t))) == 0) return 0;
   WCHAR* copy = WideCopy(t, WideLength(t));
   if (!copy) return 0;
-  delete[] forbid_;
-  forbid_ = copy;
+  delete[] held;
+  held = copy;
   return 1;
 }
 
-int CQvEditEngine::SetPermitString(const WCHAR* text) {
-  const WCHAR* t = text ? text : u"";
-  const WCHAR* old = permit_ ? permit_ : u"";
-  if (WideLength(t) == WideLength(old) && std::memcmp(t, old, sizeof(WCHAR) * size_t(WideLength(t))) == 0) return 0;
-  WCHAR* copy = WideCopy(t, WideLength(t));
-  if (!copy) return 0;
-  delete[] permit_;
-  permit_ = copy;
-  return 1;
-}
+int CQvEditEngine::SetForbidString(const WCHAR* text) { return ReplaceWideString(forbid_, text); }
+
+int CQvEditEngine::SetPermitString(const WCHAR* text) { return ReplaceWideString(permit_, text); }
 
 int CQvEditEngine::SetLimitText(int limit) {
   if (limit < textLength_ || limit > 65535 || limit == maxLength_) return 0;

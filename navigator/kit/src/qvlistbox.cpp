@@ -385,16 +385,7 @@ void CQvListBoxScrollBars::LineDown() {
   if (layout->ScrollDownRows(1)) box_->Painter()->ScrollContentUp(last->rect.bottom - last->rect.top, TRUE);
 }
 
-void CQvListBoxScrollBars::PageDown() {
-  CQvListLayout* layout = box_->Layout();
-  if (layout->GetRows() < 2) {
-    CqvListItem* F = layout->FirstVisible();
-    CqvListItem* below = F ? layout->GetItemDown(F) : nullptr;
-    if (below && F != layout->GetLastPageItem()) ScrollTo(below);
-    return;
-  }
-  CQvScrollBarPair::PageDown();
-}
+void CQvListBoxScrollBars::PageDown() { PageDownByRow(); }
 
 void CQvListBoxScrollBars::PageUp() {
   CQvListLayout* layout = box_->Layout();
@@ -638,13 +629,7 @@ void CQvListBoxView::Append(CQvListBoxItem* item) {
   AfterInsert(item);
 }
 
-void CQvListBoxView::AddSorted(CQvListBoxItem* item) {
-  if (!item) return;
-  UseSortMode(BoxModel(), SortMode());
-  if (!SortMode()) {
-    Append(item);
-    return;
-  }
+void CQvListBoxView::LinkInOrder(CQvListBoxItem* item) {
   CqvListItem* head = model_->GetHeadItem();
   CqvListItem* walk = head;
   while (walk && Compare(item, static_cast<CQvListBoxItem*>(walk)) > 0) {
@@ -655,6 +640,16 @@ void CQvListBoxView::AddSorted(CQvListBoxItem* item) {
     model_->InsertBefore(walk, item);
   else
     model_->AddItem(item);
+}
+
+void CQvListBoxView::AddSorted(CQvListBoxItem* item) {
+  if (!item) return;
+  UseSortMode(BoxModel(), SortMode());
+  if (!SortMode()) {
+    Append(item);
+    return;
+  }
+  LinkInOrder(item);
   item->index = Count() - 1;
   AfterInsert(item);
 }
@@ -682,16 +677,7 @@ void CQvListBoxView::InsertSorted(CQvListBoxItem* item, int id) {
     it = model_->GetNextItem(it);
     if (it == model_->GetHeadItem()) break;
   }
-  CqvListItem* head = model_->GetHeadItem();
-  CqvListItem* walk = head;
-  while (walk && Compare(item, static_cast<CQvListBoxItem*>(walk)) > 0) {
-    walk = model_->GetNextItem(walk);
-    if (walk == head) walk = nullptr;
-  }
-  if (walk)
-    model_->InsertBefore(walk, item);
-  else
-    model_->AddItem(item);
+  LinkInOrder(item);
   item->index = id;
   AfterInsert(item);
 }
