@@ -15,6 +15,7 @@
 #include "user/messages.h"
 #include "win32/codepage.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -55,12 +56,11 @@ std::set<std::string> FilesOf(const std::string& folder) {
   std::set<std::string> out;
   if (folder.empty()) return out;
   WIN32_FIND_DATAA found{};
-  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return out;
+  pel::win32::UniqueFind h(FindFirstFileA((folder + "\\*").c_str(), &found));
+  if (!h) return out;
   do {
     out.insert(Folded(found.cFileName));
-  } while (FindNextFileA(h, &found));
-  FindClose(h);
+  } while (FindNextFileA(h.get(), &found));
   return out;
 }
 
