@@ -209,26 +209,7 @@ void CQvBitmapListScrollBars::PageUp() {
   if (f > 0) ScrollTo(bitmaps_->ItemAt(std::max(0, to)));
 }
 
-void CQvBitmapListScrollBars::ThumbPosition(int n) {
-  CQvListLayout* layout = bitmaps_->Layout();
-  CqvListItem* target = bitmaps_->ItemAt(n);
-  CqvListItem* F = layout->FirstVisible();
-  if (!target || !F) return;
-  if (vertical_) SetScrollPos(vertical_, SB_CTL, n, TRUE);
-  const int K = std::max(1, layout->GetColumns());
-  const int before = bitmaps_->Position(F) / K;
-  CqvListItem* now = layout->EnsureVisible(target);
-  if (now == F) return;
-  const int moved = bitmaps_->Position(now) / K - before;
-  if (std::abs(moved) < layout->GetRows()) {
-    if (moved < 0)
-      bitmaps_->Painter()->ScrollContentDown(-moved * 32, TRUE);
-    else
-      bitmaps_->Painter()->ScrollContentUp(moved * 32, TRUE);
-  } else {
-    bitmaps_->InvalidateItemArea(TRUE);
-  }
-}
+void CQvBitmapListScrollBars::ThumbPosition(int n) { ThumbToRow(n, 32); }
 
 // ------------------------------------------------------------------------------------- view
 

@@ -55,18 +55,30 @@ CQvEditLine::~CQvEditLine() {
   delete[] attributes;
 }
 
+// A line's three arrays for `cap` characters, all or none.
+static bool AllocateArrays(int cap, WCHAR** text, int** widths, BYTE** attributes) {
+  auto* t = new (std::nothrow) WCHAR[size_t(cap) + 1];
+  auto* w = new (std::nothrow) int[size_t(cap)];
+  auto* a = new (std::nothrow) BYTE[size_t(cap)];
+  if (!t || !w || !a) {
+    delete[] t;
+    delete[] w;
+    delete[] a;
+    return false;
+  }
+  *text = t;
+  *widths = w;
+  *attributes = a;
+  return true;
+}
+
 bool CQvEditLine::Reserve(int needed, int fontHeight) {
   if (!text) {
     int cap = std::max(kStep, Grown(needed - 1));
-    auto* t = new (std::nothrow) WCHAR[size_t(cap) + 1];
-    auto* w = new (std::nothrow) int[size_t(cap)];
-    auto* a = new (std::nothrow) BYTE[size_t(cap)];
-    if (!t || !w || !a) {
-      delete[] t;
-      delete[] w;
-      delete[] a;
-      return false;
-    }
+    WCHAR* t = nullptr;
+    int* w = nullptr;
+    BYTE* a = nullptr;
+    if (!AllocateArrays(cap, &t, &w, &a)) return false;
     t[0] = 0;
     text = t;
     widths = w;
@@ -77,15 +89,10 @@ bool CQvEditLine::Reserve(int needed, int fontHeight) {
   }
   if (needed <= capacity) return true;
   int cap = Grown(needed);
-  auto* t = new (std::nothrow) WCHAR[size_t(cap) + 1];
-  auto* w = new (std::nothrow) int[size_t(cap)];
-  auto* a = new (std::nothrow) BYTE[size_t(cap)];
-  if (!t || !w || !a) {
-    delete[] t;
-    delete[] w;
-    delete[] a;
-    return false;
-  }
+  WCHAR* t = nullptr;
+  int* w = nullptr;
+  BYTE* a = nullptr;
+  if (!AllocateArrays(cap, &t, &w, &a)) return false;
   std::memcpy(t, text, sizeof(WCHAR) * size_t(length + 1));
   std::memcpy(w, widths, sizeof(int) * size_t(length));
   std::memcpy(a, attributes, size_t(length));

@@ -632,6 +632,28 @@ void CQvScrollBarPair::ThumbPosition(int position) {
   if (item && item != view_->Layout()->FirstVisible()) ScrollTo(item);
 }
 
+void CQvScrollBarPair::ThumbToRow(int n, int rowHeight) {
+  CQvListLayout* layout = view_->Layout();
+  CQvListModel* model = view_->Model();
+  CqvListItem* target = model->GetItemAt(n);
+  CqvListItem* F = layout->FirstVisible();
+  if (!target || !F) return;
+  if (vertical_) SetScrollPos(vertical_, SB_CTL, n, TRUE);
+  const int K = std::max(1, layout->GetColumns());
+  const int before = model->IndexOf(F) / K;
+  CqvListItem* now = layout->EnsureVisible(target);
+  if (now == F) return;
+  const int moved = model->IndexOf(now) / K - before;
+  if (std::abs(moved) < layout->GetRows()) {
+    if (moved < 0)
+      view_->Painter()->ScrollContentDown(-moved * rowHeight, TRUE);
+    else
+      view_->Painter()->ScrollContentUp(moved * rowHeight, TRUE);
+  } else {
+    view_->InvalidateItemArea(TRUE);
+  }
+}
+
 void CQvScrollBarPair::OnScroll(bool vertical, UINT code, int position) {
   if (vertical) {
     switch (code) {

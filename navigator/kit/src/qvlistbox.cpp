@@ -400,27 +400,7 @@ void CQvListBoxScrollBars::PageUp() {
   if (to != f) ScrollTo(box_->ItemAt(to));
 }
 
-void CQvListBoxScrollBars::ThumbPosition(int n) {
-  CQvListLayout* layout = box_->Layout();
-  CqvListItem* target = box_->ItemAt(n);
-  CqvListItem* F = layout->FirstVisible();
-  if (!target || !F) return;
-  if (vertical_) SetScrollPos(vertical_, SB_CTL, n, TRUE);
-  const int K = std::max(1, layout->GetColumns());
-  const int before = box_->Position(F) / K;
-  CqvListItem* now = layout->EnsureVisible(target);
-  if (now == F) return;
-  const int moved = box_->Position(now) / K - before;
-  const int rowHeight = static_cast<CQvListBoxLayout*>(layout)->rowHeight;
-  if (std::abs(moved) < layout->GetRows()) {
-    if (moved < 0)
-      box_->Painter()->ScrollContentDown(-moved * rowHeight, TRUE);
-    else
-      box_->Painter()->ScrollContentUp(moved * rowHeight, TRUE);
-  } else {
-    box_->InvalidateItemArea(TRUE);
-  }
-}
+void CQvListBoxScrollBars::ThumbPosition(int n) { ThumbToRow(n, box_->BoxLayout()->rowHeight); }
 
 void CQvListBoxScrollBars::LineRight() { box_->ScrollPictureRight(); }
 void CQvListBoxScrollBars::LineLeft() { box_->ScrollPictureLeft(); }

@@ -196,6 +196,8 @@ class CQvScrollBarPair {
   void ScrollTo(CqvListItem* item);
   // Page down for lists that page a single row by one row (a tall item fills the area).
   void PageDownByRow();
+  // The thumb at item n: the rows it moves by scroll by pixels when fewer than a page.
+  void ThumbToRow(int n, int rowHeight);
   CQvListView* view_;
   HWND vertical_ = nullptr;
   HWND horizontal_ = nullptr;
