@@ -34,6 +34,7 @@
 #include "win32/stateroot.h"
 #include "accessdesk/accessdesk.h"
 #include "accessdesk/dialup.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct App {
   HIMAGELIST toolImages = nullptr;  // the bar does not own the list it was given
   CCollectorPanes panes;
   bool splitDrag = false;
-  HANDLE map = nullptr;
+  pel::win32::UniqueHandle map;
   bool automatic = false;
   std::string commandLine;
   std::string flyBy;  // the status text of the command under the mouse
@@ -935,14 +936,13 @@ void HandOverToRunning(HWND running, const std::string& commandLine) {
     RefuseSecondJob(commandLine);
     return;
   }
-  if (HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName)) {
-    if (auto* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, kMapSize))) {
+  if (pel::win32::UniqueHandle map(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName)); map) {
+    if (auto* view = static_cast<char*>(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, kMapSize))) {
       size_t n = commandLine.size() < kMapSize - 1 ? commandLine.size() : kMapSize - 1;
       std::memcpy(view, commandLine.data(), n);
       view[n] = 0;
       UnmapViewOfFile(view);
     }
-    CloseHandle(map);
   }
   if (IsIconic(running)) SendMessageA(running, WM_SYSCOMMAND, SC_RESTORE, 0);
   else SetForegroundWindow(running);
@@ -1125,7 +1125,7 @@ int main(int argc, char** argv) {
   g_app = &app;
   app.commandLine = commandLine;
   app.automatic = IsJobSwitch(commandLine);
-  app.map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize, kMapName);
+  app.map.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize, kMapName));
   InitCommonControls();
 
   RegisterWindowClasses();
@@ -1167,7 +1167,7 @@ int main(int argc, char** argv) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  if (app.map) CloseHandle(app.map);
+  app.map.reset();
   if (app.toolImages) ImageList_Destroy(app.toolImages);
   TerminateCacheData();
   g_app = nullptr;
