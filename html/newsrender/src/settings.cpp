@@ -21,14 +21,17 @@ struct Key {
 
   bool Dword(const char* name, DWORD* value) const {
     DWORD type = 0, size = sizeof *value;
-    return key && RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+    return key &&
+           RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
            type == REG_DWORD && size == sizeof *value;
   }
   std::string String(const char* name) const {
     DWORD type = 0, size = 0;
-    if (!key || RegQueryValueExA(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return {};
+    if (!key || RegQueryValueExA(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+      return {};
     std::vector<char> buf(size + 1);
-    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS) return {};
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS)
+      return {};
     buf[std::min<size_t>(size, buf.size() - 1)] = '\0';
     return buf.data();
   }
@@ -72,7 +75,8 @@ std::string TypeForSuffix(const std::string& suffix) {
   char name[257];
   for (DWORD i = 0;; ++i) {
     DWORD length = sizeof name;
-    if (RegEnumKeyExA(types.key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return {};
+    if (RegEnumKeyExA(types.key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return {};
     Key type(std::string(kTypesKey) + "\\" + name);
     for (const std::string& entry : Split(type.String("Extensions")))
       if (!entry.empty() && EqualNoCase(entry, suffix)) return name;

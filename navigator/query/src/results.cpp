@@ -184,7 +184,8 @@ int CQuerySession::WriteTemporaryText(const std::string& text, std::string& out)
   // The unique-name rule makes the file exclusively, readable by its owner alone.
   char name[MAX_PATH + 1] = "";
   if (GetTempFileNameA(folder.c_str(), "THL", 0, name) == 0) return 0;
-  pel::win32::UniqueHandle h(CreateFileA(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  pel::win32::UniqueHandle h(
+      CreateFileA(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h) {
     DeleteFileA(name);
     return 0;

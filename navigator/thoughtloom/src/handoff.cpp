@@ -26,7 +26,8 @@ std::string MakeHandOffFile() {
     char name[32];
     snprintf(name, sizeof name, "TL%.3d.QLX", n);
     std::string path = folder + name;
-    pel::win32::UniqueHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    pel::win32::UniqueHandle h(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) {
       if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return {};
