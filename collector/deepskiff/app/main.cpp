@@ -34,6 +34,7 @@
 #include "win32/stateroot.h"
 #include "accessdesk/accessdesk.h"
 #include "accessdesk/dialup.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct App {
   HIMAGELIST toolImages = nullptr;  // the bar does not own the list it was given
   CCollectorPanes panes;
   bool splitDrag = false;
-  HANDLE map = nullptr;
+  pel::win32::UniqueHandle map;
   bool automatic = false;
   std::string commandLine;
   std::string flyBy;  // the status text of the command under the mouse
@@ -928,6 +929,164 @@ void RefuseSecondJob(const std::string& commandLine) {
   }
 }
 
+// A second start gives its command line to the running collector through the shared block
+// (a second job is refused) and brings that window forward.
+void HandOverToRunning(HWND running, const std::string& commandLine) {
+  if (Upper(commandLine).find("JAM") != std::string::npos) {
+    RefuseSecondJob(commandLine);
+    return;
+  }
+  if (pel::win32::UniqueHandle map(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName)); map) {
+    if (auto* view = static_cast<char*>(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, kMapSize))) {
+      size_t n = commandLine.size() < kMapSize - 1 ? commandLine.size() : kMapSize - 1;
+      std::memcpy(view, commandLine.data(), n);
+      view[n] = 0;
+      UnmapViewOfFile(view);
+    }
+  }
+  if (IsIconic(running)) SendMessageA(running, WM_SYSCOMMAND, SC_RESTORE, 0);
+  else SetForegroundWindow(running);
+}
+
+void RegisterWindowClasses() {
+  WNDCLASSA wc = {};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = FrameProc;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kFrameClass;
+  RegisterClassA(&wc);
+  WNDCLASSA bar = {};
+  bar.lpfnWndProc = UrlBarProc;
+  bar.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  bar.lpszClassName = kUrlBarClass;
+  RegisterClassA(&bar);
+  WNDCLASSA viewClass = {};
+  viewClass.lpfnWndProc = ViewProc;
+  viewClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  viewClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  viewClass.lpszClassName = kViewClass;
+  RegisterClassA(&viewClass);
+}
+
+// The frame at its stored place with its menu, bars and panes; false when one could not be made.
+bool CreateFrameWindows(App& app) {
+  RECT pos = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+  bool placed = LoadWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", &pos) == ERROR_SUCCESS &&
+                pos.right > pos.left && pos.bottom > pos.top;
+  app.frame = CreateWindowExA(0, kFrameClass, kCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              placed ? pos.left : CW_USEDEFAULT, placed ? pos.top : CW_USEDEFAULT,
+                              placed ? pos.right - pos.left : 640, placed ? pos.bottom - pos.top : 480, nullptr, nullptr,
+                              nullptr, nullptr);
+  if (!app.frame) return false;
+  SetMenu(app.frame, BuildMainMenu());
+  SetupIndicator(app);
+  DWORD iconSize = 1, showTools = 1;
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "IconSize", &iconSize);
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", &showTools);
+  app.toolBar = CreateCollectorToolbar(app.frame, iconSize != 0);
+  if (!app.toolBar) return false;
+  app.toolImages = reinterpret_cast<HIMAGELIST>(SendMessageA(app.toolBar, TB_GETIMAGELIST, 0, 0));
+  if (showTools) ShowWindow(app.toolBar, SW_SHOW);
+  app.urlBar = CreateWindowExA(0, kUrlBarClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, app.frameH + 14,
+                               app.frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBarId)), nullptr, nullptr);
+  app.urlBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL, 40, 4, 400, 200,
+                               app.urlBar, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBox)), nullptr, nullptr);
+  DWORD showStatus = 1;
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", &showStatus);
+  app.statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | (showStatus ? WS_VISIBLE : 0), 0, 0, 0, 0,
+                                  app.frame, nullptr, nullptr, nullptr);
+  app.viewWnd = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, 300, app.frame,
+                                nullptr, nullptr, nullptr);
+  if (!app.viewWnd || !app.panes.Create(app.viewWnd, app.urlBox)) return false;
+  return true;
+}
+
+// --png: the frame drawn once, after a crawl of `crawl` if one is given, then closed.
+int TakePicture(App& app, const std::string& png, const std::string& crawl) {
+  SetWindowTextA(app.urlBox, "http://127.0.0.1/");
+  bool crawled = false;
+  if (!crawl.empty()) {
+    app.view.InitialUpdate("deepskiff");
+    InsertTreeItem(app.panes.SiteTree(), nullptr, crawl, 0);
+    app.view.finishNotice = [&crawled](bool) { crawled = true; };
+    StartFromSiteTree(app);
+    for (int i = 0; i < 120 && !crawled; ++i) app.view.PumpMessagesFor(1);
+    RefreshStatus(app);
+  }
+  if (!TreeNext(app.panes.SiteTree(), TVGN_ROOT, nullptr)) {
+    HTREEITEM news = InsertTreeItem(app.panes.SiteTree(), nullptr, "news", kImageFolder);
+    InsertTreeItem(app.panes.SiteTree(), news, "http://127.0.0.1/news/", 0);
+    InsertTreeItem(app.panes.SiteTree(), news, "http://127.0.0.1/old/", kImageOwnOff);
+    InsertTreeItem(app.panes.SiteTree(), nullptr, "http://127.0.0.1/", 0);
+    SendMessageA(app.panes.SiteTree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(news));
+    CrawlResultRecord r;
+    r.type = 1026;
+    r.text = "A page whose title is far too wide for the title column";
+    r.url = "http://127.0.0.1/news/";
+    r.contentType = "text/html";
+    r.bytes = 10240;
+    app.panes.Received().saveCacheIndex = [] {};
+    app.panes.Received().AppendNotice(r);
+    r.kind = kArriving;
+    r.type = 1030;
+    r.text = "Loading";
+    r.url = "http://127.0.0.1/big.zip";
+    r.bytes = 1234567;
+    r.size = 2000000;
+    app.panes.Received().AddResult(r);
+  }
+  UpdateWindow(app.frame);
+  Indicate(true);
+  app.current = 5;
+  RefreshToolbar(app);
+  UpdateWindow(app.frame);
+  bool saved = pel::gdi::SaveWindowPng(app.frame, png);
+  app.viewWnd = nullptr;  // a picture run leaves the stored list alone
+  DestroyWindow(app.frame);
+  if (app.toolImages) ImageList_Destroy(app.toolImages);
+  return saved ? 0 : 1;
+}
+
+// The collector's own keys, before the focused window sees them; true when one was used.
+bool HandleKey(App& app, const MSG& msg) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  const bool inBox = msg.hwnd == app.urlBox || GetParent(msg.hwnd) == app.urlBox;
+  // Enter in the URL box adds its URL to the site tree; Ctrl+G starts, Esc stops, Tab
+  // and Shift+Tab walk the panes. Ctrl+S is left unbound (no document to save).
+  if (msg.wParam == VK_RETURN && inBox) {
+    app.panes.AddFromUrlBox();
+    return true;
+  }
+  if (msg.wParam == VK_TAB && !ctrl) {
+    SetFocus(app.panes.NextFocus(inBox ? app.urlBox : GetFocus(), shift));
+    return true;
+  }
+  if (msg.wParam == 'G' && ctrl) {
+    if (!app.view.Engine().Loading()) StartFromSiteTree(app);
+    return true;
+  }
+  if (msg.wParam == VK_ESCAPE && app.view.Crawling()) {
+    OnCommand(app, kCmdStop);
+    return true;
+  }
+  // The key table; Home and Del are the site tree's only outside the URL box's own editing.
+  int command = 0;
+  const bool inTree = msg.hwnd == app.panes.SiteTree();
+  const bool inList = msg.hwnd == app.panes.Received().Window() || msg.hwnd == app.panes.ReceivedTreeWindow();
+  if (ctrl && msg.wParam == 'O') command = kCmdOpenList;
+  else if (ctrl && msg.wParam == 'A') command = kCmdAdd;
+  else if (!inBox && ((ctrl && msg.wParam == 'C') || (ctrl && msg.wParam == VK_INSERT))) command = kCmdCopy;
+  else if (!inBox && ((ctrl && msg.wParam == 'V') || (shift && msg.wParam == VK_INSERT))) command = kCmdPaste;
+  else if ((inTree || inList) && !ctrl && msg.wParam == 'C') command = inTree ? static_cast<int>(kCmdTreeCopy) : static_cast<int>(kCmdCopy);
+  else if (inTree && msg.wParam == VK_DELETE) command = kCmdDelete;
+  else if (!inBox && msg.wParam == VK_HOME) command = kCmdDeleteAll;
+  if (command) {
+    OnCommand(app, command);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -958,21 +1117,7 @@ int main(int argc, char** argv) {
   const std::string commandLine = GetCommandLineA();
 
   if (HWND running = FindWindowA(kFrameClass, nullptr)) {
-    if (Upper(commandLine).find("JAM") != std::string::npos) {
-      RefuseSecondJob(commandLine);
-      return 0;
-    }
-    if (HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName)) {
-      if (auto* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, kMapSize))) {
-        size_t n = commandLine.size() < kMapSize - 1 ? commandLine.size() : kMapSize - 1;
-        std::memcpy(view, commandLine.data(), n);
-        view[n] = 0;
-        UnmapViewOfFile(view);
-      }
-      CloseHandle(map);
-    }
-    if (IsIconic(running)) SendMessageA(running, WM_SYSCOMMAND, SC_RESTORE, 0);
-    else SetForegroundWindow(running);
+    HandOverToRunning(running, commandLine);
     return 0;
   }
 
@@ -980,55 +1125,12 @@ int main(int argc, char** argv) {
   g_app = &app;
   app.commandLine = commandLine;
   app.automatic = IsJobSwitch(commandLine);
-  app.map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize, kMapName);
+  app.map.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize, kMapName));
   InitCommonControls();
 
-  WNDCLASSA wc = {};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = FrameProc;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = kFrameClass;
-  RegisterClassA(&wc);
-  WNDCLASSA bar = {};
-  bar.lpfnWndProc = UrlBarProc;
-  bar.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  bar.lpszClassName = kUrlBarClass;
-  RegisterClassA(&bar);
-  WNDCLASSA viewClass = {};
-  viewClass.lpfnWndProc = ViewProc;
-  viewClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  viewClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  viewClass.lpszClassName = kViewClass;
-  RegisterClassA(&viewClass);
+  RegisterWindowClasses();
 
-  RECT pos = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
-  bool placed = LoadWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", &pos) == ERROR_SUCCESS &&
-                pos.right > pos.left && pos.bottom > pos.top;
-  app.frame = CreateWindowExA(0, kFrameClass, kCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              placed ? pos.left : CW_USEDEFAULT, placed ? pos.top : CW_USEDEFAULT,
-                              placed ? pos.right - pos.left : 640, placed ? pos.bottom - pos.top : 480, nullptr, nullptr,
-                              nullptr, nullptr);
-  if (!app.frame) return 1;
-  SetMenu(app.frame, BuildMainMenu());
-  SetupIndicator(app);
-  DWORD iconSize = 1, showTools = 1;
-  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "IconSize", &iconSize);
-  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", &showTools);
-  app.toolBar = CreateCollectorToolbar(app.frame, iconSize != 0);
-  if (!app.toolBar) return 1;
-  app.toolImages = reinterpret_cast<HIMAGELIST>(SendMessageA(app.toolBar, TB_GETIMAGELIST, 0, 0));
-  if (showTools) ShowWindow(app.toolBar, SW_SHOW);
-  app.urlBar = CreateWindowExA(0, kUrlBarClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, app.frameH + 14,
-                               app.frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBarId)), nullptr, nullptr);
-  app.urlBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL, 40, 4, 400, 200,
-                               app.urlBar, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBox)), nullptr, nullptr);
-  DWORD showStatus = 1;
-  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", &showStatus);
-  app.statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | (showStatus ? WS_VISIBLE : 0), 0, 0, 0, 0,
-                                  app.frame, nullptr, nullptr, nullptr);
-  app.viewWnd = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, 300, app.frame,
-                                nullptr, nullptr, nullptr);
-  if (!app.viewWnd || !app.panes.Create(app.viewWnd, app.urlBox)) return 1;
+  if (!CreateFrameWindows(app)) return 1;
   app.view.result = [&app](const CrawlResultRecord& r) {
     if (r.type == 1026) app.panes.Received().AppendNotice(r);
     else app.panes.Received().AddResult(r);
@@ -1056,95 +1158,16 @@ int main(int argc, char** argv) {
     SetWindowTextA(app.urlBox, url.c_str());
   };
   if (GetFileAttributesA(UrlListPath().c_str()) != INVALID_FILE_ATTRIBUTES) LoadUrlList(app.panes.SiteTree(), UrlListPath());
-  if (!png.empty()) {
-    SetWindowTextA(app.urlBox, "http://127.0.0.1/");
-    bool crawled = false;
-    if (!crawl.empty()) {
-      app.view.InitialUpdate("deepskiff");
-      InsertTreeItem(app.panes.SiteTree(), nullptr, crawl, 0);
-      app.view.finishNotice = [&crawled](bool) { crawled = true; };
-      StartFromSiteTree(app);
-      for (int i = 0; i < 120 && !crawled; ++i) app.view.PumpMessagesFor(1);
-      RefreshStatus(app);
-    }
-    if (!TreeNext(app.panes.SiteTree(), TVGN_ROOT, nullptr)) {
-      HTREEITEM news = InsertTreeItem(app.panes.SiteTree(), nullptr, "news", kImageFolder);
-      InsertTreeItem(app.panes.SiteTree(), news, "http://127.0.0.1/news/", 0);
-      InsertTreeItem(app.panes.SiteTree(), news, "http://127.0.0.1/old/", kImageOwnOff);
-      InsertTreeItem(app.panes.SiteTree(), nullptr, "http://127.0.0.1/", 0);
-      SendMessageA(app.panes.SiteTree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(news));
-      CrawlResultRecord r;
-      r.type = 1026;
-      r.text = "A page whose title is far too wide for the title column";
-      r.url = "http://127.0.0.1/news/";
-      r.contentType = "text/html";
-      r.bytes = 10240;
-      app.panes.Received().saveCacheIndex = [] {};
-      app.panes.Received().AppendNotice(r);
-      r.kind = kArriving;
-      r.type = 1030;
-      r.text = "Loading";
-      r.url = "http://127.0.0.1/big.zip";
-      r.bytes = 1234567;
-      r.size = 2000000;
-      app.panes.Received().AddResult(r);
-    }
-    UpdateWindow(app.frame);
-    Indicate(true);
-    app.current = 5;
-    RefreshToolbar(app);
-    UpdateWindow(app.frame);
-    bool saved = pel::gdi::SaveWindowPng(app.frame, png);
-    app.viewWnd = nullptr;  // a picture run leaves the stored list alone
-    DestroyWindow(app.frame);
-    if (app.toolImages) ImageList_Destroy(app.toolImages);
-    return saved ? 0 : 1;
-  }
+  if (!png.empty()) return TakePicture(app, png, crawl);
   app.view.InitialUpdate(commandLine);
 
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_KEYDOWN) {
-      const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
-      const bool inBox = msg.hwnd == app.urlBox || GetParent(msg.hwnd) == app.urlBox;
-      // Enter in the URL box adds its URL to the site tree; Ctrl+G starts, Esc stops, Tab
-      // and Shift+Tab walk the panes. Ctrl+S is left unbound (no document to save).
-      if (msg.wParam == VK_RETURN && inBox) {
-        app.panes.AddFromUrlBox();
-        continue;
-      }
-      if (msg.wParam == VK_TAB && !ctrl) {
-        SetFocus(app.panes.NextFocus(inBox ? app.urlBox : GetFocus(), shift));
-        continue;
-      }
-      if (msg.wParam == 'G' && ctrl) {
-        if (!app.view.Engine().Loading()) StartFromSiteTree(app);
-        continue;
-      }
-      if (msg.wParam == VK_ESCAPE && app.view.Crawling()) {
-        OnCommand(app, kCmdStop);
-        continue;
-      }
-      // The key table; Home and Del are the site tree's only outside the URL box's own editing.
-      int command = 0;
-      const bool inTree = msg.hwnd == app.panes.SiteTree();
-      const bool inList = msg.hwnd == app.panes.Received().Window() || msg.hwnd == app.panes.ReceivedTreeWindow();
-      if (ctrl && msg.wParam == 'O') command = kCmdOpenList;
-      else if (ctrl && msg.wParam == 'A') command = kCmdAdd;
-      else if (!inBox && ((ctrl && msg.wParam == 'C') || (ctrl && msg.wParam == VK_INSERT))) command = kCmdCopy;
-      else if (!inBox && ((ctrl && msg.wParam == 'V') || (shift && msg.wParam == VK_INSERT))) command = kCmdPaste;
-      else if ((inTree || inList) && !ctrl && msg.wParam == 'C') command = inTree ? static_cast<int>(kCmdTreeCopy) : static_cast<int>(kCmdCopy);
-      else if (inTree && msg.wParam == VK_DELETE) command = kCmdDelete;
-      else if (!inBox && msg.wParam == VK_HOME) command = kCmdDeleteAll;
-      if (command) {
-        OnCommand(app, command);
-        continue;
-      }
-    }
+    if (msg.message == WM_KEYDOWN && HandleKey(app, msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  if (app.map) CloseHandle(app.map);
+  app.map.reset();
   if (app.toolImages) ImageList_Destroy(app.toolImages);
   TerminateCacheData();
   g_app = nullptr;

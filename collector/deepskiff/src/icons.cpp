@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 
 namespace deepskiff {
 namespace {
@@ -18,14 +19,12 @@ struct Pen {
   // Runs `draw` with a brush of `fill` and a pen of `line` selected.
   template <typename Draw>
   void With(COLORREF fill, COLORREF line, Draw draw) const {
-    HBRUSH brush = CreateSolidBrush(fill);
-    HPEN pen = CreatePen(PS_SOLID, 1, line);
-    HGDIOBJ oldB = SelectObject(dc, brush), oldP = SelectObject(dc, pen);
+    pel::gdi::UniqueBrush brush(CreateSolidBrush(fill));
+    pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, line));
+    HGDIOBJ oldB = SelectObject(dc, brush.get()), oldP = SelectObject(dc, pen.get());
     draw();
     SelectObject(dc, oldB);
     SelectObject(dc, oldP);
-    DeleteObject(brush);
-    DeleteObject(pen);
   }
   void Box(int l, int t, int r, int b, COLORREF fill, COLORREF line) const {
     With(fill, line, [&] { Rectangle(dc, X(l), Y(t), X(r), Y(b)); });
@@ -41,12 +40,11 @@ struct Pen {
     With(fill, line, [&] { Polygon(dc, pts, n); });
   }
   void Line(int ax, int ay, int bx, int by, COLORREF colour, int width = 1) const {
-    HPEN pen = CreatePen(PS_SOLID, width, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
+    pel::gdi::UniquePen pen(CreatePen(PS_SOLID, width, colour));
+    HGDIOBJ old = SelectObject(dc, pen.get());
     MoveToEx(dc, X(ax), Y(ay), nullptr);
     LineTo(dc, X(bx), Y(by));
     SelectObject(dc, old);
-    DeleteObject(pen);
   }
 };
 
@@ -89,24 +87,19 @@ using Drawing = std::function<void(const Pen&)>;
 // One picture per drawing, each on the key colour, into a list of w by h images with masks.
 HIMAGELIST Make(int w, int h, const Drawing* drawings, int count, bool wideLeft = false) {
   HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR32 | ILC_MASK, count, 2);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
+  pel::gdi::WindowDC screen(nullptr);
+  pel::gdi::MemoryDC dc(CreateCompatibleDC(screen.get()));
   for (int i = 0; i < count; ++i) {
-    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(dc, bmp);
+    pel::gdi::UniqueBitmap bmp(CreateCompatibleBitmap(screen.get(), w, h));
+    HGDIOBJ old = SelectObject(dc.get(), bmp.get());
     RECT all{0, 0, w, h};
-    HBRUSH key = CreateSolidBrush(kKey);
-    FillRect(dc, &all, key);
-    DeleteObject(key);
+    FillRect(dc.get(), &all, pel::gdi::UniqueBrush(CreateSolidBrush(kKey)).get());
     // A wider picture keeps its square drawing at the left.
     const int side = wideLeft ? h : w;
-    drawings[i](Pen{dc, 0, 0, side, h});
-    SelectObject(dc, old);
-    ImageList_AddMasked(list, bmp, kKey);
-    DeleteObject(bmp);
+    drawings[i](Pen{dc.get(), 0, 0, side, h});
+    SelectObject(dc.get(), old);
+    ImageList_AddMasked(list, bmp.get(), kKey);
   }
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
   return list;
 }
 

@@ -8,6 +8,7 @@
 #include "credcipher/credcipher.h"
 #include "urltools.h"
 #include "win32/registry.h"
+#include "win32/owned.h"
 
 namespace deepskiff {
 
@@ -145,12 +146,11 @@ bool LoadSchedule(CollectorSettings& s) {
 
 LONG ReadBinaryValue(HKEY root, const char* keyPath, const char* name, BYTE* buffer, DWORD size) {
   if (buffer && size) buffer[0] = 0;
-  HKEY key = nullptr;
-  LONG r = RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key);
+  pel::win32::UniqueKey key;
+  LONG r = RegOpenKeyExA(root, keyPath, 0, KEY_READ, key.put());
   if (r != ERROR_SUCCESS) return r;
   DWORD type = 0, length = size;
-  r = RegQueryValueExA(key, name, nullptr, &type, buffer, &length);
-  RegCloseKey(key);
+  r = RegQueryValueExA(key.get(), name, nullptr, &type, buffer, &length);
   if (r == ERROR_SUCCESS && type != REG_BINARY) {
     if (buffer) std::memset(buffer, 0, size);
     return ERROR_INVALID_DATA;
@@ -159,12 +159,10 @@ LONG ReadBinaryValue(HKEY root, const char* keyPath, const char* name, BYTE* buf
 }
 
 LONG WriteBinaryValue(HKEY root, const char* keyPath, const char* name, const BYTE* data, DWORD length) {
-  HKEY key = nullptr;
-  LONG r = RegCreateKeyExA(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
+  pel::win32::UniqueKey key;
+  LONG r = RegCreateKeyExA(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.put(), nullptr);
   if (r != ERROR_SUCCESS) return r;
-  r = RegSetValueExA(key, name, 0, REG_BINARY, data, length);
-  RegCloseKey(key);
-  return r;
+  return RegSetValueExA(key.get(), name, 0, REG_BINARY, data, length);
 }
 
 LONG LoadWindowPosition(HKEY root, const char* keyPath, const char* name, RECT* rect) {

@@ -12,6 +12,7 @@
 #include "win32/file.h"
 #include "win32/library.h"
 #include "win32/mapping.h"
+#include "win32/owned.h"
 
 namespace deepskiff {
 
@@ -113,15 +114,16 @@ void CVornKeelView::InitialUpdate(const std::string& commandLine) {
 }
 
 void CVornKeelView::OnActivateView() {
-  HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName);
-  if (!map) return;
   std::string text;
-  if (auto* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, kMapSize))) {
-    text.assign(view, strnlen(view, kMapSize));
-    view[0] = 0;
-    UnmapViewOfFile(view);
+  {
+    pel::win32::UniqueHandle map(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName));
+    if (!map) return;
+    if (auto* view = static_cast<char*>(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, kMapSize))) {
+      text.assign(view, strnlen(view, kMapSize));
+      view[0] = 0;
+      UnmapViewOfFile(view);
+    }
   }
-  CloseHandle(map);
   size_t start = 0;
   while (start < text.size()) {
     size_t blank = text.find(' ', start);

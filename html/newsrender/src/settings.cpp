@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "win32/errors.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 
 namespace nwr {
@@ -12,26 +13,25 @@ constexpr const char* kViewerKey = "Software\\Pellucrane\\ZadezaVoriviz\\2.0";
 constexpr const char* kTypesKey = "Software\\Pellucrane\\ZadezaVoriviz\\2.0\\Types";
 
 struct Key {
-  HKEY h = nullptr;
+  pel::win32::UniqueKey key;
   explicit Key(const std::string& path) {
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) h = nullptr;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) key.reset(opened);
   }
-  ~Key() {
-    if (h) RegCloseKey(h);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
 
   bool Dword(const char* name, DWORD* value) const {
     DWORD type = 0, size = sizeof *value;
-    return h && RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+    return key &&
+           RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
            type == REG_DWORD && size == sizeof *value;
   }
   std::string String(const char* name) const {
     DWORD type = 0, size = 0;
-    if (!h || RegQueryValueExA(h, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return {};
+    if (!key || RegQueryValueExA(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+      return {};
     std::vector<char> buf(size + 1);
-    if (RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS) return {};
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS)
+      return {};
     buf[std::min<size_t>(size, buf.size() - 1)] = '\0';
     return buf.data();
   }
@@ -71,11 +71,12 @@ std::string ReadStringSetting(const char* name) { return Key(kViewerKey).String(
 
 std::string TypeForSuffix(const std::string& suffix) {
   Key types(kTypesKey);
-  if (!types.h) return {};
+  if (!types.key) return {};
   char name[257];
   for (DWORD i = 0;; ++i) {
     DWORD length = sizeof name;
-    if (RegEnumKeyExA(types.h, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return {};
+    if (RegEnumKeyExA(types.key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return {};
     Key type(std::string(kTypesKey) + "\\" + name);
     for (const std::string& entry : Split(type.String("Extensions")))
       if (!entry.empty() && EqualNoCase(entry, suffix)) return name;

@@ -7,6 +7,7 @@
 #include "pagepane/htmimage.h"
 #include "win32/thread.h"
 #include "win32/windows.h"
+#include "gdi/owned.h"
 
 namespace {
 
@@ -51,27 +52,26 @@ class LockedDib {
   bool locked_ = false;
 };
 
-// A memory DC with a bitmap of its own compatible with dc.
+// A memory DC with a bitmap of its own compatible with dc, selected while the surface lives
+// (the bitmap, declared after the DC, goes first, once it is selected out).
 struct WorkSurface {
-  WorkSurface(HDC dc, int w, int h) {
-    mem = CreateCompatibleDC(dc);
-    bitmap = mem ? CreateCompatibleBitmap(dc, w, h) : nullptr;
-    if (bitmap) old = SelectObject(mem, bitmap);
+  WorkSurface(HDC dc, int w, int h) : mem(CreateCompatibleDC(dc)) {
+    if (mem) bitmap.reset(CreateCompatibleBitmap(dc, w, h));
+    if (bitmap) old = SelectObject(mem.get(), bitmap.get());
   }
   ~WorkSurface() {
-    if (old) SelectObject(mem, old);
-    if (bitmap) DeleteObject(bitmap);
-    if (mem) DeleteDC(mem);
+    if (old) SelectObject(mem.get(), old);
   }
+  WorkSurface(const WorkSurface&) = delete;
+  WorkSurface& operator=(const WorkSurface&) = delete;
   HBITMAP Take() {
-    SelectObject(mem, old);
+    SelectObject(mem.get(), old);
     old = nullptr;
-    HBITMAP b = bitmap;
-    bitmap = nullptr;
-    return b;
+    return bitmap.release();
   }
-  HDC mem = nullptr;
-  HBITMAP bitmap = nullptr;
+  HDC Dc() const { return mem.get(); }
+  pel::gdi::MemoryDC mem;
+  pel::gdi::UniqueBitmap bitmap;
   HGDIOBJ old = nullptr;
 };
 
@@ -87,9 +87,8 @@ bool DrawOneFrame(HDC work, const RECT& r, const HtmAnimFrame& f, bool scaled) {
                   : HtmDrawImage(work, &r, dib.info, dib.bits, mask.info, mask.bits, nullptr, nullptr);
   else
     made = scaled ? HtmDrawImageStretchedPlain(work, &r, dib.info, dib.bits) : HtmDrawImagePlain(work, &r, dib.info, dib.bits);
-  if (!made) return false;
-  DeleteObject(made);
-  return true;
+  const pel::gdi::UniqueBitmap drawnCopy(made);  // drawing is what counts; its copy is not kept
+  return bool(drawnCopy);
 }
 
 bool CoversScreen(const HtmAnimFrame& f, int w, int h) { return f.x <= 0 && f.y <= 0 && f.x + f.width >= w && f.y + f.height >= h; }
@@ -119,13 +118,12 @@ BOOL HtmBlitBitmap(HDC dc, const RECT& dest, const RECT* clip, HBITMAP bitmap) {
   if (!bitmap) return FALSE;
   RECT part = dest;
   if (clip && !IntersectRect(&part, &dest, clip)) return FALSE;
-  HDC mem = CreateCompatibleDC(dc);
+  pel::gdi::MemoryDC mem(CreateCompatibleDC(dc));
   if (!mem) return FALSE;
-  HGDIOBJ old = SelectObject(mem, bitmap);
-  const BOOL ok = BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, mem,
+  HGDIOBJ old = SelectObject(mem.get(), bitmap);
+  const BOOL ok = BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, mem.get(),
                          part.left - dest.left, part.top - dest.top, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  SelectObject(mem.get(), old);
   return ok;
 }
 
@@ -157,9 +155,9 @@ HBITMAP HtmComposeFrame(HDC dc, const RECT& dest, const RECT* clip, const HtmAni
   }
   WorkSurface work(dc, w, h), back(dc, w, h);
   if (!work.bitmap || !back.bitmap) return nullptr;
-  if (background && background->draw) background->draw(back.mem, &dest, background->user);
-  else BitBlt(back.mem, 0, 0, w, h, dc, dest.left, dest.top, SRCCOPY);
-  if (onBackground) BitBlt(work.mem, 0, 0, w, h, back.mem, 0, 0, SRCCOPY);
+  if (background && background->draw) background->draw(back.Dc(), &dest, background->user);
+  else BitBlt(back.Dc(), 0, 0, w, h, dc, dest.left, dest.top, SRCCOPY);
+  if (onBackground) BitBlt(work.Dc(), 0, 0, w, h, back.Dc(), 0, 0, SRCCOPY);
   const bool scaled = w != screenWidth || h != screenHeight;
   auto place = [&](const HtmAnimFrame& f) {
     return RECT{static_cast<LONG>(int64_t(f.x) * w / screenWidth), static_cast<LONG>(int64_t(f.y) * h / screenHeight),
@@ -169,10 +167,10 @@ HBITMAP HtmComposeFrame(HDC dc, const RECT& dest, const RECT* clip, const HtmAni
   for (int i = start; i <= n; ++i) {
     const RECT r = place(frames[i]);
     if (i < n && frames[i].disposal == 2) {
-      BitBlt(work.mem, r.left, r.top, r.right - r.left, r.bottom - r.top, back.mem, r.left, r.top, SRCCOPY);
+      BitBlt(work.Dc(), r.left, r.top, r.right - r.left, r.bottom - r.top, back.Dc(), r.left, r.top, SRCCOPY);
       continue;
     }
-    if (DrawOneFrame(work.mem, r, frames[i], scaled) && drawn && i < 32) *drawn |= 1u << i;
+    if (DrawOneFrame(work.Dc(), r, frames[i], scaled) && drawn && i < 32) *drawn |= 1u << i;
   }
   HBITMAP result = work.Take();
   HtmSelectSharedPalette(dc);
@@ -187,17 +185,16 @@ BOOL HtmTileBitmap(HDC dc, const RECT& origin, int originX, int originY, const R
   auto phase = [](int64_t v, int n) { return static_cast<int>(((v % n) + n) % n); };
   const int px = phase(int64_t(rect.left) - origin.left + originX, w);
   const int py = phase(int64_t(rect.top) - origin.top + originY, h);
-  HDC mem = CreateCompatibleDC(dc);
+  pel::gdi::MemoryDC mem(CreateCompatibleDC(dc));
   if (!mem) return FALSE;
-  HGDIOBJ old = SelectObject(mem, bitmap);
+  HGDIOBJ old = SelectObject(mem.get(), bitmap);
   HtmSelectSharedPalette(dc);
   for (int y = rect.top, sy = py; y < rect.bottom; y += h - sy, sy = 0) {
     const int rows = std::min(h - sy, int(rect.bottom - y));
     for (int x = rect.left, sx = px; x < rect.right; x += w - sx, sx = 0)
-      BitBlt(dc, x, y, std::min(w - sx, int(rect.right - x)), rows, mem, sx, sy, SRCCOPY);
+      BitBlt(dc, x, y, std::min(w - sx, int(rect.right - x)), rows, mem.get(), sx, sy, SRCCOPY);
   }
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  SelectObject(mem.get(), old);
   return TRUE;
 }
 
@@ -222,10 +219,9 @@ HBITMAP HtmDrawTiled(CHtmImageData* image, HDC dc, const RECT& origin, int origi
   }
   LeaveCriticalSection(&image->m_lock);
   if (!tile) return nullptr;
+  pel::gdi::UniqueBitmap owned(tile);
   HtmTileBitmap(dc, origin, originX, originY, rect, tile);
-  if (HtmKeepsTile(ready ? 1u : 0u, w, h)) return tile;
-  DeleteObject(tile);
-  return nullptr;
+  return HtmKeepsTile(ready ? 1u : 0u, w, h) ? owned.release() : nullptr;
 }
 
 // ---- caches

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "pagepane/htmdraw.h"
+#include "gdi/owned.h"
 
 namespace {
 
@@ -31,44 +32,22 @@ bool BitmapSize(HBITMAP b, int* w, int* h) {
 }
 
 // A memory context with a bitmap selected, put back and deleted at scope end.
-class MemoryDC {
+class SelectedDC {
  public:
-  MemoryDC(HDC like, HBITMAP bitmap) : dc_(CreateCompatibleDC(like)) {
-    if (dc_ && bitmap) old_ = SelectObject(dc_, bitmap);
+  SelectedDC(HDC like, HBITMAP bitmap) : dc_(CreateCompatibleDC(like)) {
+    if (dc_ && bitmap) old_ = SelectObject(dc_.get(), bitmap);
   }
-  ~MemoryDC() {
-    if (!dc_) return;
-    if (old_) SelectObject(dc_, old_);
-    DeleteDC(dc_);
+  ~SelectedDC() {
+    if (dc_ && old_) SelectObject(dc_.get(), old_);
   }
-  MemoryDC(const MemoryDC&) = delete;
-  MemoryDC& operator=(const MemoryDC&) = delete;
-  HDC get() const { return dc_; }
+  SelectedDC(const SelectedDC&) = delete;
+  SelectedDC& operator=(const SelectedDC&) = delete;
+  HDC get() const { return dc_.get(); }
   bool ok() const { return dc_ && old_; }
 
  private:
-  HDC dc_;
+  pel::gdi::MemoryDC dc_;
   HGDIOBJ old_ = nullptr;
-};
-
-// A bitmap deleted at scope end unless released.
-class OwnedBitmap {
- public:
-  explicit OwnedBitmap(HBITMAP b) : b_(b) {}
-  ~OwnedBitmap() {
-    if (b_) DeleteObject(b_);
-  }
-  OwnedBitmap(const OwnedBitmap&) = delete;
-  OwnedBitmap& operator=(const OwnedBitmap&) = delete;
-  HBITMAP get() const { return b_; }
-  HBITMAP release() {
-    HBITMAP b = b_;
-    b_ = nullptr;
-    return b;
-  }
-
- private:
-  HBITMAP b_;
 };
 
 // The mask bits as a 1-bit bitmap (1 where the picture is opaque).
@@ -77,7 +56,7 @@ HBITMAP MonoFromBits(HDC like, const BITMAPINFO* info, const void* bits) {
   if (!PictureSize(info, bits, &w, &h)) return nullptr;
   HBITMAP mono = CreateBitmap(w, h, 1, 1, nullptr);
   if (!mono) return nullptr;
-  MemoryDC m(like, mono);
+  SelectedDC m(like, mono);
   if (!m.ok() || !StretchDIBits(m.get(), 0, 0, w, h, 0, 0, w, h, bits, info, DIB_RGB_COLORS, SRCCOPY)) {
     DeleteObject(mono);
     return nullptr;
@@ -95,10 +74,10 @@ void FillBackground(HDC target, HDC work, const RECT& place, int w, int h, const
 HBITMAP ComposeBitmaps(HDC dc, const RECT& place, int cw, int ch, HBITMAP image, HBITMAP mask, int iw, int ih,
                        const HtmBackground* background) {
   if (cw <= 0 || ch <= 0) return nullptr;
-  OwnedBitmap work(CreateCompatibleBitmap(dc, cw, ch));
+  pel::gdi::UniqueBitmap work(CreateCompatibleBitmap(dc, cw, ch));
   if (!work.get()) return nullptr;
   {
-    MemoryDC w(dc, work.get()), i(dc, image), m(dc, mask);
+    SelectedDC w(dc, work.get()), i(dc, image), m(dc, mask);
     if (!w.ok() || !i.ok() || !m.ok()) return nullptr;
     FillBackground(dc, w.get(), place, cw, ch, background);
     SetStretchBltMode(w.get(), COLORONCOLOR);
@@ -113,14 +92,14 @@ HBITMAP ComposeBits(HDC dc, const RECT& place, int cw, int ch, const BITMAPINFO*
   int iw, ih, mw, mh;
   if (!PictureSize(info, bits, &iw, &ih) || !PictureSize(maskInfo, maskBits, &mw, &mh) || mw != iw || mh != ih)
     return nullptr;
-  OwnedBitmap image(HtmCreateDIBSection(dc, info, bits));
-  OwnedBitmap mask(MonoFromBits(dc, maskInfo, maskBits));
+  pel::gdi::UniqueBitmap image(HtmCreateDIBSection(dc, info, bits));
+  pel::gdi::UniqueBitmap mask(MonoFromBits(dc, maskInfo, maskBits));
   if (!image.get() || !mask.get()) return nullptr;
   return ComposeBitmaps(dc, place, cw, ch, image.get(), mask.get(), iw, ih, background);
 }
 
 BOOL Show(HDC dc, int x, int y, int w, int h, HBITMAP work, const RECT* clip) {
-  MemoryDC s(dc, work);
+  SelectedDC s(dc, work);
   if (!s.ok()) return FALSE;
   int saved = SaveDC(dc);
   if (clip) IntersectClipRect(dc, clip->left, clip->top, clip->right, clip->bottom);
@@ -130,7 +109,7 @@ BOOL Show(HDC dc, int x, int y, int w, int h, HBITMAP work, const RECT* clip) {
 }
 
 BOOL StretchShow(HDC dc, const RECT& r, HBITMAP work, int w, int h) {
-  MemoryDC s(dc, work);
+  SelectedDC s(dc, work);
   if (!s.ok()) return FALSE;
   SetStretchBltMode(dc, COLORONCOLOR);
   return StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, s.get(), 0, 0, w, h, SRCCOPY);
@@ -150,9 +129,9 @@ BOOL Tile(HDC dc, HBITMAP tile, const RECT* target, const RECT* origin, int sx, 
   const int px = Phase(target->left - origin->left + sx, tw), py = Phase(target->top - origin->top + sy, th);
   const int ww = across ? w + tw : tw, wh = down ? h + th : th;
   HtmSelectSharedPalette(dc);
-  OwnedBitmap work(CreateCompatibleBitmap(dc, ww, wh));
+  pel::gdi::UniqueBitmap work(CreateCompatibleBitmap(dc, ww, wh));
   if (!work.get()) return FALSE;
-  MemoryDC wdc(dc, work.get()), tdc(dc, tile);
+  SelectedDC wdc(dc, work.get()), tdc(dc, tile);
   if (!wdc.ok() || !tdc.ok()) return FALSE;
   BitBlt(wdc.get(), 0, 0, tw, th, tdc.get(), 0, 0, SRCCOPY);
   for (int filled = tw; filled < ww; filled *= 2)
@@ -173,9 +152,9 @@ HBITMAP HtmCreateDIBSection(HDC dc, const BITMAPINFO* info, const void* bits) {
   BITMAPINFO section{};
   section.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* pixels = nullptr;
-  OwnedBitmap b(CreateDIBSection(dc, &section, DIB_RGB_COLORS, &pixels, nullptr, 0));
+  pel::gdi::UniqueBitmap b(CreateDIBSection(dc, &section, DIB_RGB_COLORS, &pixels, nullptr, 0));
   if (!b.get()) return nullptr;
-  MemoryDC m(dc, b.get());
+  SelectedDC m(dc, b.get());
   if (!m.ok() || !StretchDIBits(m.get(), 0, 0, w, h, 0, 0, w, h, bits, info, DIB_RGB_COLORS, SRCCOPY))
     return nullptr;
   return b.release();
@@ -246,9 +225,9 @@ BOOL HtmDrawStretchedImageDirect(HDC dc, const RECT* rect, const BITMAPINFO* inf
   HtmSelectSharedPalette(dc);
   SetStretchBltMode(dc, COLORONCOLOR);
   const int w = rect->right - rect->left + 1, h = rect->bottom - rect->top + 1;
-  OwnedBitmap image(HtmCreateDIBSection(dc, info, bits)), mask(MonoFromBits(dc, maskInfo, maskBits));
+  pel::gdi::UniqueBitmap image(HtmCreateDIBSection(dc, info, bits)), mask(MonoFromBits(dc, maskInfo, maskBits));
   if (!image.get() || !mask.get()) return FALSE;
-  MemoryDC i(dc, image.get()), m(dc, mask.get());
+  SelectedDC i(dc, image.get()), m(dc, mask.get());
   if (!i.ok() || !m.ok()) return FALSE;
   StretchBlt(dc, rect->left, rect->top, w, h, m.get(), 0, 0, mw, mh, kDestAndNotSource);
   return StretchBlt(dc, rect->left, rect->top, w, h, i.get(), 0, 0, iw, ih, SRCPAINT);
@@ -259,9 +238,9 @@ BOOL HtmDrawIcon(HDC dc, int x, int y, HBITMAP icon, const HtmBackground* backgr
   if (!BitmapSize(icon, &iw, &ih) || iw < 2) return FALSE;
   const int w = iw / 2;
   const RECT place{x, y, x + w, y + ih};
-  OwnedBitmap work(CreateCompatibleBitmap(dc, w, ih));
+  pel::gdi::UniqueBitmap work(CreateCompatibleBitmap(dc, w, ih));
   if (!work.get()) return FALSE;
-  MemoryDC wdc(dc, work.get()), idc(dc, icon);
+  SelectedDC wdc(dc, work.get()), idc(dc, icon);
   if (!wdc.ok() || !idc.ok()) return FALSE;
   FillBackground(dc, wdc.get(), place, w, ih, background);
   BitBlt(wdc.get(), 0, 0, w, ih, idc.get(), w, 0, SRCAND);
@@ -287,9 +266,9 @@ BOOL MaskOnly(HDC dc, const RECT& place, int w, int h, const BITMAPINFO* maskInf
               const HtmBackground* background) {
   int mw, mh;
   if (w <= 0 || h <= 0 || !PictureSize(maskInfo, maskBits, &mw, &mh)) return FALSE;
-  OwnedBitmap mask(MonoFromBits(dc, maskInfo, maskBits)), work(CreateCompatibleBitmap(dc, w, h));
+  pel::gdi::UniqueBitmap mask(MonoFromBits(dc, maskInfo, maskBits)), work(CreateCompatibleBitmap(dc, w, h));
   if (!mask.get() || !work.get()) return FALSE;
-  MemoryDC wdc(dc, work.get()), m(dc, mask.get());
+  SelectedDC wdc(dc, work.get()), m(dc, mask.get());
   if (!wdc.ok() || !m.ok()) return FALSE;
   FillBackground(dc, wdc.get(), place, w, h, background);
   SetStretchBltMode(wdc.get(), COLORONCOLOR);
@@ -326,7 +305,7 @@ BOOL HtmDrawBitmapMaskedStretched(HDC dc, const RECT* rect, HBITMAP image, HBITM
   int w, h, mw, mh;
   if (!rect || !BitmapSize(image, &w, &h) || !BitmapSize(mask, &mw, &mh)) return FALSE;
   HtmSelectSharedPalette(dc);
-  MemoryDC i(dc, image), m(dc, mask);
+  SelectedDC i(dc, image), m(dc, mask);
   if (!i.ok() || !m.ok()) return FALSE;
   SetStretchBltMode(dc, COLORONCOLOR);
   const int rw = rect->right - rect->left, rh = rect->bottom - rect->top;

@@ -2,7 +2,7 @@
 // and a border, clicks and the space key handed to the element.
 #include "gdi/gdi.h"
 #include "pagepane/htmcommands.h"
-#include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "user/controls.h"
 #include "user/dialogs.h"

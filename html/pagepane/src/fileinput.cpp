@@ -13,6 +13,7 @@
 #include "mfc/file.h"
 #include "newsrender/newsrender.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmview.h"
 #include "user/commdlg.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 

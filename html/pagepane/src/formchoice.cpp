@@ -6,6 +6,7 @@
 #include "gdi/gdi.h"
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/messages.h"

@@ -6,6 +6,7 @@
 #include "accessdesk/accessdesk.h"
 #include "gdi/gdi.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmimgelem.h"

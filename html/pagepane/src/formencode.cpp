@@ -9,6 +9,7 @@
 #include "newsrender/newsrender.h"
 #include "pagekit/genfunc.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "win32/time.h"

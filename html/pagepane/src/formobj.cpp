@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "user/controls.h"

@@ -13,6 +13,7 @@
 #include "pagekit/tmpfile.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmplugin.h"

@@ -13,6 +13,7 @@
 #include "pagekit/genfunc.h"
 #include "pagepane/htmattr.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmlayer.h"
 #include "pagepane/htmmarquee.h"

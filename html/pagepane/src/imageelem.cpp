@@ -12,6 +12,7 @@
 #include "pagepane/htmscript.h"
 #include "pagepane/htmsettings.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmtable.h"
 
 namespace {

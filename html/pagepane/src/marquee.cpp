@@ -10,7 +10,7 @@
 #include "com/control.h"
 #include "com/font.h"
 #include "pagepane/htmattr.h"
-#include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmmarquee.h"
 #include "pagepane/htmparser.h"
 #include "user/user.h"

@@ -9,7 +9,7 @@
 
 #include "blockcalls.h"
 #include "layoutwork.h"
-#include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmlayer.h"

@@ -8,6 +8,7 @@
 #include "com/dragdrop.h"
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmlayout.h"

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgelem.h"

@@ -10,7 +10,7 @@
 #include "gdi/gdi.h"
 #include "loadhelpers.h"
 #include "pagepane/htmcommands.h"
-#include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "user/dialogs.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "pel/testing.h"
 #include "tools.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 

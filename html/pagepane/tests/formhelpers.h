@@ -13,6 +13,7 @@
 #include "loadhelpers.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmscript.h"
 #include "tools.h"

@@ -10,6 +10,7 @@
 #include "loadhelpers.h"
 #include "pel/testing.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmsettings.h"
 #include "quiethost.h"

@@ -9,7 +9,7 @@
 
 #include "multicolpage.h"
 #include "pagepane/htmbreak.h"
-#include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmmarquee.h"
 #include "pagepane/htmsettings.h"

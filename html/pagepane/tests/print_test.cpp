@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "loadhelpers.h"
-#include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmprint.h"
 #include "pagepane/htmview.h"

@@ -10,6 +10,7 @@
 #include "loadhelpers.h"
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmview.h"
 #include "user/dialogs.h"

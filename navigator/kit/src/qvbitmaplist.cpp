@@ -198,16 +198,7 @@ void CQvBitmapListScrollBars::LineUp() {
   if (layout->ScrollUpRows(1)) bitmaps_->Painter()->ScrollContentDown(32, TRUE);
 }
 
-void CQvBitmapListScrollBars::PageDown() {
-  CQvListLayout* layout = bitmaps_->Layout();
-  if (layout->GetRows() < 2) {
-    CqvListItem* F = layout->FirstVisible();
-    CqvListItem* below = F ? layout->GetItemDown(F) : nullptr;
-    if (below && F != layout->GetLastPageItem()) ScrollTo(below);
-    return;
-  }
-  CQvScrollBarPair::PageDown();
-}
+void CQvBitmapListScrollBars::PageDown() { PageDownByRow(); }
 
 void CQvBitmapListScrollBars::PageUp() {
   CQvListLayout* layout = bitmaps_->Layout();
@@ -218,26 +209,7 @@ void CQvBitmapListScrollBars::PageUp() {
   if (f > 0) ScrollTo(bitmaps_->ItemAt(std::max(0, to)));
 }
 
-void CQvBitmapListScrollBars::ThumbPosition(int n) {
-  CQvListLayout* layout = bitmaps_->Layout();
-  CqvListItem* target = bitmaps_->ItemAt(n);
-  CqvListItem* F = layout->FirstVisible();
-  if (!target || !F) return;
-  if (vertical_) SetScrollPos(vertical_, SB_CTL, n, TRUE);
-  const int K = std::max(1, layout->GetColumns());
-  const int before = bitmaps_->Position(F) / K;
-  CqvListItem* now = layout->EnsureVisible(target);
-  if (now == F) return;
-  const int moved = bitmaps_->Position(now) / K - before;
-  if (std::abs(moved) < layout->GetRows()) {
-    if (moved < 0)
-      bitmaps_->Painter()->ScrollContentDown(-moved * 32, TRUE);
-    else
-      bitmaps_->Painter()->ScrollContentUp(moved * 32, TRUE);
-  } else {
-    bitmaps_->InvalidateItemArea(TRUE);
-  }
-}
+void CQvBitmapListScrollBars::ThumbPosition(int n) { ThumbToRow(n, 32); }
 
 // ------------------------------------------------------------------------------------- view
 
@@ -400,24 +372,7 @@ void CQvBitmapListView::MoveTo(CqvListItem* T, bool back) {
   } else if (Visible(layout_, T)) {
     OnCurrentChange(current_, T, TRUE);
   } else {
-    CqvListItem* old = current_;
-    OnCurrentChange(current_, T, FALSE);
-    InvalidateItem(old, FALSE);
-    UpdateWindow(hwnd_);
-    if (back) {
-      const int rows = RowOf(Position(layout_->FirstVisible())) - RowOf(Position(T));
-      if (rows > 0 && layout_->ScrollUpRows(rows))
-        painter_->ScrollContentDown(rows * 32, TRUE);
-      else
-        ScrollCurrentIntoView();
-    } else {
-      QvListCell* last = layout_->LastCell();
-      const int rows = last && last->item ? RowOf(Position(T)) - RowOf(Position(last->item)) : 0;
-      if (rows > 0 && layout_->ScrollDownRows(rows))
-        painter_->ScrollContentUp(rows * 32, TRUE);
-      else
-        ScrollCurrentIntoView();
-    }
+    ScrollRowsToCurrent(T, back, 32);
   }
 }
 
@@ -484,18 +439,10 @@ void CQvBitmapListView::OnEnter() {
 
 void CQvBitmapListView::OnKeyDown(UINT vk) {
   if (!Count()) return;
-  switch (vk) {
-    case VK_RETURN: OnEnter(); break;
-    case VK_PRIOR: MovePageUp(0); break;
-    case VK_NEXT: MovePageDown(0); break;
-    case VK_END: MoveEnd(0); break;
-    case VK_HOME: MoveHome(0); break;
-    case VK_LEFT: MoveLeft(0); break;
-    case VK_UP: MoveUp(0); break;
-    case VK_RIGHT: MoveRight(0); break;
-    case VK_DOWN: MoveDown(0); break;
-    default: break;
-  }
+  if (vk == VK_RETURN)
+    OnEnter();
+  else
+    MoveByKey(vk, 0);
 }
 
 void CQvBitmapListView::OnLButtonDown(UINT, int x, int y) {

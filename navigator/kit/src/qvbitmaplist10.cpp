@@ -154,17 +154,13 @@ LRESULT PLBitmapList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       view_.OnSize();
       return r;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      RECT client;
-      ::GetClientRect(m_hWnd, &client);
-      if (view_.Count() && !view_.Layout()->FirstVisible() && view_.Layout()->HasCells())
-        view_.Layout()->EnsureVisible(view_.ItemAt(0));
-      view_.Paint(dc, client, ps.rcPaint);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& client, const RECT& area) {
+        if (view_.Count() && !view_.Layout()->FirstVisible() && view_.Layout()->HasCells())
+          view_.Layout()->EnsureVisible(view_.ItemAt(0));
+        view_.Paint(dc, client, area);
+      });
       return 0;
-    }
     case WM_KEYDOWN:
       view_.OnKeyDown(UINT(wParam));
       return base();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "user/resources.h"
 
 namespace {
@@ -67,17 +68,16 @@ void QvDrawBitmap(CDC* dc, const RECT& rect, HBITMAP bitmap, UINT flags) {
   if (!BitmapSize(bitmap, &w, &h)) return;
   int pw = (flags & QVDRAW_MASKED) ? w / 2 : w;
   Placement p = Place(rect, pw, h, flags);
-  HDC mem = ::CreateCompatibleDC(dc->m_hDC);
+  pel::gdi::MemoryDC mem(::CreateCompatibleDC(dc->m_hDC));
   if (!mem) return;
-  HGDIOBJ old = ::SelectObject(mem, bitmap);
+  HGDIOBJ old = ::SelectObject(mem.get(), bitmap);
   if (flags & QVDRAW_MASKED) {
-    ::StretchBlt(dc->m_hDC, p.x, p.y, p.w, p.h, mem, 0, 0, pw, h, SRCAND);
-    ::StretchBlt(dc->m_hDC, p.x, p.y, p.w, p.h, mem, pw, 0, pw, h, SRCPAINT);
+    ::StretchBlt(dc->m_hDC, p.x, p.y, p.w, p.h, mem.get(), 0, 0, pw, h, SRCAND);
+    ::StretchBlt(dc->m_hDC, p.x, p.y, p.w, p.h, mem.get(), pw, 0, pw, h, SRCPAINT);
   } else {
-    ::StretchBlt(dc->m_hDC, p.x, p.y, p.w, p.h, mem, 0, 0, w, h, SRCCOPY);
+    ::StretchBlt(dc->m_hDC, p.x, p.y, p.w, p.h, mem.get(), 0, 0, w, h, SRCCOPY);
   }
-  ::SelectObject(mem, old);
-  ::DeleteDC(mem);
+  ::SelectObject(mem.get(), old);
 }
 
 void QvDrawBitmapDisabled(CDC* dc, const RECT& rect, HBITMAP bitmap, UINT flags) {
@@ -87,55 +87,49 @@ void QvDrawBitmapDisabled(CDC* dc, const RECT& rect, HBITMAP bitmap, UINT flags)
   if (!BitmapSize(bitmap, &w, &h)) return;
   HDC target = dc->m_hDC;
   Placement p = Place(rect, w, h, flags);
-  HDC mem = ::CreateCompatibleDC(target);
+  pel::gdi::MemoryDC mem(::CreateCompatibleDC(target));
   if (!mem) return;
-  HGDIOBJ oldBitmap = ::SelectObject(mem, bitmap);
+  HGDIOBJ oldBitmap = ::SelectObject(mem.get(), bitmap);
   int saved = ::SaveDC(target);
   ::IntersectClipRect(target, rect.left, rect.top, rect.right, rect.bottom);
   if (!(flags & (QVDRAW_EMBOSSED | QVDRAW_HALFTONE))) {
-    ::StretchBlt(target, p.x, p.y, p.w, p.h, mem, 0, 0, w, h, SRCCOPY);
+    ::StretchBlt(target, p.x, p.y, p.w, p.h, mem.get(), 0, 0, w, h, SRCCOPY);
   } else {
     // The mask: 1 where the picture shows the face (with embossing, also the highlight).
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE), light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
-    HBITMAP mask = ::CreateBitmap(w, h, 1, 1, nullptr);
-    HDC maskDc = ::CreateCompatibleDC(target);
-    HGDIOBJ oldMask = ::SelectObject(maskDc, mask);
+    pel::gdi::UniqueBitmap mask(::CreateBitmap(w, h, 1, 1, nullptr));
+    pel::gdi::MemoryDC maskDc(::CreateCompatibleDC(target));
+    HGDIOBJ oldMask = ::SelectObject(maskDc.get(), mask.get());
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        COLORREF c = ::GetPixel(mem, x, y) & 0xFFFFFF;
+        COLORREF c = ::GetPixel(mem.get(), x, y) & 0xFFFFFF;
         bool background = c == face || ((flags & QVDRAW_EMBOSSED) && c == light);
-        ::SetPixel(maskDc, x, y, background ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        ::SetPixel(maskDc.get(), x, y, background ? RGB(255, 255, 255) : RGB(0, 0, 0));
       }
     COLORREF oldText = ::SetTextColor(target, RGB(0, 0, 0)), oldBack = ::SetBkColor(target, RGB(255, 255, 255));
     if (flags & QVDRAW_EMBOSSED) {
-      HBRUSH highlight = ::CreateSolidBrush(light), shadow = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
-      HGDIOBJ oldBrush = ::SelectObject(target, highlight);
-      ::StretchBlt(target, p.x + 1, p.y + 1, p.w, p.h, maskDc, 0, 0, w, h, 0x00B8074A);
-      ::SelectObject(target, shadow);
-      ::StretchBlt(target, p.x, p.y, p.w, p.h, maskDc, 0, 0, w, h, 0x00B8074A);
+      pel::gdi::UniqueBrush highlight(::CreateSolidBrush(light));
+      pel::gdi::UniqueBrush shadow(::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW)));
+      HGDIOBJ oldBrush = ::SelectObject(target, highlight.get());
+      ::StretchBlt(target, p.x + 1, p.y + 1, p.w, p.h, maskDc.get(), 0, 0, w, h, 0x00B8074A);
+      ::SelectObject(target, shadow.get());
+      ::StretchBlt(target, p.x, p.y, p.w, p.h, maskDc.get(), 0, 0, w, h, 0x00B8074A);
       ::SelectObject(target, oldBrush);
-      ::DeleteObject(highlight);
-      ::DeleteObject(shadow);
     } else {
-      HBITMAP pattern = QvCreateHalftoneBitmap();
-      HBRUSH brush = ::CreatePatternBrush(pattern);
-      HGDIOBJ oldBrush = ::SelectObject(target, brush);
+      pel::gdi::UniqueBitmap pattern(QvCreateHalftoneBitmap());
+      pel::gdi::UniqueBrush brush(::CreatePatternBrush(pattern.get()));
+      HGDIOBJ oldBrush = ::SelectObject(target, brush.get());
       ::PatBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
-      ::StretchBlt(target, p.x, p.y, p.w, p.h, mem, 0, 0, w, h, SRCCOPY);
-      ::StretchBlt(target, p.x, p.y, p.w, p.h, maskDc, 0, 0, w, h, 0x00E20746);
+      ::StretchBlt(target, p.x, p.y, p.w, p.h, mem.get(), 0, 0, w, h, SRCCOPY);
+      ::StretchBlt(target, p.x, p.y, p.w, p.h, maskDc.get(), 0, 0, w, h, 0x00E20746);
       ::SelectObject(target, oldBrush);
-      ::DeleteObject(brush);
-      ::DeleteObject(pattern);
     }
     ::SetTextColor(target, oldText);
     ::SetBkColor(target, oldBack);
-    ::SelectObject(maskDc, oldMask);
-    ::DeleteDC(maskDc);
-    ::DeleteObject(mask);
+    ::SelectObject(maskDc.get(), oldMask);
   }
   ::RestoreDC(target, saved);
-  ::SelectObject(mem, oldBitmap);
-  ::DeleteDC(mem);
+  ::SelectObject(mem.get(), oldBitmap);
 }
 
 namespace {
@@ -194,14 +188,12 @@ void QvFillHalftone(CDC* dc, const RECT& rect, COLORREF foreground, COLORREF bac
   if (!dc || !dc->m_hDC) return;
   HDC target = dc->m_hDC;
   // The halftone pattern as a monochrome brush draws it: text colour for 0, background for 1.
-  HBITMAP pattern = Checkerboard(foreground, background);
-  HBRUSH brush = ::CreatePatternBrush(pattern);
+  pel::gdi::UniqueBitmap pattern(Checkerboard(foreground, background));
+  pel::gdi::UniqueBrush brush(::CreatePatternBrush(pattern.get()));
   COLORREF oldText = ::SetTextColor(target, foreground), oldBack = ::SetBkColor(target, background);
-  HGDIOBJ old = ::SelectObject(target, brush);
+  HGDIOBJ old = ::SelectObject(target, brush.get());
   ::PatBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
   ::SelectObject(target, old);
-  ::DeleteObject(brush);
-  ::DeleteObject(pattern);
   ::SetTextColor(target, oldText);
   ::SetBkColor(target, oldBack);
 }
@@ -230,6 +222,17 @@ HPALETTE QvCreateDibPalette(const BITMAPINFO* info) {
   return ::CreatePalette(lp);
 }
 
+// The two-pixel 3D edge, sunken for a pressed or checked face.
+static void FrameTwice(HDC d, RECT* r, bool sunken) {
+  if (sunken) {
+    Frame(d, r, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT);
+    Frame(d, r, COLOR_BTNSHADOW, COLOR_3DLIGHT);
+  } else {
+    Frame(d, r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+    Frame(d, r, COLOR_3DLIGHT, COLOR_BTNSHADOW);
+  }
+}
+
 void QvDrawButtonFrame(CDC* dc, RECT* rect, UINT flags) {
   if (!dc || !dc->m_hDC || !rect || flags >= 32) return;
   HDC d = dc->m_hDC;
@@ -239,15 +242,8 @@ void QvDrawButtonFrame(CDC* dc, RECT* rect, UINT flags) {
   if (flags & QVFRAME_DEFAULT) Frame(d, &r, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
   if ((flags & QVFRAME_DEFAULT) && (flags & QVFRAME_PRESSED)) {
     Frame(d, &r, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
-  } else if (flags & QVFRAME_CHECKED) {
-    Frame(d, &r, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT);
-    Frame(d, &r, COLOR_BTNSHADOW, COLOR_3DLIGHT);
-  } else if (flags & QVFRAME_PRESSED) {
-    Frame(d, &r, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT);
-    Frame(d, &r, COLOR_BTNSHADOW, COLOR_3DLIGHT);
   } else {
-    Frame(d, &r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
-    Frame(d, &r, COLOR_3DLIGHT, COLOR_BTNSHADOW);
+    FrameTwice(d, &r, flags & (QVFRAME_PRESSED | QVFRAME_CHECKED));
   }
   ::SetBkColor(d, back);
   if (flags & QVFRAME_INNER) *rect = r;
@@ -259,13 +255,7 @@ void QvDrawEdgeFrame(CDC* dc, RECT* rect, UINT flags) {
   COLORREF back = ::GetBkColor(d);
   RECT r = *rect;
   if (!(flags & QVFRAME_NOFACE)) FillFace(d, r, COLOR_BTNFACE);
-  if (flags & (QVFRAME_PRESSED | QVFRAME_CHECKED)) {
-    Frame(d, &r, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT);
-    Frame(d, &r, COLOR_BTNSHADOW, COLOR_3DLIGHT);
-  } else {
-    Frame(d, &r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
-    Frame(d, &r, COLOR_3DLIGHT, COLOR_BTNSHADOW);
-  }
+  FrameTwice(d, &r, flags & (QVFRAME_PRESSED | QVFRAME_CHECKED));
   ::SetBkColor(d, back);
   if (flags & QVFRAME_INNER) *rect = r;
 }

@@ -55,18 +55,30 @@ CQvEditLine::~CQvEditLine() {
   delete[] attributes;
 }
 
+// A line's three arrays for `cap` characters, all or none.
+static bool AllocateArrays(int cap, WCHAR** text, int** widths, BYTE** attributes) {
+  auto* t = new (std::nothrow) WCHAR[size_t(cap) + 1];
+  auto* w = new (std::nothrow) int[size_t(cap)];
+  auto* a = new (std::nothrow) BYTE[size_t(cap)];
+  if (!t || !w || !a) {
+    delete[] t;
+    delete[] w;
+    delete[] a;
+    return false;
+  }
+  *text = t;
+  *widths = w;
+  *attributes = a;
+  return true;
+}
+
 bool CQvEditLine::Reserve(int needed, int fontHeight) {
   if (!text) {
     int cap = std::max(kStep, Grown(needed - 1));
-    auto* t = new (std::nothrow) WCHAR[size_t(cap) + 1];
-    auto* w = new (std::nothrow) int[size_t(cap)];
-    auto* a = new (std::nothrow) BYTE[size_t(cap)];
-    if (!t || !w || !a) {
-      delete[] t;
-      delete[] w;
-      delete[] a;
-      return false;
-    }
+    WCHAR* t = nullptr;
+    int* w = nullptr;
+    BYTE* a = nullptr;
+    if (!AllocateArrays(cap, &t, &w, &a)) return false;
     t[0] = 0;
     text = t;
     widths = w;
@@ -77,15 +89,10 @@ bool CQvEditLine::Reserve(int needed, int fontHeight) {
   }
   if (needed <= capacity) return true;
   int cap = Grown(needed);
-  auto* t = new (std::nothrow) WCHAR[size_t(cap) + 1];
-  auto* w = new (std::nothrow) int[size_t(cap)];
-  auto* a = new (std::nothrow) BYTE[size_t(cap)];
-  if (!t || !w || !a) {
-    delete[] t;
-    delete[] w;
-    delete[] a;
-    return false;
-  }
+  WCHAR* t = nullptr;
+  int* w = nullptr;
+  BYTE* a = nullptr;
+  if (!AllocateArrays(cap, &t, &w, &a)) return false;
   std::memcpy(t, text, sizeof(WCHAR) * size_t(length + 1));
   std::memcpy(w, widths, sizeof(int) * size_t(length));
   std::memcpy(a, attributes, size_t(length));
@@ -312,27 +319,21 @@ bool CQvEditEngine::IsWordWrap() const {
 
 // ---------------------------------------------------------------------------------- settings
 
-int CQvEditEngine::SetForbidString(const WCHAR* text) {
+// Keeps a copy of the text; 0 when it is the one held already (or no copy could be made).
+static int ReplaceWideString(WCHAR*& held, const WCHAR* text) {
   const WCHAR* t = text ? text : u"";
-  const WCHAR* old = forbid_ ? forbid_ : u"";
+  const WCHAR* old = held ? held : u"";
   if (WideLength(t) == WideLength(old) && std::memcmp(t, old, sizeof(WCHAR) * size_t(WideLength(t))) == 0) return 0;
   WCHAR* copy = WideCopy(t, WideLength(t));
   if (!copy) return 0;
-  delete[] forbid_;
-  forbid_ = copy;
+  delete[] held;
+  held = copy;
   return 1;
 }
 
-int CQvEditEngine::SetPermitString(const WCHAR* text) {
-  const WCHAR* t = text ? text : u"";
-  const WCHAR* old = permit_ ? permit_ : u"";
-  if (WideLength(t) == WideLength(old) && std::memcmp(t, old, sizeof(WCHAR) * size_t(WideLength(t))) == 0) return 0;
-  WCHAR* copy = WideCopy(t, WideLength(t));
-  if (!copy) return 0;
-  delete[] permit_;
-  permit_ = copy;
-  return 1;
-}
+int CQvEditEngine::SetForbidString(const WCHAR* text) { return ReplaceWideString(forbid_, text); }
+
+int CQvEditEngine::SetPermitString(const WCHAR* text) { return ReplaceWideString(permit_, text); }
 
 int CQvEditEngine::SetLimitText(int limit) {
   if (limit < textLength_ || limit > 65535 || limit == maxLength_) return 0;

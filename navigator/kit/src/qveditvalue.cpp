@@ -198,14 +198,19 @@ void PLEditValue10::OnKey(UINT vk) {
 
 // ------------------------------------------------------------------------------- spin
 
-void PLEditValue10::StepUp(int32_t lo, int32_t hi) {
+bool PLEditValue10::StepBegin(int32_t lo, int32_t hi) {
   if (m_hWnd && ::GetFocus() != m_hWnd && ::IsWindowEnabled(m_hWnd)) ::SetFocus(m_hWnd);
   if (digit_ > 0 && typedDecimals_ < 0) typedDecimals_ = digit_;
   if (lo == hi) {
     SetValueRaw(lo);
     state_ |= kLimit | kStepped;
-    return;
+    return true;
   }
+  return false;
+}
+
+void PLEditValue10::StepUp(int32_t lo, int32_t hi) {
+  if (StepBegin(lo, hi)) return;
   const int32_t v = Value();
   if (!(state_ & kRepeating) && autoStepChange_) {
     int64_t n;
@@ -243,13 +248,7 @@ void PLEditValue10::StepUp(int32_t lo, int32_t hi) {
 }
 
 void PLEditValue10::StepDown(int32_t lo, int32_t hi) {
-  if (m_hWnd && ::GetFocus() != m_hWnd && ::IsWindowEnabled(m_hWnd)) ::SetFocus(m_hWnd);
-  if (digit_ > 0 && typedDecimals_ < 0) typedDecimals_ = digit_;
-  if (lo == hi) {
-    SetValueRaw(lo);
-    state_ |= kLimit | kStepped;
-    return;
-  }
+  if (StepBegin(lo, hi)) return;
   const int32_t v = Value();
   if (!(state_ & kRepeating) && autoStepChange_) {
     int64_t n;

@@ -183,15 +183,19 @@ void CQvEditEngine::ScrollUp(int kind, int count) {
       int n = head_->Height() > 0 ? (textRect_.bottom - textRect_.top) / head_->Height() : 1;
       for (int i = 0; i < std::max(n, 1) && fv != head_; ++i) fv = fv->prev;
     }
-    vOffset_ = 3 - fv->top;
-    firstVisible_ = fv;
-    current_ = fv;
-    RepaintFrom(nullptr);
-    ShowCaret();
+    ShowFromLine(fv);
   } else {
     return;
   }
   SetBarPositions();
+}
+
+void CQvEditEngine::ShowFromLine(CQvEditLine* fv) {
+  vOffset_ = 3 - fv->top;
+  firstVisible_ = fv;
+  current_ = fv;
+  RepaintFrom(nullptr);
+  ShowCaret();
 }
 
 void CQvEditEngine::ScrollDown(int kind, int count) {
@@ -218,11 +222,7 @@ void CQvEditEngine::ScrollDown(int kind, int count) {
       int n = head_->Height() > 0 ? (textRect_.bottom - textRect_.top) / head_->Height() : 1;
       for (int i = 0; i < std::max(n, 1) && fv->next != head_; ++i) fv = fv->next;
     }
-    vOffset_ = 3 - fv->top;
-    firstVisible_ = fv;
-    current_ = fv;
-    RepaintFrom(nullptr);
-    ShowCaret();
+    ShowFromLine(fv);
   } else {
     return;
   }

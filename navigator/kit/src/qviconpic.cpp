@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "mfc/afxwin.h"
 #include "user/extracticon.h"
 #include "user/imm.h"
@@ -84,11 +85,13 @@ void QvSplitIconLabel(HDC dc, const std::string& label, int maxWidth, std::strin
 
 HGLOBAL QvMakeIconPicture(const char* file, int index, const std::string& label) {
   HINSTANCE kit = AfxGetInstanceHandle();
-  HICON icon = ::ExtractIconA(kit, file, static_cast<UINT>(index));
-  if (!icon || icon == reinterpret_cast<HICON>(uintptr_t(1))) return nullptr;
-  HDC screen = ::GetDC(nullptr);
-  HFONT font = LabelFont(screen);
-  HGDIOBJ oldFont = ::SelectObject(screen, font);
+  HICON extracted = ::ExtractIconA(kit, file, static_cast<UINT>(index));
+  if (!extracted || extracted == reinterpret_cast<HICON>(uintptr_t(1))) return nullptr;
+  const pel::gdi::UniqueIcon icon(extracted);
+  pel::gdi::WindowDC screenDc(nullptr);
+  HDC screen = screenDc.get();
+  const pel::gdi::UniqueFont font(LabelFont(screen));
+  HGDIOBJ oldFont = ::SelectObject(screen, font.get());
   std::string one, two;
   int maxWidth = Width(screen, "WWWWWWWWWWWWWWWW", 16);
   QvSplitIconLabel(screen, label, maxWidth, &one, &two);
@@ -101,17 +104,17 @@ HGLOBAL QvMakeIconPicture(const char* file, int index, const std::string& label)
   const int top1 = cy + 8, top2 = cy + 8 + s1.cy + 2;
   const int height = two.empty() ? top2 + 2 : top2 + s2.cy + 4;
   const int dpiX = ::GetDeviceCaps(screen, LOGPIXELSX), dpiY = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
+  screenDc.reset();
 
   HGLOBAL result = nullptr;
   if (HDC mf = ::CreateMetaFileA(nullptr)) {
     ::SetWindowOrgEx(mf, 0, 0, nullptr);
     ::SetWindowExtEx(mf, width, height, nullptr);
-    ::DrawIcon(mf, (width - cx) / 2, 4, icon);
+    ::DrawIcon(mf, (width - cx) / 2, 4, icon.get());
     Comment(mf, "Icononly");
     ::SetBkMode(mf, TRANSPARENT);
     if (!label.empty()) {
-      ::SelectObject(mf, font);
+      ::SelectObject(mf, font.get());
       ::SetTextColor(mf, RGB(0, 0, 0));
       ::SetTextAlign(mf, TA_CENTER);
       if (!one.empty()) ::ExtTextOutA(mf, width / 2, top1, 0, nullptr, one.data(), static_cast<UINT>(one.size()), nullptr);
@@ -137,8 +140,6 @@ HGLOBAL QvMakeIconPicture(const char* file, int index, const std::string& label)
       if (metafile) ::DeleteMetaFile(metafile);
     }
   }
-  ::DestroyIcon(icon);
-  ::DeleteObject(font);
   return result;
 }
 
@@ -259,10 +260,11 @@ RECT PLDispIcon10::PictureRect() {
   if (display_ != 1 || !picture_) return RECT{};
   auto* pict = static_cast<METAFILEPICT*>(::GlobalLock(picture_));
   if (!pict) return RECT{};
-  HDC screen = ::GetDC(nullptr);
-  int w = Pixels(pict->xExt, ::GetDeviceCaps(screen, LOGPIXELSX));
-  int h = Pixels(pict->yExt, ::GetDeviceCaps(screen, LOGPIXELSY));
-  ::ReleaseDC(nullptr, screen);
+  int w = 0, h = 0;
+  if (pel::gdi::WindowDC screen(nullptr); screen) {
+    w = Pixels(pict->xExt, ::GetDeviceCaps(screen.get(), LOGPIXELSX));
+    h = Pixels(pict->yExt, ::GetDeviceCaps(screen.get(), LOGPIXELSY));
+  }
   ::GlobalUnlock(picture_);
   int x = (rc.right - w) / 2, y = std::max(0, (rc.bottom - h) / 2);
   return RECT{x, y, x + w, y + h};
@@ -271,22 +273,19 @@ RECT PLDispIcon10::PictureRect() {
 void PLDispIcon10::Paint(HDC dc) {
   RECT rc{};
   ::GetClientRect(m_hWnd, &rc);
-  HRGN clip = ::CreateRectRgnIndirect(&rc);
-  ::SelectClipRgn(dc, clip);
-  ::DeleteObject(clip);
+  ::SelectClipRgn(dc, pel::gdi::UniqueRegion(::CreateRectRgnIndirect(&rc)).get());
   ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
-  HPEN white = ::CreatePen(PS_SOLID, 2, RGB(255, 255, 255)), black = ::CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
-  HGDIOBJ old = ::SelectObject(dc, white);
+  const pel::gdi::UniquePen white(::CreatePen(PS_SOLID, 2, RGB(255, 255, 255)));
+  const pel::gdi::UniquePen black(::CreatePen(PS_SOLID, 2, RGB(0, 0, 0)));
+  HGDIOBJ old = ::SelectObject(dc, white.get());
   ::MoveToEx(dc, rc.right - 1, rc.top, nullptr);
   ::LineTo(dc, rc.right - 1, rc.bottom - 1);
   ::LineTo(dc, rc.left, rc.bottom - 1);
-  ::SelectObject(dc, black);
+  ::SelectObject(dc, black.get());
   ::MoveToEx(dc, rc.left, rc.bottom - 1, nullptr);
   ::LineTo(dc, rc.left, rc.top);
   ::LineTo(dc, rc.right - 1, rc.top);
   ::SelectObject(dc, old);
-  ::DeleteObject(white);
-  ::DeleteObject(black);
   RECT target = PictureRect();
   if (::IsRectEmpty(&target)) return;
   auto* pict = static_cast<METAFILEPICT*>(::GlobalLock(picture_));

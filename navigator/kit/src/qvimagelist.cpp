@@ -749,15 +749,9 @@ LRESULT PLImageList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       view_.OnSize();
       return r;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      RECT client;
-      ::GetClientRect(m_hWnd, &client);
-      Draw(dc, client, ps.rcPaint);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& client, const RECT& area) { Draw(dc, client, area); });
       return 0;
-    }
     case WM_LBUTTONDOWN:
       leftButton = 1;
       view_.OnLButtonDown(UINT(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "user/controls.h"
+#include "user/dialogs.h"
 #include "user/user.h"
 
 // ------------------------------------------------------------------------------------ model
@@ -451,6 +452,44 @@ void CQvListView::ScrollCurrentIntoView() {
   InvalidateItemArea(TRUE);
 }
 
+bool CQvListView::MoveByKey(UINT vk, int mods) {
+  switch (vk) {
+    case VK_PRIOR: MovePageUp(mods); return true;
+    case VK_NEXT: MovePageDown(mods); return true;
+    case VK_END: MoveEnd(mods); return true;
+    case VK_HOME: MoveHome(mods); return true;
+    case VK_LEFT: MoveLeft(mods); return true;
+    case VK_UP: MoveUp(mods); return true;
+    case VK_RIGHT: MoveRight(mods); return true;
+    case VK_DOWN: MoveDown(mods); return true;
+    default: return false;
+  }
+}
+
+int CQvListView::RowOf(int position) const { return position / std::max(1, layout_->GetColumns()); }
+
+void CQvListView::ScrollRowsToCurrent(CqvListItem* target, bool back, int rowHeight) {
+  CqvListItem* old = current_;
+  OnCurrentChange(current_, target, FALSE);
+  InvalidateItem(old, FALSE);
+  UpdateWindow(hwnd_);
+  if (back) {
+    const int rows = RowOf(model_->IndexOf(layout_->FirstVisible())) - RowOf(model_->IndexOf(target));
+    if (rows > 0 && layout_->ScrollUpRows(rows)) {
+      painter_->ScrollContentDown(rows * rowHeight, TRUE);
+      return;
+    }
+  } else {
+    QvListCell* last = layout_->LastCell();
+    const int rows = last && last->item ? RowOf(model_->IndexOf(target)) - RowOf(model_->IndexOf(last->item)) : 0;
+    if (rows > 0 && layout_->ScrollDownRows(rows)) {
+      painter_->ScrollContentUp(rows * rowHeight, TRUE);
+      return;
+    }
+  }
+  ScrollCurrentIntoView();
+}
+
 void CQvListView::InvalidateItemArea(BOOL erase) {
   if (!hwnd_) return;
   RECT r = GetItemArea();
@@ -563,6 +602,17 @@ void CQvScrollBarPair::PageDown() {
     ScrollTo(layout->LastCell()->item ? layout->LastCell()->item : P);
 }
 
+void CQvScrollBarPair::PageDownByRow() {
+  CQvListLayout* layout = view_->Layout();
+  if (layout->GetRows() < 2) {
+    CqvListItem* F = layout->FirstVisible();
+    CqvListItem* below = F ? layout->GetItemDown(F) : nullptr;
+    if (below && F != layout->GetLastPageItem()) ScrollTo(below);
+    return;
+  }
+  CQvScrollBarPair::PageDown();
+}
+
 void CQvScrollBarPair::PageUp() {
   CQvListLayout* layout = view_->Layout();
   CQvListModel* model = view_->Model();
@@ -580,6 +630,28 @@ void CQvScrollBarPair::PageUp() {
 void CQvScrollBarPair::ThumbPosition(int position) {
   CqvListItem* item = view_->Model()->GetItemAt(position);
   if (item && item != view_->Layout()->FirstVisible()) ScrollTo(item);
+}
+
+void CQvScrollBarPair::ThumbToRow(int n, int rowHeight) {
+  CQvListLayout* layout = view_->Layout();
+  CQvListModel* model = view_->Model();
+  CqvListItem* target = model->GetItemAt(n);
+  CqvListItem* F = layout->FirstVisible();
+  if (!target || !F) return;
+  if (vertical_) SetScrollPos(vertical_, SB_CTL, n, TRUE);
+  const int K = std::max(1, layout->GetColumns());
+  const int before = model->IndexOf(F) / K;
+  CqvListItem* now = layout->EnsureVisible(target);
+  if (now == F) return;
+  const int moved = model->IndexOf(now) / K - before;
+  if (std::abs(moved) < layout->GetRows()) {
+    if (moved < 0)
+      view_->Painter()->ScrollContentDown(-moved * rowHeight, TRUE);
+    else
+      view_->Painter()->ScrollContentUp(moved * rowHeight, TRUE);
+  } else {
+    view_->InvalidateItemArea(TRUE);
+  }
 }
 
 void CQvScrollBarPair::OnScroll(bool vertical, UINT code, int position) {

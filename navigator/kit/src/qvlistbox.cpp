@@ -385,16 +385,7 @@ void CQvListBoxScrollBars::LineDown() {
   if (layout->ScrollDownRows(1)) box_->Painter()->ScrollContentUp(last->rect.bottom - last->rect.top, TRUE);
 }
 
-void CQvListBoxScrollBars::PageDown() {
-  CQvListLayout* layout = box_->Layout();
-  if (layout->GetRows() < 2) {
-    CqvListItem* F = layout->FirstVisible();
-    CqvListItem* below = F ? layout->GetItemDown(F) : nullptr;
-    if (below && F != layout->GetLastPageItem()) ScrollTo(below);
-    return;
-  }
-  CQvScrollBarPair::PageDown();
-}
+void CQvListBoxScrollBars::PageDown() { PageDownByRow(); }
 
 void CQvListBoxScrollBars::PageUp() {
   CQvListLayout* layout = box_->Layout();
@@ -409,27 +400,7 @@ void CQvListBoxScrollBars::PageUp() {
   if (to != f) ScrollTo(box_->ItemAt(to));
 }
 
-void CQvListBoxScrollBars::ThumbPosition(int n) {
-  CQvListLayout* layout = box_->Layout();
-  CqvListItem* target = box_->ItemAt(n);
-  CqvListItem* F = layout->FirstVisible();
-  if (!target || !F) return;
-  if (vertical_) SetScrollPos(vertical_, SB_CTL, n, TRUE);
-  const int K = std::max(1, layout->GetColumns());
-  const int before = box_->Position(F) / K;
-  CqvListItem* now = layout->EnsureVisible(target);
-  if (now == F) return;
-  const int moved = box_->Position(now) / K - before;
-  const int rowHeight = static_cast<CQvListBoxLayout*>(layout)->rowHeight;
-  if (std::abs(moved) < layout->GetRows()) {
-    if (moved < 0)
-      box_->Painter()->ScrollContentDown(-moved * rowHeight, TRUE);
-    else
-      box_->Painter()->ScrollContentUp(moved * rowHeight, TRUE);
-  } else {
-    box_->InvalidateItemArea(TRUE);
-  }
-}
+void CQvListBoxScrollBars::ThumbPosition(int n) { ThumbToRow(n, box_->BoxLayout()->rowHeight); }
 
 void CQvListBoxScrollBars::LineRight() { box_->ScrollPictureRight(); }
 void CQvListBoxScrollBars::LineLeft() { box_->ScrollPictureLeft(); }
@@ -638,13 +609,7 @@ void CQvListBoxView::Append(CQvListBoxItem* item) {
   AfterInsert(item);
 }
 
-void CQvListBoxView::AddSorted(CQvListBoxItem* item) {
-  if (!item) return;
-  UseSortMode(BoxModel(), SortMode());
-  if (!SortMode()) {
-    Append(item);
-    return;
-  }
+void CQvListBoxView::LinkInOrder(CQvListBoxItem* item) {
   CqvListItem* head = model_->GetHeadItem();
   CqvListItem* walk = head;
   while (walk && Compare(item, static_cast<CQvListBoxItem*>(walk)) > 0) {
@@ -655,6 +620,16 @@ void CQvListBoxView::AddSorted(CQvListBoxItem* item) {
     model_->InsertBefore(walk, item);
   else
     model_->AddItem(item);
+}
+
+void CQvListBoxView::AddSorted(CQvListBoxItem* item) {
+  if (!item) return;
+  UseSortMode(BoxModel(), SortMode());
+  if (!SortMode()) {
+    Append(item);
+    return;
+  }
+  LinkInOrder(item);
   item->index = Count() - 1;
   AfterInsert(item);
 }
@@ -682,16 +657,7 @@ void CQvListBoxView::InsertSorted(CQvListBoxItem* item, int id) {
     it = model_->GetNextItem(it);
     if (it == model_->GetHeadItem()) break;
   }
-  CqvListItem* head = model_->GetHeadItem();
-  CqvListItem* walk = head;
-  while (walk && Compare(item, static_cast<CQvListBoxItem*>(walk)) > 0) {
-    walk = model_->GetNextItem(walk);
-    if (walk == head) walk = nullptr;
-  }
-  if (walk)
-    model_->InsertBefore(walk, item);
-  else
-    model_->AddItem(item);
+  LinkInOrder(item);
   item->index = id;
   AfterInsert(item);
 }

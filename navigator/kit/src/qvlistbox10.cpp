@@ -571,15 +571,9 @@ LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       view_.OnSize();
       return r;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      RECT client;
-      ::GetClientRect(m_hWnd, &client);
-      Draw(dc, client, ps.rcPaint);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& client, const RECT& area) { Draw(dc, client, area); });
       return 0;
-    }
     case WM_KEYDOWN:
       implicitCurrent_ = false;
       view_.OnKeyDown(UINT(wParam));

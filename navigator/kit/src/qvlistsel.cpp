@@ -125,8 +125,6 @@ void CQvListBoxView::SelectionStep(CQvListBoxItem* target, int mods) {
 
 // ------------------------------------------------------------------------------- movement
 
-int CQvListBoxView::RowOf(int position) const { return position / std::max(1, layout_->GetColumns()); }
-
 CQvListBoxItem* CQvListBoxView::SelectableUp(CQvListBoxItem* from) {
   CqvListItem* it = from;
   while ((it = layout_->GetItemUp(it)) && !Selectable(it)) {
@@ -180,7 +178,7 @@ static CQvListBoxItem* FirstSelectable(CQvListModel* model) {
   return nullptr;
 }
 
-void CQvListBoxView::MoveBack(CQvListBoxItem* T) {
+void CQvListBoxView::MoveToward(CQvListBoxItem* T, bool back) {
   if (!T) return;
   if (!Visible(layout_, current_)) {
     OnCurrentChange(current_, T, Visible(layout_, T));
@@ -188,70 +186,22 @@ void CQvListBoxView::MoveBack(CQvListBoxItem* T) {
   } else if (Visible(layout_, T)) {
     OnCurrentChange(current_, T, TRUE);
   } else {
-    CqvListItem* old = current_;
-    OnCurrentChange(current_, T, FALSE);
-    InvalidateItem(old, FALSE);
-    UpdateWindow(hwnd_);
-    const int rows = RowOf(Position(layout_->FirstVisible())) - RowOf(Position(T));
-    if (rows > 0 && layout_->ScrollUpRows(rows))
-      painter_->ScrollContentDown(rows * BoxLayout()->rowHeight, TRUE);
-    else
-      ScrollCurrentIntoView();
+    ScrollRowsToCurrent(T, back, BoxLayout()->rowHeight);
   }
 }
 
-void CQvListBoxView::MoveForward(CQvListBoxItem* T) {
-  if (!T) return;
-  if (!Visible(layout_, current_)) {
-    OnCurrentChange(current_, T, Visible(layout_, T));
-    ScrollCurrentIntoView();
-  } else if (Visible(layout_, T)) {
-    OnCurrentChange(current_, T, TRUE);
-  } else {
-    CqvListItem* old = current_;
-    OnCurrentChange(current_, T, FALSE);
-    InvalidateItem(old, FALSE);
-    UpdateWindow(hwnd_);
-    QvListCell* last = layout_->LastCell();
-    const int rows = last && last->item ? RowOf(Position(T)) - RowOf(Position(last->item)) : 0;
-    if (rows > 0 && layout_->ScrollDownRows(rows))
-      painter_->ScrollContentUp(rows * BoxLayout()->rowHeight, TRUE);
-    else
-      ScrollCurrentIntoView();
-  }
-}
-
-void CQvListBoxView::MoveUp(int mods) {
+void CQvListBoxView::MoveOne(Neighbour next, bool back, int mods) {
   auto* cur = static_cast<CQvListBoxItem*>(current_);
-  CQvListBoxItem* T = cur ? SelectableUp(cur) : FirstSelectable(model_);
+  CQvListBoxItem* T = cur ? (this->*next)(cur) : FirstSelectable(model_);
   if (!T) T = cur;
   SelectionStep(T, mods);
-  MoveBack(T);
+  MoveToward(T, back);
 }
 
-void CQvListBoxView::MoveLeft(int mods) {
-  auto* cur = static_cast<CQvListBoxItem*>(current_);
-  CQvListBoxItem* T = cur ? SelectableLeft(cur) : FirstSelectable(model_);
-  if (!T) T = cur;
-  SelectionStep(T, mods);
-  MoveBack(T);
-}
-
-void CQvListBoxView::MoveDown(int mods) {
-  auto* cur = static_cast<CQvListBoxItem*>(current_);
-  CQvListBoxItem* T = cur ? SelectableDown(cur) : FirstSelectable(model_);
-  if (!T) T = cur;
-  SelectionStep(T, mods);
-  MoveForward(T);
-}
-
-void CQvListBoxView::MoveRight(int mods) {
-  auto* cur = static_cast<CQvListBoxItem*>(current_);
-  CQvListBoxItem* T = cur ? SelectableRight(cur) : FirstSelectable(model_);
-  if (!T) T = cur;
-  SelectionStep(T, mods);
-  MoveForward(T);
-}
+void CQvListBoxView::MoveUp(int mods) { MoveOne(&CQvListBoxView::SelectableUp, true, mods); }
+void CQvListBoxView::MoveLeft(int mods) { MoveOne(&CQvListBoxView::SelectableLeft, true, mods); }
+void CQvListBoxView::MoveDown(int mods) { MoveOne(&CQvListBoxView::SelectableDown, false, mods); }
+void CQvListBoxView::MoveRight(int mods) { MoveOne(&CQvListBoxView::SelectableRight, false, mods); }
 
 void CQvListBoxView::ScrollToPosition(int position) {
   CqvListItem* target = ItemAt(std::max(0, position));

@@ -67,18 +67,10 @@ void CQvKitListView::Paint(HDC dc, const RECT& rect, const RECT& clip) {
 
 void CQvKitListView::OnKeyDown(UINT vk) {
   if (!model_ || !model_->GetCount()) return;
-  switch (vk) {
-    case VK_SPACE: OnSpace(); break;
-    case VK_PRIOR: MovePageUp(0); break;
-    case VK_NEXT: MovePageDown(0); break;
-    case VK_END: MoveEnd(0); break;
-    case VK_HOME: MoveHome(0); break;
-    case VK_LEFT: MoveLeft(0); break;
-    case VK_UP: MoveUp(0); break;
-    case VK_RIGHT: MoveRight(0); break;
-    case VK_DOWN: MoveDown(0); break;
-    default: break;
-  }
+  if (vk == VK_SPACE)
+    OnSpace();
+  else
+    MoveByKey(vk, 0);
 }
 
 void CQvKitListView::OnLButtonDown(UINT, int x, int y) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi/metafile.h"
+#include "gdi/owned.h"
 #include "gfcdecoder/gfcdecoder.h"
 #include "mfc/file.h"
 #include "mfc/object.h"
@@ -63,9 +64,7 @@ HGLOBAL AllocOrThrow(size_t bytes) {
 }
 
 int ScreenDepth() {
-  HDC screen = GetDC(nullptr);
-  int bits = GetDeviceCaps(screen, BITSPIXEL);
-  ReleaseDC(nullptr, screen);
+  const int bits = GetDeviceCaps(pel::gdi::WindowDC(nullptr).get(), BITSPIXEL);
   return std::min(bits > 0 ? bits : 24, 24);
 }
 
@@ -407,20 +406,16 @@ PKIMAGE QvRenderMetafile(const char* path, int width, int height, int depth, COL
     // its pixels copied into a packed DIB of the depth.
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), target.cx, -target.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
+    pel::gdi::MemoryDC mem(CreateCompatibleDC(pel::gdi::WindowDC(nullptr).get()));
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const pel::gdi::UniqueBitmap section(CreateDIBSection(mem.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (section && bits) {
-      HGDIOBJ old = SelectObject(mem, section);
-      HBRUSH ground = CreateSolidBrush(background);
+      HGDIOBJ old = SelectObject(mem.get(), section.get());
       RECT all{0, 0, target.cx, target.cy};
-      FillRect(mem, &all, ground);
-      DeleteObject(ground);
+      FillRect(mem.get(), &all, pel::gdi::UniqueBrush(CreateSolidBrush(background)).get());
       RECT into{0, 0, target.cx - 1, target.cy - 1};
-      PlayEnhMetaFile(mem, emf, &into);
-      SelectObject(mem, old);
+      PlayEnhMetaFile(mem.get(), emf, &into);
+      SelectObject(mem.get(), old);
       const uint64_t stride = RowBytes(uint64_t(target.cx), 24);
       const size_t image = size_t(stride) * size_t(target.cy);
       HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + image);
@@ -445,8 +440,6 @@ PKIMAGE QvRenderMetafile(const char* path, int width, int height, int depth, COL
         GlobalFree(dib);
       }
     }
-    if (section) DeleteObject(section);
-    DeleteDC(mem);
   }
   DeleteEnhMetaFile(emf);
   return result;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mfc/afxwin.h"
+#include "qvkit/qvctrl.h"
 #include "qvkit/qvdroplist.h"
 #include "qvkit/qvdroplistwnd.h"
 #include "user/dialogs.h"
@@ -366,12 +367,7 @@ struct PaintHost : CWnd {
       return 0;
     }
     if (msg != WM_PAINT) return CWnd::WindowProc(msg, w, l);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    RECT r;
-    ::GetClientRect(m_hWnd, &r);
-    view->Paint(dc, r, ps.rcPaint);
-    EndPaint(m_hWnd, &ps);
+    QvPaintClient(m_hWnd, [this](HDC dc, const RECT& r, const RECT& area) { view->Paint(dc, r, area); });
     return 0;
   }
 };

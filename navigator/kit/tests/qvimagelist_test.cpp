@@ -35,12 +35,7 @@ struct Host : CWnd {
   CQvImageListView* view = nullptr;
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
     if (view && msg == WM_PAINT) {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(m_hWnd, &ps);
-      RECT r;
-      ::GetClientRect(m_hWnd, &r);
-      view->Paint(dc, r, ps.rcPaint);
-      EndPaint(m_hWnd, &ps);
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& r, const RECT& area) { view->Paint(dc, r, area); });
       return 0;
     }
     if (view && msg == WM_ERASEBKGND) return 1;

@@ -9,6 +9,7 @@
 
 #include "mfc/afxwin.h"
 #include "pel/pngread.h"
+#include "qvkit/qvctrl.h"
 #include "qvkit/qvlistbox.h"
 #include "user/dialogs.h"
 #include "win32/testclock.h"
@@ -36,12 +37,7 @@ struct Host : CWnd {
     const int x = static_cast<short>(LOWORD(l)), y = static_cast<short>(HIWORD(l));
     switch (msg) {
       case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(m_hWnd, &ps);
-        RECT r;
-        ::GetClientRect(m_hWnd, &r);
-        view->Paint(dc, r, ps.rcPaint);
-        EndPaint(m_hWnd, &ps);
+        QvPaintClient(m_hWnd, [this](HDC dc, const RECT& r, const RECT& area) { view->Paint(dc, r, area); });
         return 0;
       }
       case WM_ERASEBKGND: return 1;

@@ -10,6 +10,7 @@
 #include "win32/codepage.h"
 #include "win32/file.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 
 using namespace qvvix;
 
@@ -156,10 +157,9 @@ void CQuerySession::SaveQueryForHandOff(const std::string& query, const std::str
 }
 
 int CQuerySession::IsDirectlyReadable(const std::string& file) {
-  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  CloseHandle(h);
+  pel::win32::UniqueHandle h(CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return 0;
   for (const char* tail : {"html", "htm", "txt", "asp", "cgi", "shtml"})
     if (EndsWithNoCase(file, tail)) return 1;
   return 0;
@@ -184,15 +184,16 @@ int CQuerySession::WriteTemporaryText(const std::string& text, std::string& out)
   // The unique-name rule makes the file exclusively, readable by its owner alone.
   char name[MAX_PATH + 1] = "";
   if (GetTempFileNameA(folder.c_str(), "THL", 0, name) == 0) return 0;
-  HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  pel::win32::UniqueHandle h(
+      CreateFileA(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) {
     DeleteFileA(name);
     return 0;
   }
   DWORD written = 0;
-  bool ok = text.empty() || (WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+  bool ok = text.empty() || (WriteFile(h.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                              written == text.size());
-  CloseHandle(h);
+  h.reset();
   if (!ok) {
     DeleteFileA(name);
     return 0;

@@ -13,6 +13,7 @@
 #include "win32/filesystem.h"
 #include "win32/process.h"
 #include "win32/shellexec.h"
+#include "win32/owned.h"
 
 namespace thlm {
 
@@ -25,12 +26,13 @@ std::string MakeHandOffFile() {
     char name[32];
     snprintf(name, sizeof name, "TL%.3d.QLX", n);
     std::string path = folder + name;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    pel::win32::UniqueHandle h(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) {
       if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return {};
     }
-    CloseHandle(h);
+    h.reset();
     if (!pel::win32::fs::SetPermissions(path, 0600)) {
       DeleteFileA(path.c_str());
       return {};
@@ -60,8 +62,8 @@ bool StartLWHF(const std::string& handOff) {
   PROCESS_INFORMATION info{};
   if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return false;
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  // Not waited for: both handles go at once.
+  pel::win32::UniqueHandle thread(info.hThread), process(info.hProcess);
   return true;
 }
 

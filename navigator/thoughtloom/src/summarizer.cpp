@@ -4,8 +4,6 @@
 
 #include "boxdialogs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -16,7 +14,8 @@
 #include "user/dialogs.h"
 #include "user/messages.h"
 #include "win32/codepage.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -57,12 +56,11 @@ std::set<std::string> FilesOf(const std::string& folder) {
   std::set<std::string> out;
   if (folder.empty()) return out;
   WIN32_FIND_DATAA found{};
-  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return out;
+  pel::win32::UniqueFind h(FindFirstFileA((folder + "\\*").c_str(), &found));
+  if (!h) return out;
   do {
     out.insert(Folded(found.cFileName));
-  } while (FindNextFileA(h, &found));
-  FindClose(h);
+  } while (FindNextFileA(h.get(), &found));
   return out;
 }
 
@@ -245,9 +243,7 @@ void CQvLWSumDialog::DeleteResultFiles() {
       std::string name = folded.substr(prefix.size());
       if (name.empty() || name.find('\\') != std::string::npos || name.find('/') != std::string::npos) continue;
       if (before_.count(name)) continue;
-      std::optional<std::string> host = pel::win32::ToLinuxPath(path);
-      struct stat st {};
-      if (!host || ::lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (pel::win32::fs::KindOf(path) != pel::win32::fs::Kind::File) continue;
       DeleteFileA(path.c_str());
     }
   }

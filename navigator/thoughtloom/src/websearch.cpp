@@ -57,8 +57,6 @@ CWebSearchDialog::~CWebSearchDialog() {
   count.Bind(nullptr);
   sites.Bind(nullptr);
   ClearLogin();
-  if (process.hProcess) CloseHandle(process.hProcess);
-  if (process.hThread) CloseHandle(process.hThread);
 }
 
 void CWebSearchDialog::ClearLogin() {
@@ -531,11 +529,11 @@ void CWebSearchDialog::WriteUiFile(const std::string& query) {
   GetCheckedSites(ui.engines);
   std::string text = UiFileText(ui);
   // The file exists already (made exclusively, 0600): it is only emptied and written.
-  HANDLE f = CreateFileA(uiFile.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
+  pel::win32::UniqueHandle f(
+      CreateFileA(uiFile.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return;
   DWORD written = 0;
-  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(f);
+  WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 void CWebSearchDialog::EnableInputs(bool on) {
@@ -547,10 +545,9 @@ void CWebSearchDialog::EnableInputs(bool on) {
 
 void CWebSearchDialog::OnSearch() {
   if (running) {
-    if (!TerminateProcess(process.hProcess, 0)) return;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    process = PROCESS_INFORMATION{};
+    if (!TerminateProcess(process.get(), 0)) return;
+    process.reset();
+    processThread.reset();
     try {
       if (results.RowCount() > 0) results.ClearRows();
     } catch (const std::exception&) {
@@ -590,9 +587,13 @@ void CWebSearchDialog::OnSearch() {
   line.append(program).append("\" -h ").append(pel::win32::QuoteArgument(uiFile));
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  process = PROCESS_INFORMATION{};
-  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    process = PROCESS_INFORMATION{};
+  PROCESS_INFORMATION started{};
+  process.reset();
+  processThread.reset();
+  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    process.reset(started.hProcess);
+    processThread.reset(started.hThread);
+  }
   SetTimer(kTimer, 1000, nullptr);
   SetItemText(id::kSearch, kStopText);
   EnableItem(id::kCancel, false);
@@ -631,31 +632,29 @@ void CWebSearchDialog::EndRun(bool ok) {
 void CWebSearchDialog::OnTimer() {
   if (!running) return;
   DWORD code = 0;
-  BOOL read = process.hProcess && GetExitCodeProcess(process.hProcess, &code);
+  BOOL read = process && GetExitCodeProcess(process.get(), &code);
   if (read && code == STILL_ACTIVE) return;
   KillTimer(kTimer);
-  if (process.hProcess) CloseHandle(process.hProcess);
-  if (process.hThread) CloseHandle(process.hThread);
-  process = PROCESS_INFORMATION{};
+  process.reset();
+  processThread.reset();
   if (read) OnSearchFinished();
   EndRun(true);
 }
 
 bool CWebSearchDialog::ReadResultFile(Hits* hits) {
-  HANDLE f = CreateFileA(resultFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  pel::win32::UniqueHandle f(CreateFileA(resultFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return false;
   DWORD high = 0;
-  DWORD size = GetFileSize(f, &high);
+  DWORD size = GetFileSize(f.get(), &high);
   if (high || size == INVALID_FILE_SIZE || size > kMaxResultFile) {
-    CloseHandle(f);
     thlm::ws::Log("web search: the result file is larger than metaseek writes; it was not read");
     return false;
   }
   std::string text(size, '\0');
   DWORD got = 0;
-  BOOL ok = size == 0 || ReadFile(f, text.data(), size, &got, nullptr);
-  CloseHandle(f);
+  BOOL ok = size == 0 || ReadFile(f.get(), text.data(), size, &got, nullptr);
+  f.reset();
   if (!ok) return false;
   text.resize(got);
   ParseResults(text, hits, &siteRecords);

@@ -13,6 +13,7 @@
 #include "qvquery/qvwrappers.h"
 #include "websearch_model.h"
 #include "win32/process.h"
+#include "win32/owned.h"
 
 namespace thlm::ws {
 
@@ -150,7 +151,8 @@ class CWebSearchDialog : public CQvDialog {
   CQvColumnSet columnSet{kQvWebSearchDialog};
   std::string uiFile, resultFile;
   int running = 0;
-  PROCESS_INFORMATION process{};
+  // The running metaseek and its first thread.
+  pel::win32::UniqueHandle process, processThread;
   std::vector<std::string> history;
   int conditionAnd = 1;
   std::string libFolder, userLibFolder;

@@ -14,6 +14,7 @@
 #include "win32/codepage.h"
 #include "win32/registry.h"
 #include "win32/windows.h"
+#include "win32/owned.h"
 
 namespace docpeek {
 
@@ -168,13 +169,14 @@ int CDOCPEEKCtrl::CheckInProcServer(const CLSID& c, std::u16string* path) {
   }
   std::string key("CLSID\\");
   key.append(ClassString(c)).append("\\InProcServer32");
-  HKEY k = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return xplViewerErrNoViewer;
+  pel::win32::UniqueKey k;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return xplViewerErrNoViewer;
   DWORD type = 0, size = 0;
-  LONG r = RegQueryValueExA(k, nullptr, nullptr, &type, nullptr, &size);
+  LONG r = RegQueryValueExA(k.get(), nullptr, nullptr, &type, nullptr, &size);
   std::string value(size, '\0');
-  if (r == ERROR_SUCCESS && size) r = RegQueryValueExA(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
-  RegCloseKey(k);
+  if (r == ERROR_SUCCESS && size)
+    r = RegQueryValueExA(k.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
+  k.reset();
   if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ))
     return xplViewerErrNoViewer;
   value.resize(strnlen(value.c_str(), value.size()));
@@ -277,13 +279,13 @@ int CDOCPEEKCtrl::ChooseViewer(IUnknown** created) {
     // The registration of the extension's Quick View viewer.
     std::string qv("QuickView\\");
     qv.append(pel::cp932::FromUtf16(chosenFileType_).value_or(std::string()));
-    HKEY k = nullptr;
+    pel::win32::UniqueKey k;
     char sub[40] = {};
     bool registered = false;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, qv.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, qv.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS) {
       DWORD len = sizeof sub;
-      registered = RegEnumKeyExA(k, 0, sub, &len, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-      RegCloseKey(k);
+      registered = RegEnumKeyExA(k.get(), 0, sub, &len, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+      k.reset();
     }
     std::optional<CLSID> c = registered ? ParseClass(pel::cp932::ToUtf16(sub).value_or(u"")) : std::nullopt;
     if (c) {

@@ -17,6 +17,7 @@
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
+#include "gdi/owned.h"
 
 namespace docpeek {
 
@@ -84,14 +85,13 @@ bool CViewerPalette::Create() {
     SendMessageA(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(18, 18));
     SendMessageA(toolbar_, TB_SETBUTTONSIZE, 0, MAKELPARAM(18, 18));
     for (int i = 0; i < 11; ++i) {
-      HBITMAP bmp = RenderImage(i, &pictured_[i]);
+      pel::gdi::UniqueBitmap bmp(RenderImage(i, &pictured_[i]));  // the toolbar keeps a copy
       if (!bmp) {
         DestroyWindows();
         return false;
       }
-      TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bmp)};
+      TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bmp.get())};
       image_[i] = int(SendMessageA(toolbar_, TB_ADDBITMAP, 1, reinterpret_cast<LPARAM>(&add)));
-      DeleteObject(bmp);  // the toolbar keeps a copy
     }
     auto child = [&](DWORD ex, const char* cls, DWORD style, int id) {
       return CreateWindowExA(ex, cls, "", WS_CHILD | style, 0, 0, 60, 20, toolbar_,
@@ -155,41 +155,35 @@ bool ReportsPictureType(IDispatch* picture) {
 
 HBITMAP CViewerPalette::RenderImage(int i, bool* pictured) {
   *pictured = false;
-  HDC screen = GetDC(nullptr);
-  HBITMAP bmp = screen ? CreateCompatibleBitmap(screen, 18, 18) : nullptr;
-  HDC mem = screen ? CreateCompatibleDC(screen) : nullptr;
-  if (screen) ReleaseDC(nullptr, screen);
-  if (!bmp || !mem) {
-    if (bmp) DeleteObject(bmp);
-    if (mem) DeleteDC(mem);
-    return nullptr;
+  // The DC goes before the bitmap, so the bitmap is never deleted while selected.
+  pel::gdi::UniqueBitmap bmp;
+  pel::gdi::MemoryDC mem;
+  if (pel::gdi::WindowDC screen(nullptr); screen) {
+    bmp.reset(CreateCompatibleBitmap(screen.get(), 18, 18));
+    mem.reset(CreateCompatibleDC(screen.get()));
   }
-  HGDIOBJ old = SelectObject(mem, bmp);
+  if (!bmp || !mem) return nullptr;
+  HGDIOBJ old = SelectObject(mem.get(), bmp.get());
   RECT cell{0, 0, 18, 18};
-  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-  FillRect(mem, &cell, face);
-  DeleteObject(face);
+  FillRect(mem.get(), &cell, pel::gdi::UniqueBrush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE))).get());
   if (i < 7) {
     framekit::PictureHolder icon;
-    if (icon.SetIcon(ModuleIcon(kIcons[i]), true)) *pictured = icon.Render(mem, cell);
+    if (icon.SetIcon(ModuleIcon(kIcons[i]), true)) *pictured = icon.Render(mem.get(), cell);
   } else if (IDispatch* picture = control_->buttons_[size_t(i - 7)].picture; picture && ReportsPictureType(picture)) {
-    *pictured = pel::com::RenderPicture(picture, mem, cell);
+    *pictured = pel::com::RenderPicture(picture, mem.get(), cell);
   }
   if (!*pictured) {
     // The 16 x 16 stand-in, in the middle of the cell.
-    HBITMAP stand = ModuleBitmap(kNoPicture);
-    HDC from = stand ? CreateCompatibleDC(mem) : nullptr;
+    pel::gdi::UniqueBitmap stand(ModuleBitmap(kNoPicture));
+    pel::gdi::MemoryDC from(stand ? CreateCompatibleDC(mem.get()) : nullptr);
     if (from) {
-      HGDIOBJ was = SelectObject(from, stand);
-      BitBlt(mem, 1, 1, 16, 16, from, 0, 0, SRCCOPY);
-      SelectObject(from, was);
-      DeleteDC(from);
+      HGDIOBJ was = SelectObject(from.get(), stand.get());
+      BitBlt(mem.get(), 1, 1, 16, 16, from.get(), 0, 0, SRCCOPY);
+      SelectObject(from.get(), was);
     }
-    if (stand) DeleteObject(stand);
   }
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  return bmp;
+  SelectObject(mem.get(), old);
+  return bmp.release();
 }
 
 // The pictures follow the button face of the new system colours.
@@ -199,10 +193,9 @@ void CViewerPalette::RerenderPictures() {
   for (int i = 0; i < 11; ++i) {
     if (!pictured_[i] || image_[i] < 0) continue;
     bool pictured = false;
-    HBITMAP bmp = RenderImage(i, &pictured);
+    pel::gdi::UniqueBitmap bmp(RenderImage(i, &pictured));
     if (!bmp) throw framekit::ResourceException("button picture");
-    ImageList_Replace(images, image_[i], bmp, nullptr);
-    DeleteObject(bmp);
+    ImageList_Replace(images, image_[i], bmp.get(), nullptr);
   }
   InvalidateRect(toolbar_, nullptr, TRUE);
 }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pagepane/htmform.h"
+#include "pagepane/htmformctrl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -125,7 +125,6 @@ class CQvBitmapListView : public CQvListView {
   void MoveTo(CqvListItem* target, bool back);
   void StartTimer(int id);
   void StopTimer(int id);
-  int RowOf(int position) const { return position / std::max(1, layout_->GetColumns()); }
   CQvBitmapListOwner* owner_;
   PKCTX context_ = nullptr;
   int timers_ = 0;

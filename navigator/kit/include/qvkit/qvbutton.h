@@ -18,17 +18,6 @@ bool QvDrawWindowText(HWND window, HDC dc, const RECT& rect, UINT format);
 // A push button's focus rectangle: the client rectangle inset, `text` colour on black.
 void QvDrawPushFocus(HDC dc, RECT client, int inset, COLORREF text);
 
-// WM_PAINT for a control: `draw`(dc, client rectangle) between BeginPaint and EndPaint.
-template <class F>
-void QvPaintClient(HWND window, F draw) {
-  PAINTSTRUCT ps;
-  HDC dc = ::BeginPaint(window, &ps);
-  RECT rc{};
-  ::GetClientRect(window, &rc);
-  if (dc) draw(dc, rc);
-  ::EndPaint(window, &ps);
-}
-
 // The low word of a WM_STYLECHANGED's new window style when it is below `limit` (else
 // `current`); *disabledChanged tells whether WS_DISABLED changed.
 UINT QvChangedStyle(WPARAM which, LPARAM lParam, UINT current, UINT limit, bool* disabledChanged = nullptr);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "com/oleauto.h"
 #include "mfc/afxwnd.h"
@@ -13,6 +14,23 @@
 #include "qvkit/qvfont.h"
 #include "qvkit/qvmap.h"
 #include "qvkit/qvpersist.h"
+
+// WM_PAINT for a control: `draw`(dc, client rectangle[, rectangle to paint]) between
+// BeginPaint and EndPaint.
+template <class F>
+void QvPaintClient(HWND window, F draw) {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(window, &ps);
+  RECT rc{};
+  ::GetClientRect(window, &rc);
+  if (dc) {
+    if constexpr (std::is_invocable_v<F, HDC, const RECT&, const RECT&>)
+      draw(dc, rc, ps.rcPaint);
+    else
+      draw(dc, rc);
+  }
+  ::EndPaint(window, &ps);
+}
 
 #define QV_DISPID_BACKCOLOR (-501)
 #define QV_DISPID_BORDERSTYLE (-504)

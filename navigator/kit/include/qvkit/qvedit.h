@@ -172,6 +172,8 @@ class CQvEditEngine {
   void LayoutScrollBars();
   void ScrollUp(int kind, int count);
   void ScrollDown(int kind, int count);
+  // A page or end scroll: the line at the top, everything drawn again.
+  void ShowFromLine(CQvEditLine* first);
   void ScrollLeft(int kind, int count);
   void ScrollRight(int kind, int count);
 

@@ -44,6 +44,8 @@ class PLEditValue10 : public CQvCtrlWnd {
  protected:
   void CompleteDecimals();
   void LimitToRange();
+  // What both directions do first; true when a range of one value settled the step.
+  bool StepBegin(int32_t lo, int32_t hi);
   void StepUp(int32_t lo, int32_t hi);
   void StepDown(int32_t lo, int32_t hi);
   void SetValueRaw(int32_t v);

@@ -194,6 +194,10 @@ class CQvScrollBarPair {
  protected:
   // Scrolls to the item: EnsureVisible, then the item area invalidated with erasing.
   void ScrollTo(CqvListItem* item);
+  // Page down for lists that page a single row by one row (a tall item fills the area).
+  void PageDownByRow();
+  // The thumb at item n: the rows it moves by scroll by pixels when fewer than a page.
+  void ThumbToRow(int n, int rowHeight);
   CQvListView* view_;
   HWND vertical_ = nullptr;
   HWND horizontal_ = nullptr;
@@ -246,6 +250,13 @@ class CQvListView {
   bool Enabled() const;
 
  protected:
+  // The paging, Home/End and arrow keys through the Move functions; false for any other key.
+  bool MoveByKey(UINT vk, int mods);
+  int RowOf(int position) const;
+  // Makes an item outside the shown cells current while the current one is shown: the rows
+  // between are scrolled by pixels where the layout can, else the item is scrolled into view.
+  void ScrollRowsToCurrent(CqvListItem* target, bool back, int rowHeight);
+
   CQvListModel* model_ = nullptr;
   CQvListLayout* layout_ = nullptr;
   CQvListPainter* painter_ = nullptr;

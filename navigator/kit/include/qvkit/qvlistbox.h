@@ -270,14 +270,17 @@ class CQvListBoxView : public CQvListView {
   CQvListBoxItem* SelectableLeft(CQvListBoxItem* from);
   CQvListBoxItem* SelectableRight(CQvListBoxItem* from);
   void SelectionStep(CQvListBoxItem* target, int mods);
-  void MoveBack(CQvListBoxItem* target);
-  void MoveForward(CQvListBoxItem* target);
+  using Neighbour = CQvListBoxItem* (CQvListBoxView::*)(CQvListBoxItem*);
+  // One step to the selectable neighbour (the first selectable item with none current).
+  void MoveOne(Neighbour next, bool back, int mods);
+  void MoveToward(CQvListBoxItem* target, bool back);
+  // Links the item before the first that sorts after it.
+  void LinkInOrder(CQvListBoxItem* item);
   void ScrollToPosition(int position);
   void ClearTypeAhead();
   void StartTimer(int id, UINT ms);
   void StopTimer(int id);
   void AutoScrollTest(int x, int y);
-  int RowOf(int position) const;
   CQvListBoxOwner* owner_;
   int timers_ = 0;
   friend class CQvListBoxPainter;
