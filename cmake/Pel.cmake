@@ -59,6 +59,8 @@ endif()
 # smaller files, fewer pages written at load) and its hash tables optimised; a library added
 # later gets the same.
 add_link_options(-Wl,-O1 -Wl,-z,pack-relative-relocs)
+# Calls stay bound lazily (no -z now): a one-shot query binds only what it calls, and binding
+# every import at start costs it 30 % more instructions (measured with LD_BIND_NOW: 4.4 M, 5.7 M).
 # The loader looks a symbol up in the program, then in its needed libraries in their order, for
 # every library loaded later too. libstdc++ binds most symbols at start (half of them its own):
 # first in a program's list, those look-ups stop at once instead of walking past the

@@ -13,10 +13,15 @@
 namespace morphkit {
 
 Library& State() {
-  // The state is zero until an open fills it. g++ initialises it as a constant, with no set-up
-  // run; not marked constinit, which clang 14 refuses for the std::string inside (the same
-  // libstdc++ constructor is constexpr for g++).
+  // The state is zero until an open fills it. Left to itself g++ sets it up at the first call
+  // (20 KB cleared: 0.5 % of a one-shot query's instructions); constinit makes it a constant
+  // in the file. clang 14 refuses constinit for the std::string inside (the same libstdc++
+  // constructor is constexpr for g++).
+#if defined(__clang__)
   static Library library;
+#else
+  static constinit Library library;
+#endif
   return library;
 }
 
