@@ -5,7 +5,10 @@
 
 namespace {
 
-bool In(uint16_t c, const uint16_t* set, int n) { return std::find(set, set + n, c) != set + n; }
+// Every set below lies in these ranges; the letters of a page (kana, kanji) are outside them.
+bool MaybeInSets(uint16_t c) { return c < 0x80 || (c >= 0x2018 && c <= 0x201d) || (c >= 0x3000 && c <= 0x3015) || c >= 0xff01; }
+
+bool In(uint16_t c, const uint16_t* set, int n) { return MaybeInSets(c) && std::find(set, set + n, c) != set + n; }
 
 const uint16_t kNoEnd[] = {0x28, 0x5b, 0x7b, 0x3008, 0x300a, 0x300c, 0x300e, 0x3010, 0x3014, 0xff08, 0xff3b, 0xff5b, 0xff62};
 const uint16_t kNoStart[] = {0x21,   0x29,   0x2c,   0x2e,   0x3f,   0x5d,   0x7d,   0x3001, 0x3002,
