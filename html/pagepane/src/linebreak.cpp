@@ -1,14 +1,14 @@
 // The break classes, measuring with Japanese spacing, break correction and the line fill.
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <utility>
 
 #include "pagepane/htmbreak.h"
 
 namespace {
 
-// Every set below lies in these ranges; the letters of a page (kana, kanji) are outside them.
-bool MaybeInSets(uint16_t c) { return c < 0x80 || (c >= 0x2018 && c <= 0x201d) || (c >= 0x3000 && c <= 0x3015) || c >= 0xff01; }
-
-bool In(uint16_t c, const uint16_t* set, int n) { return MaybeInSets(c) && std::find(set, set + n, c) != set + n; }
 
 const uint16_t kNoEnd[] = {0x28, 0x5b, 0x7b, 0x3008, 0x300a, 0x300c, 0x300e, 0x3010, 0x3014, 0xff08, 0xff3b, 0xff5b, 0xff62};
 const uint16_t kNoStart[] = {0x21,   0x29,   0x2c,   0x2e,   0x3f,   0x5d,   0x7d,   0x3001, 0x3002,
@@ -21,9 +21,27 @@ const uint16_t kOpening[] = {0x2018, 0x201c, 0x3008, 0x300a, 0x300c, 0x300e, 0x3
 const uint16_t kClosing[] = {0x2019, 0x201d, 0x3009, 0x300b, 0x300d, 0x300f, 0x3011, 0x3015, 0xff09, 0xff3d, 0xff5d};
 const uint16_t kPunct[] = {0x3001, 0x3002, 0xff0c, 0xff0e, 0xff61, 0xff64, 0x2c, 0x2e};
 
+// Which of the sets above each code is in, a bit a set (every cell of a page asks).
+const uint8_t* SetsOf() {
+  static const std::array<uint8_t, 0x10000> table = [] {
+    std::array<uint8_t, 0x10000> t{};
+    const std::pair<const uint16_t*, size_t> sets[] = {
+        {kNoEnd, std::size(kNoEnd)},       {kNoStart, std::size(kNoStart)}, {kHanging, std::size(kHanging)},
+        {kBrackets, std::size(kBrackets)}, {kOpening, std::size(kOpening)}, {kClosing, std::size(kClosing)},
+        {kPunct, std::size(kPunct)}};
+    for (size_t bit = 0; bit < std::size(sets); ++bit)
+      for (size_t i = 0; i < sets[bit].second; ++i) t[sets[bit].first[i]] |= uint8_t(1u << bit);
+    return t;
+  }();
+  return table.data();
+}
+
+// A set's bit in SetsOf, in the order the table is built.
 template <size_t N>
 bool In(uint16_t c, const uint16_t (&set)[N]) {
-  return In(c, set, int(N));
+  const uint16_t* const order[] = {kNoEnd, kNoStart, kHanging, kBrackets, kOpening, kClosing, kPunct};
+  const size_t bit = size_t(std::find(std::begin(order), std::end(order), &set[0]) - std::begin(order));
+  return SetsOf()[c] & (1u << bit);
 }
 
 bool IsLineControl(uint16_t c) { return c >= 10 && c <= 15; }
