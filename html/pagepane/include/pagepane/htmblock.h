@@ -4,6 +4,7 @@
 // Positions and sizes are HIMETRIC of the document; 0x7fffffff means none throughout.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -299,6 +300,12 @@ class CHtmCacheWindow {
       }
     }
     return &records_[i - first_];
+  }
+  // Records [p, p + n) of `block` overwritten with `data`: the window takes the part it holds.
+  void Patch(int32_t block, DWORD p, DWORD n, const T* data) {
+    if (block != block_ || first_ >= end_ || p >= end_ || p + n <= first_) return;
+    const DWORD from = std::max(p, first_), to = std::min(p + n, end_);
+    std::copy(data + (from - p), data + (to - p), records_.begin() + (from - first_));
   }
   void Update(int kind, DWORD p, DWORD n) {
     if (first_ >= end_) return;
