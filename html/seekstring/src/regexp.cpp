@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "win32/codepage.h"
 
 namespace seekstring {
@@ -25,6 +28,24 @@ unsigned Code(Unit u) {
     return static_cast<unsigned char>(u);
   else
     return static_cast<unsigned>(u);
+}
+
+// The first position from p below length whose unit is a or b, else length.
+template <class Unit>
+int ScanFor(const Unit* s, int p, int length, unsigned a, unsigned b) {
+#ifdef __SSE2__
+  if constexpr (sizeof(Unit) == 2) {
+    const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b));
+    for (; p + 8 <= length; p += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+      const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+      if (hit) return p + (__builtin_ctz(unsigned(hit)) >> 1);
+    }
+  }
+#endif
+  for (; p < length; ++p)
+    if (Code(s[p]) == a || Code(s[p]) == b) return p;
+  return length;
 }
 
 // The half-width kana pair: a kana unit other than the middle dot, then a sound mark.
@@ -115,6 +136,10 @@ struct RegExpProgram {
     bool known = false;
     bool any = true;
     std::vector<uint64_t> bits;
+    // The set's units when it holds one or two (a literal's first letter, both cases of it):
+    // then found by a scan of several units at a time.
+    int few = 0;
+    unsigned only[2] = {0, 0};
     bool Has(unsigned u) const { return (bits[u >> 6] >> (u & 63)) & 1; }
   };
   FirstUnits first[2];
@@ -1001,6 +1026,13 @@ class FirstUnitsOf {
   void Pattern(const Node& top) {
     if (Alts(top)) set_.any = true;
     if (set_.any) set_.bits.clear();
+    set_.few = 0;
+    for (size_t k = 0; k < set_.bits.size() && set_.few <= 2; ++k)
+      for (uint64_t w = set_.bits[k]; w && set_.few <= 2; w &= w - 1) {
+        if (set_.few < 2) set_.only[set_.few] = unsigned(k * 64 + unsigned(__builtin_ctzll(w)));
+        ++set_.few;
+      }
+    if (set_.few > 2) set_.few = 0;
     set_.known = true;
   }
 
@@ -1202,7 +1234,10 @@ RegExpStatus RegExpEngine<Unit>::SearchFrom(int start) {
     if (filter) {
       // No match can begin at the end or at a unit outside the set: go to the next that can.
       if (stepBy > 0) {
-        while (p < length_ && !units.Has(Code(subject_[p]))) ++p;
+        if (units.few)
+          p = ScanFor(subject_, p, length_, units.only[0], units.only[units.few - 1]);
+        else
+          while (p < length_ && !units.Has(Code(subject_[p]))) ++p;
         if (p >= length_) break;
       } else {
         if (p == length_) --p;
