@@ -198,7 +198,7 @@ std::vector<long> ShapedAdvances(TkFont* f, const std::vector<char32_t>& cps) {
 
 
 constexpr int32_t kPending = INT32_MIN, kShaped = INT32_MIN + 1;
-constexpr size_t kKeptStretches = 1 << 15;
+constexpr size_t kKeptStretches = 1 << 15, kKeptStretchLength = 64;  // longer ones are shaped each time
 
 // Shaping that can join or move characters (marks, joiners, selectors, jamo, ignorables,
 // emoji modifiers) needs the run; any other character shapes alone as it does in a run when no
@@ -300,6 +300,12 @@ std::vector<long> RawAdvances(TkFont* f, const std::vector<char32_t>& cps) {
     if (start > 0 && JoinsNeighbours(cps[start])) --start;
     if (end < n && JoinsNeighbours(cps[end - 1])) ++end;
     part.assign(cps.begin() + static_cast<long>(start), cps.begin() + static_cast<long>(end));
+    if (part.size() > kKeptStretchLength) {
+      const std::vector<long> shaped = ShapedAdvances(f, part);
+      std::copy(shaped.begin(), shaped.end(), out.begin() + static_cast<long>(start));
+      i = end;
+      continue;
+    }
     std::u32string key(part.begin(), part.end());
     auto it = f->stretches.find(key);
     if (it == f->stretches.end()) {

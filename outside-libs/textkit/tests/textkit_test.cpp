@@ -263,7 +263,7 @@ TEST_F(TextKit, KeptAdvancesAreThoseOfTheRunShapedWhole) {
   auto remove = Ordinal<int(HTKCONTEXT, HTKFONT)>(21);
   auto select = Ordinal<HTKFONT(HTKCONTEXT, HTKFONT)>(22);
   auto advances = Ordinal<int(HTKCONTEXT, const TKSTYLE*, int, const WCHAR*, int, int, int, LONG*, int, int)>(31);
-  const std::u16string texts[] = {
+  std::vector<std::u16string> texts = {
       u"ファイルのディレクトリ、コマンドを見る。",  // kana the composition lookup names, in a row
       u"か\u3099き\u309Aう\u3099カ\u3099ハ\u309A",     // kana with combining voicing marks
       u"cafe\u0301 e\u0301te\u0301 re\u0301sume\u0301",  // a combining acute after Latin letters
@@ -273,6 +273,9 @@ TEST_F(TextKit, KeptAdvancesAreThoseOfTheRunShapedWhole) {
       u"a\u200Db\u00ADc\u200Bd\u3000e",                // joiner, soft hyphen, spaces
       u"ファイル",                                    // again, now kept
   };
+  std::u16string longStretch;  // more named kana in a row than a kept stretch holds
+  for (int i = 0; i < 8; ++i) longStretch += u"かきくけこさしすせそ";
+  texts.push_back(longStretch);
   for (const char* face : {"ＭＳ Ｐゴシック", "ＭＳ Ｐ明朝"})
     for (int em : {16, 13}) {
       TKSTYLE style{};
