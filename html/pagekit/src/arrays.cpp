@@ -32,7 +32,7 @@ void* CGenArray::GetAt(int i) const {
   return Slots()[i];
 }
 
-void CGenArray::Add(void* p) {
+void CGenArray::Grow(void* p) {
   if (m_nCount + 1 > m_nCapacity) {
     if (m_nCapacity >= 0x7FFFFFFF - 1000) AfxThrowMemoryException();
     int next = m_nCapacity == 1 ? 10 : m_nCapacity < 1000 ? m_nCapacity * 10 : m_nCapacity + 1000;

@@ -507,15 +507,14 @@ void CHtmBlockStore::NoteChange(Paged store, int kind, DWORD p, DWORD n) {
 
 void CHtmBlockStore::NoteLineChange(int kind, DWORD p, DWORD n) { NoteChange(kLines, kind, p, n); }
 
-HtmTextUnit CHtmBlockStore::HtmTextCharAt(DWORD pos) {
+HtmTextUnit CHtmBlockStore::ReadTextCharAt(DWORD pos) {
   if (cur_ == kHtmNone) return 0;
   if (cur_ == root_ && !appendUnits_.empty()) FlushAppendBuffer();
   const HtmTextUnit* u = (cur_ == root_ ? rootText_ : text_).Get(paged_[kText], cur_, pos);
   return u ? *u : 0;
 }
 
-DWORD CHtmBlockStore::HtmNextTextPos(DWORD pos) {
-  DWORD p = pos + 1;
+DWORD CHtmBlockStore::StepOverObjects(DWORD p) {
   // Step over whole embedded records: 31, length, payload, length, 31.
   for (int guard = 0; guard < 1 << 20 && HtmTextCharAt(p) == 31; ++guard) {
     HtmTextUnit len = HtmTextCharAt(p + 1);
@@ -536,7 +535,7 @@ DWORD CHtmBlockStore::HtmPrevTextPos(DWORD pos) {
   return p;
 }
 
-HtmCharAttr CHtmBlockStore::GetCharAttr(DWORD pos) {
+HtmCharAttr CHtmBlockStore::ReadCharAttr(DWORD pos) {
   if (cur_ != kHtmNone) {
     if (cur_ == root_ && !appendUnits_.empty()) FlushAppendBuffer();
     const HtmCharAttr* a = (cur_ == root_ ? rootAttrs_ : attrs_).Get(paged_[kAttrs], cur_, pos);
@@ -545,7 +544,7 @@ HtmCharAttr CHtmBlockStore::GetCharAttr(DWORD pos) {
   return HtmCharAttr{};
 }
 
-HtmCharExtent CHtmBlockStore::GetCharExtent(DWORD pos) {
+HtmCharExtent CHtmBlockStore::ReadCharExtent(DWORD pos) {
   if (cur_ != kHtmNone) {
     if (cur_ == root_ && !appendUnits_.empty()) FlushAppendBuffer();
     const HtmCharExtent* e = (cur_ == root_ ? rootExtents_ : extents_).Get(paged_[kExtents], cur_, pos);

@@ -180,7 +180,9 @@ bool CHtmBlockStore::DeleteLines(DWORD from) {
 
 bool CHtmBlockStore::OverwriteAttrs(DWORD pos, DWORD n, const HtmCharAttr* attrs) {
   if (cur_ == kHtmNone || !paged_[kAttrs].Overwrite(cur_, pos, n, attrs)) return false;
-  NoteChange(kAttrs, kHtmChangeOverwrite, pos, n);
+  // The window keeps its records, the overwritten ones anew: the line fill rewrites a cell at a
+  // time, and a window cut at each would be read again for the next cell.
+  (cur_ == root_ ? rootAttrs_ : attrs_).Patch(cur_, pos, n, attrs);
   return true;
 }
 

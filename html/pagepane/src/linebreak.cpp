@@ -1,11 +1,14 @@
 // The break classes, measuring with Japanese spacing, break correction and the line fill.
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <utility>
 
 #include "pagepane/htmbreak.h"
 
 namespace {
 
-bool In(uint16_t c, const uint16_t* set, int n) { return std::find(set, set + n, c) != set + n; }
 
 const uint16_t kNoEnd[] = {0x28, 0x5b, 0x7b, 0x3008, 0x300a, 0x300c, 0x300e, 0x3010, 0x3014, 0xff08, 0xff3b, 0xff5b, 0xff62};
 const uint16_t kNoStart[] = {0x21,   0x29,   0x2c,   0x2e,   0x3f,   0x5d,   0x7d,   0x3001, 0x3002,
@@ -18,22 +21,44 @@ const uint16_t kOpening[] = {0x2018, 0x201c, 0x3008, 0x300a, 0x300c, 0x300e, 0x3
 const uint16_t kClosing[] = {0x2019, 0x201d, 0x3009, 0x300b, 0x300d, 0x300f, 0x3011, 0x3015, 0xff09, 0xff3d, 0xff5d};
 const uint16_t kPunct[] = {0x3001, 0x3002, 0xff0c, 0xff0e, 0xff61, 0xff64, 0x2c, 0x2e};
 
-template <size_t N>
-bool In(uint16_t c, const uint16_t (&set)[N]) {
-  return In(c, set, int(N));
+// Which of the sets above each code is in, a bit a set (every cell of a page asks).
+std::array<uint8_t, 0x10000> SetsOf() {
+  std::array<uint8_t, 0x10000> t{};
+  const std::pair<const uint16_t*, size_t> sets[] = {
+      {kNoEnd, std::size(kNoEnd)},       {kNoStart, std::size(kNoStart)}, {kHanging, std::size(kHanging)},
+      {kBrackets, std::size(kBrackets)}, {kOpening, std::size(kOpening)}, {kClosing, std::size(kClosing)},
+      {kPunct, std::size(kPunct)}};
+  for (size_t bit = 0; bit < std::size(sets); ++bit)
+    for (size_t i = 0; i < sets[bit].second; ++i) t[sets[bit].first[i]] |= uint8_t(1u << bit);
+  return t;
 }
+
+// Built when the library loads (the lists are constants by then).
+const std::array<uint8_t, 0x10000> kSets = SetsOf();
+
+enum SetBit : uint8_t {
+  kNoEndBit = 1,
+  kNoStartBit = 2,
+  kHangingBit = 4,
+  kBracketBit = 8,
+  kOpeningBit = 16,
+  kClosingBit = 32,
+  kPunctBit = 64
+};
+
+bool In(uint16_t c, SetBit bit) { return kSets[c] & bit; }
 
 bool IsLineControl(uint16_t c) { return c >= 10 && c <= 15; }
 
 }  // namespace
 
 int CharBreakClass(uint16_t code) {
-  if (In(code, kNoEnd)) return 3;
-  if (In(code, kNoStart)) return 2;
+  if (In(code, kNoEndBit)) return 3;
+  if (In(code, kNoStartBit)) return 2;
   return 1;
 }
 
-bool IsHangingChar(uint16_t code) { return In(code, kHanging); }
+bool IsHangingChar(uint16_t code) { return In(code, kHangingBit); }
 
 bool IsHalfWidthChar(uint16_t code) { return code < 256 || (code >= 0xff61 && code <= 0xff9f && code != 0xff65); }
 
@@ -41,7 +66,7 @@ bool IsWordChar(uint16_t code) {
   return code > 31 && IsHalfWidthChar(code) && code != 0x09 && code != 0x20 && code != 0x3000;
 }
 
-bool IsBracketChar(uint16_t code) { return In(code, kBrackets); }
+bool IsBracketChar(uint16_t code) { return In(code, kBracketBit); }
 
 bool IsRotatedEscapement(int32_t e) { return (e >= 450 && e <= 1350) || (e >= 2250 && e <= 3150); }
 
@@ -53,7 +78,7 @@ int32_t ScaleBy1024(int32_t value, int32_t factor) {
 void ApplyJapaneseSpacing(CHtmBlockStore& store, HtmLineItem& item, uint16_t code, DWORD pos, const HtmCharAttr&) {
   DWORD nextPos = store.HtmNextTextPos(pos);
   uint16_t next = store.HtmTextCharAt(nextPos);
-  bool opening = In(code, kOpening), closing = In(code, kClosing), punct = In(code, kPunct);
+  bool opening = In(code, kOpeningBit), closing = In(code, kClosingBit), punct = In(code, kPunctBit);
   if (!IsBracketChar(code) && !punct) {
     bool here = store.GetCharExtent(pos).flags & kHtmExtAlnum;
     bool there = next > 31 && (store.GetCharExtent(nextPos).flags & kHtmExtAlnum);
@@ -63,11 +88,11 @@ void ApplyJapaneseSpacing(CHtmBlockStore& store, HtmLineItem& item, uint16_t cod
   // A proportional face sets its brackets and punctuation tight already.
   if (store.GetCharExtent(pos).flags & kHtmExtOwnWidth) return;
   if (opening) {
-    if (In(next, kOpening)) item.width /= 2;
+    if (In(next, kOpeningBit)) item.width /= 2;
   } else if (closing) {
-    if (In(next, kClosing) || In(next, kPunct)) item.width /= 2;
+    if (In(next, kClosingBit) || In(next, kPunctBit)) item.width /= 2;
   } else if (punct) {
-    if (In(next, kOpening)) item.width /= 2;
+    if (In(next, kOpeningBit)) item.width /= 2;
   }
 }
 

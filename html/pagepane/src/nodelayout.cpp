@@ -339,16 +339,21 @@ bool CHtmLayout::AddTextCells(CHtmNode* node, int32_t block, int) {
     if (font && font->color != 0xFFFFFFFF)
       attr.color = attr.decoColor = font->color;
   }
+  // Plain text is stored in slices, so a long text's attributes (40 bytes a cell, all alike)
+  // are never all held at once beside the store's copies; an object's cells go in one piece.
+  const bool sliced = !(node->GetFlagWord() & 0x3000000);
+  constexpr size_t kSlice = size_t(1) << 16;
+  const size_t attrCount = sliced ? std::min(length + 1, kSlice) : length + 1;
   std::unique_ptr<HtmTextUnit[]> heapUnits;
   std::unique_ptr<HtmCharAttr[]> heapAttrs;
   HtmTextUnit* u = units_;
   HtmCharAttr* a = attrs_;
   if (length >= size_t(kFixedText)) {
     heapUnits.reset(new (std::nothrow) HtmTextUnit[length + 1]);
-    heapAttrs.reset(new (std::nothrow) HtmCharAttr[length + 1]);
-    if (!heapUnits || !heapAttrs) return false;
+    if (attrCount > size_t(kFixedText)) heapAttrs.reset(new (std::nothrow) HtmCharAttr[attrCount]);
+    if (!heapUnits || (attrCount > size_t(kFixedText) && !heapAttrs)) return false;
     u = heapUnits.get();
-    a = heapAttrs.get();
+    if (heapAttrs) a = heapAttrs.get();
   }
   DWORD n = 0;
   if (node->GetCharWord() & HTM_CHAR_ENTITY) {
@@ -359,8 +364,19 @@ bool CHtmLayout::AddTextCells(CHtmNode* node, int32_t block, int) {
     if (got <= 0) return false;
     n = DWORD(got);
   }
-  for (DWORD i = 0; i < n; ++i) a[i] = attr;
-  return store_.AddNodeToBlock(node, block, n, u, a);
+  if (!sliced || n <= attrCount) {
+    for (DWORD i = 0; i < n; ++i) a[i] = attr;
+    return store_.AddNodeToBlock(node, block, n, u, a);
+  }
+  std::fill_n(a, attrCount, attr);
+  for (DWORD at = 0; at < n;) {
+    DWORD take = DWORD(std::min<size_t>(n - at, attrCount));
+    // A surrogate pair stays in one slice.
+    if (at + take < n && take > 1 && u[at + take - 1] >= 0xD800 && u[at + take - 1] < 0xDC00) --take;
+    if (!store_.AddNodeToBlock(node, block, take, u + at, a)) return false;
+    at += take;
+  }
+  return true;
 }
 
 bool HtmCellHasContent(HtmContentCell& cell) {

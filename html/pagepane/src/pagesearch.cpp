@@ -277,11 +277,14 @@ int CHtmBlockStore::SearchForward() { return RunSearch(*this, search_, false); }
 int CHtmBlockStore::SearchBackward() { return RunSearch(*this, search_, true); }
 
 int CHtmBlockStore::FindText(int direction, HtmFindMatch* out) {
-  SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  // Looked up once: a find after another (find next) would look the program's resources
+  // through for them each time.
+  static const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT), arrow = LoadCursorA(nullptr, IDC_ARROW);
+  SetCursor(wait);
   search_.mode = direction;
   const int found = direction ? SearchBackward() : SearchForward();
   if (out) *out = {search_.found[0], search_.found[1], search_.found[2]};
   if (!found) Beep(768, 50);
-  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  SetCursor(arrow);
   return found;
 }

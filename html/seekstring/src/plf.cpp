@@ -4,8 +4,12 @@
 #include "seekstring/plf.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "win32/codepage.h"
 #include "win32/errors.h"
@@ -14,6 +18,32 @@
 #include "win32/registry.h"
 
 namespace {
+
+// Bit j set when units[j] takes two bytes in code page 932 (not ASCII, not half-width kana),
+// for up to 64 units: a document's every unit is asked once, 16 at a time where SSE2 is.
+uint64_t TwoByteUnits(const char16_t* units, size_t n) {
+  uint64_t word = 0;
+  size_t j = 0;
+#ifdef __SSE2__
+  const __m128i ascii = _mm_set1_epi16(0x7F), kanaBase = _mm_set1_epi16(short(0xFF61)),
+                kanaSpan = _mm_set1_epi16(0xFF9F - 0xFF61), zero = _mm_setzero_si128();
+  auto narrow = [&](const char16_t* p) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(c, ascii), zero);
+    const __m128i kana = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, kanaBase), kanaSpan), zero);
+    return _mm_or_si128(low, kana);
+  };
+  for (; j + 16 <= n; j += 16) {
+    const uint32_t bits = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(narrow(units + j), narrow(units + j + 8))));
+    word |= uint64_t(~bits & 0xFFFF) << j;
+  }
+#endif
+  for (; j < n; ++j) {
+    const char16_t c = units[j];
+    word |= uint64_t(c >= 0x80 && uint16_t(c - 0xFF61) > 0xFF9F - 0xFF61) << j;
+  }
+  return word;
+}
 
 std::optional<std::u16string> Convert(const char* text, size_t length) {
   return pel::cp932::ToUtf16(std::string_view(text, length));
@@ -83,12 +113,13 @@ bool CPlkFindObj::ConvertDocument(const char* text, int length) {
   // else of two: told from each unit alone, with no chain through the bytes. No double-byte
   // code decodes to those, so the count is never low, and it is exact when it is the text's
   // length; else (broken or odd single bytes) walk the bytes.
-  size_t total = 0;
-  for (size_t u = 0; u < count; ++u) {
-    const char16_t w = (*units)[u];
-    const uint64_t wide = !(w < 0x80 || (w >= 0xFF61 && w <= 0xFF9F));
-    two[u >> 6] |= wide << (u & 63);
-    total += 1 + wide;
+  size_t total = count;
+  const char16_t* w = units->data();
+  for (size_t k = 0; k * 64 < count; ++k) {
+    const size_t inWord = std::min<size_t>(64, count - k * 64);
+    const uint64_t word = TwoByteUnits(w + k * 64, inWord);
+    two[k] = word;
+    total += size_t(__builtin_popcountll(word));
   }
   if (total != n) {
     std::fill(two.begin(), two.end(), 0);

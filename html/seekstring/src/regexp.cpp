@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "win32/codepage.h"
 
 namespace seekstring {
@@ -25,6 +28,33 @@ unsigned Code(Unit u) {
     return static_cast<unsigned char>(u);
   else
     return static_cast<unsigned>(u);
+}
+
+// The first position from p below length whose unit lies in one of the n (1 or 2) ranges,
+// else length.
+template <class Unit>
+int ScanFor(const Unit* s, int p, int length, const unsigned* low, const unsigned* high, int n) {
+  const unsigned low1 = low[n - 1], high1 = high[n - 1];
+#ifdef __SSE2__
+  if constexpr (sizeof(Unit) == 2) {
+    const __m128i l0 = _mm_set1_epi16(short(low[0])), w0 = _mm_set1_epi16(short(high[0] - low[0])),
+                  l1 = _mm_set1_epi16(short(low1)), w1 = _mm_set1_epi16(short(high1 - low1)),
+                  zero = _mm_setzero_si128();
+    for (; p + 8 <= length; p += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+      // In a range when the unit less its low end, saturated past its width, is 0.
+      const __m128i in0 = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, l0), w0), zero);
+      const __m128i in1 = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, l1), w1), zero);
+      const int hit = _mm_movemask_epi8(_mm_or_si128(in0, in1));
+      if (hit) return p + (__builtin_ctz(unsigned(hit)) >> 1);
+    }
+  }
+#endif
+  for (; p < length; ++p) {
+    const unsigned c = Code(s[p]);
+    if ((c >= low[0] && c <= high[0]) || (c >= low1 && c <= high1)) return p;
+  }
+  return length;
 }
 
 // The half-width kana pair: a kana unit other than the middle dot, then a sound mark.
@@ -115,6 +145,11 @@ struct RegExpProgram {
     bool known = false;
     bool any = true;
     std::vector<uint64_t> bits;
+    // The set as one or two ranges of units when it is so (a literal's first letter, both
+    // cases of it, a class of digits or capitals): then found by a scan of several units at a
+    // time. 0 when it is not.
+    int ranges = 0;
+    unsigned low[2] = {0, 0}, high[2] = {0, 0};
     bool Has(unsigned u) const { return (bits[u >> 6] >> (u & 63)) & 1; }
   };
   FirstUnits first[2];
@@ -1001,6 +1036,18 @@ class FirstUnitsOf {
   void Pattern(const Node& top) {
     if (Alts(top)) set_.any = true;
     if (set_.any) set_.bits.clear();
+    set_.ranges = 0;
+    for (unsigned u = 0; !set_.bits.empty() && u < kUnits && set_.ranges <= 2;) {
+      if (!set_.Has(u)) {
+        ++u;
+        continue;
+      }
+      const unsigned from = u;
+      while (u < kUnits && set_.Has(u)) ++u;
+      if (set_.ranges < 2) set_.low[set_.ranges] = from, set_.high[set_.ranges] = u - 1;
+      ++set_.ranges;
+    }
+    if (set_.ranges > 2) set_.ranges = 0;
     set_.known = true;
   }
 
@@ -1202,7 +1249,10 @@ RegExpStatus RegExpEngine<Unit>::SearchFrom(int start) {
     if (filter) {
       // No match can begin at the end or at a unit outside the set: go to the next that can.
       if (stepBy > 0) {
-        while (p < length_ && !units.Has(Code(subject_[p]))) ++p;
+        if (units.ranges)
+          p = ScanFor(subject_, p, length_, units.low, units.high, units.ranges);
+        else
+          while (p < length_ && !units.Has(Code(subject_[p]))) ++p;
         if (p >= length_) break;
       } else {
         if (p == length_) --p;

@@ -3,17 +3,57 @@
 #include "sundries32/stores.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <new>
-#include <vector>
 
 namespace {
 
+// A store's bytes in one block grown by realloc: a large block is remapped as it grows, not
+// copied into fresh pages as a vector's would be (a page's 40-byte cell attributes, tens of MB,
+// were touched twice over).
+class Bytes {
+ public:
+  Bytes() = default;
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  ~Bytes() { std::free(data_); }
+  size_t size() const { return size_; }
+  unsigned char* data() { return data_; }
+  bool Insert(size_t at, const unsigned char* p, size_t n) {
+    if (n > SIZE_MAX / 2 - size_) return false;
+    if (size_ + n > capacity_) {
+      const size_t want = std::max(size_ + n, capacity_ * 2);
+      void* grown = std::realloc(data_, want);
+      if (!grown) return false;
+      data_ = static_cast<unsigned char*>(grown);
+      capacity_ = want;
+    }
+    std::memmove(data_ + at + n, data_ + at, size_ - at);
+    std::memcpy(data_ + at, p, n);
+    size_ += n;
+    return true;
+  }
+  void Erase(size_t at, size_t n) {
+    std::memmove(data_ + at, data_ + at + n, size_ - at - n);
+    size_ -= n;
+  }
+  void Clear() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  unsigned char* data_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
+};
+
 struct Stores {
   std::mutex lock;
-  std::map<DWORD, std::vector<unsigned char>> content;
+  std::map<DWORD, Bytes> content;
 };
 
 Stores& All() {
@@ -22,7 +62,7 @@ Stores& All() {
 }
 
 // The content of a live handle with its unit size, created on first use.
-std::vector<unsigned char>* Find(Stores& s, DWORD handle, DWORD* unit) {
+Bytes* Find(Stores& s, DWORD handle, DWORD* unit) {
   *unit = SunHandleSize(handle);
   if (*unit == 0) return nullptr;
   return &s.content[handle];
@@ -51,14 +91,7 @@ DWORD SunStoreInsert(DWORD handle, DWORD offset, DWORD n, const void* buf) {
   if (!v || n == 0 || !buf) return 0;
   size_t count = v->size() / unit;
   if (offset > count) return 0;
-  const auto* p = static_cast<const unsigned char*>(buf);
-  try {
-    v->insert(v->begin() + ptrdiff_t(size_t(offset) * unit), p, p + size_t(n) * unit);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  } catch (const std::length_error&) {
-    return 0;
-  }
+  if (!v->Insert(size_t(offset) * unit, static_cast<const unsigned char*>(buf), size_t(n) * unit)) return 0;
   return n;
 }
 
@@ -83,8 +116,7 @@ DWORD SunStoreDelete(DWORD handle, DWORD offset, DWORD n) {
   size_t count = v->size() / unit;
   if (offset >= count) return 0;
   size_t take = std::min<size_t>(n, count - offset);
-  auto at = v->begin() + ptrdiff_t(size_t(offset) * unit);
-  v->erase(at, at + ptrdiff_t(take * unit));
+  v->Erase(size_t(offset) * unit, take * unit);
   return DWORD(take);
 }
 
@@ -94,7 +126,7 @@ int SunStoreEmpty(DWORD handle) {
   DWORD unit;
   auto* v = Find(s, handle, &unit);
   if (!v) return 0;
-  std::vector<unsigned char>().swap(*v);
+  v->Clear();
   return 1;
 }
 

@@ -1,6 +1,8 @@
 // The insertable unit stores behind memory handles, and their ordinals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "sundries32/stores.h"
@@ -41,6 +43,39 @@ TEST(SundriesStores, InsertReadOverwriteDeleteEmpty) {
   EXPECT_EQ(SunStoreInsert(h, 0, 1, abc), 0u) << "a closed store takes nothing";
   EXPECT_EQ(SunStoreRead(h, 0, 1, buf), 0u);
   EXPECT_EQ(SunStoreEmpty(h), 0);
+}
+
+// Inserts anywhere, growing the store block after block, and deletes beside a plain array
+// doing the same: the units stay the same and in order; an emptied store grows again.
+TEST(SundriesStores, GrowingAndShrinkingKeepsTheUnitsInOrder) {
+  DWORD h = SunHandleAlloc(0, sizeof(WORD));
+  ASSERT_NE(h, 0u);
+  std::vector<WORD> model;
+  uint32_t seed = 510u;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (int step = 0; step < 300; ++step) {
+      const DWORD at = DWORD(next(DWORD(model.size()) + 1));
+      if (next(4) == 0 && !model.empty()) {
+        const DWORD n = DWORD(next(2000) + 1);
+        const DWORD gone = DWORD(std::min<size_t>(n, model.size() - std::min<size_t>(at, model.size())));
+        ASSERT_EQ(SunStoreDelete(h, at, n), at < model.size() ? gone : 0u);
+        if (at < model.size()) model.erase(model.begin() + at, model.begin() + at + gone);
+      } else {
+        std::vector<WORD> units(next(5000) + 1);
+        for (WORD& u : units) u = WORD(next(65536));
+        ASSERT_EQ(SunStoreInsert(h, at, DWORD(units.size()), units.data()), units.size());
+        model.insert(model.begin() + at, units.begin(), units.end());
+      }
+    }
+    ASSERT_EQ(All(h), model) << "round " << round;
+    EXPECT_NE(SunStoreEmpty(h), 0);
+    model.clear();
+  }
+  EXPECT_NE(SunHandleFree(h), 0);
 }
 
 TEST(SundriesStores, UnitsOfARecordSizeStayWhole) {

@@ -9,11 +9,16 @@
 #include FT_OUTLINE_H
 #include <hb-ft.h>
 #include <hb.h>
+#include <hb-aat.h>
+#include <hb-ot.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -37,6 +42,13 @@ struct TkFont {
   FT_Face digits = nullptr;  // the face of the digits, when the GDI takes them from another
   hb_font_t* hb = nullptr;  // a sub-font of FreeType's that keeps the advances it was told
   std::unordered_map<hb_codepoint_t, hb_position_t> advances;  // by glyph
+  // Whole advances (26.6, as RawAdvances gives them) of characters no lookup of the plain
+  // shaping touches, by code point in pages of 256: kPending not asked yet, kShaped shaped
+  // with its neighbours. Built lazily; `involved` holds the glyphs the lookups name.
+  std::vector<std::unique_ptr<int32_t[]>> plain;
+  hb_set_t* involved = nullptr;
+  std::unordered_map<std::u32string, std::vector<long>> stretches;  // shaped stretches by text
+  bool planned = false, contextual = false;
   int em = 0, ascent = 0, descent = 0;
   FT_Pos embolden = 0;
   bool overstrike = false;  // small bold: the glyph struck twice, as the GDI does
@@ -113,6 +125,7 @@ hb_font_funcs_t* KeptAdvanceFuncs() {
 }
 
 void Free(TkFont* f) {
+  if (f->involved) hb_set_destroy(f->involved);
   if (f->hb) hb_font_destroy(f->hb);
   if (f->digits) FT_Done_Face(f->digits);
   if (f->face) FT_Done_Face(f->face);
@@ -153,8 +166,13 @@ FT_GlyphSlot LoadGlyph(TkFont* f, char32_t c, bool render) {
   return !render || FT_Render_Glyph(g, FT_RENDER_MODE_MONO) == 0 ? g : nullptr;
 }
 
+// No features: every character keeps its own glyph and advance, as the stored widths need.
+const hb_feature_t kPlain[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                               {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                               {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+
 // Each code point's advance in 26.6 pixels, from HarfBuzz with the GDI's emboldening.
-std::vector<long> RawAdvances(TkFont* f, const std::vector<char32_t>& cps) {
+std::vector<long> ShapedAdvances(TkFont* f, const std::vector<char32_t>& cps) {
   std::vector<long> out(cps.size(), 0);
   if (cps.empty()) return out;
   hb_buffer_t* buf = hb_buffer_create();
@@ -162,10 +180,6 @@ std::vector<long> RawAdvances(TkFont* f, const std::vector<char32_t>& cps) {
   hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
   hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
   hb_buffer_set_script(buf, HB_SCRIPT_COMMON);
-  // No features: every character keeps its own glyph and advance, as the stored widths need.
-  static const hb_feature_t kPlain[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
-                                        {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
-                                        {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
   hb_shape(f->hb, buf, kPlain, 3);
   unsigned n = 0;
   hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
@@ -179,6 +193,128 @@ std::vector<long> RawAdvances(TkFont* f, const std::vector<char32_t>& cps) {
   for (size_t i = 0; i < cps.size(); ++i)
     if (IsDigit(f, cps[i]))
       if (FT_GlyphSlot g = LoadGlyph(f, cps[i], false)) out[i] = g->advance.x + f->embolden + (f->overstrike ? 64 : 0);
+  return out;
+}
+
+
+constexpr int32_t kPending = INT32_MIN, kShaped = INT32_MIN + 1;
+constexpr size_t kKeptStretches = 1 << 15, kKeptStretchLength = 64;  // longer ones are shaped each time
+
+// Shaping that can join or move characters (marks, joiners, selectors, jamo, ignorables,
+// emoji modifiers) needs the run; any other character shapes alone as it does in a run when no
+// lookup of the font names its glyph.
+bool JoinsNeighbours(char32_t c) {
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+    case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
+    case HB_UNICODE_GENERAL_CATEGORY_SURROGATE:
+    case HB_UNICODE_GENERAL_CATEGORY_UNASSIGNED:
+      return true;
+    default:
+      break;
+  }
+  return c == 0x034F || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x115F && c <= 0x1160) || c == 0x3164 ||
+         (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) || (c >= 0xA960 && c <= 0xA97F) ||
+         (c >= 0xD7B0 && c <= 0xD7FF) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFFA0 ||
+         (c >= 0x1F3FB && c <= 0x1F3FF) || c >= 0xE0000;
+}
+
+// The glyphs any lookup of the plain shaping names (as input, context or output); a font with
+// layout tables this cannot read (AAT) keeps every run shaped whole.
+void Plan(TkFont* f) {
+  f->planned = true;
+  hb_face_t* face = hb_font_get_face(f->hb);
+  if (hb_aat_layout_has_substitution(face) || hb_aat_layout_has_positioning(face)) {
+    f->contextual = true;
+    return;
+  }
+  hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+  props.direction = HB_DIRECTION_LTR;
+  props.script = HB_SCRIPT_COMMON;
+  props.language = hb_language_get_default();
+  hb_shape_plan_t* plan = hb_shape_plan_create_cached(face, &props, kPlain, 3, nullptr);
+  f->involved = hb_set_create();
+  hb_set_t* lookups = hb_set_create();
+  for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+    hb_set_clear(lookups);
+    hb_ot_shape_plan_collect_lookups(plan, table, lookups);
+    for (hb_codepoint_t i = HB_SET_VALUE_INVALID; hb_set_next(lookups, &i);)
+      hb_ot_layout_lookup_collect_glyphs(face, table, i, f->involved, f->involved, f->involved, f->involved);
+  }
+  hb_set_destroy(lookups);
+  hb_shape_plan_destroy(plan);
+}
+
+// The kept advance of `c`, shaped alone the first time; kShaped when a lookup names its glyph
+// or it joins its neighbours.
+int32_t PlainAdvance(TkFont* f, char32_t c) {
+  if (c > 0x10FFFF) return kShaped;
+  auto& page = f->plain[c >> 8];
+  if (!page) {
+    page = std::make_unique<int32_t[]>(256);
+    std::fill_n(page.get(), 256, kPending);
+  }
+  int32_t& kept = page[c & 0xFF];
+  if (kept != kPending) return kept;
+  hb_codepoint_t glyph = 0;
+  if (f->contextual || JoinsNeighbours(c) || !hb_font_get_nominal_glyph(f->hb, c, &glyph) || glyph == 0 ||
+      hb_set_has(f->involved, glyph) ||
+      hb_ot_layout_get_glyph_class(hb_font_get_face(f->hb), glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK) {
+    kept = kShaped;
+  } else {
+    const long a = ShapedAdvances(f, {c})[0];
+    kept = a > INT32_MIN + 1 && a < INT32_MAX ? static_cast<int32_t>(a) : kShaped;
+  }
+  return kept;
+}
+
+// Each code point's advance in 26.6 pixels. A lookup only matches glyphs it names, so a
+// character no lookup names and that joins no neighbour shapes alone as in its run: it is
+// kept per character. The stretches between such characters are shaped on their own (with the
+// character a joining one clings to) and kept by their text, as words repeat.
+std::vector<long> RawAdvances(TkFont* f, const std::vector<char32_t>& cps) {
+  if (!f->planned) {
+    Plan(f);
+    f->plain.resize(0x1100);
+  }
+  if (f->contextual) return ShapedAdvances(f, cps);
+  const size_t n = cps.size();
+  std::vector<long> out(n, 0);
+  std::vector<bool> free(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t a = PlainAdvance(f, cps[i]);
+    free[i] = a != kShaped;
+    if (free[i]) out[i] = a;
+  }
+  std::vector<char32_t> part;
+  for (size_t i = 0; i < n;) {
+    if (free[i]) {
+      ++i;
+      continue;
+    }
+    size_t start = i, end = i;
+    while (end < n && !free[end]) ++end;
+    if (start > 0 && JoinsNeighbours(cps[start])) --start;
+    if (end < n && JoinsNeighbours(cps[end - 1])) ++end;
+    part.assign(cps.begin() + static_cast<long>(start), cps.begin() + static_cast<long>(end));
+    if (part.size() > kKeptStretchLength) {
+      const std::vector<long> shaped = ShapedAdvances(f, part);
+      std::copy(shaped.begin(), shaped.end(), out.begin() + static_cast<long>(start));
+      i = end;
+      continue;
+    }
+    std::u32string key(part.begin(), part.end());
+    auto it = f->stretches.find(key);
+    if (it == f->stretches.end()) {
+      if (f->stretches.size() >= kKeptStretches) f->stretches.clear();
+      it = f->stretches.emplace(std::move(key), ShapedAdvances(f, part)).first;
+    }
+    std::copy(it->second.begin(), it->second.end(), out.begin() + static_cast<long>(start));
+    i = end;
+  }
   return out;
 }
 

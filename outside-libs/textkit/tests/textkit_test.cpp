@@ -1,10 +1,17 @@
 // textkit through its ordinals, on memory surfaces, against the layer's GDI.
 #include "textkit/textkit.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "gdi/gdi.h"
 
 #include "win32/codepage.h"
 #include "win32/windows.h"
@@ -202,6 +209,94 @@ TEST_F(TextKit, StyleRecordsMeasureInUnitsOfTheEm) {
   EXPECT_EQ(keep[0], 7);
   EXPECT_EQ(create(context, 0, nullptr, nullptr, nullptr, 0, 0, 0), nullptr);
   EXPECT_EQ(remove(context, nullptr), 0);
+}
+
+// Each character's advance, in 1/1024 em, as HarfBuzz gives it for the run shaped whole with
+// no features (what the library measured before it kept advances by character and stretch).
+std::vector<LONG> ShapedWhole(const char* face, int em, const std::u16string& text) {
+  FT_Library library = nullptr;
+  FT_Face ft = nullptr;
+  std::vector<LONG> out(text.size(), 0);
+  if (FT_Init_FreeType(&library) != 0) return {};
+  if (FT_New_Face(library, pel::gdi::FontFileFor(face).c_str(), 0, &ft) != 0) {
+    FT_Done_FreeType(library);
+    return {};
+  }
+  FT_Set_Pixel_Sizes(ft, 0, FT_UInt(em));
+  hb_font_t* font = hb_ft_font_create_referenced(ft);
+  hb_ft_font_set_load_flags(font, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
+  hb_buffer_t* buf = hb_buffer_create();
+  std::vector<size_t> unitOf;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    hb_buffer_add(buf, c, unsigned(unitOf.size()));
+    unitOf.push_back(i);
+    if (c > 0xFFFF) ++i;
+  }
+  hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
+  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buf, HB_SCRIPT_COMMON);
+  const hb_feature_t off[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                              {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                              {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+  hb_shape(font, buf, off, 3);
+  unsigned n = 0;
+  hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+  std::vector<long> raw(unitOf.size(), 0);
+  for (unsigned i = 0; i < n; ++i) raw[info[i].cluster] += pos[i].x_advance;
+  const long em64 = long(em) * 64;
+  for (size_t k = 0; k < raw.size(); ++k) out[unitOf[k]] = LONG((raw[k] * 1024 + em64 / 2) / em64);
+  hb_buffer_destroy(buf);
+  hb_font_destroy(font);
+  FT_Done_Face(ft);
+  FT_Done_FreeType(library);
+  return out;
+}
+
+// Advances are kept by character, and the stretches of characters the font's lookups name
+// (here the kana its composition lookup joins with a voicing mark) by their text: whatever was
+// measured before, every text measures as the run shaped whole.
+TEST_F(TextKit, KeptAdvancesAreThoseOfTheRunShapedWhole) {
+  auto create = Ordinal<HTKFONT(HTKCONTEXT, int, const TKSTYLE*, TKMEASURE*, TKMEASURE*, int, int, int)>(20);
+  auto remove = Ordinal<int(HTKCONTEXT, HTKFONT)>(21);
+  auto select = Ordinal<HTKFONT(HTKCONTEXT, HTKFONT)>(22);
+  auto advances = Ordinal<int(HTKCONTEXT, const TKSTYLE*, int, const WCHAR*, int, int, int, LONG*, int, int)>(31);
+  std::vector<std::u16string> texts = {
+      u"ファイルのディレクトリ、コマンドを見る。",  // kana the composition lookup names, in a row
+      u"か\u3099き\u309Aう\u3099カ\u3099ハ\u309A",     // kana with combining voicing marks
+      u"cafe\u0301 e\u0301te\u0301 re\u0301sume\u0301",  // a combining acute after Latin letters
+      u"office fly AVAWAY Ta",                        // ligatures and kerning stay off
+      u"漢\uFE00字\U0002000B語\U0002000B\U0002000B",       // a selector, surrogate pairs
+      u"\u02E5\u02E9\u02E5 tone \u02E9\u02E5",           // tone letters the font joins
+      u"a\u200Db\u00ADc\u200Bd\u3000e",                // joiner, soft hyphen, spaces
+      u"ファイル",                                    // again, now kept
+  };
+  std::u16string longStretch;  // more named kana in a row than a kept stretch holds
+  for (int i = 0; i < 8; ++i) longStretch += u"かきくけこさしすせそ";
+  texts.push_back(longStretch);
+  for (const char* face : {"ＭＳ Ｐゴシック", "ＭＳ Ｐ明朝"})
+    for (int em : {16, 13}) {
+      TKSTYLE style{};
+      style.font = Wide(Font(face, -em));
+      TKMEASURE a{}, b{};
+      HTKFONT font = create(context, 0, &style, &a, &b, 0, 0, 0);
+      ASSERT_NE(font, nullptr);
+      HTKFONT before = select(context, font);
+      for (int round = 0; round < 2; ++round)
+        for (const auto& text : texts) {
+          const std::vector<LONG> want = ShapedWhole(face, em, text);
+          ASSERT_EQ(want.size(), text.size());
+          std::vector<LONG> got(text.size(), -1);
+          ASSERT_EQ(advances(context, &style, 0, text.data(), int(text.size()), 0, 0, got.data(), 0, 0),
+                    int(text.size()));
+          EXPECT_EQ(got, want) << face << " " << em << " round " << round << " text "
+                               << pel::cp932::FromUtf16(text).value_or("?");
+        }
+      select(context, before);
+      EXPECT_EQ(remove(context, font), 1);
+    }
 }
 
 TEST(TextKitProperties, BitsFollowTheCharacterKinds) {

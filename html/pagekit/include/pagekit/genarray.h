@@ -17,8 +17,15 @@ class PAGEKIT_API CGenArray {
   int GetCapacity() const { return m_nCapacity; }
   // Null outside 0 .. count - 1.
   void* GetAt(int i) const;
-  // Throws CMemoryException when the array cannot grow.
-  void Add(void* p);
+  // Throws CMemoryException when the array cannot grow. Inline while there is room (an append
+  // is a store), out of line to grow.
+  void Add(void* p) {
+    if (m_nCount < m_nCapacity && m_nCapacity > 1) {
+      static_cast<void**>(m_pStorage)[m_nCount++] = p;
+      return;
+    }
+    Grow(p);
+  }
   void RemoveAt(int i);
   void RemoveAll();
   // Copies this array into `target` (emptied first). 0 when the block cannot be allocated, the
@@ -26,6 +33,7 @@ class PAGEKIT_API CGenArray {
   int Copy(CGenArray& target);
 
  private:
+  void Grow(void* p);
   void** Slots() { return m_nCapacity == 1 ? &m_pStorage : static_cast<void**>(m_pStorage); }
   void* const* Slots() const { return m_nCapacity == 1 ? &m_pStorage : static_cast<void* const*>(m_pStorage); }
 

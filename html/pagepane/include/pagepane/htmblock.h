@@ -4,6 +4,7 @@
 // Positions and sizes are HIMETRIC of the document; 0x7fffffff means none throughout.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -280,6 +281,10 @@ template <typename T>
 class CHtmCacheWindow {
  public:
   CHtmCacheWindow(DWORD size, DWORD lookBehind, DWORD lowest) : size_(size), behind_(lookBehind), lowest_(lowest) {}
+  // The record at i when the window holds it for `block`, without reading.
+  const T* Held(int32_t block, DWORD i) const {
+    return block == block_ && i >= first_ && i < end_ ? &records_[i - first_] : nullptr;
+  }
   // The record at i, or null when the store has none there.
   const T* Get(const CHtmPagedStore& store, int32_t block, DWORD i) {
     if (block != block_ || i < first_ || i >= end_) {
@@ -295,6 +300,12 @@ class CHtmCacheWindow {
       }
     }
     return &records_[i - first_];
+  }
+  // Records [p, p + n) of `block` overwritten with `data`: the window takes the part it holds.
+  void Patch(int32_t block, DWORD p, DWORD n, const T* data) {
+    if (block != block_ || first_ >= end_ || p >= end_ || p + n <= first_) return;
+    const DWORD from = std::max(p, first_), to = std::min(p + n, end_);
+    std::copy(data + (from - p), data + (to - p), records_.begin() + (from - first_));
   }
   void Update(int kind, DWORD p, DWORD n) {
     if (first_ >= end_) return;
@@ -495,11 +506,21 @@ class PAGEPANE_API CHtmBlockStore {
   HtmLineRecord* GetLineCached(DWORD n);
   bool FlushLines();
   DWORD GetLineCount();
-  HtmTextUnit HtmTextCharAt(DWORD pos);
-  DWORD HtmNextTextPos(DWORD pos);
+  // Layout and search ask for every cell: a cell the window holds is answered inline.
+  HtmTextUnit HtmTextCharAt(DWORD pos) {
+    const HtmTextUnit* u = HeldCell(rootText_, text_, pos);
+    return u ? *u : ReadTextCharAt(pos);
+  }
+  DWORD HtmNextTextPos(DWORD pos) { return HtmTextCharAt(pos + 1) == 31 ? StepOverObjects(pos + 1) : pos + 1; }
   DWORD HtmPrevTextPos(DWORD pos);
-  HtmCharAttr GetCharAttr(DWORD pos);
-  HtmCharExtent GetCharExtent(DWORD pos);
+  HtmCharAttr GetCharAttr(DWORD pos) {
+    const HtmCharAttr* a = HeldCell(rootAttrs_, attrs_, pos);
+    return a ? *a : ReadCharAttr(pos);
+  }
+  HtmCharExtent GetCharExtent(DWORD pos) {
+    const HtmCharExtent* e = HeldCell(rootExtents_, extents_, pos);
+    return e ? *e : ReadCharExtent(pos);
+  }
   bool StoreRunText(DWORD pos, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs, bool makeExtents);
   bool SetRunText(DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
   // Replaces the extent records of [pos, pos + n) of the current block (the attribute side's
@@ -687,6 +708,17 @@ class PAGEPANE_API CHtmBlockStore {
   bool PushDescendants(int32_t b, std::vector<int32_t>* pending);
   bool WalkSubtree(int32_t id, const std::function<bool(int32_t)>& visit);
   static void UnionInto(HtmRect* u, const HtmRect& r);
+
+  template <class T>
+  const T* HeldCell(const CHtmCacheWindow<T>& root, const CHtmCacheWindow<T>& other, DWORD pos) const {
+    if (cur_ == kHtmNone) return nullptr;
+    if (cur_ != root_) return other.Held(cur_, pos);
+    return appendUnits_.empty() ? root.Held(cur_, pos) : nullptr;
+  }
+  HtmTextUnit ReadTextCharAt(DWORD pos);
+  DWORD StepOverObjects(DWORD p);
+  HtmCharAttr ReadCharAttr(DWORD pos);
+  HtmCharExtent ReadCharExtent(DWORD pos);
 
   const HtmStoreCalls* calls_ = nullptr;
   bool open_ = false;
