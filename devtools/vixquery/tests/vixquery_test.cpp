@@ -554,6 +554,7 @@ class VixqueryOverJapaneseSplits : public Vixquery {
         {"xset.txt", "画面\nX の設定を変える。\n"},
         {"xorg.txt", "表示\nXorg を起動する。\n"},
         {"wrap.txt", "地名\nこれは山\n沖縄の話。コマンドの定\n義ファイルを書き換える。\n"},
+        {"syslog.txt", "記録\nログを受け取るデーモンを動かす。\n"},
     };
     ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
   }
@@ -589,6 +590,7 @@ TEST_F(VixqueryOverJapaneseSplits, QueriesAndDocumentsReadWordsAlike) {
       {"a word that begins with that letter", u8"Xorg", {"xorg.txt"}},
       {"a word after a line end, not taken into the word before", u8"沖縄", {"wrap.txt"}},
       {"a word that a line end cuts", u8"定義", {"wrap.txt"}},
+      {"a katakana run no document holds whole, by its words", u8"ログデーモン", {"syslog.txt"}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> files = Files(U8(c.query));

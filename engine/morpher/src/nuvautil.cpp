@@ -843,4 +843,27 @@ char NuvaUtil::RunClass(const char* bytes, int32_t length, int32_t* kanaCount) {
   return RunClassOf(bytes, length, kanaCount);
 }
 
+std::vector<std::string> NuvaUtil::KatakanaParts(const char* text, int32_t length) {
+  int32_t kana = 0;
+  if (!morphOpen || !text || length <= 0 || length >= kBufferRoom || RunClassOf(text, length, &kana) != '^')
+    return {};
+  const std::string copy(text, static_cast<size_t>(length));
+  int16_t error = 0;
+  const MorphemeEntry* list = AnalyzeText(copy.c_str(), &error);
+  if (!list) return {};
+  std::vector<std::string> parts;
+  char fold[kBufferRoom];
+  for (const MorphemeEntry* e = list; !IsEnd(e); ++e) {
+    if (e->offset < 0 || e->length <= 0 || e->offset + e->length > length) return {};
+    const char* surface = copy.data() + e->offset;
+    if (!(e->code & MORPH_FLAG_DICTIONARY) || RunClassOf(surface, e->length, &kana) != '^' || kana < 2) return {};
+    MorphemeText t;
+    MorphemeTextAt(e, surface, fold, kBufferRoom, &t);
+    if (t.length <= 0) return {};
+    parts.emplace_back(t.text, static_cast<size_t>(t.length));
+  }
+  if (parts.size() < 2) parts.clear();
+  return parts;
+}
+
 }  // namespace orvane

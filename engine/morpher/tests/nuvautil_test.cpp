@@ -293,6 +293,33 @@ TEST_F(Adapter, LineEndsBetweenJapaneseWords) {
   }
 }
 
+// The words of a katakana run that the joining keeps as one term, for the query side's
+// look-up of a run no document holds whole.
+TEST_F(Adapter, KatakanaRunsGiveTheirWordsOnlyWhenTheyAreWords) {
+  const std::string system = SystemDictionary();
+  if (system.empty()) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+  const std::unique_ptr<JMorphDic> dic = Resource(system);
+  NuvaUtil util(&language_, dic.get(), 0);
+  struct Case {
+    const char* text;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"ログデーモン", {"ログ", "デーモン"}},
+      {"デーモンログ", {"デーモン", "ログ"}},
+      // Half-width: the words as a term of them has them, in full width.
+      {"ﾛｸﾞﾃﾞｰﾓﾝ", {"ログ", "デーモン"}},
+      {"パーティション", {}},
+      {"カーネル", {}},
+      {"設定", {}},
+      {"ログ設定", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NuvaUtil::KatakanaParts(c.text, static_cast<int32_t>(std::strlen(c.text))), c.parts) << c.text;
+  NuvaUtil::ExitMorph();
+  EXPECT_TRUE(NuvaUtil::KatakanaParts("ログデーモン", 12).empty());
+}
+
 TEST_F(Adapter, IgnoredUnknownRunsStillYieldTerms) {
   const std::unique_ptr<JMorphDic> dic = Resource(path_);
   NuvaUtil util(&language_, dic.get(), 0);
