@@ -282,6 +282,11 @@ TEST_F(Adapter, LineEndsBetweenJapaneseWords) {
       {"これは山\r\n沖縄の話", {"山", 106, 2, 0, 0, 0}},
       {"設定の変\r\n更を行う", {"変更", 106, 6, 0, 0, 0}},
       {"パーティ\nションを作る", {"パーティション", 100, 15, 0, 0, 0}},
+      // A digit or a Latin letter beside Japanese text at a line end.
+      {"手順は1\nつめから", {"つめ", 108, 4, 0, 0, 0}},
+      {"手順は1\r\nつめから", {"つめ", 109, 4, 0, 0, 0}},
+      {"これは\nLinuxカーネル", {"ｌｉｎｕｘ", 107, 5, 0, 0, 0}},
+      {"T\nシャツを着る", {"ｔシャツ", 100, 8, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     const std::vector<Term> terms = Terms(util, c.input, 100);
