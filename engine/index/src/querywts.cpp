@@ -64,6 +64,12 @@ struct QueryWeights::RangeSet {
   ~RangeSet() { delete set; }
 };
 
+// What the parts of a known compound weigh together at most, as a share of the compound's own
+// weight. Chosen on the Japanese known-item bench (MRR@10 0.4746 at 1, 0.4829 at 0.5, 0.4880
+// at 0.25, 0.4909 at 0.1 but success@10 0.7807 at 0.25 against 0.7756) and confirmed on its
+// held-out pages (0.5236 at 0.25 against 0.5189 at 1).
+constexpr double kPartsShare = 0.25;
+
 bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q) {
   if (InRange(p, 46, 54)) return false;
   if (count <= 1) {
@@ -264,9 +270,9 @@ void QueryWeights::AddParts(const std::vector<Term*>& parts, int32_t tag, const 
   }
   // A document that holds the compound holds its parts too: were each part weighed as a word of
   // its own, a compound of common words would outweigh the rare word a query names. The parts
-  // of a compound the database knows together weigh at most what it weighs (score increments go
-  // with the coefficient times the square of the IDF); the parts of an unknown compound are all
-  // the query has of it and keep their weight.
+  // of a compound the database knows together weigh at most a share of what it weighs (score
+  // increments go with the coefficient times the square of the IDF); the parts of an unknown
+  // compound are all the query has of it and keep their weight.
   double scale = 1.0;
   double compound = 0.0;
   if (whole && ComputeTermIDF(*whole, &compound)) {
@@ -275,7 +281,8 @@ void QueryWeights::AddParts(const std::vector<Term*>& parts, int32_t tag, const 
       double idf = 0.0;
       if (ComputeTermIDF(*e, &idf)) sum += idf * idf;
     }
-    if (sum > compound * compound) scale = compound * compound / sum;
+    const double most = kPartsShare * compound * compound;
+    if (sum > most) scale = most / sum;
   }
   for (auto& [e, fresh] : added) {
     // A word the query also holds on its own keeps a word's weight.
