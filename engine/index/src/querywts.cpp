@@ -65,9 +65,10 @@ struct QueryWeights::RangeSet {
 };
 
 // What the parts of a known compound weigh together at most, as a share of the compound's own
-// weight. Chosen on the Japanese known-item bench (MRR@10 0.4746 at 1, 0.4829 at 0.5, 0.4872
-// at 0.25, 0.4909 at 0.1 but with success@10 0.7756 against 0.7797 at 0.25) and confirmed on
-// its held-out pages (0.5236 at 0.25 against 0.5189 at 1).
+// weight. Chosen on the Japanese known-item bench, tried with numbers as terms (MRR@10 0.4746
+// at 1, 0.4829 at 0.5, 0.4872 at 0.25, 0.4909 at 0.1 but with success@10 0.7756 against 0.7797
+// at 0.25); as the bench's terms are, 0.4673 at 1 and 0.4796 at 0.25, and on its held-out pages
+// 0.5232 and 0.5272.
 constexpr double kPartsShare = 0.25;
 
 bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q) {
