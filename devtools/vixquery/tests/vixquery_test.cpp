@@ -84,7 +84,12 @@ class Vixquery : public testing::Test {
     const std::string docs = dir_ / "docs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
-    for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
+    // Dated 3 February 2001: the date fields' text is the same on any day the tests run.
+    const struct timespec dated[2] = {{981158400, 0}, {981158400, 0}};
+    for (auto& [name, text] : files) {
+      pel::testing::WriteFile(docs + "/" + name, text);
+      ASSERT_EQ(utimensat(AT_FDCWD, (docs + "/" + name).c_str(), dated, 0), 0) << name;
+    }
     WriteBoxFormat(box);
     pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
     *db = box + "/japanese";
@@ -554,6 +559,7 @@ class VixqueryOverJapaneseSplits : public Vixquery {
         {"xset.txt", "画面\nX の設定を変える。\n"},
         {"xorg.txt", "表示\nXorg を起動する。\n"},
         {"wrap.txt", "地名\nこれは山\n沖縄の話。コマンドの定\n義ファイルを書き換える。\n"},
+        {"syslog.txt", "記録\nログを受け取るデーモンを動かす。\n"},
     };
     ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
   }
@@ -589,6 +595,7 @@ TEST_F(VixqueryOverJapaneseSplits, QueriesAndDocumentsReadWordsAlike) {
       {"a word that begins with that letter", u8"Xorg", {"xorg.txt"}},
       {"a word after a line end, not taken into the word before", u8"沖縄", {"wrap.txt"}},
       {"a word that a line end cuts", u8"定義", {"wrap.txt"}},
+      {"a katakana run no document holds whole, by its words", u8"ログデーモン", {"syslog.txt"}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> files = Files(U8(c.query));

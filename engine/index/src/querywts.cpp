@@ -12,6 +12,7 @@
 #include "index/ixcorpus.h"
 #include "index/qrytimer.h"
 #include "ixgoals.h"
+#include "morpher/nuvautil.h"
 #include "nlp/wordrecord.h"
 #include "ovkit/edition.h"
 #include "ovkit/backingstore.h"
@@ -62,6 +63,13 @@ struct QueryWeights::RangeSet {
   RangeSetBTree* set = new RangeSetBTree(&lru, kRangePage, &store, nullptr);
   ~RangeSet() { delete set; }
 };
+
+// What the parts of a known compound weigh together at most, as a share of the compound's own
+// weight. Chosen on the Japanese known-item bench, tried with numbers as terms (MRR@10 0.4746
+// at 1, 0.4829 at 0.5, 0.4872 at 0.25, 0.4909 at 0.1 but with success@10 0.7756 against 0.7797
+// at 0.25); as the bench's terms are, 0.4673 at 1 and 0.4796 at 0.25, and on its held-out pages
+// 0.5232 and 0.5272.
+constexpr double kPartsShare = 0.25;
 
 bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q) {
   if (InRange(p, 46, 54)) return false;
@@ -133,18 +141,26 @@ void QueryWeights::Parse(const char* text, int32_t length) {
 void QueryWeights::ComputeQueryWeightsOfSet(Document* set, int32_t tag) {
   IX_TRACE("QueryWeights", "ComputeQueryWeights");
   IX_SUBGOAL(Msg8074);
-  std::unique_ptr<FieldIterator> fields(set->StartFieldIteration(tag));
-  FieldRegion* next = nullptr;
-  while (fields && fields->Next(&next)) {
-    std::unique_ptr<FieldRegion> field(next);
-    int32_t own = field->GetTag();
-    std::unique_ptr<SubdocIterator> subdocs(field->StartSubdocIteration());
-    SubdocRegion* subdoc = nullptr;
-    while (subdocs && subdocs->Next(&subdoc)) {
-      std::unique_ptr<SubdocRegion> owned(subdoc);
-      ComputeQueryWeights(subdoc, own);
+  {
+    ++setDepth_;
+    struct Depth {
+      int32_t& depth;
+      ~Depth() { --depth; }
+    } depth{setDepth_};
+    std::unique_ptr<FieldIterator> fields(set->StartFieldIteration(tag));
+    FieldRegion* next = nullptr;
+    while (fields && fields->Next(&next)) {
+      std::unique_ptr<FieldRegion> field(next);
+      int32_t own = field->GetTag();
+      std::unique_ptr<SubdocIterator> subdocs(field->StartSubdocIteration());
+      SubdocRegion* subdoc = nullptr;
+      while (subdocs && subdocs->Next(&subdoc)) {
+        std::unique_ptr<SubdocRegion> owned(subdoc);
+        ComputeQueryWeights(subdoc, own);
+      }
     }
   }
+  if (setDepth_ == 0) AddUnknownRunParts();
 }
 
 void QueryWeights::ComputeQueryWeights(Document* document) {
@@ -193,8 +209,51 @@ void QueryWeights::ComputeQueryWeights(SubdocRegion* subdoc, int32_t tag) {
       else
         delete subterm;
     }
+    if (!whole && parts.empty() && IsUnknownTermCode(own.code)) NoteUnknownRun(term.get());
     AddParts(parts, tag, whole);
   }
+  terms.reset();
+  if (setDepth_ == 0) AddUnknownRunParts();
+}
+
+// The analyser joins a short katakana word to the next (ログデーモン is one term); where the
+// database never met the whole, the documents that hold its words apart are what the query
+// can find, so its words stand in for it as an unknown compound's parts do.
+void QueryWeights::NoteUnknownRun(Term* term) {
+  if (IsEnglishEdition()) return;
+  // Its own text: the store renders no form of a term it does not hold.
+  TxBuffer form(32, SystemAllocator::Instance());
+  term->SurfaceRepresentation(&form);
+  const char* s = form.CString();
+  if (!s || !*s || std::strchr(s, ' ')) return;
+  int32_t kana = 0;
+  if (NuvaUtil::RunClass(s, static_cast<int32_t>(std::strlen(s)), &kana) != '^') return;
+  unknownRuns_.emplace_back(s, term->Weight());
+}
+
+void QueryWeights::AddUnknownRunParts() {
+  if (unknownRuns_.empty()) return;
+  std::vector<std::pair<std::string, double>> runs;
+  runs.swap(unknownRuns_);
+  addingPart_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{addingPart_};
+  for (const auto& [text, weight] : runs)
+    for (const std::string& part : NuvaUtil::KatakanaParts(text.data(), static_cast<int32_t>(text.size())))
+      AddTermInfo(part.c_str(), weight, 1, 0, nullptr, nullptr, nullptr);
+}
+
+bool QueryWeights::ParseTermKey(const char* text, TermRecord* key) {
+  std::unique_ptr<Document> d(database_->NewTextDocument(text, 0));
+  if (!d) return false;
+  std::unique_ptr<TermIterator> it(d->StartTermIteration(static_cast<int32_t>(settings_.parseOptions)));
+  Term* t = nullptr;
+  if (!it || !it->Next(&t)) return false;
+  std::unique_ptr<Term> owned(t);
+  t->GetTermRecord(key);
+  return !IsUnknownTermCode(key->code);
 }
 
 void QueryWeights::AddParts(const std::vector<Term*>& parts, int32_t tag, const QueryWeightsEntry* whole) {
@@ -212,9 +271,9 @@ void QueryWeights::AddParts(const std::vector<Term*>& parts, int32_t tag, const 
   }
   // A document that holds the compound holds its parts too: were each part weighed as a word of
   // its own, a compound of common words would outweigh the rare word a query names. The parts
-  // of a compound the database knows together weigh at most what it weighs (score increments go
-  // with the coefficient times the square of the IDF); the parts of an unknown compound are all
-  // the query has of it and keep their weight.
+  // of a compound the database knows together weigh at most a share of what it weighs (score
+  // increments go with the coefficient times the square of the IDF); the parts of an unknown
+  // compound are all the query has of it and keep their weight.
   double scale = 1.0;
   double compound = 0.0;
   if (whole && ComputeTermIDF(*whole, &compound)) {
@@ -223,7 +282,8 @@ void QueryWeights::AddParts(const std::vector<Term*>& parts, int32_t tag, const 
       double idf = 0.0;
       if (ComputeTermIDF(*e, &idf)) sum += idf * idf;
     }
-    if (sum > compound * compound) scale = compound * compound / sum;
+    const double most = kPartsShare * compound * compound;
+    if (sum > most) scale = most / sum;
   }
   for (auto& [e, fresh] : added) {
     // A word the query also holds on its own keeps a word's weight.
@@ -272,15 +332,7 @@ QueryWeightsEntry* QueryWeights::AddTermInfo(const char* text, double weight, in
   if (!stringForm) {
     if (!text) return nullptr;
     // A string names its term by its store code: the database's text documents parse it.
-    std::unique_ptr<Document> d(database_->NewTextDocument(text, 0));
-    if (!d) return nullptr;
-    std::unique_ptr<TermIterator> it(d->StartTermIteration(static_cast<int32_t>(settings_.parseOptions)));
-    Term* t = nullptr;
-    if (it && it->Next(&t)) {
-      std::unique_ptr<Term> owned(t);
-      t->GetTermRecord(&parsed);
-    }
-    if (IsUnknownTermCode(parsed.code)) return nullptr;
+    if (!ParseTermKey(text, &parsed)) return nullptr;
     key = &parsed;
     stringForm = text;
   }
@@ -391,11 +443,30 @@ void QueryWeights::Decrement(const char* text, int32_t length) {
     std::unique_ptr<TermIterator> subterms(
         term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr));
     Term* subterm = nullptr;
+    bool any = false;
     while (subterms && subterms->Next(&subterm)) {
       std::unique_ptr<Term> owned(subterm);
       lower(subterm, false);
+      any = true;
     }
+    TermRecord key = kNoTermRecord;
+    term->GetTermRecord(&key);
+    if (!any && IsUnknownTermCode(key.code)) NoteUnknownRun(term.get());
   }
+  terms.reset();
+  d.reset();
+  // The words of unknown katakana runs, as they were added.
+  std::vector<std::pair<std::string, double>> runs;
+  runs.swap(unknownRuns_);
+  for (const auto& run : runs)
+    for (const std::string& part : NuvaUtil::KatakanaParts(run.first.data(), static_cast<int32_t>(run.first.size()))) {
+      TermRecord key = kNoTermRecord;
+      uint32_t record[2];
+      int32_t frequency = 0;
+      if (!ParseTermKey(part.c_str(), &key) || !LookupStatistics(key.code, record, &frequency)) continue;
+      auto it = entries_.find(Key{frequency, key.code & kTermIdMask});
+      if (it != entries_.end()) it->second.count = std::max(0, it->second.count - 1);
+    }
 }
 
 void QueryWeights::SetText(const char* text, int32_t length) {

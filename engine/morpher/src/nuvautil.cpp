@@ -377,7 +377,8 @@ void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
   // Lines are joined, as Japanese text is wrapped within its words; between two Latin words
   // the line end was their only blank ("Public\nLicense" is two words in a query too).
   bool afterAlphanumeric = false, afterWide = false;
-  // Line ends between two double-byte characters: (place in the copy, the line end's index).
+  // Line ends between two double-byte characters, or one and a Latin letter or digit: (place in
+  // the copy, the line end's index).
   std::vector<std::pair<int32_t, int32_t>> joins;
   for (; i < limit; ++i) {
     const unsigned char c = static_cast<unsigned char>(input[i]);
@@ -388,7 +389,12 @@ void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
           n + 1 <= kTextRoom) {
         sourceIndex_[n] = static_cast<uint16_t>(i);
         text_[n++] = ' ';
-      } else if (afterWide && next + 1 < limit && IsLeadByte(static_cast<unsigned char>(input[next]))) {
+      } else if (next + 1 < limit && (afterWide || afterAlphanumeric) &&
+                 IsLeadByte(static_cast<unsigned char>(input[next]))) {
+        joins.emplace_back(n, i);
+      } else if (afterWide && next < limit && IsAsciiAlphanumeric(static_cast<unsigned char>(input[next]))) {
+        // A Latin word or a number beside Japanese text is read across the line end as within
+        // a line ("1\nつめ" is 1つ and め joined): the same test as between Japanese words.
         joins.emplace_back(n, i);
       }
       afterAlphanumeric = afterWide = false;
@@ -841,6 +847,29 @@ char NuvaUtil::CharClass(const char* bytes, int32_t room, int32_t* length) {
 
 char NuvaUtil::RunClass(const char* bytes, int32_t length, int32_t* kanaCount) {
   return RunClassOf(bytes, length, kanaCount);
+}
+
+std::vector<std::string> NuvaUtil::KatakanaParts(const char* text, int32_t length) {
+  int32_t kana = 0;
+  if (!morphOpen || !text || length <= 0 || length >= kBufferRoom || RunClassOf(text, length, &kana) != '^')
+    return {};
+  const std::string copy(text, static_cast<size_t>(length));
+  int16_t error = 0;
+  const MorphemeEntry* list = AnalyzeText(copy.c_str(), &error);
+  if (!list) return {};
+  std::vector<std::string> parts;
+  char fold[kBufferRoom];
+  for (const MorphemeEntry* e = list; !IsEnd(e); ++e) {
+    if (e->offset < 0 || e->length <= 0 || e->offset + e->length > length) return {};
+    const char* surface = copy.data() + e->offset;
+    if (!(e->code & MORPH_FLAG_DICTIONARY) || RunClassOf(surface, e->length, &kana) != '^' || kana < 2) return {};
+    MorphemeText t;
+    MorphemeTextAt(e, surface, fold, kBufferRoom, &t);
+    if (t.length <= 0) return {};
+    parts.emplace_back(t.text, static_cast<size_t>(t.length));
+  }
+  if (parts.size() < 2) parts.clear();
+  return parts;
 }
 
 }  // namespace orvane

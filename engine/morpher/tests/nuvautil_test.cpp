@@ -282,6 +282,11 @@ TEST_F(Adapter, LineEndsBetweenJapaneseWords) {
       {"これは山\r\n沖縄の話", {"山", 106, 2, 0, 0, 0}},
       {"設定の変\r\n更を行う", {"変更", 106, 6, 0, 0, 0}},
       {"パーティ\nションを作る", {"パーティション", 100, 15, 0, 0, 0}},
+      // A digit or a Latin letter beside Japanese text at a line end.
+      {"手順は1\nつめから", {"つめ", 108, 4, 0, 0, 0}},
+      {"手順は1\r\nつめから", {"つめ", 109, 4, 0, 0, 0}},
+      {"これは\nLinuxカーネル", {"ｌｉｎｕｘ", 107, 5, 0, 0, 0}},
+      {"T\nシャツを着る", {"ｔシャツ", 100, 8, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     const std::vector<Term> terms = Terms(util, c.input, 100);
@@ -291,6 +296,33 @@ TEST_F(Adapter, LineEndsBetweenJapaneseWords) {
     for (const Term& t : terms) got += t.text + "@" + std::to_string(t.offset) + "+" + std::to_string(t.span) + " ";
     EXPECT_TRUE(found) << c.input << ": " << got;
   }
+}
+
+// The words of a katakana run that the joining keeps as one term, for the query side's
+// look-up of a run no document holds whole.
+TEST_F(Adapter, KatakanaRunsGiveTheirWordsOnlyWhenTheyAreWords) {
+  const std::string system = SystemDictionary();
+  if (system.empty()) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+  const std::unique_ptr<JMorphDic> dic = Resource(system);
+  NuvaUtil util(&language_, dic.get(), 0);
+  struct Case {
+    const char* text;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"ログデーモン", {"ログ", "デーモン"}},
+      {"デーモンログ", {"デーモン", "ログ"}},
+      // Half-width: the words as a term of them has them, in full width.
+      {"ﾛｸﾞﾃﾞｰﾓﾝ", {"ログ", "デーモン"}},
+      {"パーティション", {}},
+      {"カーネル", {}},
+      {"設定", {}},
+      {"ログ設定", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NuvaUtil::KatakanaParts(c.text, static_cast<int32_t>(std::strlen(c.text))), c.parts) << c.text;
+  NuvaUtil::ExitMorph();
+  EXPECT_TRUE(NuvaUtil::KatakanaParts("ログデーモン", 12).empty());
 }
 
 TEST_F(Adapter, IgnoredUnknownRunsStillYieldTerms) {

@@ -178,6 +178,12 @@ class ORV_API QueryWeights {
   // Adds a compound's parts: together they weigh at most what the compound weighs.
   void AddParts(const std::vector<Term*>& parts, int32_t tag, const QueryWeightsEntry* whole);
   bool LookupStatistics(uint32_t code, uint32_t record[2], int32_t* frequency);
+  // The store's key of the first term the database's text documents make of a string.
+  bool ParseTermKey(const char* text, TermRecord* key);
+  // A query term the database does not hold that is a katakana run of known words: its words,
+  // weighed as the parts of an unknown compound.
+  void NoteUnknownRun(Term* term);
+  void AddUnknownRunParts();
   void Decrement(const char* text, int32_t length);
   int Score(ScoreContext& context);
   bool CheckFilter(uint32_t posting, int32_t* document, ScoreContext& context);
@@ -195,6 +201,10 @@ class ORV_API QueryWeights {
   std::string text_;
   bool hasText_ = false;
   bool addingPart_ = false;  // the term being added is a compound's part
+  // Unknown katakana runs met while a text's terms are iterated: (text, weight). Their words
+  // are analysed and added once the iteration is over, the analyser's state being the text's.
+  std::vector<std::pair<std::string, double>> unknownRuns_;
+  int32_t setDepth_ = 0;
   double databaseSize_ = 0.0;
   QueryCallback* callback_ = nullptr;
   void (*clock_)(uint32_t*, int32_t*) = nullptr;

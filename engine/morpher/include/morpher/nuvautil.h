@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,10 @@ class ORV_API NuvaUtil {
   // at most `room` bytes are read.
   static char CharClass(const char* bytes, int32_t room, int32_t* length);
   static char RunClass(const char* bytes, int32_t length, int32_t* kanaCount);
+  // The words of a katakana run that the joining keeps as one term (ログデーモン: ログ,
+  // デーモン), each as the text a term of it alone has; empty unless the analyser reads the
+  // run as two or more dictionary words of two kana or more. Needs the dictionary open.
+  static std::vector<std::string> KatakanaParts(const char* text, int32_t length);
 
   // Process-wide state.
   static int32_t morphOpen;
