@@ -513,7 +513,9 @@ BOOL CDataOpe::Inspect(CException* e) {
 CString CDataOpe::GetMutexName(const CString& path) { return PathObjectName("ZEVADAR_Mutex_DataOpe_", path); }
 
 CString CDataOpe::PathObjectName(LPCSTR prefix, const CString& path) {
-  auto resolved = pel::win32::ToLinuxPath(GetFullPath(path).str());
+  // The disk's own name of the file, so that every alias of it (drive form, case) meets the same
+  // object.
+  auto resolved = pel::win32::fs::FullPath(GetFullPath(path).str());
   std::string key = resolved ? *resolved : GetFullPath(path).str();
   if (key.empty()) key = path.str();
   for (char& c : key)

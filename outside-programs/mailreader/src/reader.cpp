@@ -1,5 +1,4 @@
 // A mail-store analyzer stand-in: mbox folders below a store folder (see CMakeLists.txt).
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,8 +306,7 @@ struct Context {
                               std::to_string(std::rand() % 100000);
       if (CreateDirectoryA(candidate.c_str(), nullptr)) {
         // The enclosures are the user's mail: closed to others.
-        std::optional<std::string> linux = pel::win32::ToLinuxPath(candidate);
-        if (!linux || chmod(linux->c_str(), 0700) != 0) {
+        if (!pel::win32::fs::SetPermissions(candidate, 0700)) {
           RemoveDirectoryA(candidate.c_str());
           return false;
         }
