@@ -9,6 +9,7 @@
 #include "mailwire/libutil.h"
 #include "mailwire/mailreply.h"
 #include "mailwire/tokenizer.h"
+#include "win32/owned.h"
 
 IMPLEMENT_DYNCREATE(CSmtp, CPLSocket)
 
@@ -42,14 +43,13 @@ CString ClassText(UINT id, LPCSTR builtIn, int code) {
 }
 
 DWORD HeloFromSenderSetting() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Pellucrane\\mailwire", 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Pellucrane\\mailwire", 0, KEY_READ, key.put()) != ERROR_SUCCESS) return 0;
   DWORD value = 0, type = 0, size = sizeof value;
-  if (RegQueryValueExA(key, "HeloFromSender", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+  if (RegQueryValueExA(key.get(), "HeloFromSender", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
           ERROR_SUCCESS ||
       type != REG_DWORD)
     value = 0;
-  RegCloseKey(key);
   return value;
 }
 
