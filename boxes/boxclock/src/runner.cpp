@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -321,7 +320,7 @@ void AppendLog(const std::string& line) {
   std::string path;
   try {
     const std::string folder = pel::StatePath("eventlog");
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (!pel::win32::fs::MakeFolder(folder, 0700) && GetLastError() != ERROR_ALREADY_EXISTS) return;
     path = folder + "/boxclock.LOG";
   } catch (const pel::StateRootError&) {
     return;

@@ -22,7 +22,7 @@ const int kKindOfRow[kRowCount] = {0, 1, 2, 3, 0};
 // The scheduler window comes some time after the program starts.
 bool WaitForScheduler() {
   for (int i = 0; i < 25; ++i) {
-    if (boxkeeper::SchedulerRuns()) return true;
+    if (boxmodel::SchedulerRuns()) return true;
     Sleep(200);
   }
   return false;
@@ -86,12 +86,12 @@ void CHFWizFinishPage::OnBack() {
 
 void CHFWizFinishPage::OnHelp() { ShowHelp(3050); }
 
-boxkeeper::CInfoBox* CHFWizFinishPage::CreateTheBox() {
+boxmodel::CInfoBox* CHFWizFinishPage::CreateTheBox() {
   WizState& s = sheet->state;
   context.pendingMessage = 0;
   // The folder is kept as the user chose it: upper case would name another folder here.
-  boxkeeper::CInfoBox* box =
-      boxkeeper::CreateNewBox(context, s.boxName, s.boxFolder, s.language == 1 ? 2 : 1, false);
+  boxmodel::CInfoBox* box =
+      boxmodel::CreateNewBox(context, s.boxName, s.boxFolder, s.language == 1 ? 2 : 1, false);
   if (!box) {
     WizMessageBox(WizardMessageOf(context.pendingMessage), MB_ICONEXCLAMATION | MB_OK);
     return nullptr;
@@ -121,15 +121,15 @@ boxkeeper::CInfoBox* CHFWizFinishPage::CreateTheBox() {
 }
 
 void CHFWizFinishPage::OfferScheduler() {
-  if (boxkeeper::SchedulerRuns()) return;
+  if (boxmodel::SchedulerRuns()) return;
   if (WizMessageBox(3202, MB_ICONEXCLAMATION | MB_YESNO) != IDYES) return;
-  const std::string program = boxkeeper::SchedulerProgramPath();
+  const std::string program = boxmodel::SchedulerProgramPath();
   // Started only when it will also start at the next login; the entry is written once more
   // afterwards, as an identical rewrite.
   bool started = false;
-  if (!program.empty() && boxkeeper::WriteAutostartEntry(program))
+  if (!program.empty() && boxmodel::WriteAutostartEntry(program))
     started = WinExec(("\"" + program + "\"").c_str(), SW_HIDE) > 31;
-  if (program.empty() || !boxkeeper::WriteAutostartEntry(program))
+  if (program.empty() || !boxmodel::WriteAutostartEntry(program))
     LogWizardFailure("the scheduler's login entry could not be written");
   if (!started || !WaitForScheduler()) LogWizardFailure("the scheduler could not be started");
 }
@@ -157,19 +157,19 @@ void CHFWizFinishPage::CreateSchedules(int boxId) {
       LogWizardFailure("box " + std::to_string(boxId) + ": its schedule could not be stored");
   }
   if (s.createNow) {
-    boxkeeper::CBoxSchedule* now = context.CreateSchedule(boxId, kExecBuild, kScdOnce,
+    boxmodel::CBoxSchedule* now = context.CreateSchedule(boxId, kExecBuild, kScdOnce,
                                                           static_cast<PlTime32>(time(nullptr)), -1, 0);
     if (!now)
       LogWizardFailure("box " + std::to_string(boxId) + ": its build could not be stored");
     else
-      boxkeeper::SendSchedulerCommand(boxkeeper::kCmdRunNow, static_cast<DWORD>(now->id));
+      boxmodel::SendSchedulerCommand(boxmodel::kCmdRunNow, static_cast<DWORD>(now->id));
   }
 }
 
 void CHFWizFinishPage::OnExit() {
   WizState& s = sheet->state;
   s.createNow = IsDlgButtonChecked(1066) == BST_CHECKED;
-  boxkeeper::CInfoBox* box = CreateTheBox();
+  boxmodel::CInfoBox* box = CreateTheBox();
   if (!box) return;
   s.result = box->id;
   if (!ApplyLogDeletions(s)) LogWizardFailure("box " + std::to_string(box->id) + ": the log list is not updated");

@@ -27,7 +27,7 @@ class CHFWizFinishPage : public CHFWizBoxPage {
 
  private:
   // The box and its sources; the box, or null when it could not be created (message shown).
-  boxkeeper::CInfoBox* CreateTheBox();
+  boxmodel::CInfoBox* CreateTheBox();
   void OfferScheduler();
   void CreateSchedules(int boxId);
   CHFWizItemList list_;

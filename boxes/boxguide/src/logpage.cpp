@@ -84,7 +84,7 @@ BOOL CHFWizLogPage::OnInitDialog() {
   if (CWnd* add = GetDlgItem(1092)) add->EnableWindow(FALSE);
   UpdateButtons();
   std::string folder = s.lastLogFolder;
-  if (folder.empty()) boxkeeper::ReadLogFolderPath(&folder);
+  if (folder.empty()) boxmodel::ReadLogFolderPath(&folder);
   if (folder.empty()) folder = s.defaultDataFolder;
   folder_.SubclassDlgItem(1088, this);
   folder_.SetWindowTextA(folder.c_str());
@@ -158,7 +158,7 @@ void CHFWizLogPage::OnAdd() {
     if (at >= 0 && ::SendMessageA(cutters, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0) < 260)
       ::SendMessageA(cutters, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(cutter));
   }
-  boxkeeper::CLogDefinition d;
+  boxmodel::CLogDefinition d;
   d.name = static_cast<LPCSTR>(title);
   d.folder = folder_.Path();
   d.extension = static_cast<LPCSTR>(extension);
@@ -195,12 +195,12 @@ void CHFWizLogPage::OnAddFromList() {
   WizState& s = sheet->state;
   CHFWizAddFromListDlg dialog(s, this);
   if (dialog.DoModal() != IDOK) return;
-  const std::vector<boxkeeper::CLogDefinition> logs = VisibleLogs(s);
+  const std::vector<boxmodel::CLogDefinition> logs = VisibleLogs(s);
   for (int id : dialog.chosen) {
     bool there = false;
     for (const auto& item : s.items[kKindLog - 1]) there = there || item->url == LogUrl(id);
     if (there) continue;
-    const boxkeeper::CLogDefinition* found = nullptr;
+    const boxmodel::CLogDefinition* found = nullptr;
     for (const auto& d : logs)
       if (d.number == id) found = &d;
     if (!found) break;  // gone meanwhile: the rest is not taken either

@@ -18,7 +18,7 @@ bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(
 std::set<int> RegisteredIds() {
   std::set<int> ids;
   UniqueKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, boxkeeper::kLogDefinitionsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, boxmodel::kLogDefinitionsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
     return ids;
   for (DWORD i = 0;; ++i) {
     char name[262];
@@ -40,7 +40,7 @@ int FirstFree(const std::set<int>& taken) {
 // Creates the entry's key only when no key of that name exists: the registry answers whether
 // it made the key, so two programs never both take one id.
 bool ClaimLogKey(int id) {
-  const std::string path = std::string(boxkeeper::kLogDefinitionsKey) + "\\" + std::to_string(id);
+  const std::string path = std::string(boxmodel::kLogDefinitionsKey) + "\\" + std::to_string(id);
   UniqueKey key;
   DWORD disposition = 0;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), &disposition) !=
@@ -61,9 +61,9 @@ int LogIdOfUrl(const std::string& url) {
 
 std::string LogUrl(int id) { return kLogUrlPrefix + std::to_string(id); }
 
-std::vector<boxkeeper::CLogDefinition> VisibleLogs(const WizState& state) {
-  std::vector<boxkeeper::CLogDefinition> all, out;
-  boxkeeper::ReadLogDefinitions(&all);
+std::vector<boxmodel::CLogDefinition> VisibleLogs(const WizState& state) {
+  std::vector<boxmodel::CLogDefinition> all, out;
+  boxmodel::ReadLogDefinitions(&all);
   for (auto& d : all)
     if (!Contains(state.logsToDelete, d.number)) out.push_back(d);
   for (const PendingLog& p : state.pendingLogs) out.push_back(p.definition);
@@ -82,7 +82,7 @@ int NextLogId(const WizState& state) {
   return FirstFree(taken);
 }
 
-int AddPendingLog(WizState& state, const boxkeeper::CLogDefinition& definition) {
+int AddPendingLog(WizState& state, const boxmodel::CLogDefinition& definition) {
   PendingLog p{definition};
   p.definition.number = NextLogId(state);
   state.pendingLogs.push_back(p);
@@ -115,7 +115,7 @@ bool RegisterPendingLogs(WizState& state) {
       id = FirstFree(taken);
       claimed = ClaimLogKey(id);
     }
-    if (!claimed || boxkeeper::StoreLogDefinition(id, p.definition) != 0) {
+    if (!claimed || boxmodel::StoreLogDefinition(id, p.definition) != 0) {
       LogWizardFailure("the communication log \"" + p.definition.name + "\" could not be registered");
       ok = false;
       continue;
@@ -131,13 +131,13 @@ bool RegisterPendingLogs(WizState& state) {
 bool ApplyLogDeletions(WizState& state) {
   bool ok = true;
   for (int id : state.logsToDelete) {
-    if (boxkeeper::DeleteLogDefinition(id) != 0) {
+    if (boxmodel::DeleteLogDefinition(id) != 0) {
       LogWizardFailure("the communication log " + std::to_string(id) + " could not be removed from the registered list");
       ok = false;
     }
   }
   state.logsToDelete.clear();
-  if (!state.logFolderToRemember.empty() && boxkeeper::WriteLogFolderPath(state.logFolderToRemember) != 0) {
+  if (!state.logFolderToRemember.empty() && boxmodel::WriteLogFolderPath(state.logFolderToRemember) != 0) {
     LogWizardFailure("the last communication-log folder could not be stored");
     ok = false;
   }

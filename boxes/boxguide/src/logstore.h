@@ -18,13 +18,13 @@ std::string LogUrl(int id);
 
 // The registered entries the page counts: those of the registry not marked for deletion, then
 // the pending ones, each with its (reserved) id as number.
-std::vector<boxkeeper::CLogDefinition> VisibleLogs(const WizState& state);
+std::vector<boxmodel::CLogDefinition> VisibleLogs(const WizState& state);
 // Whether a registered or pending entry has exactly this name.
 bool LogTitleTaken(const WizState& state, const std::string& title);
 // The smallest non-negative id that is neither a registry key nor reserved by a pending entry.
 int NextLogId(const WizState& state);
 // Keeps a new entry pending under the next id; returns that id.
-int AddPendingLog(WizState& state, const boxkeeper::CLogDefinition& definition);
+int AddPendingLog(WizState& state, const boxmodel::CLogDefinition& definition);
 // "Yes" to deleting a row: a pending entry is dropped, a registered one marked for deletion.
 void MarkLogDeleted(WizState& state, int id);
 

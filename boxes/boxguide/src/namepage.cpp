@@ -20,7 +20,7 @@ constexpr char kBoxListKey[] = "SOFTWARE\\Pellucrane\\boxclock\\Database";
 bool BoxNameRegistered(const std::string& name) {
   UniqueKey list;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBoxListKey, 0, KEY_READ, list.put()) != ERROR_SUCCESS) return false;
-  const std::string wanted = boxkeeper::UpperForCompare(name);
+  const std::string wanted = boxmodel::UpperForCompare(name);
   bool found = false;
   for (DWORD i = 0; !found; ++i) {
     char sub[12];
@@ -32,7 +32,7 @@ bool BoxNameRegistered(const std::string& name) {
     DWORD type = 0, size = sizeof value - 1;
     if (RegQueryValueExA(box.get(), "Name", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
         type == REG_SZ)
-      found = boxkeeper::UpperForCompare(value) == wanted;
+      found = boxmodel::UpperForCompare(value) == wanted;
   }
   return found;
 }
@@ -41,7 +41,7 @@ bool BoxNameRegistered(const std::string& name) {
 bool HoldsAnyOf(const std::string& text, const char* characters) {
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (boxkeeper::IsLeadByte(c)) {
+    if (boxmodel::IsLeadByte(c)) {
       ++i;
       continue;
     }

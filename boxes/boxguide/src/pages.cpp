@@ -86,7 +86,7 @@ DWORD SetImeOpen(CWnd* edit, BOOL open) {
 
 BOOL BrowseForFolder(LPSTR out, LPCSTR title, UINT flags, CWnd* owner, LPCSTR initial) {
   std::string chosen;
-  if (!boxkeeper::BrowseForFolder(&chosen, title ? title : "", (flags & BIF_RETURNONLYFSDIRS) != 0,
+  if (!boxmodel::BrowseForFolder(&chosen, title ? title : "", (flags & BIF_RETURNONLYFSDIRS) != 0,
                                   owner ? owner->m_hWnd : nullptr, initial ? initial : ""))
     return 0;
   const size_t n = std::min(chosen.size(), static_cast<size_t>(MAX_PATH - 1));
@@ -107,7 +107,7 @@ bool ChooseFolder(CWnd* owner, const std::string& current, std::string* chosen) 
 std::vector<std::string> CutterSections(const char* prefix, size_t cut) {
   std::vector<std::string> out;
   std::string file;
-  if (!boxkeeper::ReadValue("SOFTWARE\\Pellucrane\\Common\\pagecutter", "DefinitionFile", &file, 260) || file.empty())
+  if (!boxmodel::ReadValue("SOFTWARE\\Pellucrane\\Common\\pagecutter", "DefinitionFile", &file, 260) || file.empty())
     return out;
   CHFNewsCut cutter;
   if (!cutter.Init(file.c_str(), nullptr)) return out;

@@ -85,7 +85,7 @@ class CHFWizPage : public CDialog {
 class CHFWizBoxPage : public CHFWizPage {
  public:
   using CHFWizPage::CHFWizPage;
-  boxkeeper::BoxModelContext context;
+  boxmodel::BoxModelContext context;
 };
 
 // The page that Page names (null for the ends of the wizard).

@@ -22,13 +22,13 @@ constexpr int kLinkRow = 4;
 // the system's form.
 std::string ShownItemName(int row, const std::string& name);
 
-using boxkeeper::CBoxSource;
-using boxkeeper::CWebSourceOptions;
+using boxmodel::CBoxSource;
+using boxmodel::CWebSourceOptions;
 
 // A communication log registered by the wizard: its entry is written at the finish, under the
 // id kept here unless another program took that id meanwhile.
 struct PendingLog {
-  boxkeeper::CLogDefinition definition;  // number: the reserved id
+  boxmodel::CLogDefinition definition;  // number: the reserved id
 };
 // Overwrites a secret before its memory is given back.
 void WipeSecret(std::string& secret);

@@ -11,8 +11,8 @@ using namespace boxguide;
 
 namespace {
 
-boxkeeper::CLogDefinition Log(const char* name, const char* folder = "C:\\logs") {
-  boxkeeper::CLogDefinition d;
+boxmodel::CLogDefinition Log(const char* name, const char* folder = "C:\\logs") {
+  boxmodel::CLogDefinition d;
   d.name = name;
   d.folder = folder;
   d.extension = "log";
@@ -20,11 +20,11 @@ boxkeeper::CLogDefinition Log(const char* name, const char* folder = "C:\\logs")
   return d;
 }
 
-void Register(int id, const char* name) { ASSERT_EQ(boxkeeper::StoreLogDefinition(id, Log(name)), 0); }
+void Register(int id, const char* name) { ASSERT_EQ(boxmodel::StoreLogDefinition(id, Log(name)), 0); }
 
 bool Registered(int id, std::string* name = nullptr) {
-  boxkeeper::CLogDefinition d;
-  if (boxkeeper::ReadLogDefinition(id, &d) != 0) return false;
+  boxmodel::CLogDefinition d;
+  if (boxmodel::ReadLogDefinition(id, &d) != 0) return false;
   if (name) *name = d.name;
   return true;
 }
@@ -96,11 +96,11 @@ TEST(LogStore, DeletionsAndTheLastFolderWaitForTheSecondHalf) {
   ASSERT_TRUE(RegisterPendingLogs(s));
   EXPECT_TRUE(Registered(1));
   std::string folder;
-  EXPECT_NE(boxkeeper::ReadLogFolderPath(&folder), 0);
+  EXPECT_NE(boxmodel::ReadLogFolderPath(&folder), 0);
   ASSERT_TRUE(ApplyLogDeletions(s));
   EXPECT_FALSE(Registered(1));
   EXPECT_TRUE(Registered(0));
-  ASSERT_EQ(boxkeeper::ReadLogFolderPath(&folder), 0);
+  ASSERT_EQ(boxmodel::ReadLogFolderPath(&folder), 0);
   EXPECT_EQ(folder, "C:\\logs\\net");
 }
 

@@ -51,12 +51,12 @@ std::function<void(HWND)> Answer(int button, std::vector<std::string>* texts) {
 }
 
 void RegisterLog(int id, const char* name) {
-  boxkeeper::CLogDefinition d;
+  boxmodel::CLogDefinition d;
   d.name = name;
   d.folder = "C:\\logs";
   d.extension = "log";
   d.cutter = "LOG ";
-  ASSERT_EQ(boxkeeper::StoreLogDefinition(id, d), 0);
+  ASSERT_EQ(boxmodel::StoreLogDefinition(id, d), 0);
 }
 
 void SelectRow(HWND page, int row) {
@@ -130,11 +130,11 @@ TEST(LogPage, CancelLeavesTheRegisteredLogsAsTheyWere) {
   EXPECT_EQ(texts, expected);
   // The new log is not registered, the deleted one still is, the folder is not remembered.
   EXPECT_EQ(SubkeyCount(kLogKey), 2);
-  boxkeeper::CLogDefinition d;
-  EXPECT_EQ(boxkeeper::ReadLogDefinition(1, &d), 0);
+  boxmodel::CLogDefinition d;
+  EXPECT_EQ(boxmodel::ReadLogDefinition(1, &d), 0);
   EXPECT_EQ(d.name, "古い");
   std::string folder;
-  EXPECT_NE(boxkeeper::ReadLogFolderPath(&folder), 0);
+  EXPECT_NE(boxmodel::ReadLogFolderPath(&folder), 0);
   // The sheet keeps the page's rows for a later visit.
   ASSERT_EQ(sheet.state.items[kKindLog - 1].size(), 1u);
   EXPECT_EQ(sheet.state.items[kKindLog - 1][0]->url, "x-Log:///2");
@@ -351,7 +351,7 @@ TEST(FinishPage, ExitCreatesTheBoxItsSourceAndBothSchedules) {
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, BoxKey(id).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
   RegCloseKey(key);
-  boxkeeper::CInfoBox box;
+  boxmodel::CInfoBox box;
   ASSERT_TRUE(box.Load(id));
   EXPECT_STREQ(box.record.Name, "テスト箱");
   EXPECT_EQ(std::string(box.record.Path), setup.parent + "/JDATA/テスト箱");
@@ -437,19 +437,19 @@ TEST(FinishPage, NewLogIsRegisteredUnderTheIdItsSourceNamesAlsoWhenTakenMeanwhil
                                           &allRan);
   ASSERT_TRUE(allRan);
   EXPECT_EQ(result, IDOK);
-  boxkeeper::CInfoBox box;
+  boxmodel::CInfoBox box;
   ASSERT_TRUE(box.Load(static_cast<int>(sheet.state.result)));
   ASSERT_EQ(box.sources.size(), 1u);
   const int id = LogIdOfUrl(box.sources[0]->url);
   EXPECT_EQ(id, 2);
-  boxkeeper::CLogDefinition d;
-  ASSERT_EQ(boxkeeper::ReadLogDefinition(id, &d), 0);
+  boxmodel::CLogDefinition d;
+  ASSERT_EQ(boxmodel::ReadLogDefinition(id, &d), 0);
   EXPECT_EQ(d.name, "会議室");
   EXPECT_EQ(d.cutter, "LOG 自動選択");
-  ASSERT_EQ(boxkeeper::ReadLogDefinition(1, &d), 0);
+  ASSERT_EQ(boxmodel::ReadLogDefinition(1, &d), 0);
   EXPECT_EQ(d.name, "他のログ");
   std::string folder;
-  ASSERT_EQ(boxkeeper::ReadLogFolderPath(&folder), 0);
+  ASSERT_EQ(boxmodel::ReadLogFolderPath(&folder), 0);
   EXPECT_EQ(folder, setup.parent);
   // Neither processing nor a build now: no schedule.
   EXPECT_TRUE(Schedules().empty());
@@ -707,7 +707,7 @@ TEST(FinishPage, LinkCollectionItemsBecomeWebSourcesWithTheirOptions) {
   bool allRan = false;
   RunFrom<CHFWizFinishPage>(sheet, {{kFinish, ClickOn(1065)}}, &allRan);
   ASSERT_TRUE(allRan);
-  boxkeeper::CInfoBox box;
+  boxmodel::CInfoBox box;
   ASSERT_TRUE(box.Load(static_cast<int>(s.result)));
   ASSERT_EQ(box.sources.size(), 2u);
   for (size_t n = 0; n < 2; ++n) {

@@ -121,7 +121,7 @@ TEST(WizardRoad, FilesFolderWeeklyUpdateAndBuildNowEndInABuiltBox) {
   HKEY box = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &box), ERROR_SUCCESS);
   RegCloseKey(box);
-  boxkeeper::CInfoBox loaded;
+  boxmodel::CInfoBox loaded;
   ASSERT_TRUE(loaded.Load(id));
   ASSERT_EQ(loaded.sources.size(), 1u);
   EXPECT_EQ(loaded.sources[0]->kind, sourcepath::kKindFolder);

@@ -11,6 +11,9 @@
 
 namespace boxkeeper {
 
+// The manager works on the box model throughout.
+using namespace boxmodel;
+
 constexpr UINT kPollTimer = 311;
 constexpr UINT kPollMilliseconds = 3200;
 

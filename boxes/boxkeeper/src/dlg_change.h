@@ -14,6 +14,9 @@
 
 namespace boxkeeper {
 
+// The manager works on the box model throughout.
+using namespace boxmodel;
+
 inline constexpr char kCutterKey[] = "SOFTWARE\\pellucrane\\Common\\pagecutter";
 inline constexpr char kNoCutter[] = "登録なし";
 inline constexpr char kAutoCutter[] = "自動選択";

@@ -14,6 +14,9 @@
 
 namespace boxkeeper {
 
+// The manager works on the box model throughout.
+using namespace boxmodel;
+
 class CBoxSwitchDlg : public CDialog {
  public:
   CBoxSwitchDlg(std::vector<std::string> names, int current, CWnd* parent);

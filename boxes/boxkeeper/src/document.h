@@ -16,6 +16,9 @@
 
 namespace boxkeeper {
 
+// The manager works on the box model throughout.
+using namespace boxmodel;
+
 enum Command : UINT {
   kNewBox = 32773, kWizard = 32802, kFromRegistration = 32817, kImportRegistration = 32816,
   kExportRegistration = 32815, kAddExisting = 32803, kRelease = 32774, kDelete = 32775, kProperties = 32805,

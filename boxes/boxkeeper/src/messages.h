@@ -32,4 +32,7 @@ int ShowResourceMessage(UINT id);
 // "%1" becomes `first`; "%2" becomes `second` when it is not empty.
 int ShowResourceMessageFormat(UINT id, const std::string& first, const std::string& second = "");
 
+// The weekday label of a schedule list, from the program's table; "" outside 0..6.
+std::string WeekdayName(int storedDay);
+
 }  // namespace boxkeeper

@@ -8,7 +8,7 @@
 #include "win32/system.h"
 #include "win32/windows.h"
 
-namespace boxkeeper {
+namespace boxmodel {
 namespace {
 
 // A value of the entry: backslash and the line breaks escaped as the format wants.
@@ -104,4 +104,4 @@ bool DeleteAutostartEntry() {
   return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
 }
 
-}  // namespace boxkeeper
+}  // namespace boxmodel

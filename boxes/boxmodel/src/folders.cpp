@@ -16,7 +16,7 @@
 using pel::win32::UniqueHandle;
 using pel::win32::UniqueKey;
 
-namespace boxkeeper {
+namespace boxmodel {
 namespace {
 
 constexpr char kPrefName[] = "Lwspref";
@@ -528,4 +528,4 @@ bool DeleteBoxFolders(BoxModelContext& doc, const std::string& boxFolder, int la
   return false;
 }
 
-}  // namespace boxkeeper
+}  // namespace boxmodel

@@ -13,7 +13,7 @@
 
 using pel::win32::UniqueKey;
 
-namespace boxkeeper {
+namespace boxmodel {
 namespace {
 
 void CopyField(char (&field)[260], const std::string& text) {
@@ -518,4 +518,4 @@ CBoxSchedule* BoxModelContext::CreateSchedule(int boxId, int execKind, int type,
   return raw;
 }
 
-}  // namespace boxkeeper
+}  // namespace boxmodel

@@ -2,7 +2,7 @@
 
 #include "user/user.h"
 
-namespace boxkeeper {
+namespace boxmodel {
 
 HWND SchedulerWindow() { return FindWindowA(kSchedulerClass, kSchedulerTitle); }
 
@@ -12,4 +12,4 @@ LRESULT SendSchedulerCommand(int command, DWORD scheduleId) {
   return SendMessageA(hwnd, kSchedulerMessage, static_cast<WPARAM>(command), static_cast<LPARAM>(scheduleId));
 }
 
-}  // namespace boxkeeper
+}  // namespace boxmodel

@@ -16,7 +16,7 @@
 
 using pel::win32::UniqueKey;
 
-namespace boxkeeper {
+namespace boxmodel {
 namespace {
 
 constexpr char kSourceWidths[] = "SOFTWARE\\Pellucrane\\boxkeeper\\View\\Source";
@@ -391,4 +391,4 @@ std::string UpperForCompare(const std::string& text) {
   return out;
 }
 
-}  // namespace boxkeeper
+}  // namespace boxmodel

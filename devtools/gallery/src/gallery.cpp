@@ -57,7 +57,7 @@ int RunPart(const std::vector<std::string>& argv) {
 
 // A box of the manager's own, held in memory only (it is never saved): one source of each kind
 // whose collection method has a dialog, so that the commands on a box and on a source open.
-void AddGalleryBox(boxkeeper::CKVTLDBDoc& doc, boxkeeper::CKVTLDBView& view, std::vector<boxkeeper::CBoxSource*>& rows) {
+void AddGalleryBox(boxkeeper::CKVTLDBDoc& doc, boxkeeper::CKVTLDBView& view, std::vector<boxmodel::CBoxSource*>& rows) {
   using namespace boxkeeper;
   auto box = std::make_unique<CInfoBox>();
   box->id = 9001;
@@ -87,7 +87,7 @@ void AddGalleryBox(boxkeeper::CKVTLDBDoc& doc, boxkeeper::CKVTLDBView& view, std
   rows.assign(std::begin(added), std::end(added));
 }
 
-void SelectSourceRow(boxkeeper::CKVTLDBView& view, boxkeeper::CBoxSource* source) {
+void SelectSourceRow(boxkeeper::CKVTLDBView& view, boxmodel::CBoxSource* source) {
   LVFINDINFOA find{LVFI_PARAM, nullptr, reinterpret_cast<LPARAM>(source), {}, 0};
   const int row = view.SourceList().FindItem(&find);
   if (row >= 0) view.SelectRow(view.SourceList(), row);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pel/ports.h"
 #include "pel/regfixture.h"
 #include "pel/testing.h"
 #include "win32/registry.h"
@@ -22,33 +23,6 @@ namespace {
 
 using pel::testing::ProgramRun;
 using pel::testing::RunCaptured;
-
-int FreePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(0x7f000001);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
-bool Listening(int port) {
-  for (int i = 0; i < 100; ++i) {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(0x7f000001);
-    bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    if (ok) return true;
-    usleep(50000);
-  }
-  return false;
-}
 
 // Narrow literals are CP932 (the build's execution character set).
 std::string Convert(const std::string& sjis, const char* to, const std::string& scratch) {
@@ -96,7 +70,7 @@ class Program : public ::testing::Test {
     // No automatic dial-up: the machine is on the network (the default would load the dial-up
     // library, which reports that it finds no Remote Access service).
     pel::testing::SetRegDword(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\ZadezaVoriviz", "DialupConnect", 1);
-    port_ = FreePort();
+    port_ = pel::testing::FreePort();
     std::filesystem::create_directories(dir_ / "www");
     std::string conf = "worker_processes 1;\nerror_log " + (dir_ / "error.log") + ";\npid " + (dir_ / "nginx.pid") +
                        ";\nevents { worker_connections 64; }\nhttp {\n access_log " + (dir_ / "access.log") +
@@ -119,7 +93,7 @@ class Program : public ::testing::Test {
             "daemon off;", nullptr);
       _exit(127);
     }
-    ASSERT_TRUE(Listening(port_)) << pel::testing::ReadFile(dir_ / "error.log");
+    ASSERT_TRUE(pel::testing::WaitListening(port_, 5000)) << pel::testing::ReadFile(dir_ / "error.log");
   }
   void TearDown() override {
     if (server_ > 0) {

@@ -264,40 +264,41 @@ BOOL CancelLoading(CAccessObject* a) {
   return TRUE;
 }
 
-void CancelAllLoading() {
-  bool expected = false;
-  if (!g_cancelAll.compare_exchange_strong(expected, true)) return;
+namespace {
+
+// Takes every request not yet running off the lists (deleted, each told of its failure first
+// when `report`) and starts the canceller of each running access, which stays listed until its
+// loader ends.
+void DropAllRequests(bool report) {
   Lists& l = L();
   std::deque<CAccRequest*> joined, waiting;
   {
     std::lock_guard<std::mutex> hold(l.lock);
     joined.swap(l.joined);
     waiting.swap(l.waiting);
-    // Running accesses stay listed until their loaders end; each gets its canceller.
     for (CAccessObject* a : l.running) BeginCancelAccess(a);
   }
   for (auto* list : {&joined, &waiting})
     for (CAccRequest* r : *list) {
-      r->ReportFailure();
+      if (report) r->ReportFailure();
       delete r;
     }
-  l.emptied.notify_all();
+}
+
+}  // namespace
+
+void CancelAllLoading() {
+  bool expected = false;
+  if (!g_cancelAll.compare_exchange_strong(expected, true)) return;
+  DropAllRequests(true);
+  L().emptied.notify_all();
   g_cancelAll = false;
 }
 
 void UnloadAccesses() {
   g_unloading = true;
   g_cancelAll = true;
-  Lists& l = L();
-  std::deque<CAccRequest*> joined, waiting;
-  {
-    std::lock_guard<std::mutex> hold(l.lock);
-    joined.swap(l.joined);
-    waiting.swap(l.waiting);
-    for (CAccessObject* a : l.running) BeginCancelAccess(a);
-  }
-  for (auto* list : {&joined, &waiting})
-    for (CAccRequest* r : *list) delete r;
+  DropAllRequests(false);
   g_cancelAll = false;
   WaitCleanupAccess();
   g_unloading = false;

@@ -13,6 +13,7 @@
 #include "sharedtable.h"
 #include "win32/file.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/sync.h"
 
@@ -114,9 +115,8 @@ void DeleteCacheFile(std::string_view name) {
 // The size of a cache file, -1 when it is missing or 4 GB or more.
 int64_t CacheFileSize(const std::string& name) {
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((Folder() + name).c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  FindClose(h);
+  pel::win32::UniqueFind h(FindFirstFileA((Folder() + name).c_str(), &fd));
+  if (!h) return -1;
   return fd.nFileSizeHigh ? -1 : static_cast<int64_t>(fd.nFileSizeLow);
 }
 
@@ -429,13 +429,12 @@ namespace {
 std::vector<std::string> CacheFolderFiles() {
   std::vector<std::string> out;
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((cache::Folder() + "QCH*.*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return out;
+  pel::win32::UniqueFind h(FindFirstFileA((cache::Folder() + "QCH*.*").c_str(), &fd));
+  if (!h) return out;
   do {
     if (!(fd.dwFileAttributes & cache::kNotCacheFile) && cache::IsCacheFileName(fd.cFileName))
       out.push_back(fd.cFileName);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
+  } while (FindNextFileA(h.get(), &fd));
   return out;
 }
 

@@ -81,36 +81,39 @@ void DeliverFailure(CAccessObject* a, const char* text = nullptr) {
   ProcessAccessData(a, nullptr, -1);
 }
 
-// The server's words of a reply: every line of at least 4 characters, after its code.
-std::string ServerMessage(const std::string& reply) {
-  std::string out;
+// Each line of a reply in turn, without its CR LF.
+template <class Visit>
+void ForEachLine(const std::string& reply, Visit visit) {
   size_t at = 0;
   while (at < reply.size()) {
     size_t end = reply.find('\n', at);
     std::string line = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? reply.size() : end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() >= 4 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2])) out += line.substr(4) + "\r\n";
+    visit(line);
   }
+}
+
+// The server's words of a reply: every line of at least 4 characters, after its code.
+std::string ServerMessage(const std::string& reply) {
+  std::string out;
+  ForEachLine(reply, [&](const std::string& line) {
+    if (line.size() >= 4 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2])) out += line.substr(4) + "\r\n";
+  });
   return out;
 }
 
 std::string WelcomeMessage(const std::string& reply) {
   std::string out;
   bool text = false;
-  size_t at = 0;
-  while (at < reply.size()) {
-    size_t end = reply.find('\n', at);
-    std::string line = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? reply.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, 4, "230-") != 0) continue;
+  ForEachLine(reply, [&](const std::string& line) {
+    if (line.compare(0, 4, "230-") != 0) return;
     if (line.size() > 4) {
       out += line.substr(4);
       text = true;
     }
     out += "\n";
-  }
+  });
   return text ? out : std::string();
 }
 

@@ -13,6 +13,7 @@
 #include "charset.h"
 #include "internal.h"
 #include "win32/file.h"
+#include "win32/owned.h"
 #include "win32/time.h"
 #include "winsock/winsock.h"
 
@@ -128,14 +129,13 @@ void MakeFileListing(const char* folder, const char* base, CAccString& page) {
   std::vector<ListingEntry> folders, files;
   WIN32_FIND_DATAA f;
   std::string pattern = std::string(folder) + "*.*";
-  HANDLE find = FindFirstFileA(pattern.c_str(), &f);
-  if (find != INVALID_HANDLE_VALUE) {
+  pel::win32::UniqueFind find(FindFirstFileA(pattern.c_str(), &f));
+  if (find) {
     do {
       if (!std::strcmp(f.cFileName, ".")) continue;
       ListingEntry e = EntryOf(f);
       ((f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? folders : files).push_back(e);
-    } while (FindNextFileA(find, &f));
-    FindClose(find);
+    } while (FindNextFileA(find.get(), &f));
   }
   BuildListingPage(nullptr, base, folders, files, page);
 }

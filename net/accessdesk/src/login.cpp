@@ -10,6 +10,7 @@
 #include "passkit/passkit.h"
 #include "sharedtable.h"
 #include "user/dialogs.h"
+#include "win32/owned.h"
 #include "win32/process.h"
 #include "win32/registry.h"
 #include "win32/sync.h"
@@ -122,22 +123,27 @@ bool TypeOf(HKEY key, int* type) {
 }
 
 // The subkey (opened with access) of the first registry login of type, host and realm.
-HKEY FindKey(HKEY root, const char* host, const char* realm, int type, REGSAM access, std::string* name) {
+// Whether an entry's key is of this type, host and realm.
+bool Matches(HKEY key, const char* host, const char* realm, int type) {
+  int t = 0;
+  TypeOf(key, &t);
+  CAccString h, r;
+  return t == type && RegQuerySZ(key, "Host", h) == ERROR_SUCCESS && RegQuerySZ(key, "Realm", r) == ERROR_SUCCESS &&
+         detail::EqualNoCase(h, host) && detail::EqualNoCase(r, realm ? realm : "");
+}
+
+pel::win32::UniqueKey FindKey(HKEY root, const char* host, const char* realm, int type, REGSAM access,
+                              std::string* name) {
   for (DWORD i = 0;; ++i) {
     char sub[100];
     DWORD len = sizeof sub;
-    if (RegEnumKeyExA(root, i, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return nullptr;
-    HKEY key;
-    if (RegOpenKeyExA(root, sub, 0, access, &key) != ERROR_SUCCESS) continue;
-    int t = 0;
-    TypeOf(key, &t);
-    CAccString h, r;
-    if (t == type && RegQuerySZ(key, "Host", h) == ERROR_SUCCESS && RegQuerySZ(key, "Realm", r) == ERROR_SUCCESS &&
-        detail::EqualNoCase(h, host) && detail::EqualNoCase(r, realm ? realm : "")) {
+    if (RegEnumKeyExA(root, i, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return {};
+    pel::win32::UniqueKey key;
+    if (RegOpenKeyExA(root, sub, 0, access, key.put()) != ERROR_SUCCESS) continue;
+    if (Matches(key.get(), host, realm, type)) {
       if (name) *name = sub;
       return key;
     }
-    RegCloseKey(key);
   }
 }
 
@@ -362,32 +368,24 @@ BOOL RegLoadAuthData(const char* host, const char* realm, CAccString& user, CAcc
   Scrub(user);
   Scrub(password);
   if (Empty(host)) return FALSE;
-  HKEY root;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &root) != ERROR_SUCCESS) return FALSE;
+  pel::win32::UniqueKey root;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, root.put()) != ERROR_SUCCESS) return FALSE;
   BOOL ok = FALSE;
   // The first match whose Data reads ends the search.
   for (DWORD i = 0;; ++i) {
     char sub[100];
     DWORD len = sizeof sub;
-    if (RegEnumKeyExA(root, i, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    HKEY key;
-    if (RegOpenKeyExA(root, sub, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
-    int t = 0;
-    TypeOf(key, &t);
-    CAccString h, r, data;
-    bool match = t == type && RegQuerySZ(key, "Host", h) == ERROR_SUCCESS &&
-                 RegQuerySZ(key, "Realm", r) == ERROR_SUCCESS && accessdesk::detail::EqualNoCase(h, host) &&
-                 accessdesk::detail::EqualNoCase(r, realm ? realm : "");
-    bool read = match && RegQuerySZ(key, "Data", data) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    if (!read) continue;
+    if (RegEnumKeyExA(root.get(), i, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    pel::win32::UniqueKey key;
+    if (RegOpenKeyExA(root.get(), sub, 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
+    CAccString data;
+    if (!Matches(key.get(), host, realm, type) || RegQuerySZ(key.get(), "Data", data) != ERROR_SUCCESS) continue;
     std::string value = std::string("VornAuth ") + static_cast<const char*>(data);
     ok = DecodeAuthorization(value.c_str(), user, password);
     WipeString(value);
     Scrub(data);
     break;
   }
-  RegCloseKey(root);
   return ok;
 }
 
@@ -397,53 +395,41 @@ BOOL RegSaveAuthData(const char* host, const char* realm, const char* user, cons
   if (!realm) realm = "";
   CAccString data;
   if (!EncodeAuthData(user, password, data)) return FALSE;
-  HKEY root;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &root) == ERROR_SUCCESS) {
-    if (HKEY key = FindKey(root, host, realm, type, KEY_ALL_ACCESS, nullptr)) {
-      bool ok = SetText(key, "Data", data) == ERROR_SUCCESS;
-      RegCloseKey(key);
-      RegCloseKey(root);
-      return ok;
-    }
-    RegCloseKey(root);
+  pel::win32::UniqueKey root;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, root.put()) == ERROR_SUCCESS) {
+    if (pel::win32::UniqueKey key = FindKey(root.get(), host, realm, type, KEY_ALL_ACCESS, nullptr))
+      return SetText(key.get(), "Data", data) == ERROR_SUCCESS;
   }
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root, nullptr) !=
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, root.put(), nullptr) !=
       ERROR_SUCCESS)
     return FALSE;
   char sub[16];
   for (int n = 1;; ++n) {
     std::snprintf(sub, sizeof sub, "%d", n);
-    HKEY probe;
-    if (RegOpenKeyExA(root, sub, 0, KEY_READ, &probe) != ERROR_SUCCESS) break;
-    RegCloseKey(probe);
+    pel::win32::UniqueKey probe;
+    if (RegOpenKeyExA(root.get(), sub, 0, KEY_READ, probe.put()) != ERROR_SUCCESS) break;
   }
-  HKEY key;
-  bool ok = RegCreateKeyExA(root, sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS;
+  pel::win32::UniqueKey key;
+  bool ok =
+      RegCreateKeyExA(root.get(), sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) == ERROR_SUCCESS;
   if (ok) {
     DWORD ftp = 1;
-    ok = (type != 1 || RegSetValueExA(key, "Type", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ftp), sizeof ftp) ==
-                           ERROR_SUCCESS) &&
-         SetText(key, "Host", host) == ERROR_SUCCESS && SetText(key, "Realm", realm) == ERROR_SUCCESS &&
-         SetText(key, "Data", data) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    if (!ok) RegDeleteKeyA(root, sub);
+    ok = (type != 1 || RegSetValueExA(key.get(), "Type", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ftp),
+                                      sizeof ftp) == ERROR_SUCCESS) &&
+         SetText(key.get(), "Host", host) == ERROR_SUCCESS && SetText(key.get(), "Realm", realm) == ERROR_SUCCESS &&
+         SetText(key.get(), "Data", data) == ERROR_SUCCESS;
+    key.reset();
+    if (!ok) RegDeleteKeyA(root.get(), sub);
   }
-  RegCloseKey(root);
   return ok;
 }
 
 BOOL RegDeleteAuthData(const char* host, const char* realm, int type) {
   using namespace accessdesk::login;
   if (Empty(host)) return FALSE;
-  HKEY root;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &root) != ERROR_SUCCESS) return FALSE;
+  pel::win32::UniqueKey root;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, root.put()) != ERROR_SUCCESS) return FALSE;
   std::string name;
-  HKEY key = FindKey(root, host, realm, type, KEY_READ, &name);
-  bool ok = false;
-  if (key) {
-    RegCloseKey(key);
-    ok = RegDeleteKeyA(root, name.c_str()) == ERROR_SUCCESS;
-  }
-  RegCloseKey(root);
-  return ok;
+  if (!FindKey(root.get(), host, realm, type, KEY_READ, &name)) return FALSE;
+  return RegDeleteKeyA(root.get(), name.c_str()) == ERROR_SUCCESS;
 }

@@ -5,6 +5,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "internal.h"
+#include "win32/owned.h"
 
 using accessdesk::detail::EqualNoCase;
 
@@ -64,23 +65,21 @@ BOOL GetTypeFromExt(const char* ext, CAccString& out) {
   out = "Unknown";
   if (!ext || !*ext) return FALSE;
   if (ExtToType().Find(ext, out)) return TRUE;
-  HKEY types;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kTypesKey, 0, KEY_READ, &types) != ERROR_SUCCESS) return FALSE;
+  pel::win32::UniqueKey types;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kTypesKey, 0, KEY_READ, types.put()) != ERROR_SUCCESS) return FALSE;
   bool found = false;
   for (DWORD i = 0; !found; ++i) {
     char name[100];
     DWORD n = sizeof name;
-    if (RegEnumKeyExA(types, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    HKEY key;
-    if (RegOpenKeyExA(types, name, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+    if (RegEnumKeyExA(types.get(), i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    pel::win32::UniqueKey key;
+    if (RegOpenKeyExA(types.get(), name, 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
     CAccString list;
-    if (RegQuerySZ(key, "Extensions", list) == ERROR_SUCCESS && ExtensionsMatch(std::string(list), ext)) {
+    if (RegQuerySZ(key.get(), "Extensions", list) == ERROR_SUCCESS && ExtensionsMatch(std::string(list), ext)) {
       out = name;
       found = true;
     }
-    RegCloseKey(key);
   }
-  RegCloseKey(types);
   if (found) ExtToType().Add(ext, out);
   return found;
 }
@@ -124,21 +123,20 @@ int GetActionFromType(const char* type, CAccString& out) {
   out.Empty();
   if (!type || !*type) return -1;
   if (EqualNoCase(type, "Unknown") || std::strchr(type, '\\')) return 3;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kTypesKey) + "\\" + type).c_str(), 0, KEY_READ, &key) !=
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kTypesKey) + "\\" + type).c_str(), 0, KEY_READ, key.put()) !=
       ERROR_SUCCESS)
     return 3;
   DWORD action = 3;
   int result = 3;
-  if (RegQueryDWord(key, "Action", &action) == ERROR_SUCCESS) {
-    if (action == 0 && RegQuerySZ(key, "ProgID", out) == ERROR_SUCCESS)
+  if (RegQueryDWord(key.get(), "Action", &action) == ERROR_SUCCESS) {
+    if (action == 0 && RegQuerySZ(key.get(), "ProgID", out) == ERROR_SUCCESS)
       result = 0;
-    else if (action == 1 && RegQuerySZ(key, "Application", out) == ERROR_SUCCESS)
+    else if (action == 1 && RegQuerySZ(key.get(), "Application", out) == ERROR_SUCCESS)
       result = 1;
     else if (action == 2)
       result = 2;
   }
-  RegCloseKey(key);
   if (result == 3 || result == 2) out.Empty();
   return result;
 }

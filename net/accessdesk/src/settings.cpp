@@ -9,6 +9,8 @@
 
 #include "accessdesk/accessdesk.h"
 #include "internal.h"
+#include "win32/filesystem.h"
+#include "win32/owned.h"
 #include "win32/stateroot.h"
 
 using accessdesk::detail::EqualNoCase;
@@ -50,18 +52,11 @@ bool NavigatorPrefs(std::string* text) {
   if (!LoadText(HKEY_LOCAL_MACHINE, (users + "\\" + static_cast<const char*>(user)).c_str(), "DirRoot", root))
     return false;
   const std::string path = std::string(root) + "\\prefs.js";
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD high = 0, size = GetFileSize(h, &high);
-  bool ok = size != INVALID_FILE_SIZE && high == 0 && size <= kMaxPrefsSize;
-  if (ok) {
-    text->assign(size, '\0');
-    DWORD got = 0;
-    ok = size == 0 || (ReadFile(h, text->data(), size, &got, nullptr) && got == size);
-  }
-  CloseHandle(h);
-  return ok;
+  std::optional<std::string> bytes =
+      pel::win32::fs::ReadWholeFile(path, kMaxPrefsSize, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!bytes) return false;
+  *text = std::move(*bytes);
+  return true;
 }
 
 bool PrefText(const std::string& prefs, const char* name, CAccString& out) {
@@ -173,22 +168,20 @@ LONG RegQuerySZ(HKEY key, const char* name, CAccString& out) {
 
 LONG RegLoadSZ(HKEY root, const char* subkey, const char* name, CAccString& out) {
   out.Empty();
-  HKEY key;
-  LONG rc = RegOpenKeyExA(root, subkey, 0, KEY_READ, &key);
+  pel::win32::UniqueKey key;
+  LONG rc = RegOpenKeyExA(root, subkey, 0, KEY_READ, key.put());
   if (rc != ERROR_SUCCESS) return rc;
-  rc = RegQuerySZ(key, name, out);
-  RegCloseKey(key);
+  rc = RegQuerySZ(key.get(), name, out);
   return rc;
 }
 
 LONG RegSaveSZ(HKEY root, const char* subkey, const char* name, const char* text) {
-  HKEY key;
-  LONG rc = RegCreateKeyExA(root, subkey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  pel::win32::UniqueKey key;
+  LONG rc = RegCreateKeyExA(root, subkey, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
   if (rc != ERROR_SUCCESS) return rc;
   if (!text) text = "";
-  rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+  rc = RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                       static_cast<DWORD>(std::strlen(text) + 1));
-  RegCloseKey(key);
   return rc;
 }
 
@@ -204,37 +197,34 @@ LONG RegQueryDWord(HKEY key, const char* name, DWORD* value) {
 }
 
 LONG RegLoadDWord(HKEY root, const char* subkey, const char* name, DWORD* value) {
-  HKEY key;
-  LONG rc = RegOpenKeyExA(root, subkey, 0, KEY_READ, &key);
+  pel::win32::UniqueKey key;
+  LONG rc = RegOpenKeyExA(root, subkey, 0, KEY_READ, key.put());
   if (rc != ERROR_SUCCESS) return rc;
-  rc = RegQueryDWord(key, name, value);
-  RegCloseKey(key);
+  rc = RegQueryDWord(key.get(), name, value);
   return rc;
 }
 
 LONG RegSaveDWord(HKEY root, const char* subkey, const char* name, DWORD value) {
-  HKEY key;
-  LONG rc = RegCreateKeyExA(root, subkey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  pel::win32::UniqueKey key;
+  LONG rc = RegCreateKeyExA(root, subkey, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
   if (rc != ERROR_SUCCESS) return rc;
-  rc = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
+  rc = RegSetValueExA(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   return rc;
 }
 
 namespace {
 LONG DeleteTree(HKEY root, const std::string& subkey, int depth) {
   if (depth > 512) return ERROR_INVALID_PARAMETER;
-  HKEY key;
-  LONG rc = RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key);
+  pel::win32::UniqueKey key;
+  LONG rc = RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, key.put());
   if (rc != ERROR_SUCCESS) return rc;
   std::vector<std::string> names;
   for (DWORD i = 0;; ++i) {
     char name[256];
     DWORD n = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(key.get(), i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     names.emplace_back(name, n);
   }
-  RegCloseKey(key);
   for (const std::string& name : names) {
     rc = DeleteTree(root, subkey + "\\" + name, depth + 1);
     if (rc != ERROR_SUCCESS) return rc;
@@ -445,37 +435,37 @@ void RegEndTypeData(HKEY key) { RegCloseKey(key); }
 void RegLoadTypeData(const char* type, DWORD selector, CAccString& extensions, DWORD* action, CAccString& progId,
                      CAccString& application) {
   if (!KeyName(type)) return;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, TypeKey(type).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-  if (selector & ACC_TYPE_EXTENSIONS) RegQuerySZ(key, "Extensions", extensions);
-  if ((selector & ACC_TYPE_ACTION) && action && RegQueryDWord(key, "Action", action) != ERROR_SUCCESS) *action = 3;
-  if (selector & ACC_TYPE_PROGID) RegQuerySZ(key, "ProgID", progId);
-  if (selector & ACC_TYPE_APPLICATION) RegQuerySZ(key, "Application", application);
-  RegCloseKey(key);
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, TypeKey(type).c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+  if (selector & ACC_TYPE_EXTENSIONS) RegQuerySZ(key.get(), "Extensions", extensions);
+  if ((selector & ACC_TYPE_ACTION) && action && RegQueryDWord(key.get(), "Action", action) != ERROR_SUCCESS)
+    *action = 3;
+  if (selector & ACC_TYPE_PROGID) RegQuerySZ(key.get(), "ProgID", progId);
+  if (selector & ACC_TYPE_APPLICATION) RegQuerySZ(key.get(), "Application", application);
 }
 
 LONG RegSaveTypeData(const char* type, DWORD selector, const char* extensions, DWORD action, const char* progId,
                      const char* application) {
   if (!KeyName(type)) return ERROR_INVALID_PARAMETER;
-  HKEY key;
-  LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, TypeKey(type).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  pel::win32::UniqueKey key;
+  LONG rc =
+      RegCreateKeyExA(HKEY_CURRENT_USER, TypeKey(type).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
   if (rc != ERROR_SUCCESS) return rc;
   auto text = [&](DWORD bit, const char* name, const char* value) {
     if (!(selector & bit) || rc != ERROR_SUCCESS) return;
     if (!value) {
-      LONG d = RegDeleteValueA(key, name);
+      LONG d = RegDeleteValueA(key.get(), name);
       if (d != ERROR_SUCCESS && d != ERROR_FILE_NOT_FOUND) rc = d;
       return;
     }
-    rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+    rc = RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                         static_cast<DWORD>(std::strlen(value) + 1));
   };
   text(ACC_TYPE_EXTENSIONS, "Extensions", extensions);
   if ((selector & ACC_TYPE_ACTION) && rc == ERROR_SUCCESS)
-    rc = RegSetValueExA(key, "Action", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&action), sizeof action);
+    rc = RegSetValueExA(key.get(), "Action", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&action), sizeof action);
   text(ACC_TYPE_PROGID, "ProgID", progId);
   text(ACC_TYPE_APPLICATION, "Application", application);
-  RegCloseKey(key);
   return rc;
 }
 

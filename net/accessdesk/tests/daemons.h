@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "pel/ports.h"
+
 namespace adtest {
 
-// A port of 127.0.0.1 that nothing listened on a moment ago.
-int FreePort();
-// Whether something on 127.0.0.1 accepts a connection on the port now.
-bool Listens(int port);
+using pel::testing::FreePort;
+using pel::testing::Listens;
 // What a server on the port says first (after `send`, when given), within waitMs; empty if nothing.
 std::string Greeting(int port, const std::string& send = "", int waitMs = 500);
 

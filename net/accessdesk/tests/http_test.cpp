@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
+#include "pel/ports.h"
 #include "pel/testing.h"
 #include "logindialog.h"
 #include "autoproxy.h"
@@ -322,43 +323,16 @@ struct Daemon {
 };
 
 // A port of 127.0.0.1 that was free a moment ago.
-int FreePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(0x7f000001);
-  socklen_t n = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
-bool Listening(int port) {
-  for (int i = 0; i < 60; ++i) {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(0x7f000001);
-    bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    if (ok) return true;
-    usleep(50000);
-  }
-  return false;
-}
-
 }  // namespace
 
 TEST_F(Http, TinyproxyLogsTheAbsoluteUri) {
   if (access("/usr/bin/tinyproxy", X_OK) != 0) GTEST_SKIP() << "tinyproxy is missing (scripts/packages/accessdesk.txt)";
   pel::testing::ScratchDir dir("tinyproxy");
-  const int port = FreePort();
+  const int port = pel::testing::FreePort();
   pel::testing::WriteFile(dir / "conf", "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 10\nLogFile \"" +
                                             (dir / "log") + "\"\nLogLevel Info\nMaxClients 10\nAllow 127.0.0.1\n");
   Daemon proxy({"tinyproxy", "-d", "-c", dir / "conf"});
-  ASSERT_TRUE(Listening(port));
+  ASSERT_TRUE(pel::testing::WaitListening(port, 3000));
   RegSaveUseProxy(1);
   RegSaveProtocolData("http", "127.0.0.1", static_cast<DWORD>(port));
   RegSaveNoProxy("");
@@ -380,7 +354,7 @@ TEST_F(Http, TinyproxyLogsTheAbsoluteUri) {
 TEST_F(Http, NginxPagesAndRedirects) {
   if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing (scripts/packages/accessdesk.txt)";
   pel::testing::ScratchDir dir("nginx");
-  const int port = FreePort();
+  const int port = pel::testing::FreePort();
   std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
                      ";\nevents { worker_connections 64; }\nhttp {\n access_log off;\n types { text/html html; }\n"
                      " server {\n  listen 127.0.0.1:" + std::to_string(port) + ";\n  root " + (dir / "www") + ";\n";
@@ -394,7 +368,7 @@ TEST_F(Http, NginxPagesAndRedirects) {
   std::filesystem::create_directories(dir / "www");
   pel::testing::WriteFile(dir / "www/euc.html", euc);
   Daemon server({"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
-  ASSERT_TRUE(Listening(port));
+  ASSERT_TRUE(pel::testing::WaitListening(port, 3000));
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   Result page;
   Fetch(base + "/euc.html", page);
@@ -421,7 +395,7 @@ TEST_F(Http, NginxPagesAndRedirects) {
 TEST_F(Http, AdfetchDialsBeforeItsRequest) {
   if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing (scripts/packages/accessdesk.txt)";
   pel::testing::ScratchDir dir("nginxd");
-  const int port = FreePort();
+  const int port = pel::testing::FreePort();
   std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
                      ";\nevents { worker_connections 64; }\nhttp {\n access_log " + (dir / "access.log") +
                      ";\n server {\n  listen 127.0.0.1:" + std::to_string(port) +
@@ -429,7 +403,7 @@ TEST_F(Http, AdfetchDialsBeforeItsRequest) {
   if (geteuid() == 0) conf = "user root;\n" + conf;
   pel::testing::WriteFile(dir / "nginx.conf", conf);
   Daemon server({"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
-  ASSERT_TRUE(Listening(port));
+  ASSERT_TRUE(pel::testing::WaitListening(port, 3000));
   pel::testing::SetRegString(HKEY_LOCAL_MACHINE, "Software\\microsoft\\RAS\\currentversion", "PathName",
                              "%SystemRoot%\\system32\\ras");
   pel::testing::WriteFile(pel::StatePath("windows/system32/ras/rasphone.pbk"), "[.]\n\n[ISP]\n");
@@ -494,7 +468,7 @@ TEST_F(Http, CacheCopyServesAnotherProcess) {
   // The cache folder as users have it, on a drive (C: is the state root's drive_c).
   RegSaveCacheDir("C:\\webcache");
   RegSaveCacheMode(2);
-  const int port = FreePort();
+  const int port = pel::testing::FreePort();
   std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
                      ";\nevents { worker_connections 64; }\nhttp {\n access_log " + (dir / "access.log") +
                      ";\n types { text/plain txt; }\n server {\n  listen 127.0.0.1:" + std::to_string(port) +
@@ -509,7 +483,7 @@ TEST_F(Http, CacheCopyServesAnotherProcess) {
   pel::testing::ProgramRun first{};
   {
     Daemon server({"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
-    ASSERT_TRUE(Listening(port));
+    ASSERT_TRUE(pel::testing::WaitListening(port, 3000));
     first = pel::testing::RunCaptured({pel::testing::BinPath("adfetch"), "--cache", url}, dir.path());
     ASSERT_EQ(0, first.code) << first.err;
     EXPECT_NE(std::string::npos, first.err.find("cache-state 0")) << first.err;
@@ -549,7 +523,7 @@ TEST_F(Http, CookiesAcrossProcesses) {
   pel::testing::ScratchDir dir("nginxk");
   RegSaveCacheDir("C:\\cookies");
   RegSaveCookieAccept(1);
-  const int port = FreePort();
+  const int port = pel::testing::FreePort();
   const std::string p = std::to_string(port);
   std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
                      ";\nevents { worker_connections 64; }\nhttp {\n log_format c '$request_uri [$http_cookie]';\n"
@@ -563,7 +537,7 @@ TEST_F(Http, CookiesAcrossProcesses) {
   if (geteuid() == 0) conf = "user root;\n" + conf;
   pel::testing::WriteFile(dir / "nginx.conf", conf);
   Daemon server({"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
-  ASSERT_TRUE(Listening(port));
+  ASSERT_TRUE(pel::testing::WaitListening(port, 3000));
   const std::string base = "http://127.0.0.1:" + p;
   for (const std::string& url : {base + "/set", "http://127.0.0.2:" + p + "/evil", base + "/get"}) {
     auto run = pel::testing::RunCaptured({pel::testing::BinPath("adfetch"), url}, dir.path());
@@ -632,7 +606,7 @@ TEST_F(Http, StoredLoginsAgainstNginxAuthBasic) {
   std::filesystem::create_directories(dir / "www/other");
   pel::testing::WriteFile(dir / "www/members/page.txt", "members");
   pel::testing::WriteFile(dir / "www/other/page.txt", "other");
-  const int port = FreePort();
+  const int port = pel::testing::FreePort();
   const std::string p = std::to_string(port);
   std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
                      ";\nevents { worker_connections 64; }\nhttp {\n log_format a '$request_uri [$remote_user] $status';\n"
@@ -644,7 +618,7 @@ TEST_F(Http, StoredLoginsAgainstNginxAuthBasic) {
   if (geteuid() == 0) conf = "user root;\n" + conf;
   pel::testing::WriteFile(dir / "nginx.conf", conf);
   Daemon server({"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
-  ASSERT_TRUE(Listening(port));
+  ASSERT_TRUE(pel::testing::WaitListening(port, 3000));
   const std::string base = "http://127.0.0.1:" + p;
   SetAppNameToVidOze("AuthTestApp");
 
@@ -695,7 +669,7 @@ TEST_F(Http, ProxyScriptRoutesAndAgreesWithPacparser) {
   if (access("/usr/sbin/nginx", X_OK) != 0 || access("/usr/bin/tinyproxy", X_OK) != 0)
     GTEST_SKIP() << "nginx or tinyproxy is missing (scripts/packages/accessdesk.txt)";
   pel::testing::ScratchDir dir("pac");
-  const int tp = FreePort();
+  const int tp = pel::testing::FreePort();
   pel::testing::WriteFile(dir / "tp.conf", "Port " + std::to_string(tp) + "\nListen 127.0.0.1\nTimeout 10\nLogFile \"" +
                                                (dir / "tp.log") + "\"\nLogLevel Info\nMaxClients 10\nAllow 127.0.0.1\n");
   Daemon proxy({"tinyproxy", "-d", "-c", dir / "tp.conf"});
@@ -711,7 +685,7 @@ TEST_F(Http, ProxyScriptRoutesAndAgreesWithPacparser) {
   pel::testing::WriteFile(dir / "www/proxy.pac", script);
   pel::testing::WriteFile(dir / "www/via/page.txt", "via");
   pel::testing::WriteFile(dir / "www/page.txt", "direct");
-  const int port = FreePort();
+  const int port = pel::testing::FreePort();
   const std::string p = std::to_string(port);
   std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
                      ";\nevents { worker_connections 64; }\nhttp {\n access_log " + (dir / "access.log") +
@@ -720,8 +694,8 @@ TEST_F(Http, ProxyScriptRoutesAndAgreesWithPacparser) {
   if (geteuid() == 0) conf = "user root;\n" + conf;
   pel::testing::WriteFile(dir / "nginx.conf", conf);
   auto server = std::make_unique<Daemon>(std::vector<std::string>{"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
-  ASSERT_TRUE(Listening(port));
-  ASSERT_TRUE(Listening(tp));
+  ASSERT_TRUE(pel::testing::WaitListening(port, 3000));
+  ASSERT_TRUE(pel::testing::WaitListening(tp, 3000));
   const std::string base = "http://127.0.0.1:" + p;
   const std::string pac = base + "/proxy.pac";
 

@@ -44,20 +44,6 @@ bool Greets(int port) {
 
 }  // namespace
 
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
 Server::Server(Kind kind, const std::string& root, const std::string& scratch, const std::string& user,
                const std::string& password)
     : user_(kind == kVsftpd ? "anonymous" : user) {

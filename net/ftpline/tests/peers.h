@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "pel/ports.h"
+
 namespace ftptest {
 
 class Server {
@@ -30,7 +32,6 @@ class Server {
   int pid_ = -1;
 };
 
-// A port of 127.0.0.1 that nothing listens on (a moment ago).
-int FreePort();
+using pel::testing::FreePort;
 
 }  // namespace ftptest

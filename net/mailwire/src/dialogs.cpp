@@ -10,6 +10,7 @@
 #include "user/shell.h"
 #include "win32/path.h"
 #include "win32/process.h"
+#include "win32/filesystem.h"
 #include "win32/shellexec.h"
 #include "win32/time.h"
 
@@ -102,7 +103,7 @@ BOOL CDataOpe::GetDialogFiles(CWnd* dialog, CString& folder, CStringArray& paths
 }
 
 BOOL CDataOpe::FindExecutable(CString& program, const CString& document) {
-  std::optional<std::string> linux = pel::win32::ToLinuxPath(document.str());
+  std::optional<std::string> linux = pel::win32::fs::OutsidePath(document.str());
   if (document.IsEmpty() || !linux || !IsFile(document) || pel::win32::OpeningMayRun(*linux)) return 0;
   program = "xdg-open";
   return 1;

@@ -8,6 +8,7 @@
 #include "mailwire/digest.h"
 #include "mailwire/inet.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/system.h"
 #include "win32/codepage.h"
@@ -188,12 +189,18 @@ CString CDataOpe::GetUserName() {
 
 // ---- tests and file information
 
+namespace {
+
+// The find data of the first entry `pattern` names; false when it names none.
+bool FirstEntry(const CString& pattern, WIN32_FIND_DATAA* data) {
+  return static_cast<bool>(pel::win32::UniqueFind(FindFirstFileA(pattern, data)));
+}
+
+}  // namespace
+
 BOOL CDataOpe::IsFile(const CString& path) {
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(path, &data);
-  if (find == INVALID_HANDLE_VALUE) return FALSE;
-  FindClose(find);
-  return !IsDirectory(path);
+  return FirstEntry(path, &data) && !IsDirectory(path);
 }
 
 BOOL CDataOpe::IsDirectory(const CString& path) {
@@ -203,17 +210,12 @@ BOOL CDataOpe::IsDirectory(const CString& path) {
 
 DWORD CDataOpe::GetFileSize(const CString& path) {
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(path, &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  FindClose(find);
-  return data.nFileSizeLow;
+  return FirstEntry(path, &data) ? data.nFileSizeLow : 0;
 }
 
 BOOL CDataOpe::GetFileTime(const CString& path, FILETIME* time) {
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(path, &data);
-  if (find == INVALID_HANDLE_VALUE) return FALSE;
-  FindClose(find);
+  if (!FirstEntry(path, &data)) return FALSE;
   if (time) *time = data.ftLastWriteTime;
   return TRUE;
 }
@@ -232,13 +234,7 @@ BOOL CDataOpe::GetFindData(const CString& path, WIN32_FIND_DATAA* data) {
   if (!data) return FALSE;
   *data = WIN32_FIND_DATAA{};
   if (path.IsEmpty()) return FALSE;
-  HANDLE find = FindFirstFileA(path, data);
-  if (find == INVALID_HANDLE_VALUE) {
-    *data = WIN32_FIND_DATAA{};
-    return FALSE;
-  }
-  FindClose(find);
-  if (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  if (!FirstEntry(path, data) || (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     *data = WIN32_FIND_DATAA{};
     return FALSE;
   }
@@ -375,8 +371,8 @@ BOOL CDataOpe::AddEntries(CStringArray& array, const CString& pattern, bool file
     search = full;
   }
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(search, &data);
-  if (find == INVALID_HANDLE_VALUE) return FALSE;
+  pel::win32::UniqueFind find(FindFirstFileA(search, &data));
+  if (!find) return FALSE;
   do {
     if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
     CString entry = Join(folder, data.cFileName);
@@ -389,8 +385,7 @@ BOOL CDataOpe::AddEntries(CStringArray& array, const CString& pattern, bool file
     } else {
       array.Add(entry);
     }
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
+  } while (FindNextFileA(find.get(), &data));
   return TRUE;
 }
 
@@ -513,7 +508,9 @@ BOOL CDataOpe::Inspect(CException* e) {
 CString CDataOpe::GetMutexName(const CString& path) { return PathObjectName("ZEVADAR_Mutex_DataOpe_", path); }
 
 CString CDataOpe::PathObjectName(LPCSTR prefix, const CString& path) {
-  auto resolved = pel::win32::ToLinuxPath(GetFullPath(path).str());
+  // The disk's own name of the file, so that every alias of it (drive form, case) meets the same
+  // object.
+  auto resolved = pel::win32::fs::FullPath(GetFullPath(path).str());
   std::string key = resolved ? *resolved : GetFullPath(path).str();
   if (key.empty()) key = path.str();
   for (char& c : key)

@@ -55,6 +55,20 @@ int LeadingNumber(const CString& value) {
   return static_cast<int>(negative ? -n : n);
 }
 
+// Runs `serialize` over an archive on `file`. A throw aborts the archive, so that nothing more
+// of its buffer reaches the file, and goes on to the caller.
+template <class Serialize>
+void OverArchive(CFile& file, UINT mode, Serialize serialize) {
+  CArchive ar(&file, mode, kArchiveBuffer);
+  try {
+    serialize(ar);
+    ar.Close();
+  } catch (CException*) {
+    ar.Abort();
+    throw;
+  }
+}
+
 void FolderOf(const CString& path, CString& folder) {
   CDataOpe ope;
   ope.GetFolder(ope.GetFullPath(path), folder);
@@ -300,14 +314,7 @@ BOOL CMailBox::ReadIndex() {
   }
   BOOL result = 0;
   try {
-    CArchive ar(&file, CArchive::load, kArchiveBuffer);
-    try {
-      result = SerializeIndex(ar);
-      ar.Close();
-    } catch (CException*) {
-      ar.Abort();
-      throw;
-    }
+    OverArchive(file, CArchive::load, [&](CArchive& ar) { result = SerializeIndex(ar); });
   } catch (CException* e) {
     Inspect(e, &result);
     e->Delete();
@@ -334,14 +341,7 @@ BOOL CMailBox::WriteIndexTo(const CString& path) {
   }
   BOOL result = 0;
   try {
-    CArchive ar(&file, CArchive::store, kArchiveBuffer);
-    try {
-      result = SerializeIndex(ar);
-      ar.Close();
-    } catch (CException*) {
-      ar.Abort();
-      throw;
-    }
+    OverArchive(file, CArchive::store, [&](CArchive& ar) { result = SerializeIndex(ar); });
     file.Close();
   } catch (CException* e) {
     // A half-written index is never tolerable.
@@ -462,8 +462,7 @@ BOOL CMailBox::ReadOldIndex(int kind) {
   }
   BOOL result = 0;
   try {
-    CArchive ar(&file, CArchive::load, kArchiveBuffer);
-    try {
+    OverArchive(file, CArchive::load, [&](CArchive& ar) {
       CString version;
       ar >> version;
       int count = ReadCount(ar, kind == kV0001 ? kMinRecord0001 : kMinRecord100 - (kind == kV010 ? 8 : 0));
@@ -480,12 +479,8 @@ BOOL CMailBox::ReadOldIndex(int kind) {
         work.iNumber = NewNumber();
         AddTail(new CMailIndex(work));
       }
-      ar.Close();
-      result = 1;
-    } catch (CException*) {
-      ar.Abort();
-      throw;
-    }
+    });
+    result = 1;
   } catch (CException* e) {
     Inspect(e);
     e->Delete();

@@ -39,6 +39,15 @@ unsigned Decimal(std::string_view v) {
   return static_cast<unsigned>(n);
 }
 
+// The next run of non-blanks from `i` on, blanks before it skipped; `i` ends after it. Empty
+// at the end of `text`.
+std::string_view NextToken(std::string_view text, size_t& i) {
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  size_t start = i;
+  while (i < text.size() && !IsSpace(text[i])) ++i;
+  return text.substr(start, i - start);
+}
+
 bool EndsWith(std::string_view v, std::string_view end) {
   return v.size() >= end.size() && v.substr(v.size() - end.size()) == end;
 }
@@ -102,11 +111,9 @@ void Pop3ParseList(std::string_view body, std::vector<unsigned>& numbers, std::v
   bool number = true;
   size_t i = 0;
   while (i < body.size()) {
-    while (i < body.size() && IsSpace(body[i])) ++i;
-    if (i >= body.size()) break;
-    size_t start = i;
-    while (i < body.size() && !IsSpace(body[i])) ++i;
-    unsigned v = Decimal(body.substr(start, i - start));
+    std::string_view token = NextToken(body, i);
+    if (token.empty()) break;
+    unsigned v = Decimal(token);
     if (number)
       numbers.push_back(v);
     else
@@ -122,13 +129,11 @@ void Pop3ParseUidl(std::string_view body, std::vector<unsigned>& numbers, std::v
   ids.clear();
   size_t i = 0;
   while (i < body.size()) {
-    while (i < body.size() && IsSpace(body[i])) ++i;
-    if (i >= body.size()) break;
-    size_t start = i;
-    while (i < body.size() && !IsSpace(body[i])) ++i;
-    unsigned number = Decimal(body.substr(start, i - start));
+    std::string_view token = NextToken(body, i);
+    if (token.empty()) break;
+    unsigned number = Decimal(token);
     while (i < body.size() && (body[i] == ' ' || body[i] == '\t')) ++i;
-    start = i;
+    size_t start = i;
     while (i < body.size() && body[i] != '\r' && body[i] != '\n') ++i;
     std::string id(Trim(body.substr(start, i - start)));
     for (char& c : id)

@@ -104,6 +104,14 @@ CNodePart* NodeOf(const CObject* item) {
              : nullptr;
 }
 
+// The tree node of each part of a group (a list of split parts), those without one skipped.
+template <class Visit>
+void ForEachNode(CObject* group, Visit visit) {
+  const CPartPtrList* g = static_cast<const CPartPtrList*>(group);
+  for (POSITION q = g->m_list.GetHeadPosition(); q;)
+    if (CNodePart* node = NodeOf(static_cast<CObject*>(g->m_list.GetNext(q)))) visit(*node);
+}
+
 void Fill(CBlockMail& part) {
   if (part.strTargetName.IsEmpty()) part.strTargetName = part.strFileName;
   if (part.strFileName.IsEmpty()) part.strFileName = part.strTargetName;
@@ -898,11 +906,8 @@ BOOL CMailText::CollectMain(CObList& list) {
   if (!treeParts.GetCount()) return TRUE;
   Split split(treeParts);
   for (POSITION p = split.mains.GetHeadPosition(); p;) {
-    const CPartPtrList* g = static_cast<const CPartPtrList*>(split.mains.GetNext(p));
     CMainMail* group = new CMainMail;
-    for (POSITION q = g->m_list.GetHeadPosition(); q;)
-      if (CNodePart* node = NodeOf(static_cast<CObject*>(g->m_list.GetNext(q))))
-        ItemRecords(*node, group->m_records, 0);
+    ForEachNode(split.mains.GetNext(p), [&](CNodePart& node) { ItemRecords(node, group->m_records, 0); });
     list.AddTail(group);
   }
   return TRUE;
@@ -912,15 +917,11 @@ BOOL CMailText::CollectAttach(CObList& list) {
   DeleteList(list);
   if (!treeParts.GetCount()) return TRUE;
   Split split(treeParts);
-  for (POSITION p = split.attachments.GetHeadPosition(); p;) {
-    const CPartPtrList* g = static_cast<const CPartPtrList*>(split.attachments.GetNext(p));
-    for (POSITION q = g->m_list.GetHeadPosition(); q;) {
-      CNodePart* node = NodeOf(static_cast<CObject*>(g->m_list.GetNext(q)));
-      if (!node) continue;
-      if (node->nodeKind == 2) ItemRecords(*node, list, 0);
-      else if (node->nodeKind == 1 && (node->nodeAttr == 3 || node->nodeAttr == 4)) ItemRecords(*node, list, 1);
-    }
-  }
+  for (POSITION p = split.attachments.GetHeadPosition(); p;)
+    ForEachNode(split.attachments.GetNext(p), [&](CNodePart& node) {
+      if (node.nodeKind == 2) ItemRecords(node, list, 0);
+      else if (node.nodeKind == 1 && (node.nodeAttr == 3 || node.nodeAttr == 4)) ItemRecords(node, list, 1);
+    });
   return TRUE;
 }
 

@@ -543,6 +543,55 @@ int CPLSocket::SetErrorCode(int code, const CString* text) {
   return m_errorCode;
 }
 
+bool CPLSocket::Unsafe(const CString& text) {
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (text[i] == '\r' || text[i] == '\n' || text[i] == '\0') return true;
+  return false;
+}
+
+BOOL CPLSocket::ExchangeReply(const CString& command, CString& reply, int sendProgress, int sendTotal,
+                              bool (*complete)(std::string_view)) {
+  reply.Empty();
+  // Until its whole reply is read, the command is outstanding: a wait that ends before it (a
+  // cancel, a stop in the middle of DATA, a time-out) leaves nothing for a QUIT to be answered
+  // on. While an error or a cancel stands nothing goes out, and the conversation stays as it was.
+  if (m_errorCode == 0 && !m_cancel && !m_forceCancel) m_outOfStep = true;
+  CString piece;
+  if (!ExecSendReceive(command, piece, sendProgress, sendTotal, 0, 0)) return FALSE;
+  std::string all = piece.str();
+  while (!complete(all)) {
+    if (piece.IsEmpty() && IsEndOfStream()) return SetErrorCode(WSAECONNRESET), FALSE;
+    if (!ExecSendReceive(CString(), piece, 0, 0, 0, 0)) return FALSE;
+    all += piece.str();
+  }
+  m_outOfStep = false;
+  reply = CString(std::string_view(all));
+  return TRUE;
+}
+
+BOOL CPLSocket::QuitKeepingError(const std::function<BOOL()>& quit) {
+  if (!IsConnected() || m_outOfStep || IsEndOfStream()) return FALSE;
+  const int code = m_errorCode;
+  // A socket that failed has nothing more to say: no QUIT on it.
+  if (code >= 10000) return FALSE;
+  const CString text = m_errorText;
+  const int previous = m_previousCode;
+  const CString previousText = m_previousText;
+  const int cancel = m_cancel, force = m_forceCancel;
+  m_errorCode = 0;
+  m_cancel = m_forceCancel = 0;
+  BOOL ok = quit();
+  m_cancel = cancel;
+  m_forceCancel = force;
+  if (code != 0) {
+    m_errorCode = code;
+    m_errorText = text;
+    m_previousCode = previous;
+    m_previousText = previousText;
+  }
+  return ok;
+}
+
 int CPLSocket::TakeSocketError() {
   int code = WSAGetLastError();
   if (code != 0) SetErrorCode(code);

@@ -37,14 +37,6 @@ CPop3::~CPop3() {
   while (m_lockDepth > 0) UnlockAccount();
 }
 
-bool CPop3::Unsafe(const CString& text) {
-  for (int i = 0; i < text.GetLength(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n' || c == '\0') return true;
-  }
-  return false;
-}
-
 // ---- the account lock
 
 CString CPop3::BuildLockName(const CString& server, const CString& user) {
@@ -85,22 +77,7 @@ BOOL CPop3::CheckReply(const CString& reply) {
 }
 
 BOOL CPop3::Exchange(const CString& command, CString& reply) {
-  reply.Empty();
-  // Until its whole line is read, the reply is outstanding: a wait that ends before it (a
-  // cancel, a time-out) leaves nothing for a QUIT to be answered on. While an error or a cancel
-  // stands nothing goes out, and the conversation stays as it was.
-  if (m_errorCode == 0 && !m_cancel && !m_forceCancel) m_outOfStep = true;
-  CString piece;
-  if (!ExecSendReceive(command, piece, 0, 0, 0, 0)) return FALSE;
-  std::string all = piece.str();
-  while (!mailreply::Pop3LineComplete(all)) {
-    if (piece.IsEmpty() && IsEndOfStream()) return SetErrorCode(WSAECONNRESET), FALSE;
-    if (!ExecSendReceive(CString(), piece, 0, 0, 0, 0)) return FALSE;
-    all += piece.str();
-  }
-  m_outOfStep = false;
-  reply = CString(std::string_view(all));
-  return CheckReply(reply);
+  return ExchangeReply(command, reply, 0, 0, mailreply::Pop3LineComplete) && CheckReply(reply);
 }
 
 BOOL CPop3::ExchangeMulti(const CString& command, CString& body, bool retr, int expected) {
@@ -332,26 +309,7 @@ BOOL CPop3::SendQuit() {
 }
 
 BOOL CPop3::QuitKeepingError() {
-  if (!IsConnected() || m_outOfStep || IsEndOfStream()) return FALSE;
-  const int code = m_errorCode;
-  // A socket that failed has nothing more to say: no QUIT on it.
-  if (code >= 10000) return FALSE;
-  const CString text = m_errorText;
-  const int previous = m_previousCode;
-  const CString previousText = m_previousText;
-  const int cancel = m_cancel, force = m_forceCancel;
-  m_errorCode = 0;
-  m_cancel = m_forceCancel = 0;
-  BOOL ok = SendQuit();
-  m_cancel = cancel;
-  m_forceCancel = force;
-  if (code != 0) {
-    m_errorCode = code;
-    m_errorText = text;
-    m_previousCode = previous;
-    m_previousText = previousText;
-  }
-  return ok;
+  return CPLSocket::QuitKeepingError([this] { return SendQuit(); });
 }
 
 BOOL CPop3::DigestHeader(const CString& text, CString& id) {

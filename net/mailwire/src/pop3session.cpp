@@ -51,6 +51,20 @@ BOOL CPop3::StopAnswer() {
   return FALSE;
 }
 
+void CPop3::DeletePicked(const CDWordArray& numbers, const std::vector<int>& picked, int& deleted) {
+  const int n = static_cast<int>(picked.size());
+  if (n == 0 || !(Report({{"Del_iTotalCount", n}, {"Del_iCount", 0}}) || StopAnswer())) return;
+  for (int k = 0; k < n; ++k) {
+    if (!Report({{"Del_iTotalCount", n}, {"Del_iCount", k + 1}})) {
+      StopAnswer();
+      return;
+    }
+    BOOL ok = SendDele(static_cast<int>(numbers[picked[static_cast<size_t>(k)]]));
+    ++deleted;
+    if (!ok) return;
+  }
+}
+
 BOOL CPop3::Login(int apop, const CString& greeting, const CString& server, const CString& user,
                   const CString& password) {
   return apop == 1 ? SendApop(greeting, server, user, password) : SendUserPass(server, user, password);
@@ -214,18 +228,7 @@ BOOL CPop3::ExecDeleteMailSV(int apop, const CString& server, int port, const CS
   int count = 0;
   if (Opening(apop, server, port, user, password, numbers, sizes, ids, count, &deleted) == 1) {
     std::vector<int> picked = Selection(ids, numbers).Pick(wanted);
-    const int n = static_cast<int>(picked.size());
-    if (n > 0 && (Report({{"Del_iTotalCount", n}, {"Del_iCount", 0}}) || StopAnswer())) {
-      for (int k = 0; k < n; ++k) {
-        if (!Report({{"Del_iTotalCount", n}, {"Del_iCount", k + 1}})) {
-          StopAnswer();
-          break;
-        }
-        BOOL ok = SendDele(static_cast<int>(numbers[picked[static_cast<size_t>(k)]]));
-        ++deleted;
-        if (!ok) break;
-      }
-    }
+    DeletePicked(numbers, picked, deleted);
   }
   return Ending();
 }
@@ -247,18 +250,7 @@ BOOL CPop3::ExecDeleteMailOfRecieve(int apop, const CString& server, int port, c
       for (INT_PTR i = 0; i < ids.GetSize(); ++i)
         if (state.Lookup(ids[i])) recorded.Add(ids[i]);
       std::vector<int> picked = Selection(ids, numbers).Pick(recorded);
-      const int n = static_cast<int>(picked.size());
-      if (n > 0 && (Report({{"Del_iTotalCount", n}, {"Del_iCount", 0}}) || StopAnswer())) {
-        for (int k = 0; k < n; ++k) {
-          if (!Report({{"Del_iTotalCount", n}, {"Del_iCount", k + 1}})) {
-            StopAnswer();
-            break;
-          }
-          BOOL ok = SendDele(static_cast<int>(numbers[picked[static_cast<size_t>(k)]]));
-          ++deleted;
-          if (!ok) break;
-        }
-      }
+      DeletePicked(numbers, picked, deleted);
     }
   }
   // The state file is written back only once the server took QUIT, and only from lines that

@@ -9,6 +9,7 @@
 #include "mailwire/libutil.h"
 #include "mailwire/mailreply.h"
 #include "mailwire/tokenizer.h"
+#include "win32/owned.h"
 
 IMPLEMENT_DYNCREATE(CSmtp, CPLSocket)
 
@@ -42,14 +43,13 @@ CString ClassText(UINT id, LPCSTR builtIn, int code) {
 }
 
 DWORD HeloFromSenderSetting() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Pellucrane\\mailwire", 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Pellucrane\\mailwire", 0, KEY_READ, key.put()) != ERROR_SUCCESS) return 0;
   DWORD value = 0, type = 0, size = sizeof value;
-  if (RegQueryValueExA(key, "HeloFromSender", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+  if (RegQueryValueExA(key.get(), "HeloFromSender", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
           ERROR_SUCCESS ||
       type != REG_DWORD)
     value = 0;
-  RegCloseKey(key);
   return value;
 }
 
@@ -91,12 +91,6 @@ CSmtp::CSmtp(CWnd* owner) : CPLSocket(0), m_pOwnerWnd(owner) {}
 
 CSmtp::~CSmtp() { UnlockAccount(); }
 
-bool CSmtp::Unsafe(const CString& text) {
-  for (int i = 0; i < text.GetLength(); ++i)
-    if (text[i] == '\r' || text[i] == '\n' || text[i] == '\0') return true;
-  return false;
-}
-
 // ---- replies and their texts
 
 bool CSmtp::Accepted(int code) {
@@ -126,21 +120,7 @@ BOOL CSmtp::CheckReply(const CString& reply) {
 }
 
 BOOL CSmtp::Exchange(const CString& command, CString& reply, int sendProgress, int sendTotal) {
-  reply.Empty();
-  // As in the POP3 client: a reply left unread (a stop in the middle of DATA, a cancel, a
-  // time-out) leaves nothing for a QUIT to be answered on.
-  if (m_errorCode == 0 && !m_cancel && !m_forceCancel) m_outOfStep = true;
-  CString piece;
-  if (!ExecSendReceive(command, piece, sendProgress, sendTotal, 0, 0)) return FALSE;
-  std::string all = piece.str();
-  while (!mailreply::SmtpReplyComplete(all)) {
-    if (piece.IsEmpty() && IsEndOfStream()) return SetErrorCode(WSAECONNRESET), FALSE;
-    if (!ExecSendReceive(CString(), piece, 0, 0, 0, 0)) return FALSE;
-    all += piece.str();
-  }
-  m_outOfStep = false;
-  reply = CString(std::string_view(all));
-  return CheckReply(reply);
+  return ExchangeReply(command, reply, sendProgress, sendTotal, mailreply::SmtpReplyComplete) && CheckReply(reply);
 }
 
 // ---- the account lock
@@ -220,21 +200,7 @@ BOOL CSmtp::SendQuit() {
 BOOL CSmtp::SendHelp(CString& text) { return Exchange("HELP\r\n", text); }
 
 BOOL CSmtp::QuitKeepingError() {
-  if (!IsConnected() || m_outOfStep || IsEndOfStream()) return FALSE;
-  const int code = m_errorCode;
-  if (code >= 10000) return FALSE;
-  const CString text = m_errorText;
-  const int cancel = m_cancel, force = m_forceCancel;
-  m_errorCode = 0;
-  m_cancel = m_forceCancel = 0;
-  BOOL ok = SendQuit();
-  m_cancel = cancel;
-  m_forceCancel = force;
-  if (code != 0) {
-    m_errorCode = code;
-    m_errorText = text;
-  }
-  return ok;
+  return CPLSocket::QuitKeepingError([this] { return SendQuit(); });
 }
 
 // ---- the text DATA carries
@@ -312,43 +278,53 @@ BOOL CSmtp::ExecSendMail(CSmtpSession* session, CMailText* mail, int sequence, i
 namespace {
 
 // Sender and recipients of a message: the first From address, then To, Cc and Bcc in order.
-bool Envelope(const CMailText& mail, CString& sender, CStringArray& recipients, int& to, int& cc, int& bcc) {
-  CStringArray from, values;
-  mail.FindEArray("From", values);
-  for (INT_PTR i = 0; i < values.GetSize(); ++i) AppendAddresses(values[i], from);
-  sender = from.GetSize() ? from[0] : CString();
-  recipients.RemoveAll();
-  int* counts[] = {&to, &cc, &bcc};
-  const char* names[] = {"To", "Cc", "Bcc"};
-  for (int k = 0; k < 3; ++k) {
-    *counts[k] = 0;
-    mail.FindEArray(names[k], values);
-    for (INT_PTR i = 0; i < values.GetSize(); ++i) *counts[k] += AppendAddresses(values[i], recipients);
+struct Envelope {
+  CString sender;
+  CStringArray recipients;
+  int to = 0, cc = 0, bcc = 0;
+
+  // 0, or the error of a message without a sender or without a recipient.
+  int Read(const CMailText& mail) {
+    CStringArray from, values;
+    mail.FindEArray("From", values);
+    for (INT_PTR i = 0; i < values.GetSize(); ++i) AppendAddresses(values[i], from);
+    sender = from.GetSize() ? from[0] : CString();
+    recipients.RemoveAll();
+    int* counts[] = {&to, &cc, &bcc};
+    const char* names[] = {"To", "Cc", "Bcc"};
+    for (int k = 0; k < 3; ++k) {
+      *counts[k] = 0;
+      mail.FindEArray(names[k], values);
+      for (INT_PTR i = 0; i < values.GetSize(); ++i) *counts[k] += AppendAddresses(values[i], recipients);
+    }
+    if (sender.IsEmpty()) return kMailErrorNoFrom;
+    return recipients.IsEmpty() ? kMailErrorNoRecipient : 0;
   }
-  return !sender.IsEmpty();
+};
+
+// The message's place in the session, and the session's total when the caller gives one.
+void CountIn(CSmtpSession& session, int sequence, int totalCount) {
+  session.sentCount = sequence == -1 ? session.sentCount + 1 : sequence;
+  if (totalCount != -1) session.totalCount = totalCount;
 }
 
 }  // namespace
 
 BOOL CSmtp::SendPlainMail(CSmtpSession* session, CMailText* mail, int sequence, int totalCount) {
-  CString sender;
-  CStringArray recipients;
-  int to = 0, cc = 0, bcc = 0;
-  if (!Envelope(*mail, sender, recipients, to, cc, bcc)) return SetErrorCode(kMailErrorNoFrom), FALSE;
-  if (recipients.IsEmpty()) return SetErrorCode(kMailErrorNoRecipient), FALSE;
-  session->sentCount = sequence == -1 ? session->sentCount + 1 : sequence;
-  if (totalCount != -1) session->totalCount = totalCount;
+  Envelope envelope;
+  if (int refused = envelope.Read(*mail)) return SetErrorCode(refused), FALSE;
+  CountIn(*session, sequence, totalCount);
   if (!Report(session->totalCount, session->sentCount)) {
     ExecForceCancel();
     ExecClose();
     return FALSE;
   }
-  if (Connect(session->server, session->port) && SendHelo(sender) && SendMailFrom(sender)) {
+  if (Connect(session->server, session->port) && SendHelo(envelope.sender) && SendMailFrom(envelope.sender)) {
     bool all = true;
-    for (INT_PTR i = 0; i < recipients.GetSize() && all; ++i)
-      if (!recipients[i].IsEmpty()) all = SendRcptTo(recipients[i]) != 0;
+    for (INT_PTR i = 0; i < envelope.recipients.GetSize() && all; ++i)
+      if (!envelope.recipients[i].IsEmpty()) all = SendRcptTo(envelope.recipients[i]) != 0;
     if (all) {
-      CString text = DataText(*mail, to, cc, bcc);
+      CString text = DataText(*mail, envelope.to, envelope.cc, envelope.bcc);
       SendData(text, text.GetLength(), 1);
     }
   }
@@ -358,17 +334,13 @@ BOOL CSmtp::SendPlainMail(CSmtpSession* session, CMailText* mail, int sequence, 
 }
 
 BOOL CSmtp::SendSecureMail(CSmtpSession* session, CMailText* mail, int sequence, int totalCount) {
-  CString sender;
-  CStringArray recipients;
-  int to = 0, cc = 0, bcc = 0;
-  if (!Envelope(*mail, sender, recipients, to, cc, bcc)) return SetErrorCode(kMailErrorNoFrom), FALSE;
-  if (recipients.IsEmpty()) return SetErrorCode(kMailErrorNoRecipient), FALSE;
-  session->sentCount = sequence == -1 ? session->sentCount + 1 : sequence;
-  if (totalCount != -1) session->totalCount = totalCount;
+  Envelope envelope;
+  if (int refused = envelope.Read(*mail)) return SetErrorCode(refused), FALSE;
+  CountIn(*session, sequence, totalCount);
   if (!Report(session->totalCount, session->sentCount)) return ExecForceCancel(), FALSE;
-  for (INT_PTR i = 0; i < recipients.GetSize(); ++i) {
-    bool ok = Connect(session->server, session->port) && SendHelo(sender) && SendMailFrom(sender) &&
-              (recipients[i].IsEmpty() || SendRcptTo(recipients[i]));
+  for (INT_PTR i = 0; i < envelope.recipients.GetSize(); ++i) {
+    bool ok = Connect(session->server, session->port) && SendHelo(envelope.sender) && SendMailFrom(envelope.sender) &&
+              (envelope.recipients[i].IsEmpty() || SendRcptTo(envelope.recipients[i]));
     // The security provider builds no secured message, so none is ever sent.
     ok = ok && mail->BuildSecureMailText() != 0;
     QuitKeepingError();

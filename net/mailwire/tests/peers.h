@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "pel/ports.h"
 #include "pel/testing.h"
 #include "winsock/winsock.h"
 
@@ -29,43 +30,8 @@ extern char** environ;
 
 namespace mailpeers {
 
-// A port of 127.0.0.1 nobody listens on just now.
-inline int FreePort() {
-  WSADATA data;
-  WSAStartup(0x0101, &data);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in in{};
-  in.sin_family = AF_INET;
-  in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0) {
-    int length = sizeof in;
-    getsockname(s, reinterpret_cast<sockaddr*>(&in), &length);
-    port = ntohs(in.sin_port);
-  }
-  closesocket(s);
-  WSACleanup();
-  return port;
-}
-
-// True once something accepts connections on the port (within about ten seconds).
-inline bool WaitListening(int port) {
-  WSADATA data;
-  WSAStartup(0x0101, &data);
-  bool up = false;
-  for (int i = 0; i < 200 && !up; ++i) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(static_cast<u_short>(port));
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    up = connect(s, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
-    closesocket(s);
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  WSACleanup();
-  return up;
-}
+using pel::testing::FreePort;
+using pel::testing::WaitListening;
 
 // A child process with its output in a file, ended with SIGTERM when the object goes.
 class Child {

@@ -9,6 +9,8 @@
 #include "editor.h"
 #include "user/dialogs.h"
 #include "user/user.h"
+#include "win32/filesystem.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace pel::phoneline {
@@ -99,12 +101,11 @@ int Connections(std::vector<RASCONNA>* out) {
 }
 
 bool ReadString(HKEY root, const char* path, const char* name, std::string* out) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(root, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
   char value[MAX_PATH + 1] = {};
   DWORD size = MAX_PATH;
-  LONG r = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
+  LONG r = RegQueryValueExA(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
   if (r != ERROR_SUCCESS) return false;
   *out = std::string(value, strnlen(value, size));
   return true;
@@ -232,16 +233,10 @@ int EnumRasEntries(EntryList* list) {
 }
 
 int EnumPhonebookSections(const std::string& path, EntryList* list) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
-  std::string text;
-  char piece[4096];
-  DWORD got = 0;
   // A hand-edited phonebook is read up to a bound; an entry list needs no more.
-  while (text.size() < (4u << 20) && ReadFile(file, piece, sizeof piece, &got, nullptr) && got > 0) text.append(piece, got);
-  CloseHandle(file);
-  auto names = pel::ras::PhonebookSections(text);
+  std::optional<std::string> text = pel::win32::fs::ReadFileHead(path, 4u << 20, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!text) return -1;
+  auto names = pel::ras::PhonebookSections(*text);
   FreeEntryList(list);
   if (names.empty()) return 0;
   auto* items = static_cast<EntryListItem*>(calloc(names.size(), sizeof(EntryListItem)));
@@ -340,25 +335,23 @@ std::string ProfileKey(const char* entry) { return std::string("RemoteAccess\\Pr
 
 void KeepProfileUser(const char* entry) {
   g_profileUser = ProfileUser{};
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKey(entry).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKey(entry).c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
   DWORD size = sizeof g_profileUser.name - 1;
   g_profileUser.had =
-      RegQueryValueExA(key, "User", nullptr, nullptr, reinterpret_cast<BYTE*>(g_profileUser.name), &size) == ERROR_SUCCESS;
-  RegCloseKey(key);
+      RegQueryValueExA(key.get(), "User", nullptr, nullptr, reinterpret_cast<BYTE*>(g_profileUser.name), &size) == ERROR_SUCCESS;
 }
 
 void RestoreProfileUser(const char* entry) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKey(entry).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+  pel::win32::UniqueKey key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKey(entry).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr) !=
       ERROR_SUCCESS)
     return;
   if (g_profileUser.had)
-    RegSetValueExA(key, "User", 0, REG_SZ, reinterpret_cast<const BYTE*>(g_profileUser.name),
+    RegSetValueExA(key.get(), "User", 0, REG_SZ, reinterpret_cast<const BYTE*>(g_profileUser.name),
                    static_cast<DWORD>(strlen(g_profileUser.name) + 1));
   else
-    RegDeleteValueA(key, "User");
-  RegCloseKey(key);
+    RegDeleteValueA(key.get(), "User");
 }
 
 int StartRasDial(const char* user, const char* password, const char* entry) {
@@ -461,23 +454,21 @@ void PlayDialupSound(const char* path) {
 }
 
 LONG WriteLoginValue(const char* subKey, const char* name, const void* data, DWORD size) {
-  HKEY key = nullptr;
-  LONG r = RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath(subKey).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  pel::win32::UniqueKey key;
+  LONG r = RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath(subKey).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
   if (r != ERROR_SUCCESS) return r;
   bool binary = !strcmp(name, "FORCONNECT") || !strcmp(name, "PASSWORD") || !strcmp(name, "USERNAME");
-  r = RegSetValueExA(key, name, 0, binary ? REG_BINARY : REG_SZ, static_cast<const BYTE*>(data), size);
-  RegCloseKey(key);
+  r = RegSetValueExA(key.get(), name, 0, binary ? REG_BINARY : REG_SZ, static_cast<const BYTE*>(data), size);
   return r;
 }
 
 LONG ReadLoginValue(const char* subKey, const char* name, char* out) {
-  HKEY key = nullptr;
-  LONG r = RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath(subKey).c_str(), 0, KEY_READ, &key);
+  pel::win32::UniqueKey key;
+  LONG r = RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath(subKey).c_str(), 0, KEY_READ, key.put());
   if (r != ERROR_SUCCESS) return r;
   BYTE buffer[256] = {};
   DWORD size = sizeof buffer, type = 0;
-  r = RegQueryValueExA(key, name, nullptr, &type, buffer, &size);
-  RegCloseKey(key);
+  r = RegQueryValueExA(key.get(), name, nullptr, &type, buffer, &size);
   if (r != ERROR_SUCCESS) return r;
   if (type == REG_DWORD && size == 4) {
     DWORD v;
@@ -491,11 +482,10 @@ LONG ReadLoginValue(const char* subKey, const char* name, char* out) {
 }
 
 LONG DeleteLoginValue(const char* subKey, const char* name) {
-  HKEY key = nullptr;
-  LONG r = RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath(subKey).c_str(), 0, KEY_WRITE, &key);
+  pel::win32::UniqueKey key;
+  LONG r = RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath(subKey).c_str(), 0, KEY_WRITE, key.put());
   if (r != ERROR_SUCCESS) return r;
-  r = RegDeleteValueA(key, name);
-  RegCloseKey(key);
+  r = RegDeleteValueA(key.get(), name);
   return r;
 }
 

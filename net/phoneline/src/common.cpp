@@ -12,6 +12,7 @@
 #include "user/resources.h"
 #include "user/user.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 
 const PelResourceTable* PhonelineResources();
 
@@ -58,12 +59,11 @@ char PhonebookModeByte() {
   const char* key = kind == 2 ? "Software\\microsoft\\windows nt\\currentversion\\network\\remoteaccess"
                               : "Software\\microsoft\\RAS Phonebook";
   const char* name = kind == 2 ? "usepersonalphonebook" : "PhonebookMode";
-  HKEY k = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return 0;
+  pel::win32::UniqueKey k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, k.put()) != ERROR_SUCCESS) return 0;
   BYTE value[64] = {};
   DWORD size = sizeof value - 1, type = 0;
-  LONG r = RegQueryValueExA(k, name, nullptr, &type, value, &size);
-  RegCloseKey(k);
+  LONG r = RegQueryValueExA(k.get(), name, nullptr, &type, value, &size);
   if (r != ERROR_SUCCESS) return 0;
   if (type == REG_DWORD && size == 4) return static_cast<char>('0' + value[0] % 10);
   return static_cast<char>(value[0]);

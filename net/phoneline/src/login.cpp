@@ -10,6 +10,7 @@
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 
 #ifndef RASTERCAPS
 #define RASTERCAPS 38
@@ -372,14 +373,13 @@ void ApplySoundRule(HWND dlg) {
 void BrowseSoundFile(HWND dlg, int edit) {
   char was[MAX_PATH] = {};
   GetCurrentDirectoryA(sizeof was, was);
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\Setup\\Folder", 0, KEY_READ, &key) ==
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\Setup\\Folder", 0, KEY_READ, key.put()) ==
       ERROR_SUCCESS) {
     char folder[MAX_PATH] = {};
     DWORD size = sizeof folder - 1;
-    if (RegQueryValueExA(key, "Pllib32", nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &size) == ERROR_SUCCESS)
+    if (RegQueryValueExA(key.get(), "Pllib32", nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &size) == ERROR_SUCCESS)
       SetCurrentDirectoryA(folder);
-    RegCloseKey(key);
   }
   char file[MAX_PATH] = {};
   GetDlgItemTextA(dlg, edit, file, sizeof file);

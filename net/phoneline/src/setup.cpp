@@ -12,6 +12,7 @@
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"
+#include "win32/owned.h"
 
 namespace pel::phoneline {
 namespace {
@@ -251,14 +252,13 @@ void PlaceCompact(HWND dlg) {
 
 std::string PhoneListFile() {
   std::string folder;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\Setup\\Folder", 0, KEY_READ, &key) ==
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\Setup\\Folder", 0, KEY_READ, key.put()) ==
       ERROR_SUCCESS) {
     char value[MAX_PATH] = {};
     DWORD size = sizeof value - 1;
-    if (RegQueryValueExA(key, "Pllib32", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS)
+    if (RegQueryValueExA(key.get(), "Pllib32", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS)
       folder = value;
-    RegCloseKey(key);
   }
   if (folder.empty()) return "Telephon.lst";
   return folder + (folder.back() == '\\' ? "" : "\\") + "Telephon.lst";
@@ -393,11 +393,9 @@ void DeleteEntry(HWND dlg, SetupRun* run) {
   } else if (OsKind() == 3) {
     if (Ras().deleteEntry) Ras().deleteEntry(nullptr, entry.c_str());
   } else {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "RemoteAccess\\Addresses", 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
-      RegDeleteValueA(key, entry.c_str());
-      RegCloseKey(key);
-    }
+    pel::win32::UniqueKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "RemoteAccess\\Addresses", 0, KEY_WRITE, key.put()) == ERROR_SUCCESS)
+      RegDeleteValueA(key.get(), entry.c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, ("RemoteAccess\\Profile\\" + entry).c_str());
   }
 }

@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "win32/codepage.h"
 
 struct PKImageData {
@@ -159,13 +160,15 @@ void Draw(PKContext& c, const std::function<void(cairo_t*)>& fillPath, const std
   int w = box.right - box.left, h = box.bottom - box.top;
   if (w <= 0 || h <= 0 || int64_t(w) * h > (1 << 26)) return;
   // The pixels as they are, drawn on, and put back.
-  HDC mem = CreateCompatibleDC(dc);
+  pel::gdi::MemoryDC mem(CreateCompatibleDC(dc));
   BITMAPINFO bi{};
   bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bitsPtr = nullptr;
-  HBITMAP section = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bitsPtr, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, section);
-  BitBlt(mem, 0, 0, w, h, dc, box.left, box.top, SRCCOPY);
+  pel::gdi::UniqueBitmap section(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bitsPtr, nullptr, 0));
+  // Without its pixels nothing is drawn (the bits below would be written through null).
+  if (!mem || !section || !bitsPtr) return;
+  HGDIOBJ old = SelectObject(mem.get(), section.get());
+  BitBlt(mem.get(), 0, 0, w, h, dc, box.left, box.top, SRCCOPY);
   auto* bits = static_cast<uint32_t*>(bitsPtr);
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
   std::vector<unsigned char> mask(size_t(stride) * h);
@@ -233,10 +236,8 @@ void Draw(PKContext& c, const std::function<void(cairo_t*)>& fillPath, const std
           d = Apply(c.rop, v, d);
         }
   }
-  BitBlt(dc, box.left, box.top, w, h, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(section);
-  DeleteDC(mem);
+  BitBlt(dc, box.left, box.top, w, h, mem.get(), 0, 0, SRCCOPY);
+  SelectObject(mem.get(), old);
 }
 
 bool Fills(const PKContext& c) { return c.hasGradient || c.fillStyle != PK_FILL_NONE || c.brush; }
@@ -408,13 +409,12 @@ PKIMAGE PK_CreateImage(int width, int height, int depth) { return NewImage(width
 
 BOOL PK_LoadImageBits(PKIMAGE img, const BITMAPINFO* info, const void* bits) {
   if (!Live(img) || !info || !bits) return FALSE;
-  HDC mem = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(mem, img->bitmap);
+  pel::gdi::MemoryDC mem(CreateCompatibleDC(nullptr));
+  HGDIOBJ old = SelectObject(mem.get(), img->bitmap);
   int rows = std::abs(info->bmiHeader.biHeight);
-  int done = StretchDIBits(mem, 0, 0, img->width, img->height, 0, 0, info->bmiHeader.biWidth, rows, bits, info,
-                           DIB_RGB_COLORS, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  int done = StretchDIBits(mem.get(), 0, 0, img->width, img->height, 0, 0, info->bmiHeader.biWidth, rows, bits,
+                           info, DIB_RGB_COLORS, SRCCOPY);
+  SelectObject(mem.get(), old);
   if (img->bpp == 1)
     for (size_t i = 0; i < size_t(img->width) * img->height; ++i) img->bits[i] = img->bits[i] ? 0xFFFFFF : 0;
   return done > 0;
@@ -430,13 +430,12 @@ COLORREF PK_GetImagePixel(PKIMAGE img, int x, int y) {
 
 BOOL PK_DrawImage(PKCTX c, PKIMAGE img, const RECT* r) {
   if (!Live(c) || !Live(img) || !r || !Target(*c)) return FALSE;
-  HDC mem = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(mem, img->bitmap);
+  pel::gdi::MemoryDC mem(CreateCompatibleDC(nullptr));
+  HGDIOBJ old = SelectObject(mem.get(), img->bitmap);
   SetStretchBltMode(Target(*c), COLORONCOLOR);
-  BOOL ok = StretchBlt(Target(*c), r->left, r->top, r->right - r->left, r->bottom - r->top, mem, 0, 0, img->width,
-                       img->height, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  BOOL ok = StretchBlt(Target(*c), r->left, r->top, r->right - r->left, r->bottom - r->top, mem.get(), 0, 0,
+                       img->width, img->height, SRCCOPY);
+  SelectObject(mem.get(), old);
   return ok;
 }
 
@@ -695,8 +694,8 @@ BOOL PK_DrawText(PKCTX c, const char16_t* text, int length, int x, int y, const 
   LOGFONTA lf{};
   lf.lfHeight = -std::max(1, c->font[2]);
   lf.lfCharSet = SHIFTJIS_CHARSET;
-  HFONT font = CreateFontIndirectA(&lf);
-  HGDIOBJ oldFont = SelectObject(dc, font);
+  pel::gdi::UniqueFont font(CreateFontIndirectA(&lf));
+  HGDIOBJ oldFont = SelectObject(dc, font.get());
   COLORREF oldColor = SetTextColor(dc, c->text);
   int oldMode = SetBkMode(dc, c->bkMode == 1 ? TRANSPARENT : OPAQUE);
   UINT oldAlign = SetTextAlign(dc, static_cast<UINT>(c->textFormat[5]));
@@ -705,6 +704,5 @@ BOOL PK_DrawText(PKCTX c, const char16_t* text, int length, int x, int y, const 
   SetBkMode(dc, oldMode);
   SetTextColor(dc, oldColor);
   SelectObject(dc, oldFont);
-  DeleteObject(font);
   return ok;
 }

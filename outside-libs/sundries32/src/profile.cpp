@@ -4,6 +4,7 @@
 
 #include "sundries32/sundries32.h"
 #include "win32/errors.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 
 namespace {
@@ -25,15 +26,15 @@ HKEY SectionKey(HKEY key, const char* section, bool create, bool* owned) {
   return sub;
 }
 
+// A section's key: the caller's own key for an empty section name, else a subkey held here.
 struct Section {
-  Section(HKEY key, const char* section, bool create) : k(SectionKey(key, section, create, &owned)) {}
-  ~Section() {
-    if (owned) RegCloseKey(k);
+  Section(HKEY key, const char* section, bool create) {
+    bool owned = false;
+    k = SectionKey(key, section, create, &owned);
+    if (owned) held.reset(k);
   }
-  Section(const Section&) = delete;
-  Section& operator=(const Section&) = delete;
-  HKEY k;
-  bool owned;
+  HKEY k = nullptr;
+  pel::win32::UniqueKey held;
 };
 
 void CopyFallback(char* buffer, DWORD size, const char* fallback) {
@@ -58,12 +59,11 @@ SUN_API int SunProfileOpenRoot(HKEY root, const char* path, HKEY* out) {
 SUN_API int SunProfileOpen(const char* path, HKEY* out) {
   if (!out) return 0;
   *out = nullptr;
-  HKEY root = nullptr;
+  pel::win32::UniqueKey root;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSettingsRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                      &root, nullptr) != ERROR_SUCCESS)
+                      root.put(), nullptr) != ERROR_SUCCESS)
     return 0;
-  int ok = SunProfileOpenRoot(root, path, out);
-  RegCloseKey(root);
+  int ok = SunProfileOpenRoot(root.get(), path, out);
   return ok;
 }
 

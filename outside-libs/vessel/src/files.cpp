@@ -1,12 +1,11 @@
 // Sessions and files.
-#include <fcntl.h>
 #include <sys/random.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "internal.h"
 #include "win32/codepage.h"
+#include "win32/filesystem.h"
 
 using namespace vessel;
 
@@ -86,14 +85,14 @@ int32_t VesselCreateTempFile(const WCHAR* nameTemplate, uint32_t, VesselHandle* 
   if (!GetTempPathA(sizeof folder, folder)) return STG_E_PATHNOTFOUND;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = std::string(folder) + FillTemplate(*pattern);
-    std::optional<std::string> linux = pel::win32::ToLinuxPath(path);
-    if (!linux) return OpenFailure(GetLastError());
-    int fd = open(linux->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    if (!pel::win32::fs::CreatePrivateFile(path)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS) continue;
+      // A path that names no file says so; any other refusal is one of access.
+      if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME)
+        return OpenFailure(error);
       return STG_E_ACCESSDENIED;
     }
-    close(fd);
     auto file = std::make_shared<FileObject>();
     file->path = path;
     file->writable = true;
@@ -101,7 +100,7 @@ int32_t VesselCreateTempFile(const WCHAR* nameTemplate, uint32_t, VesselHandle* 
                              OPEN_EXISTING, 0, nullptr);
     if (file->file == INVALID_HANDLE_VALUE) {
       int32_t code = OpenFailure(GetLastError());
-      unlink(linux->c_str());
+      DeleteFileA(path.c_str());
       return code;
     }
     *out = Handles::Get().Add(std::move(file));

@@ -1,5 +1,4 @@
 // A mail-store analyzer stand-in: mbox folders below a store folder (see CMakeLists.txt).
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "win32/path.h"
 #include "win32/windows.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 
 #ifndef MAILREADER_CLIENT
 #define MAILREADER_CLIENT 1
@@ -261,15 +261,14 @@ struct Context {
     std::string dir = n->kind == Kind::Folder ? n->path + ".sbd" : n->path;
     bool accounts = n->kind == Kind::Root && kHasAccounts;
     WIN32_FIND_DATAA e{};
-    HANDLE h = FindFirstFileA(Join(dir, "*").c_str(), &e);
-    if (h == INVALID_HANDLE_VALUE) return &n->children;
+    pel::win32::UniqueFind h(FindFirstFileA(Join(dir, "*").c_str(), &e));
+    if (!h) return &n->children;
     do {
       std::string name = e.cFileName;
       bool isDir = e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
       if (accounts ? (isDir && name[0] != '.' && Lower(name).find(".sbd") == std::string::npos) : IsFolderFile(e))
         n->children.push_back(Add(accounts ? Kind::Account : Kind::Folder, name, Join(dir, name)));
-    } while (FindNextFileA(h, &e));
-    FindClose(h);
+    } while (FindNextFileA(h.get(), &e));
     return &n->children;
   }
 
@@ -307,8 +306,7 @@ struct Context {
                               std::to_string(std::rand() % 100000);
       if (CreateDirectoryA(candidate.c_str(), nullptr)) {
         // The enclosures are the user's mail: closed to others.
-        std::optional<std::string> linux = pel::win32::ToLinuxPath(candidate);
-        if (!linux || chmod(linux->c_str(), 0700) != 0) {
+        if (!pel::win32::fs::SetPermissions(candidate, 0700)) {
           RemoveDirectoryA(candidate.c_str());
           return false;
         }
@@ -323,15 +321,15 @@ struct Context {
 Context* Ctx(HFMAContext c) { return static_cast<Context*>(c); }
 
 std::string ReadStoreFolder() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kClientKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kClientKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return {};
   char value[MAX_PATH + 1] = {};
   DWORD size = MAX_PATH, type = 0;
   std::string out;
-  if (RegQueryValueExA(key, "StoreFolder", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+  if (RegQueryValueExA(key.get(), "StoreFolder", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+          ERROR_SUCCESS &&
       type == REG_SZ)
     out = value;
-  RegCloseKey(key);
   return out;
 }
 
@@ -490,12 +488,13 @@ HFMA_API int32_t HFMA_GetMailEnclosePath(HFMAContext ctx, HFMAHandle h, int32_t 
   std::string& file = m->files[size_t(enclosure)];
   if (file.empty()) {
     std::string path = c->work + "/enc" + std::to_string(++c->fileNumber) + ".txt";
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return 0;
+    pel::win32::UniqueHandle f(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) return 0;
     const std::string& bytes = m->enclosures[size_t(enclosure)];
     DWORD done = 0;
-    bool ok = WriteFile(f, bytes.data(), DWORD(bytes.size()), &done, nullptr) && done == bytes.size();
-    CloseHandle(f);
+    bool ok = WriteFile(f.get(), bytes.data(), DWORD(bytes.size()), &done, nullptr) && done == bytes.size();
+    f.reset();  // closed before a failed file is deleted
     if (!ok) {
       DeleteFileA(path.c_str());
       return 0;
@@ -527,10 +526,9 @@ HFMA_API int32_t HFMA_SetOption(HFMAContext ctx, const char* first, const char* 
 HFMA_API int32_t HFMA_CheckAccessPrivilege(HFMAContext ctx, int32_t, int32_t) {
   Context* c = Ctx(ctx);
   if (!c || c->store.empty()) return -1;
-  HANDLE h = CreateFileA(c->store.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  CloseHandle(h);
+  pel::win32::UniqueHandle h(CreateFileA(c->store.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) return 0;
   return 1;
 }
 

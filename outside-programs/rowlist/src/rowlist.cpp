@@ -11,6 +11,7 @@
 
 #include "com/control.h"
 #include "com/font.h"
+#include "gdi/owned.h"
 #include "rowlist/rowlist.h"
 #include "user/clipboard.h"
 #include "user/controls.h"
@@ -28,6 +29,11 @@ using pel::com::DispProperty;
 using pel::com::DispRawMethod;
 using pel::com::ServerModule;
 using pel::com::Variant;
+
+void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
+  pel::gdi::UniqueBrush brush(CreateSolidBrush(colour));
+  FillRect(dc, &r, brush.get());
+}
 
 ServerModule g_module;
 
@@ -518,20 +524,15 @@ class RowList final : public pel::com::ControlObject<RowList> {
     model_->window = Window();
     Scroll(r);
     COLORREF back = Colour(back_, RGB(255, 255, 255)), fore = Colour(fore_, RGB(0, 0, 0));
-    HBRUSH ground = CreateSolidBrush(back);
-    FillRect(dc, &r, ground);
-    DeleteObject(ground);
-    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    RECT head{r.left, r.top, r.right, r.top + kHeaderHeight};
-    FillRect(dc, &head, face);
-    DeleteObject(face);
+    FillSolid(dc, r, back);
+    FillSolid(dc, RECT{r.left, r.top, r.right, r.top + kHeaderHeight}, GetSysColor(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
     LOGFONTA lf{};
     Variant font;
-    HFONT hfont = nullptr;
+    pel::gdi::UniqueFont hfont;
     if (Ambient(DISPID_AMBIENT_FONT, &font) && font.vt == VT_DISPATCH && pel::com::FontLogFont(font.pdispVal, &lf))
-      hfont = CreateFontIndirectA(&lf);
-    HGDIOBJ oldFont = hfont ? SelectObject(dc, hfont) : nullptr;
+      hfont.reset(CreateFontIndirectA(&lf));
+    HGDIOBJ oldFont = hfont ? SelectObject(dc, hfont.get()) : nullptr;
     int x = r.left - model_->left;
     for (auto& c : model_->columns) {
       if (!c->visible) continue;
@@ -550,10 +551,7 @@ class RowList final : public pel::com::ControlObject<RowList> {
         DrawFocusRect(dc, &band);
       }
       if (marked) {
-        HBRUSH hi = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
-        RECT band{r.left, y, r.right, y + kRowHeight};
-        FillRect(dc, &band, hi);
-        DeleteObject(hi);
+        FillSolid(dc, RECT{r.left, y, r.right, y + kRowHeight}, GetSysColor(COLOR_HIGHLIGHT));
       }
       SetTextColor(dc, marked ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fore);
       x = r.left - model_->left;
@@ -575,7 +573,6 @@ class RowList final : public pel::com::ControlObject<RowList> {
       }
     }
     if (oldFont) SelectObject(dc, oldFont);
-    if (hfont) DeleteObject(hfont);
   }
 
   LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override {

@@ -14,6 +14,7 @@
 #include "com/server.h"
 #include "docmodel/docmodel.h"
 #include "docpeek/viewerifaces.h"
+#include "gdi/owned.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -28,6 +29,11 @@ pel::com::ServerModule g_module;
 struct ClassRemoval {
   ~ClassRemoval() { UnregisterClassA(kTextViewerWindowClass, nullptr); }
 } g_classRemoval;
+
+void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
+  pel::gdi::UniqueBrush brush(CreateSolidBrush(colour));
+  FillRect(dc, &r, brush.get());
+}
 
 bool Lead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
 size_t CharLen(const std::string& s, size_t i) { return Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1; }
@@ -536,11 +542,10 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
   }
   void ShowOffset(size_t offset) {
     if (!window_) return;
-    HDC dc = GetDC(window_);
-    HGDIOBJ old = font_ ? SelectObject(dc, font_) : nullptr;
-    if (!laidOut_) Layout(dc);
-    if (old) SelectObject(dc, old);
-    ReleaseDC(window_, dc);
+    pel::gdi::WindowDC dc(window_);
+    HGDIOBJ old = font_ ? SelectObject(dc.get(), font_) : nullptr;
+    if (!laidOut_) Layout(dc.get());
+    if (old) SelectObject(dc.get(), old);
     size_t row = 0;
     while (row + 1 < rows_.size() && rows_[row + 1].begin <= offset) ++row;
     if (row < top_ || row >= top_ + size_t(VisibleRows())) top_ = row > 0 ? row - 1 : 0;
@@ -552,9 +557,7 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
     if (!dc) return;
     RECT r{};
     GetClientRect(hwnd, &r);
-    HBRUSH ground = CreateSolidBrush(back_);
-    FillRect(dc, &r, ground);
-    DeleteObject(ground);
+    FillSolid(dc, r, back_);
     HGDIOBJ old = font_ ? SelectObject(dc, font_) : nullptr;
     if (!laidOut_) Layout(dc);
     const std::string& text = Shown();
@@ -581,10 +584,7 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
         HGDIOBJ prior = kind && highlightFont_ ? SelectObject(dc, highlightFont_) : nullptr;
         GetTextExtentPoint32A(dc, text.data() + i, int(j - i), &s);
         if (kind == 2) {
-          RECT box{x, y, x + s.cx, y + rowHeight_};
-          HBRUSH b = CreateSolidBrush(highlight_);
-          FillRect(dc, &box, b);
-          DeleteObject(b);
+          FillSolid(dc, RECT{x, y, x + s.cx, y + rowHeight_}, highlight_);
         }
         ::SetTextColor(dc, kind == 1 ? highlight_ : kind == 2 ? back_ : text_);
         TextOutA(dc, x, y, text.data() + i, int(j - i));

@@ -1,7 +1,6 @@
 // The engine behind the server: database folders opened read-only through the engine's database
 // policy, queries weighted and scored by the engine over each database, related words taken
 // from the terms of the best hits. Folders that hold no engine database go to the folder engine.
-#include <dirent.h>
 #include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +37,7 @@
 #include "ovpol/policyoptions.h"
 #include "vixsession/backend.h"
 #include "win32/codepage.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 
 namespace orvane::vix {
@@ -67,18 +67,16 @@ std::string Take(TxBuffer& buffer) {
 
 // The folder holds an engine database when it holds an object file table: the builder's
 // "source.oft" is looked at first, any other one found by listing the folder.
-bool HoldsEngineDatabase(const std::string& linux) {
-  struct stat table {};
-  if (::stat((linux + "/source.oft").c_str(), &table) == 0) return true;
-  DIR* d = opendir(linux.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    std::string n = Lower(e->d_name);
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".oft") == 0) found = true;
+bool HoldsEngineDatabase(const std::string& folder) {
+  namespace fs = pel::win32::fs;
+  if (fs::TargetKindOf(folder + "/source.oft") != fs::Kind::Missing) return true;
+  std::optional<std::vector<fs::Entry>> entries = fs::ListFolder(folder);
+  if (!entries) return false;
+  for (const fs::Entry& e : *entries) {
+    std::string n = Lower(e.name);
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".oft") == 0) return true;
   }
-  closedir(d);
-  return found;
+  return false;
 }
 
 // How long a reader waits for a commit or an unfinished one (PELLUCRANE_READ_WAIT seconds):
@@ -470,7 +468,7 @@ class EngineBackend : public SearchBackend {
 
   std::shared_ptr<SearchDatabase> Open(const std::string& folder, std::string* error) override {
     std::optional<std::string> linux = pel::win32::ToLinuxPath(folder);
-    if (!linux || !HoldsEngineDatabase(*linux)) return folder_->Open(folder, error);
+    if (!linux || !HoldsEngineDatabase(folder)) return folder_->Open(folder, error);
     Settle();
     try {
       CommitGate gate = CommitGate::AtLinuxPath(*linux + "/source");

@@ -1,8 +1,5 @@
 // The folder engine: documents are the text and HTML files below a folder, read once when the
 // database opens. Small corpora only; it stands in until databases come from the indexer.
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +11,7 @@
 
 #include "vixsession/backend.h"
 #include "win32/codepage.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 
 namespace orvane::vix {
 namespace {
@@ -222,13 +219,12 @@ class FolderBackend : public SearchBackend {
   explicit FolderBackend(Language l) : lang_(l) {}
 
   std::shared_ptr<SearchDatabase> Open(const std::string& folder, std::string* error) override {
-    std::optional<std::string> linux = pel::win32::ToLinuxPath(folder);
-    struct stat st;
-    if (!linux || stat(linux->c_str(), &st) != 0) {
+    const pel::win32::fs::Kind kind = pel::win32::fs::TargetKindOf(folder);
+    if (kind == pel::win32::fs::Kind::Missing) {
       *error = "フォルダがありません";
       return nullptr;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (kind != pel::win32::fs::Kind::Folder) {
       *error = "フォルダではありません";
       return nullptr;
     }
@@ -237,10 +233,10 @@ class FolderBackend : public SearchBackend {
     while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
     size_t cut = base.find_last_of("\\/:");
     db->name = cut == std::string::npos ? base : base.substr(cut + 1);
-    std::vector<std::string> files;
-    Collect(*linux, 0, &files);
-    std::sort(files.begin(), files.end());
-    for (const std::string& f : files) {
+    std::vector<Found> files;
+    Collect(folder, 0, &files);
+    std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
+    for (const Found& f : files) {
       if (db->docs.size() >= kMaxDocuments) break;
       Load(f, db.get());
     }
@@ -300,40 +296,38 @@ class FolderBackend : public SearchBackend {
   }
 
  private:
-  void Collect(const std::string& dir, int depth, std::vector<std::string>* files) {
+  // A text file found below the folder, with the time it was written.
+  struct Found {
+    std::string path;
+    time_t written;
+  };
+
+  // Links are neither followed into nor read.
+  void Collect(const std::string& dir, int depth, std::vector<Found>* files) {
     if (depth > kMaxDepth || files->size() >= kMaxDocuments) return;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n == "." || n == "..") continue;
+    std::optional<std::vector<pel::win32::fs::Entry>> entries = pel::win32::fs::ListFolder(dir);
+    if (!entries) return;
+    for (const pel::win32::fs::Entry& e : *entries) {
+      const std::string& n = e.name;
       std::string path = dir + "/" + n;
-      struct stat st;
-      if (lstat(path.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode))
+      if (e.kind == pel::win32::fs::Kind::Folder)
         Collect(path, depth + 1, files);
-      else if (S_ISREG(st.st_mode) && (EndsWithNoCase(n, ".txt") || EndsWithNoCase(n, ".text") ||
-                                       EndsWithNoCase(n, ".htm") || EndsWithNoCase(n, ".html")))
-        files->push_back(path);
+      else if (e.kind == pel::win32::fs::Kind::File && (EndsWithNoCase(n, ".txt") || EndsWithNoCase(n, ".text") ||
+                                                        EndsWithNoCase(n, ".htm") || EndsWithNoCase(n, ".html")))
+        files->push_back({path, e.written.tv_sec});
     }
-    closedir(d);
   }
 
-  void Load(const std::string& path, FolderDatabase* db) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return;
-    std::string bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() < size_t(kMaxFileBytes)) bytes.append(buf, n);
-    fclose(f);
-    if (bytes.size() > size_t(kMaxFileBytes)) bytes.resize(size_t(kMaxFileBytes));
+  void Load(const Found& found, FolderDatabase* db) {
+    const std::string& path = found.path;
+    std::optional<std::string> bytes = pel::win32::fs::ReadFileHead(path, uint64_t(kMaxFileBytes));
+    if (!bytes) return;
     Document doc;
-    doc.file = pel::win32::FromLinuxPath(path);
+    doc.file = pel::win32::fs::FullPath(path).value_or(path);
     if (EndsWithNoCase(path, ".htm") || EndsWithNoCase(path, ".html")) {
-      doc.text = StripHtml(bytes, &doc.title);
+      doc.text = StripHtml(*bytes, &doc.title);
     } else {
-      doc.text = std::move(bytes);
+      doc.text = std::move(*bytes);
     }
     if (doc.title.empty()) {
       size_t pos = 0;
@@ -344,10 +338,9 @@ class FolderBackend : public SearchBackend {
         pos = e + 1;
       }
     }
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
+    {
       struct tm tm;
-      time_t t = st.st_mtime;
+      time_t t = found.written;
       if (gmtime_r(&t, &tm)) {
         char date[32];
         snprintf(date, sizeof date, "%04d/%02d/%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);

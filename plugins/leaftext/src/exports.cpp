@@ -6,6 +6,7 @@
 #include "leaftext_extract.h"
 #include "win32/codepage.h"
 #include "win32/exports.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 #include "win32/windows.h"
 
@@ -83,7 +84,8 @@ int32_t NewListOf(const KindRow& row, VesselList** out) {
 int32_t Extract(VesselHandle destination, const std::u16string& path) {
   std::optional<std::string> ansi = pel::cp932::FromUtf16(path);
   if (!ansi || ansi->size() > 256) return LEAFTEXT_E_PDF_LIBRARY;
-  std::optional<std::string> linux = pel::win32::ToLinuxPath(*ansi);
+  // The PDF library opens the file itself, by its Linux name.
+  std::optional<std::string> linux = pel::win32::fs::OutsidePath(*ansi);
   if (!linux) return LEAFTEXT_E_PDF_LIBRARY;
   Options options = ReadOptions();
   DocumentInfo info;

@@ -135,8 +135,9 @@ std::string Take(char* text, int length) {
   return out;
 }
 
-class AlMail : public mlp::Analyzer {
+class AlMail : public mlp::FixedBookAnalyzer {
  public:
+  AlMail() : FixedBookAnalyzer(kCatalogue) {}
   ~AlMail() override { Release(); }
 
   int Create() override { return lease_.Take(); }
@@ -329,14 +330,6 @@ class AlMail : public mlp::Analyzer {
     return 0;
   }
   int AdUser(int index, void** out) override { return User(index, nullptr, out); }
-  int AdAccountCount(void*, int* out) override {
-    *out = -1;
-    return 0;
-  }
-  int AdAccount(void*, int, void** out) override {
-    *out = nullptr;
-    return 0;
-  }
 
   int AdOpenBook(void* user, void** out) override {
     auto* u = As<UserNode>(user, kUser);
@@ -444,9 +437,6 @@ class AlMail : public mlp::Analyzer {
     *out = e->entry->number;
     return 0;
   }
-  int AdFieldCount(void*, int* out) override { return kCatalogue.Count(out); }
-  int AdFieldName(void*, int field, std::string* out) override { return kCatalogue.Name(field, out); }
-  int AdFieldLabel(void*, int field, std::string* out) override { return kCatalogue.Label(field, out); }
   int AdFieldIndex(void*, const std::u16string& name, int* out) override {
     int i = kCatalogue.Index(name);
     *out = i < 0 ? 0 : i;

@@ -107,8 +107,9 @@ int ReadMail(const std::string& path, uint64_t offset, std::string* out) {
   }
 }
 
-class Becky : public mlp::Analyzer {
+class Becky : public mlp::FixedBookAnalyzer {
  public:
+  Becky() : FixedBookAnalyzer(kCatalogue) {}
   ~Becky() override { Release(); }
 
   int Create() override { return lease_.Take(); }
@@ -331,14 +332,6 @@ class Becky : public mlp::Analyzer {
     *out = kAdUser;
     return TempPath();
   }
-  int AdAccountCount(void*, int* out) override {
-    *out = -1;
-    return 0;
-  }
-  int AdAccount(void*, int, void** out) override {
-    *out = nullptr;
-    return 0;
-  }
 
   int AdOpenBook(void*, void** out) override {
     if (accounts_.empty()) return -3;
@@ -449,9 +442,6 @@ class Becky : public mlp::Analyzer {
     return 0;
   }
 
-  int AdFieldCount(void*, int* out) override { return kCatalogue.Count(out); }
-  int AdFieldName(void*, int field, std::string* out) override { return kCatalogue.Name(field, out); }
-  int AdFieldLabel(void*, int field, std::string* out) override { return kCatalogue.Label(field, out); }
   int AdFieldIndex(void*, const std::u16string& name, int* out) override {
     int i = kCatalogue.Index(name);
     if (i < 0) return -3;

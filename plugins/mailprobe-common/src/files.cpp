@@ -49,12 +49,13 @@ bool IsFileInside(const std::string& path, const std::string& folder) {
   auto file = fs::RealPath(path);
   auto top = fs::RealPath(folder);
   if (!file || !top) return false;
-  auto f = pel::win32::ToLinuxPath(*file);
-  auto t = pel::win32::ToLinuxPath(*top);
-  if (!f || !t) return false;
-  std::string root = *t;
-  if (root.empty() || root.back() != '/') root += '/';
-  return f->size() > root.size() && f->compare(0, root.size(), root) == 0;
+  // Both resolved alike, so one written form compares them; a root ("/", "C:\") keeps its
+  // separator, any other folder takes its kind after it.
+  const std::string f = pel::win32::FolderForm(*file);
+  std::string root = pel::win32::FolderForm(*top);
+  if (root.empty()) return false;
+  if (pel::cp932::LastSeparator(root) != root.size() - 1) root += root[0] == '/' ? '/' : '\\';
+  return f.size() > root.size() && f.compare(0, root.size(), root) == 0;
 }
 
 std::string RegString(HKEY root, const char* path, const char* name, size_t size) {

@@ -2,8 +2,6 @@
 // from the registry, the folder map, the mailboxes with their summaries, the nickname books,
 // and bodies and attachments delivered through temporary files. It only reads the client's
 // files.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 
 #include "formats.h"
 #include "mailprobe/analyzer.h"
+#include "mailprobe/files.h"
 #include "mailwire/dataope.h"
 #include "mailwire/mimeheader.h"
 #include "win32/file.h"
@@ -87,25 +86,8 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + (!folder.empty() && folder[0] == '/' ? "/" : "\\") + name;
 }
 
-// The real Linux path of a file or folder, links resolved; empty when it does not exist.
-std::string RealPath(const std::string& path) {
-  auto linux = pel::win32::ToLinuxPath(path);
-  if (!linux) return "";
-  char* real = realpath(linux->c_str(), nullptr);
-  if (!real) return "";
-  std::string out = real;
-  std::free(real);
-  return out;
-}
-
-// Whether `path` is a regular file inside `folder` once links are resolved.
-bool IsFileInside(const std::string& path, const std::string& folder) {
-  std::string file = RealPath(path), top = RealPath(folder);
-  if (file.empty() || top.empty()) return false;
-  struct stat st {};
-  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return file.size() > top.size() + 1 && file.compare(0, top.size(), top) == 0 && file[top.size()] == '/';
-}
+// The real path of a file or folder, links resolved; empty when it does not exist.
+std::string RealPath(const std::string& path) { return pel::win32::fs::RealPath(path).value_or(std::string()); }
 
 // Bytes [offset, offset + length) of a file; -2 when the file is missing or shorter.
 int ReadRange(const std::string& path, uint32_t offset, uint32_t length, std::string* out) {
@@ -330,10 +312,10 @@ class Eudora : public mlp::Analyzer {
         return -2;
       std::string folder = Join(dataDir_, "Embedded");
       file = Join(folder, name);
-      if (!IsFileInside(file, folder)) return -2;
+      if (!mlp::IsFileInside(file, folder)) return -2;
     } else {
       file = lines[index].target;
-      if (!IsFileInside(file, AttachFolder())) return -2;
+      if (!mlp::IsFileInside(file, AttachFolder())) return -2;
     }
     const std::string extension = Extension(file);
     std::string content;

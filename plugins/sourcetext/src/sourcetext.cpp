@@ -1,6 +1,5 @@
 #include "sourcetext/sourcetext.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 #include "win32/strings.h"
 #include "win32/time.h"
@@ -142,12 +142,12 @@ int ReadDocumentText(const std::string& path, std::string* text) {
 }
 
 bool MakePrivateFolder(const std::string& path) {
-  std::optional<std::string> linux = pel::win32::ToLinuxPath(path);
-  if (!linux) return false;
-  mkdir(linux->c_str(), 0700);
-  struct stat st {};
-  if (lstat(linux->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  return (st.st_mode & 077) == 0 || chmod(linux->c_str(), 0700) == 0;
+  namespace fs = pel::win32::fs;
+  if (!fs::MakePrivateFolder(path)) return false;
+  // One found that others may read or enter is closed to them.
+  std::optional<fs::Entry> folder = fs::Look(path);
+  if (!folder) return false;
+  return (folder->mode & 077) == 0 || fs::SetPermissions(path, 0700);
 }
 
 bool IsBlank(const std::string& text) {

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::string out = boxkeeper::FilledTemplate(text, "\"/a;/b\"");
+  const std::string out = boxmodel::FilledTemplate(text, "\"/a;/b\"");
   // Lines are only ever replaced, never lost: as many line ends come out as went in, or one
   // more when the replaced line was the last one and had none.
   size_t in = 0, got = 0;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace boxkeeper {
+namespace boxmodel {
 
 inline constexpr char kAutostartName[] = "verariduvazuvodu";
 
@@ -22,4 +22,4 @@ bool DeleteAutostartEntry();
 // The entry's text for a Linux program path.
 std::string AutostartEntryText(const std::string& linuxProgram);
 
-}  // namespace boxkeeper
+}  // namespace boxmodel

@@ -7,7 +7,7 @@
 
 #include "win32/windows.h"
 
-namespace boxkeeper {
+namespace boxmodel {
 
 class BoxModelContext;
 class CInfoBox;
@@ -82,4 +82,4 @@ CInfoBox* RegisterExistingBox(BoxModelContext& doc, const std::string& boxFolder
 bool RenameBox(BoxModelContext& doc, CInfoBox& box, const std::string& newName, int newLanguage);
 bool DeleteBoxFolders(BoxModelContext& doc, const std::string& boxFolder, int language);
 
-}  // namespace boxkeeper
+}  // namespace boxmodel

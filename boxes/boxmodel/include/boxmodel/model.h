@@ -10,7 +10,7 @@
 #include "boxregistry/boxregistry.h"
 #include "sourcepath/sourcepath.h"
 
-namespace boxkeeper {
+namespace boxmodel {
 
 inline constexpr char kSearchListKey[] = "SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\DataBases";
 
@@ -139,4 +139,4 @@ std::string JoinPath(const std::string& a, const std::string& b);
 // Up to the last "\" or "/"; a drive or share root is never cut.
 std::string ParentOf(const std::string& path);
 
-}  // namespace boxkeeper
+}  // namespace boxmodel

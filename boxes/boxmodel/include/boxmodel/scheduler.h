@@ -5,7 +5,7 @@
 #include "user/user.h"
 #include "win32/windows.h"
 
-namespace boxkeeper {
+namespace boxmodel {
 
 inline constexpr char kSchedulerClass[] = "BoxclockDaemon";
 inline constexpr char kSchedulerTitle[] = "PELLUCRANE Boxclock Daemon";
@@ -18,4 +18,4 @@ inline bool SchedulerRuns() { return SchedulerWindow() != nullptr; }
 // Sends the command when the window exists; its answer, or 0 when there is no scheduler.
 LRESULT SendSchedulerCommand(int command, DWORD scheduleId);
 
-}  // namespace boxkeeper
+}  // namespace boxmodel

@@ -11,7 +11,7 @@
 #include "win32/owned.h"
 #include "win32/windows.h"
 
-namespace boxkeeper {
+namespace boxmodel {
 
 inline constexpr char kManagerKey[] = "SOFTWARE\\Pellucrane\\boxkeeper";
 inline constexpr char kSetupFolderKey[] = "Software\\Pellucrane\\Common\\SETUP\\Folder";
@@ -84,11 +84,10 @@ void ShowContextHelp(DWORD contextId);
 std::string ToDriveLetterForm(const std::string& path);
 std::string ToCanonicalForm(const std::string& path);
 bool IsNotRoot(const std::string& path);
-std::string WeekdayName(int storedDay);
 std::string CutBytes(const std::string& text, size_t n);
 
 using pel::cp932::IsLeadByte;
 // ASCII upper case, trail bytes left alone: for comparisons only.
 std::string UpperForCompare(const std::string& text);
 
-}  // namespace boxkeeper
+}  // namespace boxmodel

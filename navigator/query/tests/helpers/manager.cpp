@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
   int n = std::atoi(argv[3]);
-  if (!std::strcmp(argv[1], "register")) return boxkeeper::RegisterSearchEntry(argv[2], n) ? 0 : 1;
-  if (!std::strcmp(argv[1], "status")) return boxkeeper::SetSearchEntryStatus(argv[2], static_cast<DWORD>(n)) ? 0 : 1;
+  if (!std::strcmp(argv[1], "register")) return boxmodel::RegisterSearchEntry(argv[2], n) ? 0 : 1;
+  if (!std::strcmp(argv[1], "status")) return boxmodel::SetSearchEntryStatus(argv[2], static_cast<DWORD>(n)) ? 0 : 1;
   return 2;
 }

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <ctime>
+#include <functional>
+#include <string_view>
 
 #include "mailwire/argmap.h"
 #include "mfc/afxsock.h"
@@ -122,6 +124,15 @@ class CPLSocket : public CAsyncSocket {
   int Report(Fill fill);
   BOOL ReportPair(LPCSTR totalKey, int total, LPCSTR countKey, int count);
   BOOL CancelFlagsFail();
+  // Sends a command (none for a greeting) and receives until `complete` takes the reply; FALSE
+  // with the error recorded when the wait ends first.
+  BOOL ExchangeReply(const CString& command, CString& reply, int sendProgress, int sendTotal,
+                     bool (*complete)(std::string_view));
+  // Sends QUIT through `quit` when the conversation is in step and the socket still speaks,
+  // the recorded error (and the one before it) kept; TRUE when the server accepted it.
+  BOOL QuitKeepingError(const std::function<BOOL()>& quit);
+  // A user name, password or address holding CR, LF or NUL, which would end the command early.
+  static bool Unsafe(const CString& text);
   void TouchDeadline();
   void Notified(int errorCode, int& flag);
 
@@ -150,6 +161,7 @@ class CPLSocket : public CAsyncSocket {
   time_t m_startTime = 0;
   time_t m_stopTime = 0;
   uint64_t m_deadline = 0;  // real milliseconds; the wait times out past it
+  bool m_outOfStep = false;  // an answer was left half read
 };
 
 // The callback mode of every wait: the waits hand each pumped message to the procedure.

@@ -100,15 +100,16 @@ class CPop3 : public CPLSocket {
   int Opening(int apop, const CString& server, int port, const CString& user, const CString& password,
               CDWordArray& numbers, CDWordArray& sizes, CStringArray& ids, int& statCount, int* resetCount);
   BOOL Ending();
+  // DELE for the messages at `picked` (positions in `numbers`), each reported first; `deleted`
+  // counts those sent.
+  void DeletePicked(const CDWordArray& numbers, const std::vector<int>& picked, int& deleted);
   BOOL Report(std::initializer_list<std::pair<LPCSTR, int>> values);
   BOOL StopAnswer();
-  static bool Unsafe(const CString& text);
 
   CWnd* m_pOwnerWnd = nullptr;
   CMutex* m_pAccountMutex = nullptr;
   CSingleLock* m_pAccountLock = nullptr;
   int m_lockDepth = 0;
-  bool m_outOfStep = false;  // an answer was left half read
 };
 
 // Dialog 108: asks again for a refused password.

@@ -61,10 +61,8 @@ class CSmtp : public CPLSocket {
   BOOL SendSecureMail(CSmtpSession* session, CMailText* mail, int sequence, int totalCount);
   BOOL Report(int total, int count);
   BOOL QuitKeepingError();
-  static bool Unsafe(const CString& text);
 
   CWnd* m_pOwnerWnd = nullptr;
   CMutex* m_pAccountMutex = nullptr;
   CSingleLock* m_pAccountLock = nullptr;
-  bool m_outOfStep = false;  // an answer was left half read
 };

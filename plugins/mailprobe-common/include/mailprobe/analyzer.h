@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mailprobe/ml.h"
+#include "mailprobe/nodes.h"
 
 namespace mlp {
 
@@ -92,6 +93,28 @@ class Analyzer {
  private:
   template <typename T>
   static int Unsupported(T*) { return -3; }
+};
+
+// An analyzer whose address books have no accounts (AD_GetAccountCount -1) and one fixed field
+// catalogue for every entry.
+class FixedBookAnalyzer : public Analyzer {
+ public:
+  explicit FixedBookAnalyzer(const FieldCatalogue& fields) : fields_(fields) {}
+
+  int AdAccountCount(void*, int* out) override {
+    *out = -1;
+    return 0;
+  }
+  int AdAccount(void*, int, void** out) override {
+    *out = nullptr;
+    return 0;
+  }
+  int AdFieldCount(void*, int* out) override { return fields_.Count(out); }
+  int AdFieldName(void*, int field, std::string* out) override { return fields_.Name(field, out); }
+  int AdFieldLabel(void*, int field, std::string* out) override { return fields_.Label(field, out); }
+
+ protected:
+  const FieldCatalogue& fields_;
 };
 
 // Each analyzer library defines both: a new context, and whether the library has one user
