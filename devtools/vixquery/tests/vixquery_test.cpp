@@ -968,7 +968,7 @@ TEST_F(Vixquery, EveryProgramAUserRunsAnswersHelpAndRefusesAnUnknownOption) {
     const char* program;
     const char* use;  // in the --help text
   } cases[] = {
-      {"LWDBBLDJ", "usage: LWDBBLDJ"},      {"LWDBBLDE", "usage: LWDBBLDJ(E)"},   {"vixquery", "--condition TEXT"},
+      {"LWDBBLDJ", "usage: LWDBBLDJ"},      {"LWDBBLDE", "usage: LWDBBLDE [/b]"},  {"vixquery", "--condition TEXT"},
       {"boxkeeper", "usage: boxkeeper"},    {"boxclock", "usage: boxclock"},     {"deepskiff", "usage: deepskiff"},
       {"lookwell", "usage: lookwell"},      {"linkshelf", "usage: linkshelf"},   {"shelfjoin", "usage: shelfjoin"},
       {"metaseek", "usage: metaseek"},      {"storage-walk", "usage: storage-walk"},
