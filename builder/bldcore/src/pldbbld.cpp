@@ -48,8 +48,11 @@ bool IsSwitch(const std::string& arg) {
   namespace fs = pel::win32::fs;
   if (fs::KindOf(arg) != fs::Kind::Missing) return false;
   const char letter = static_cast<char>(arg[1] | 0x20);
+  // Only /p and /t take a value, which may be a path: any other word holding a folder step is a
+  // path (a list whose first folder is mistyped is no /n or /s switch).
+  if (letter != 'p' && letter != 't') return false;
   const bool absoluteValue = arg.size() > 2 && (arg[2] == '/' || arg[2] == '\\' || (arg.size() > 3 && arg[3] == ':'));
-  if ((letter == 'p' || letter == 't') && absoluteValue) return true;
+  if (absoluteValue) return true;
   return fs::KindOf(arg.substr(0, second)) != fs::Kind::Folder;
 }
 

@@ -378,6 +378,11 @@ TEST(Program, ListAndBoxFolderFormsEndWithTheirCodeAndMessage) {
        noList + lists + u8(u8"/missing.lst. ファイルまたはフォルダがありません.")},
       {"an absolute list in a missing folder", {"update", dir / "gone/list"}, here.dir().path(), 255,
        noList + dir / "gone/list."},
+      // A mistyped first folder: the word is the list, not a switch of its first letter.
+      {"an absolute list whose first folder is missing", {"update", "/nonexistent-pel-folder/list"}, here.dir().path(),
+       255, noList + "/nonexistent-pel-folder/list."},
+      {"an absolute list whose first folder is mistyped", {"build", "/srvx-pel/list"}, here.dir().path(), 255,
+       noList + "/srvx-pel/list."},
       {"a relative list that is missing", {"build", "missing.lst"}, here.dir().path(), 255,
        noList + u8(u8"missing.lst. ファイルまたはフォルダがありません.")},
       {"a list under a file", {"build", dir / "file/list"}, here.dir().path(), 255, noList + dir / "file/list."},
