@@ -1389,5 +1389,9 @@ TEST_F(Vixquery, ADamagedFileOfAnUpdatedBoxIsNamedAsTheUserSeesIt) {
     EXPECT_NE(r.err.find("\"" + file(c.named) + "\""), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Trying with"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // The English server says all of it in English.
+    if (c.english) {
+      EXPECT_TRUE(std::all_of(r.err.begin(), r.err.end(), [](unsigned char b) { return b < 0x80; })) << r.err;
+    }
   }
 }

@@ -380,7 +380,9 @@ class EngineDatabase : public SearchDatabase {
     // The builder writes every field as Shift-JIS text: bytes that are none are a text file
     // overwritten since, whose hits would show as "?????".
     if (!pel::cp932::ToUtf8(field))
-      throw SearchFailure(name_ + ": 文書のテキストが壊れています (" + lower + ")。ボックスを再作成してください");
+      throw SearchFailure(IsEnglishEdition()
+                              ? name_ + ": the document text is damaged (" + lower + "); build the box again"
+                              : name_ + ": 文書のテキストが壊れています (" + lower + ")。ボックスを再作成してください");
     return field;
   }
 
@@ -470,7 +472,7 @@ class EngineBackend : public SearchBackend {
       CommitGate gate = CommitGate::AtLinuxPath(*linux + "/source");
       std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(folder, *linux, gate);
       if (!corpus) {
-        *error = "データベースを開けません";
+        *error = lang_ == Language::kEnglish ? "the database cannot be opened" : "データベースを開けません";
         return nullptr;
       }
       std::string base = folder;
