@@ -5,6 +5,7 @@
 
 #include "ovkit/edition.h"
 #include "ovpol/options.h"
+#include "win32/japanesetext.h"
 #include "win32/lasterror.h"
 
 namespace lwdbbld {

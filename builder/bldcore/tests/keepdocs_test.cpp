@@ -40,7 +40,7 @@
 #include "pel/testing.h"
 #include "vixsession/backend.h"
 #include "win32/faulthook.h"
-#include "win32/lasterror.h"
+#include "win32/japanesetext.h"
 
 extern char** environ;
 

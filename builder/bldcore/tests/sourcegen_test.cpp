@@ -19,6 +19,7 @@
 #include "lwdbbld/text.h"
 #include "pel/testing.h"
 #include "win32/codepage.h"
+#include "win32/japanesetext.h"
 #include "win32/lasterror.h"
 #include "win32/windows.h"
 

@@ -5,7 +5,7 @@
 
 #include "ovkit/exception.h"
 #include "ovkit/osfile.h"
-#include "win32/lasterror.h"
+#include "win32/japanesetext.h"
 
 namespace orvane {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "win32/errors.h"
+#include "win32/japanesetext.h"
 
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;

@@ -14,9 +14,4 @@ DWORD SetLastErrorFromErrno();
 // The system's one-line text for an error code (the operating system's words where the code
 // stands for a Linux error), for messages that name a failure's cause.
 std::string ErrorText(DWORD code);
-// The same cause in Japanese, for the programs whose messages are Japanese (CP932); a code with
-// no Japanese text of its own keeps ErrorText's words.
-std::string JapaneseErrorText(DWORD code);
-// The Japanese text of a Linux error number; null for one without a text of its own.
-const char* JapaneseErrnoText(int err);
 }  // namespace pel::win32
