@@ -85,7 +85,7 @@ bool SourceReadable(const SourceEntry& entry, std::string* reason) {
   auto providerOpens = [&] {
     IStorageSystem* node = OpenStorageSystem(entry);
     if (node) node->Release();
-    if (!node) *reason = ProviderFailure().empty() ? "storage provider cannot open it" : ProviderFailure();
+    if (!node) *reason = ProviderFailure().empty() ? InEdition("storage provider cannot open it", "ストレージプラグインが開けません") : ProviderFailure();
     return node != nullptr;
   };
   if (!local) return providerOpens();
@@ -98,19 +98,19 @@ bool SourceReadable(const SourceEntry& entry, std::string* reason) {
   namespace fs = pel::win32::fs;
   auto found = fs::Look(path, true);
   if (!found) {
-    *reason = pel::win32::ErrorText(GetLastError());
+    *reason = CauseText(GetLastError());
     return false;
   }
   if (found->kind == fs::Kind::Folder) {
     if (!fs::ListFolder(path)) {
-      *reason = pel::win32::ErrorText(GetLastError());
+      *reason = CauseText(GetLastError());
       return false;
     }
     return providerOpens();
   }
   // Never blocks on a pipe: only the open's permission is asked.
   if (!fs::CanRead(path)) {
-    *reason = pel::win32::ErrorText(GetLastError());
+    *reason = CauseText(GetLastError());
     return false;
   }
   return providerOpens();
@@ -645,9 +645,9 @@ bool AnotherBuildHolds(const std::string& staging) {
 // The error is taken where the call failed: any call between would put its own in its place.
 void ReportStagingFailure(const std::string& staging, DWORD error) {
   if (AnotherBuildHolds(staging))
-    ReportError("another build of this box is running", staging.c_str());
+    ReportError(InEdition("another build of this box is running", "このボックスは別の作成処理が実行中です"), staging.c_str());
   else
-    ReportError("ファイルの作成ができませんでした", staging.c_str(), pel::win32::ErrorText(error).c_str());
+    ReportError("ファイルの作成ができませんでした", staging.c_str(), CauseText(error).c_str());
 }
 
 enum StagingState { kNoStaging, kStagedHere, kStagedWithout };
@@ -724,7 +724,7 @@ int TakeGenerationResult(int result, const std::string& path) {
 // The size file's total is written after the commit that it counts: a total that cannot be
 // written is warned of, and the run that committed is done.
 void WarnTotalNotWritten(const std::string& sizePath, DWORD error) {
-  ReportWarning("ファイルへの書き込みができませんでした", sizePath.c_str(), pel::win32::ErrorText(error).c_str(),
+  ReportWarning("ファイルへの書き込みができませんでした", sizePath.c_str(), CauseText(error).c_str(),
                 "データベースは更新されています。");
 }
 
@@ -773,7 +773,7 @@ int CheckDatabaseFolder(int command, const std::string& folder) {
     const DWORD error = GetLastError();
     ReportBuildEvent(kEventDirNotFound, folder.c_str());
     if (kind == kMissing)
-      ReportError("ファイルの作成ができませんでした", folder.c_str(), pel::win32::ErrorText(error).c_str());
+      ReportError("ファイルの作成ができませんでした", folder.c_str(), CauseText(error).c_str());
     return 0;
   }
   if (kind == kDirectory) return 2;
@@ -872,12 +872,12 @@ int CheckListedFolder(SourceRun& r) {
 
   if (!ReadFolderLine(r.in, &r.listed)) return 0;
   if (!r.count) ReportBuildEvent(r.build ? kEventBuildStart : kEventUpdateStart, r.listed.c_str());
-  if (r.listed.empty()) return r.count ? -4 : RefuseFolderLine(r.listed, "the database folder line is empty");
+  if (r.listed.empty()) return r.count ? -4 : RefuseFolderLine(r.listed, InEdition("the database folder line is empty", "データベースフォルダの行が空です"));
   StripTrailingSeparator(&r.listed);
   if (r.listed.empty() || r.firstName.size() + r.listed.size() + 3 > kPathChars)
-    return r.count ? -4 : RefuseFolderLine(r.listed, "the database folder line is empty or too long");
+    return r.count ? -4 : RefuseFolderLine(r.listed, InEdition("the database folder line is empty or too long", "データベースフォルダの行が空か長すぎます"));
   if (HasParentStep(r.listed))
-    return r.count ? -4 : RefuseFolderLine(r.listed, "the database folder may not hold a \"..\" step");
+    return r.count ? -4 : RefuseFolderLine(r.listed, InEdition("the database folder may not hold a \"..\" step", "データベースフォルダに \"..\" は使えません"));
   if (!r.count) RepairHalfDoneSwap(r.listed);
   // Nothing is made for a run that cannot build: the engine reads its options from this file.
   if (!r.count && (!RequirePreferencesFile() || !CreateEnginePolicy())) return -1;
@@ -966,7 +966,7 @@ int OpenRunFiles(SourceRun& r) {
     if (file || error == ERROR_FILE_NOT_FOUND)
       ReportError("前回更新日時の取得ができません", r.timePath.c_str(), "実行する場合は再作成を行ってください");
     else
-      ReportError("前回更新日時の取得ができません", r.timePath.c_str(), pel::win32::ErrorText(error).c_str(),
+      ReportError("前回更新日時の取得ができません", r.timePath.c_str(), CauseText(error).c_str(),
                   "データベースは変更しません");
     return -1;
   }
@@ -977,7 +977,7 @@ int OpenRunFiles(SourceRun& r) {
   }
   // A file cut short is damaged, not a database of another language.
   if (DWORD high = 0; GetFileSize(r.files.sizeFile.get(), &high) < kSizeHeaderBytes + 8 && high == 0) {
-    ReportError("ファイルの読み込みができませんでした", r.sizePath.c_str(), "the size file is cut short",
+    ReportError("ファイルの読み込みができませんでした", r.sizePath.c_str(), InEdition("the size file is cut short", "サイズファイルが途中で切れています"),
                 "データベースの再作成をお勧めします。");
     return -1;
   }
@@ -1093,7 +1093,7 @@ void CloseSources(SourceRun& r) {
   // replace a box that holds documents with an empty one.
   if (r.build && command != kMSource && gen.closedTotal == 0 && !stopped && r.result >= 0)
     if (const int32_t live = LiveDocuments(r.listed); live > 0)
-      r.result = RefuseEmptying(r.listed, live, "the sources hold no document: the box is not replaced by an empty one");
+      r.result = RefuseEmptying(r.listed, live, InEdition("the sources hold no document: the box is not replaced by an empty one", "ソースに文書がありません。ボックスを空のボックスで置き換えません"));
   // The left-out log names each document; the event log says that the box loses some.
   if (r.build && command != kMSource && r.run.remark.load() == 99 && r.result >= 0)
     if (const int32_t live = LiveDocuments(r.listed); live > 0) {
@@ -1318,7 +1318,7 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   // their numbers. Without a later merge the next run's source phase clears the staging, and
   // the update, committed, is done.
   if (result >= 0 && !DeleteFileA((staging.path + kDeletions).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    const std::string cause = pel::win32::ErrorText(GetLastError());
+    const std::string cause = CauseText(GetLastError());
     if (later.empty()) {
       ReportWarning("ファイルの削除ができませんでした", (staging.path + kDeletions).c_str(), cause.c_str(),
                     "データベースは更新されています。");
@@ -1334,7 +1334,7 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
     else if (mergedBytes)
       AddToSizeFileTotal(folder, *mergedBytes, deletions.bytes);
     else
-      ReportError("ファイルの読み込みができませんでした", (folder + "/" + name).c_str(), pel::win32::ErrorText(unmeasured).c_str());
+      ReportError("ファイルの読み込みができませんでした", (folder + "/" + name).c_str(), CauseText(unmeasured).c_str());
     if (!later.empty()) {
       staging.Keep();
       return result;
@@ -1346,14 +1346,14 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
     // take the same documents again.
     const char* kTakenAgain = "次の更新で同じ文書をもう一度取り込みます";
     if (!SyncFile(staged)) {
-      ReportWarning("ファイルへの書き込みができませんでした", staged.c_str(), pel::win32::ErrorText(GetLastError()).c_str(),
+      ReportWarning("ファイルへの書き込みができませんでした", staged.c_str(), CauseText(GetLastError()).c_str(),
                     kTakenAgain);
       return result;
     }
     CopyFileA((folder + "/source.tim").c_str(), (folder + "/source.tim.bak").c_str(), FALSE);
     if (!MoveFileExA(staged.c_str(), (folder + "/source.tim").c_str(), MOVEFILE_REPLACE_EXISTING))
       ReportWarning("ファイルの作成ができませんでした", (folder + "/source.tim").c_str(),
-                    pel::win32::ErrorText(GetLastError()).c_str(), kTakenAgain);
+                    CauseText(GetLastError()).c_str(), kTakenAgain);
     return result;
   }
   // The folder keeps its time file: the next update takes again what this one did not. The
@@ -1366,11 +1366,11 @@ int MergeCommand(RunState& run, int command, const std::string& mergeList) {
   if (!in.Open(mergeList)) return -3;
   std::string target;
   if (!ReadFolderLine(in, &target)) return 0;
-  if (target.empty()) return RefuseFolderLine(target, "the database folder line is empty");
+  if (target.empty()) return RefuseFolderLine(target, InEdition("the database folder line is empty", "データベースフォルダの行が空です"));
   StripTrailingSeparator(&target);
   if (target.empty() || target.size() + 6 + 3 > kPathChars)
-    return RefuseFolderLine(target, "the database folder line is empty or too long");
-  if (HasParentStep(target)) return RefuseFolderLine(target, "the database folder may not hold a \"..\" step");
+    return RefuseFolderLine(target, InEdition("the database folder line is empty or too long", "データベースフォルダの行が空か長すぎます"));
+  if (HasParentStep(target)) return RefuseFolderLine(target, InEdition("the database folder may not hold a \"..\" step", "データベースフォルダに \"..\" は使えません"));
   RepairHalfDoneSwap(target);
   if (CheckDatabaseFolder(command, target) == 0) return -4;
 

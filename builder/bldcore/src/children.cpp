@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "lwdbbld/commands.h"
+#include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/text.h"
 #include "win32/lasterror.h"
@@ -197,7 +198,7 @@ int RelaunchPhases(RunState& run, int updateExFlag) {
   DWORD n = GetTempPathA(sizeof folder, folder);
   if (n == 0 || n > MAX_PATH || GetTempFileNameA(folder, "~LWSearch", 0, list) == 0) {
     // The steps' command list has no place: said with the folder and why (TMP, TEMP).
-    const std::string cause = pel::win32::ErrorText(GetLastError());
+    const std::string cause = CauseText(GetLastError());
     ReportError("ファイルの作成ができませんでした", n == 0 || n > MAX_PATH ? "TMP" : folder, cause.c_str());
     return -1;
   }

@@ -5,6 +5,8 @@
 
 #include "ovkit/edition.h"
 #include "ovpol/options.h"
+#include "win32/japanesetext.h"
+#include "win32/lasterror.h"
 
 namespace lwdbbld {
 
@@ -34,6 +36,10 @@ void SelectEdition(const EditionProfile& profile) {
   gProfile.store(&profile);
   orvane::SetEngineEdition(profile.english ? orvane::EngineEdition::kEnglish : orvane::EngineEdition::kJapanese);
   orvane::OrvaneSupport::locale = profile.locale;
+}
+
+std::string CauseText(DWORD code) {
+  return CurrentEdition().english ? pel::win32::ErrorText(code) : pel::win32::JapaneseErrorText(code);
 }
 
 }  // namespace lwdbbld

@@ -32,6 +32,7 @@
 #include "nlp/scansel.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
+#include "ovkit/failuretext.h"
 #include "ovkit/filename.h"
 #include "ovkit/osfile.h"
 #include "ovkit/transact.h"
@@ -84,9 +85,7 @@ void ReportEngineError(const char* operation, const char* failure, const char* s
   // file and the path searched) is reported as it prints.
   std::string printed;
   if (e) {
-    std::ostringstream out;
-    e->Print(out);
-    printed = out.str();
+    printed = FailureText(*e, !CurrentEdition().english);
     if (printed != std::string(className) + ": " + reason) reason = printed.c_str();
   }
   ReportError(operation, failure, "環境を再チェックしてください。", step, e ? className : "Unknown Error",

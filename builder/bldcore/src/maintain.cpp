@@ -20,6 +20,7 @@
 #include "index/querydb.h"
 #include "index/querywts.h"
 #include "index/dbaux.h"
+#include "lwdbbld/edition.h"
 #include "lwdbbld/engine.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/progress.h"
@@ -31,6 +32,7 @@
 #include "ovkit/creationstamp.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
+#include "ovkit/failuretext.h"
 #include "ovkit/filetable.h"
 #include "ovkit/memory.h"
 #include "ovkit/osfile.h"
@@ -61,10 +63,10 @@ const char* ReasonOf(const Exception* e) {
   if (!e) return nullptr;
   if (dynamic_cast<const FileException*>(e)) {
     static thread_local std::string printed;
-    std::ostringstream out;
-    e->Print(out);
-    printed = out.str();
-    if (static_cast<const OSException*>(e)->ErrorNumber() == 0) printed += " (the file is cut short or damaged)";
+    const bool english = CurrentEdition().english;
+    printed = FailureText(*e, !english);
+    if (static_cast<const OSException*>(e)->ErrorNumber() == 0)
+      printed += english ? " (the file is cut short or damaged)" : " (ファイルが途中で切れているか壊れています)";
     return printed.c_str();
   }
   return e->Reason() ? e->Reason() : "";
@@ -88,7 +90,7 @@ bool TableIsThere(const std::string& folder) {
   const std::string table = folder + "/source.oft";
   if (pel::win32::fs::KindOf(table) != pel::win32::fs::Kind::Missing) return true;
   ReportError("ＤＢ操作処理", "データベースのオープンができません。", "データベースの再作成をお勧めします。", "DatabaseOpen",
-              table.c_str(), pel::win32::ErrorText(ERROR_FILE_NOT_FOUND).c_str());
+              table.c_str(), CauseText(ERROR_FILE_NOT_FOUND).c_str());
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include "lwdbbld/builder.h"
 #include "lwdbbld/children.h"
 #include "lwdbbld/commands.h"
+#include "lwdbbld/edition.h"
 #include "lwdbbld/engine.h"
 #include "lwdbbld/guards.h"
 #include "lwdbbld/logs.h"
@@ -47,8 +48,11 @@ bool IsSwitch(const std::string& arg) {
   namespace fs = pel::win32::fs;
   if (fs::KindOf(arg) != fs::Kind::Missing) return false;
   const char letter = static_cast<char>(arg[1] | 0x20);
+  // Only /p and /t take a value, which may be a path: any other word holding a folder step is a
+  // path (a list whose first folder is mistyped is no /n or /s switch).
+  if (letter != 'p' && letter != 't') return false;
   const bool absoluteValue = arg.size() > 2 && (arg[2] == '/' || arg[2] == '\\' || (arg.size() > 3 && arg[3] == ':'));
-  if ((letter == 'p' || letter == 't') && absoluteValue) return true;
+  if (absoluteValue) return true;
   return fs::KindOf(arg.substr(0, second)) != fs::Kind::Folder;
 }
 
@@ -108,7 +112,7 @@ int WithFolderLock(const std::string& folder, Work work) {
   BoxRunLock lock;
   long holder = 0;
   if (lock.Acquire(folder, BoxWaitSeconds(), &holder) == 0) {
-    const std::string who = "the box is being updated by process " + (holder > 0 ? std::to_string(holder) : std::string("?"));
+    const std::string who = std::string(InEdition("the box is being updated by process ", "更新中のプロセス ")) + (holder > 0 ? std::to_string(holder) : std::string("?"));
     ReportError("ボックスは別の処理が更新中です", folder.c_str(), who.c_str(), "データベースは変更しません");
     return kBoxBusy;
   }
@@ -144,7 +148,7 @@ void ReportUnopenableList(const std::string& list) {
   UniqueHandle h(CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h) return;
-  const std::string cause = pel::win32::ErrorText(GetLastError());
+  const std::string cause = CauseText(GetLastError());
   ReportError("処理内容記述ファイルが開けません", list.c_str(), cause.c_str());
 }
 
@@ -437,6 +441,23 @@ CommandTable DefaultCommands() {
 }
 
 void PrintUsage(bool asked) {
+  if (asked) {
+    // Asked for: the command line as a user or the scheduler types it, told once.
+    const std::string name = EditionName();
+    WriteStdErr("usage: " + name + " [/b] [/c] [/s] [/p<preferences file>] [/l<bytes>] build|update <source list>...\n"
+                "\t/b: build in the box itself (staged in its .building folder), not on a work copy\n"
+                "\t/c: with /b, do not check that the search service is stopped\n"
+                "\t/s: silent (no progress window)\n"
+                "\t/p: the preference file (default: ovprefs of the current folder)\n"
+                "\t/l: the most text one run takes in (default " + std::to_string(kDefaultSizeLimit) +
+                " bytes); documents past it are left out (exit 99)\n"
+                "\tbuild: make the box afresh from its sources; update: take in what changed since the last run\n"
+                "\tmbuild <list>, merge <list>: build an addition box and merge it into the box\n"
+                "\tthe source list: the box's folder on its first line (a plain name lies in the current\n"
+                "\tfolder), then a URL, a tab and TRUE or FALSE (with sub-folders or not) on each line\n"
+                "\texit: 100 done, 94 to 99 done with a remark, below 0 failed\n");
+    return;
+  }
   static const char* const kLines[] = {
       "usage: LWDBBLDJ(E) /s <switch> <command> <parameter file> <switch2> /L4000000000\n",
       "\tswitch:\n",
@@ -460,14 +481,6 @@ void PrintUsage(bool asked) {
     WriteStdErr("\t\t/l[bytes]: the most text one run takes in (default " + std::to_string(kDefaultSizeLimit) +
                 "); documents past it are left out (exit 99)\n");
   }
-  if (!asked) return;
-  // The lines above are the builder's of old; the form a user types, with what each word does.
-  std::string name = EditionName();
-  WriteStdErr("\tform: " + name + " [/b] [/c] [/s] [/p<preferences file>] [/l<bytes>] build|update <source list>...\n"
-              "\t\tthe list: the box's folder on its first line (a plain name lies in the current folder),\n"
-              "\t\tthen a URL, a tab and TRUE or FALSE (sub-folders or not) a line; without /p the preference\n"
-              "\t\tfile is ovprefs of the current folder. /b: in place, /c: with /b, no check of the search\n"
-              "\t\tservice, /s: no progress window. Exit 100 done, 94 to 99 done with a remark, below 0 failed.\n");
 }
 
 int ParseCommandLine(const std::vector<std::string>& args, RunState& run, int* command) {

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "lwdbbld/changelist.h"
+#include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/runstate.h"
 #include "lwdbbld/settings.h"
@@ -57,7 +58,8 @@ void* CreateProvider(const std::string& url, REFIID iid) {
   auto clsid = ReadProviderClsid(*scheme, &text) ? pel::com::ParseGuid(text) : std::nullopt;
   void* object = nullptr;
   if (!clsid || FAILED(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object)) || !object) {
-    gProviderFailure = "the storage plug-in for " + *scheme + ": is not registered";
+    gProviderFailure = CurrentEdition().english ? "the storage plug-in for " + *scheme + ": is not registered"
+                                                 : *scheme + ": のストレージプラグインが登録されていません";
     return nullptr;
   }
   return object;
@@ -183,15 +185,17 @@ bool GetNodeUrl(IStorageSystem* node, std::string* url) {
 std::string StorageFailureText(HRESULT code) {
   switch (code) {
     case STORAGE_E_ACCESS_DENIED:
-    case E_ACCESSDENIED: return pel::win32::ErrorText(ERROR_ACCESS_DENIED);
-    case STORAGE_E_NOT_FOUND: return pel::win32::ErrorText(ERROR_FILE_NOT_FOUND);
-    case STORAGE_E_BAD_NAME: return pel::win32::ErrorText(ERROR_INVALID_NAME);
+    case E_ACCESSDENIED: return CauseText(ERROR_ACCESS_DENIED);
+    case STORAGE_E_NOT_FOUND: return CauseText(ERROR_FILE_NOT_FOUND);
+    case STORAGE_E_BAD_NAME: return CauseText(ERROR_INVALID_NAME);
     default: return {};
   }
 }
 
 std::string DocumentFailureText(HRESULT code) {
-  if (code == FILTERDESK_E_ENCRYPTED) return "encrypted document: the converter does not read it";
+  if (code == FILTERDESK_E_ENCRYPTED)
+    return CurrentEdition().english ? "encrypted document: the converter does not read it"
+                                    : "暗号化された文書です。変換プログラムでは読めません";
   return StorageFailureText(code);
 }
 

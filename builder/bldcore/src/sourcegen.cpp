@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "lwdbbld/commands.h"
+#include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/providers.h"
 #include "lwdbbld/text.h"
@@ -123,7 +124,7 @@ int HandleExtraction(int result, HRESULT refusal, IStorageSystem* node, SourceGe
     LogLeftOut(kLeftOutTooLarge, node);
     run.remark.store(98);
   } else if (IsSpecialLocalFile(node)) {
-    LogLeftOut(kLeftOutUnreadable, node, "not a regular file");
+    LogLeftOut(kLeftOutUnreadable, node, InEdition("not a regular file", "通常のファイルではありません"));
     if (!gen.out->fileOutput()) gen.out->CutBack(start);
     run.remark.store(98);
   } else {

@@ -40,6 +40,7 @@
 #include "pel/testing.h"
 #include "vixsession/backend.h"
 #include "win32/faulthook.h"
+#include "win32/japanesetext.h"
 
 extern char** environ;
 
@@ -253,7 +254,7 @@ TEST_F(KeptUpdates, ASourceFolderThatIsGoneLeavesTheBoxAnsweringAndTheRunFailing
   bool named = false;
   for (const auto& line : bldtest::EventLogLines())
     for (size_t i = 0; i + 1 < line.size(); ++i)
-      if (line[i].find(docs_) != std::string::npos && line[i + 1] == std::strerror(ENOENT)) named = true;
+      if (line[i].find(docs_) != std::string::npos && line[i + 1] == pel::win32::JapaneseErrnoText(ENOENT)) named = true;
   EXPECT_TRUE(named);
 }
 
@@ -297,9 +298,9 @@ TEST_F(KeptUpdates, ARunThatWouldEmptyTheBoxLeavesItAsItWasAndSaysWhy) {
     std::string reason;       // a part of the event log's line that says why
   } cases[] = {
       {"build from an empty folder", {"/b", "/c", "/s", "build", "list"}, "", true, false, 248,
-       "the sources hold no document"},
+       "ソースに文書がありません"},
       {"build from an empty folder, in a work copy", {"/c", "/s", "build", "list"}, "", true, false, 248,
-       "the sources hold no document"},
+       "ソースに文書がありません"},
       {"update from an empty folder", {"/b", "/c", "/s", "update", "list"}, "", true, false, 248,
        "the sources hold none of the box's documents"},
       {"update2 from an empty folder", {"/b", "/c", "/s", "update2", "list"}, "", true, false, 248,
@@ -309,7 +310,7 @@ TEST_F(KeptUpdates, ARunThatWouldEmptyTheBoxLeavesItAsItWasAndSaysWhy) {
       {"a URL without its tab and TRUE", {"/b", "/c", "/s", "build", "list"}, "box\nfile:///" + docs_ + "\n", false,
        false, 255, "list:2|the URL is not followed by a tab"},
       {"no file storage registered", {"/b", "/c", "/s", "build", "list"}, "", false, true, 255,
-       "the storage plug-in for file: is not registered"},
+       "file: のストレージプラグインが登録されていません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -848,7 +849,7 @@ TEST_F(KeptUpdates, ASecondBuilderOfTheBoxWaitsForTheFirstOrEndsBusy) {
     }
     unsetenv("PELLUCRANE_BOX_WAIT");
     bool named = false;
-    const std::string who = "the box is being updated by process " + std::to_string(getpid());
+    const std::string who = "更新中のプロセス " + std::to_string(getpid());
     for (const auto& line : bldtest::EventLogLines())
       for (const std::string& field : line) named = named || field == who;
     EXPECT_TRUE(named);
@@ -896,7 +897,7 @@ TEST_F(KeptUpdates, APipeAndLinksToTheFolderAndItsParentAreWalkedOnce) {
   for (const auto& [url, body] : box.bodies) files.insert(url.substr(url.rfind('/') + 1));
   EXPECT_EQ(box.count, 6);
   EXPECT_EQ(files, (std::set<std::string>{"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt", "above.txt"}));
-  EXPECT_NE(LeftOutLog().find("pipe.txt: not a regular file"), std::string::npos) << LeftOutLog();
+  EXPECT_NE(LeftOutLog().find("pipe.txt: 通常のファイルではありません"), std::string::npos) << LeftOutLog();
 }
 
 // Each file a build leaves out has its line in the left-out log with the reason, and the run
@@ -913,7 +914,7 @@ TEST_F(KeptUpdates, EveryFileLeftOutHasItsReasonInTheLeftOutLog) {
   EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
   const std::string log = LeftOutLog();
   for (const char* line : {"/program.bin: binary data", "/nul.txt: binary data", "/new.pdf: PDF 1.7: the converter reads",
-                           "/pipe.txt: not a regular file"})
+                           "/pipe.txt: 通常のファイルではありません"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
@@ -946,11 +947,11 @@ TEST_F(KeptUpdates, AMissingOrCutShortTextFileIsRefusedBySearchesAndUpdates) {
     const char* name;
     bool remove;
     size_t length;
-    const char* message;
+    const char8_t* message;  // in the Japanese server's words
   } cases[] = {
-      {"deleted", true, 0, "Missing document text file"},
-      {"cut short", false, kept.size() / 2, "Document text cut short in file"},
-      {"emptied", false, 0, "Document text cut short in file"},
+      {"deleted", true, 0, u8"文書のテキストファイルがありません"},
+      {"cut short", false, kept.size() / 2, u8"文書のテキストファイルが途中で切れています"},
+      {"emptied", false, 0, u8"文書のテキストファイルが途中で切れています"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -961,7 +962,7 @@ TEST_F(KeptUpdates, AMissingOrCutShortTextFileIsRefusedBySearchesAndUpdates) {
     pel::testing::ProgramRun r = Query(box_ / "box", U8(kFirst[0].word));
     EXPECT_NE(r.code, 0) << r.out;
     EXPECT_EQ(r.out.find("hits:"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(U8(c.message)), std::string::npos) << r.err;
     Write(kNew, 1700003600);
     bldtest::BuilderRun update = box_.Run({"/b", "/c", "/s", "update", "list"});
     EXPECT_NE(update.status, 100) << update.err;

@@ -243,29 +243,29 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   } cases[] = {
       {"no storage plug-in", "box\nfile:///" + docs + "\tTRUE\n", 255,
        u8(u8"LWDBBLDJ error: 指定されたURLが見つかりません. file:///") + docs +
-           ". the storage plug-in for file: is not registered. " + u8(u8"データベースは変更しません.")},
+           u8(u8". file: のストレージプラグインが登録されていません. データベースは変更しません.")},
       {"a parent step", "../box\nfile:///" + docs + "\tTRUE\n", 255,
-       "LWDBBLDJ error: the database folder may not hold a \"..\" step. ../box."},
-      {"a parent step inside", "a/../../box\n", 255, "may not hold a \"..\" step. a/../../box."},
+       u8(u8"LWDBBLDJ error: データベースフォルダに \"..\" は使えません. ../box.")},
+      {"a parent step inside", "a/../../box\n", 255, u8(u8"\"..\" は使えません. a/../../box.")},
       {"an empty folder line", "\nfile:///" + docs + "\tTRUE\n", 255,
-       "LWDBBLDJ error: the database folder line is empty."},
+       u8(u8"LWDBBLDJ error: データベースフォルダの行が空です.")},
       {"a folder under a file", dir / "file/box\n", 255,
-       u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. ") + dir / "file/box. The folder of the path does not exist."},
-      {"no list", "", 255, u8(u8"LWDBBLDJ error: 処理内容記述ファイルが開けません. list. No such file or directory.")},
+       u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. ") + dir / u8(u8"file/box. パスのフォルダがありません.")},
+      {"no list", "", 255, u8(u8"LWDBBLDJ error: 処理内容記述ファイルが開けません. list. ファイルまたはフォルダがありません.")},
       {"no definition file", "box\nfile:///" + docs + "\tTRUE\n", 255,
        u8(u8"CreateFieldScan. stdfscan.defファイルが見つからないか、ソースの文書型と合いません. "), false, {}, true},
       {"a size file cut short", "cut\nfile:///" + docs + "\tTRUE\n", 255,
-       u8(u8"LWDBBLDJ error: ファイルの読み込みができませんでした. cut/source.siz. the size file is cut short.")},
+       u8(u8"LWDBBLDJ error: ファイルの読み込みができませんでした. cut/source.siz. サイズファイルが途中で切れています.")},
       {"unreadable documents and folders", "box\nfile:///" + shutDocs + "\tTRUE\n", 255,
        u8(u8"LWDBBLDJ warning: データに入らないファイルがありました。 "), true,
-       {u8(u8"ファイルを読み込めません。            file:///") + shutDocs + "/secret.txt: Permission denied",
-        u8(u8"フォルダの中を読み込めません。        file:///") + shutDocs + "/blind: Permission denied",
-        u8(u8"フォルダの中を読み込めません。        file:///") + shutDocs + "/locked: Permission denied"}},
+       {u8(u8"ファイルを読み込めません。            file:///") + shutDocs + u8(u8"/secret.txt: アクセスが拒否されました"),
+        u8(u8"フォルダの中を読み込めません。        file:///") + shutDocs + u8(u8"/blind: アクセスが拒否されました"),
+        u8(u8"フォルダの中を読み込めません。        file:///") + shutDocs + u8(u8"/locked: アクセスが拒否されました")}},
       // Each failing step says its own error, not one that a later call left behind.
       {"a box under a read-only folder", "sealed/box\nfile:///" + shutDocs + "\tTRUE\n", 255,
-       u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. sealed/box. Permission denied."), true},
+       u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. sealed/box. アクセスが拒否されました."), true},
       {"a box whose folder is read-only", "sealedbox\nfile:///" + shutDocs + "\tTRUE\n", 255,
-       u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. sealedbox/.building. Permission denied."), true},
+       u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. sealedbox/.building. アクセスが拒否されました."), true},
   };
   for (const Case& c : cases) {
     if (c.shut && !asNobody) continue;
@@ -295,15 +295,51 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
     EXPECT_EQ(logged, c.leftOut) << c.what;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "box"));
-  Outcome help = RunCaptured({Builder(), "--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.err.rfind("usage: LWDBBLDJ(E)", 0), 0u) << help.err;
+  // Asked for, the use is the command line as typed, once, under the edition's own name.
+  for (const char* edition : {"LWDBBLDJ", "LWDBBLDE"}) {
+    Outcome help = RunCaptured({pel::testing::BinPath(edition), "--help"});
+    EXPECT_EQ(help.status, 0);
+    const std::string form = std::string("usage: ") + edition + " [/b] [/c] [/s] [/p<preferences file>] [/l<bytes>] build|update";
+    EXPECT_EQ(help.err.rfind(form, 0), 0u) << help.err;
+    EXPECT_EQ(help.err.find("usage", 1), std::string::npos) << help.err;
+    EXPECT_EQ(help.err.find("(E)"), std::string::npos) << help.err;
+  }
 }
 
 // The forms a list and its box folder take when a user or a cron line gets them wrong, and
 // the relative box folder run from another folder: each ends with its code and names its
 // cause; none ends done, and nothing is written outside the box's own folder (a build that
 // fails leaves no folder it made).
+// Each edition tells a failed run's causes in its own language: the system's error causes and
+// the builder's own words, Japanese in LWDBBLDJ, English in LWDBBLDE; neither mixes in the other.
+TEST(Program, EachEditionTellsTheCausesOfAFailedRunInItsOwnLanguage) {
+  auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  pel::testing::ScratchDir dir("bldlang");
+  pel::testing::WriteFile(dir / "file", "x");
+  pel::testing::WriteFile(dir / "ovprefs", "DataPath \"" + dir.path() + ";" + pel::testing::BinPath("") + "\"\n");
+  pel::testing::WriteFile(dir / "empty.lst", "\nfile:///" + dir.path() + "\tTRUE\n");
+  pel::testing::WriteFile(dir / "under.lst", dir / "file/box\nfile:///" + dir.path() + "\tTRUE\n");
+  struct Case {
+    const char* what;
+    const char* list;
+    std::string japanese, english;
+  } cases[] = {
+      {"a missing list", "missing.lst", u8(u8"ファイルまたはフォルダがありません"), "No such file or directory"},
+      {"an empty folder line", "empty.lst", u8(u8"データベースフォルダの行が空です"), "the database folder line is empty"},
+      {"a box folder under a file", "under.lst", u8(u8"パスのフォルダがありません"), "The folder of the path does not exist"},
+  };
+  for (const Case& c : cases)
+    for (const char* edition : {"LWDBBLDJ", "LWDBBLDE"}) {
+      const bool english = std::string(edition) == "LWDBBLDE";
+      Outcome o = RunCaptured({pel::testing::BinPath(edition), "/b", "/c", "/s", "build", c.list}, {"PELLUCRANE_LOG=stderr"},
+                              dir.path());
+      EXPECT_EQ(o.status, 255) << edition << " " << c.what << "\n" << o.err;
+      EXPECT_NE(o.err.find(english ? c.english : c.japanese), std::string::npos) << edition << " " << c.what << "\n" << o.err;
+      EXPECT_EQ(o.err.find(english ? c.japanese : c.english), std::string::npos) << edition << " " << c.what << "\n" << o.err;
+    }
+  EXPECT_FALSE(std::filesystem::exists(dir / "box"));
+}
+
 TEST(Program, ListAndBoxFolderFormsEndWithTheirCodeAndMessage) {
   REQUIRE_ENGINE_DATA();
   auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
@@ -339,14 +375,19 @@ TEST(Program, ListAndBoxFolderFormsEndWithTheirCodeAndMessage) {
     bool nobody = false;
   } cases[] = {
       {"an absolute list that is missing", {"build", lists + "/missing.lst"}, here.dir().path(), 255,
-       noList + lists + "/missing.lst. No such file or directory."},
+       noList + lists + u8(u8"/missing.lst. ファイルまたはフォルダがありません.")},
       {"an absolute list in a missing folder", {"update", dir / "gone/list"}, here.dir().path(), 255,
        noList + dir / "gone/list."},
+      // A mistyped first folder: the word is the list, not a switch of its first letter.
+      {"an absolute list whose first folder is missing", {"update", "/nonexistent-pel-folder/list"}, here.dir().path(),
+       255, noList + "/nonexistent-pel-folder/list."},
+      {"an absolute list whose first folder is mistyped", {"build", "/srvx-pel/list"}, here.dir().path(), 255,
+       noList + "/srvx-pel/list."},
       {"a relative list that is missing", {"build", "missing.lst"}, here.dir().path(), 255,
-       noList + "missing.lst. No such file or directory."},
+       noList + u8(u8"missing.lst. ファイルまたはフォルダがありません.")},
       {"a list under a file", {"build", dir / "file/list"}, here.dir().path(), 255, noList + dir / "file/list."},
       {"a list in a folder one may not enter", {"build", shut + "/list"}, here.dir().path(), 255,
-       noList + shut + "/list. Permission denied.", {}, true},
+       noList + shut + u8(u8"/list. アクセスが拒否されました."), {}, true},
       {"no list", {"update"}, here.dir().path(), 253, "LWDBBLD: the command needs its source list"},
       // A failed step ends its run with -1, the step's own code on its line.
       {"an update of a box folder that is missing", {"update", lists + "/nobox.lst"}, here.dir().path(), 255,
@@ -429,7 +470,7 @@ TEST(Program, ABoxTheUserMayNotReadIsToldSoByTheSearch) {
     std::string err;
   } cases[] = {
       {"the box's folder", box, "vixquery: " + box + " cannot be read: Permission denied"},
-      {"its text file", box + "/source", "\"" + box + "/source\": [13] Permission denied"},
+      {"its text file", box + "/source", "\"" + box + u8(u8"/source\": アクセスが拒否されました")},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(chmod(c.shut.c_str(), 0700), 0);
@@ -549,7 +590,7 @@ TEST(Program, ARunSetsProgressAndEndsWithTheUpdateReport) {
   EXPECT_EQ(events[0][4], "0xC0000FA1");
   ASSERT_GE(events[0].size(), 9u);
   EXPECT_EQ(std::vector<std::string>(events[0].begin() + 6, events[0].begin() + 9),
-            (std::vector<std::string>{"処理内容記述ファイルが開けません", "C:\\lists\\a.lst", "The folder of the path does not exist"}));
+            (std::vector<std::string>{"処理内容記述ファイルが開けません", "C:\\lists\\a.lst", "パスのフォルダがありません"}));
   EXPECT_EQ(events[1][4], "0xC0000FA1");
   ASSERT_GE(events[1].size(), 9u);
   // The failed step by its command word and list, with its code: no program path, no switch,

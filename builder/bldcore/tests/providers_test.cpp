@@ -129,10 +129,10 @@ TEST_F(Providers, SourcesAreBoundByTheirSchemeAndWalked) {
   ASSERT_EQ(events.size(), 3u);
   for (const auto& event : events) EXPECT_EQ(event[4], "0x80000BBB");
   EXPECT_EQ(std::vector<std::string>(events[0].begin() + 6, events[0].begin() + 9),
-            (std::vector<std::string>{"the storage plug-in for x-none: is not registered", "x-none://box/top",
+            (std::vector<std::string>{"x-none: のストレージプラグインが登録されていません", "x-none://box/top",
                                       "このURLの文書はデータベースに残します"}));
   EXPECT_EQ(std::vector<std::string>(events[2].begin() + 6, events[2].begin() + 9),
-            (std::vector<std::string>{"the storage plug-in for x-none: is not registered", "x-none://box/top",
+            (std::vector<std::string>{"x-none: のストレージプラグインが登録されていません", "x-none://box/top",
                                       "指示したURLをチェックしてください"}));
 }
 

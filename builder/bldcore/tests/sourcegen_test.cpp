@@ -19,6 +19,7 @@
 #include "lwdbbld/text.h"
 #include "pel/testing.h"
 #include "win32/codepage.h"
+#include "win32/japanesetext.h"
 #include "win32/lasterror.h"
 #include "win32/windows.h"
 
@@ -494,7 +495,7 @@ TEST_F(Walk, UnreadableFoldersAndDocumentsAreLoggedWithTheirCause) {
   CloseLeftOutLog();
   std::vector<std::string> logged = bldtest::FileLines(LeftOutLogPath());
   ASSERT_EQ(logged.size(), 3u);
-  const std::string denied = pel::win32::ErrorText(ERROR_ACCESS_DENIED);
+  const std::string denied = pel::win32::JapaneseErrorText(ERROR_ACCESS_DENIED);
   EXPECT_EQ(bldtest::AfterStamp(logged[0], bldtest::kLogStamp),
             "ファイルを読み込めません。            x-fake://box/top/d1: " + denied);
   for (int i : {1, 2})

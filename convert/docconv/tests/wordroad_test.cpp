@@ -155,7 +155,7 @@ TEST_F(WordRoad, BoxFromDocFilesAnswersAWordOfATableCell) {
   for (const std::string& name : FilesIn(box))
     if (name.rfind("LWL", 0) == 0) leftOut += pel::testing::ReadFile(box + "/" + name);
   EXPECT_NE(leftOut.find("secret.doc"), std::string::npos) << leftOut;
-  EXPECT_NE(leftOut.find("secret.doc: encrypted document"), std::string::npos) << "its real reason\n" << leftOut;
+  EXPECT_NE(leftOut.find("secret.doc: 暗号化された文書です"), std::string::npos) << "its real reason\n" << leftOut;
   EXPECT_EQ(leftOut.find("timetable.doc"), std::string::npos) << leftOut;
   EXPECT_EQ(leftOut.find("weather.doc"), std::string::npos) << leftOut;
 

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -979,7 +980,7 @@ TEST_F(Vixquery, EveryProgramAUserRunsAnswersHelpAndRefusesAnUnknownOption) {
     const char* program;
     const char* use;  // in the --help text
   } cases[] = {
-      {"LWDBBLDJ", "usage: LWDBBLDJ"},      {"LWDBBLDE", "usage: LWDBBLDJ(E)"},   {"vixquery", "--condition TEXT"},
+      {"LWDBBLDJ", "usage: LWDBBLDJ"},      {"LWDBBLDE", "usage: LWDBBLDE [/b]"},  {"vixquery", "--condition TEXT"},
       {"boxkeeper", "usage: boxkeeper"},    {"boxclock", "usage: boxclock"},     {"deepskiff", "usage: deepskiff"},
       {"lookwell", "usage: lookwell"},      {"linkshelf", "usage: linkshelf"},   {"shelfjoin", "usage: shelfjoin"},
       {"metaseek", "usage: metaseek"},      {"storage-walk", "usage: storage-walk"},
@@ -1324,4 +1325,85 @@ TEST_F(VixqueryOverGeneratedBox, QueriesAnswerAsTheyDidWhenTheAnswersWereRecorde
   };
   ADD_FAILURE() << "line " << line << ": recorded \"" << lineAt(want, at) << "\", now \"" << lineAt(got, at)
                 << "\" (all of the answers now are in answers.now.txt beside the test program)";
+}
+
+namespace {
+
+struct DamageCase {
+  const char* label;
+  bool english;
+  const char* reclaim;  // the builder's "ReclaimTextPercent" for the update
+  const char* damaged;  // the box's file cut short; "update" for the text file the update wrote
+  const char* named;    // the file the message names; "update" as above
+  const char8_t* words;  // what it says, in the server's language
+};
+
+}  // namespace
+
+// A box built, then updated with one new document and one edited, then one of its files cut short: the search
+// fails, saying so once in the server's language with the file the user damaged. A reclaimed
+// text is linked as "source" and named so; a damaged file table is not followed by the
+// engine's read-only retry trace.
+TEST_F(Vixquery, ADamagedFileOfAnUpdatedBoxIsNamedAsTheUserSeesIt) {
+  if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
+  ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+  const char8_t* cut = u8"文書のテキストファイルが途中で切れています";
+  const DamageCase cases[] = {
+      {"reclaimed text linked as source", false, "10", "source", "source", cut},
+      {"first text beside an update's", false, "0", "source", "source", cut},
+      {"an update's own text file", false, "0", "update", "update", cut},
+      {"file table", false, "10", "source.oft", "source.oft", u8"ファイルの読み込みができませんでした"},
+      {"English box, reclaimed text", true, "10", "source", "source", u8"Document text cut short in file"},
+  };
+  int n = 0;
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string root = dir_ / ("case" + std::to_string(n++)), docs = root + "/docs", box = root + "/box";
+    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
+    // Older than the build, so the update takes in the new document only.
+    const struct timeval past[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    for (int i = 0; i < 6; ++i) {
+      const std::string file = docs + "/d" + std::to_string(i) + ".txt";
+      pel::testing::WriteFile(file, c.english ? "Weather\nSunny weather on the hills, day " + std::to_string(i) + ".\n"
+                                              : "天気\n晴れの日の天気は良い。" + std::to_string(i) + "日目\n");
+      ASSERT_EQ(::utimes(file.c_str(), past), 0);
+    }
+    WriteBoxFormat(box);
+    pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
+    const std::string db = box + "/box";
+    pel::testing::WriteFile(box + "/list", db + "\nfile:///" + docs + "\tTRUE\n");
+    const std::string builder = pel::testing::BinPath(c.english ? "LWDBBLDE" : "LWDBBLDJ");
+    ASSERT_EQ(Spawn({builder, "/s", "build2", "list"}, box).code, 100);
+    // One document new, one edited: its replaced text passes the reclaim's share of a small box.
+    pel::testing::WriteFile(docs + "/new.txt", c.english ? "Weather\nRain on the hills.\n" : "天気\n雨の日の天気。\n");
+    pel::testing::WriteFile(docs + "/d0.txt", c.english ? "Weather\nSnow on the hills.\n" : "天気\n雪の日の天気。\n");
+    ::setenv("ORVANE_ReclaimTextPercent", c.reclaim, 1);
+    ToolRun updated = Spawn({builder, "/s", "update2", "list"}, box);
+    ::unsetenv("ORVANE_ReclaimTextPercent");
+    ASSERT_EQ(updated.code, 100) << updated.err;
+    std::string update;
+    for (const std::string& name : Listing(db))
+      if (name.size() > 1 && name[0] == 's' && name[1] >= '0' && name[1] <= '9') update = name;
+    if (std::string(c.damaged) == "update" || std::string(c.named) == "update") {
+      ASSERT_FALSE(update.empty());
+    }
+    auto file = [&](const char* which) { return db + "/" + (std::string(which) == "update" ? update : which); };
+    if (std::string(c.reclaim) != "0" && std::string(c.damaged) == "source") {
+      ASSERT_NE(pel::testing::ReadFile(db + "/source").find(c.english ? "Rain" : "雨"), std::string::npos);
+    }
+    ASSERT_EQ(::truncate(file(c.damaged).c_str(), 200), 0);
+    ToolRun r = c.english ? Run({"--english", "--db", db, "weather"}) : Run({"--db", db, U8(u8"天気")});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.out.find("hits:"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(U8(c.words)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\"" + file(c.named) + "\""), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Trying with"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // The English server says all of it in English.
+    if (c.english) {
+      EXPECT_TRUE(std::all_of(r.err.begin(), r.err.end(), [](unsigned char b) { return b < 0x80; })) << r.err;
+    }
+  }
 }

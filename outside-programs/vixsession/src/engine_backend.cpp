@@ -32,7 +32,9 @@
 #include "ovkit/edition.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
+#include "ovkit/failuretext.h"
 #include "ovkit/memory.h"
+#include "ovkit/msgreg.h"
 #include "ovkit/transact.h"
 #include "ovpol/policyoptions.h"
 #include "vixsession/backend.h"
@@ -43,7 +45,7 @@
 namespace orvane::vix {
 namespace {
 
-std::string Message(const Exception& e);
+std::string Message(const Exception& e, const std::string& folder);
 
 constexpr int32_t kWorkingSet = 2500;
 
@@ -392,12 +394,14 @@ class EngineDatabase : public SearchDatabase {
       field = Trim(Take(text));
     } catch (const Exception& e) {
       // A text file that cannot be read answers no hit with an empty title.
-      throw SearchFailure(name_ + ": " + Message(e));
+      throw SearchFailure(name_ + ": " + Message(e, linux_));
     }
     // The builder writes every field as Shift-JIS text: bytes that are none are a text file
     // overwritten since, whose hits would show as "?????".
     if (!pel::cp932::ToUtf8(field))
-      throw SearchFailure(name_ + ": 文書のテキストが壊れています (" + lower + ")。ボックスを再作成してください");
+      throw SearchFailure(IsEnglishEdition()
+                              ? name_ + ": the document text is damaged (" + lower + "); build the box again"
+                              : name_ + ": 文書のテキストが壊れています (" + lower + ")。ボックスを再作成してください");
     return field;
   }
 
@@ -449,10 +453,19 @@ class EngineDatabase : public SearchDatabase {
 // A box's file table, which records the stamps of the box's files.
 bool IsFileTable(const std::string& name) { return name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".oft"; }
 
-std::string Message(const Exception& e) {
-  std::ostringstream out;
-  e.Print(out);
-  return out.str();
+// An engine failure as the server tells it: in the edition's language, and a file of the box's
+// folder that is linked as its "source" (a reclaimed text) named as "source", the file the user
+// sees and damages.
+std::string Message(const Exception& e, const std::string& folder) {
+  std::string shown;
+  if (const auto* f = dynamic_cast<const FileException*>(&e); f && f->FileName() && !folder.empty()) {
+    const std::string file = f->FileName(), source = folder + "/source";
+    const size_t slash = file.rfind('/');
+    if (file != source && slash != std::string::npos && file.substr(0, slash) == folder &&
+        pel::win32::fs::SameFile(file, source))
+      shown = source;
+  }
+  return FailureText(e, !IsEnglishEdition(), shown.empty() ? nullptr : shown.c_str());
 }
 
 class EngineBackend : public SearchBackend {
@@ -462,6 +475,11 @@ class EngineBackend : public SearchBackend {
     size_t slash = data_.rfind('/');
     data_ = slash == std::string::npos ? std::string(".") : data_.substr(0, slash);
     if (const char* extra = getenv("PELLUCRANE_DATA_PATH"); extra && *extra) data_ = std::string(extra) + ";" + data_;
+    // The engine's lines for the exceptions it catches and works around (a file table retried
+    // read-only) are a developer's trace: the server tells a failure once, in its own words.
+    // "TraceMode" or "TraceAll" still ask for them.
+    Tracer::Initialize();
+    if (!getenv("ORVANE_TraceMode") && !getenv("ORVANE_TraceAll")) Tracer::globalMode &= ~uint32_t{ExceptionMode};
   }
 
   void SetPreferenceFile(const std::string& file) override { folder_->SetPreferenceFile(file); }
@@ -474,7 +492,7 @@ class EngineBackend : public SearchBackend {
       CommitGate gate = CommitGate::AtLinuxPath(*linux + "/source");
       std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(folder, *linux, gate);
       if (!corpus) {
-        *error = "データベースを開けません";
+        *error = lang_ == Language::kEnglish ? "the database cannot be opened" : "データベースを開けません";
         return nullptr;
       }
       std::string base = folder;
@@ -487,7 +505,7 @@ class EngineBackend : public SearchBackend {
     } catch (const CreationStamp_Mismatch& e) {
       if (IsFileTable(e.RequiredBy())) {
         // A file of the box is not the one its table registered: put there from elsewhere.
-        *error = Message(e) + " (ボックスのファイルが作られたときのものではありません。ボックスを作り直してください)";
+        *error = Message(e, *linux) + " (ボックスのファイルが作られたときのものではありません。ボックスを作り直してください)";
       } else {
         // The box was made with other language data than the suite now has.
         *error = std::string("\"") + e.RequiredBy() + "\" は別の言語データ (\"" + e.FoundFile() +
@@ -495,7 +513,7 @@ class EngineBackend : public SearchBackend {
       }
       return nullptr;
     } catch (const Exception& e) {
-      *error = Message(e);
+      *error = Message(e, *linux);
       return nullptr;
     }
   }
@@ -517,7 +535,7 @@ class EngineBackend : public SearchBackend {
           if (!e->text.empty() && seen.insert(e->text).second) out.push_back(e->text);
         parsed.push_back({db, db->Query(), db->Generation(), query, settings, std::move(q)});
       } catch (const Exception& e) {
-        throw SearchFailure(db->Name() + ": " + Message(e));
+        throw SearchFailure(db->Name() + ": " + Message(e, db->LinuxFolder()));
       }
     }
     // Folder databases have terms of their own.
@@ -539,7 +557,7 @@ class EngineBackend : public SearchBackend {
       Settle();
       gate.emplace(Current(*db));
     } catch (const Exception& e) {
-      throw SearchFailure(db->Name() + ": " + Message(e));
+      throw SearchFailure(db->Name() + ": " + Message(e, db->LinuxFolder()));
     }
     // An empty box answers nothing; one whose statistics count no documents while it holds
     // some is damaged, and says so rather than rank without its statistics.
@@ -568,7 +586,7 @@ class EngineBackend : public SearchBackend {
       }
       db->NoteSearched(std::move(live));
     } catch (const Exception& e) {
-      throw SearchFailure(db->Name() + ": " + Message(e));
+      throw SearchFailure(db->Name() + ": " + Message(e, db->LinuxFolder()));
     }
     return hits;
   }

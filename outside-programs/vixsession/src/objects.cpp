@@ -659,7 +659,11 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
       if (FolderKey(d->folder) == key) return Make<Database>(module(), ss_, d);
     std::string error;
     std::shared_ptr<SearchDatabase> db = folder.empty() ? nullptr : run_->backend->Open(folder, &error);
-    if (!db) Raise(*run_, "データベース " + folder + " を開けません" + (error.empty() ? "。" : ": " + error));
+    if (!db) {
+      if (run_->language == Language::kEnglish)
+        Raise(*run_, "cannot open the database " + folder + (error.empty() ? "" : ": " + error));
+      Raise(*run_, "データベース " + folder + " を開けません" + (error.empty() ? "。" : ": " + error));
+    }
     auto od = std::make_shared<OpenDb>(OpenDb{folder, std::move(db), true});
     ss_->open.push_back(od);
     std::erase_if(run_->known, [&](const std::shared_ptr<OpenDb>& k) { return FolderKey(k->folder) == key; });

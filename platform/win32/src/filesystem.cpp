@@ -292,6 +292,13 @@ std::optional<Entry> Look(std::string_view path, bool throughLinks) {
   return EntryOf(NameFromLinux(detail::BaseName(TrimmedLinux(*linux))), st);
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+  auto la = ToLinuxPath(a), lb = ToLinuxPath(b);
+  struct stat sa, sb;
+  return la && lb && stat(la->c_str(), &sa) == 0 && stat(lb->c_str(), &sb) == 0 && S_ISREG(sa.st_mode) &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 Kind KindOf(std::string_view path) {
   auto e = Look(path, false);
   return e ? e->kind : Kind::Missing;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "win32/errors.h"
+#include "win32/japanesetext.h"
 
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
@@ -97,6 +98,53 @@ std::string ErrorText(DWORD code) {
   for (const Known& k : kKnown)
     if (k.code == code) return k.text ? k.text : strerror(k.err);
   return "error " + std::to_string(code);
+}
+
+const char* JapaneseErrnoText(int err) {
+  switch (err) {
+    case ENOENT: return "ファイルまたはフォルダがありません";
+    case EACCES:
+    case EPERM: return "アクセスが拒否されました";
+    case ENOSPC:
+    case EDQUOT: return "ディスクの空き容量が足りません";
+    case EIO: return "ディスクの読み書きに失敗しました (入出力エラー)";
+    case EROFS: return "読み取り専用のファイルシステムです";
+    case ENOTDIR: return "パスの途中にフォルダでないものがあります";
+    case EISDIR: return "ファイルではなくフォルダです";
+    case EMFILE:
+    case ENFILE: return "開いているファイルが多すぎます";
+    case EEXIST: return "同じ名前のファイルが既にあります";
+    case ENOTEMPTY: return "フォルダが空ではありません";
+    case ENAMETOOLONG: return "ファイル名が長すぎます";
+    case ENOMEM: return "メモリが足りません";
+    default: return nullptr;
+  }
+}
+
+std::string JapaneseErrorText(DWORD code) {
+  if (t_lastErrno != 0 && code != ERROR_SUCCESS && ErrnoToWin32(t_lastErrno) == code) {
+    const char* text = JapaneseErrnoText(t_lastErrno);
+    return text ? text : ErrorText(code);
+  }
+  switch (code) {
+    case ERROR_SUCCESS: return "正常に終了しました";
+    case ERROR_FILE_NOT_FOUND: return JapaneseErrnoText(ENOENT);
+    case ERROR_PATH_NOT_FOUND: return "パスのフォルダがありません";
+    case ERROR_ACCESS_DENIED: return JapaneseErrnoText(EACCES);
+    case ERROR_TOO_MANY_OPEN_FILES: return JapaneseErrnoText(EMFILE);
+    case ERROR_NOT_ENOUGH_MEMORY: return JapaneseErrnoText(ENOMEM);
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return JapaneseErrnoText(EEXIST);
+    case ERROR_DIR_NOT_EMPTY: return JapaneseErrnoText(ENOTEMPTY);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return JapaneseErrnoText(ENOSPC);
+    case ERROR_FILENAME_EXCED_RANGE: return JapaneseErrnoText(ENAMETOOLONG);
+    case ERROR_INVALID_NAME: return "ファイル名が正しくありません";
+    case ERROR_SHARING_VIOLATION: return "ファイルは別のプロセスが使用中です";
+    case ERROR_LOCK_VIOLATION: return "ファイルの一部が別のプロセスにロックされています";
+    case ERROR_GEN_FAILURE: return JapaneseErrnoText(EIO);
+    default: return ErrorText(code);
+  }
 }
 
 }  // namespace pel::win32

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "win32/types.h"
 
 namespace lwdbbld {
 
@@ -30,5 +33,13 @@ const EditionProfile& EditionOfTag(const char* tag);
 // sets the engine's edition and locale.
 const EditionProfile& CurrentEdition();
 void SelectEdition(const EditionProfile& profile);
+
+// The cause of a system error code in the edition's words: Japanese in the Japanese edition,
+// the system's English in the English one.
+std::string CauseText(DWORD code);
+// The builder's own words in the edition's language.
+inline const char* InEdition(const char* english, const char* japanese) {
+  return CurrentEdition().english ? english : japanese;
+}
 
 }  // namespace lwdbbld

@@ -49,6 +49,8 @@ inline bool IsFile(std::string_view path) { return TargetKindOf(path) == Kind::F
 inline bool IsFolder(std::string_view path) { return TargetKindOf(path) == Kind::Folder; }
 // The entry itself (name: its last name), a final link not followed unless asked.
 std::optional<Entry> Look(std::string_view path, bool throughLinks = false);
+// Whether both paths name one existing file (two links of it, or one path twice).
+bool SameFile(std::string_view a, std::string_view b);
 
 // The entries of a folder without "." and "..", in the folder's own order; nullopt with the last
 // error set when it cannot be listed.
