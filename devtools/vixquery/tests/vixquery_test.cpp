@@ -85,8 +85,7 @@ class Vixquery : public testing::Test {
     const std::string docs = dir_ / "docs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
-    // Dated 3 February 2001: the date fields' numbers (2, 3, 2001) are words of every document,
-    // and the same on any day the tests run.
+    // Dated 3 February 2001: the date fields' text is the same on any day the tests run.
     const struct timespec dated[2] = {{981158400, 0}, {981158400, 0}};
     for (auto& [name, text] : files) {
       pel::testing::WriteFile(docs + "/" + name, text);
@@ -562,7 +561,6 @@ class VixqueryOverJapaneseSplits : public Vixquery {
         {"xorg.txt", "表示\nXorg を起動する。\n"},
         {"wrap.txt", "地名\nこれは山\n沖縄の話。コマンドの定\n義ファイルを書き換える。\n"},
         {"syslog.txt", "記録\nログを受け取るデーモンを動かす。\n"},
-        {"step.txt", "手順\n手順 7 を行う。円周率は 3.14 で、64 ビットの整数を使う。\n"},
     };
     ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
   }
@@ -599,9 +597,6 @@ TEST_F(VixqueryOverJapaneseSplits, QueriesAndDocumentsReadWordsAlike) {
       {"a word after a line end, not taken into the word before", u8"沖縄", {"wrap.txt"}},
       {"a word that a line end cuts", u8"定義", {"wrap.txt"}},
       {"a katakana run no document holds whole, by its words", u8"ログデーモン", {"syslog.txt"}},
-      {"a lone digit", u8"7", {"step.txt"}},
-      {"a decimal number", u8"3.14", {"step.txt"}},
-      {"a number in full width, inside a compound", u8"６４", {"step.txt"}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> files = Files(U8(c.query));

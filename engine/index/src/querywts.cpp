@@ -33,28 +33,6 @@ const bool kWeightsModuleReady = (WeightsModule(), true);
 
 bool InRange(int32_t v, int32_t lo, int32_t hi) { return lo <= v && v <= hi; }
 
-// Digits in either width, with the separators of a decimal number between them.
-bool IsNumberText(const char* t) {
-  const auto* b = reinterpret_cast<const unsigned char*>(t);
-  bool digit = false;
-  for (size_t i = 0; b[i];) {
-    if (b[i] >= '0' && b[i] <= '9') {
-      digit = true;
-      ++i;
-    } else if (b[i] == '.' || b[i] == ',') {
-      ++i;
-    } else if (b[i] == 0x82 && b[i + 1] >= 0x4F && b[i + 1] <= 0x58) {
-      digit = true;
-      i += 2;
-    } else if (b[i] == 0x81 && (b[i + 1] == 0x43 || b[i + 1] == 0x44)) {
-      i += 2;
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
 // Posting d for frequency code c: c + 1 sixteenths, augmented.
 double CodedFrequency(uint32_t posting) { return 0.5 + 0.5 * static_cast<double>((posting >> 28) + 1) / 16.0; }
 
@@ -182,23 +160,7 @@ void QueryWeights::ComputeQueryWeightsOfSet(Document* set, int32_t tag) {
       }
     }
   }
-  if (setDepth_ == 0) {
-    AddUnknownRunParts();
-    WeighNumbers();
-  }
-}
-
-void QueryWeights::WeighNumbers() {
-  std::vector<Key> numbers;
-  numbers.swap(numbers_);
-  bool words = false;
-  for (const auto& [k, e] : entries_)
-    words = words || (e.wholeCount > 0 && std::find(numbers.begin(), numbers.end(), k) == numbers.end());
-  if (!words) return;
-  for (const Key& k : numbers) {
-    auto it = entries_.find(k);
-    if (it != entries_.end()) it->second.weight *= kPartsShare;
-  }
+  if (setDepth_ == 0) AddUnknownRunParts();
 }
 
 void QueryWeights::ComputeQueryWeights(Document* document) {
@@ -232,8 +194,6 @@ void QueryWeights::ComputeQueryWeights(SubdocRegion* subdoc, int32_t tag) {
         term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr));
     const QueryWeightsEntry* whole = nullptr;
     if (!IsUnknownTermCode(own.code) && Accepts(term.get())) whole = AddParsedTerm(term.get(), tag, &key);
-    if (whole && !IsEnglishEdition() && IsNumberText(whole->text.c_str()))
-      numbers_.push_back(Key{whole->frequency, whole->code & kTermIdMask});
     Term* subterm = nullptr;
     parts.clear();
     struct Owned {

@@ -205,8 +205,6 @@ class ORV_API QueryWeights {
   // are analysed and added once the iteration is over, the analyser's state being the text's.
   std::vector<std::pair<std::string, double>> unknownRuns_;
   int32_t setDepth_ = 0;
-  std::vector<Key> numbers_;
-  void WeighNumbers();
   double databaseSize_ = 0.0;
   QueryCallback* callback_ = nullptr;
   void (*clock_)(uint32_t*, int32_t*) = nullptr;
