@@ -108,10 +108,14 @@ TEST_F(Visits, TheFileKeepsWhatIsMarkedOrRecent) {
   EXPECT_NE(file.find("http://long/\tL\t"), std::string::npos);
   EXPECT_EQ(file.find("eeee"), std::string::npos);  // the long extra text is written empty
   TerminateVisitData();
-  // The older comma forms, with commas inside URLs.
+  // The older comma forms, with commas inside URLs; dated yesterday, so that the entry stays
+  // inside the kept days whenever the test runs.
+  char yesterday[32];
+  const std::time_t day = static_cast<std::time_t>(kNow) - 86400;
+  std::strftime(yesterday, sizeof yesterday, "%y-%m-%d %H:%M:%S", std::localtime(&day));
   pel::testing::WriteFile(dir_ / "VstMgr20.dat",
-                          "Lookwell2.0 Visit Management Data/1\r\nhttp://c/a,b,T,26-12-01 10:00:00,5,rest, of it\r\n"
-                          "broken line\r\n");
+                          std::string("Lookwell2.0 Visit Management Data/1\r\nhttp://c/a,b,T,") + yesterday +
+                              ",5,rest, of it\r\nbroken line\r\n");
   ASSERT_TRUE(InitVisitData());
   EXPECT_EQ(List(), "http://c/a,b ");
   CAccString text, extra;
