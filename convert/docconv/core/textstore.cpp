@@ -1,5 +1,6 @@
 #include "textstore.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "byteorder.h"
@@ -190,13 +191,17 @@ int32_t COutputTextStore::SetRuleSpan(int32_t line, uint16_t column, uint16_t ki
   return ruleSpans.Put(line, column, RuleSpan{kind, columns, record});
 }
 
+// The story's text grows by half of what it holds (at least one step), so that a long story
+// is copied a bounded number of times rather than once per step.
 int32_t COutputTextStore::Grow(uint32_t n) {
-  while (text_.capacity - text_.count < n) {
-    if (text_.capacity > 0x7FFFFFFFu - kStep) return VESSEL_E_MEMORY;
-    uint32_t count = text_.count;
-    if (int32_t r = text_.Reserve(text_.capacity + kStep); r < 0) return r;
-    text_.count = count;
-  }
+  if (text_.capacity - text_.count >= n) return 0;
+  uint64_t need = uint64_t(text_.count) + n;
+  if (need > 0x7FFFFFFFu) return VESSEL_E_MEMORY;
+  uint64_t grown = uint64_t(text_.capacity) + std::max<uint64_t>(kStep, text_.capacity / 2);
+  uint64_t target = std::min<uint64_t>(std::max(grown, need), 0x7FFFFFFFu);
+  uint32_t count = text_.count;
+  if (int32_t r = text_.Reserve(uint32_t(target)); r < 0) return r;
+  text_.count = count;
   return 0;
 }
 
