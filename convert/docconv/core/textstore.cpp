@@ -1,6 +1,7 @@
 #include "textstore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "byteorder.h"
@@ -38,7 +39,9 @@ uint16_t Word(const uint8_t* p, size_t at) {
 
 // A line's growable array of characters, run starts or run records. Every paragraph has
 // its own, most of them short: they start small and double, where the store's step of 1024
-// items would hold some 45 KB for each line of a long document.
+// items would hold some 45 KB for each line of a long document. They never leave the store,
+// so they are plain heap blocks: three storage-library values for every paragraph cost more
+// than the paragraph's conversion.
 template <class Item>
 int32_t Make(Item** items, uint32_t* capacity, uint32_t need) {
   if (need <= *capacity) return 0;
@@ -46,9 +49,8 @@ int32_t Make(Item** items, uint32_t* capacity, uint32_t need) {
   while (n < need) n *= 2;
   if (n * sizeof(Item) > 0xFFFFFFFFu) n = need;
   if (n * sizeof(Item) > 0xFFFFFFFFu) return VESSEL_E_MEMORY;
-  void* v = *items;
-  int32_t r = v ? Val_Resize(&v, uint32_t(n * sizeof(Item))) : Val_CreateBytes(uint32_t(n * sizeof(Item)), &v);
-  if (r < 0) return r;
+  void* v = std::realloc(*items, size_t(n * sizeof(Item)));
+  if (!v) return VESSEL_E_MEMORY;
   *items = static_cast<Item*>(v);
   *capacity = uint32_t(n);
   return 0;
@@ -108,9 +110,9 @@ int32_t COutputTextStore::AppendText(int32_t line, uint16_t cell, const uint16_t
   if (r >= 0) r = Make(&e.runs, &e.runCapacity, e.runCount + 1);
   if (r < 0) {
     if (created) {
-      Val_Free(e.text);
-      Val_Free(e.starts);
-      Val_Free(e.runs);
+      std::free(e.text);
+      std::free(e.starts);
+      std::free(e.runs);
       lines.RemoveAt(i);
     }
     return r;
@@ -308,6 +310,10 @@ int32_t COutputTextStore::BuildGrid(int32_t line, CVesselBuffer<uint16_t>* group
   DropGrid();
   const uint32_t c = uint32_t(lineWidth) * 2;
   if (c == 0) return 0;
+  uint32_t kindsFrom = 0, kindsTo = 0, spansFrom = 0, spansTo = 0;
+  LineRange(ruleKinds, line, &kindsFrom, &kindsTo);
+  LineRange(ruleSpans, line, &spansFrom, &spansTo);
+  if (kindsFrom == kindsTo && spansFrom == spansTo) return 0;  // no rules: every column alike, no grid
   CVesselBuffer<uint8_t> bytes;
   CVesselBuffer<RunAttrs> columnRecords;
   if (int32_t r = bytes.Reserve(c); r < 0) return r;
@@ -315,16 +321,13 @@ int32_t COutputTextStore::BuildGrid(int32_t line, CVesselBuffer<uint16_t>* group
   bytes.count = columnRecords.count = c;
   std::memset(bytes.items, 0, c);
   std::memset(static_cast<void*>(columnRecords.items), 0, size_t(c) * sizeof(RunAttrs));
-  uint32_t from = 0, to = 0;
-  LineRange(ruleKinds, line, &from, &to);
-  for (uint32_t i = from; i < to; ++i) {
+  for (uint32_t i = kindsFrom; i < kindsTo; ++i) {
     uint32_t col = ruleKinds[i].index;
     if (col >= c) continue;
     bytes[col] = uint8_t((bytes[col] & ~3u) | (ruleKinds[i].value.kind & 3));
     columnRecords[col] = ruleKinds[i].value.record;
   }
-  LineRange(ruleSpans, line, &from, &to);
-  for (uint32_t i = from; i < to; ++i) {
+  for (uint32_t i = spansFrom; i < spansTo; ++i) {
     const RuleSpan& s = ruleSpans[i].value;
     for (uint32_t col = ruleSpans[i].index, k = 0; k < s.columns && col < c; ++k, ++col) {
       bytes[col] = uint8_t((bytes[col] & ~12u) | (s.kind & 3) << 2);
@@ -632,9 +635,9 @@ void COutputTextStore::Reset() {
   paragraphItems.Free(), ruleKinds.Free(), ruleSpans.Free(), cellRecords.Free(), cellAlignments.Free();
   textPoints.Free();
   for (uint32_t i = 0; i < lines.count; ++i) {
-    Val_Free(lines[i].text);
-    Val_Free(lines[i].starts);
-    Val_Free(lines[i].runs);
+    std::free(lines[i].text);
+    std::free(lines[i].starts);
+    std::free(lines[i].runs);
   }
   lines.Free();
   CMarkTable::Free();
