@@ -12,6 +12,9 @@ namespace docconv {
 namespace {
 
 constexpr uint32_t kStep = 1024;
+// A line's arrays stay within what a storage-library value may hold in memory, as they did
+// when they were such values.
+constexpr uint64_t kMaxLineBytes = uint64_t(256) << 20;
 constexpr uint32_t kMaxItemWords = 512;
 constexpr uint16_t kLayoutCodes[12] = {0, 1, 16, 32, 33, 34, 48, 49, 64, 65, 80, 81};
 
@@ -47,8 +50,8 @@ int32_t Make(Item** items, uint32_t* capacity, uint32_t need) {
   if (need <= *capacity) return 0;
   uint64_t n = *capacity ? uint64_t(*capacity) * 2 : 16;
   while (n < need) n *= 2;
-  if (n * sizeof(Item) > 0xFFFFFFFFu) n = need;
-  if (n * sizeof(Item) > 0xFFFFFFFFu) return VESSEL_E_MEMORY;
+  if (n * sizeof(Item) > kMaxLineBytes) n = need;
+  if (n * sizeof(Item) > kMaxLineBytes) return VESSEL_E_MEMORY;
   void* v = std::realloc(*items, size_t(n * sizeof(Item)));
   if (!v) return VESSEL_E_MEMORY;
   *items = static_cast<Item*>(v);
