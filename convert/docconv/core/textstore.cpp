@@ -1,5 +1,7 @@
 #include "textstore.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "byteorder.h"
@@ -10,6 +12,9 @@ namespace docconv {
 namespace {
 
 constexpr uint32_t kStep = 1024;
+// A line's arrays stay within what a storage-library value may hold in memory, as they did
+// when they were such values.
+constexpr uint64_t kMaxLineBytes = uint64_t(256) << 20;
 constexpr uint32_t kMaxItemWords = 512;
 constexpr uint16_t kLayoutCodes[12] = {0, 1, 16, 32, 33, 34, 48, 49, 64, 65, 80, 81};
 
@@ -37,17 +42,18 @@ uint16_t Word(const uint8_t* p, size_t at) {
 
 // A line's growable array of characters, run starts or run records. Every paragraph has
 // its own, most of them short: they start small and double, where the store's step of 1024
-// items would hold some 45 KB for each line of a long document.
+// items would hold some 45 KB for each line of a long document. They never leave the store,
+// so they are plain heap blocks: three storage-library values for every paragraph cost more
+// than the paragraph's conversion.
 template <class Item>
 int32_t Make(Item** items, uint32_t* capacity, uint32_t need) {
   if (need <= *capacity) return 0;
   uint64_t n = *capacity ? uint64_t(*capacity) * 2 : 16;
   while (n < need) n *= 2;
-  if (n * sizeof(Item) > 0xFFFFFFFFu) n = need;
-  if (n * sizeof(Item) > 0xFFFFFFFFu) return VESSEL_E_MEMORY;
-  void* v = *items;
-  int32_t r = v ? Val_Resize(&v, uint32_t(n * sizeof(Item))) : Val_CreateBytes(uint32_t(n * sizeof(Item)), &v);
-  if (r < 0) return r;
+  if (n * sizeof(Item) > kMaxLineBytes) n = need;
+  if (n * sizeof(Item) > kMaxLineBytes) return VESSEL_E_MEMORY;
+  void* v = std::realloc(*items, size_t(n * sizeof(Item)));
+  if (!v) return VESSEL_E_MEMORY;
   *items = static_cast<Item*>(v);
   *capacity = uint32_t(n);
   return 0;
@@ -107,9 +113,9 @@ int32_t COutputTextStore::AppendText(int32_t line, uint16_t cell, const uint16_t
   if (r >= 0) r = Make(&e.runs, &e.runCapacity, e.runCount + 1);
   if (r < 0) {
     if (created) {
-      Val_Free(e.text);
-      Val_Free(e.starts);
-      Val_Free(e.runs);
+      std::free(e.text);
+      std::free(e.starts);
+      std::free(e.runs);
       lines.RemoveAt(i);
     }
     return r;
@@ -190,13 +196,17 @@ int32_t COutputTextStore::SetRuleSpan(int32_t line, uint16_t column, uint16_t ki
   return ruleSpans.Put(line, column, RuleSpan{kind, columns, record});
 }
 
+// The story's text grows by half of what it holds (at least one step), so that a long story
+// is copied a bounded number of times rather than once per step.
 int32_t COutputTextStore::Grow(uint32_t n) {
-  while (text_.capacity - text_.count < n) {
-    if (text_.capacity > 0x7FFFFFFFu - kStep) return VESSEL_E_MEMORY;
-    uint32_t count = text_.count;
-    if (int32_t r = text_.Reserve(text_.capacity + kStep); r < 0) return r;
-    text_.count = count;
-  }
+  if (text_.capacity - text_.count >= n) return 0;
+  uint64_t need = uint64_t(text_.count) + n;
+  if (need > 0x7FFFFFFFu) return VESSEL_E_MEMORY;
+  uint64_t grown = uint64_t(text_.capacity) + std::max<uint64_t>(kStep, text_.capacity / 2);
+  uint64_t target = std::min<uint64_t>(std::max(grown, need), 0x7FFFFFFFu);
+  uint32_t count = text_.count;
+  if (int32_t r = text_.Reserve(uint32_t(target)); r < 0) return r;
+  text_.count = count;
   return 0;
 }
 
@@ -303,6 +313,10 @@ int32_t COutputTextStore::BuildGrid(int32_t line, CVesselBuffer<uint16_t>* group
   DropGrid();
   const uint32_t c = uint32_t(lineWidth) * 2;
   if (c == 0) return 0;
+  uint32_t kindsFrom = 0, kindsTo = 0, spansFrom = 0, spansTo = 0;
+  LineRange(ruleKinds, line, &kindsFrom, &kindsTo);
+  LineRange(ruleSpans, line, &spansFrom, &spansTo);
+  if (kindsFrom == kindsTo && spansFrom == spansTo) return 0;  // no rules: every column alike, no grid
   CVesselBuffer<uint8_t> bytes;
   CVesselBuffer<RunAttrs> columnRecords;
   if (int32_t r = bytes.Reserve(c); r < 0) return r;
@@ -310,16 +324,13 @@ int32_t COutputTextStore::BuildGrid(int32_t line, CVesselBuffer<uint16_t>* group
   bytes.count = columnRecords.count = c;
   std::memset(bytes.items, 0, c);
   std::memset(static_cast<void*>(columnRecords.items), 0, size_t(c) * sizeof(RunAttrs));
-  uint32_t from = 0, to = 0;
-  LineRange(ruleKinds, line, &from, &to);
-  for (uint32_t i = from; i < to; ++i) {
+  for (uint32_t i = kindsFrom; i < kindsTo; ++i) {
     uint32_t col = ruleKinds[i].index;
     if (col >= c) continue;
     bytes[col] = uint8_t((bytes[col] & ~3u) | (ruleKinds[i].value.kind & 3));
     columnRecords[col] = ruleKinds[i].value.record;
   }
-  LineRange(ruleSpans, line, &from, &to);
-  for (uint32_t i = from; i < to; ++i) {
+  for (uint32_t i = spansFrom; i < spansTo; ++i) {
     const RuleSpan& s = ruleSpans[i].value;
     for (uint32_t col = ruleSpans[i].index, k = 0; k < s.columns && col < c; ++k, ++col) {
       bytes[col] = uint8_t((bytes[col] & ~12u) | (s.kind & 3) << 2);
@@ -627,9 +638,9 @@ void COutputTextStore::Reset() {
   paragraphItems.Free(), ruleKinds.Free(), ruleSpans.Free(), cellRecords.Free(), cellAlignments.Free();
   textPoints.Free();
   for (uint32_t i = 0; i < lines.count; ++i) {
-    Val_Free(lines[i].text);
-    Val_Free(lines[i].starts);
-    Val_Free(lines[i].runs);
+    std::free(lines[i].text);
+    std::free(lines[i].starts);
+    std::free(lines[i].runs);
   }
   lines.Free();
   CMarkTable::Free();

@@ -436,7 +436,8 @@ int32_t CWordDocReader::Open(VesselHandle source) {
   VesselHandle table = VESSEL_NONE;
   int32_t r = OpenTableStream(source, document_, &table);
   if (r >= 0) {
-    std::string doc, tbl;
+    std::string& doc = documentBytes_;
+    std::string tbl;
     r = ReadWholeStream(document_, &doc);
     if (r >= 0) r = ReadWholeStream(table, &tbl);
     documentSize_ = uint32_t(doc.size());
@@ -471,42 +472,35 @@ int32_t CWordDocReader::ReadRunText(int32_t cp, void** text, TextRun* run) {
   void* value = nullptr;
   if (int32_t r = Val_CreateBytes(uint32_t(bytes + (run->is16bit ? 2 : 1)), &value); r < 0) return r;
   std::memset(value, 0, size_t(bytes + (run->is16bit ? 2 : 1)));
-  int32_t r = Stg_Seek(document_, 0, int32_t(run->fc));
-  if (r >= 0 && bytes) r = Stg_Read(document_, value, uint32_t(bytes));
-  if (r < 0) {
-    Val_Free(value);
-    return r;
-  }
+  if (bytes) std::memcpy(value, documentBytes_.data() + run->fc, size_t(bytes));
   *text = value;
   return 0;
 }
 
+// From the document stream read at opening: a paragraph's or run's few bytes cost no read.
 int32_t CWordDocReader::ReadCounted(uint32_t position, bool papx, uint32_t* length, void** bytes) {
   *length = 0;
   *bytes = nullptr;
-  uint8_t count = 0;
+  const uint8_t* doc = reinterpret_cast<const uint8_t*>(documentBytes_.data());
   if (position >= documentSize_) return STG_E_READFAULT;
-  int32_t r = Stg_Seek(document_, 0, int32_t(position));
-  if (r >= 0) r = Stg_Read(document_, &count, 1);
+  uint32_t at = position;
+  uint8_t count = doc[at++];
   uint32_t n = count;
-  if (r >= 0 && papx) {
+  if (papx) {
     // A PAPX of count words holds the count byte itself: 2·count − 1 bytes follow it. With a
     // zero count a second count byte gives the length in words of what follows it.
     if (count == 0) {
-      r = Stg_Read(document_, &count, 1);
+      if (at >= documentSize_) return STG_E_READFAULT;
+      count = doc[at++];
       n = 2u * count;
     } else {
       n = 2u * count - 1;
     }
   }
-  if (r < 0) return r;
+  if (uint64_t(at) + n > documentSize_) return STG_E_READFAULT;
   void* value = nullptr;
-  if (r = Val_CreateBytes(n ? n : 1, &value); r < 0) return r;
-  if (n) r = Stg_Read(document_, value, n);
-  if (r < 0) {
-    Val_Free(value);
-    return r;
-  }
+  if (int32_t r = Val_CreateBytes(n ? n : 1, &value); r < 0) return r;
+  if (n) std::memcpy(value, doc + at, n);
   *length = n;
   *bytes = value;
   return 0;

@@ -156,6 +156,7 @@ class CWordDocReader {
   CSortedPairArray<TextBox> textBoxes_;
   CVesselBuffer<uint32_t> chpxBounds_;
   CVesselBuffer<uint32_t> papxBounds_;
+  std::string documentBytes_;  // the whole document stream
   uint32_t documentSize_ = 0;
 
   friend class CWordDocParser;

@@ -12,14 +12,57 @@
 namespace {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Base64Value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  if (c == '=') return 0;
-  return -1;
+// The value of each byte in the Base64 alphabet, -1 for a byte outside it; '=' is 0 in the
+// table of the careful walk and -1 in the table of the four-at-a-time walk.
+struct Base64Values {
+  signed char v[256];
+  constexpr explicit Base64Values(signed char pad) : v() {
+    for (int c = 0; c < 256; ++c) v[c] = -1;
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    v[static_cast<unsigned char>('=')] = pad;
+  }
+};
+constexpr Base64Values kBase64Values(0), kBase64Plain(-1);
+
+int Base64Value(unsigned char c) { return kBase64Values.v[c]; }
+
+// Decodes Base64 from [p, end) up to a NUL, passing over bytes outside the alphabet, and over
+// line breaks as well when breaks is set; a break ends the text otherwise. Whole groups of
+// four plain alphabet bytes go the quick way; the careful walk takes everything else.
+int DecodeBase64Span(const unsigned char* p, const unsigned char* end, unsigned char* destination, bool breaks) {
+  int out = 0, n = 0;
+  unsigned char group[4];
+  int values[4];
+  for (;;) {
+    if (n == 0) {
+      while (end - p >= 4) {
+        const signed char a = kBase64Plain.v[p[0]], b = kBase64Plain.v[p[1]], c = kBase64Plain.v[p[2]],
+                          d = kBase64Plain.v[p[3]];
+        if ((a | b | c | d) < 0) break;
+        destination[out++] = static_cast<unsigned char>(a << 2 | b >> 4);
+        destination[out++] = static_cast<unsigned char>(b << 4 | c >> 2);
+        destination[out++] = static_cast<unsigned char>(c << 6 | d);
+        p += 4;
+      }
+    }
+    if (p == end || !*p) break;
+    const unsigned char ch = *p++;
+    if (ch == '\n' && !breaks) break;
+    int v = Base64Value(ch);
+    if (v < 0) continue;
+    group[n] = ch;
+    values[n++] = v;
+    if (n < 4) continue;
+    n = 0;
+    if (group[0] == '=' || group[1] == '=') break;
+    destination[out++] = static_cast<unsigned char>(values[0] << 2 | values[1] >> 4);
+    if (group[2] == '=') break;
+    destination[out++] = static_cast<unsigned char>(values[1] << 4 | values[2] >> 2);
+    if (group[3] == '=') break;
+    destination[out++] = static_cast<unsigned char>(values[2] << 6 | values[3]);
+  }
+  return out;
 }
 
 int HexValue(unsigned char c) {
@@ -54,24 +97,8 @@ int Base64EncodeBuffer(const unsigned char* source, char* destination, int lengt
 }
 
 int Base64DecodeBuffer(const char* source, unsigned char* destination, int) {
-  int out = 0, n = 0;
-  unsigned char group[4];
-  int values[4];
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(source); *p && *p != '\n'; ++p) {
-    int v = Base64Value(*p);
-    if (v < 0) continue;
-    group[n] = *p;
-    values[n++] = v;
-    if (n < 4) continue;
-    n = 0;
-    if (group[0] == '=' || group[1] == '=') break;
-    destination[out++] = static_cast<unsigned char>(values[0] << 2 | values[1] >> 4);
-    if (group[2] == '=') break;
-    destination[out++] = static_cast<unsigned char>(values[1] << 4 | values[2] >> 2);
-    if (group[3] == '=') break;
-    destination[out++] = static_cast<unsigned char>(values[2] << 6 | values[3]);
-  }
-  return out;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(source);
+  return DecodeBase64Span(p, p + std::strlen(source), destination, false);
 }
 
 int QuotedPrintableEncodedSize(int n) { return n <= 0 ? 1 : 4 * n + 1; }
@@ -221,12 +248,12 @@ void CCodec::EncodeBase64(const CString& in, CString& out) {
           [&](char* d) { return Base64EncodeBuffer(Bytes(in), d, in.GetLength()); });
 }
 
+// The line breaks are passed over in the one walk (a copy without them cost as much as the decoding).
 void CCodec::DecodeBase64(const CString& in, CString& out) {
-  CDataOpe ope;
-  CString line;
-  ope.RemoveCrLf(line, in);
-  Produce(out, DecodedSize(line.GetLength()), [&](char* d) {
-    return Base64DecodeBuffer(line, reinterpret_cast<unsigned char*>(d), 0);
+  const std::string& text = in.str();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  Produce(out, DecodedSize(in.GetLength()), [&](char* d) {
+    return DecodeBase64Span(p, p + text.size(), reinterpret_cast<unsigned char*>(d), true);
   });
 }
 

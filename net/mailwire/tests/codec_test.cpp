@@ -47,6 +47,24 @@ TEST(Codec, Base64Forms) {
   EXPECT_EQ(Base64DecodeBuffer("QUJD\nQUJD", out, 0), 3);  // the buffer function stops at LF
   EXPECT_EQ(Encode("b64", "QU*JD!", true), "ABC");
   EXPECT_EQ(Encode("b64", "QUJ", true), "");  // a cut group is dropped
+  // Whole groups go four at a time; padding, stray bytes, breaks and a NUL take the careful
+  // walk, wherever they fall against the groups.
+  const struct {
+    std::string in, out;
+  } decoded[] = {
+      {"QUJDQUJD", "ABCABC"},
+      {"QQ==QUJD", "A"},  // padding ends the text
+      {"QUI=QUJD", "AB"},
+      {"QUJDQU\r\nJD", "ABCABC"},
+      {"QUJD\r\nQUJD\r\n", "ABCABC"},
+      {"QUJDQ*UJDQUJD", "ABCABCABC"},
+      {"QUJD=QUJD", "ABC"},
+      {std::string("QUJD\0QUJD", 9), "ABC"},  // a NUL ends the text
+      {"\r\n\r\nQUJD", "ABC"},
+  };
+  for (const auto& c : decoded) EXPECT_EQ(Encode("b64", c.in, true), c.out) << c.in;
+  EXPECT_EQ(Base64DecodeBuffer("QUJDQUJD\nQUJD", out, 0), 6);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 6), "ABCABC");
 }
 
 TEST(Codec, QuotedPrintableForms) {
