@@ -106,15 +106,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
   auto w = FindLocal(hwnd);
   if (!w) return IsWindow(hwnd);
   if (w->threadId != GetCurrentThreadId()) {
-    // The window's own thread makes it its active window (raised, on the display too), as the
-    // system activates the foreground window in the thread that owns it.
-    HWND root;
-    {
-      std::lock_guard<std::recursive_mutex> guard(G().lock);
-      root = RootOf(hwnd);
-      G().foreground = root;
-    }
-    PostMessageA(root, kDisplayActivateMessage, 0, static_cast<LPARAM>(GetTickCount()));
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    G().foreground = RootOf(hwnd);
     return TRUE;
   }
   SetActiveWindow(RootOf(hwnd));

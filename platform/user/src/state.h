@@ -18,8 +18,7 @@ namespace pel::user {
 constexpr uint32_t kFirstWindowHandle = 0x40000001;  // above every kernel handle
 constexpr uint32_t kLastWindowHandle = 0x7FFFFFFF;   // reads back the same sign-extended
 constexpr uint32_t kDesktopHandle = 0x40000000;
-// Posted by the display backend when a person clicks or focuses a window that is not active, and
-// by SetForegroundWindow called for a window of another thread
+// Posted by the display backend when a person clicks or focuses a window that is not active
 // (lParam: GetTickCount then; a request older than the thread's last change of its active window
 // is dropped, as the manager passing the keys on from a window that went would undo it):
 // the owner thread activates it as it next looks at its queue (activation is per thread).

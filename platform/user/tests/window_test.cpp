@@ -1,14 +1,10 @@
 // Window creation and destruction, the tree, subclassing, values and focus bookkeeping.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "recorder.h"
 #include "user/user.h"
 #include "win32/lasterror.h"
 #include "win32/errors.h"
-#include "win32/system.h"
 
 using Lines = std::vector<std::string>;
 
@@ -239,46 +235,6 @@ TEST_F(UserWindows, FocusActivationAndCapture) {
   EXPECT_EQ(GetFocus(), nullptr);
   DestroyWindow(top);
   EXPECT_EQ(GetActiveWindow(), nullptr);
-}
-
-// Called for a window of another thread (a test driver, a helper thread), SetForegroundWindow
-// makes it that thread's active window and puts it on top, as the system does: the foreground
-// alone would leave the window under the one its thread still holds active.
-TEST_F(UserWindows, SetForegroundWindowFromAnotherThreadActivatesTheWindowInItsThread) {
-  std::atomic<HWND> first{nullptr}, second{nullptr}, active{nullptr};
-  std::atomic<bool> stop{false};
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "ForegroundTest";
-  RegisterClassA(&wc);
-  std::thread owner([&] {
-    HWND a = CreateWindowExA(0, "ForegroundTest", "a", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
-                             nullptr, nullptr);
-    HWND b = CreateWindowExA(0, "ForegroundTest", "b", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 100, 80, nullptr, nullptr,
-                             nullptr, nullptr);
-    SetActiveWindow(b);
-    first = a;
-    second = b;
-    MSG m;
-    while (!stop) {
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-      active = GetActiveWindow();
-      Sleep(1);
-    }
-    DestroyWindow(b);
-    DestroyWindow(a);
-  });
-  for (int i = 0; i < 2000 && (!second || active != second); ++i) Sleep(1);
-  ASSERT_NE(second, nullptr);
-  ASSERT_EQ(active, second);
-  EXPECT_EQ(GetTopWindow(nullptr), second);
-  EXPECT_TRUE(SetForegroundWindow(first));
-  EXPECT_EQ(GetForegroundWindow(), first);
-  for (int i = 0; i < 2000 && active != first; ++i) Sleep(1);
-  EXPECT_EQ(active, first);
-  EXPECT_EQ(GetTopWindow(nullptr), first);
-  stop = true;
-  owner.join();
 }
 
 TEST_F(UserWindows, ClassRegistration) {
