@@ -48,7 +48,7 @@ std::atomic<pel::user::SurfaceForgetter> g_forget{nullptr};
 std::atomic<pel::user::ImeReportHandler> g_imeReport{nullptr};
 constexpr WPARAM kPacketKey = 0xE7;  // VK_PACKET: the key message carries a character
 constexpr DWORD kCommitGraceMs = 200;  // how long a commit may follow the emptied preedit
-constexpr DWORD kFocusSettleMs = 500;  // a manager's own focus change that soon is not the user's
+constexpr DWORD kConfirmMs = 5000;  // how long a manager may take to give the keys to the window asked
 
 // How a top-level window should look on the display, read from the layer.
 struct Wanted {
@@ -243,6 +243,7 @@ class Backend {
     motifHints_ = XInternAtom(d_, "_MOTIF_WM_HINTS", False);
     userTime_ = XInternAtom(d_, "_NET_WM_USER_TIME", False);
     activeWindow_ = XInternAtom(d_, "_NET_ACTIVE_WINDOW", False);
+    wmCheck_ = XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False);
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     OpenInputMethod();
     std::thread([this] { Run(); }).detach();
@@ -509,6 +510,8 @@ class Backend {
     auto it = shown_.find(h);
     if (it == shown_.end()) return;
     DetachInputMethod(it->second.xw);
+    if (it->second.xw == pending_) pending_ = 0;
+    if (it->second.xw == xfocus_) xfocus_ = 0;
     XDestroyWindow(d_, it->second.xw);
     shown_.erase(it);
   }
@@ -532,12 +535,55 @@ class Backend {
     if (a == shown_.end() || !a->second.mapped) return;
     // The manager stacks its windows itself: the active one is asked on top again whenever the
     // layer restacks (another window shown or gone may have been put over it).
-    if (a->second.managed) AskActivation(a->second.xw);
-    if (a->second.xw != focused_) {
-      XSetInputFocus(d_, a->second.xw, RevertToParent, CurrentTime);
-      focused_ = a->second.xw;
-      focusAskedAt_ = GetTickCount();
+    Claim(a->second.xw, a->second.managed);
+  }
+
+  // The active window is given the keys. A framed window gets them from the manager alone: a
+  // focus set here as well would race the manager's own changes, and the manager's giving them
+  // is what tells that it has done what was asked (see FocusIn).
+  void Claim(::Window xw, bool managed) {
+    if (managed && ManagerRuns()) {
+      if (xw == xfocus_) {
+        pending_ = 0;
+      } else if (xw != pending_) {
+        pending_ = xw;
+        pendingAt_ = GetTickCount();
+      }
+      AskActivation(xw);
+    } else {
+      pending_ = 0;
+      if (xw != focused_ || xw != xfocus_) XSetInputFocus(d_, xw, RevertToParent, CurrentTime);
     }
+    focused_ = xw;
+  }
+
+  // The layer has made another shown window active since the keys were last claimed: the claim
+  // for it follows in this turn of the thread, and what the manager did before is older news.
+  bool Unclaimed() {
+    HWND fg;
+    {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      fg = G().foreground;
+    }
+    if (!fg || !pel::user::FindLocal(fg) || !IsWindowVisible(fg)) return false;
+    std::lock_guard<std::mutex> guard(m_);
+    auto it = shown_.find(fg);
+    return it == shown_.end() || it->second.xw != focused_;
+  }
+
+  bool ManagerRuns() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool runs = false;
+    if (XGetWindowProperty(d_, DefaultRootWindow(d_), wmCheck_, 0, 1, False, XA_WINDOW, &type, &format, &n, &left,
+                           &data) == Success && data && n == 1 && format == 32) {
+      XWindowAttributes a{};
+      runs = XGetWindowAttributes(d_, static_cast<::Window>(*reinterpret_cast<unsigned long*>(data)), &a) != 0;
+    }
+    if (data) XFree(data);
+    return runs;
   }
 
   // A manager is asked to activate the window (raised and given the keys once it has framed
@@ -701,21 +747,24 @@ class Backend {
         Key(e.xkey);
         break;
       case FocusIn:
-        // The manager gave the window the keys (its title bar clicked, Alt+Tab); the focus this
-        // side gave is no news.
-        // One that comes just after the layer gave the keys to its active window is the manager
-        // passing them on from a window that went (to the one below it): the active one keeps them.
+        if (h && e.xfocus.detail != NotifyPointer) {
+          xfocus_ = e.xfocus.window;
+          if (xfocus_ == pending_) pending_ = 0;
+        }
+        if (pending_ && GetTickCount() - pendingAt_ >= kConfirmMs) pending_ = 0;  // a manager that refused
+        // The manager gave another window the keys: the user's doing (its title bar clicked,
+        // Alt+Tab), unless the manager has yet to give them to the window the layer asked for.
+        // Until then it works through older events (a window gone, its focus passed on to the
+        // one below, read by a loaded manager after the layer's ask was sent): the window asked
+        // keeps the keys, however late the manager is.
         if (h && s.managed && e.xfocus.mode == NotifyNormal && e.xfocus.window != focused_) {
-          if (focused_ && GetTickCount() - focusAskedAt_ < kFocusSettleMs) {
-            AskActivation(focused_);
-            XSetInputFocus(d_, focused_, RevertToParent, CurrentTime);
-          } else {
-            Activate(h);
-          }
+          if (pending_) AskActivation(pending_);
+          else if (!Unclaimed()) Activate(h);
         }
         FocusInputMethod(e.xfocus.window, e.xfocus.detail, true);
         break;
       case FocusOut:
+        if (e.xfocus.window == xfocus_ && e.xfocus.detail != NotifyPointer) xfocus_ = 0;
         FocusInputMethod(e.xfocus.window, e.xfocus.detail, false);
         break;
       case ConfigureNotify: {
@@ -748,12 +797,7 @@ class Backend {
           std::lock_guard<std::recursive_mutex> guard(G().lock);
           active = G().foreground == h;
         }
-        if (active) {
-          AskActivation(s.xw);
-          XSetInputFocus(d_, s.xw, RevertToParent, CurrentTime);
-          focused_ = s.xw;
-          focusAskedAt_ = GetTickCount();
-        }
+        if (active) Claim(s.xw, true);
         break;
       }
       case MappingNotify:
@@ -1005,13 +1049,15 @@ class Backend {
   Display* d_ = nullptr;
   int screenW_ = 0, screenH_ = 0;
   Atom protocols_ = 0, deleteWindow_ = 0, netName_ = 0, utf8_ = 0;
-  Atom windowType_ = 0, typeDialog_ = 0, typeNormal_ = 0, motifHints_ = 0, userTime_ = 0, activeWindow_ = 0;
+  Atom windowType_ = 0, typeDialog_ = 0, typeNormal_ = 0, motifHints_ = 0, userTime_ = 0, activeWindow_ = 0, wmCheck_ = 0;
   int wake_ = -1;
   std::thread::id thread_;
   std::mutex m_;
   std::map<HWND, Shown> shown_;
-  ::Window focused_ = 0;
-  DWORD focusAskedAt_ = 0;
+  ::Window focused_ = 0;  // the window the layer gave the keys, or asked the manager to
+  ::Window xfocus_ = 0;   // the window of ours that has them, by the server's last word
+  ::Window pending_ = 0;  // asked of the manager, not yet given by it
+  DWORD pendingAt_ = 0;
   std::set<HWND> notices_, paints_, gone_;
   std::vector<int> syncs_;
   std::vector<std::vector<RECT>> overlay_;

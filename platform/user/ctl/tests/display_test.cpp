@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -527,6 +528,60 @@ TEST_F(OnTheDisplay, UnderAWindowManagerMovesComeBackAndRaisingRestacks) {
   EXPECT_EQ(g_log.back(), "move " + std::to_string(x) + "," + std::to_string(y));
   DestroyWindow(second);
   DestroyWindow(first);
+}
+
+// What the manager holds as its active window (the root's _NET_ACTIVE_WINDOW).
+unsigned long ManagersActive() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  Atom type;
+  int format;
+  unsigned long n = 0, left = 0, active = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW,
+                         &type, &format, &n, &left, &data) == Success && data && format == 32 && n == 1)
+    active = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  XCloseDisplay(d);
+  return active;
+}
+
+// A manager that lags behind (stopped while one window goes and the next comes, as a loaded
+// machine holds it) passes the keys of the window gone on to the one below it only after the
+// new window was shown: that is old news, and the new window stays active and on top.
+TEST_F(OnTheDisplay, AWindowShownWhileTheManagerLagsStaysActiveAndOnTop) {
+  const char* pid = getenv("PEL_WM_PID");
+  if (!pid) FAIL() << "runs under tests/launch/with-wm.sh (every display test does)";
+  HWND owner = MakeWindow("Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 500, 400);
+  // The owner is the one the manager passes the keys on to: it had them last before.
+  PumpUntil([&] { return ManagersActive() == pel::user::DisplayWindowOf(owner) && ManagersActive() != 0; });
+  const DWORD dialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+  HWND first = MakeWindow("First", dialog, 120, 120, 240, 140);
+  PumpUntil([&] { return ManagersActive() == pel::user::DisplayWindowOf(first) && ManagersActive() != 0; });
+  ASSERT_EQ(ManagersActive(), pel::user::DisplayWindowOf(first)) << "the manager never activated the first window";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(kill(std::stoi(pid), SIGSTOP), 0);
+    DestroyWindow(first);  // the owner is active again, then the next window
+    first = MakeWindow("Next", dialog, 140 + 10 * round, 130, 240, 140);
+    Pump(100);
+    pel::user::DisplaySync();
+    Sleep(600);  // the manager held for longer than any time a settling rule would give it
+    ASSERT_EQ(kill(std::stoi(pid), SIGCONT), 0);
+    const unsigned long shown = pel::user::DisplayWindowOf(first);
+    ASSERT_NE(shown, 0u);
+    // Once the manager has caught up and the layer has read all it did, the new window holds.
+    PumpUntil([&] { return ManagersActive() == shown; });
+    pel::user::DisplaySync();
+    Pump(200);
+    pel::user::DisplaySync();
+    EXPECT_EQ(GetForegroundWindow(), first);
+    EXPECT_EQ(ManagersActive(), shown);
+    auto order = ManagersStacking();
+    EXPECT_GT(StackedAt(order, first), StackedAt(order, owner));
+  }
+  DestroyWindow(first);
+  DestroyWindow(owner);
 }
 
 }  // namespace

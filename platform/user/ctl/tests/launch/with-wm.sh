@@ -23,4 +23,4 @@ for try in 1 2 3; do
   kill -0 "$wm" 2>/dev/null && break
 done
 await "openbox" sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
-PEL_WM=openbox "$@"
+PEL_WM=openbox PEL_WM_PID=$wm "$@"
