@@ -20,7 +20,6 @@
 #include "ovkit/exception.h"
 #include "ovkit/transact.h"
 #include "vessel/vessel.h"
-#include "win32/codepage.h"
 #include "win32/filesystem.h"
 #include "win32/owned.h"
 #include "win32/path.h"
@@ -320,9 +319,8 @@ int TakeCommandLine(const std::vector<std::string>& args, RunState& run, int* co
     commandSeen = true;
   }
   if (!parameter) {
-    // The terminal reads UTF-8: the Japanese words are not written as Shift-JIS bytes.
-    WriteStdErr(pel::cp932::ToUtf8Lossy(InEdition("LWDBBLD: the command needs its source list (or folder): nothing was run\n",
-                          "LWDBBLD: コマンドにソースリスト (またはフォルダ) が指定されていません。何も実行していません\n")));
+    WriteStdErr(InEdition("LWDBBLD: the command needs its source list (or folder): nothing was run\n",
+                          "LWDBBLD: コマンドにソースリスト (またはフォルダ) が指定されていません。何も実行していません\n"));
     LWDBBLD_TRACE(-3);
     return -3;
   }

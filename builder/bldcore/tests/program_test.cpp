@@ -133,7 +133,8 @@ TEST(Program, RefusalsExitBeforeAnyCommandRuns) {
       {{"bogus", "x"}, 253, "LWDBBLD: illegal command\n"},
       {{"/s", "/c"}, 253, "LWDBBLD: illegal command\n"},
       {{"/l", "build", "x"}, 253, "LWDBBLD: illegal size limit\n"},
-      {{"/b", "/s", "build", "x"}, 255, "ＬＷサーバーのサービスを停止して再実行してください\n"},
+      // Said to the terminal in UTF-8, not as the system's Shift-JIS bytes.
+      {{"/b", "/s", "build", "x"}, 255, reinterpret_cast<const char*>(u8"ＬＷサーバーのサービスを停止して再実行してください\n")},
   };
   // The search server runs: a run without backup must refuse.
   std::filesystem::create_directories(pel::StateRoot() + "/services");
