@@ -132,7 +132,8 @@ int32_t LiveDocuments(const std::string& folder) {
 }
 
 int RefuseEmptying(const std::string& folder, int32_t live, const char* cause) {
-  const std::string held = std::to_string(live) + " documents stay in the box";
+  const std::string held = CurrentEdition().english ? std::to_string(live) + " documents stay in the box"
+                                                    : "ボックスには " + std::to_string(live) + " 件の文書が残ります";
   ReportError(cause, folder.c_str(), held.c_str(), "指示したURLをチェックしてください", "データベースは変更しません");
   return kEmptyingRefused;
 }
@@ -1008,7 +1009,8 @@ int OpenRunFiles(SourceRun& r) {
     for (const std::string& name : gen.names) DeleteFileA((r.work + "/" + name).c_str());
     if (r.usesCopy) ClearFolder(r.copy);
     return RefuseEmptying(r.listed, LiveDocuments(r.listed),
-                          "the sources hold none of the box's documents: the update deletes none of them");
+                          InEdition("the sources hold none of the box's documents: the update deletes none of them",
+                                    "ソースにボックスの文書が一つもありません。更新は文書を一つも削除しません"));
   }
   if (removed < 0) {
     gen.CloseCurrent();
@@ -1098,9 +1100,13 @@ void CloseSources(SourceRun& r) {
   if (r.build && command != kMSource && r.run.remark.load() == 99 && r.result >= 0)
     if (const int32_t live = LiveDocuments(r.listed); live > 0) {
       const std::string limit = "/l" + std::to_string(r.run.totalSizeLimit);
-      const std::string held = "the box held " + std::to_string(live) + " documents before this build";
-      ReportWarning("documents were left out at the size limit: raise it with /l", r.listed.c_str(), limit.c_str(),
-                    held.c_str(), "LWL*.LOG names them");
+      const bool english = CurrentEdition().english;
+      const std::string held = english ? "the box held " + std::to_string(live) + " documents before this build"
+                                       : "この作成の前、ボックスには " + std::to_string(live) + " 件の文書がありました";
+      ReportWarning(english ? "documents were left out at the size limit: raise it with /l"
+                            : "サイズの上限で取り込まなかった文書があります。/l で上限を上げてください",
+                    r.listed.c_str(), limit.c_str(), held.c_str(),
+                    english ? "LWL*.LOG names them" : "取り込まなかった文書は LWL*.LOG にあります");
     }
   if (r.result == kEmptyingRefused) {
     if (r.usesCopy) ClearFolder(r.copy);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lwdbbld/engine.h"
+#include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/sourcelist.h"
 #include "win32/filesystem.h"
@@ -91,8 +92,11 @@ std::vector<std::string> DataPathFolders(const std::string& text) {
 }
 
 void ReportUtf8File(const std::string& file) {
-  ReportError("the file is read as CP932 (Shift-JIS) and looks like UTF-8", file.c_str(),
-              "convert it with iconv -f UTF-8 -t CP932", "データベースは変更しません");
+  ReportError(InEdition("the file is read as CP932 (Shift-JIS) and looks like UTF-8",
+                        "ファイルは CP932 (シフトJIS) として読まれますが、UTF-8 のようです"),
+              file.c_str(),
+              InEdition("convert it with iconv -f UTF-8 -t CP932", "iconv -f UTF-8 -t CP932 で変換してください"),
+              "データベースは変更しません");
 }
 
 }  // namespace

@@ -282,9 +282,12 @@ static int CheckLexiconNames() {
       NLPUtil::DetermineLexiconNames(name.c_str(), data, &found, nullptr);
     } catch (const FileException&) {
       const std::string where = PreferenceLineOf("Lexicons");
-      const std::string missing = "the lexicon file " + name + ".clx is not found in DataPath " +
-                                  (data && data->Text() ? data->Text() : ".");
-      ReportError("Lexicons names a lexicon that does not exist", where.c_str(), missing.c_str());
+      const std::string searched = data && data->Text() ? data->Text() : ".";
+      const bool english = CurrentEdition().english;
+      const std::string missing = english ? "the lexicon file " + name + ".clx is not found in DataPath " + searched
+                                          : "辞書ファイル " + name + ".clx が DataPath " + searched + " にありません";
+      ReportError(english ? "Lexicons names a lexicon that does not exist" : "Lexicons に存在しない辞書が指定されています",
+                  where.c_str(), missing.c_str());
       return 0;
     }
   }

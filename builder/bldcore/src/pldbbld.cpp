@@ -319,7 +319,8 @@ int TakeCommandLine(const std::vector<std::string>& args, RunState& run, int* co
     commandSeen = true;
   }
   if (!parameter) {
-    WriteStdErr("LWDBBLD: the command needs its source list (or folder): nothing was run\n");
+    WriteStdErr(InEdition("LWDBBLD: the command needs its source list (or folder): nothing was run\n",
+                          "LWDBBLD: コマンドにソースリスト (またはフォルダ) が指定されていません。何も実行していません\n"));
     LWDBBLD_TRACE(-3);
     return -3;
   }

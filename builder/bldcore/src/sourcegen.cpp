@@ -65,10 +65,14 @@ std::string NoTextCause(IStorageSystem* node) {
       version += bytes[i];
     }
     const bool read = version == "1.0" || version == "1.1" || version == "1.2";
-    return read ? "PDF " + version + ": the converter found no text in it"
-                : "PDF " + (version.empty() ? std::string("?") : version) + ": the converter reads PDF 1.0 to 1.2 only";
+    const bool english = CurrentEdition().english;
+    const std::string pdf = "PDF " + (version.empty() ? std::string("?") : version) + ": ";
+    if (read) return pdf + (english ? "the converter found no text in it" : "変換プログラムはテキストを見つけませんでした");
+    return pdf + (english ? "the converter reads PDF 1.0 to 1.2 only" : "変換プログラムが読むのは PDF 1.0 から 1.2 までです");
   }
-  if (bytes.find('\0') != std::string::npos) return "binary data (NUL bytes): no filter reads it as text";
+  if (bytes.find('\0') != std::string::npos)
+    return InEdition("binary data (NUL bytes): no filter reads it as text",
+                     "バイナリデータ (NUL バイト) です。テキストとして読むフィルタがありません");
   return {};
 }
 

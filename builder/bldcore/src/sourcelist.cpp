@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/settings.h"
 #include "lwdbbld/text.h"
@@ -83,8 +84,10 @@ bool RefuseSourceLine(const std::string& path, int number, const SourceEntry& en
   const bool url = entry.path.find("://") != std::string::npos;
   if (!ended && url) return false;
   const std::string where = path + ":" + std::to_string(number);
-  const char* cause = !url ? "the line is not a URL (file:///folder, a tab, then TRUE or FALSE)"
-                           : "the URL is not followed by a tab and TRUE or FALSE";
+  const char* cause = !url ? InEdition("the line is not a URL (file:///folder, a tab, then TRUE or FALSE)",
+                                       "行が URL ではありません (file:///フォルダ、タブ、TRUE または FALSE)")
+                           : InEdition("the URL is not followed by a tab and TRUE or FALSE",
+                                       "URL の後にタブと TRUE または FALSE がありません");
   ReportError("処理内容記述ファイルが不正です", where.c_str(), cause, entry.path.c_str(), "更新・作成処理はできません。");
   return true;
 }

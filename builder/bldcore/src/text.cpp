@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "win32/codepage.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -142,7 +143,8 @@ size_t LastSeparator(const std::string& path, bool slashOnly) {
   return last;
 }
 
-void WriteStdErr(const std::string& text) { WriteHandle(STD_ERROR_HANDLE, text); }
+// Messages go to a Linux terminal, which reads UTF-8: the system's Shift-JIS words are converted.
+void WriteStdErr(const std::string& text) { WriteHandle(STD_ERROR_HANDLE, pel::cp932::ToUtf8Lossy(text)); }
 bool WriteStdOut(const std::string& text) { return WriteHandle(STD_OUTPUT_HANDLE, text); }
 
 }  // namespace lwdbbld

@@ -302,13 +302,13 @@ TEST_F(KeptUpdates, ARunThatWouldEmptyTheBoxLeavesItAsItWasAndSaysWhy) {
       {"build from an empty folder, in a work copy", {"/c", "/s", "build", "list"}, "", true, false, 248,
        "ソースに文書がありません"},
       {"update from an empty folder", {"/b", "/c", "/s", "update", "list"}, "", true, false, 248,
-       "the sources hold none of the box's documents"},
+       "ソースにボックスの文書が一つもありません"},
       {"update2 from an empty folder", {"/b", "/c", "/s", "update2", "list"}, "", true, false, 248,
-       "the sources hold none of the box's documents"},
+       "ソースにボックスの文書が一つもありません"},
       {"a plain path", {"/b", "/c", "/s", "build", "list"}, "box\n" + docs_ + "\tTRUE\n", false, false, 255,
-       "list:2|the line is not a URL"},
+       "list:2|行が URL ではありません"},
       {"a URL without its tab and TRUE", {"/b", "/c", "/s", "build", "list"}, "box\nfile:///" + docs_ + "\n", false,
-       false, 255, "list:2|the URL is not followed by a tab"},
+       false, 255, "list:2|URL の後にタブと TRUE または FALSE がありません"},
       {"no file storage registered", {"/b", "/c", "/s", "build", "list"}, "", false, true, 255,
        "file: のストレージプラグインが登録されていません"},
   };
@@ -351,8 +351,8 @@ TEST_F(KeptUpdates, ARebuildCutByTheSizeLimitSaysThatTheBoxHeldMore) {
   bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list", "/l400"});
   EXPECT_EQ(r.status, 99) << r.err;
   EXPECT_LT(bldtest::PictureOf(box_ / "box").count, 5);
-  EXPECT_TRUE(AnyLineHas(EventTexts(), "left out at the size limit: raise it with /l|"));
-  EXPECT_TRUE(AnyLineHas(EventTexts(), "the box held 5 documents before this build|"));
+  EXPECT_TRUE(AnyLineHas(EventTexts(), "サイズの上限で取り込まなかった文書があります。/l で上限を上げてください|"));
+  EXPECT_TRUE(AnyLineHas(EventTexts(), "この作成の前、ボックスには 5 件の文書がありました|"));
 }
 
 // A silent run's phases run in the builder itself, a run with its dialog starts them as child
@@ -423,7 +423,7 @@ TEST_F(KeptUpdates, APreferenceLineThatCannotBeReadIsNamedWithItsNumber) {
     bool refused;  // the run stops before it builds
   } cases[] = {
       {"= stray\n", where, false},
-      {"Lexicons xx\n", where + "the lexicon file xx.clx is not found in DataPath ", true},
+      {"Lexicons xx\n", where + "辞書ファイル xx.clx が DataPath ", true},
   };
   for (const auto& c : cases) {
     pel::testing::WriteFile(box_.preferences(), good + c.line);
@@ -913,7 +913,7 @@ TEST_F(KeptUpdates, EveryFileLeftOutHasItsReasonInTheLeftOutLog) {
   EXPECT_EQ(r.status, 98) << r.err;
   EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
   const std::string log = LeftOutLog();
-  for (const char* line : {"/program.bin: binary data", "/nul.txt: binary data", "/new.pdf: PDF 1.7: the converter reads",
+  for (const char* line : {"/program.bin: バイナリデータ", "/nul.txt: バイナリデータ", "/new.pdf: PDF 1.7: 変換プログラムが読むのは PDF 1.0 から 1.2 まで",
                            "/pipe.txt: 通常のファイルではありません"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }

@@ -133,7 +133,8 @@ TEST(Program, RefusalsExitBeforeAnyCommandRuns) {
       {{"bogus", "x"}, 253, "LWDBBLD: illegal command\n"},
       {{"/s", "/c"}, 253, "LWDBBLD: illegal command\n"},
       {{"/l", "build", "x"}, 253, "LWDBBLD: illegal size limit\n"},
-      {{"/b", "/s", "build", "x"}, 255, "ＬＷサーバーのサービスを停止して再実行してください\n"},
+      // Said to the terminal in UTF-8, not as the system's Shift-JIS bytes.
+      {{"/b", "/s", "build", "x"}, 255, reinterpret_cast<const char*>(u8"ＬＷサーバーのサービスを停止して再実行してください\n")},
   };
   // The search server runs: a run without backup must refuse.
   std::filesystem::create_directories(pel::StateRoot() + "/services");
@@ -319,21 +320,34 @@ TEST(Program, EachEditionTellsTheCausesOfAFailedRunInItsOwnLanguage) {
   pel::testing::WriteFile(dir / "ovprefs", "DataPath \"" + dir.path() + ";" + pel::testing::BinPath("") + "\"\n");
   pel::testing::WriteFile(dir / "empty.lst", "\nfile:///" + dir.path() + "\tTRUE\n");
   pel::testing::WriteFile(dir / "under.lst", dir / "file/box\nfile:///" + dir.path() + "\tTRUE\n");
+  pel::testing::WriteFile(dir / "plain.lst", "box\n" + dir.path() + "\tTRUE\n");
+  pel::testing::WriteFile(dir / "notab.lst", "box\nfile:///" + dir.path() + "\n");
+  pel::testing::WriteFile(dir / "utf8.lst", u8(u8"ボックス\nfile:///") + dir.path() + "\tTRUE\n");
   struct Case {
     const char* what;
-    const char* list;
+    const char* list;  // null: the command alone
     std::string japanese, english;
+    int status = 255;
   } cases[] = {
       {"a missing list", "missing.lst", u8(u8"ファイルまたはフォルダがありません"), "No such file or directory"},
       {"an empty folder line", "empty.lst", u8(u8"データベースフォルダの行が空です"), "the database folder line is empty"},
       {"a box folder under a file", "under.lst", u8(u8"パスのフォルダがありません"), "The folder of the path does not exist"},
+      {"a source line that is a plain path", "plain.lst", u8(u8"plain.lst:2. 行が URL ではありません"),
+       "plain.lst:2. the line is not a URL"},
+      {"a URL without its tab and flag", "notab.lst", u8(u8"notab.lst:2. URL の後にタブと TRUE または FALSE がありません"),
+       "notab.lst:2. the URL is not followed by a tab and TRUE or FALSE"},
+      {"a list in UTF-8", "utf8.lst", u8(u8"UTF-8 のようです. utf8.lst. iconv -f UTF-8 -t CP932 で変換"),
+       "looks like UTF-8. utf8.lst. convert it with iconv"},
+      {"no list", nullptr, u8(u8"コマンドにソースリスト (またはフォルダ) が指定されていません"),
+       "the command needs its source list (or folder)", 253},
   };
   for (const Case& c : cases)
     for (const char* edition : {"LWDBBLDJ", "LWDBBLDE"}) {
       const bool english = std::string(edition) == "LWDBBLDE";
-      Outcome o = RunCaptured({pel::testing::BinPath(edition), "/b", "/c", "/s", "build", c.list}, {"PELLUCRANE_LOG=stderr"},
-                              dir.path());
-      EXPECT_EQ(o.status, 255) << edition << " " << c.what << "\n" << o.err;
+      std::vector<std::string> argv{pel::testing::BinPath(edition), "/b", "/c", "/s", "build"};
+      if (c.list) argv.push_back(c.list);
+      Outcome o = RunCaptured(argv, {"PELLUCRANE_LOG=stderr"}, dir.path());
+      EXPECT_EQ(o.status, c.status) << edition << " " << c.what << "\n" << o.err;
       EXPECT_NE(o.err.find(english ? c.english : c.japanese), std::string::npos) << edition << " " << c.what << "\n" << o.err;
       EXPECT_EQ(o.err.find(english ? c.japanese : c.english), std::string::npos) << edition << " " << c.what << "\n" << o.err;
     }
@@ -388,7 +402,7 @@ TEST(Program, ListAndBoxFolderFormsEndWithTheirCodeAndMessage) {
       {"a list under a file", {"build", dir / "file/list"}, here.dir().path(), 255, noList + dir / "file/list."},
       {"a list in a folder one may not enter", {"build", shut + "/list"}, here.dir().path(), 255,
        noList + shut + u8(u8"/list. アクセスが拒否されました."), {}, true},
-      {"no list", {"update"}, here.dir().path(), 253, "LWDBBLD: the command needs its source list"},
+      {"no list", {"update"}, here.dir().path(), 253, u8(u8"LWDBBLD: コマンドにソースリスト (またはフォルダ) が指定されていません")},
       // A failed step ends its run with -1, the step's own code on its line.
       {"an update of a box folder that is missing", {"update", lists + "/nobox.lst"}, here.dir().path(), 255,
        ":DIR not found " + dir / "nobox" + u8(u8".\nLWDBBLDJ error: 処理が正常に終了しませんでした。 updatesource ") + lists +
@@ -538,8 +552,8 @@ TEST(Program, AListOrPreferenceFileInUtf8IsRefusedBeforeAnythingIsMade) {
     pel::testing::WriteFile(work + "/ovprefs", c.prefs);
     Outcome o = RunCaptured({Builder(), "/b", "/c", "/s", "build", "list"}, {"PELLUCRANE_LOG=stderr"}, work);
     EXPECT_EQ(o.status, 255) << c.what << "\n" << o.err;
-    EXPECT_NE(o.err.find("LWDBBLDJ error: the file is read as CP932 (Shift-JIS) and looks like UTF-8. " + c.named +
-                         ". convert it with iconv -f UTF-8 -t CP932."),
+    EXPECT_NE(o.err.find(u8(u8"LWDBBLDJ error: ファイルは CP932 (シフトJIS) として読まれますが、UTF-8 のようです. ") + c.named +
+                         u8(u8". iconv -f UTF-8 -t CP932 で変換してください.")),
               std::string::npos)
         << c.what << "\n" << o.err;
     // Nothing made: no box folder under either reading of its name.

@@ -124,10 +124,10 @@ TEST(SourceList, ALineThatIsNoSourceIsRefusedWithItsNumber) {
     const char* where;
     const char* cause;
   } cases[] = {
-      {"C:\\db\nfile:///C:/a\tTRUE\nfile:///C:/b\nfile:///C:/c\tTRUE\n", ":3", "not followed by a tab"},
-      {"C:\\db\nfile:///C:/a\tTRUE\nfile:///C:/b", ":3", "not followed by a tab"},
-      {"C:\\db\n/home/me/docs\tTRUE\n", ":2", "not a URL"},
-      {"C:\\db\nC:\\a\tTRUE\n", ":2", "not a URL"},
+      {"C:\\db\nfile:///C:/a\tTRUE\nfile:///C:/b\nfile:///C:/c\tTRUE\n", ":3", "URL の後にタブと TRUE または FALSE がありません"},
+      {"C:\\db\nfile:///C:/a\tTRUE\nfile:///C:/b", ":3", "URL の後にタブと TRUE または FALSE がありません"},
+      {"C:\\db\n/home/me/docs\tTRUE\n", ":2", "行が URL ではありません"},
+      {"C:\\db\nC:\\a\tTRUE\n", ":2", "行が URL ではありません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);

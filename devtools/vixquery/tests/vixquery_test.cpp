@@ -1331,6 +1331,7 @@ struct DamageCase {
   const char* damaged;  // the box's file cut short; "update" for the text file the update wrote
   const char* named;    // the file the message names; "update" as above
   const char8_t* words;  // what it says, in the server's language
+  bool removed = false;  // the file is gone rather than cut short; `named` is then its bare name
 };
 
 }  // namespace
@@ -1349,6 +1350,8 @@ TEST_F(Vixquery, ADamagedFileOfAnUpdatedBoxIsNamedAsTheUserSeesIt) {
       {"an update's own text file", false, "0", "update", "update", cut},
       {"file table", false, "10", "source.oft", "source.oft", u8"ファイルの読み込みができませんでした"},
       {"English box, reclaimed text", true, "10", "source", "source", u8"Document text cut short in file"},
+      {"document records removed", false, "0", "source.dbi", "source.dbi", u8"にありません", true},
+      {"English box, document records removed", true, "0", "source.dbi", "source.dbi", u8"Could not find file", true},
   };
   int n = 0;
   for (const DamageCase& c : cases) {
@@ -1388,12 +1391,18 @@ TEST_F(Vixquery, ADamagedFileOfAnUpdatedBoxIsNamedAsTheUserSeesIt) {
     if (std::string(c.reclaim) != "0" && std::string(c.damaged) == "source") {
       ASSERT_NE(pel::testing::ReadFile(db + "/source").find(c.english ? "Rain" : "雨"), std::string::npos);
     }
-    ASSERT_EQ(::truncate(file(c.damaged).c_str(), 200), 0);
+    if (c.removed)
+      ASSERT_EQ(::unlink(file(c.damaged).c_str()), 0);
+    else
+      ASSERT_EQ(::truncate(file(c.damaged).c_str(), 200), 0);
     ToolRun r = c.english ? Run({"--english", "--db", db, "weather"}) : Run({"--db", db, U8(u8"天気")});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_EQ(r.out.find("hits:"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(U8(c.words)), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("\"" + file(c.named) + "\""), std::string::npos) << r.err;
+    const std::string named = c.removed ? "\"" + std::string(c.named) + "\"" + (c.english ? " in path " : U8(u8" が ")) + "\"" + db + "\""
+                                        : "\"" + file(c.named) + "\"";
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("(unknown path)"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Trying with"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     // The English server says all of it in English.

@@ -1,10 +1,12 @@
 #include "ovkit/failuretext.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 
 #include "ovkit/exception.h"
 #include "ovkit/osfile.h"
+#include "ovkit/path.h"
 #include "win32/japanesetext.h"
 
 namespace orvane {
@@ -44,6 +46,18 @@ const char* JapaneseFailureWords(const char* english) {
 
 std::string FailureText(const Exception& e, bool japanese, const char* shownFile) {
   const auto* file = dynamic_cast<const FileException*>(&e);
+  // A file the search path does not hold: its absence is the cause, said once.
+  if (const auto* missing = dynamic_cast<const PathException*>(&e); missing && japanese) {
+    const EntryKind kind = missing->Kind();
+    std::string text = kind == FileEntry ? "ファイル" : kind == DirectoryEntry ? "フォルダ" : "ファイルまたはフォルダ";
+    text += std::string(" \"") + (file->FileName() ? file->FileName() : "") + "\" が \"" +
+            (missing->SearchedPath() ? missing->SearchedPath() : "") + "\" にありません";
+    if (const int32_t err = file->ErrorNumber(); err != 0 && err != ENOENT) {
+      const char* cause = pel::win32::JapaneseErrnoText(err);
+      text += std::string(": ") + (cause ? cause : (e.Reason() ? e.Reason() : ""));
+    }
+    return text;
+  }
   if (!file || dynamic_cast<const PathException*>(&e)) {
     std::ostringstream out;
     e.Print(out);

@@ -219,13 +219,14 @@ class FolderBackend : public SearchBackend {
   explicit FolderBackend(Language l) : lang_(l) {}
 
   std::shared_ptr<SearchDatabase> Open(const std::string& folder, std::string* error) override {
+    const bool english = lang_ == Language::kEnglish;
     const pel::win32::fs::Kind kind = pel::win32::fs::TargetKindOf(folder);
     if (kind == pel::win32::fs::Kind::Missing) {
-      *error = "フォルダがありません";
+      *error = english ? "the folder does not exist" : "フォルダがありません";
       return nullptr;
     }
     if (kind != pel::win32::fs::Kind::Folder) {
-      *error = "フォルダではありません";
+      *error = english ? "it is not a folder" : "フォルダではありません";
       return nullptr;
     }
     auto db = std::make_shared<FolderDatabase>();
@@ -241,7 +242,7 @@ class FolderBackend : public SearchBackend {
       Load(f, db.get());
     }
     if (db->docs.empty()) {
-      *error = "検索できる文書がありません";
+      *error = english ? "it holds no document to search" : "検索できる文書がありません";
       return nullptr;
     }
     return db;

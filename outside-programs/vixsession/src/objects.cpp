@@ -273,6 +273,11 @@ struct RunState {
   throw DispatchException(run.source, pel::com::WideFromCp932(message));
 }
 
+// The server's own words in its language: the English server speaks English.
+std::string InLanguage(const RunState& run, std::string english, std::string japanese) {
+  return run.language == Language::kEnglish ? std::move(english) : std::move(japanese);
+}
+
 template <class T, class... A>
 IDispatch* Make(ServerModule& module, A&&... args) {
   auto* o = new T(module, std::forward<A>(args)...);
@@ -312,7 +317,8 @@ class WordCollection : public pel::com::DispatchObject<WordCollection> {
   IDispatch* Item(VARIANT* index) {
     int32_t i = IndexOf(index);
     if (i < 1 || i > Count())
-      Raise(*run_, "関連語の番号が範囲外です: " + std::to_string(i) + " (1〜" + std::to_string(Count()) + ")");
+      Raise(*run_, InLanguage(*run_, "related word number out of range: " + std::to_string(i) + " (1 to " + std::to_string(Count()) + ")",
+                              "関連語の番号が範囲外です: " + std::to_string(i) + " (1〜" + std::to_string(Count()) + ")"));
     return Make<Word>(module(), words_[size_t(i - 1)]);
   }
   static std::span<const DispatchEntry> DispatchEntries() {
@@ -371,11 +377,13 @@ class DatabaseCollection : public pel::com::DispatchObject<DatabaseCollection> {
       std::string folder = FolderKey(pel::com::Cp932FromBstr(k->bstrVal));
       for (auto& d : dbs_)
         if (FolderKey(d->folder) == folder) return Make<Database>(module(), ss_, d);
-      Raise(*run_, "データベース " + pel::com::Cp932FromBstr(k->bstrVal) + " は一覧にありません。");
+      Raise(*run_, InLanguage(*run_, "the database " + pel::com::Cp932FromBstr(k->bstrVal) + " is not in the list",
+                              "データベース " + pel::com::Cp932FromBstr(k->bstrVal) + " は一覧にありません。"));
     }
     int32_t i = IndexOf(key);
     if (i < 1 || i > Count())
-      Raise(*run_, "データベースの番号が範囲外です: " + std::to_string(i) + " (1〜" + std::to_string(Count()) + ")");
+      Raise(*run_, InLanguage(*run_, "database number out of range: " + std::to_string(i) + " (1 to " + std::to_string(Count()) + ")",
+                              "データベースの番号が範囲外です: " + std::to_string(i) + " (1〜" + std::to_string(Count()) + ")"));
     return Make<Database>(module(), ss_, dbs_[size_t(i - 1)]);
   }
   static std::span<const DispatchEntry> DispatchEntries() {
@@ -407,7 +415,8 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
   int32_t GetCurrent() { return current_; }
   void SetCurrent(int32_t n) {
     if (n < 1 || n > Count())
-      Raise(*run_, "文書番号 " + std::to_string(n) + " は範囲外です (文書数 " + std::to_string(Count()) + ")");
+      Raise(*run_, InLanguage(*run_, "document number " + std::to_string(n) + " is out of range (" + std::to_string(Count()) + " documents)",
+                              "文書番号 " + std::to_string(n) + " は範囲外です (文書数 " + std::to_string(Count()) + ")"));
     current_ = n;
   }
   // A read that fails (a box changed since, a text file damaged) is raised with its message,
@@ -468,7 +477,7 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
 
  private:
   const ResultEntry& Current() {
-    if (current_ < 1 || current_ > Count()) Raise(*run_, "現在の文書がありません。");
+    if (current_ < 1 || current_ > Count()) Raise(*run_, InLanguage(*run_, "there is no current document", "現在の文書がありません。"));
     return (*result_)[size_t(current_ - 1)];
   }
   std::shared_ptr<RunState> run_;
@@ -488,9 +497,11 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
   // default). The third argument 0 sets the mode for the next search only; 1 or none until set again.
   void SetOption(std::string name, int32_t value, std::optional<VARIANT*> scope) {
     std::string key = Lower(name);
-    if (key != "inputmode") Raise(*run_, "検索の設定 " + name + " はありません。");
+    if (key != "inputmode")
+      Raise(*run_, InLanguage(*run_, "there is no search setting " + name, "検索の設定 " + name + " はありません。"));
     if (value != kAllWords && value != kNaturalText)
-      Raise(*run_, "入力モード " + std::to_string(value) + " は使えません (1: すべての語, 2: 文章)。");
+      Raise(*run_, InLanguage(*run_, "input mode " + std::to_string(value) + " cannot be used (1: all words, 2: sentence)",
+                              "入力モード " + std::to_string(value) + " は使えません (1: すべての語, 2: 文章)。"));
     ss_->inputMode = value;
     VARIANT* given = scope && *scope ? pel::com::RefTarget(*scope) : nullptr;
     ss_->inputModeOnce = given && given->vt != VT_ERROR && given->vt != VT_EMPTY && IndexOf(given) == 0;
@@ -517,7 +528,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     try {
       ss_->terms = run_->backend->QueryTerms(ss_->query);
     } catch (const SearchFailure& e) {
-      Raise(*run_, std::string("問い合わせを解析できません: ") + e.what());
+      Raise(*run_, InLanguage(*run_, "the query cannot be parsed: ", "問い合わせを解析できません: ") + e.what());
     }
     ss_->termsBuilt = true;
     return int32_t(ss_->terms.size());
@@ -539,7 +550,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     } catch (const BoxChanged&) {
       throw;
     } catch (const SearchFailure& e) {
-      Raise(*run_, std::string("データベースを検索できません: ") + e.what());
+      Raise(*run_, InLanguage(*run_, "the database cannot be searched: ", "データベースを検索できません: ") + e.what());
     }
     std::vector<int32_t> docs;
     docs.reserve(hits.size());
@@ -576,7 +587,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
           break;
         } catch (const BoxChanged& e) {
           ranked.erase(ranked.begin() + std::ptrdiff_t(kept), ranked.end());
-          if (attempt == 3) Raise(*run_, std::string("データベースを検索できません: ") + e.what());
+          if (attempt == 3) Raise(*run_, InLanguage(*run_, "the database cannot be searched: ", "データベースを検索できません: ") + e.what());
         }
       }
     }
@@ -703,7 +714,7 @@ class ViewerSession : public pel::com::DispatchObject<ViewerSession> {
   ViewerSession(ServerModule& m, std::shared_ptr<RunState> run, std::string work)
       : DispatchObject(m), run_(std::move(run)), work_(std::move(work)) {}
   IDispatch* Documents() {
-    if (closed_) Raise(*run_, "ビューアセッションは閉じられています。");
+    if (closed_) Raise(*run_, InLanguage(*run_, "the viewer session is closed", "ビューアセッションは閉じられています。"));
     auto it = run_->sessions.find(Lower(work_));
     if (it == run_->sessions.end()) return Make<DocumentSet>(module(), run_, nullptr);
     return Make<DocumentSet>(module(), run_, it->second->result, it->second->terms);

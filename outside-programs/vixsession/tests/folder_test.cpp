@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 #include "pel/testing.h"
 #include "vixsession/backend.h"
@@ -76,16 +77,21 @@ TEST(FolderBackend, TheFoldersTextFilesAreItsDocumentsNamedInTheSystemsFormWithT
                                      {std::string(kNameCp932) + ".txt", "Rain report", "2001/02/03"}}));
 }
 
-TEST(FolderBackend, AMissingFolderAndAFileAreRefusedWithTheirWords) {
+TEST(FolderBackend, AMissingFolderAndAFileAreRefusedWithTheirWordsInTheServersLanguage) {
   ScratchDir dir;
   WriteFile(dir / "plain.txt", "rain");
-  std::shared_ptr<vix::SearchBackend> backend = vix::MakeFolderBackend(vix::Language::kEnglish);
+  std::filesystem::create_directories(dir / "empty");
   struct Case {
-    std::string path, words;
-  } cases[] = {{dir / "missing", "フォルダがありません"}, {dir / "plain.txt", "フォルダではありません"}};
-  for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(backend->Open(pel::win32::FromLinuxPath(c.path), &error)) << c.path;
-    EXPECT_EQ(error, c.words) << c.path;
+    std::string path, japanese, english;
+  } cases[] = {{dir / "missing", "フォルダがありません", "the folder does not exist"},
+               {dir / "plain.txt", "フォルダではありません", "it is not a folder"},
+               {dir / "empty", "検索できる文書がありません", "it holds no document to search"}};
+  for (vix::Language language : {vix::Language::kJapanese, vix::Language::kEnglish}) {
+    std::shared_ptr<vix::SearchBackend> backend = vix::MakeFolderBackend(language);
+    for (const Case& c : cases) {
+      std::string error;
+      EXPECT_FALSE(backend->Open(pel::win32::FromLinuxPath(c.path), &error)) << c.path;
+      EXPECT_EQ(error, language == vix::Language::kEnglish ? c.english : c.japanese) << c.path;
+    }
   }
 }

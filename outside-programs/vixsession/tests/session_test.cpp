@@ -1,6 +1,7 @@
 // The session objects driven late-bound by DISPID over an in-memory backend: opening
 // databases, queries and document sets, related words, closing and the hand-off file.
 #include <cstdio>
+#include <functional>
 
 #include "pel/testing.h"
 #include "support.h"
@@ -326,4 +327,43 @@ TEST_F(Session, ThePreferenceFileReachesTheEngineAndTerminateClosesEverything) {
   Method(rs_.Get(), vix::rs::kTerminate);
   EXPECT_EQ(Long(db.Get(), vix::db::kOpen), 0);
   EXPECT_EQ(Long(Prop(ss_.Get(), vix::ss::kDatabases).Get(), vix::dc::kCount), 0);
+}
+
+// The server's own refusals are said in its language: English in the English server.
+TEST_F(Session, EachServerRefusesInItsOwnLanguage) {
+  struct Case {
+    const char* what;
+    std::function<void(IDispatch* ss, Outcome& o)> call;
+    std::string japanese, english;
+  } cases[] = {
+      {"an unknown setting",
+       [](IDispatch* ss, Outcome& o) {
+         Call(o, ss, vix::ss::kSetOption, DISPATCH_METHOD, Args{"NoSuchSetting"}.Add(Long(1)).Add(Long(1)));
+       },
+       "検索の設定 NoSuchSetting はありません。", "there is no search setting NoSuchSetting"},
+      {"an input mode out of range",
+       [](IDispatch* ss, Outcome& o) {
+         Call(o, ss, vix::ss::kSetOption, DISPATCH_METHOD, Args{"InputMode"}.Add(Long(0)).Add(Long(1)));
+       },
+       "入力モード 0 は使えません (1: すべての語, 2: 文章)。", "input mode 0 cannot be used (1: all words, 2: sentence)"},
+      {"a database number out of range",
+       [](IDispatch* ss, Outcome& o) {
+         Call(o, Prop(ss, vix::ss::kDatabases).Get(), vix::dc::kItem, DISPATCH_PROPERTYGET, Args().Add(Long(7)));
+       },
+       "データベースの番号が範囲外です: 7 (1〜1)", "database number out of range: 7 (1 to 1)"},
+  };
+  for (vix::Language language : {vix::Language::kJapanese, vix::Language::kEnglish}) {
+    ComPtr<IDispatch> rs(vix::NewRunSession(pel::com::ProcessModule(), language, backend_), false);
+    Put(rs.Get(), vix::rs::kInteractive, Args().Add(Bool(false)));
+    ComPtr<IDispatch> ss = Method(rs.Get(), vix::rs::kCreateSearchSession, Args{"Work"});
+    ASSERT_TRUE(ss);
+    ASSERT_TRUE(Method(ss.Get(), vix::ss::kOpenDatabase, Args{"C:\\boxes\\weather"}));
+    const bool english = language == vix::Language::kEnglish;
+    for (const Case& c : cases) {
+      Outcome o;
+      c.call(ss.Get(), o);
+      EXPECT_EQ(o.hr, DISP_E_EXCEPTION) << c.what;
+      EXPECT_EQ(o.error, english ? c.english : c.japanese) << c.what;
+    }
+  }
 }
