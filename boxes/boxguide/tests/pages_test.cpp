@@ -386,6 +386,32 @@ TEST(FinishPage, ExitCreatesTheBoxItsSourceAndBothSchedules) {
   EXPECT_LE(now->DateTime, time(nullptr));
 }
 
+// A state root just set up: the sheet's own default folder takes the box (its data root made
+// below it), as the user finds it when no setup folder names another.
+TEST(FinishPage, AFreshSetUpTakesTheBoxInTheDefaultFolder) {
+  ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", PEL_BIN_DIR}), 0);
+  // What the wizard's exports name before a sheet is made.
+  PlLWSL_SetRegSubkey_VADUDI("SOFTWARE\\Pellucrane\\boxclock");
+  PlLWSL_SetRegSubkey_LWSMGR("\\boxkeeper");
+  CHFWizSheet sheet;
+  ASSERT_EQ(sheet.state.defaultDataFolder, "C:\\Vorn\\LWDATA");
+  sheet.state.boxName = "Box";
+  sheet.state.boxFolder = sheet.state.defaultDataFolder;
+  sheet.state.createNow = 0;
+  bool allRan = false;
+  // A refusal would leave its message up and the script stuck on it.
+  INT_PTR result = RunFrom<CHFWizFinishPage>(sheet, {{kFinish, ClickOn(1065)}}, &allRan);
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(result, IDOK);
+  ASSERT_GT(sheet.state.result, 0);
+  boxkeeper::CInfoBox box;
+  ASSERT_TRUE(box.Load(static_cast<int>(sheet.state.result)));
+  EXPECT_STREQ(box.record.Path, "C:\\Vorn\\LWDATA\\JDATA\\Box");
+  const DWORD attributes = GetFileAttributesA(box.record.Path);
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 TEST(FinishPage, AFolderHoldingABoxIsRefusedAndCancelThenReturnsNoBox) {
   BoxSetup setup(pel::testing::TempFolder() + "/taken");
   // An ASCII name: the test makes the folder with the kernel's own calls.

@@ -872,9 +872,14 @@ TEST_F(Windows, OnTheDisplayAPersonCreatesABoxWithTheNewBoxDialogAndAnotherWithT
       return found;
     };
     HWND asked = nullptr;
+    std::string askedTitle = "(none asked)";
     if (await([&] { return (asked = question()) != nullptr || !IsWindow(last); }) && asked &&
-        x.ShowsSurface(asked, nullptr, 5000))
+        x.ShowsSurface(asked, nullptr, 5000)) {
+      askedTitle = text(asked);
       x.Click(centre(GetDlgItem(asked, IDNO)));
+    }
+    // The question carries the wizard's caption, as its other messages do.
+    if (askedTitle != "対話作成") return fail("the scheduler question's caption is \"" + askedTitle + "\"");
     if (!await([&] { return !IsWindow(last) && IsWindowEnabled(frame->m_hWnd); })) {
       std::string shown;
       EnumWindows(
