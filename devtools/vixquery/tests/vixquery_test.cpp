@@ -609,6 +609,63 @@ TEST_F(VixqueryOverJapaneseSplits, QueriesAndDocumentsReadWordsAlike) {
   }
 }
 
+namespace {
+
+// Everyday words, each of one document: nouns, verbs and adjectives in their dictionary and
+// conjugated forms, okurigana words, kana words, and words beside particles.
+class VixqueryOverEverydayJapanese : public VixqueryOverJapaneseSplits {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    // Narrow literals are CP932.
+    const std::vector<std::pair<const char*, const char*>> files = {
+        {"tenki.txt", "天気\n今日は曇りの日だった。明日は晴れるらしい。\n"},
+        {"kibun.txt", "気分\n良い朝で、気分が良かった。\n"},
+        {"seikatsu.txt", "日常\n普通の生活を送る。\n"},
+        {"shokuji.txt", "食事\n毎朝パンを食べます。昨日は魚を食べた。\n"},
+        {"dokusho.txt", "読書\n本を読むのが好きだ。\n"},
+        {"fuyu.txt", "冬\n冬は寒い。北風が吹く。\n"},
+        {"kaimono.txt", "買い物\nりんごを買った。新しいテレビも見た。\n"},
+        {"heya.txt", "部屋\n静かな部屋で楽しく過ごした。話の始まりは明るい。\n"},
+    };
+    ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
+  }
+};
+
+}  // namespace
+
+// Each word alone finds its document, as it does inside a longer query.
+TEST_F(VixqueryOverEverydayJapanese, EachWordAloneFindsItsDocument) {
+  struct Case {
+    const char* what;
+    const char8_t* query;
+    const char* file;
+  } cases[] = {
+      {"an okurigana noun", u8"曇り", "tenki.txt"},
+      {"the same before の", u8"曇りの日", "tenki.txt"},
+      {"a verb in its dictionary form", u8"晴れる", "tenki.txt"},
+      {"an adjective in its dictionary form", u8"良い", "kibun.txt"},
+      {"the same adjective conjugated", u8"良かった", "kibun.txt"},
+      {"a noun before の", u8"普通", "seikatsu.txt"},
+      {"a verb in its past form", u8"食べた", "shokuji.txt"},
+      {"a verb before の", u8"読む", "dokusho.txt"},
+      {"a na-adjective before だ", u8"好き", "dokusho.txt"},
+      {"an adjective before the full stop", u8"寒い", "fuyu.txt"},
+      {"a verb after a particle", u8"吹く", "fuyu.txt"},
+      {"a hiragana noun", u8"りんご", "kaimono.txt"},
+      {"a verb in its past form, after を", u8"買った", "kaimono.txt"},
+      {"an adjective before a katakana noun", u8"新しい", "kaimono.txt"},
+      {"a katakana noun", u8"テレビ", "kaimono.txt"},
+      {"a na-adjective in its stem", u8"静か", "heya.txt"},
+      {"an okurigana noun before は", u8"始まり", "heya.txt"},
+      {"an adjective at a sentence's end", u8"明るい", "heya.txt"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> files = Files(U8(c.query));
+    EXPECT_EQ(files.empty() ? "" : files[0], c.file) << c.what << ": " << U8(c.query);
+  }
+}
+
 // The search settings narrow the hits of a box LWDBBLDJ built: the condition by words the
 // documents must (or must not) hold, the filter by file names, input mode 1 by every word.
 TEST_F(VixqueryOverJapaneseBox, TheConditionFilterAndInputModeNarrowTheHits) {

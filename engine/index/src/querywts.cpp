@@ -96,7 +96,8 @@ constexpr double kPartsShare = 0.25;
 bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q) {
   if (InRange(p, 46, 54)) return false;
   if (count <= 1) {
-    if (p == 18 || InRange(p, 34, 40) || InRange(p, 43, 45) || p == 50 || InRange(p, 100, 154) || p == 161 ||
+    // A verb standing on its own (100-114) is a word a user asks for alone (曇り, 晴れる).
+    if (p == 18 || InRange(p, 34, 40) || InRange(p, 43, 45) || p == 50 || InRange(p, 115, 154) || p == 161 ||
         p == 224 || p == 228 || p == 236 || p == 244 || p == 250 || p == 268 || p == 281 || InRange(p, 446, 457))
       return false;
     return true;
