@@ -208,6 +208,13 @@ void QueryWeights::ComputeQueryWeights(Document* document) {
   ComputeQueryWeightsOfSet(document, 4);
 }
 
+bool QueryWeights::Inflected(Term* term) {
+  QueryTermStoreSettings* store = database_->TermStoreSettings();
+  int32_t p = -1, q = -1;
+  if (MorphemeCodes(term, store ? store->partOfSpeech : nullptr, &p, &q) != 1) return false;
+  return InRange(p, 100, 114) || InRange(p, 200, 215) || p == 26;
+}
+
 bool QueryWeights::Accepts(Term* term) {
   // The English edition has no word classes: every term found is weighted.
   if (IsEnglishEdition()) return true;
@@ -233,7 +240,7 @@ void QueryWeights::ComputeQueryWeights(SubdocRegion* subdoc, int32_t tag) {
         term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr));
     const QueryWeightsEntry* whole = nullptr;
     if (!IsUnknownTermCode(own.code) && Accepts(term.get())) whole = AddParsedTerm(term.get(), tag, &key);
-    if (whole && !IsEnglishEdition() && IsNumberText(whole->text.c_str()))
+    if (whole && !IsEnglishEdition() && (IsNumberText(whole->text.c_str()) || Inflected(term.get())))
       numbers_.push_back(Key{whole->frequency, whole->code & kTermIdMask});
     Term* subterm = nullptr;
     parts.clear();
