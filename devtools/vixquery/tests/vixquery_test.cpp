@@ -1393,6 +1393,7 @@ struct DamageCase {
   const char* damaged;  // the box's file cut short; "update" for the text file the update wrote
   const char* named;    // the file the message names; "update" as above
   const char8_t* words;  // what it says, in the server's language
+  bool overwritten;      // filled with 0xFF at its length, not cut short
 };
 
 }  // namespace
@@ -1406,11 +1407,12 @@ TEST_F(Vixquery, ADamagedFileOfAnUpdatedBoxIsNamedAsTheUserSeesIt) {
   ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
   const char8_t* cut = u8"文書のテキストファイルが途中で切れています";
   const DamageCase cases[] = {
-      {"reclaimed text linked as source", false, "10", "source", "source", cut},
-      {"first text beside an update's", false, "0", "source", "source", cut},
-      {"an update's own text file", false, "0", "update", "update", cut},
-      {"file table", false, "10", "source.oft", "source.oft", u8"ファイルの読み込みができませんでした"},
-      {"English box, reclaimed text", true, "10", "source", "source", u8"Document text cut short in file"},
+      {"reclaimed text linked as source", false, "10", "source", "source", cut, false},
+      {"first text beside an update's", false, "0", "source", "source", cut, false},
+      {"an update's own text file", false, "0", "update", "update", cut, false},
+      {"file table", false, "10", "source.oft", "source.oft", u8"ファイルの読み込みができませんでした", false},
+      {"file table overwritten", false, "10", "source.oft", "source.oft", u8"ボックスのファイルが壊れています", true},
+      {"English box, reclaimed text", true, "10", "source", "source", u8"Document text cut short in file", false},
   };
   int n = 0;
   for (const DamageCase& c : cases) {
@@ -1450,7 +1452,12 @@ TEST_F(Vixquery, ADamagedFileOfAnUpdatedBoxIsNamedAsTheUserSeesIt) {
     if (std::string(c.reclaim) != "0" && std::string(c.damaged) == "source") {
       ASSERT_NE(pel::testing::ReadFile(db + "/source").find(c.english ? "Rain" : "雨"), std::string::npos);
     }
-    ASSERT_EQ(::truncate(file(c.damaged).c_str(), 200), 0);
+    if (c.overwritten) {
+      const std::string bytes = pel::testing::ReadFile(file(c.damaged));
+      pel::testing::WriteFile(file(c.damaged), std::string(bytes.size(), '\xFF'));
+    } else {
+      ASSERT_EQ(::truncate(file(c.damaged).c_str(), 200), 0);
+    }
     ToolRun r = c.english ? Run({"--english", "--db", db, "weather"}) : Run({"--db", db, U8(u8"天気")});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_EQ(r.out.find("hits:"), std::string::npos) << r.out;
