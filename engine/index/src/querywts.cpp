@@ -92,6 +92,10 @@ struct QueryWeights::RangeSet {
 // at 0.25); as the bench's terms are, 0.4673 at 1 and 0.4796 at 0.25, and on its held-out pages
 // 0.5232 and 0.5272.
 constexpr double kPartsShare = 0.25;
+// What a verb, adjective or adverb weighs beside nouns, as a share of its own weight. Chosen on
+// the Japanese known-item bench: MRR@10 0.4823 at 0.25, 0.4830 at 0.1 (0.4865 while such words
+// were no terms); its held-out pages 0.5289 and 0.5268 (0.5227).
+constexpr double kInflectedShare = 0.1;
 
 bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q) {
   if (InRange(p, 46, 54)) return false;
@@ -190,15 +194,21 @@ void QueryWeights::ComputeQueryWeightsOfSet(Document* set, int32_t tag) {
 }
 
 void QueryWeights::WeighNumbers() {
-  std::vector<Key> numbers;
+  std::vector<Key> numbers, inflected;
   numbers.swap(numbers_);
+  inflected.swap(inflected_);
   bool words = false;
   for (const auto& [k, e] : entries_)
-    words = words || (e.wholeCount > 0 && std::find(numbers.begin(), numbers.end(), k) == numbers.end());
+    words = words || (e.wholeCount > 0 && std::find(numbers.begin(), numbers.end(), k) == numbers.end() &&
+                      std::find(inflected.begin(), inflected.end(), k) == inflected.end());
   if (!words) return;
   for (const Key& k : numbers) {
     auto it = entries_.find(k);
     if (it != entries_.end()) it->second.weight *= kPartsShare;
+  }
+  for (const Key& k : inflected) {
+    auto it = entries_.find(k);
+    if (it != entries_.end()) it->second.weight *= kInflectedShare;
   }
 }
 
@@ -240,8 +250,10 @@ void QueryWeights::ComputeQueryWeights(SubdocRegion* subdoc, int32_t tag) {
         term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr));
     const QueryWeightsEntry* whole = nullptr;
     if (!IsUnknownTermCode(own.code) && Accepts(term.get())) whole = AddParsedTerm(term.get(), tag, &key);
-    if (whole && !IsEnglishEdition() && (IsNumberText(whole->text.c_str()) || Inflected(term.get())))
+    if (whole && !IsEnglishEdition() && IsNumberText(whole->text.c_str()))
       numbers_.push_back(Key{whole->frequency, whole->code & kTermIdMask});
+    else if (whole && !IsEnglishEdition() && Inflected(term.get()))
+      inflected_.push_back(Key{whole->frequency, whole->code & kTermIdMask});
     Term* subterm = nullptr;
     parts.clear();
     struct Owned {

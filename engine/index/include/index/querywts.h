@@ -208,7 +208,7 @@ class ORV_API QueryWeights {
   std::vector<std::pair<std::string, double>> unknownRuns_;
   int32_t setDepth_ = 0;
   // Numbers, and verbs, adjectives and adverbs alone: beside other words they weigh less.
-  std::vector<Key> numbers_;
+  std::vector<Key> numbers_, inflected_;
   void WeighNumbers();
   double databaseSize_ = 0.0;
   QueryCallback* callback_ = nullptr;
