@@ -604,6 +604,63 @@ TEST_F(VixqueryOverJapaneseSplits, QueriesAndDocumentsReadWordsAlike) {
   }
 }
 
+namespace {
+
+// Everyday words, each of one document: nouns, verbs and adjectives in their dictionary and
+// conjugated forms, okurigana words, kana words, and words beside particles.
+class VixqueryOverEverydayJapanese : public VixqueryOverJapaneseSplits {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    // Narrow literals are CP932.
+    const std::vector<std::pair<const char*, const char*>> files = {
+        {"tenki.txt", "天気\n今日は曇りの日だった。明日は晴れるらしい。\n"},
+        {"kibun.txt", "気分\n良い朝で、気分が良かった。\n"},
+        {"seikatsu.txt", "日常\n普通の生活を送る。\n"},
+        {"shokuji.txt", "食事\n毎朝パンを食べます。昨日は魚を食べた。\n"},
+        {"dokusho.txt", "読書\n本を読むのが好きだ。\n"},
+        {"fuyu.txt", "冬\n冬は寒い。北風が吹く。\n"},
+        {"kaimono.txt", "買い物\nりんごを買った。新しいテレビも見た。\n"},
+        {"heya.txt", "部屋\n静かな部屋で楽しく過ごした。話の始まりは明るい。\n"},
+    };
+    ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
+  }
+};
+
+}  // namespace
+
+// Each word alone finds its document, as it does inside a longer query.
+TEST_F(VixqueryOverEverydayJapanese, EachWordAloneFindsItsDocument) {
+  struct Case {
+    const char* what;
+    const char8_t* query;
+    const char* file;
+  } cases[] = {
+      {"an okurigana noun", u8"曇り", "tenki.txt"},
+      {"the same before の", u8"曇りの日", "tenki.txt"},
+      {"a verb in its dictionary form", u8"晴れる", "tenki.txt"},
+      {"an adjective in its dictionary form", u8"良い", "kibun.txt"},
+      {"the same adjective conjugated", u8"良かった", "kibun.txt"},
+      {"a noun before の", u8"普通", "seikatsu.txt"},
+      {"a verb in its past form", u8"食べた", "shokuji.txt"},
+      {"a verb before の", u8"読む", "dokusho.txt"},
+      {"a na-adjective before だ", u8"好き", "dokusho.txt"},
+      {"an adjective before the full stop", u8"寒い", "fuyu.txt"},
+      {"a verb after a particle", u8"吹く", "fuyu.txt"},
+      {"a hiragana noun", u8"りんご", "kaimono.txt"},
+      {"a verb in its past form, after を", u8"買った", "kaimono.txt"},
+      {"an adjective before a katakana noun", u8"新しい", "kaimono.txt"},
+      {"a katakana noun", u8"テレビ", "kaimono.txt"},
+      {"a na-adjective in its stem", u8"静か", "heya.txt"},
+      {"an okurigana noun before は", u8"始まり", "heya.txt"},
+      {"an adjective at a sentence's end", u8"明るい", "heya.txt"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> files = Files(U8(c.query));
+    EXPECT_EQ(files.empty() ? "" : files[0], c.file) << c.what << ": " << U8(c.query);
+  }
+}
+
 // The search settings narrow the hits of a box LWDBBLDJ built: the condition by words the
 // documents must (or must not) hold, the filter by file names, input mode 1 by every word.
 TEST_F(VixqueryOverJapaneseBox, TheConditionFilterAndInputModeNarrowTheHits) {
@@ -1331,7 +1388,8 @@ struct DamageCase {
   const char* damaged;  // the box's file cut short; "update" for the text file the update wrote
   const char* named;    // the file the message names; "update" as above
   const char8_t* words;  // what it says, in the server's language
-  bool removed = false;  // the file is gone rather than cut short; `named` is then its bare name
+  bool removed = false;      // the file is gone rather than cut short; `named` is then its bare name
+  bool overwritten = false;  // filled with 0xFF at its length, not cut short
 };
 
 }  // namespace
@@ -1349,6 +1407,7 @@ TEST_F(Vixquery, ADamagedFileOfAnUpdatedBoxIsNamedAsTheUserSeesIt) {
       {"first text beside an update's", false, "0", "source", "source", cut},
       {"an update's own text file", false, "0", "update", "update", cut},
       {"file table", false, "10", "source.oft", "source.oft", u8"ファイルの読み込みができませんでした"},
+      {"file table overwritten", false, "10", "source.oft", "source.oft", u8"ボックスのファイルが壊れています", false, true},
       {"English box, reclaimed text", true, "10", "source", "source", u8"Document text cut short in file"},
       {"document records removed", false, "0", "source.dbi", "source.dbi", u8"にありません", true},
       {"English box, document records removed", true, "0", "source.dbi", "source.dbi", u8"Could not find file", true},
@@ -1391,10 +1450,14 @@ TEST_F(Vixquery, ADamagedFileOfAnUpdatedBoxIsNamedAsTheUserSeesIt) {
     if (std::string(c.reclaim) != "0" && std::string(c.damaged) == "source") {
       ASSERT_NE(pel::testing::ReadFile(db + "/source").find(c.english ? "Rain" : "雨"), std::string::npos);
     }
-    if (c.removed)
+    if (c.removed) {
       ASSERT_EQ(::unlink(file(c.damaged).c_str()), 0);
-    else
+    } else if (c.overwritten) {
+      const std::string bytes = pel::testing::ReadFile(file(c.damaged));
+      pel::testing::WriteFile(file(c.damaged), std::string(bytes.size(), '\xFF'));
+    } else {
       ASSERT_EQ(::truncate(file(c.damaged).c_str(), 200), 0);
+    }
     ToolRun r = c.english ? Run({"--english", "--db", db, "weather"}) : Run({"--db", db, U8(u8"天気")});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_EQ(r.out.find("hits:"), std::string::npos) << r.out;

@@ -7,6 +7,9 @@
 #include "corpus/fldpost.h"
 #include "corpus/summaries.h"
 #include "index/ixcorpus.h"
+#include "corpus/termstore.h"
+#include "lexicon/langspec.h"
+#include "morpher/morpher.h"
 
 namespace orvane {
 
@@ -14,6 +17,24 @@ CorpusQueryDatabase::CorpusQueryDatabase(DatabaseCorpus* corpus)
     : corpus_(corpus), stack_(0, 32, SystemAllocator::Instance()) {}
 
 CorpusQueryDatabase::~CorpusQueryDatabase() = default;
+
+QueryTermStoreSettings* CorpusQueryDatabase::TermStoreSettings() {
+  // A morpheme carries its category's number, not the analyser's code the weighting judges
+  // by: once categories were added past the nouns, their numbers fell on codes it rejects.
+  if (!partOfSpeechRead_) {
+    partOfSpeechRead_ = true;
+    TermStore* store = corpus_ ? corpus_->GetTermStore() : nullptr;
+    Morpher* morpher = store ? store->GetLexicons() : nullptr;
+    LanguageSpec* language = morpher ? morpher->Language() : nullptr;
+    if (language && language->codes) {
+      const int32_t count = language->CategoryCount() < 256 ? language->CategoryCount() : 256;
+      // A category without a code (num, date) keeps one no rule names.
+      for (int32_t i = 0; i < 256; ++i) partOfSpeech_[i] = i < count && language->codes[i] > 0 ? language->codes[i] : 0;
+      settings_.partOfSpeech = partOfSpeech_;
+    }
+  }
+  return &settings_;
+}
 
 IDFStatistics* CorpusQueryDatabase::Statistics() { return corpus_->Statistics(); }
 

@@ -33,6 +33,28 @@ const bool kWeightsModuleReady = (WeightsModule(), true);
 
 bool InRange(int32_t v, int32_t lo, int32_t hi) { return lo <= v && v <= hi; }
 
+// Digits in either width, with the separators of a decimal number between them.
+bool IsNumberText(const char* t) {
+  const auto* b = reinterpret_cast<const unsigned char*>(t);
+  bool digit = false;
+  for (size_t i = 0; b[i];) {
+    if (b[i] >= '0' && b[i] <= '9') {
+      digit = true;
+      ++i;
+    } else if (b[i] == '.' || b[i] == ',') {
+      ++i;
+    } else if (b[i] == 0x82 && b[i + 1] >= 0x4F && b[i + 1] <= 0x58) {
+      digit = true;
+      i += 2;
+    } else if (b[i] == 0x81 && (b[i + 1] == 0x43 || b[i + 1] == 0x44)) {
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
 // Posting d for frequency code c: c + 1 sixteenths, augmented.
 double CodedFrequency(uint32_t posting) { return 0.5 + 0.5 * static_cast<double>((posting >> 28) + 1) / 16.0; }
 
@@ -70,11 +92,16 @@ struct QueryWeights::RangeSet {
 // at 0.25); as the bench's terms are, 0.4673 at 1 and 0.4796 at 0.25, and on its held-out pages
 // 0.5232 and 0.5272.
 constexpr double kPartsShare = 0.25;
+// What a verb, adjective or adverb weighs beside nouns, as a share of its own weight. Chosen on
+// the Japanese known-item bench: MRR@10 0.4823 at 0.25, 0.4830 at 0.1 (0.4865 while such words
+// were no terms); its held-out pages 0.5289 and 0.5268 (0.5227).
+constexpr double kInflectedShare = 0.1;
 
 bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q) {
   if (InRange(p, 46, 54)) return false;
   if (count <= 1) {
-    if (p == 18 || InRange(p, 34, 40) || InRange(p, 43, 45) || p == 50 || InRange(p, 100, 154) || p == 161 ||
+    // A verb standing on its own (100-114) is a word a user asks for alone (曇り, 晴れる).
+    if (p == 18 || InRange(p, 34, 40) || InRange(p, 43, 45) || p == 50 || InRange(p, 115, 154) || p == 161 ||
         p == 224 || p == 228 || p == 236 || p == 244 || p == 250 || p == 268 || p == 281 || InRange(p, 446, 457))
       return false;
     return true;
@@ -160,13 +187,42 @@ void QueryWeights::ComputeQueryWeightsOfSet(Document* set, int32_t tag) {
       }
     }
   }
-  if (setDepth_ == 0) AddUnknownRunParts();
+  if (setDepth_ == 0) {
+    AddUnknownRunParts();
+    WeighNumbers();
+  }
+}
+
+void QueryWeights::WeighNumbers() {
+  std::vector<Key> numbers, inflected;
+  numbers.swap(numbers_);
+  inflected.swap(inflected_);
+  bool words = false;
+  for (const auto& [k, e] : entries_)
+    words = words || (e.wholeCount > 0 && std::find(numbers.begin(), numbers.end(), k) == numbers.end() &&
+                      std::find(inflected.begin(), inflected.end(), k) == inflected.end());
+  if (!words) return;
+  for (const Key& k : numbers) {
+    auto it = entries_.find(k);
+    if (it != entries_.end()) it->second.weight *= kPartsShare;
+  }
+  for (const Key& k : inflected) {
+    auto it = entries_.find(k);
+    if (it != entries_.end()) it->second.weight *= kInflectedShare;
+  }
 }
 
 void QueryWeights::ComputeQueryWeights(Document* document) {
   IX_TRACE("QueryWeights", "ComputeQueryWeights");
   IX_SUBGOAL(Msg8073);
   ComputeQueryWeightsOfSet(document, 4);
+}
+
+bool QueryWeights::Inflected(Term* term) {
+  QueryTermStoreSettings* store = database_->TermStoreSettings();
+  int32_t p = -1, q = -1;
+  if (MorphemeCodes(term, store ? store->partOfSpeech : nullptr, &p, &q) != 1) return false;
+  return InRange(p, 100, 114) || InRange(p, 200, 215) || p == 26;
 }
 
 bool QueryWeights::Accepts(Term* term) {
@@ -194,6 +250,10 @@ void QueryWeights::ComputeQueryWeights(SubdocRegion* subdoc, int32_t tag) {
         term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr));
     const QueryWeightsEntry* whole = nullptr;
     if (!IsUnknownTermCode(own.code) && Accepts(term.get())) whole = AddParsedTerm(term.get(), tag, &key);
+    if (whole && !IsEnglishEdition() && IsNumberText(whole->text.c_str()))
+      numbers_.push_back(Key{whole->frequency, whole->code & kTermIdMask});
+    else if (whole && !IsEnglishEdition() && Inflected(term.get()))
+      inflected_.push_back(Key{whole->frequency, whole->code & kTermIdMask});
     Term* subterm = nullptr;
     parts.clear();
     struct Owned {

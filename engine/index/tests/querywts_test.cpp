@@ -208,7 +208,7 @@ TEST(PartOfSpeech, FilterTable) {
     bool accepted;
   } cases[] = {
       {1, 10, 10, true},   {1, 18, 18, false},  {1, 37, 37, false},  {1, 40, 40, false},  {1, 41, 41, true},
-      {1, 46, 46, false},  {1, 54, 54, false},  {1, 55, 55, true},   {1, 100, 100, false}, {1, 160, 160, true},
+      {1, 46, 46, false},  {1, 54, 54, false},  {1, 55, 55, true},   {1, 100, 100, true},  {1, 120, 120, false}, {1, 160, 160, true},
       {1, 161, 161, false}, {1, 281, 281, false}, {1, 446, 446, false}, {1, 458, 458, true},
       {2, 37, 59, true},   {2, 37, 92, true},   {2, 37, 58, false},  {2, 38, 93, false},  {2, 38, 70, true},
       {2, 36, 20, true},   {2, 161, 70, false}, {2, 274, 70, false}, {2, 275, 70, true},  {2, 50, 70, false},

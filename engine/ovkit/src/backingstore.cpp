@@ -158,6 +158,8 @@ BackingStore::BackingStore(OSFile* f)
       w = Swap(w);
       std::memcpy(leadBlock + 24, &w, 4);
     }
+    // No store's key at all (a file overwritten, or another kind of file): damaged, and named.
+    if (!Version::MatchesKey(key, "BST")) RaiseDamaged("Damaged store header in file");
     int version = Version::CheckVersion(key, "BST");
     // Only the older headers (versions 0 to 2) sit at offset 0; version 3 follows a lead block.
     if (version > 3 || atStart != (version < 3))

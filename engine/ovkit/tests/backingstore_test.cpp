@@ -718,21 +718,21 @@ TEST(BackingStore, DamagedHeadersRaiseFileErrorsNamingTheFile) {
   EXPECT_TRUE(reported);
 }
 
-TEST(BackingStore, ForeignOrNewerKeysRaiseVersionErrors) {
+TEST(BackingStore, ForeignKeysAreDamageAndNewerKeysVersionErrors) {
   ScratchDir dir;
   std::string name = dir / "key.idx";
   MakeStore(name);
   Patch(name, 512, Native({Version::MakeKey("XLG", 0)}, false));
   {
     OSFile f(name.c_str(), 0, 0);
-    EXPECT_THROW(BackingStore s(&f), VersionMismatch);
+    EXPECT_THROW(BackingStore s(&f), FileException);
   }
-  // A byte-order marker in neither order: the key counts as 0, which no tag matches.
+  // A foreign key names the file as damaged. A byte-order marker in neither order: the key counts as 0, which no tag matches.
   MakeStore(name);
   Patch(name, 516, "\xAA\xBB\xCC\xDD");
   {
     OSFile f(name.c_str(), 0, 0);
-    EXPECT_THROW(BackingStore s(&f), VersionMismatch);
+    EXPECT_THROW(BackingStore s(&f), FileException);
   }
   MakeStore(name);
   Patch(name, 512, Native({Version::MakeKey("BST", 4)}, false));

@@ -20,7 +20,8 @@ class ORV_API CorpusQueryDatabase : public QueryDatabase, public SubdocumentSour
   ~CorpusQueryDatabase() override;
 
   IDFStatistics* Statistics() override;
-  QueryTermStoreSettings* TermStoreSettings() override { return &settings_; }
+  // The part-of-speech table comes from the language of the corpus's term store.
+  QueryTermStoreSettings* TermStoreSettings() override;
   Document* NewTextDocument(const char* text, int32_t length) override;
   bool SubdocumentDocument(uint32_t subdoc, int32_t* document) override;
   bool DocumentSubdocuments(int32_t document, uint32_t* first, int32_t* count, bool* deleted) override;
@@ -39,6 +40,8 @@ class ORV_API CorpusQueryDatabase : public QueryDatabase, public SubdocumentSour
 
   DatabaseCorpus* corpus_;
   QueryTermStoreSettings settings_;
+  int32_t partOfSpeech_[256] = {};
+  bool partOfSpeechRead_ = false;
   MemoryStack stack_;
   std::map<std::string, std::unique_ptr<ConstraintResult>> filters_;
 };

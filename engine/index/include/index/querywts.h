@@ -175,6 +175,8 @@ class ORV_API QueryWeights {
   std::unique_ptr<CompiledConstraint> Compile(const char* text);
   void Parse(const char* text, int32_t length);
   bool Accepts(Term* term);
+  // A verb, adjective or adverb read as one morpheme.
+  bool Inflected(Term* term);
   // Adds a compound's parts: together they weigh at most what the compound weighs.
   void AddParts(const std::vector<Term*>& parts, int32_t tag, const QueryWeightsEntry* whole);
   bool LookupStatistics(uint32_t code, uint32_t record[2], int32_t* frequency);
@@ -205,6 +207,9 @@ class ORV_API QueryWeights {
   // are analysed and added once the iteration is over, the analyser's state being the text's.
   std::vector<std::pair<std::string, double>> unknownRuns_;
   int32_t setDepth_ = 0;
+  // Numbers, and verbs, adjectives and adverbs alone: beside other words they weigh less.
+  std::vector<Key> numbers_, inflected_;
+  void WeighNumbers();
   double databaseSize_ = 0.0;
   QueryCallback* callback_ = nullptr;
   void (*clock_)(uint32_t*, int32_t*) = nullptr;
