@@ -404,7 +404,7 @@ TEST(FinishPage, AFreshSetUpTakesTheBoxInTheDefaultFolder) {
   ASSERT_TRUE(allRan);
   EXPECT_EQ(result, IDOK);
   ASSERT_GT(sheet.state.result, 0);
-  boxkeeper::CInfoBox box;
+  boxmodel::CInfoBox box;
   ASSERT_TRUE(box.Load(static_cast<int>(sheet.state.result)));
   EXPECT_STREQ(box.record.Path, "C:\\Vorn\\LWDATA\\JDATA\\Box");
   const DWORD attributes = GetFileAttributesA(box.record.Path);
