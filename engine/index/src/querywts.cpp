@@ -93,8 +93,9 @@ struct QueryWeights::RangeSet {
 // 0.5232 and 0.5272.
 constexpr double kPartsShare = 0.25;
 // What a verb, adjective or adverb weighs beside nouns, as a share of its own weight. Chosen on
-// the Japanese known-item bench: MRR@10 0.4823 at 0.25, 0.4830 at 0.1 (0.4865 while such words
-// were no terms); its held-out pages 0.5289 and 0.5268 (0.5227).
+// the Japanese known-item bench, tried with numbers as terms (MRR@10 0.4823 at 0.25, 0.4830 at
+// 0.1); as the bench's terms are, 0.4756 at 0.1 and on its held-out pages 0.5301 (0.4796 and
+// 0.5272 while such words were no terms).
 constexpr double kInflectedShare = 0.1;
 
 bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q) {
