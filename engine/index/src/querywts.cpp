@@ -190,11 +190,11 @@ void QueryWeights::ComputeQueryWeightsOfSet(Document* set, int32_t tag) {
   }
   if (setDepth_ == 0) {
     AddUnknownRunParts();
-    WeighNumbers();
+    WeighSecondaryWords();
   }
 }
 
-void QueryWeights::WeighNumbers() {
+void QueryWeights::WeighSecondaryWords() {
   std::vector<Key> numbers, inflected;
   numbers.swap(numbers_);
   inflected.swap(inflected_);

@@ -209,7 +209,7 @@ class ORV_API QueryWeights {
   int32_t setDepth_ = 0;
   // Numbers, and verbs, adjectives and adverbs alone: beside other words they weigh less.
   std::vector<Key> numbers_, inflected_;
-  void WeighNumbers();
+  void WeighSecondaryWords();
   double databaseSize_ = 0.0;
   QueryCallback* callback_ = nullptr;
   void (*clock_)(uint32_t*, int32_t*) = nullptr;
