@@ -460,8 +460,12 @@ struct Run {
     return Await([&] { return Holds(want); }, ms);
   }
 
-  // The X focus on the window, as a click on its caption would give it.
+  // The X focus on the window, as a click on its caption would give it, once its program has
+  // settled, as a person would wait for it: a window it brings forward itself meanwhile (a
+  // dialog that takes the focus when its first query is done) comes up over this one by right.
   bool Activate() {
+    const DWORD thread = GetWindowThreadProcessId(top, nullptr);
+    Await([&] { return pel::user::ThreadIdleFor(thread) >= 50; }, 3000);
     SetForegroundWindow(top);
     return Await([&] { return GetForegroundWindow() == top; }, 2000);
   }
