@@ -17,6 +17,7 @@
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/menus.h"
+#include "user/queuequery.h"
 #include "win32/codepage.h"
 #include "win32/system.h"
 #include "win32/thread.h"

@@ -638,18 +638,6 @@ LONG GetMessageTime() { return CurrentQueue()->lastMessageTime; }
 
 uint64_t pel::user::RetrievedMessageCount() { return CurrentQueue()->retrieved; }
 
-DWORD pel::user::ThreadIdleFor(DWORD threadId) {
-  auto q = QueueOfThread(threadId);
-  if (!q) return 0;
-  const uint64_t since = q->idleSince;
-  {
-    std::lock_guard<std::mutex> guard(q->m);
-    if (!q->posted.empty() || !q->sent.empty()) return 0;
-  }
-  const uint64_t now = NowMs();
-  return since && now > since ? static_cast<DWORD>(std::min<uint64_t>(now - since, 0xFFFFFFFFu)) : 0;
-}
-
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   std::shared_ptr<ThreadQueue> q;
   if (hwnd) {

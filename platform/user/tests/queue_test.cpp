@@ -249,38 +249,6 @@ TEST_F(UserQueue, MessageWaitsEndAtAMessageOrTheirTime) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-// A thread counts as idle only while its loop waits with nothing to hand: not while it works on
-// a message, not while one waits for it; the time counts from when it began to wait.
-TEST_F(UserQueue, AThreadIsIdleOnlyWhileItsLoopWaitsWithNothingToDo) {
-  std::atomic<DWORD> id{0};
-  std::atomic<bool> working{false};
-  std::thread loop([&] {
-    MSG m;
-    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // the queue made
-    id = GetCurrentThreadId();
-    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-      if (m.message != WM_USER) continue;
-      working = true;
-      Sleep(300);
-      working = false;
-    }
-  });
-  while (!id) Sleep(1);
-  auto idleFor = [&] { return pel::user::ThreadIdleFor(id); };
-  for (int i = 0; i < 2000 && idleFor() < 50; ++i) Sleep(1);
-  EXPECT_GE(idleFor(), 50u) << "waiting in GetMessage";
-  PostThreadMessageA(id, WM_USER, 0, 0);
-  Sleep(100);
-  EXPECT_EQ(idleFor(), 0u) << "at work on the message (or with it still to take)";
-  for (int i = 0; i < 2000 && working; ++i) Sleep(1);
-  for (int i = 0; i < 2000 && idleFor() == 0; ++i) Sleep(1);
-  EXPECT_GT(idleFor(), 0u);
-  EXPECT_LT(idleFor(), 2000u) << "counted from the new wait";
-  PostThreadMessageA(id, WM_QUIT, 0, 0);
-  loop.join();
-  EXPECT_EQ(pel::user::ThreadIdleFor(id), 0u) << "a thread gone";
-}
-
 TEST_F(UserQueue, RegisteredMessages) {
   UINT a = RegisterWindowMessageA("WM_SPIREPROCESS");
   EXPECT_GE(a, 0xC000u);

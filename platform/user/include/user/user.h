@@ -308,9 +308,6 @@ void PaintFrameIfDue(HWND hwnd);
 // message loop ran inside it, where comparing the message record cannot tell a second,
 // identical message from the first.
 uint64_t RetrievedMessageCount();
-// How long the thread's message loop has waited for a message with none to hand (its
-// program settled: the display driver meets a window only then); 0 while it works.
-DWORD ThreadIdleFor(DWORD threadId);
 
 // How long a send to another process waits for its answer.
 constexpr unsigned kSendTimeoutMs = 60000;
