@@ -4,8 +4,8 @@
 // them: every new top-level window with a caption, once (a sheet's page once each); a window
 // that takes the place of one of the same owner (a wizard's next page) must come up where that
 // one was. When no new window has come for a moment, the next step of PEL_DRIVE_STEPS is taken
-// (a command sent to the window whose title holds the step's text, to open what lies behind
-// it or to move on); after the last one the rows go to PEL_DRIVE_OUT and every window is closed,
+// (a command sent to the window whose title holds the step's text and that has the command, to
+// open what lies behind it or to move on); after the last one the rows go to PEL_DRIVE_OUT and every window is closed,
 // so that the program ends as it does for a person.
 //
 // PEL_DRIVE_STEPS names a file of lines "TITLE<tab>ID" (UTF-8): WM_COMMAND ID (BN_CLICKED from
@@ -25,6 +25,7 @@
 #include "pel/screendriver.h"
 #include "user/commctrl.h"
 #include "user/dialogs.h"
+#include "user/menus.h"
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/system.h"
@@ -94,11 +95,25 @@ std::vector<Step> ReadSteps() {
   return steps;
 }
 
-// The window whose title holds `text`, waited for a little.
-HWND Titled(const std::string& text) {
+bool MenuHolds(HMENU menu, int id) {
+  const int n = menu ? GetMenuItemCount(menu) : 0;
+  for (int i = 0; i < n; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      if (MenuHolds(sub, id)) return true;
+    } else if (static_cast<int>(GetMenuItemID(menu, i)) == id) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The window whose title holds `text` and that has the command `id` (a control of that id, or
+// an item of its menu), waited for a little. A window of the same title without the command (a
+// question titled with the program's name, over the frame) does not take it.
+HWND Titled(const std::string& text, int id) {
   for (int i = 0; i < 300; ++i) {
     for (HWND h : Windows())
-      if (Title(h).find(text) != std::string::npos) return h;
+      if (Title(h).find(text) != std::string::npos && (GetDlgItem(h, id) || MenuHolds(GetMenu(h), id))) return h;
     Sleep(10);
   }
   return nullptr;
@@ -144,11 +159,13 @@ class Driver {
       if (DriveNew()) continue;
       if (next == steps.size()) break;
       const Step& s = steps[next++];
-      HWND h = Titled(s.title);
+      HWND h = Titled(s.title, s.id);
       if (!h) {
+        std::string shown;
+        for (HWND w : Windows()) shown += (shown.empty() ? "" : ", ") + TitleCp932(w);
         rows_.push_back({pel::cp932::FromUtf8(s.title).value_or(s.title), "step", 1,
                          {"no window titled \"" + pel::cp932::FromUtf8(s.title).value_or(s.title) +
-                          "\" for the command " + std::to_string(s.id)}});
+                          "\" has the command " + std::to_string(s.id) + " (shown: " + shown + ")"}});
         continue;
       }
       PostMessageA(h, WM_COMMAND, MAKEWPARAM(s.id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, s.id)));

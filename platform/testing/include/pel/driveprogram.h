@@ -11,7 +11,7 @@
 namespace pel::testing {
 
 struct DriveStep {
-  std::string title;  // UTF-8: a part of the title of the window the command goes to
+  std::string title;  // UTF-8: a part of the title of the window the command goes to (one that has it)
   int id = 0;         // the command (a button's id, or a menu item's)
 };
 
