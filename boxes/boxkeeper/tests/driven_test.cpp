@@ -26,6 +26,8 @@ TEST(Driven, TheFrameAndTheDialogsOfItsMenuTakeKeysAndClicks) {
   } const opened[] = {
       {32773, u8"情報ﾎﾞｯｸｽの新規作成"}, {32798, u8"ｵﾌﾟｼｮﾝ"},         {32794, u8"ブラウザの選択"},
       {32793, u8"メールの情報取得の設定"}, {32796, u8"通信ﾛｸﾞの情報取得の設定"}, {57664, u8"ﾊﾞｰｼﾞｮﾝ情報"},
+      {32786, u8"情報ﾎﾞｯｸｽの切り替え"},   {32803, u8"更新対象の追加"},       {32810, u8"ｲﾝﾀｰﾈｯﾄｵﾌﾟｼｮﾝ"},
+      {32817, u8"登録情報から作成"},
   };
   std::vector<pel::testing::DriveStep> steps{{frame, IDNO}};
   std::vector<std::string> windows{frame + " - "};

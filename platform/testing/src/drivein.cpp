@@ -9,7 +9,9 @@
 // so that the program ends as it does for a person.
 //
 // PEL_DRIVE_STEPS names a file of lines "TITLE<tab>ID" (UTF-8): WM_COMMAND ID (BN_CLICKED from
-// the control of that id, a menu's command when there is none) posted to the window.
+// the control of that id, a menu's command when there is none) posted to the window; TITLE may
+// also be the tab of a sheet's page, which is then shown by a click on its tab first, and the
+// command goes to the page.
 #include <unistd.h>
 
 #include <cstdio>
@@ -107,16 +109,58 @@ bool MenuHolds(HMENU menu, int id) {
   return false;
 }
 
-// The window whose title holds `text` and that has the command `id` (a control of that id, or
-// an item of its menu), waited for a little. A window of the same title without the command (a
-// question titled with the program's name, over the frame) does not take it.
-HWND Titled(const std::string& text, int id) {
-  for (int i = 0; i < 300; ++i) {
-    for (HWND h : Windows())
-      if (Title(h).find(text) != std::string::npos && (GetDlgItem(h, id) || MenuHolds(GetMenu(h), id))) return h;
-    Sleep(10);
+// Whether a person can give the command in the window: an enabled control of its id, or an item
+// of its menu.
+bool Commands(HWND h, int id) {
+  HWND control = GetDlgItem(h, id);
+  return control ? IsWindowEnabled(control) != FALSE : MenuHolds(GetMenu(h), id);
+}
+
+// Where a step's command goes: a window, or a page of a tabbed sheet (its index on the tab).
+struct Target {
+  HWND window = nullptr;
+  HWND sheet = nullptr;
+  int page = -1;
+};
+
+HWND TabOf(HWND sheet) {
+  for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[64] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    if (std::string(cls) == WC_TABCONTROLA && IsWindowVisible(c)) return c;
   }
   return nullptr;
+}
+
+std::string TabText(HWND tab, int i) {
+  char text[256] = {};
+  TCITEMA item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  return pel::cp932::ToUtf8(text).value_or(text);
+}
+
+// The window whose title holds `text` and that has the command `id`, or the page of a tabbed sheet whose tab reads `text` and that has the
+// control, waited for a little. A window of the same title without the command (a question
+// titled with the program's name, over the frame) does not take it.
+Target Titled(const std::string& text, int id) {
+  for (int i = 0; i < 300; ++i) {
+    for (HWND h : Windows()) {
+      if (Title(h).find(text) != std::string::npos && Commands(h, id)) return {h};
+      HWND tab = TabOf(h);
+      if (!tab || GetDlgItem(h, ID_PSNEXT)) continue;
+      for (int n = 0; n < 64; ++n) {
+        HWND page = reinterpret_cast<HWND>(SendMessageA(h, PSM_INDEXTOHWND, static_cast<WPARAM>(n), 0));
+        if (!page) break;
+        if (TabText(tab, n).find(text) != std::string::npos && GetDlgItem(page, id) && IsWindowEnabled(GetDlgItem(page, id)))
+          return {page, h, n};
+      }
+    }
+    Sleep(10);
+  }
+  return {};
 }
 
 // Closes what a person would close, newest first: a dialog by its No, Cancel or OK (a question
@@ -159,8 +203,8 @@ class Driver {
       if (DriveNew()) continue;
       if (next == steps.size()) break;
       const Step& s = steps[next++];
-      HWND h = Titled(s.title, s.id);
-      if (!h) {
+      const Target t = Titled(s.title, s.id);
+      if (!t.window) {
         std::string shown;
         for (HWND w : Windows()) shown += (shown.empty() ? "" : ", ") + TitleCp932(w);
         rows_.push_back({pel::cp932::FromUtf8(s.title).value_or(s.title), "step", 1,
@@ -168,7 +212,14 @@ class Driver {
                           "\" has the command " + std::to_string(s.id) + " (shown: " + shown + ")"}});
         continue;
       }
-      PostMessageA(h, WM_COMMAND, MAKEWPARAM(s.id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, s.id)));
+      if (t.sheet && !ShowPage(t)) {
+        rows_.push_back({TitleCp932(t.sheet), "step", 1,
+                         {"a click on the tab \"" + pel::cp932::FromUtf8(s.title).value_or(s.title) +
+                          "\" did not show its page"}});
+        continue;
+      }
+      PostMessageA(t.window, WM_COMMAND, MAKEWPARAM(s.id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(t.window, s.id)));
     }
     Write();
   }
@@ -212,6 +263,13 @@ class Driver {
     const DWORD start = GetTickCount();
     std::vector<DriveRow> rows = pel::testing::DriveWindow(d);
     rows_.insert(rows_.end(), rows.begin(), rows.end());
+    // A tabbed sheet has been driven page by page: the page it shows now is no new one.
+    if (IsWindow(d) && !GetDlgItem(d, ID_PSNEXT))
+      for (int i = 0; i < 64; ++i) {
+        HWND page = reinterpret_cast<HWND>(SendMessageA(d, PSM_INDEXTOHWND, static_cast<WPARAM>(i), 0));
+        if (!page) break;
+        driven_.insert(page);
+      }
     fprintf(stderr, "drivein: drove %s in %lu ms\n", Title(d).c_str(), static_cast<unsigned long>(GetTickCount() - start));
     if (owner && IsWindow(d)) {
       Last& now = last_[owner];
@@ -219,6 +277,20 @@ class Driver {
       now.placed = Placed(d);
       GetWindowRect(d, &now.rect);
     }
+  }
+
+  // The page brought up as a person does, by a click on its tab.
+  bool ShowPage(const Target& t) {
+    auto shown = [&] { return reinterpret_cast<HWND>(SendMessageA(t.sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) == t.window; };
+    if (shown()) return true;
+    HWND tab = TabOf(t.sheet);
+    RECT r{};
+    SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(t.page), reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tab, &p);
+    x_.Click(p);
+    for (int i = 0; i < 200 && !shown(); ++i) Sleep(10);
+    return shown();
   }
 
   RECT Placed(HWND d) {
