@@ -9,7 +9,8 @@
 // so that the program ends as it does for a person.
 //
 // PEL_DRIVE_STEPS names a file of lines "TITLE<tab>ID" (UTF-8): WM_COMMAND ID (BN_CLICKED from
-// the control of that id, a menu's command when there is none) posted to the window; TITLE may
+// the control of that id, a menu's command when there is none) posted to the window; a check box,
+// radio button or list (its first row) is clicked by the pointer instead; TITLE may
 // also be the tab of a sheet's page, which is then shown by a click on its tab first, and the
 // command goes to the page.
 #include <unistd.h>
@@ -109,11 +110,52 @@ bool MenuHolds(HMENU menu, int id) {
   return false;
 }
 
-// Whether a person can give the command in the window: an enabled control of its id, or an item
-// of its menu.
+std::string ClassOf(HWND h) {
+  char cls[64] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  return cls;
+}
+
+// The shown control of the id in the window, its own or deeper (a list in a frame's view).
+HWND ControlOf(HWND h, int id) {
+  if (HWND c = GetDlgItem(h, id)) return c;
+  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c) && !(GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && ClassOf(c) != "#32770")
+      if (HWND deeper = ControlOf(c, id); deeper && IsWindowVisible(deeper)) return deeper;
+  return nullptr;
+}
+
+// Whether a person can give the command in the window: an item of its menu, or an enabled
+// control of its id.
 bool Commands(HWND h, int id) {
-  HWND control = GetDlgItem(h, id);
-  return control ? IsWindowEnabled(control) != FALSE : MenuHolds(GetMenu(h), id);
+  if (MenuHolds(GetMenu(h), id)) return true;
+  HWND control = ControlOf(h, id);
+  return control && IsWindowEnabled(control);
+}
+
+// Where a person clicks to give a control's command that no posted command can give: a check
+// box or radio button at its centre, a list at its first row. None for others (push buttons,
+// menus: their command is posted).
+bool PointAt(HWND c, POINT* p) {
+  const std::string cls = ClassOf(c);
+  RECT r{};
+  if (cls == WC_BUTTONA) {
+    const DWORD type = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE)) & BS_TYPEMASK;
+    if (type != BS_CHECKBOX && type != BS_AUTOCHECKBOX && type != BS_RADIOBUTTON && type != BS_AUTORADIOBUTTON &&
+        type != BS_3STATE && type != BS_AUTO3STATE)
+      return false;
+    GetClientRect(c, &r);
+  } else if (cls == WC_LISTVIEWA) {
+    r.left = LVIR_BOUNDS;
+    if (!SendMessageA(c, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r))) return false;
+  } else if (cls == WC_LISTBOXA) {
+    if (SendMessageA(c, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)) == LB_ERR) return false;
+  } else {
+    return false;
+  }
+  *p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(c, p);
+  return true;
 }
 
 // Where a step's command goes: a window, or a page of a tabbed sheet (its index on the tab).
@@ -124,11 +166,8 @@ struct Target {
 };
 
 HWND TabOf(HWND sheet) {
-  for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char cls[64] = {};
-    GetClassNameA(c, cls, sizeof cls);
-    if (std::string(cls) == WC_TABCONTROLA && IsWindowVisible(c)) return c;
-  }
+  for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (ClassOf(c) == WC_TABCONTROLA && IsWindowVisible(c)) return c;
   return nullptr;
 }
 
@@ -218,8 +257,13 @@ class Driver {
                           "\" did not show its page"}});
         continue;
       }
-      PostMessageA(t.window, WM_COMMAND, MAKEWPARAM(s.id, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(GetDlgItem(t.window, s.id)));
+      HWND control = MenuHolds(GetMenu(t.window), s.id) ? nullptr : ControlOf(t.window, s.id);
+      POINT at{};
+      if (control && PointAt(control, &at)) {
+        x_.Click(at);
+        continue;
+      }
+      PostMessageA(t.window, WM_COMMAND, MAKEWPARAM(s.id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
     }
     Write();
   }
