@@ -556,6 +556,7 @@ LRESULT CQvDialog::DescribeItem(WPARAM which, RECT* rect) {
   if (rect) item->GetWindowRect(rect);
   LRESULT flags = QVITEM_EXISTS;
   if (!item->GetSafeHwnd()) flags |= QVITEM_WINDOWLESS;
+  if (Usable(item)) flags |= QVITEM_USABLE;
   if (Usable(item) && (item->GetWindowLong(GWL_STYLE) & WS_TABSTOP)) flags |= QVITEM_TABSTOP;
   if (item == QvGetFocusItem()) flags |= QVITEM_FOCUS;
   return flags | static_cast<WORD>(item->GetDlgCtrlID());

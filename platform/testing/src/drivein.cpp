@@ -126,11 +126,11 @@ HWND ControlOf(HWND h, int id) {
 }
 
 // Whether a person can give the command in the window: an item of its menu, or an enabled
-// control of its id.
+// control of its id (one it draws itself included).
 bool Commands(HWND h, int id) {
   if (MenuHolds(GetMenu(h), id)) return true;
   HWND control = ControlOf(h, id);
-  return control && IsWindowEnabled(control);
+  return control ? IsWindowEnabled(control) != FALSE : pel::testing::HasWindowlessItem(h, id);
 }
 
 // Where a person clicks to give a control's command that no posted command can give: a check

@@ -102,7 +102,7 @@ void Walk(HWND parent, std::vector<HWND>* out) {
 // registered message "PelDialogItem": wParam n the n-th item in its own order, (WPARAM)-1 the
 // item holding the focus; lParam a RECT for its screen rectangle; the answer its id in the low
 // word and these flags, 0 for none.
-constexpr LRESULT kItemExists = 0x10000, kItemWindowless = 0x20000, kItemTabStop = 0x40000;
+constexpr LRESULT kItemExists = 0x10000, kItemWindowless = 0x20000, kItemTabStop = 0x40000, kItemUsable = 0x100000;
 
 UINT ItemMessage() {
   static const UINT message = RegisterWindowMessageA("PelDialogItem");
@@ -172,6 +172,19 @@ void TabStops(HWND parent, std::vector<HWND>* order) {
   for (const Stop& s : all)
     if (!s.Windowless()) order->push_back(s.h);
 }
+
+}  // namespace
+
+bool HasWindowlessItem(HWND dialog, int id) {
+  for (WPARAM n = 0; n < 4096; ++n) {
+    const LRESULT answer = SendMessageA(dialog, ItemMessage(), n, 0);
+    if (!(answer & kItemExists)) return false;
+    if ((answer & kItemWindowless) && (answer & kItemUsable) && LOWORD(answer) == static_cast<WORD>(id)) return true;
+  }
+  return false;
+}
+
+namespace {
 
 // ---- the hold on the windows under test: commands of push buttons are noted and held back,
 // and the focus of the window's thread is asked from that thread.

@@ -209,6 +209,7 @@ BOOL QvEnsureWindowClass(const BYTE* classEntry, HINSTANCE module);
 #define QVITEM_WINDOWLESS 0x20000
 #define QVITEM_TABSTOP 0x40000  // visible, enabled and a tab stop
 #define QVITEM_FOCUS 0x80000
+#define QVITEM_USABLE 0x100000  // visible and enabled
 UINT QvDialogItemMessage();
 
 class CQvDialog : public CDialog {
