@@ -537,7 +537,33 @@ void CQvDialog::OnNcDestroy() {
   tooltip_ = nullptr;
 }
 
+UINT QvDialogItemMessage() {
+  static const UINT message = ::RegisterWindowMessageA("PelDialogItem");
+  return message;
+}
+
+LRESULT CQvDialog::DescribeItem(WPARAM which, RECT* rect) {
+  CQvDlgItem* item = nullptr;
+  if (which == static_cast<WPARAM>(-1)) {
+    item = QvGetFocusItem();
+    if (item && item->dialog_ != this) item = nullptr;
+  } else {
+    WPARAM n = 0;
+    for (CQvDlgItem* i = first_; i && !item; i = i->next_)
+      if (!(i->setup_ & 0x80) && n++ == which) item = i;
+  }
+  if (!item) return 0;
+  if (rect) item->GetWindowRect(rect);
+  LRESULT flags = QVITEM_EXISTS;
+  if (!item->GetSafeHwnd()) flags |= QVITEM_WINDOWLESS;
+  if (Usable(item)) flags |= QVITEM_USABLE;
+  if (Usable(item) && (item->GetWindowLong(GWL_STYLE) & WS_TABSTOP)) flags |= QVITEM_TABSTOP;
+  if (item == QvGetFocusItem()) flags |= QVITEM_FOCUS;
+  return flags | static_cast<WORD>(item->GetDlgCtrlID());
+}
+
 LRESULT CQvDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == QvDialogItemMessage()) return DescribeItem(wParam, reinterpret_cast<RECT*>(lParam));
   switch (msg) {
     case QVN_KILLFOCUS: case QVN_SETFOCUS:
       return 0;

@@ -5,12 +5,14 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "com/oleauto.h"
 #include "framekit/occ.h"
 #include "gdi/gdi.h"
 #include "ivralib/ivralib.h"
 #include "pel/pngread.h"
+#include "pel/screendriver.h"
 #include "pel/testing.h"
 #include "pump.h"
 #include "qvkit/qvctrl.h"
@@ -622,6 +624,71 @@ TEST(QvDialogDisplay, OnTheDisplayTheScreenShowsTheDialogsDump) {
   EXPECT_EQ(width, client.right);
   EXPECT_EQ(height, client.bottom);
   EXPECT_EQ(differ, 0);
+}
+
+// A screen driver outside the dialog follows Tab over its windowless items, which it learns of
+// by asking the dialog: with the kit's own order no fault; with a Tab that skips the windowless
+// Cancel button, the fault names the items as they are.
+class TabDialog : public CQvDialog {
+ public:
+  explicit TabDialog(bool skipCancel) : CQvDialog(7300), skipCancel_(skipCancel) {}
+  static constexpr UINT kEnd = WM_APP + 9;
+  std::vector<pel::testing::DriveRow> rows;
+
+  BOOL OnTabKey(MSG* msg) override {
+    CQvDlgItem* focus = QvGetFocusItem();
+    if (skipCancel_ && focus && focus->GetDlgCtrlID() == IDOK && GetKeyState(VK_SHIFT) >= 0) {
+      QvGotoDlgCtrl(FindItem(9));
+      return TRUE;
+    }
+    return CQvDialog::OnTabKey(msg);
+  }
+  BOOL OnCommand(WPARAM, LPARAM) override { return TRUE; }  // nothing ends it but the drive
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_INITDIALOG) {
+      LRESULT r = CQvDialog::WindowProc(msg, wParam, lParam);
+      HWND self = m_hWnd;
+      driver_ = std::thread([this, self] {
+        rows = pel::testing::DriveWindow(self, {.japanese = false});
+        ::PostMessageA(self, kEnd, 0, 0);
+      });
+      return r;
+    }
+    if (msg == kEnd) {
+      driver_.join();
+      EndDialog(1);
+      return 0;
+    }
+    return CQvDialog::WindowProc(msg, wParam, lParam);
+  }
+
+ private:
+  bool skipCancel_;
+  std::thread driver_;
+};
+
+TEST(QvDialogDisplay, OnTheDisplayTheDriverFollowsTabOverWindowlessItems) {
+  if (!pel::user::DisplayConnected()) FAIL() << "no X display: the display tests run under xvfb-run";
+  FreshRegistrations();
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "Tab skipping Cancel" : "the kit's Tab");
+    TabDialog dlg(skip);
+    ASSERT_EQ(dlg.DoModal(), 1);
+    const pel::testing::DriveRow* tab = nullptr;
+    for (const auto& r : dlg.rows)
+      if (r.check == "tab") tab = &r;
+    ASSERT_TRUE(tab) << pel::testing::FormatRows(dlg.rows);
+    EXPECT_EQ(tab->tried, 1);
+    if (!skip) {
+      EXPECT_TRUE(tab->faults.empty()) << pel::testing::FormatRows(dlg.rows);
+    } else {
+      ASSERT_EQ(tab->faults.size(), 1u) << pel::testing::FormatRows(dlg.rows);
+      const std::string& f = tab->faults[0];
+      EXPECT_EQ(f.rfind("Tab from the windowless item 1 of ", 0), 0u) << f;
+      EXPECT_NE(f.find("went to the windowless item 9 of "), std::string::npos) << f;
+      EXPECT_NE(f.find("not the windowless item 2 of "), std::string::npos) << f;
+    }
+  }
 }
 
 TEST(QvDialogIme, EveryInputModeNumberOfAnItemNamesItsOwnForm) {
