@@ -209,31 +209,40 @@ bool PLEditValue10::StepBegin(int32_t lo, int32_t hi) {
   return false;
 }
 
-void PLEditValue10::StepUp(int32_t lo, int32_t hi) {
-  if (StepBegin(lo, hi)) return;
+// A first press with automatic step change goes to the next multiple of ten the way the value
+// moves, held inside the limits.
+bool PLEditValue10::StepToTen(bool up) {
+  if ((state_ & kRepeating) || !autoStepChange_) return false;
   const int32_t v = Value();
-  if (!(state_ & kRepeating) && autoStepChange_) {
-    int64_t n;
-    if (step_ > 0)
-      n = (v / 10 + 1) * 10LL;
-    else
-      n = ((v % 10 == 0 ? v - 1LL : v) / 10) * 10;
-    if (n >= max_) n = max_, state_ |= kLimit;
-    if (n <= min_) n = min_, state_ |= kLimit;
-    SetValueRaw(Clamp32(n));
-    return;
-  }
+  int64_t n;
+  if ((step_ > 0) == up)
+    n = (v / 10 + 1) * 10LL;
+  else
+    n = ((v % 10 == 0 ? v - 1LL : v) / 10) * 10;
+  if (n >= max_) n = max_, state_ |= kLimit;
+  if (n <= min_) n = min_, state_ |= kLimit;
+  SetValueRaw(Clamp32(n));
+  return true;
+}
+
+// Without offset input a step past one limit wraps to the other.
+bool PLEditValue10::StepWrapping(int64_t n, int32_t lo, int32_t hi) {
+  if (offsetInput_) return false;
+  if (n < lo)
+    SetValueRaw(hi);
+  else if (n > hi)
+    SetValueRaw(lo);
+  else
+    SetValueRaw(Clamp32(n)), state_ |= kStepped;
+  return true;
+}
+
+void PLEditValue10::StepUp(int32_t lo, int32_t hi) {
+  if (StepBegin(lo, hi) || StepToTen(true)) return;
+  const int32_t v = Value();
   const int64_t n = static_cast<int64_t>(v) + step_;
   if ((v < hi && n >= hi) || (v > lo && n <= lo)) state_ |= kLimit;
-  if (!offsetInput_) {
-    if (n < lo)
-      SetValueRaw(hi);
-    else if (n > hi)
-      SetValueRaw(lo);
-    else
-      SetValueRaw(Clamp32(n)), state_ |= kStepped;
-    return;
-  }
+  if (StepWrapping(n, lo, hi)) return;
   const bool plus = (state_ & kPlus) != 0;
   if (n < lo)
     SetValueRaw(hi);
@@ -248,30 +257,11 @@ void PLEditValue10::StepUp(int32_t lo, int32_t hi) {
 }
 
 void PLEditValue10::StepDown(int32_t lo, int32_t hi) {
-  if (StepBegin(lo, hi)) return;
+  if (StepBegin(lo, hi) || StepToTen(false)) return;
   const int32_t v = Value();
-  if (!(state_ & kRepeating) && autoStepChange_) {
-    int64_t n;
-    if (step_ > 0)
-      n = ((v % 10 == 0 ? v - 1LL : v) / 10) * 10;
-    else
-      n = (v / 10 + 1) * 10LL;
-    if (n >= max_) n = max_, state_ |= kLimit;
-    if (n <= min_) n = min_, state_ |= kLimit;
-    SetValueRaw(Clamp32(n));
-    return;
-  }
   const int64_t n = static_cast<int64_t>(v) - step_;
   if ((v > lo && n <= lo) || (v < hi && n >= hi)) state_ |= kLimit;
-  if (!offsetInput_) {
-    if (n < lo)
-      SetValueRaw(hi);
-    else if (n > hi)
-      SetValueRaw(lo);
-    else
-      SetValueRaw(Clamp32(n)), state_ |= kStepped;
-    return;
-  }
+  if (StepWrapping(n, lo, hi)) return;
   const bool plus = (state_ & kPlus) != 0;
   if (n * v > 0) {
     if (n > hi)
@@ -561,10 +551,7 @@ LRESULT PLEditValue10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_PAINT: {
       LayoutSpin();
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      Paint(dc);
-      ::EndPaint(m_hWnd, &ps);
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&) { Paint(dc); });
       PlaceCaret();
       return 0;
     }
