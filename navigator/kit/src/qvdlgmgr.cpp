@@ -600,13 +600,9 @@ LRESULT CQvDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      PaintWindowlessItems(dc, ps.rcPaint);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&, const RECT& area) { PaintWindowlessItems(dc, area); });
       return 0;
-    }
     case WM_SETFOCUS:
       if (CQvDlgItem* r = rememberedFocus_) {
         rememberedFocus_ = nullptr;

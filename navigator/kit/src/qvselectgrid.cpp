@@ -409,13 +409,9 @@ LRESULT CQvSelectGrid::WindowProc(UINT msg, WPARAM w, LPARAM l) {
       ::InvalidateRect(m_hWnd, nullptr, FALSE);
       return 0;
     case WM_ERASEBKGND: return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      Paint(dc, ps.rcPaint);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&, const RECT& area) { Paint(dc, area); });
       return 0;
-    }
     case WM_ENABLE:
       CQvCtrlWnd::WindowProc(msg, w, l);
       UpdateScrollBar();

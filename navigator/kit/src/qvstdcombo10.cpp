@@ -264,13 +264,9 @@ LRESULT PLStandardCombo10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetEditRect(LOWORD(lParam));
       return r;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      engine_->Draw(dc, editRect_);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&) { engine_->Draw(dc, editRect_); });
       return 0;
-    }
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wParam) == m_hWnd && LOWORD(lParam) == HTCLIENT) {
         POINT p;
