@@ -324,25 +324,7 @@ void CQvBitmapListView::Paint(HDC dc, const RECT& control, const RECT& area) {
   RECT clip;
   if (!IntersectRect(&clip, &items, &area)) clip = RECT{};
   const COLORREF ground = owner_->Color(0);
-  const int n = layout_->GetCellCount();
-  for (int i = 0; i < n; ++i) {
-    QvListCell* cell = layout_->GetCell(i);
-    RECT meet;
-    if (!IntersectRect(&meet, &cell->rect, &clip)) continue;
-    painter_->SetClip(dc, &meet);
-    if (cell->item)
-      painter_->DrawItem(dc, cell->item);
-    else
-      QvListFillSolid(dc, meet, ground);
-    painter_->SetClip(dc, nullptr);
-  }
-  if (n) {
-    const RECT last = layout_->LastCell()->rect;
-    for (RECT rest : {RECT{last.right, items.top, items.right, last.bottom}, RECT{items.left, last.bottom, items.right, items.bottom}}) {
-      RECT meet;
-      if (IntersectRect(&meet, &rest, &clip)) QvListFillSolid(dc, meet, ground);
-    }
-  }
+  PaintCells(dc, items, clip, [ground](HDC to, const RECT& part) { QvListFillSolid(to, part, ground); });
   PK_Detach(ctx);
 }
 

@@ -902,33 +902,16 @@ void CQvListBoxView::Paint(HDC dc, const RECT& control, const RECT& area) {
   OffsetRect(&own, -control.left, -control.top);
   RECT clip;
   if (!IntersectRect(&clip, &items, &own)) clip = RECT{};
-  const int n = layout_->GetCellCount();
-  for (int i = 0; i < n; ++i) {
-    QvListCell* cell = layout_->GetCell(i);
-    RECT meet;
-    if (!IntersectRect(&meet, &cell->rect, &clip)) continue;
-    painter_->SetClip(dc, &meet);
-    if (cell->item)
-      painter_->DrawItem(dc, cell->item);
-    else
-      painter_->EraseBackground(dc, &meet);
-    painter_->SetClip(dc, nullptr);
-  }
+  const auto erase = [this](HDC to, const RECT& part) { painter_->EraseBackground(to, &part); };
+  const bool cells = PaintCells(dc, items, clip, erase);
+  if (!cells && clip.right > clip.left) erase(dc, clip);
+  // The cells' rest lies outside every cell, so the focus mark can follow it.
   if (HasFocus() && current_ && layout_->FindCellOfItem(current_) >= 0) {
     painter_->SetClip(dc, &layout_->GetCell(layout_->FindCellOfItem(current_))->rect);
     painter_->DrawFocus(dc, current_);
     painter_->SetClip(dc, nullptr);
   }
-  if (n) {
-    const RECT last = layout_->LastCell()->rect;
-    for (RECT rest : {RECT{last.right, items.top, items.right, last.bottom}, RECT{items.left, last.bottom, items.right, items.bottom}}) {
-      RECT meet;
-      if (IntersectRect(&meet, &rest, &clip)) painter_->EraseBackground(dc, &meet);
-    }
-  } else if (clip.right > clip.left) {
-    painter_->EraseBackground(dc, &clip);
-  }
-  if (!Count() && n) {
+  if (!Count() && cells) {
     RECT line = layout_->GetCell(0)->rect;
     line.right = items.right;
     if (emptyText) {
