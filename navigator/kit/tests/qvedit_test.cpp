@@ -9,6 +9,7 @@
 
 #include "pel/shell.h"
 #include "qvkit/qvedit.h"
+#include "qvtestcheck.h"
 #include "user/caret.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
@@ -544,14 +545,7 @@ TEST_F(Edit, IncrementalDrawingMatchesAFullRepaint) {
   e->SetText(many.c_str(), 0);
   UpdateWindow(host.m_hWnd);
   const RECT t = e->GetTextRect();
-  auto grab = [&] {
-    std::vector<COLORREF> px;
-    HDC dc = GetDC(host.m_hWnd);
-    for (int y = t.top; y < t.bottom; ++y)
-      for (int x = t.left; x < t.right; ++x) px.push_back(GetPixel(dc, x, y));
-    ReleaseDC(host.m_hWnd, dc);
-    return px;
-  };
+  auto grab = [&] { return qvtest::ClientPixels(host.m_hWnd, t); };
   RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   for (UINT code : {SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_LINEUP}) {
     e->OnVScroll(code, 0);
