@@ -96,14 +96,7 @@ struct Edit : ::testing::Test {
     ReleaseDC(host.m_hWnd, dc);
     return c;
   }
-  int Count(COLORREF color, RECT r) {
-    HDC dc = GetDC(host.m_hWnd);
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == color;
-    ReleaseDC(host.m_hWnd, dc);
-    return n;
-  }
+  int Count(COLORREF color, RECT r) { return qvtest::CountClientPixels(host.m_hWnd, r, color); }
   Host host;
   CQvEditEngine* e = nullptr;
   HFONT font = nullptr;

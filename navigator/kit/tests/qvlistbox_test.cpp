@@ -116,14 +116,7 @@ struct ListBox : ::testing::Test {
     MSG m;
     while (PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageA(&m);
   }
-  int Count(COLORREF color, RECT r) {
-    HDC dc = GetDC(host.m_hWnd);
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == color;
-    ReleaseDC(host.m_hWnd, dc);
-    return n;
-  }
+  int Count(COLORREF color, RECT r) { return qvtest::CountClientPixels(host.m_hWnd, r, color); }
   POINT CellMiddle(int position) {
     const RECT& r = view->Layout()->GetCell(view->Layout()->FindCellOfItem(view->ItemAt(position)))->rect;
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
