@@ -1,5 +1,6 @@
 // The bitmap list view: 32-pixel tiles, their painter through paintkit, the keys, the mouse and
 // the vertical bar.
+#include "gdi/owned.h"
 #include "qvkit/qvbitmaplist.h"
 
 #include <algorithm>
@@ -15,8 +16,8 @@ namespace {
 bool Visible(CQvListLayout* layout, CqvListItem* item) { return item && layout->FindCellOfItem(item) >= 0; }
 
 void Line(HDC dc, COLORREF color, std::initializer_list<POINT> points) {
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ old = SelectObject(dc, pen);
+  pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, color));
+  HGDIOBJ old = SelectObject(dc, pen.get());
   bool first = true;
   for (POINT p : points) {
     if (first)
@@ -26,7 +27,6 @@ void Line(HDC dc, COLORREF color, std::initializer_list<POINT> points) {
     first = false;
   }
   SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 // Where a packed DIB's bits begin: after its header and its colour table.

@@ -1,4 +1,5 @@
 // The picture option button.
+#include "gdi/owned.h"
 #include "mfc/afxwin.h"
 #include "qvkit/qvbutton.h"
 #include "qvkit/qvdraw.h"
@@ -8,24 +9,21 @@
 namespace {
 
 void Frame(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = ::CreateSolidBrush(c);
-  ::FrameRect(dc, &r, b);
-  ::DeleteObject(b);
+  pel::gdi::UniqueBrush b(::CreateSolidBrush(c));
+  ::FrameRect(dc, &r, b.get());
 }
 
 // Top-left in one colour, bottom-right in another, on the rectangle's outer pixels.
 void Edge(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
-  HPEN a = ::CreatePen(PS_SOLID, 1, topLeft), b = ::CreatePen(PS_SOLID, 1, bottomRight);
-  HGDIOBJ old = ::SelectObject(dc, a);
+  pel::gdi::UniquePen a(::CreatePen(PS_SOLID, 1, topLeft)), b(::CreatePen(PS_SOLID, 1, bottomRight));
+  HGDIOBJ old = ::SelectObject(dc, a.get());
   ::MoveToEx(dc, r.left, r.bottom - 1, nullptr);
   ::LineTo(dc, r.left, r.top);
   ::LineTo(dc, r.right - 1, r.top);
-  ::SelectObject(dc, b);
+  ::SelectObject(dc, b.get());
   ::LineTo(dc, r.right - 1, r.bottom - 1);
   ::LineTo(dc, r.left - 1, r.bottom - 1);
   ::SelectObject(dc, old);
-  ::DeleteObject(a);
-  ::DeleteObject(b);
 }
 
 }  // namespace
@@ -116,13 +114,13 @@ void PLPictureOptionButton10::Layout(RECT* picture, RECT* text) {
   char buffer[512];
   int n = ::GetWindowTextA(m_hWnd, buffer, sizeof buffer);
   if (n > 0) {
-    HDC dc = ::GetDC(m_hWnd);
+    pel::gdi::WindowDC windowDc(m_hWnd);
+    HDC dc = windowDc.get();
     HFONT font = Font();
     HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
     RECT calc{0, 0, 0, 0};
     ::DrawTextA(dc, buffer, n, &calc, DT_CALCRECT | DT_SINGLELINE);
     if (old) ::SelectObject(dc, old);
-    ::ReleaseDC(m_hWnd, dc);
     tw = calc.right - calc.left, th = calc.bottom - calc.top;
   }
   if (style_ & 0x01) {

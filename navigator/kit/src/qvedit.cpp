@@ -1,5 +1,6 @@
 // The edit engine's text model: lines, settings, whole-text operations and queries, insertion
 // with word wrap, line breaks, deletion and the one-step undo record.
+#include "gdi/owned.h"
 #include "qvkit/qvedit.h"
 
 #include <algorithm>
@@ -415,11 +416,11 @@ int CQvEditEngine::SetFont(HFONT font) {
     }
   }
   if (hwnd) {
-    HDC dc = GetDC(hwnd);
+    pel::gdi::WindowDC windowDc(hwnd);
+    HDC dc = windowDc.get();
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     ::GetTextMetricsA(dc, &metrics_);
     if (old) SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
   }
   if (imeContext_ && haveFont) {
     LOGFONTW w{};

@@ -1,4 +1,5 @@
 // The numeric entry field: the typed value model, its keys, the spin commands and the drawing.
+#include "gdi/owned.h"
 #include "qvkit/qveditvalue.h"
 
 #include <algorithm>
@@ -479,15 +480,14 @@ void PLEditValue10::Paint(HDC dc) {
   ::GetClientRect(m_hWnd, &k);
   const bool enabled = ::IsWindowEnabled(m_hWnd);
   const COLORREF back = GetSysColor(enabled ? COLOR_WINDOW : COLOR_3DFACE);
-  HBRUSH backBrush = CreateSolidBrush(back);
-  FillRect(dc, &k, backBrush);
+  pel::gdi::UniqueBrush backBrush(CreateSolidBrush(back));
+  FillRect(dc, &k, backBrush.get());
   auto line = [&](int x0, int y0, int x1, int y1, int color) {
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(color));
-    HGDIOBJ old = SelectObject(dc, pen);
+    pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, GetSysColor(color)));
+    HGDIOBJ old = SelectObject(dc, pen.get());
     MoveToEx(dc, x0, y0, nullptr);
     LineTo(dc, x1, y1);
     SelectObject(dc, old);
-    DeleteObject(pen);
   };
   auto frame = [&](RECT r, int topLeft, int bottomRight) {
     line(r.left, r.bottom - 1, r.left, r.top, topLeft);
@@ -503,8 +503,7 @@ void PLEditValue10::Paint(HDC dc) {
 
   const int spinWidth = spinRect_.right - spinRect_.left;
   RECT area{k.left + 3, k.top + 3, k.right - spinWidth - 2, k.bottom - 3};
-  FillRect(dc, &area, backBrush);
-  DeleteObject(backBrush);
+  FillRect(dc, &area, backBrush.get());
   const std::string text = DisplayText();
   HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
   HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
@@ -522,14 +521,14 @@ void PLEditValue10::Paint(HDC dc) {
 void PLEditValue10::PlaceCaret() {
   if (!(state_ & kCaret) || !m_hWnd || !::IsWindowEnabled(m_hWnd)) return;
   const std::string text = DisplayText();
-  HDC dc = ::GetDC(m_hWnd);
+  pel::gdi::WindowDC windowDc(m_hWnd);
+  HDC dc = windowDc.get();
   HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   SIZE all{0, 0}, last{0, 0};
   GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &all);
   GetTextExtentPoint32A(dc, text.c_str() + text.size() - 1, 1, &last);
   if (old) SelectObject(dc, old);
-  ::ReleaseDC(m_hWnd, dc);
   RECT k;
   ::GetClientRect(m_hWnd, &k);
   const int spinWidth = spinRect_.right - spinRect_.left;

@@ -1,4 +1,5 @@
 // The gradation bar.
+#include "gdi/owned.h"
 #include "qvkit/qvgradbar.h"
 
 #include <algorithm>
@@ -131,12 +132,11 @@ int LabelWidth(PKCTX ctx, const char* text, int size) {
   LOGFONTA lf{};
   lf.lfHeight = -std::max(1, size);
   lf.lfCharSet = SHIFTJIS_CHARSET;
-  HFONT font = ::CreateFontIndirectA(&lf);
-  HGDIOBJ old = ::SelectObject(dc, font);
+  pel::gdi::UniqueFont font(::CreateFontIndirectA(&lf));
+  HGDIOBJ old = ::SelectObject(dc, font.get());
   SIZE extent{};
   ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &extent);
   ::SelectObject(dc, old);
-  ::DeleteObject(font);
   return extent.cx;
 }
 

@@ -1,5 +1,6 @@
 // The list box view's content: items and columns, sorting, the line layout, the painter and the
 // scroll bars.
+#include "gdi/owned.h"
 #include "qvkit/qvlistbox.h"
 
 #include <algorithm>
@@ -150,14 +151,14 @@ int CQvListBoxModel::MeasureText(const WCHAR* text) {
   auto* box = static_cast<CQvListBoxView*>(view_);
   CQvListBoxOwner* owner = box->Owner();
   if (!owner->TextContext() || !owner->TextFont() || !box->Hwnd() || !text) return 0;
-  HDC dc = GetDC(box->Hwnd());
+  pel::gdi::WindowDC windowDc(box->Hwnd());
+  HDC dc = windowDc.get();
   TkBeginDC(owner->TextContext(), dc);
   HTKFONT old = TkSelectFont(owner->TextContext(), owner->TextFont());
   SIZE size{};
   TkTextExtent(owner->TextContext(), text, Length(text), &size);
   TkSelectFont(owner->TextContext(), old);
   TkEndDC(owner->TextContext());
-  ReleaseDC(box->Hwnd(), dc);
   return size.cx;
 }
 
@@ -267,10 +268,10 @@ void CQvListBoxPainter::DrawText(HDC dc, const WCHAR* text, int x, int y, COLORR
 
 void CQvListBoxPainter::DrawTick(HDC dc, const RECT& box, bool selectable) {
   const COLORREF color = GetSysColor(selectable ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HBRUSH brush = CreateSolidBrush(color);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, color));
+  pel::gdi::UniqueBrush brush(CreateSolidBrush(color));
+  HGDIOBJ oldPen = SelectObject(dc, pen.get());
+  HGDIOBJ oldBrush = SelectObject(dc, brush.get());
   auto segment = [&](int x1, int y1, int x2, int y2) {
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
@@ -289,8 +290,6 @@ void CQvListBoxPainter::DrawTick(HDC dc, const RECT& box, bool selectable) {
   }
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
-  DeleteObject(brush);
-  DeleteObject(pen);
 }
 
 void CQvListBoxPainter::DrawCheckBox(HDC dc, const RECT& area, CQvListBoxItem* item) {
@@ -449,12 +448,12 @@ CQvListBoxView::~CQvListBoxView() {
 
 int CQvListBoxView::FontHeight() const {
   if (!hwnd_) return 0;
-  HDC dc = GetDC(hwnd_);
+  pel::gdi::WindowDC windowDc(hwnd_);
+  HDC dc = windowDc.get();
   HGDIOBJ old = owner_->Font() ? SelectObject(dc, owner_->Font()) : nullptr;
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   if (old) SelectObject(dc, old);
-  ReleaseDC(hwnd_, dc);
   return tm.tmHeight;
 }
 

@@ -1,4 +1,5 @@
 // The splitter bar and its drag tracker.
+#include "gdi/owned.h"
 #include "qvkit/qvsplitter.h"
 
 #include <algorithm>
@@ -67,9 +68,9 @@ void CQvSplitterBar::MoveTracker(const RECT& to) {
 
 void CQvSplitterBar::EraseTracker() {
   if (::IsRectEmpty(&tracker_)) return;
-  HDC dc = ::GetDC(nullptr);
+  pel::gdi::WindowDC screen(nullptr);
+  HDC dc = screen.get();
   QvDrawDragRect(dc, nullptr, SIZE{0, 0}, &tracker_, Thickness(tracker_));
-  ::ReleaseDC(nullptr, dc);
   ::SetRectEmpty(&tracker_);
 }
 
@@ -112,9 +113,8 @@ void CQvSplitterBar::Paint() {
   if (brush) {
     ::FillRect(dc, &client, brush);
   } else {
-    HBRUSH solid = ::CreateSolidBrush(::GetBkColor(dc));
-    ::FillRect(dc, &client, solid);
-    ::DeleteObject(solid);
+    pel::gdi::UniqueBrush solid(::CreateSolidBrush(::GetBkColor(dc)));
+    ::FillRect(dc, &client, solid.get());
   }
   ::EndPaint(m_hWnd, &ps);
 }

@@ -1,4 +1,5 @@
 // The simple combo box: the edit engine in the top field, the owner-drawn list below.
+#include "gdi/owned.h"
 #include "qvkit/qvstdcombo10.h"
 
 #include <cstring>
@@ -117,12 +118,12 @@ void PLStandardCombo10::SetEditRect(int width) {
 
 bool PLStandardCombo10::CreateSteps(int cx, int cy) {
   HFONT font = ParentFont();
-  HDC dc = ::GetDC(m_hWnd);
+  pel::gdi::WindowDC windowDc(m_hWnd);
+  HDC dc = windowDc.get();
   HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
   TEXTMETRICA tm{};
   ::GetTextMetricsA(dc, &tm);
   if (old) ::SelectObject(dc, old);
-  ::ReleaseDC(m_hWnd, dc);
   itemHeight_ = tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 1;
   engine_->OnSetFont(font);
   const int total = (cy - 12 > 0 ? (cy - 12) / itemHeight_ * itemHeight_ : 0) + 12;

@@ -1,4 +1,5 @@
 // The icon list.
+#include "gdi/owned.h"
 #include "qvkit/qviconlist.h"
 
 #include <algorithm>
@@ -121,21 +122,19 @@ void CQvIconListCtrl::DrawItem(DRAWITEMSTRUCT* di) {
   RECT face{rc.left + 1, rc.top + 1, rc.right, rc.bottom};
   ::FillRect(dc, &face, ::GetSysColorBrush(COLOR_BTNFACE));
   bool selected = (di->itemState & ODS_SELECTED) != 0;
-  HPEN light = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
-  HPEN dark = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
+  pel::gdi::UniquePen light(::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT)));
+  pel::gdi::UniquePen dark(::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW)));
   // Sunken when selected: light on the right and bottom, dark on the left and top; raised
   // the other way round.
-  HGDIOBJ old = ::SelectObject(dc, selected ? light : dark);
+  HGDIOBJ old = ::SelectObject(dc, selected ? light.get() : dark.get());
   ::MoveToEx(dc, rc.right - 1, rc.top, nullptr);
   ::LineTo(dc, rc.right - 1, rc.bottom - 1);
   ::LineTo(dc, rc.left - 1, rc.bottom - 1);
-  ::SelectObject(dc, selected ? dark : light);
+  ::SelectObject(dc, selected ? dark.get() : light.get());
   ::MoveToEx(dc, rc.left, rc.bottom - 1, nullptr);
   ::LineTo(dc, rc.left, rc.top);
   ::LineTo(dc, rc.right, rc.top);
   ::SelectObject(dc, old);
-  ::DeleteObject(light);
-  ::DeleteObject(dark);
   if (selected && (di->itemState & ODS_FOCUS) && di->itemAction == ODA_FOCUS) {
     RECT inner{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
     ::FrameRect(dc, &inner, ::GetSysColorBrush(COLOR_HIGHLIGHT));

@@ -1,4 +1,5 @@
 // The kit's shared small services.
+#include "gdi/owned.h"
 #include "qvkit/qvutil.h"
 
 #include <atomic>
@@ -23,13 +24,13 @@ SIZE QvMeasureWindowText(HWND window, const char* text) {
     CWnd* main = AfxGetMainWnd();
     window = main && main->m_hWnd ? main->m_hWnd : ::GetFocus();
   }
-  HDC dc = ::GetDC(window);
+  pel::gdi::WindowDC windowDc(window);
+  HDC dc = windowDc.get();
   if (!dc) return size;
   HFONT font = window ? reinterpret_cast<HFONT>(::SendMessageA(window, WM_GETFONT, 0, 0)) : nullptr;
   HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
   if (text) ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
   if (old) ::SelectObject(dc, old);
-  ::ReleaseDC(window, dc);
   return size;
 }
 
