@@ -1,12 +1,12 @@
 // The bitmap list view: 32-pixel tiles, their painter through paintkit, the keys, the mouse and
 // the vertical bar.
-#include "gdi/owned.h"
 #include "qvkit/qvbitmaplist.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+#include "gdi/owned.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"

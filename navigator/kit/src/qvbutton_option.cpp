@@ -102,9 +102,8 @@ void PLPictureOptionButton10::Layout(RECT* picture, RECT* text) {
         ICONINFO info{};
         BITMAP bm{};
         if (::GetIconInfo(icon_, &info)) {
-          if (::GetObjectA(info.hbmColor, sizeof bm, &bm)) pw = bm.bmWidth, ph = bm.bmHeight;
-          ::DeleteObject(info.hbmColor);
-          ::DeleteObject(info.hbmMask);
+          pel::gdi::UniqueBitmap color(info.hbmColor), mask(info.hbmMask);
+          if (::GetObjectA(color.get(), sizeof bm, &bm)) pw = bm.bmWidth, ph = bm.bmHeight;
         }
       }
       if (pw > 0 && ph > 0) pw += 4, ph += 4;

@@ -1,11 +1,11 @@
 // The cell grid popup (see qvcellgrid.h).
-#include "gdi/owned.h"
 #include "qvkit/qvcellgrid.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "user/controls.h"
 
 CQvCellGrid::~CQvCellGrid() {

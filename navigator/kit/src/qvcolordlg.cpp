@@ -1,9 +1,9 @@
 // The colour edit dialog and its sample square.
-#include "gdi/owned.h"
 #include "qvkit/qvcolordlg.h"
 
 #include <cstdlib>
 
+#include "gdi/owned.h"
 #include "qvkit/qvcoloredit.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvmsgbox.h"

@@ -1,8 +1,8 @@
-#include "gdi/owned.h"
 #include "qvkit/qvdropbutton.h"
 
 #include <algorithm>
 
+#include "gdi/owned.h"
 #include "user/messages.h"
 #include "user/user.h"
 

@@ -1,9 +1,9 @@
-#include "gdi/owned.h"
 #include "qvkit/qvdroplist.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "sundries32/sundries32.h"
 #include "user/controls.h"
 #include "user/dialogs.h"

@@ -1,10 +1,10 @@
 // The drop-down select base and the drop-down colour select (see qvdropselect.h).
-#include "gdi/owned.h"
 #include "qvkit/qvdropselect.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "gdi/owned.h"
 #include "qvkit/qvpalstore.h"
 #include "qvkit/qvutil.h"
 #include "user/controls.h"
@@ -60,15 +60,14 @@ void CQvDropSelectBase::DrawQuestionBox(HDC dc, const RECT& r) {
   LOGFONTA lf{};
   ::SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof lf, &lf, 0);
   lf.lfWeight = 700;
-  HFONT bold = ::CreateFontIndirectA(&lf);
-  HGDIOBJ old = bold ? ::SelectObject(dc, bold) : nullptr;
+  pel::gdi::UniqueFont bold(::CreateFontIndirectA(&lf));
+  HGDIOBJ old = bold ? ::SelectObject(dc, bold.get()) : nullptr;
   int mode = ::SetBkMode(dc, TRANSPARENT);
   COLORREF text = ::SetTextColor(dc, ::GetSysColor(ink));
   ::DrawTextA(dc, "?", 1, &inner, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   ::SetTextColor(dc, text);
   ::SetBkMode(dc, mode);
   if (old) ::SelectObject(dc, old);
-  if (bold) ::DeleteObject(bold);
   ::FrameRect(dc, &inner, ::GetSysColorBrush(ink));
 }
 

@@ -1,12 +1,12 @@
 // The edit engine's text model: lines, settings, whole-text operations and queries, insertion
 // with word wrap, line breaks, deletion and the one-step undo record.
-#include "gdi/owned.h"
 #include "qvkit/qvedit.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "gdi/owned.h"
 #include "ivralib/ivralib.h"
 #include "sundries32/sundries32.h"
 #include "user/caret.h"

@@ -1,11 +1,11 @@
 // The numeric entry field: the typed value model, its keys, the spin commands and the drawing.
-#include "gdi/owned.h"
 #include "qvkit/qveditvalue.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "gdi/owned.h"
 #include "user/caret.h"
 #include "user/dialogs.h"
 #include "user/imm.h"

@@ -1,5 +1,4 @@
 // The gradation bar.
-#include "gdi/owned.h"
 #include "qvkit/qvgradbar.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "gdi/owned.h"
 #include "qvcolorpaint.h"
 #include "qvkit/qvgradedit.h"
 #include "qvkit/qvregistry.h"

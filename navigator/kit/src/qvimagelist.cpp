@@ -1,5 +1,4 @@
 // The image list view: layout, enabled-item navigation, scrolling and the cell painter.
-#include "gdi/owned.h"
 #include "qvkit/qvimagelist.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "gdi/owned.h"
 #include "qvkit/qvutil.h"
 #include "user/controls.h"
 #include "user/dialogs.h"

@@ -1,10 +1,10 @@
 // The list model, the cell layout, the painter's base and the view's common parts.
-#include "gdi/owned.h"
 #include "qvkit/qvlist.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "gdi/owned.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"

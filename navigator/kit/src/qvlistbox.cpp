@@ -1,6 +1,5 @@
 // The list box view's content: items and columns, sorting, the line layout, the painter and the
 // scroll bars.
-#include "gdi/owned.h"
 #include "qvkit/qvlistbox.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"

@@ -1,7 +1,7 @@
 // The popup menu button.
-#include "gdi/owned.h"
 #include "qvkit/qvmenubutton.h"
 
+#include "gdi/owned.h"
 #include "mfc/afxwin.h"
 #include "qvkit/qvdraw.h"
 #include "user/imm.h"

@@ -1,10 +1,10 @@
 // The select grids (see qvselectgrid.h).
-#include "gdi/owned.h"
 #include "qvkit/qvselectgrid.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "gdi/owned.h"
 #include "user/imm.h"
 #include "qvkit/qvdropselect.h"
 #include "qvkit/qvgradedit.h"

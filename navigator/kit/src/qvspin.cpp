@@ -1,9 +1,9 @@
 // The spin pair: hit testing, the press / slide / repeat / release cycle and the drawing.
-#include "gdi/owned.h"
 #include "qvkit/qvspin.h"
 
 #include <algorithm>
 
+#include "gdi/owned.h"
 #include "user/dialogs.h"
 
 namespace {

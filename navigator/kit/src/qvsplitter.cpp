@@ -1,10 +1,10 @@
 // The splitter bar and its drag tracker.
-#include "gdi/owned.h"
 #include "qvkit/qvsplitter.h"
 
 #include <algorithm>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 
 namespace {
 
@@ -59,10 +59,9 @@ void CQvSplitterBar::Notify(UINT code, RECT* rect) {
 }
 
 void CQvSplitterBar::MoveTracker(const RECT& to) {
-  HDC dc = ::GetDC(nullptr);  // the desktop: the tracker crosses the panes
+  pel::gdi::WindowDC screen(nullptr);  // the desktop: the tracker crosses the panes
   bool shown = !::IsRectEmpty(&tracker_);
-  QvDrawDragRect(dc, &to, Thickness(to), shown ? &tracker_ : nullptr, Thickness(tracker_));
-  ::ReleaseDC(nullptr, dc);
+  QvDrawDragRect(screen.get(), &to, Thickness(to), shown ? &tracker_ : nullptr, Thickness(tracker_));
   tracker_ = to;
 }
 

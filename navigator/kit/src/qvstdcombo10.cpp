@@ -1,10 +1,10 @@
 // The simple combo box: the edit engine in the top field, the owner-drawn list below.
-#include "gdi/owned.h"
 #include "qvkit/qvstdcombo10.h"
 
 #include <cstring>
 #include <string>
 
+#include "gdi/owned.h"
 #include "ivralib/ivralib.h"
 #include "qvkit/qvedittext.h"
 #include "user/caret.h"

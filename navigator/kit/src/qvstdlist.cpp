@@ -1,9 +1,9 @@
 // The shared machinery of the controls bound to system list and combo boxes, and the list base.
-#include "gdi/owned.h"
 #include "qvkit/qvstdlist.h"
 
 #include <string>
 
+#include "gdi/owned.h"
 #include "ivralib/ivralib.h"
 #include "win32/system.h"
 

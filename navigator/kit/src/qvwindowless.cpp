@@ -1,8 +1,8 @@
-#include "gdi/owned.h"
 #include "qvkit/qvwindowless.h"
 
 #include <cstring>
 
+#include "gdi/owned.h"
 #include "win32/codepage.h"
 #include "win32/system.h"
 
