@@ -32,8 +32,7 @@ PLPictureOptionButton10::~PLPictureOptionButton10() { FreePicture(); }
 
 void PLPictureOptionButton10::FreePicture() {
   bitmap_.Free();
-  if (icon_) ::DestroyIcon(icon_);
-  icon_ = nullptr;
+  icon_.reset();
 }
 
 int PLPictureOptionButton10::LoadPicture(int kind, UINT id) {
@@ -55,7 +54,7 @@ int PLPictureOptionButton10::LoadPicture(int kind, UINT id) {
     HICON icon = ::LoadIconA(module, name);
     if (!icon) return 0;
     FreePicture();
-    icon_ = icon;
+    icon_.reset(icon);
   }
   Repaint();
   return 1;
@@ -101,7 +100,7 @@ void PLPictureOptionButton10::Layout(RECT* picture, RECT* text) {
       } else {
         ICONINFO info{};
         BITMAP bm{};
-        if (::GetIconInfo(icon_, &info)) {
+        if (::GetIconInfo(icon_.get(), &info)) {
           pel::gdi::UniqueBitmap color(info.hbmColor), mask(info.hbmMask);
           if (::GetObjectA(color.get(), sizeof bm, &bm)) pw = bm.bmWidth, ph = bm.bmHeight;
         }
@@ -185,7 +184,7 @@ void PLPictureOptionButton10::DrawPictureFrame(HDC dc, RECT r, bool highlight) {
     QvDrawBitmap(&cdc, r, bitmap_.bitmap, flags);
     cdc.Detach();
   } else if (icon_) {
-    ::DrawIconEx(dc, r.left, r.top, icon_, r.right - r.left, r.bottom - r.top, 0, nullptr, DI_NORMAL);
+    ::DrawIconEx(dc, r.left, r.top, icon_.get(), r.right - r.left, r.bottom - r.top, 0, nullptr, DI_NORMAL);
   }
 }
 

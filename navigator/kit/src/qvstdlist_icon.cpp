@@ -15,12 +15,10 @@ CQvIconListCtrl::CQvIconListCtrl()
 
 CQvIconListCtrl::~CQvIconListCtrl() {
   FreeIcons();
-  if (brush_) ::DeleteObject(brush_);
   if (paint_) PK_DestroyContext(paint_);
 }
 
 void CQvIconListCtrl::FreeIcons() {
-  for (HICON icon : icons_) ::DestroyIcon(icon);
   icons_.clear();
 }
 
@@ -44,7 +42,7 @@ void CQvIconListCtrl::SetFileName(const char* name) {
     for (UINT i = 0; i < 10000; ++i) {
       HICON icon = i == 0 ? first : ExtractIconA(nullptr, name, i);
       if (!icon) break;
-      icons_.push_back(icon);
+      icons_.emplace_back(icon);
       ::SendMessageA(m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(icon));
     }
     ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
@@ -108,7 +106,7 @@ LRESULT CQvIconListCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL CQvIconListCtrl::CtlColor(HDC dc, LRESULT* result) {
   ::SetBkColor(dc, background_);
-  *result = reinterpret_cast<LRESULT>(brush_);
+  *result = reinterpret_cast<LRESULT>(brush_.get());
   return TRUE;
 }
 
@@ -117,7 +115,8 @@ void CQvIconListCtrl::DrawItem(DRAWITEMSTRUCT* di) {
   HDC dc = di->hDC;
   if (!icon || !dc || int(di->itemID) < 0) return;
   // Only icons this control extracted are drawn.
-  if (std::find(icons_.begin(), icons_.end(), icon) == icons_.end()) return;
+  if (std::none_of(icons_.begin(), icons_.end(), [icon](const pel::gdi::UniqueIcon& own) { return own.get() == icon; }))
+    return;
   RECT rc = di->rcItem;
   RECT face{rc.left + 1, rc.top + 1, rc.right, rc.bottom};
   ::FillRect(dc, &face, ::GetSysColorBrush(COLOR_BTNFACE));

@@ -174,5 +174,5 @@ class PLPictureOptionButton10 : public CQvButtonBase {
   int fixedW_ = 0, fixedH_ = 0, spacing_ = 4;
   bool checked_ = false;
   QvBitmapSlot bitmap_;
-  HICON icon_ = nullptr;
+  pel::gdi::UniqueIcon icon_;
 };
