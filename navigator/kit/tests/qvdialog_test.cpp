@@ -805,6 +805,30 @@ TEST(QvDialogModal, ContextHelpUnderThePointerLooksInsideAPage) {
   EXPECT_EQ(asked, 0x7201u);
 }
 
+// The help command and the help button are the dialog's own: they ask for help and reach no
+// command handler; any other command does.
+TEST(QvDialogModal, HelpCommandsAreTakenByTheDialog) {
+  ScriptedDialog dlg(7302);
+  pel::user::ClearWinHelpCalls();
+  std::vector<std::pair<int, int>> commands;
+  std::vector<pel::user::WinHelpCall> help;
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    ::SetWindowContextHelpId(d.m_hWnd, 0x7311);
+    const size_t before = d.commands.size();
+    ::SendMessageA(d.m_hWnd, WM_COMMAND, IDHELP, 0);
+    ::SendMessageA(d.m_hWnd, WM_COMMAND, 0xE146, 0);
+    ::SendMessageA(d.m_hWnd, WM_COMMAND, 1234, 0);
+    commands.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(before), d.commands.end());
+    help = pel::user::WinHelpCalls();
+    d.EndDialog(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{1234, 0}}));
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].command, static_cast<UINT>(HELP_CONTEXT));
+  EXPECT_EQ(help[0].data, 0x7311u);
+}
+
 TEST(QvDialogModal, TabGoesThroughAPageAndBackToItsParent) {
   ScriptedDialog dlg(7302);
   CQvDialog page(7303);

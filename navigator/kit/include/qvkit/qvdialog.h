@@ -289,6 +289,15 @@ class CQvDialog : public CDialog {
   LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
   BOOL ExecuteDlgInit(const BYTE* data, size_t size);
   void OnNcDestroy();
+  // The messages WindowProc hands on, one function a message.
+  bool HandleKitCommand(WPARAM wParam, LPARAM lParam);
+  bool RouteMouseToItem(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  bool RestoreItemFocus(UINT msg, WPARAM wParam);
+  LRESULT HandleKillFocus(WPARAM wParam, LPARAM lParam);
+  LRESULT HandleNextDlgCtl(WPARAM wParam, LPARAM lParam);
+  LRESULT HandleSetDefId(WPARAM wParam);
+  LRESULT HandleParentNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT RunContextHelpCommand(WPARAM wParam, LPARAM lParam);
   void ApplyTemplateStyles();
   CQvDlgItem* CurrentItem(HWND target);
   static INT_PTR CALLBACK KitDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
