@@ -49,7 +49,7 @@ std::string WithoutTrailingSeparator(const std::string& folder) {
 }
 
 bool IsLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
-bool IsTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+bool IsTrail(unsigned char c) { return pel::cp932::IsTrailByte(c); }
 
 }  // namespace
 

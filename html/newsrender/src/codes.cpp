@@ -12,7 +12,7 @@ namespace {
 
 constexpr unsigned char kEsc = 0x1B, kSo = 0x0E, kSi = 0x0F;
 
-bool IsTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+bool IsTrail(unsigned char c) { return pel::cp932::IsTrailByte(c); }
 bool IsEucByte(unsigned char c) { return c >= 0xA1 && c <= 0xFE; }
 bool IsKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 bool IsJisKana(unsigned char c) { return c >= 0x21 && c <= 0x5F; }

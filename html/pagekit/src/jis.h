@@ -8,7 +8,7 @@
 namespace pagekit {
 
 inline bool IsSjisLead(unsigned char c) { return pel::cp932::IsLeadByte(c); }
-inline bool IsSjisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+inline bool IsSjisTrail(unsigned char c) { return pel::cp932::IsTrailByte(c); }
 inline bool IsHalfWidthKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 
 // Row and cell with the high bit set (EUC-JP's form). Lead bytes 0xF0 to 0xFC are not remapped.

@@ -1,6 +1,7 @@
 // The own-drawn window of a form check box: two bitmaps, the focus shown by a focus rectangle
 // and a border, clicks and the space key handed to the element.
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
@@ -86,12 +87,11 @@ LRESULT CALLBACK CHtmControlChild::WndProc(HWND hwnd, UINT msg, WPARAM wParam, L
 }
 
 void CHtmControlChild::DrawFocus() {
-  HDC dc = GetDC(m_hWnd);
+  pel::gdi::WindowDC dc(m_hWnd);
   if (!dc) return;
   RECT r{};
   GetClientRect(m_hWnd, &r);
-  DrawFocusRect(dc, &r);
-  ReleaseDC(m_hWnd, dc);
+  DrawFocusRect(dc.get(), &r);
 }
 
 void CHtmControlChild::Paint(HDC dc) {
@@ -101,18 +101,16 @@ void CHtmControlChild::Paint(HDC dc) {
   GetClientRect(m_hWnd, &r);
   HBITMAP face = Face(m_dwState & kChecked);
   BITMAP info{};
-  HDC memory = face ? CreateCompatibleDC(dc) : nullptr;
+  pel::gdi::MemoryDC memory(face ? CreateCompatibleDC(dc) : nullptr);
   if (memory && GetObjectA(face, sizeof info, &info)) {
-    HGDIOBJ old = SelectObject(memory, face);
-    StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, info.bmWidth, info.bmHeight,
-               SRCCOPY);
-    SelectObject(memory, old);
+    HGDIOBJ old = SelectObject(memory.get(), face);
+    StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory.get(), 0, 0, info.bmWidth,
+               info.bmHeight, SRCCOPY);
+    SelectObject(memory.get(), old);
   } else {
-    HBRUSH ground = CreateSolidBrush(m_crBack);
-    FillRect(dc, &r, ground);
-    DeleteObject(ground);
+    pel::gdi::UniqueBrush ground(CreateSolidBrush(m_crBack));
+    FillRect(dc, &r, ground.get());
   }
-  if (memory) DeleteDC(memory);
   if (m_dwState & kFocused) DrawFocusRect(dc, &r);
 }
 

@@ -5,12 +5,14 @@
 #include <mutex>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "pagekit/genfunc.h"
 #include "pagekit/genshared.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmsettings.h"
+#include "win32/owned.h"
 
 const char* const kHtmWindowClassName = "PlkHTMLBrowserWndClass";
 
@@ -125,10 +127,11 @@ struct SharedPalette {
 // Decides the palette while its mode is -1 (at first use, and again after a rebuild).
 void DecidePalette(SharedPalette& p) {
   if (p.mode != -1) return;
-  HDC screen = GetDC(nullptr);
   // Bits per pixel times planes; the layer's surfaces have one plane.
-  const int depth = screen ? GetDeviceCaps(screen, BITSPIXEL) : 24;
-  if (screen) ReleaseDC(nullptr, screen);
+  const int depth = [] {
+    pel::gdi::WindowDC screen(nullptr);
+    return screen ? GetDeviceCaps(screen.get(), BITSPIXEL) : 24;
+  }();
   if (depth >= 15) {
     p.mode = 0;
     return;
@@ -341,8 +344,6 @@ bool CHtmWindowList::FormatName(std::string* out, const char* base) const {
 void CHtmWindowList::SetEvent(const char* base) {
   std::string name;
   if (!FormatName(&name, base)) return;
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
-  if (!event) return;
-  ::SetEvent(event);
-  CloseHandle(event);
+  pel::win32::UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+  if (event) ::SetEvent(event.get());
 }

@@ -113,7 +113,6 @@ int CHtmParser::DefinitionGap() {
 }
 
 int CHtmParser::StartTag(DWORD code, char* attributes) {
-  HtmInlineEntry* top = m_stack.Top();
   if (DWORD bit = CharBitOf(code)) {
     if (HtmInlineEntry* e = m_stack.Push(code)) e->chars |= bit;
     return 1;
@@ -126,6 +125,10 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
     }
     return 1;
   }
+  int result = 1;
+  if (StartListTag(code, attributes) || StartBlockTag(code, attributes) || SkipTagBody(code, attributes) ||
+      StartObjectTag(code, attributes) || StartLayoutTag(code, attributes, &result))
+    return result;
   switch (code) {
     case kTitle:
       if (m_nContinue) ReadTitle();
@@ -134,6 +137,62 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       EndLink();
       m_pDoc->Deferred("anchor", attributes);
       break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+bool CHtmParser::StartListTag(DWORD code, char* attributes) {
+  HtmInlineEntry* top = m_stack.Top();
+  switch (code) {
+    case HTM_TAG_DL:
+      if (!(m_nListDepth > 0 && m_line.atLineStart)) ListBreak();
+      ++m_nListDepth;
+      if (HtmInlineEntry* e = m_stack.Push(code)) {
+        e->block = (e->block | HTM_BLOCK_IN_DL) & ~(HTM_BLOCK_IN_DT | HTM_BLOCK_IN_DD);
+        SetCompact(attributes, e);
+      }
+      return true;
+    case HTM_TAG_DT:
+      if (!m_line.atLineStart) m_line.LineBreaks(1);
+      if (top->block & HTM_BLOCK_IN_DL) {
+        if (top->block & HTM_BLOCK_IN_DD) m_stack.CloseDefinitionPart(HTM_TAG_DD);
+        if (!(m_stack.Top()->block & HTM_BLOCK_IN_DT))
+          if (HtmInlineEntry* e = m_stack.Push(code)) e->block = (e->block | HTM_BLOCK_IN_DT) & ~HTM_BLOCK_IN_DD;
+      }
+      return true;
+    case HTM_TAG_DD:
+      if (DefinitionGap()) {
+        if (m_stack.Top()->block & HTM_BLOCK_IN_DT) m_stack.CloseDefinitionPart(HTM_TAG_DT);
+        if (!(m_stack.Top()->block & HTM_BLOCK_IN_DD))
+          if (HtmInlineEntry* e = m_stack.Push(code)) {
+            e->block = (e->block | HTM_BLOCK_IN_DD) & ~HTM_BLOCK_IN_DT;
+            e->block = (e->block & ~HTM_BLOCK_LEVEL) | ((e->block + 1) & HTM_BLOCK_LEVEL);
+          }
+      }
+      return true;
+    case kUl:
+    case kOl:
+    case kMenu:
+    case kDir:
+      ListBreak();
+      ++m_nListDepth;
+      if (HtmInlineEntry* e = m_stack.Push(code)) e->block = (e->block & ~HTM_BLOCK_LEVEL) | ((e->block + 1) & HTM_BLOCK_LEVEL);
+      StartList(attributes, ListKindOf(code));
+      return true;
+    case kLi:
+      m_line.LineBreaks(1);
+      if (!m_pListHolder) StartList(nullptr, 1);
+      AddListItem(attributes);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CHtmParser::StartBlockTag(DWORD code, char* attributes) {
+  switch (code) {
     case HTM_TAG_XMP:
     case HTM_TAG_PLAINTEXT:
     case HTM_TAG_LISTING: {
@@ -145,55 +204,15 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
         e->chars = HTM_CHAR_FIXED;
         e->block = HTM_BLOCK_KEEPWS | HTM_BLOCK_NOBREAK | (raw << 16);
       }
-      break;
+      return true;
     }
-    case HTM_TAG_DL:
-      if (!(m_nListDepth > 0 && m_line.atLineStart)) ListBreak();
-      ++m_nListDepth;
-      if (HtmInlineEntry* e = m_stack.Push(code)) {
-        e->block = (e->block | HTM_BLOCK_IN_DL) & ~(HTM_BLOCK_IN_DT | HTM_BLOCK_IN_DD);
-        SetCompact(attributes, e);
-      }
-      break;
-    case HTM_TAG_DT:
-      if (!m_line.atLineStart) m_line.LineBreaks(1);
-      if (top->block & HTM_BLOCK_IN_DL) {
-        if (top->block & HTM_BLOCK_IN_DD) m_stack.CloseDefinitionPart(HTM_TAG_DD);
-        if (!(m_stack.Top()->block & HTM_BLOCK_IN_DT))
-          if (HtmInlineEntry* e = m_stack.Push(code)) e->block = (e->block | HTM_BLOCK_IN_DT) & ~HTM_BLOCK_IN_DD;
-      }
-      break;
-    case HTM_TAG_DD:
-      if (DefinitionGap()) {
-        if (m_stack.Top()->block & HTM_BLOCK_IN_DT) m_stack.CloseDefinitionPart(HTM_TAG_DT);
-        if (!(m_stack.Top()->block & HTM_BLOCK_IN_DD))
-          if (HtmInlineEntry* e = m_stack.Push(code)) {
-            e->block = (e->block | HTM_BLOCK_IN_DD) & ~HTM_BLOCK_IN_DT;
-            e->block = (e->block & ~HTM_BLOCK_LEVEL) | ((e->block + 1) & HTM_BLOCK_LEVEL);
-          }
-      }
-      break;
-    case kUl:
-    case kOl:
-    case kMenu:
-    case kDir:
-      ListBreak();
-      ++m_nListDepth;
-      if (HtmInlineEntry* e = m_stack.Push(code)) e->block = (e->block & ~HTM_BLOCK_LEVEL) | ((e->block + 1) & HTM_BLOCK_LEVEL);
-      StartList(attributes, ListKindOf(code));
-      break;
-    case kLi:
-      m_line.LineBreaks(1);
-      if (!m_pListHolder) StartList(nullptr, 1);
-      AddListItem(attributes);
-      break;
     case kAddress:
       m_line.BlockBreak(2);
       if (HtmInlineEntry* e = m_stack.Push(code)) {
         e->chars |= HTM_CHAR_ITALIC;
         e->block = (e->block & ~HTM_BLOCK_LEVEL) | ((e->block + 1) & HTM_BLOCK_LEVEL);
       }
-      break;
+      return true;
     case kBlockquote:
     case kBq:
       m_line.BlockBreak(2);
@@ -201,35 +220,35 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
         e->block = (e->block & ~HTM_BLOCK_LEVEL) | ((e->block + 1) & HTM_BLOCK_LEVEL);
         HtmInlineEntry::NextQuoteLevel(*e);
       }
-      break;
+      return true;
     case HTM_TAG_P:
       m_stack.CloseParagraph();
       m_line.BlockBreak(2);
       if (HtmInlineEntry* e = m_stack.Push(code)) SetBlockAlign(attributes, e);
-      break;
+      return true;
     case HTM_TAG_CENTER:
       m_line.BlockBreak(1);
       if (HtmInlineEntry* e = m_stack.Push(code)) e->block = (e->block & ~HTM_BLOCK_ALIGN) | (HTM_ALIGN_CENTER << 12);
-      break;
+      return true;
     case HTM_TAG_DIV:
       m_line.BlockBreak(1);
       if (HtmInlineEntry* e = m_stack.Push(code)) SetBlockAlign(attributes, e);
-      break;
+      return true;
     case HTM_TAG_PRE:
       m_line.BlockBreak(2);
       if (HtmInlineEntry* e = m_stack.Push(code)) {
         e->chars |= HTM_CHAR_FIXED;
         e->block |= HTM_BLOCK_KEEPWS | HTM_BLOCK_NOBREAK;
       }
-      break;
+      return true;
     case kNobr:
       if (HtmInlineEntry* e = m_stack.Push(code)) e->block |= HTM_BLOCK_NOBREAK;
-      break;
+      return true;
     case kSub:
     case kSup:
       if (HtmInlineEntry* e = m_stack.Push(code))
         e->chars = (e->chars & ~(HTM_CHAR_SUB | HTM_CHAR_SUP)) | (code == kSub ? HTM_CHAR_SUB : HTM_CHAR_SUP);
-      break;
+      return true;
     case kBig:
     case kSmall:
       if (HtmInlineEntry* e = m_stack.Push(code)) {
@@ -238,48 +257,62 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
         size = code == kBig ? (size < 7 ? size + 1 : 7) : (size > 1 ? size - 1 : 1);
         e->chars = (e->chars & ~HTM_CHAR_SIZE) | static_cast<DWORD>(size);
       }
-      break;
+      return true;
     case kFont:
       if (HtmInlineEntry* e = m_stack.Push(code)) ParseFont(attributes, e);
-      break;
+      return true;
     case kBaseFont:
       ParseBaseFont(attributes);
-      break;
+      return true;
     case kBody:
       m_stack.Push(code);
       ParseBody(attributes);
       if (!m_pDoc->GetMainDocument()->HasFrameset()) m_bBodySeen = 1;
-      break;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CHtmParser::SkipTagBody(DWORD code, char* attributes) {
+  switch (code) {
     case kApplet:
       m_nContinue = SkipBody("/APPLET");
-      break;
+      return true;
     case kNoEmbed:
       if (m_pDoc->PluginsEnabled()) m_nContinue = SkipBody("/NOEMBED");
-      break;
+      return true;
     case kNoScript:
       if (m_pDoc->ScriptingEnabled()) m_nContinue = SkipBody("/NOSCRIPT");
-      break;
+      return true;
     case kStyle:
       m_nContinue = SkipBody("/STYLE");
-      break;
+      return true;
     case kComment:
       m_nContinue = SkipBody("/COMMENT");
-      break;
+      return true;
     case kScript:
       m_nContinue = RunScriptTag(attributes);
-      break;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CHtmParser::StartObjectTag(DWORD code, char* attributes) {
+  switch (code) {
     case kImg:
     case kImage:
     case kFig:
     case kNote:
       m_pDoc->Deferred("image", attributes);
-      break;
+      return true;
     case kForm:
       EndLink();
       m_line.BlockBreak(2);
       m_stack.Push(code);
       m_pDoc->Deferred("form", attributes);
-      break;
+      return true;
     case kInput:
     case kSelect:
     case kOption:
@@ -289,63 +322,74 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       m_pDoc->Deferred(code == kInput ? "input" : code == kSelect ? "select" : code == kOption ? "option"
                        : code == kTextarea ? "textarea" : "isindex",
                        attributes);
-      break;
+      return true;
     case kMap:
       m_bInMap = 1;
       m_pDoc->Deferred("map", attributes);
       StartMap(attributes);
-      break;
+      return true;
     case kArea:
       if (m_bInMap) {
         m_pDoc->Deferred("area", attributes);
         AddArea(attributes);
       }
-      break;
+      return true;
+    case kMarquee:
+      AddMarquee(attributes);
+      return true;
+    case kEmbed:
+      if (m_pDoc->PluginsEnabled()) m_pDoc->Deferred("embed", attributes);
+      return true;
+    case kSpacer:
+      AddSpacer(attributes);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CHtmParser::StartLayoutTag(DWORD code, char* attributes, int* result) {
+  switch (code) {
     case kTable:
       if (!m_line.atLineStart) m_line.Set(0, 1);
       m_pDoc->Deferred("table", attributes);
-      return StartTable(attributes);
+      *result = StartTable(attributes);
+      return true;
     case kCaption:
       EndLink();
       StartCaption(attributes);
-      break;
+      return true;
     case kTr:
       EndLink();
       StartTableRow(attributes);
-      break;
+      return true;
     case kTd:
     case kTh:
       EndLink();
       StartTableCell(attributes, code);
-      break;
+      return true;
     case kMulticol:
       EndLink();
       m_line.BlockBreak(2);
-      if (m_pDoc->GetMainDocument()->HasFrameset()) break;
+      if (m_pDoc->GetMainDocument()->HasFrameset()) return true;
       m_pDoc->Deferred("multicol", attributes);
-      return StartMultiColumn(attributes);
+      *result = StartMultiColumn(attributes);
+      return true;
     case kFrameset:
-      return StartFrameset(attributes);
+      *result = StartFrameset(attributes);
+      return true;
     case kFrame:
-      return AddFrame(attributes);
+      *result = AddFrame(attributes);
+      return true;
     case kLayer:
     case kIlayer:
       EndLink();
-      if (m_pDoc->GetMainDocument()->HasFrameset()) break;
-      return StartLayer(attributes, code == kIlayer);
-    case kMarquee:
-      AddMarquee(attributes);
-      break;
-    case kEmbed:
-      if (m_pDoc->PluginsEnabled()) m_pDoc->Deferred("embed", attributes);
-      break;
-    case kSpacer:
-      AddSpacer(attributes);
-      break;
+      if (m_pDoc->GetMainDocument()->HasFrameset()) return true;
+      *result = StartLayer(attributes, code == kIlayer);
+      return true;
     default:
-      break;
+      return false;
   }
-  return 1;
 }
 
 int CHtmParser::EndTag(DWORD code, char*) {

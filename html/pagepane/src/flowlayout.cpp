@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gdi/owned.h"
 #include "layoutwork.h"
 #include "pagekit/itor.h"
 #include "pagepane/htmblock.h"
@@ -137,9 +138,8 @@ HtmLayoutWork& CHtmBlockStore::Work() {
 int32_t CHtmBlockStore::OnePixelX() {
   if (onePixelX_ <= 0) {
     // One pixel of the memory DC in HIMETRIC.
-    HDC dc = CreateCompatibleDC(nullptr);
-    int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 0;
-    if (dc) DeleteDC(dc);
+    pel::gdi::MemoryDC dc(CreateCompatibleDC(nullptr));
+    const int dpi = dc ? GetDeviceCaps(dc.get(), LOGPIXELSX) : 0;
     onePixelX_ = dpi > 0 ? std::max(1, (2540 + dpi / 2) / dpi) : 26;
   }
   return onePixelX_;

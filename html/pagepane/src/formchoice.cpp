@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmformctrl.h"
@@ -23,26 +24,23 @@ int FaceSize(const CHtmFormControl* e) { return e->m_nKind == HTM_KIND_RADIO ? k
 // The widest option text as the control font draws it, in pixels; 0 without options.
 int WidestOption(HFONT font, const std::vector<CHtmPlainControl::Option>& options) {
   if (options.empty()) return 0;
-  HDC dc = CreateCompatibleDC(nullptr);
+  pel::gdi::MemoryDC dc(CreateCompatibleDC(nullptr));
   if (!dc) return 0;
-  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old = SelectObject(dc.get(), font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
   int widest = 0;
   for (const auto& o : options) {
     SIZE size{};
     const int n = static_cast<int>(std::min<size_t>(o.text.size(), 4096));
-    if (n > 0 && GetTextExtentPoint32A(dc, o.text.c_str(), n, &size)) widest = std::max<int>(widest, size.cx);
+    if (n > 0 && GetTextExtentPoint32A(dc.get(), o.text.c_str(), n, &size)) widest = std::max<int>(widest, size.cx);
   }
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  SelectObject(dc.get(), old);
   return std::min(widest, 1 << 20);
 }
 
 void PaintChoice(HWND hwnd, HDC dc, CHtmCheckBoxElement* e) {
   RECT r{};
   GetClientRect(hwnd, &r);
-  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-  FillRect(dc, &r, white);
-  DeleteObject(white);
+  FillRect(dc, &r, pel::gdi::UniqueBrush(CreateSolidBrush(RGB(255, 255, 255))).get());
   HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
   const int s = FaceSize(e) - 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "accessdesk/accessdesk.h"
+#include "gdi/owned.h"
 #include "gdi/gdi.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmformctrl.h"
@@ -34,12 +35,11 @@ bool HtmControlFont::IsSame(int size, const char* newFace) const {
 void HtmControlFont::Set(HFONT made, int size, const char* newFace, HWND parent) {
   if (font && font != made) DeleteObject(font);
   font = made;
-  HDC dc = GetDC(parent);
+  pel::gdi::WindowDC dc(parent);
   if (dc) {
-    HGDIOBJ old = SelectObject(dc, made);
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(parent, dc);
+    HGDIOBJ old = SelectObject(dc.get(), made);
+    GetTextMetricsA(dc.get(), &metrics);
+    SelectObject(dc.get(), old);
   }
   pointSize = size;
   hasFace = newFace != nullptr;
@@ -49,9 +49,10 @@ void HtmControlFont::Set(HFONT made, int size, const char* newFace, HWND parent)
 HFONT HtmCreateControlFont(int pointSize, const char* face, HWND window) {
   if (!face) return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
   LOGFONTA lf{};
-  HDC dc = GetDC(window);
-  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) ReleaseDC(window, dc);
+  const int dpi = [window] {
+    pel::gdi::WindowDC dc(window);
+    return dc ? GetDeviceCaps(dc.get(), LOGPIXELSY) : 96;
+  }();
   lf.lfHeight = -static_cast<LONG>((static_cast<long long>(pointSize) * dpi + 360) / 720);
   lf.lfCharSet = SHIFTJIS_CHARSET;
   std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "pagekit/genfunc.h"
 #include "pagekit/genshared.h"
 #include "pagepane/htmviewers.h"
@@ -195,10 +196,8 @@ bool CHtmFrameWnd::NeedScrollBars(int width, int height, int* horz, int* vert) {
   CHtmBlockStore& store = m_document.m_store;
   // The painter's resize step lays the page out for the width; what changed is shown.
   HWND view = GetViewHwnd();
-  HDC dc = GetDC(view);
   RECT changed{0, 0, 0, 0};
-  painter->ViewResized(dc, RECT{0, 0, width, height}, *m_document.m_pLayout, &changed);
-  ReleaseDC(view, dc);
+  painter->ViewResized(pel::gdi::WindowDC(view).get(), RECT{0, 0, width, height}, *m_document.m_pLayout, &changed);
   if (!IsRectEmpty(&changed)) {
     RECT client{0, 0, 0, 0};
     GetClientRect(view, &client);
@@ -435,9 +434,7 @@ void CHtmFrameWnd::RealizeTree(HWND changer, bool query) {
       for (; child; child = m_frameSet.GetNextChildFrame()) children.push_back(child);
       for (CHtmFrameWnd* c : children) c->RealizeTree(changer, true);
     } else if (HWND view = GetViewHwnd()) {
-      HDC dc = GetDC(view);
-      HtmRealizeSharedPalette(dc, FALSE);
-      ReleaseDC(view, dc);
+      HtmRealizeSharedPalette(pel::gdi::WindowDC(view).get(), FALSE);
       InvalidateRect(view, nullptr, TRUE);
     }
     return;
@@ -452,9 +449,7 @@ void CHtmFrameWnd::RealizeTree(HWND changer, bool query) {
 }
 
 BOOL CHtmFrameWnd::OnQueryNewPalette() {
-  HDC dc = GetDC(m_hWnd);
-  const UINT changed = HtmRealizeSharedPalette(dc, FALSE);
-  ReleaseDC(m_hWnd, dc);
+  const UINT changed = HtmRealizeSharedPalette(pel::gdi::WindowDC(m_hWnd).get(), FALSE);
   if (changed) {
     RealizeTree(nullptr, true);
     HtmResetPaletteFlag();
@@ -467,10 +462,9 @@ void CHtmFrameWnd::OnPaletteChanged(HWND changer) {
   RealizeTree(changer, false);
   if (HPALETTE palette = HtmGetSharedPalette()) {
     // Selected directly, so the palette-changed flag stays as it is.
-    HDC dc = GetDC(m_hWnd);
-    SelectPalette(dc, palette, FALSE);
-    RealizePalette(dc);
-    ReleaseDC(m_hWnd, dc);
+    pel::gdi::WindowDC dc(m_hWnd);
+    SelectPalette(dc.get(), palette, FALSE);
+    RealizePalette(dc.get());
   }
 }
 

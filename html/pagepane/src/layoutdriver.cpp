@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "pagekit/genfunc.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmframe.h"
@@ -386,10 +387,8 @@ void CHtmView::LayoutStep() {
   const int32_t sx = painter.ToDevice(painter.m_scroll.x), sy = painter.ToDevice(painter.m_scroll.y);
   const RECT viewRect{client.left + sx, client.top + sy, client.right + sx, client.bottom + sy};
   ShowStatus(m_pFrame, "レイアウト中");
-  HDC dc = GetDC(m_hWnd);
   RECT changed{};
-  const LONG lines = layout.LayoutPending(viewRect, &changed, dc);
-  ReleaseDC(m_hWnd, dc);
+  const LONG lines = layout.LayoutPending(viewRect, &changed, pel::gdi::WindowDC(m_hWnd).get());
   ShowStatus(m_pFrame, "レイアウト...完了");
   m_nLines = std::max(m_nLines, lines);
   if (!AllZero(changed)) {
@@ -416,21 +415,15 @@ int CHtmView::RelayoutImages(CHtmNode* element, BOOL complete, CHtmNode** top, B
   CHtmLayout& layout = *m_pDocument->m_pLayout;
   CHtmPainter& painter = Painter();
   layout.SetPainter(&painter);
-  HDC dc = GetDC(m_hWnd);
+  pel::gdi::WindowDC dc(m_hWnd);
   RECT changed{};
   CHtmNode* next = nullptr;
-  const LONG lines = layout.RelayoutNode(element, &changed, dc, complete, &next, first);
+  const LONG lines = layout.RelayoutNode(element, &changed, dc.get(), complete, &next, first);
   if (top) *top = next;
-  if (next || !complete) {
-    ReleaseDC(m_hWnd, dc);
-    return 0;
-  }
+  if (next || !complete) return 0;
   ShowStatus(m_pFrame, "画像再配置・・・完了");
   m_nLines = std::max(m_nLines, lines);
-  if (AllZero(changed)) {
-    ReleaseDC(m_hWnd, dc);
-    return 0;
-  }
+  if (AllZero(changed)) return 0;
   RECT client{};
   GetClientRect(m_hWnd, &client);
   const int32_t sx = painter.ToDevice(painter.m_scroll.x), sy = painter.ToDevice(painter.m_scroll.y);
@@ -442,7 +435,6 @@ int CHtmView::RelayoutImages(CHtmNode* element, BOOL complete, CHtmNode** top, B
     m_pFrame->RecalcLayout(TRUE);
     m_pFrame->UpdateScrollBars(FALSE);
   }
-  ReleaseDC(m_hWnd, dc);
   ++m_nShown;
   return 1;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "user/controls.h"
@@ -32,18 +33,19 @@ void Place(HWND dialog, int id, const RECT& r) {
 // The widest line and the tallest line times the count, in the message control's font.
 SIZE MeasureLines(HWND control, const std::string& text) {
   SIZE total{0, 0};
-  HDC dc = GetDC(control);
+  pel::gdi::WindowDC dc(control);
   if (!dc) return total;
   HGDIOBJ old = nullptr;
   if (auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)))
-    old = SelectObject(dc, font);
+    old = SelectObject(dc.get(), font);
   LONG tallest = 0, lines = 0;
   size_t start = 0;
   for (;;) {
     size_t end = text.find_first_of("\r\n", start);
     const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     SIZE s{0, 0};
-    GetTextExtentPoint32A(dc, line.empty() ? " " : line.c_str(), line.empty() ? 1 : static_cast<int>(line.size()), &s);
+    GetTextExtentPoint32A(dc.get(), line.empty() ? " " : line.c_str(), line.empty() ? 1 : static_cast<int>(line.size()),
+                          &s);
     if (s.cx > total.cx) total.cx = s.cx;
     if (s.cy > tallest) tallest = s.cy;
     ++lines;
@@ -52,8 +54,7 @@ SIZE MeasureLines(HWND control, const std::string& text) {
     start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
   total.cy = tallest * lines;
-  if (old) SelectObject(dc, old);
-  ReleaseDC(control, dc);
+  if (old) SelectObject(dc.get(), old);
   return total;
 }
 

@@ -13,6 +13,7 @@
 #include "pagepane/htmview.h"
 #include "sundries32/sundries32.h"
 #include "textkit/textkit.h"
+#include "gdi/owned.h"
 #include "user/controls.h"
 #include "win32/globalmem.h"
 #include "win32/windows.h"
@@ -409,9 +410,8 @@ int CHtmView::ClearSelection() {
     SendMessageA(m_hFocusWindow, EM_SETSEL, end, end);
     SendMessageA(m_hFocusWindow, EM_SCROLLCARET, 0, 0);
   }
-  HDC dc = m_hWnd ? GetDC(m_hWnd) : nullptr;
-  EraseSelection(dc);
-  if (dc) ReleaseDC(m_hWnd, dc);
+  pel::gdi::WindowDC dc(m_hWnd, m_hWnd ? GetDC(m_hWnd) : nullptr);
+  EraseSelection(dc.get());
   return 1;
 }
 
@@ -421,10 +421,9 @@ int CHtmView::SelectAll() {
   KeepBlock keep(store);
   const int32_t block = store.Current() == kHtmNone ? store.Root() : store.Current();
   CHtmPainter& p = Painter();
-  HDC dc = m_hWnd ? GetDC(m_hWnd) : nullptr;
-  m_selection.Select(block, 1, HtmLastTextPos(store, block), &p, dc);
+  pel::gdi::WindowDC dc(m_hWnd, m_hWnd ? GetDC(m_hWnd) : nullptr);
+  m_selection.Select(block, 1, HtmLastTextPos(store, block), &p, dc.get());
   p.m_selection = m_selection;
-  if (dc) ReleaseDC(m_hWnd, dc);
   return 1;
 }
 

@@ -2,8 +2,10 @@
 // font-size hot keys run on every live control.
 #include <cstring>
 
+#include "gdi/owned.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmsettings.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -24,34 +26,31 @@ const char* const kHtmColorSwitchNames[10] = {"B2_TableTop", "B_Ancer1",     "B_
                                               "B_TableTop",  "NonDocColor"};
 
 DWORD HtmReadSettingInt(const char* section, const char* name, DWORD fallback) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
     return fallback;
   DWORD type = 0, value = 0, size = sizeof value;
-  const LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-  RegCloseKey(key);
+  const LONG rc = RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   return rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value ? value : fallback;
 }
 
 std::string HtmReadSettingString(const char* section, const char* name, const char* fallback) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
     return fallback;
   char buffer[512] = {};
   DWORD type = 0, size = sizeof buffer - 1;
-  const LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(key);
+  const LONG rc = RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   if (rc != ERROR_SUCCESS || type != REG_SZ) return fallback;
   return std::string(buffer, strnlen(buffer, size));
 }
 
 static void WriteValue(const char* section, const char* name, DWORD type, const void* data, DWORD size) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+  pel::win32::UniqueKey key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
                       nullptr) != ERROR_SUCCESS)
     return;
-  RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
-  RegCloseKey(key);
+  RegSetValueExA(key.get(), name, 0, type, static_cast<const BYTE*>(data), size);
 }
 
 void HtmWriteSettingInt(const char* section, const char* name, DWORD value) {
@@ -289,10 +288,9 @@ void CRURUrizareCtrl::StepFontSize(bool larger) {
 }
 
 void CRURUrizareCtrl::OnDraw(HDC dc, const RECT& invalid) const {
-  HBRUSH brush = CreateSolidBrush(HtmBackColourOf(m_settings.color) & 0x00FFFFFF);
+  pel::gdi::UniqueBrush brush(CreateSolidBrush(HtmBackColourOf(m_settings.color) & 0x00FFFFFF));
   if (!brush) return;
-  FillRect(dc, &invalid, brush);
-  DeleteObject(brush);
+  FillRect(dc, &invalid, brush.get());
 }
 
 // ---- the pages' apply

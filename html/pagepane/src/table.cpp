@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "gdi/owned.h"
 #include "layoutwork.h"
 #include "pagepane/htmattr.h"
 #include "pagepane/htmlayout.h"
@@ -306,10 +307,9 @@ void CHtmTable::Convert() {
     return;
   }
   int dpiX = 96, dpiY = 96;
-  if (HDC dc = CreateCompatibleDC(nullptr)) {
-    dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
-    dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
-    DeleteDC(dc);
+  if (pel::gdi::MemoryDC dc(CreateCompatibleDC(nullptr)); dc) {
+    dpiX = std::max(1, GetDeviceCaps(dc.get(), LOGPIXELSX));
+    dpiY = std::max(1, GetDeviceCaps(dc.get(), LOGPIXELSY));
   }
   scaleX_ = std::max(1, (256 * 2540 + dpiX / 2) / dpiX);
   scaleY_ = std::max(1, (256 * 2540 + dpiY / 2) / dpiY);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
+#include "gdi/owned.h"
 #include "com/dragdrop.h"
 #include "pagepane/htmcommands.h"
 #include "pagepane/htmform.h"
@@ -257,12 +258,10 @@ void CHtmView::OnSize(int width, int height) {
   if (!m_pDocument || !m_pDocument->m_pLayout) return;
   CHtmPainter& p = Painter();
   KeepCurrent keep(m_pDocument->m_store);
-  HDC dc = GetDC(m_hWnd);
   RECT changed{0, 0, 0, 0};
   // The frame's layout width: the same whether or not its vertical bar is shown.
   const int layoutWidth = m_pFrame ? m_pFrame->LayoutWidth() : width;
-  p.ViewResized(dc, RECT{0, 0, layoutWidth, height}, *m_pDocument->m_pLayout, &changed);
-  ReleaseDC(m_hWnd, dc);
+  p.ViewResized(pel::gdi::WindowDC(m_hWnd).get(), RECT{0, 0, layoutWidth, height}, *m_pDocument->m_pLayout, &changed);
   if (IsRectEmpty(&changed)) return;
   // To the visible area's right and bottom edges.
   const int32_t sx = p.ToDevice(p.m_scroll.x), sy = p.ToDevice(p.m_scroll.y);
@@ -388,16 +387,15 @@ void CHtmView::SelectionPress(UINT, POINT pt) {
     if (link) return;
   }
   int32_t block = kHtmNone, pos = kHtmNone;
-  HDC dc = GetDC(m_hWnd);
+  pel::gdi::WindowDC dc(m_hWnd);
   CHtmPainter& p = Painter();
   KeepCurrent keep(m_pDocument->m_store);
-  m_selection.Erase(&p, dc);
+  m_selection.Erase(&p, dc.get());
   if (PositionAt(pt, &block, &pos)) {
-    m_selection.OnMouseMove(block, pos, &p, dc);
+    m_selection.OnMouseMove(block, pos, &p, dc.get());
     SetCapture(m_hWnd);
   }
   p.m_selection = m_selection;
-  ReleaseDC(m_hWnd, dc);
 }
 
 void CHtmView::SelectionRelease() {
@@ -411,12 +409,11 @@ bool CHtmView::ExtendSelection(POINT pt) {
   if (!m_selection.dragging || !m_pDocument) return false;
   int32_t block = kHtmNone, pos = kHtmNone;
   if (PositionAt(pt, &block, &pos) && block == m_selection.block && pos != m_selection.last) {
-    HDC dc = GetDC(m_hWnd);
+    pel::gdi::WindowDC dc(m_hWnd);
     CHtmPainter& p = Painter();
     KeepCurrent keep(m_pDocument->m_store);
-    m_selection.OnMouseMove(block, pos, &p, dc);
+    m_selection.OnMouseMove(block, pos, &p, dc.get());
     p.m_selection = m_selection;
-    ReleaseDC(m_hWnd, dc);
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "user/user.h"
+#include "win32/owned.h"
 #include "win32/process.h"
 #include "win32/sync.h"
 #include "win32/system.h"
@@ -188,7 +189,7 @@ std::string HtmViewerProgram() {
 
 bool HtmReceiveCommand(LONG commandId, std::string* argument, const std::string* reply) {
   argument->clear();
-  HANDLE done = OpenEventA(EVENT_ALL_ACCESS, FALSE, Numbered("_plCmdEvent", commandId).c_str());
+  pel::win32::UniqueHandle done(OpenEventA(EVENT_ALL_ACCESS, FALSE, Numbered("_plCmdEvent", commandId).c_str()));
   if (!done) return false;
   bool ok = false;
   try {
@@ -203,8 +204,7 @@ bool HtmReceiveCommand(LONG commandId, std::string* argument, const std::string*
   } catch (...) {
     // No shared text: the sender times out, as with a window that does not answer.
   }
-  if (ok) SetEvent(done);
-  CloseHandle(done);
+  if (ok) SetEvent(done.get());
   return ok;
 }
 
@@ -239,9 +239,9 @@ LONG CHtmWindowList::StartViewer(LONG openerId, const std::string& url, const st
   if (!HtmBuildViewerCommandLine(m_listId, openerId, url, target, height, width, flags, &words)) return 0;
   const std::string program = HtmViewerProgram();
   if (program.empty()) return 0;
-  HANDLE started = CreateEventA(nullptr, FALSE, FALSE, ListNamed("_pkStart", m_listId).c_str());
+  pel::win32::UniqueHandle started(CreateEventA(nullptr, FALSE, FALSE, ListNamed("_pkStart", m_listId).c_str()));
   if (!started) return 0;
-  ResetEvent(started);
+  ResetEvent(started.get());
   CGenSharedValue handOver(2);
   handOver.SetValue(0);
   std::string line = "lookwell";
@@ -252,16 +252,16 @@ LONG CHtmWindowList::StartViewer(LONG openerId, const std::string& url, const st
   LONG id = 0;
   if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
                      &si, &pi)) {
-    WaitForInputIdle(pi.hProcess, kStartWaitMs);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    pel::win32::UniqueHandle thread(pi.hThread), process(pi.hProcess);
+    WaitForInputIdle(process.get(), kStartWaitMs);
+    thread.reset();
+    process.reset();
     unsigned long value = 0;
-    if (WaitForSingleObject(started, kStartWaitMs) == WAIT_OBJECT_0 && handOver.GetValue(value) && value != 0) {
+    if (WaitForSingleObject(started.get(), kStartWaitMs) == WAIT_OBJECT_0 && handOver.GetValue(value) && value != 0) {
       Sleep(500);
       id = static_cast<LONG>(value);
     }
   }
-  CloseHandle(started);
   return id;
 }
 
@@ -276,14 +276,15 @@ int CHtmWindowList::SendCommand(HWND frame, DWORD code, const char* argument, st
     const bool written =
         (!argument || std::strlen(argument) < kHtmCommandTextMax) && shared.SetString(argument ? argument : "") != 0;
     shared.Unlock();
-    HANDLE event = written ? CreateEventA(nullptr, FALSE, FALSE, Numbered("_plCmdEvent", id).c_str()) : nullptr;
+    pel::win32::UniqueHandle event(written ? CreateEventA(nullptr, FALSE, FALSE, Numbered("_plCmdEvent", id).c_str())
+                                           : nullptr);
     if (event) {
-      ResetEvent(event);
+      ResetEvent(event.get());
       DWORD owner = 0;
       const DWORD thread = GetWindowThreadProcessId(frame, &owner);
       const bool sameThread = owner == GetCurrentProcessId() && thread == GetCurrentThreadId();
       if (IsFrameWindow(frame) && PostMessageA(frame, kCommandMessage, code, id) &&
-          WaitServing(event, kReplyWaitMs, sameThread)) {
+          WaitServing(event.get(), kReplyWaitMs, sameThread)) {
         std::vector<char> buffer(kHtmCommandTextMax + 1, 0);
         shared.Lock();
         shared.GetString(buffer.data(), static_cast<unsigned long>(buffer.size()));
@@ -293,7 +294,6 @@ int CHtmWindowList::SendCommand(HWND frame, DWORD code, const char* argument, st
         Sleep(10);
         result = 1;
       }
-      CloseHandle(event);
     }
   } catch (...) {
     result = 0;  // a shared object that cannot be made counts as no answer
@@ -352,15 +352,13 @@ int CHtmWindowList::CloseViewer(int32_t frameId) {
   HWND w = WindowOf(e.window);
   if (!IsFrameWindow(w)) return 0;
   Sleep(500);
-  HANDLE ended = CreateEventA(nullptr, FALSE, FALSE, ListNamed("_pkTerm", m_listId).c_str());
+  pel::win32::UniqueHandle ended(CreateEventA(nullptr, FALSE, FALSE, ListNamed("_pkTerm", m_listId).c_str()));
   if (!ended) return 0;
-  ResetEvent(ended);
-  int result = 0;
-  if (PostMessageA(w, kCloseFrameMessage, reinterpret_cast<WPARAM>(w), e.frameId) &&
-      WaitForSingleObject(ended, kStartWaitMs) == WAIT_OBJECT_0)
-    result = 1;
-  CloseHandle(ended);
-  return result;
+  ResetEvent(ended.get());
+  return PostMessageA(w, kCloseFrameMessage, reinterpret_cast<WPARAM>(w), e.frameId) &&
+                 WaitForSingleObject(ended.get(), kStartWaitMs) == WAIT_OBJECT_0
+             ? 1
+             : 0;
 }
 
 void CHtmWindowList::CloseChildViewers() {

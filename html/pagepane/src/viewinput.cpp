@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "gdi/owned.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
@@ -19,6 +20,7 @@
 #include "user/resources.h"
 #include "user/user.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 
 namespace {
@@ -87,12 +89,12 @@ std::function<void(const char*, const char*, UINT)>& HtmViewStandIns::Message() 
 }
 
 bool HtmScrollSpeedLimited() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Pellucrane\\pagepane\\Scroll\\", 0, KEY_READ, &key) != ERROR_SUCCESS)
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Pellucrane\\pagepane\\Scroll\\", 0, KEY_READ, key.put()) !=
+      ERROR_SUCCESS)
     return false;
   DWORD type = 0, value = 0, size = sizeof value;
-  const LONG rc = RegQueryValueExA(key, "Speed", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-  RegCloseKey(key);
+  const LONG rc = RegQueryValueExA(key.get(), "Speed", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   return rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value == 1;
 }
 
@@ -201,9 +203,7 @@ void CHtmView::OnBlinkTimer() {
     m_nBlinkState = 0;
     return;
   }
-  HDC dc = GetDC(m_hWnd);
-  p->Paint(dc, 1);
-  ReleaseDC(m_hWnd, dc);
+  p->Paint(pel::gdi::WindowDC(m_hWnd).get(), 1);
   const bool hidden = p->m_nBlinkPhase == 1;
   SetTimer(m_hWnd, kHtmBlinkTimer, hidden ? 500 : kHtmBlinkIntervalMs, nullptr);
 }
@@ -610,9 +610,8 @@ int CHtmView::FindText(const char* text, int direction) {
     return 0;
   }
   {
-    HDC dc = GetDC(m_hWnd);
-    m_selection.Select(hit.block, hit.start, hit.end, &Painter(), dc);
-    ReleaseDC(m_hWnd, dc);
+    pel::gdi::WindowDC dc(m_hWnd);
+    m_selection.Select(hit.block, hit.start, hit.end, &Painter(), dc.get());
   }
   Painter().m_selection = m_selection;
   if (place) JumpToPoint(at);

@@ -102,8 +102,8 @@ int Open(HtmScriptContext& c, LONG* status) {
   const std::string features = In(c, "strFeatures");
   HtmParseWindowFeatures(InInt(c, "bFeaturesFlag") ? features.c_str() : nullptr, &request.width, &request.height,
                          &request.flags);
-  auto& open = HtmScriptOutside::OpenWindow();
-  const LONG id = open ? open(request) : 0;
+  auto& openWindow = HtmScriptOutside::OpenWindow();
+  const LONG id = openWindow ? openWindow(request) : 0;
   c.output->Add("iStatus", id ? 1 : 0);
   if (id) c.output->Add("iNewWindowID", id);
   return *status = id ? 1 : 0;
@@ -211,8 +211,8 @@ bool WindowGroup(LONG id, HtmScriptContext& c, LONG* status) {
         const HWND w = d->m_pFrame->GetSafeHwnd();
         closed = PostMessageA(w, kCloseFrame, reinterpret_cast<WPARAM>(w), c.frameId) ? 1 : 0;
       } else if (reach == HTM_REACH_REMOTE) {
-        auto& close = HtmScriptOutside::CloseWindow();
-        closed = close ? close(c.windowId) : 0;
+        auto& closeWindow = HtmScriptOutside::CloseWindow();
+        closed = closeWindow ? closeWindow(c.windowId) : 0;
       }
       c.output->Add("iStatus", closed);
       *status = closed;

@@ -14,24 +14,14 @@ namespace {
 
 class BrowserCmds : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetSilentMode(TRUE);
-    ASSERT_TRUE(RegSaveDialupConnect(1));
-    HtmJavaScriptInit();
-    ASSERT_TRUE(ctl->Create(nullptr, {0, 0, 640, 480}));
-  }
+  void SetUp() override { ASSERT_TRUE(OpenControl(*ctl)); }
   void TearDown() override {
     ctl->Release();
     SetSilentMode(FALSE);
   }
   CRURUrizareCtrl& Control() { return ctl->Control(); }
   CHtmFrameWnd& Top() { return *Control().GetTopFrame(); }
-  bool Load(const std::string& url) {
-    HtmNavigation nav;
-    nav.url = url;
-    Control().DrawData(nav);
-    return PumpUntil([&] { return Control().m_bDrawFinishFired && Top().m_bLayoutDone; });
-  }
+  bool Load(const std::string& url) { return LoadAndLayOut(Control(), url); }
   // ExecBrowserCmd as the host calls it: by its dispatch id.
   LONG Exec(LONG command, LONG a = 0, LONG b = 0) {
     pel::com::Variant args[3];
@@ -50,16 +40,6 @@ class BrowserCmds : public ::testing::Test {
     GlobalUnlock(block);
     GlobalFree(block);
     HtmDropHandle(handle);
-    return text;
-  }
-  static std::string ClipboardText() {
-    std::string text;
-    if (!OpenClipboard(nullptr)) return "(not open)";
-    if (HANDLE h = GetClipboardData(CF_TEXT)) {
-      if (const char* p = static_cast<const char*>(GlobalLock(h))) text = p;
-      GlobalUnlock(h);
-    }
-    CloseClipboard();
     return text;
   }
   CHtmControlAuto* ctl = new CHtmControlAuto;

@@ -60,10 +60,7 @@ class Sink : public TestDispatchSink {
 class Automation : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetSilentMode(TRUE);
-    ASSERT_TRUE(RegSaveDialupConnect(1));
-    HtmJavaScriptInit();
-    ASSERT_TRUE(ctl->Create(nullptr, {0, 0, 640, 480}));
+    ASSERT_TRUE(OpenControl(*ctl));
     cookie = ctl->Advise(&sink);
     ASSERT_EQ(pel::com::DispatchIdOf(ctl, u"DrawData", &drawData), S_OK);
   }

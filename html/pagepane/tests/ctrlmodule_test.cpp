@@ -10,20 +10,12 @@
 
 #include "pagekit/genshared.h"
 #include "pagepane/htmframe.h"
+#include "quiethost.h"
 #include "win32/testclock.h"
 
 namespace {
 
-class QuietHost : public IHtmControlEvents {
- public:
-  void ExecContainerCmd(LONG, LONG, LONG, LONG* answer) override {
-    if (answer) *answer = 0;
-  }
-  void ViewChanged() override {}
-  void DrawFinish(LONG) override {}
-  void ProcessStatus(LONG, LONG, LONG, LONG, LONG, LONG) override {}
-  void DrawRefuse(INT_PTR) override {}
-};
+using QuietHost = QuietControlHost;
 
 // The text of a value as the control stored it, in UTF-8 (the registry holds CP932).
 std::string StoredString(const char* section, const char* name) {

@@ -45,15 +45,7 @@ class ScriptObjects : public Loading {
     return out;
   }
   // A page given as text, parsed to its end (its scripts run on the way).
-  void Show(const std::string& page, const char* url = "http://h.test/d/p.html") {
-    CHtmPageStream* s = Top().LoadFrameSet("text/html");
-    Top().m_document.SetPageURL(url);
-    Top().m_strURL = url;
-    Top().m_bLayoutDone = false;
-    s->Write(page.c_str(), -1);
-    s->SetEOF();
-    ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }, 5000)) << page;
-  }
+  void Show(const std::string& page, const char* url = "http://h.test/d/p.html") { ASSERT_TRUE(ShowPage(Top(), page, url)); }
   // Waits for the page the last script left to be laid out.
   std::string ShownText() {
     PumpUntil([&] { return Top().m_bLayoutDone; }, 5000);

@@ -20,10 +20,7 @@ class Choices : public Loading {
  protected:
   template <class T>
   std::vector<T*> Nodes() {
-    std::vector<T*> found;
-    for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
-      if (auto* e = dynamic_cast<T*>(n)) found.push_back(e);
-    return found;
+    return NodesOf<T>(Top());
   }
   std::string Query(CHtmForm* form) {
     std::string query, body;

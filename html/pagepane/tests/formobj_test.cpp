@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
+#include "captureserver.h"
 #include "daemons.h"
 #include "loadhelpers.h"
 #include "pel/testing.h"
@@ -55,16 +56,7 @@ class FormObjects : public Loading {
     Host().RunWatch(kWindow, kWindow, &out, expression.c_str(), &Top().m_document);
     return out;
   }
-  void Show(const std::string& page) {
-    const char* url = "http://h.test/d/p.html";
-    CHtmPageStream* s = Top().LoadFrameSet("text/html");
-    Top().m_document.SetPageURL(url);
-    Top().m_strURL = url;
-    Top().m_bLayoutDone = false;
-    s->Write(page.c_str(), -1);
-    s->SetEOF();
-    ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }, 5000)) << page;
-  }
+  void Show(const std::string& page) { ASSERT_TRUE(ShowPage(Top(), page)); }
   CHtmForm* Form(int i) { return Top().m_document.FindForm(i); }
   LONG Call(LONG kind, LONG id, CArgList& in, CArgList* out) {
     Host().m_pCurrentDocument = &Top().m_document;
@@ -109,36 +101,13 @@ TEST_F(FormObjects, FormPropertiesAndMethods) {
   EXPECT_NE(r.post.find("tv"), std::string::npos) << r.post;
 }
 
-// Writes the body of each POST it gets to a file of its own.
-const char kCaptureServer[] = R"(import http.server, sys, os
-folder = sys.argv[2]
-class H(http.server.BaseHTTPRequestHandler):
-    def do_POST(self):
-        body = self.rfile.read(int(self.headers.get('Content-Length', '0')))
-        with open(os.path.join(folder, 'req%d' % len(os.listdir(folder))), 'wb') as f:
-            f.write(body)
-        self.send_response(200)
-        self.send_header('Content-Length', '2')
-        self.end_headers()
-        self.wfile.write(b'ok')
-    def do_HEAD(self):
-        self.send_response(200)
-        self.end_headers()
-    def log_message(self, *a): pass
-http.server.HTTPServer(('127.0.0.1', int(sys.argv[1])), H).serve_forever()
-)";
-
 // submit() posts, with the method a script set, although onSubmit would cancel; the request is
 // sent through the access manager as the viewer program sends what the control asks for.
 TEST_F(FormObjects, SubmitPostsToACaptureServerPastOnSubmit) {
-  const int port = adtest::FreePort();
   pel::testing::ScratchDir captured("formcapture");
-  pel::testing::ScratchDir code("formcaptureserver");
-  pel::testing::WriteFile(code / "c.py", kCaptureServer);
-  adtest::Daemon capture({"/usr/bin/python3", code / "c.py", std::to_string(port), captured.path()}, code / "log",
-                         [port] { return adtest::Greeting(port, "HEAD / HTTP/1.0\r\n\r\n").rfind("HTTP", 0) == 0; });
-  ASSERT_EQ(capture.Problem(), "");
-  const std::string action = "http://127.0.0.1:" + std::to_string(port) + "/post";
+  CaptureServer capture(captured.path());
+  ASSERT_EQ(capture.daemon.Problem(), "");
+  const std::string action = capture.Url("/post");
   Show("<form action=\"" + action + "\" onsubmit=\"return false\"><input name=q value=\"a b\"></form>");
   ASSERT_EQ(Run("document.forms[0].method = 'Post'; document.forms[0].q.value = 'by script'; "
                 "document.forms[0].submit()"),
@@ -146,16 +115,8 @@ TEST_F(FormObjects, SubmitPostsToACaptureServerPastOnSubmit) {
   const HtmLinkRequest r = Form(0)->LastRequest();
   ASSERT_EQ(r.url, action);
   ASSERT_EQ(r.method, 1);
-  std::vector<const char*> pairs;
-  for (const std::string& h : r.headers) pairs.push_back(h.c_str());
-  CAccSyncReader reader;
-  ASSERT_TRUE(reader.Open(r.url.c_str(), ACC_POST, r.post.data(), static_cast<int>(r.post.size()), pairs.data(),
-                          static_cast<int>(pairs.size() / 2)));
-  char buffer[64];
-  std::string reply;
-  for (int n; (n = reader.Read(buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<size_t>(n));
-  EXPECT_EQ(reply, "ok");
-  EXPECT_EQ(pel::testing::ReadFile(captured / "req0"), "q=by+script");
+  EXPECT_TRUE(PostAsViewer(r));
+  EXPECT_EQ(CapturedBody(captured / "req0"), "q=by+script");
 }
 
 TEST_F(FormObjects, FormEventsReachTheScriptsAndCanCancel) {

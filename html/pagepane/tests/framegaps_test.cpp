@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framerecords.h"
 #include "loadhelpers.h"
 #include "pagekit/genfunc.h"
 #include "pagekit/genshared.h"
@@ -285,10 +286,7 @@ TEST_F(FrameGaps, BodyBackgroundIsTiledWhereTheViewErases) {
 // another address, unless its reload bit asks for the page again.
 TEST_F(FrameGaps, KeptFrameRecordsAreNotLoadedAgain) {
   NEED_NGINX();
-  ASSERT_TRUE(server.Serve({{"two.html", "<frameset cols=\"*,*\"><frame src=\"a.html\"><frame src=\"b.html\"></frameset>"},
-                            {"a.html", "<p>a"},
-                            {"b.html", "<p>b"},
-                            {"c.html", "<p>c"}}));
+  ASSERT_TRUE(server.Serve(TwoFramePages()));
   HtmNavigation nav;
   nav.url = server.Url("/two.html");
   control.DrawData(nav);
@@ -302,12 +300,9 @@ TEST_F(FrameGaps, KeptFrameRecordsAreNotLoadedAgain) {
     }
     return kids.size() == 2;
   }));
-  CMarkRecordList* records = control.GetFrameRecords();
-  ASSERT_NE(records, nullptr);
-  CMarkRecord* first = FindFrameHistoryRecord(records, kids[0]->m_node.m_nFrameId);
+  CMarkRecord* first = PointFrameRecordAt(control, *kids[0], server.Url("/c.html"));
   ASSERT_NE(first, nullptr);
-  GENFreeString(&first->m_pszText[0]);
-  first->m_pszText[0] = GENAllocStrcpy(server.Url("/c.html").c_str());
+  CMarkRecordList* records = control.GetFrameRecords();
   first->m_nTail[3] = 1;
   EXPECT_EQ(Top().RestoreHistory(records), 0) << "a kept frame was loaded again";
   EXPECT_EQ(kids[0]->m_document.m_strAddress, server.Url("/a.html"));

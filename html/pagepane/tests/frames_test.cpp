@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "framerecords.h"
 #include "loadhelpers.h"
 #include "pagekit/genfunc.h"
 #include "pagepane/htmview.h"
@@ -555,20 +556,13 @@ TEST_F(FrameLoading, APageWrittenFromAFileIsShown) {
 
 TEST_F(FrameLoading, RestoringFromFrameRecordsLoadsOnlyTheFramesThatDiffer) {
   NEED_NGINX();
-  ASSERT_TRUE(server.Serve({{"two.html", "<frameset cols=\"*,*\"><frame src=\"a.html\"><frame src=\"b.html\"></frameset>"},
-                            {"a.html", "<p>a"},
-                            {"b.html", "<p>b"},
-                            {"c.html", "<p>c"}}));
+  ASSERT_TRUE(server.Serve(TwoFramePages()));
   CHtmFrameWnd& top = Top();
   ASSERT_TRUE(LoadFrames(top, server.Url("/two.html")));
   std::vector<CHtmFrameWnd*> kids = Children(top);
   ASSERT_EQ(kids.size(), 2u);
+  ASSERT_NE(PointFrameRecordAt(control, *kids[0], server.Url("/c.html")), nullptr);
   CMarkRecordList* records = control.GetFrameRecords();
-  ASSERT_NE(records, nullptr);
-  CMarkRecord* first = FindFrameHistoryRecord(records, kids[0]->m_node.m_nFrameId);
-  ASSERT_NE(first, nullptr);
-  GENFreeString(&first->m_pszText[0]);
-  first->m_pszText[0] = GENAllocStrcpy(server.Url("/c.html").c_str());
   EXPECT_EQ(top.RestoreHistory(records), 1);
   ASSERT_TRUE(PumpUntil([&] { return kids[0]->m_bLayoutDone && server.Requests("/c.html") == 1; }));
   EXPECT_EQ(kids[0]->m_document.m_strAddress, server.Url("/c.html"));

@@ -56,12 +56,7 @@ class HeldImages : public ::testing::Test {
   }
   CRURUrizareCtrl& Control() { return ctl->Control(); }
   CHtmFrameWnd& Top() { return *Control().GetTopFrame(); }
-  bool Load(const std::string& url) {
-    HtmNavigation nav;
-    nav.url = url;
-    Control().DrawData(nav);
-    return PumpUntil([&] { return Control().m_bDrawFinishFired && Top().m_bLayoutDone; });
-  }
+  bool Load(const std::string& url) { return LoadAndLayOut(Control(), url); }
   void LoadImage() { EXPECT_EQ(pel::com::InvokeByDispid(ctl, 22, DISPATCH_METHOD, nullptr, 0, nullptr), S_OK); }
   std::vector<CHtmImageElement*> Images() {
     std::vector<CHtmImageElement*> out;

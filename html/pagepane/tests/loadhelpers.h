@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,8 +19,10 @@
 #include "accessdesk/accessdesk.h"
 #include "daemons.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmrequest.h"
 #include "pagepane/htmtable.h"
 #include "pel/testing.h"
+#include "user/clipboard.h"
 #include "user/user.h"
 #include "win32/time.h"
 
@@ -76,6 +79,27 @@ class RecordingHost : public IHtmControlEvents {
   std::function<void(const char* url, const char* target, LONG frameId)> onDrawRequest;
 };
 
+// A host that names the mail server at 127.0.0.1:smtpPort when the control asks for it, and
+// none while smtpPort is 0; Offered sees what the control gave before it is filled in.
+class SmtpHost : public RecordingHost {
+ public:
+  void CanExecContainerCmd(LONG command, LONG, LONG, LONG* answer) override {
+    if (command == 1007) *answer = smtpPort ? 1 : 0;
+  }
+  void ExecContainerCmd(LONG command, LONG a, LONG b, LONG* answer) override {
+    if (command != 1007) return RecordingHost::ExecContainerCmd(command, a, b, answer);
+    auto* name = static_cast<HtmServerNameBuffer*>(HtmLiveObject(a));
+    auto* port = static_cast<LONG*>(HtmLiveObject(b));
+    ASSERT_TRUE(name && port);
+    Offered(name->text, *port);
+    std::snprintf(name->text, sizeof name->text, "127.0.0.1");
+    *port = smtpPort;
+    *answer = 1;
+  }
+  virtual void Offered(const char* name, LONG port) { (void)name, (void)port; }
+  int smtpPort = 0;
+};
+
 // Runs the window thread's messages until done() holds or ms pass.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD ms = 15000) {
   const DWORD start = GetTickCount();
@@ -92,6 +116,76 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD ms = 15000) {
 
 inline void PumpFor(DWORD ms) {
   PumpUntil([] { return false; }, ms);
+}
+
+// A control (or its automation object) made as a host makes it: silent, on a network, with the
+// script engine up, in a 640x480 window.
+template <class Control>
+::testing::AssertionResult OpenControl(Control& control) {
+  SetSilentMode(TRUE);
+  if (!RegSaveDialupConnect(1)) return ::testing::AssertionFailure() << "RegSaveDialupConnect";
+  HtmJavaScriptInit();
+  if (!control.Create(nullptr, {0, 0, 640, 480})) return ::testing::AssertionFailure() << "Create";
+  return ::testing::AssertionSuccess();
+}
+
+// Loads the address through DrawData and waits for the finish event and the layout.
+inline bool LoadAndLayOut(CRURUrizareCtrl& control, const std::string& url) {
+  HtmNavigation nav;
+  nav.url = url;
+  control.DrawData(nav);
+  CHtmFrameWnd& top = *control.GetTopFrame();
+  return PumpUntil([&] { return control.m_bDrawFinishFired && top.m_bLayoutDone; });
+}
+
+// A page given as text, parsed to its end (its scripts run on the way) and laid out.
+inline ::testing::AssertionResult ShowPage(CHtmFrameWnd& top, const std::string& page,
+                                           const char* url = "http://h.test/d/p.html") {
+  CHtmPageStream* s = top.LoadFrameSet("text/html");
+  top.m_document.SetPageURL(url);
+  top.m_strURL = url;
+  top.m_bLayoutDone = false;
+  s->Write(page.c_str(), -1);
+  s->SetEOF();
+  if (PumpUntil([&] { return top.m_bLayoutDone; }, 5000)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not laid out: " << page;
+}
+
+// The page's nodes of one class, in order.
+template <class T>
+std::vector<T*> NodesOf(CHtmFrameWnd& top) {
+  std::vector<T*> found;
+  for (CHtmNode* n = top.m_document.FirstNode(); n; n = n->m_pNext)
+    if (auto* e = dynamic_cast<T*>(n)) found.push_back(e);
+  return found;
+}
+
+inline std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return "(not open)";
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) text = p;
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Loads the address through DrawData and waits for the host to hear the finish.
+inline bool LoadToFinish(CRURUrizareCtrl& control, RecordingHost& host, const std::string& url) {
+  const int before = host.finishes.load();
+  HtmNavigation nav;
+  nav.url = url;
+  control.DrawData(nav);
+  return PumpUntil([&] { return host.finishes.load() > before; });
+}
+
+// Two frames, a.html and b.html, and a third page c.html to point a frame record at.
+inline std::vector<std::pair<std::string, std::string>> TwoFramePages() {
+  return {{"two.html", "<frameset cols=\"*,*\"><frame src=\"a.html\"><frame src=\"b.html\"></frameset>"},
+          {"a.html", "<p>a"},
+          {"b.html", "<p>b"},
+          {"c.html", "<p>c"}};
 }
 
 inline std::string Paragraphs(size_t bytes) {
@@ -150,12 +244,7 @@ class Nginx {
 
 class Loading : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetSilentMode(TRUE);
-    ASSERT_TRUE(RegSaveDialupConnect(1));  // a machine on a network: nothing dials
-    HtmJavaScriptInit();
-    ASSERT_TRUE(control.Create(nullptr, {0, 0, 640, 480}));
-  }
+  void SetUp() override { ASSERT_TRUE(OpenControl(control)); }
   void TearDown() override {
     HtmStandIns::EvalScript() = nullptr;
     SetSilentMode(FALSE);

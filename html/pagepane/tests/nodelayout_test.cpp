@@ -13,6 +13,7 @@
 #include "pagepane/htmmulticol.h"
 #include "pagepane/htmparser.h"
 #include "measure.h"
+#include "parsepage.h"
 
 namespace {
 
@@ -24,13 +25,7 @@ class NodeLayout : public ::testing::Test {
     ASSERT_TRUE(s.SelectBlock(s.Root()));
   }
   void Parse(const std::string& page) {
-    CGenByteStream stream;
-    std::string copy = page;
-    if (!copy.empty()) stream.SetData(reinterpret_cast<BYTE*>(copy.data()), int(copy.size()));
-    stream.SetEOF();
-    auto* parser = new CHtmParser(&sink, &stream);
-    parser->Run();
-    parser->Release();
+    ParsePage(sink, page);
   }
   // The cells of the root: text as is, layout codes as <n>.
   std::u16string Cells() {

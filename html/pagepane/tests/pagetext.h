@@ -13,6 +13,7 @@
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmparser.h"
 #include "pagepane/htmtable.h"
+#include "parsepage.h"
 
 class PageText : public ::testing::Test {
  protected:
@@ -30,13 +31,7 @@ class PageText : public ::testing::Test {
     ASSERT_TRUE(s.SelectBlock(block));
     sinks.push_back(std::make_unique<CHtmChainSink>());
     CHtmChainSink& sink = *sinks.back();
-    CGenByteStream stream;
-    std::string copy = page;
-    if (!copy.empty()) stream.SetData(reinterpret_cast<BYTE*>(copy.data()), int(copy.size()));
-    stream.SetEOF();
-    auto* parser = new CHtmParser(&sink, &stream);
-    parser->Run();
-    parser->Release();
+    ParsePage(sink, page);
     ASSERT_NE(sink.First(), nullptr) << page;
     layouts.push_back(std::make_unique<CHtmLayout>(s));
     ASSERT_TRUE(s.SelectBlock(block));

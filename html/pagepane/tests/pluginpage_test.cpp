@@ -44,14 +44,7 @@ class EmbedSink : public RecordingSink {
 };
 
 void ParsePluginDocument(const std::string& page, EmbedSink& sink) {
-  CGenByteStream stream;
-  std::string copy = page;
-  stream.SetData(reinterpret_cast<BYTE*>(copy.data()), int(copy.size()));
-  stream.SetEOF();
-  auto* parser = new CHtmParser(&sink, &stream);
-  parser->m_bPluginDocument = 1;
-  parser->Run();
-  parser->Release();
+  ParsePage(sink, page, [](CHtmParser& parser) { parser.m_bPluginDocument = 1; });
 }
 
 TEST(PluginPage, AddressWithQuotesStaysWholeInSrc) {

@@ -30,30 +30,19 @@ struct Request {
   LONG id;
 };
 
-class RequestHost : public RecordingHost {
+class RequestHost : public SmtpHost {
  public:
   void DrawRequest(const char* url, LONG method, const std::string& post, const std::vector<std::string>& headers,
                    const char* target, LONG id) override {
     requests.push_back({url, method, post, headers, target, id});
   }
-  void CanExecContainerCmd(LONG command, LONG, LONG, LONG* answer) override {
-    if (command == 1007) *answer = smtpPort ? 1 : 0;
-  }
-  void ExecContainerCmd(LONG command, LONG a, LONG b, LONG* answer) override {
-    if (command != 1007) return RecordingHost::ExecContainerCmd(command, a, b, answer);
-    auto* name = static_cast<HtmServerNameBuffer*>(HtmLiveObject(a));
-    auto* port = static_cast<LONG*>(HtmLiveObject(b));
-    ASSERT_TRUE(name && port);
-    EXPECT_EQ(*port, 25) << "the port starts at 25";
-    EXPECT_STREQ(name->text, "");
-    std::snprintf(name->text, sizeof name->text, "127.0.0.1");
-    *port = smtpPort;
-    *answer = 1;
+  void Offered(const char* name, LONG port) override {
+    EXPECT_EQ(port, 25) << "the port starts at 25";
+    EXPECT_STREQ(name, "");
   }
   void StatusText(const char* text) override { status.push_back(text ? text : ""); }
   std::vector<Request> requests;
   std::vector<std::string> status;
-  int smtpPort = 0;
 };
 
 class Requests : public ::testing::Test {
@@ -79,13 +68,7 @@ class Requests : public ::testing::Test {
     if (name) f->SetTargetName(name);
     return f;
   }
-  bool Load(const std::string& url) {
-    const int before = host.finishes.load();
-    HtmNavigation nav;
-    nav.url = url;
-    control.DrawData(nav);
-    return PumpUntil([&] { return host.finishes.load() > before; });
-  }
+  bool Load(const std::string& url) { return LoadToFinish(control, host, url); }
   RequestHost host;
   CRURUrizareCtrl control{&host};
 };

@@ -45,13 +45,7 @@ class Selection : public ::testing::Test {
   void Lay(const std::string& page) {
     CHtmBlockStore& s = doc.m_store;
     ASSERT_TRUE(s.SelectBlock(s.Root()));
-    CGenByteStream stream;
-    std::string copy = page;
-    stream.SetData(reinterpret_cast<BYTE*>(copy.data()), int(copy.size()));
-    stream.SetEOF();
-    auto* parser = new CHtmParser(&sink, &stream);
-    parser->Run();
-    parser->Release();
+    ParsePage(sink, page);
     ASSERT_NE(sink.First(), nullptr);
     layout = std::make_unique<CHtmLayout>(s);
     ASSERT_TRUE(s.SelectBlock(s.Root()));

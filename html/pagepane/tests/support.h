@@ -12,6 +12,7 @@
 
 #include "pagekit/genbuffer.h"
 #include "pagepane/htmparser.h"
+#include "parsepage.h"
 
 struct SeenNode {
   DWORD kind;
@@ -105,19 +106,13 @@ inline std::string Show(const std::vector<SeenNode>& nodes) {
 
 // The page parsed on the caller's thread (the stream filled and closed first).
 inline std::string ParseNow(const std::string& page, RecordingSink& sink, bool plain = false) {
-  CGenByteStream stream;
-  std::string copy = page;
-  if (!copy.empty()) stream.SetData(reinterpret_cast<BYTE*>(copy.data()), static_cast<int>(copy.size()));
-  stream.SetEOF();
-  auto* parser = new CHtmParser(&sink, &stream);
-  if (plain) {
-    parser->m_bPlainText = 1;
-    HtmInlineEntry* base = parser->m_stack.Base();
+  ParsePage(sink, page, [plain](CHtmParser& parser) {
+    if (!plain) return;
+    parser.m_bPlainText = 1;
+    HtmInlineEntry* base = parser.m_stack.Base();
     base->chars |= HTM_CHAR_FIXED;
     base->block |= HTM_BLOCK_KEEPWS | HTM_BLOCK_NOBREAK | (static_cast<DWORD>(HTM_RAW_DOCUMENT) << 16);
-  }
-  parser->Run();
-  parser->Release();
+  });
   return Show(sink.nodes);
 }
 

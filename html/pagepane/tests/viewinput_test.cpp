@@ -59,10 +59,7 @@ class InputHost : public RecordingHost {
 class ViewInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetSilentMode(TRUE);
-    ASSERT_TRUE(RegSaveDialupConnect(1));
-    HtmJavaScriptInit();
-    ASSERT_TRUE(control.Create(nullptr, {0, 0, 640, 480}));
+    ASSERT_TRUE(OpenControl(control));
     Top().m_node.m_nFrameId = HtmMakeFrameId();
   }
   void TearDown() override {
@@ -113,16 +110,6 @@ class ViewInput : public ::testing::Test {
   void Click(POINT p) {
     Press(WM_LBUTTONDOWN, p, MK_LBUTTON);
     Press(WM_LBUTTONUP, p);
-  }
-  static std::string ClipboardText() {
-    std::string text;
-    if (!OpenClipboard(nullptr)) return "(not open)";
-    if (HANDLE h = GetClipboardData(CF_TEXT)) {
-      if (const char* p = static_cast<const char*>(GlobalLock(h))) text = p;
-      GlobalUnlock(h);
-    }
-    CloseClipboard();
-    return text;
   }
   static void SetSpeedValue(const char* kind) {
     HKEY key = nullptr;

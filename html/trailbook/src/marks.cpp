@@ -13,6 +13,7 @@
 #include "win32/file.h"
 #include "win32/filesystem.h"
 #include "win32/lasterror.h"
+#include "win32/owned.h"
 #include "win32/profile.h"
 
 using pel::cp932::IsLeadByte;
@@ -345,8 +346,8 @@ BOOL CMarkNode::importFavorites(LPCSTR folder, int depth) {
   CString base(folder);
   if (!base.IsEmpty() && base[base.GetLength() - 1] != '\\' && base[base.GetLength() - 1] != '/') base += "\\";
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(base + "*", &data);
-  if (find == INVALID_HANDLE_VALUE) return TRUE;
+  pel::win32::UniqueFind find(FindFirstFileA(base + "*", &data));
+  if (!find) return TRUE;
   do {
     const CString name(data.cFileName);
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -361,8 +362,7 @@ BOOL CMarkNode::importFavorites(LPCSTR folder, int depth) {
       GetPrivateProfileStringA("InternetShortcut", "URL", "?", url, sizeof url, base + name);
       if (std::strcmp(url, "?") != 0) AddChild(kLink, name.Left(name.ReverseFind('.')), url, "");
     }
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
+  } while (FindNextFileA(find.get(), &data));
   return TRUE;
 }
 

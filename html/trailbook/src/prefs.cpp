@@ -10,6 +10,7 @@
 #include "trailbook/trailbook.h"
 #include "user/user.h"
 #include "win32/path.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 
 using accflat::Compare;
@@ -236,12 +237,12 @@ namespace {
 template <typename Keep>
 void VisitBrowsers(CStringArray& out, Keep keep) {
   out.RemoveAll();
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kBrowsers, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  pel::win32::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kBrowsers, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
   char name[129];
   for (DWORD i = 0;; ++i) {
     DWORD len = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     const std::string sub = std::string(kBrowsers) + "\\" + name;
     CString display, types;
     if (!LoadString(sub.c_str(), "Name", display) || !LoadString(sub.c_str(), "Type", types) || display.IsEmpty() ||
@@ -251,7 +252,6 @@ void VisitBrowsers(CStringArray& out, Keep keep) {
     out.Add(display);
     out.Add(types);
   }
-  RegCloseKey(key);
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "trailbook/trailbook.h"
 #include "win32/codepage.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 
 using pel::cp932::IsLeadByte;
@@ -98,13 +99,13 @@ BOOL IsControlType(LPCSTR url) {
   CAccString ext;
   if (!url || !GetExtFromURL(url, ext) || ext.IsEmpty()) return FALSE;
   const char kTypes[] = "Software\\Pellucrane\\ZadezaVoriviz\\2.0\\Types";
-  HKEY types = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kTypes, 0, KEY_READ, &types) != ERROR_SUCCESS) return FALSE;
+  pel::win32::UniqueKey types;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kTypes, 0, KEY_READ, types.put()) != ERROR_SUCCESS) return FALSE;
   BOOL result = FALSE;
   char name[101];
   for (DWORD i = 0;; ++i) {
     DWORD len = sizeof name;
-    if (RegEnumKeyExA(types, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(types.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     const std::string sub = std::string(kTypes) + "\\" + name;
     CAccString list;
     if (RegLoadSZ(HKEY_CURRENT_USER, sub.c_str(), "Extensions", list) != 0) continue;
@@ -122,7 +123,6 @@ BOOL IsControlType(LPCSTR url) {
     result = RegLoadDWord(HKEY_CURRENT_USER, sub.c_str(), "Action", &action) == 0 && action == 0;
     break;
   }
-  RegCloseKey(types);
   return result;
 }
 

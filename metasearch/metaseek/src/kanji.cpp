@@ -16,7 +16,7 @@ unsigned ClassOf(int c) {
   if (c >= 0x21 && c <= 0x7E) bits |= J;
   if (c >= 0xA1 && c <= 0xDF) bits |= K;
   if (c <= 0xFF && pel::cp932::IsLeadByte(static_cast<unsigned char>(c))) bits |= L;
-  if ((c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC)) bits |= T;
+  if (c <= 0xFF && pel::cp932::IsTrailByte(static_cast<unsigned char>(c))) bits |= T;
   if (c >= 0xA1 && c <= 0xFE) bits |= E;
   return bits;
 }

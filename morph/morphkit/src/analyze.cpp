@@ -178,7 +178,7 @@ ChunkBuild BuildChunk(Analysis& a, const uint8_t* text, int window, bool* textEn
     }
     if (Lead(c)) {
       const uint8_t d = text[i + 1];
-      if (d < 0x40 || d == 0x7F || d > 0xFC) return ChunkBuild::Invalid;
+      if (!pel::cp932::IsTrailByte(d)) return ChunkBuild::Invalid;
       if (L + 2 > window) break;
       uint16_t cls = DoubleByteClass(c, d);
       uint16_t first = cls | kFirstByte, second = cls | kSecondByte;

@@ -33,7 +33,7 @@ void LowerCopy(const char* path, char* out, size_t room) {
   for (size_t i = 0; path[i] && o + 1 < room;) {
     const uint8_t c = uint8_t(path[i]);
     const uint8_t d = uint8_t(path[i + 1]);
-    if (pel::cp932::IsLeadByte(c) && d >= 0x40 && d <= 0xFC && d != 0x7F) {
+    if (pel::cp932::IsLeadByte(c) && pel::cp932::IsTrailByte(d)) {
       if (o + 2 >= room) break;
       out[o++] = char(c);
       out[o++] = char(d);

@@ -62,7 +62,7 @@ bool EachChar(std::string_view s, Visit&& visit) {
     if (IsLeadByte(c)) {
       if (i + 1 >= s.size()) return false;
       const uint8_t d = uint8_t(s[i + 1]);
-      if (d < 0x40 || d == 0x7F || d > 0xFC) return false;
+      if (!pel::cp932::IsTrailByte(d)) return false;
       if (!visit(i, size_t(2))) return false;
       i += 2;
     } else {

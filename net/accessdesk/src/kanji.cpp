@@ -30,7 +30,7 @@ constexpr Classes MakeClasses() {
   for (int b = 0; b < 256; ++b) {
     uint8_t v = 0;
     if (pel::cp932::IsLeadByte(b)) v |= kLead;
-    if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) v |= kTrail;
+    if (pel::cp932::IsTrailByte(b)) v |= kTrail;
     if (b >= 0xA1 && b <= 0xFE) v |= kEuc;
     if (b >= 0x21 && b <= 0x5F) v |= kJisKana;
     if (b >= 0x21 && b <= 0x7E) v |= kJisHalf;

@@ -29,7 +29,7 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
     if (b >= 0x20 && b <= 0x7E) v |= kPrintable;
     if (b >= 0x21 && b <= 0x7E) v |= kJisDouble;
     if (b >= 0x21 && b <= 0x5F) v |= kJisKana;
-    if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) v |= kSjisTrail;
+    if (pel::cp932::IsTrailByte(b)) v |= kSjisTrail;
     if (pel::cp932::IsLeadByte(b)) v |= kSjisLead;
     if (b >= 0xA1 && b <= 0xDF) v |= kHalfKana;
     if (b >= 0xA1 && b <= 0xFE) v |= kEuc;

@@ -59,7 +59,7 @@ Reading ReadAsShiftJis(std::string_view b, bool complete) {
         break;
       }
       unsigned char t = At(b, i + 1);
-      if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC))
+      if (pel::cp932::IsTrailByte(t))
         ++i;
       else
         ++r.faults;

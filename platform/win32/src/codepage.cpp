@@ -206,7 +206,7 @@ bool DecodeTableWith(const CodePageTable& t, const unsigned char* s, size_t n, b
     }
     if (t.IsLead(c)) {
       unsigned char trail = i + 1 < n ? s[i + 1] : 0;
-      bool trailInRange = i + 1 < n && trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+      bool trailInRange = i + 1 < n && pel::cp932::IsTrailByte(trail);
       if (trailInRange) {
         char16_t w = t.dbcs[(c << 8) | trail];
         if (w == kNoChar && strict) return false;

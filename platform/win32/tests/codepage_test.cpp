@@ -308,6 +308,30 @@ TEST(CodePages, UnmappableCharactersAndTheDefaultCharacter) {
   EXPECT_EQ(Widen("\x80\x81", 0, 1252), u"\u20AC\u0081");
 }
 
+TEST(Cp932, LeadAndTrailByteRangesAtTheirEdges) {
+  struct {
+    int byte;
+    bool lead, trail;
+  } const cases[] = {
+      {0x00, false, false}, {0x3F, false, false}, {0x40, false, true}, {0x5C, false, true},
+      {0x7E, false, true},  {0x7F, false, false}, {0x80, false, true}, {0x81, true, true},
+      {0x9F, true, true},   {0xA0, false, true},  {0xA1, false, true}, {0xDF, false, true},
+      {0xE0, true, true},   {0xFC, true, true},   {0xFD, false, false}, {0xFF, false, false},
+  };
+  for (const auto& c : cases) {
+    const auto b = static_cast<unsigned char>(c.byte);
+    EXPECT_EQ(pel::cp932::IsLeadByte(b), c.lead) << c.byte;
+    EXPECT_EQ(pel::cp932::IsTrailByte(b), c.trail) << c.byte;
+  }
+  // The conversion agrees: every lead byte with a trail byte makes one character, and a lead
+  // byte before any other byte stands alone.
+  for (int t = 0; t < 256; ++t) {
+    const char text[] = {static_cast<char>(0x88), static_cast<char>(t)};
+    const int units = MultiByteToWideChar(932, 0, text, 2, nullptr, 0);
+    EXPECT_EQ(units, pel::cp932::IsTrailByte(static_cast<unsigned char>(t)) ? 1 : 2) << t;
+  }
+}
+
 TEST(CodePages, LeadBytesAndCodePageInformation) {
   for (int c : {0x81, 0x9F, 0xE0, 0xFC}) EXPECT_TRUE(IsDBCSLeadByte(static_cast<BYTE>(c))) << c;
   for (int c : {0x40, 0x80, 0xA0, 0xDF, 0xFD}) EXPECT_FALSE(IsDBCSLeadByte(static_cast<BYTE>(c))) << c;

@@ -118,7 +118,7 @@ int CBookmarkFolderItem::GetBookmarkCount() {
 }
 
 namespace {
-bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+using pel::cp932::IsTrailByte;
 }  // namespace
 
 bool EndsWithSeparator(const std::string& path) {

@@ -425,6 +425,13 @@ class PAGEPANE_API CHtmParser {
   void EndList();
   // The gap before and after a DD: 1 inside a DL, else an indent was added and 0.
   int DefinitionGap();
+  // StartTag's steps by the kind of tag; each says whether the tag was its kind. The layout
+  // tags (tables, columns, frames, layers) leave StartTag's answer in *result.
+  bool StartListTag(DWORD code, char* attributes);
+  bool StartBlockTag(DWORD code, char* attributes);
+  bool SkipTagBody(DWORD code, char* attributes);
+  bool StartObjectTag(DWORD code, char* attributes);
+  bool StartLayoutTag(DWORD code, char* attributes, int* result);
   // Whether the page showed anything a frameset would hide; a hidden form field does not count.
   int HasVisibleContent();
   static bool CountsAsVisible(CHtmNode* node);

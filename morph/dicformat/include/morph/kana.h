@@ -14,7 +14,7 @@
 namespace morph::kana {
 
 using pel::cp932::IsLeadByte;
-inline bool IsTrail(uint8_t c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+inline bool IsTrail(uint8_t c) { return pel::cp932::IsTrailByte(c); }
 inline bool IsHalfKana(uint8_t c) { return c >= 0xA1 && c <= 0xDF; }
 
 // Full-width form of an ASCII byte 0x20-0x7E, as a two-byte code.

@@ -11,6 +11,8 @@ namespace pel::cp932 {
 
 // Lead byte of a double-byte CP932 character (0x81-0x9F, 0xE0-0xFC).
 inline constexpr bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// Trail byte of a double-byte CP932 character (0x40-0x7E, 0x80-0xFC).
+inline constexpr bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 // The position of the last '\\' or '/' of a path, npos for none; a trail byte is never taken for one.
 inline size_t LastSeparator(std::string_view path) {
