@@ -174,4 +174,21 @@ TEST(Owned, GlobalLockGuardUnlocksOnceAtScopeEnd) {
   EXPECT_EQ(none.size(), 0u);
 }
 
+// Both handles of a started process go with their owner.
+TEST(Owned, ProcessHandlesCloseBoth) {
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION info{};
+  char line[] = "/bin/true";
+  ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &info));
+  size_t before = HandleCount();
+  {
+    ProcessHandles handles(info);
+    EXPECT_EQ(WaitForSingleObject(handles.process.get(), 10000), WAIT_OBJECT_0);
+  }
+  EXPECT_EQ(HandleCount(), before - 2);
+  EXPECT_FALSE(LookupHandle(info.hProcess));
+  EXPECT_FALSE(LookupHandle(info.hThread));
+}
+
 }  // namespace

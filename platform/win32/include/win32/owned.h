@@ -10,6 +10,7 @@
 #include "win32/handles.h"
 #include "win32/library.h"
 #include "win32/mapping.h"
+#include "win32/process.h"
 #include "win32/registry.h"
 #include "win32/types.h"
 
@@ -117,6 +118,13 @@ using UniqueView = Owned<MappedViewTraits>;
 using UniqueLibrary = Owned<LibraryTraits>;
 // A block of GlobalAlloc. Handing it to the clipboard (SetClipboardData) passes it on: release().
 using UniqueGlobal = Owned<GlobalTraits>;
+
+// The process and thread handles CreateProcessA fills in, closed together.
+struct ProcessHandles {
+  ProcessHandles() noexcept = default;
+  explicit ProcessHandles(const PROCESS_INFORMATION& info) noexcept : process(info.hProcess), thread(info.hThread) {}
+  UniqueHandle process, thread;
+};
 
 // A block locked for as long as the guard lives (GlobalLock ... GlobalUnlock). Empty, and
 // nothing to unlock, when the lock failed.
