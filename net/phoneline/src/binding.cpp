@@ -28,11 +28,7 @@ struct Binding {
   bool bound = false;
 };
 
-template <typename F>
-bool Resolve(HMODULE module, const char* name, F* out) {
-  *out = reinterpret_cast<F>(GetProcAddress(module, name));
-  return *out != nullptr;
-}
+using pel::win32::GetProc;
 
 Binding* Bind() {
   auto* b = new Binding;
@@ -40,15 +36,15 @@ Binding* Bind() {
   if (!b->module) return b;
   RasApi& a = b->api;
   HMODULE m = b->module.get();
-  bool ok = Resolve(m, "RasDialA", &a.dial) && Resolve(m, "RasHangUpA", &a.hangUp) &&
-            Resolve(m, "RasEnumEntriesA", &a.enumEntries) && Resolve(m, "RasEnumConnectionsA", &a.enumConnections) &&
-            Resolve(m, "RasGetErrorStringA", &a.errorString) &&
-            Resolve(m, "RasGetEntryDialParamsA", &a.entryDialParams) &&
-            Resolve(m, "RasGetConnectStatusA", &a.connectStatus);
+  bool ok = GetProc(m, "RasDialA", &a.dial) && GetProc(m, "RasHangUpA", &a.hangUp) &&
+            GetProc(m, "RasEnumEntriesA", &a.enumEntries) && GetProc(m, "RasEnumConnectionsA", &a.enumConnections) &&
+            GetProc(m, "RasGetErrorStringA", &a.errorString) &&
+            GetProc(m, "RasGetEntryDialParamsA", &a.entryDialParams) &&
+            GetProc(m, "RasGetConnectStatusA", &a.connectStatus);
   int kind = g_osKind.load();
   if (ok && (kind == 1 || kind == 3))
-    ok = Resolve(m, "RasEditPhonebookEntryA", &a.editEntry) && Resolve(m, "RasCreatePhonebookEntryA", &a.createEntry);
-  if (ok && kind == 3) ok = Resolve(m, "RasDeleteEntryA", &a.deleteEntry);
+    ok = GetProc(m, "RasEditPhonebookEntryA", &a.editEntry) && GetProc(m, "RasCreatePhonebookEntryA", &a.createEntry);
+  if (ok && kind == 3) ok = GetProc(m, "RasDeleteEntryA", &a.deleteEntry);
   if (!ok) {
     b->module.reset();
     b->api = RasApi{};

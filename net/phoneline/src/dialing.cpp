@@ -410,8 +410,8 @@ void StartRasMonitor() {
   PROCESS_INFORMATION info{};
   if (!CreateProcessA(path, nullptr, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &start, &info))
     return;
-  pel::win32::UniqueHandle process(info.hProcess), thread(info.hThread);
-  WaitForInputIdle(process.get(), 10000);
+  pel::win32::ProcessHandles started(info);
+  WaitForInputIdle(started.process.get(), 10000);
 }
 
 }  // namespace pel::phoneline
