@@ -12,6 +12,7 @@
 #include "nlp/nlpmsgs.h"
 #include "nlp/wordrecord.h"
 #include "ovkit/backingstore.h"
+#include "ovkit/mallocblock.h"
 #include "ovkit/osfile.h"
 #include "ovkit/version.h"
 #include "win32/crtio.h"
@@ -26,19 +27,6 @@ constexpr int32_t kMaxCategories = 256;
 [[noreturn]] void Damaged(const BackingStore& store, const char* what) {
   std::string reason = std::string("Damaged LanguageSpec file ") + store.FileName() + ": " + what;
   StopOnResource(reason.c_str());
-}
-
-struct FreeBlock {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Block = std::unique_ptr<T, FreeBlock>;
-
-template <class T>
-T* AllocateArray(int64_t count) {
-  void* p = std::malloc(static_cast<size_t>(count > 0 ? count : 1) * sizeof(T));
-  if (!p) Sysmem::ThrowMemoryExhausted();
-  return static_cast<T*>(p);
 }
 
 // Bytes from the store's position to the end of its file.
