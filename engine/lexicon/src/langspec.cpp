@@ -1,7 +1,5 @@
 #include "lexicon/langspec.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,9 +29,7 @@ constexpr int32_t kMaxCategories = 256;
 
 // Bytes from the store's position to the end of its file.
 int64_t BytesLeft(const BackingStore& store) {
-  struct stat st;
-  if (fstat(store.file->Descriptor(), &st) != 0) store.file->RaiseError("Failure reading file");
-  return static_cast<int64_t>(st.st_size) - store.position;
+  return store.file->Bytes() - store.position;
 }
 
 template <class T>

@@ -23,6 +23,7 @@
 #include "traced.h"
 #include "win32/crtio.h"
 #include "win32/faulthook.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 #include "win32/system.h"
 #include "win32/codepage.h"
@@ -297,6 +298,12 @@ int32_t OSFile::Seek(int32_t offset, int32_t origin) {
 void OSFile::TruncateToSize(int32_t size) {
   Seek(0, 0);
   if (_chsize(descriptor_, size) != 0) RaiseError("Failure truncating file");
+}
+
+int64_t OSFile::Bytes() {
+  auto open = pel::win32::fs::LookOpen(descriptor_);
+  if (!open) RaiseError("Failure reading file");
+  return static_cast<int64_t>(open->size);
 }
 
 void OSFile::SynchronizeOutput() {
