@@ -73,26 +73,33 @@ std::ifstream RegularInputStream(std::string_view path, FileIdentity* id) {
 
 namespace {
 
-// Opens `path` read-only (`flags` added) and syncs it all or by data; false with the last error
-// set. A sync the file system cannot do (EINVAL) is none to do.
-bool SyncNamed(std::string_view path, int flags, bool dataOnly, bool askHook) {
-  auto kernel = ToLinuxPath(path);
-  if (!kernel) return false;
-  const int fd = open(kernel->c_str(), O_RDONLY | O_CLOEXEC | flags);
-  int error = fd < 0 ? errno : askHook ? fault::Before(fault::kSync, fd, kernel->c_str()) : 0;
+// Opens `kernel` read-only (`flags` added) and syncs it all or by data; false with the last
+// error set. A sync the file system cannot do (EINVAL) is none to do.
+bool SyncKernel(const std::string& kernel, int flags, bool dataOnly, bool askHook) {
+  const int fd = open(kernel.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  int error = fd < 0 ? errno : askHook ? fault::Before(fault::kSync, fd, kernel.c_str()) : 0;
   if (fd >= 0) {
     if (!error && (dataOnly ? fdatasync(fd) : fsync(fd)) != 0 && errno != EINVAL) error = errno;
     close(fd);
   }
-  if (error) SetLastError(fd < 0 ? detail::ReadError(error, *kernel) : ErrnoToWin32(error));
+  if (error) SetLastError(fd < 0 ? detail::ReadError(error, kernel) : ErrnoToWin32(error));
   errno = error;
   return error == 0;
 }
 
 }  // namespace
 
-bool SyncFolder(std::string_view folder) { return SyncNamed(folder, O_DIRECTORY, false, true); }
+bool SyncFolder(std::string_view folder) {
+  auto kernel = ToLinuxPath(folder);
+  return kernel && SyncKernel(*kernel, O_DIRECTORY, false, true);
+}
 
-bool SyncFileData(std::string_view path, bool askFaultHook) { return SyncNamed(path, 0, true, askFaultHook); }
+bool MappedPath::SyncData(bool askFaultHook) const {
+  if (kernel_.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  return SyncKernel(kernel_, 0, true, askFaultHook);
+}
 
 }  // namespace pel::win32::fs

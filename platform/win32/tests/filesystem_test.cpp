@@ -270,11 +270,14 @@ TEST_F(FileSystem, AMappedPathLooksAndOpensWithTheErrorsOfAPath) {
 
 TEST_F(FileSystem, SyncsByNameSayWhatTheyCouldNotReach) {
   EXPECT_TRUE(fs::SyncFolder("D:\\tree\\日本語"));
-  EXPECT_TRUE(fs::SyncFileData("D:\\tree\\a.txt"));
+  EXPECT_TRUE(fs::MappedPath::Of("D:\\tree\\a.txt")->SyncData());
   EXPECT_FALSE(fs::SyncFolder("D:\\tree\\none"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_FALSE(fs::SyncFileData("D:\\none\\a.txt"));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  auto missing = fs::MappedPath::Of("D:\\tree\\none.txt");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->SyncData(false));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(fs::MappedPath().SyncData());
   // A file is no folder.
   EXPECT_FALSE(fs::SyncFolder("D:\\tree\\a.txt"));
   EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));

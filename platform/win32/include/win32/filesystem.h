@@ -80,6 +80,10 @@ class MappedPath {
   std::optional<Entry> Look(bool throughLinks = false) const;
   // A binary input stream (not open, the last error set, when it cannot be opened).
   std::ifstream InputStream() const;
+  // Syncs the file's data and size; false with the last error set. A sync that is only a hint
+  // (one that runs early on a thread of its own, and a later sync makes count) does not ask the
+  // fault hook. Nothing else is touched, so that a thread of its own may do it.
+  bool SyncData(bool askFaultHook = true) const;
   bool operator==(const MappedPath& o) const { return kernel_ == o.kernel_; }
 
  private:
@@ -152,12 +156,9 @@ std::optional<std::string> ReadWholeFile(std::string_view path, uint64_t limit =
 // The first `limit` bytes of a regular file, for readers that take no more (the same rules).
 std::optional<std::string> ReadFileHead(std::string_view path, uint64_t limit, unsigned share = FILE_SHARE_READ);
 
-// Syncs a folder's names (so that a name made or moved in it survives a crash), or a file's data
-// and size, by their paths; false with the last error set (and errno, for a caller that names
-// the cause). The fault hook is asked before each sync, but by a data sync that is only a hint
-// (one that runs early on a thread of its own and a later sync makes count) when asked not to.
+// Syncs a folder's names, so that a name made or moved in it survives a crash (the fault hook
+// asked first); false with the last error set (and errno, for a caller that names the cause).
 bool SyncFolder(std::string_view folder);
-bool SyncFileData(std::string_view path, bool askFaultHook = true);
 
 enum class Keep {
   Plain,    // written in place (created or truncated)
