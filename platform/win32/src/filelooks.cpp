@@ -57,6 +57,30 @@ std::ifstream MappedPath::InputStream() const {
   return in;
 }
 
+int CreatePrivateDescriptor(std::string_view path) {
+  auto kernel = ToLinuxPath(path);
+  if (!kernel) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = open(kernel->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : detail::ReadError(error, *kernel));
+    errno = error;
+  }
+  return fd;
+}
+
+std::ofstream OutputStream(std::string_view path) {
+  std::ofstream out;
+  auto kernel = ToLinuxPath(path);
+  if (!kernel) return out;
+  out.open(*kernel, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!out) SetLastError(detail::ReadError(errno, *kernel));
+  return out;
+}
+
 std::ifstream RegularInputStream(std::string_view path, FileIdentity* id) {
   auto mapped = MappedPath::Of(path);
   if (!mapped) return std::ifstream();

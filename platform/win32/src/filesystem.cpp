@@ -572,13 +572,8 @@ std::optional<std::string> ReadFileHead(std::string_view path, uint64_t limit, u
 }
 
 bool CreatePrivateFile(std::string_view path) {
-  auto linux = ToLinuxPath(path);
-  if (!linux) return false;
-  int fd = open(linux->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin32(errno));
-    return false;
-  }
+  const int fd = CreatePrivateDescriptor(path);
+  if (fd < 0) return false;
   close(fd);
   return true;
 }

@@ -268,6 +268,46 @@ TEST_F(FileSystem, AMappedPathLooksAndOpensWithTheErrorsOfAPath) {
   EXPECT_FALSE(fs::MappedPath().InputStream().is_open());
 }
 
+// A file of one's own is new, the owner's alone, never made through a link at its name, and
+// open for reading and writing; a taken name is said as EEXIST for a caller that tries another.
+TEST_F(FileSystem, APrivateDescriptorIsANewFileOfOnesOwn) {
+  const int fd = fs::CreatePrivateDescriptor("D:\\tree\\日本語\\own.tmp");
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "xy", 2), 2);
+  char back[2] = {};
+  EXPECT_EQ(pread(fd, back, 2, 0), 2);
+  EXPECT_EQ(std::string(back, 2), "xy");
+  close(fd);
+  EXPECT_EQ(fs::Look("D:\\tree\\日本語\\own.tmp")->mode, 0600u);
+  const struct {
+    const char* path;
+    int err;
+    DWORD error;
+  } refused[] = {
+      {"D:\\tree\\日本語\\own.tmp", EEXIST, ERROR_FILE_EXISTS},
+      {"D:\\tree\\filelink", EEXIST, ERROR_FILE_EXISTS},  // the link, not written through
+      {"D:\\none\\own.tmp", ENOENT, ERROR_PATH_NOT_FOUND},
+      {"\\\\server\\share\\own.tmp", ENOENT, ERROR_BAD_NETPATH},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(fs::CreatePrivateDescriptor(c.path), -1) << c.path;
+    EXPECT_EQ(errno, c.err) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+  }
+  EXPECT_EQ(fs::ReadWholeFile("D:\\outside\\keep.txt"), std::optional<std::string>("keep"));
+}
+
+TEST_F(FileSystem, AnOutputStreamEmptiesWhatWasThereOrSaysWhyItCannot) {
+  {
+    std::ofstream out = fs::OutputStream("d:\\TREE\\A.TXT");
+    ASSERT_TRUE(out.is_open());
+    out << "b\n";
+  }
+  EXPECT_EQ(fs::ReadWholeFile("D:\\tree\\a.txt"), std::optional<std::string>("b\n"));
+  EXPECT_FALSE(fs::OutputStream("D:\\none\\a.txt").is_open());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
 TEST_F(FileSystem, SyncsByNameSayWhatTheyCouldNotReach) {
   EXPECT_TRUE(fs::SyncFolder("D:\\tree\\日本語"));
   EXPECT_TRUE(fs::MappedPath::Of("D:\\tree\\a.txt")->SyncData());

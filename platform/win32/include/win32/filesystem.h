@@ -137,6 +137,9 @@ bool SetPermissions(std::string_view path, unsigned mode);
 // not open, with the last error set, when it cannot be opened.
 std::FILE* OpenStream(std::string_view path, const char* mode);
 std::ifstream InputStream(std::string_view path);
+// A binary output stream over a file created or emptied (not open, with the last error set,
+// when it cannot be made).
+std::ofstream OutputStream(std::string_view path);
 
 // A binary input stream over a regular file alone (a device or a pipe named where a file is
 // expected is never opened, so never waited on), and the file's identity; not open, with the
@@ -169,6 +172,10 @@ bool WriteWholeFile(std::string_view path, std::string_view data, Keep keep = Ke
 // A new empty file of one's own: made exclusively with mode 0600, a link at the name never
 // followed; FALSE with ERROR_FILE_EXISTS when the name is taken, else with the last error set.
 bool CreatePrivateFile(std::string_view path);
+// The same kept open for reading and writing: its descriptor (the caller closes it, with _close
+// or close), or -1 with the last error set and errno as the open left it (ENOENT when the path
+// cannot name a file), for a caller that tries another name on EEXIST.
+int CreatePrivateDescriptor(std::string_view path);
 
 // Trees. A tree's top must not be empty, "/", the home folder, nor (for RemoveTree) lie outside
 // the root it was asked to work in; each refusal is TreeStep::Refused, nothing touched.
