@@ -121,20 +121,16 @@ char* CreateUniqueFile(int32_t* fdOut) {
     char digits[12];
     std::snprintf(digits, sizeof digits, "%08x", r);
     std::string name = folder + (prefix ? prefix : "") + digits;
-    auto linuxPath = pel::win32::ToLinuxPath(name);
-    if (!linuxPath) {
-      error = ENOENT;
-      break;
-    }
-    int fd = ::open(linuxPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = pel::win32::fs::CreatePrivateDescriptor(name);
     if (fd >= 0) {
       if (fdOut)
         *fdOut = fd;
       else
-        ::close(fd);
+        _close(fd);
       return StrUtil::Duplicate(name.c_str());
     }
     error = errno;
+    if (error == ENOENT && !pel::win32::fs::MappedPath::Of(name)) break;  // a name no file can have
     if (error == EEXIST) continue;
     if (error == ENOENT && !madeFolder) {
       // The temporary folder is made on first use (the default one lies in the user's own
