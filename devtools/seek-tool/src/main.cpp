@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "seekstring/regexp.h"
 #include "seekstring/plf.h"
@@ -150,15 +152,25 @@ int Plf(int argc, char** argv) {
     std::fprintf(stderr, "cannot open %s\n", file);
     return 2;
   }
-  std::string doc;
+  // Read straight into room of the file's size (no copy through a buffer, no zeroing first);
+  // a file that grows meanwhile is read in steps.
+  size_t room = 0, length = 0;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);
-    if (size > 0) doc.reserve(size_t(size));
+    if (size > 0) room = size_t(size);
     std::rewind(f);
   }
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) doc.append(buf, n);
+  std::unique_ptr<char[]> doc(new char[room + 1]);
+  for (size_t n; (n = std::fread(doc.get() + length, 1, room + 1 - length, f)) > 0;) {
+    length += n;
+    if (length == room + 1) {
+      std::unique_ptr<char[]> more(new char[room * 2 + 2]);
+      std::memcpy(more.get(), doc.get(), length);
+      doc = std::move(more);
+      room = room * 2 + 1;
+    }
+  }
+  doc[length] = '\0';  // a length of 0 has the search measure the text to its NUL
   std::fclose(f);
   auto sjis = pel::cp932::FromUtf8(argv[i + 1]);
   if (!sjis) {
@@ -167,7 +179,7 @@ int Plf(int argc, char** argv) {
   }
   CPlkFindObj* obj = PLFOpen(1);
   if (exact) PLFSetMode(obj, 1, 0);
-  if (!PLFSetFindString(obj, sjis->c_str()) || !PLFSetDocument(obj, doc.data(), int(doc.size()))) {
+  if (!PLFSetFindString(obj, sjis->c_str()) || !PLFSetDocument(obj, doc.get(), int(length))) {
     std::printf("refused\n");
     PLFClose(obj);
     return 1;
