@@ -13,6 +13,9 @@
 #include <string>
 #include <utility>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include "seekstring/regexp.h"
 #include "seekstring/plf.h"
 #include "win32/codepage.h"
@@ -152,25 +155,34 @@ int Plf(int argc, char** argv) {
     std::fprintf(stderr, "cannot open %s\n", file);
     return 2;
   }
-  // Read straight into room of the file's size (no copy through a buffer, no zeroing first);
-  // a file that grows meanwhile is read in steps.
-  size_t room = 0, length = 0;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0) room = size_t(size);
-    std::rewind(f);
-  }
-  std::unique_ptr<char[]> doc(new char[room + 1]);
-  for (size_t n; (n = std::fread(doc.get() + length, 1, room + 1 - length, f)) > 0;) {
-    length += n;
-    if (length == room + 1) {
-      std::unique_ptr<char[]> more(new char[room * 2 + 2]);
-      std::memcpy(more.get(), doc.get(), length);
-      doc = std::move(more);
-      room = room * 2 + 1;
+  // A regular file is mapped whole (no copy of its bytes, the pages mapped in one go); others
+  // are read in steps into room that grows.
+  const char* text = "";
+  size_t length = 0;
+  std::unique_ptr<char[]> read;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    length = size_t(st.st_size);
+    void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(f), 0);
+    if (map == MAP_FAILED) {
+      std::fprintf(stderr, "cannot read %s\n", file);
+      return 2;
     }
+    text = static_cast<const char*>(map);
+  } else {
+    size_t room = 65536;
+    read.reset(new char[room]);
+    for (size_t n; (n = std::fread(read.get() + length, 1, room - length, f)) > 0;) {
+      length += n;
+      if (length == room) {
+        std::unique_ptr<char[]> more(new char[room * 2]);
+        std::memcpy(more.get(), read.get(), length);
+        read = std::move(more);
+        room *= 2;
+      }
+    }
+    if (length) text = read.get();
   }
-  doc[length] = '\0';  // a length of 0 has the search measure the text to its NUL
   std::fclose(f);
   auto sjis = pel::cp932::FromUtf8(argv[i + 1]);
   if (!sjis) {
@@ -179,7 +191,7 @@ int Plf(int argc, char** argv) {
   }
   CPlkFindObj* obj = PLFOpen(1);
   if (exact) PLFSetMode(obj, 1, 0);
-  if (!PLFSetFindString(obj, sjis->c_str()) || !PLFSetDocument(obj, doc.get(), int(length))) {
+  if (!PLFSetFindString(obj, sjis->c_str()) || !PLFSetDocument(obj, text, int(length))) {
     std::printf("refused\n");
     PLFClose(obj);
     return 1;

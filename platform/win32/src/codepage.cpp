@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -590,6 +592,16 @@ namespace {
 
 constexpr size_t kBroken = SIZE_MAX;
 
+// A whole document's room (megabytes) is asked for in huge pages, where the system gives them
+// on advice: a fault for each 2 MB instead of each 4 KB as the units reach it (a tenth of an
+// 8 MB page search's time went to faults). Advice only: where it is refused nothing changes.
+void PrepareLargeRoom(void* room, size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t(1) << 21;
+  if (bytes < 2 * kHuge) return;
+  const uintptr_t first = (uintptr_t(room) + kHuge - 1) & ~(kHuge - 1), last = (uintptr_t(room) + bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // Code page 932 into `to` (room for n units), as DecodeTable does when strict: the units
 // written, or kBroken. The double-byte table holds no unit for a trail byte out of range or a
 // byte that leads nothing, so one look tells a valid pair; ASCII runs go sixteen at a time.
@@ -669,6 +681,7 @@ std::optional<std::u16string> ToUtf16(std::string_view s) {
   // much as a third of its decoding) and cut to what the units took.
 #if defined(__cpp_lib_string_resize_and_overwrite)
   out.resize_and_overwrite(n, [&](char16_t* to, size_t) {
+    PrepareLargeRoom(to, n * sizeof(char16_t));
     made = DecodeCp932Strict(reinterpret_cast<const unsigned char*>(s.data()), n, to);
     return made == kBroken ? 0 : made;
   });
