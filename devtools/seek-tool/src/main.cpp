@@ -6,6 +6,7 @@
 //                                                    (-e: each match once, the next search starting
 //                                                    at its end, as grep -o reports them; -c: letters
 //                                                    compared with their case)
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,10 +198,25 @@ int Plf(int argc, char** argv) {
     return 1;
   }
   int found = 0;
+  // The lines are made in a buffer written out as it fills (a formatted print a match was a
+  // fifth of a search with many matches).
+  std::string lines;
+  auto put = [&lines](int v) {
+    char digits[16];
+    lines.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+  };
   for (BOOL ok = PLFFindFirst(obj); ok;) {
     int start = 0, end = 0;
     PLFGetFoundPos(obj, &start, &end);
-    std::printf("match %d %d\n", start, end);
+    lines += "match ";
+    put(start);
+    lines += ' ';
+    put(end);
+    lines += '\n';
+    if (lines.size() >= 65536) {
+      std::fwrite(lines.data(), 1, lines.size(), stdout);
+      lines.clear();
+    }
     ++found;
     if (!once) {
       ok = PLFFindNext(obj);
@@ -211,6 +227,7 @@ int Plf(int argc, char** argv) {
     ok = PLFSetStartPos(obj, end > start ? end : end + 1) && PLFFindFirst(obj);
   }
   PLFClose(obj);
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
   if (!found) std::printf("no match\n");
   return found ? 0 : 1;
 }

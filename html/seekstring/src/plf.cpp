@@ -175,12 +175,19 @@ int CPlkFindObj::UnitOfByte(int byteOffset) const {
   if (!haveDocument_ || byteOffset < 0 || byteOffset >= bytes_) return -1;
   // The first unit whose bytes begin at or after the offset.
   const size_t k = size_t(std::upper_bound(blockByte_.begin(), blockByte_.end(), byteOffset) - blockByte_.begin()) - 1;
-  int unit = int(k * 64), at = blockByte_[k];
-  while (at < byteOffset) {
-    at += 1 + int((twoBytes_[size_t(unit) >> 6] >> (unit & 63)) & 1);
-    ++unit;
+  // Within the block the unit j begins j bytes on, and one more for each two-byte unit before
+  // it: the first j whose bytes reach the offset, by halves.
+  const unsigned target = unsigned(byteOffset - blockByte_[k]);
+  const uint64_t word = twoBytes_[k];
+  unsigned lo = 0, hi = 64;
+  while (lo < hi) {
+    const unsigned mid = (lo + hi) / 2;
+    if (mid + BitsSet(word & ((uint64_t{1} << mid) - 1)) >= target)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
-  return unit;
+  return int(k * 64 + lo);
 }
 
 int CPlkFindObj::ByteOfUnit(int unit) const {
