@@ -686,6 +686,8 @@ std::optional<std::u16string> ToUtf16(std::string_view s) {
     return made == kBroken ? 0 : made;
   });
 #else
+  out.reserve(n);
+  PrepareLargeRoom(out.data(), n * sizeof(char16_t));
   out.resize(n);
   made = DecodeCp932Strict(reinterpret_cast<const unsigned char*>(s.data()), n, out.data());
   if (made != kBroken) out.resize(made);
