@@ -194,6 +194,280 @@ LRESULT Add(HWND hwnd, Combo* c, int at, LPARAM lParam, bool sorted) {
   return i;
 }
 
+void Create(HWND hwnd, Combo* c) {
+  if (OwnerDraw(hwnd)) {
+    MEASUREITEMSTRUCT mi{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, 0, static_cast<UINT>(c->itemHeight), 0};
+    SendMessageA(GetParent(hwnd), WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+    if (mi.itemHeight) c->itemHeight = static_cast<int>(mi.itemHeight);
+  }
+  if (Kind(hwnd) != CBS_SIMPLE) {
+    // The list drops below; the box itself is as tall as its field.
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    c->dropHeight = std::max(0, static_cast<int>(wr.bottom - wr.top) - FieldHeight(c));
+    c->sizing = true;
+    SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    c->sizing = false;
+  }
+  if (Kind(hwnd) != CBS_DROPDOWNLIST) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    int right = Kind(hwnd) == CBS_SIMPLE ? r.right : r.right - 20;
+    c->edit = CreateWindowExA(0, WC_EDITA, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3, 3, right - 3,
+                              FieldHeight(c) - 6, hwnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kEditId)),
+                              nullptr, nullptr);
+  }
+  c->created = true;
+}
+
+LRESULT SetText(HWND hwnd, Combo* c, WPARAM wParam, LPARAM lParam) {
+  if (c->edit) return SendMessageA(c->edit, WM_SETTEXT, wParam, lParam);
+  int i = c->list.Find(-1, reinterpret_cast<LPCSTR>(lParam), true);
+  if (i < 0) return CB_ERR;
+  c->cur = i;
+  Redraw(hwnd);
+  return TRUE;
+}
+
+LRESULT GetText(Combo* c, WPARAM wParam, LPARAM lParam) {
+  if (c->edit) return SendMessageA(c->edit, WM_GETTEXT, wParam, lParam);
+  if (!lParam || !wParam) return 0;
+  lstrcpynA(reinterpret_cast<LPSTR>(lParam), c->list.Valid(c->cur) ? c->list.items[c->cur].text.c_str() : "",
+            static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFF)));
+  return lstrlenA(reinterpret_cast<LPSTR>(lParam));
+}
+
+// What the box's edit tells it, passed on as the box's own notifications.
+void EditCommand(HWND hwnd, Combo* c, WPARAM wParam, LPARAM lParam) {
+  if (!c->edit || reinterpret_cast<HWND>(lParam) != c->edit) return;
+  if (HIWORD(wParam) == EN_CHANGE) Notify(hwnd, CBN_EDITCHANGE);
+  if (HIWORD(wParam) == EN_UPDATE) Notify(hwnd, CBN_EDITUPDATE);
+  if (HIWORD(wParam) == EN_SETFOCUS && !c->focused) c->focused = true, Notify(hwnd, CBN_SETFOCUS);
+  if (HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != hwnd) c->focused = false, Notify(hwnd, CBN_KILLFOCUS);
+}
+
+void SetFocusTo(HWND hwnd, Combo* c) {
+  if (c->edit) {
+    SetFocus(c->edit);
+    return;
+  }
+  c->focused = true;
+  Redraw(hwnd);
+  Notify(hwnd, CBN_SETFOCUS);
+}
+
+void KillFocus(HWND hwnd, Combo* c, HWND to) {
+  if (c->edit && to == c->edit) return;
+  if (c->dropped) Drop(hwnd, c, false, false);
+  c->focused = false;
+  Redraw(hwnd);
+  Notify(hwnd, CBN_KILLFOCUS);
+}
+
+void ButtonDown(HWND hwnd, Combo* c, int y) {
+  if (c->dropped || Kind(hwnd) == CBS_SIMPLE) {
+    int i = ItemAt(hwnd, c, y);
+    if (i >= 0) UserSelect(hwnd, c, i);
+    if (c->dropped && y >= FieldHeight(c)) Drop(hwnd, c, false, i >= 0);
+    else if (c->dropped) Drop(hwnd, c, false, false);
+    return;
+  }
+  if (!c->edit) SetFocus(hwnd);
+  if (y < FieldHeight(c)) Drop(hwnd, c, true, false);
+}
+
+void KeyDown(HWND hwnd, Combo* c, WPARAM key) {
+  bool alt = GetKeyState(VK_MENU) < 0;
+  if (key == VK_F4 || (alt && (key == VK_DOWN || key == VK_UP))) {
+    Drop(hwnd, c, !c->dropped, true);
+    return;
+  }
+  if (c->dropped && (key == VK_RETURN || key == VK_ESCAPE)) {
+    if (key == VK_RETURN && c->hot >= 0) UserSelect(hwnd, c, c->hot);
+    Drop(hwnd, c, false, key == VK_RETURN);
+    return;
+  }
+  int n = c->list.Count();
+  if (!n) return;
+  int at = c->dropped ? c->hot : c->cur;
+  switch (key) {
+    case VK_UP: at = std::max(0, at - 1); break;
+    case VK_DOWN: at = std::min(n - 1, at + 1); break;
+    case VK_HOME: at = 0; break;
+    case VK_END: at = n - 1; break;
+    default: return;
+  }
+  if (c->dropped) {
+    c->hot = at;
+    // The dropped list scrolls to keep the row under the keyboard in sight.
+    int rows = std::max(1, (ListHeight(c) - 2) / std::max(1, c->itemHeight));
+    if (at < c->top) c->top = at;
+    else if (at >= c->top + rows) c->top = at - rows + 1;
+    Redraw(hwnd);
+  }
+  UserSelect(hwnd, c, at);
+}
+
+LRESULT Char(HWND hwnd, Combo* c, WPARAM wParam, LPARAM lParam) {
+  if (c->edit) return SendMessageA(c->edit, WM_CHAR, wParam, lParam);
+  char s[2] = {static_cast<char>(wParam), 0};
+  int i = c->list.hasStrings ? c->list.Find(c->cur, s, false) : -1;
+  if (i >= 0) UserSelect(hwnd, c, i);
+  return 0;
+}
+
+LRESULT DeleteString(HWND hwnd, Combo* c, WPARAM index) {
+  if (!c->list.Valid(index)) return CB_ERR;
+  int i = static_cast<int>(index);
+  c->list.items.erase(c->list.items.begin() + i);
+  if (c->cur == i) c->cur = -1;
+  else if (c->cur > i) --c->cur;
+  Redraw(hwnd);
+  return c->list.Count();
+}
+
+LRESULT SetCurSel(HWND hwnd, Combo* c, WPARAM index) {
+  if (!c->list.Valid(index)) {
+    c->cur = -1;
+    ShowSelection(hwnd, c);
+    return CB_ERR;
+  }
+  c->cur = static_cast<int>(index);
+  if (c->dropped) c->hot = c->cur;  // the dropped list shows the new selection
+  ShowSelection(hwnd, c);
+  return c->cur;
+}
+
+LRESULT ItemText(Combo* c, WPARAM index, LPARAM buffer) {
+  if (!c->list.Valid(index)) return CB_ERR;
+  auto& it = c->list.items[index];
+  if (!c->list.hasStrings) {
+    if (buffer) *reinterpret_cast<ULONG_PTR*>(buffer) = it.data;
+    return sizeof(ULONG_PTR);
+  }
+  if (buffer) memcpy(reinterpret_cast<char*>(buffer), it.text.c_str(), it.text.size() + 1);
+  return static_cast<LRESULT>(it.text.size());
+}
+
+LRESULT SelectString(HWND hwnd, Combo* c, WPARAM after, LPCSTR text) {
+  int i = c->list.Find(static_cast<int>(after), text, false);
+  if (i < 0) return CB_ERR;
+  c->cur = i;
+  ShowSelection(hwnd, c);
+  return i;
+}
+
+LRESULT DroppedRect(HWND hwnd, Combo* c, RECT* out) {
+  if (!out) return CB_ERR;
+  GetWindowRect(hwnd, out);
+  if (Kind(hwnd) != CBS_SIMPLE) out->bottom = out->top + FieldHeight(c) + c->dropHeight;
+  if (c->droppedWidth > out->right - out->left) out->right = out->left + c->droppedWidth;
+  return CB_OKAY;
+}
+
+LRESULT SetItemHeight(HWND hwnd, Combo* c, WPARAM which, LPARAM height) {
+  if (LOWORD(height) == 0 || LOWORD(height) > 255) return CB_ERR;
+  if (static_cast<int>(which) != -1) {
+    c->itemHeight = LOWORD(height);
+  } else {
+    c->fieldHeight = LOWORD(height);
+    FitField(hwnd, c);
+  }
+  Redraw(hwnd);
+  return CB_OKAY;
+}
+
+// The combo box's own messages (CB_*).
+LRESULT ComboMessage(HWND hwnd, Combo* c, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case CB_ADDSTRING:
+      return Add(hwnd, c, -1, lParam, Style(hwnd) & CBS_SORT);
+    case CB_INSERTSTRING:
+      if (static_cast<int>(wParam) < -1 || static_cast<int>(wParam) > c->list.Count()) return CB_ERR;
+      return Add(hwnd, c, static_cast<int>(wParam), lParam, false);
+    case CB_DELETESTRING:
+      return DeleteString(hwnd, c, wParam);
+    case CB_RESETCONTENT:
+      c->list.items.clear();
+      c->cur = -1, c->top = 0;
+      if (c->edit) SetWindowTextA(c->edit, "");
+      Redraw(hwnd);
+      return CB_OKAY;
+    case CB_GETCOUNT:
+      return c->list.Count();
+    case CB_GETCURSEL:
+      return c->cur;
+    case CB_SETCURSEL:
+      return SetCurSel(hwnd, c, wParam);
+    case CB_GETLBTEXT:
+      return ItemText(c, wParam, lParam);
+    case CB_GETLBTEXTLEN:
+      if (!c->list.Valid(wParam)) return CB_ERR;
+      return c->list.hasStrings ? static_cast<LRESULT>(c->list.items[wParam].text.size()) : sizeof(ULONG_PTR);
+    case CB_GETITEMDATA:
+      return c->list.Valid(wParam) ? static_cast<LRESULT>(c->list.items[wParam].data) : CB_ERR;
+    case CB_SETITEMDATA:
+      if (!c->list.Valid(wParam)) return CB_ERR;
+      c->list.items[wParam].data = static_cast<ULONG_PTR>(lParam);
+      return TRUE;
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+      return c->list.Find(static_cast<int>(wParam), reinterpret_cast<LPCSTR>(lParam), msg == CB_FINDSTRINGEXACT);
+    case CB_SELECTSTRING:
+      return SelectString(hwnd, c, wParam, reinterpret_cast<LPCSTR>(lParam));
+    case CB_SHOWDROPDOWN:
+      Drop(hwnd, c, wParam != 0, false);
+      return TRUE;
+    case CB_GETDROPPEDSTATE:
+      return c->dropped;
+    case CB_GETDROPPEDCONTROLRECT:
+      return DroppedRect(hwnd, c, reinterpret_cast<RECT*>(lParam));
+    case CB_GETITEMHEIGHT:
+      return static_cast<int>(wParam) == -1 ? FieldHeight(c) - 6 : c->itemHeight;
+    case CB_SETITEMHEIGHT:
+      return SetItemHeight(hwnd, c, wParam, lParam);
+    case CB_GETTOPINDEX:
+      return c->top;
+    case CB_SETTOPINDEX:
+      if (!c->list.Valid(wParam)) return CB_ERR;
+      c->top = static_cast<int>(wParam);
+      Redraw(hwnd);
+      return CB_OKAY;
+    case CB_LIMITTEXT:
+      if (c->edit) SendMessageA(c->edit, EM_LIMITTEXT, wParam, 0);
+      return TRUE;
+    case CB_GETEDITSEL:
+      return c->edit ? SendMessageA(c->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
+    case CB_SETEDITSEL:
+      if (!c->edit) return CB_ERR;
+      SendMessageA(c->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
+                   static_cast<short>(HIWORD(lParam)));
+      return TRUE;
+    case CB_SETEXTENDEDUI:
+      c->extendedUi = wParam != 0;
+      return CB_OKAY;
+    case CB_GETEXTENDEDUI:
+      return c->extendedUi;
+    case CB_GETHORIZONTALEXTENT:
+      return c->hextent;
+    case CB_SETHORIZONTALEXTENT:
+      c->hextent = static_cast<int>(wParam);
+      return 0;
+    case CB_GETDROPPEDWIDTH: {
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      return std::max<LRESULT>(c->droppedWidth, r.right - r.left);
+    }
+    case CB_SETDROPPEDWIDTH:
+      c->droppedWidth = static_cast<int>(wParam);
+      return c->droppedWidth;
+    case CB_INITSTORAGE:
+      c->list.items.reserve(c->list.items.size() + wParam);
+      return static_cast<LRESULT>(c->list.items.capacity());
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Combo* c = pel::ctl::StateOf<Combo>(hwnd);
   if (!c && msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -203,32 +477,9 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       pel::ctl::Attach(hwnd, c);
       c->list.hasStrings = !OwnerDraw(hwnd) || (Style(hwnd) & CBS_HASSTRINGS);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_CREATE: {
-      if (OwnerDraw(hwnd)) {
-        MEASUREITEMSTRUCT mi{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, 0, static_cast<UINT>(c->itemHeight), 0};
-        SendMessageA(GetParent(hwnd), WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
-        if (mi.itemHeight) c->itemHeight = static_cast<int>(mi.itemHeight);
-      }
-      if (Kind(hwnd) != CBS_SIMPLE) {
-        // The list drops below; the box itself is as tall as its field.
-        RECT wr;
-        GetWindowRect(hwnd, &wr);
-        c->dropHeight = std::max(0, static_cast<int>(wr.bottom - wr.top) - FieldHeight(c));
-        c->sizing = true;
-        SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        c->sizing = false;
-      }
-      if (Kind(hwnd) != CBS_DROPDOWNLIST) {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        int right = Kind(hwnd) == CBS_SIMPLE ? r.right : r.right - 20;
-        c->edit = CreateWindowExA(0, WC_EDITA, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3, 3, right - 3,
-                                  FieldHeight(c) - 6, hwnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kEditId)),
-                                  nullptr, nullptr);
-      }
-      c->created = true;
+    case WM_CREATE:
+      Create(hwnd, c);
       return 0;
-    }
     case WM_WINDOWPOSCHANGING: {
       // A drop-down box given a new height keeps its field's and drops its list that far.
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
@@ -272,30 +523,14 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(c->font);
     case WM_SETTEXT:
-      if (c->edit) return SendMessageA(c->edit, WM_SETTEXT, wParam, lParam);
-      {
-        int i = c->list.Find(-1, reinterpret_cast<LPCSTR>(lParam), true);
-        if (i < 0) return CB_ERR;
-        c->cur = i;
-        Redraw(hwnd);
-        return TRUE;
-      }
+      return SetText(hwnd, c, wParam, lParam);
     case WM_GETTEXT:
-      if (c->edit) return SendMessageA(c->edit, WM_GETTEXT, wParam, lParam);
-      if (!lParam || !wParam) return 0;
-      lstrcpynA(reinterpret_cast<LPSTR>(lParam), c->list.Valid(c->cur) ? c->list.items[c->cur].text.c_str() : "",
-                static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFF)));
-      return lstrlenA(reinterpret_cast<LPSTR>(lParam));
+      return GetText(c, wParam, lParam);
     case WM_GETTEXTLENGTH:
       if (c->edit) return SendMessageA(c->edit, WM_GETTEXTLENGTH, 0, 0);
       return c->list.Valid(c->cur) ? static_cast<LRESULT>(c->list.items[c->cur].text.size()) : 0;
     case WM_COMMAND:
-      if (c->edit && reinterpret_cast<HWND>(lParam) == c->edit) {
-        if (HIWORD(wParam) == EN_CHANGE) Notify(hwnd, CBN_EDITCHANGE);
-        if (HIWORD(wParam) == EN_UPDATE) Notify(hwnd, CBN_EDITUPDATE);
-        if (HIWORD(wParam) == EN_SETFOCUS && !c->focused) c->focused = true, Notify(hwnd, CBN_SETFOCUS);
-        if (HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != hwnd) c->focused = false, Notify(hwnd, CBN_KILLFOCUS);
-      }
+      EditCommand(hwnd, c, wParam, lParam);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -309,204 +544,24 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, c, dc); });
     case WM_SETFOCUS:
-      if (c->edit) {
-        SetFocus(c->edit);
-        return 0;
-      }
-      c->focused = true;
-      Redraw(hwnd);
-      Notify(hwnd, CBN_SETFOCUS);
+      SetFocusTo(hwnd, c);
       return 0;
     case WM_KILLFOCUS:
-      if (c->edit && reinterpret_cast<HWND>(wParam) == c->edit) return 0;
-      if (c->dropped) Drop(hwnd, c, false, false);
-      c->focused = false;
-      Redraw(hwnd);
-      Notify(hwnd, CBN_KILLFOCUS);
+      KillFocus(hwnd, c, reinterpret_cast<HWND>(wParam));
       return 0;
-    case WM_LBUTTONDOWN: {
-      int y = GET_Y_LPARAM(lParam);
-      if (c->dropped || Kind(hwnd) == CBS_SIMPLE) {
-        int i = ItemAt(hwnd, c, y);
-        if (i >= 0) UserSelect(hwnd, c, i);
-        if (c->dropped && y >= FieldHeight(c)) Drop(hwnd, c, false, i >= 0);
-        else if (c->dropped) Drop(hwnd, c, false, false);
-        return 0;
-      }
-      if (!c->edit) SetFocus(hwnd);
-      if (y < FieldHeight(c)) Drop(hwnd, c, true, false);
+    case WM_LBUTTONDOWN:
+      ButtonDown(hwnd, c, GET_Y_LPARAM(lParam));
       return 0;
-    }
     case WM_LBUTTONDBLCLK:
       if (Kind(hwnd) == CBS_SIMPLE && ItemAt(hwnd, c, GET_Y_LPARAM(lParam)) >= 0) Notify(hwnd, CBN_DBLCLK);
       return 0;
-    case WM_KEYDOWN: {
-      bool alt = GetKeyState(VK_MENU) < 0;
-      if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
-        Drop(hwnd, c, !c->dropped, true);
-        return 0;
-      }
-      if (c->dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-        if (wParam == VK_RETURN && c->hot >= 0) UserSelect(hwnd, c, c->hot);
-        Drop(hwnd, c, false, wParam == VK_RETURN);
-        return 0;
-      }
-      int n = c->list.Count();
-      if (!n) return 0;
-      int at = c->dropped ? c->hot : c->cur;
-      switch (wParam) {
-        case VK_UP: at = std::max(0, at - 1); break;
-        case VK_DOWN: at = std::min(n - 1, at + 1); break;
-        case VK_HOME: at = 0; break;
-        case VK_END: at = n - 1; break;
-        default: return 0;
-      }
-      if (c->dropped) {
-        c->hot = at;
-        // The dropped list scrolls to keep the row under the keyboard in sight.
-        int rows = std::max(1, (ListHeight(c) - 2) / std::max(1, c->itemHeight));
-        if (at < c->top) c->top = at;
-        else if (at >= c->top + rows) c->top = at - rows + 1;
-        Redraw(hwnd);
-      }
-      UserSelect(hwnd, c, at);
+    case WM_KEYDOWN:
+      KeyDown(hwnd, c, wParam);
       return 0;
-    }
-    case WM_CHAR: {
-      if (c->edit) return SendMessageA(c->edit, WM_CHAR, wParam, lParam);
-      char s[2] = {static_cast<char>(wParam), 0};
-      int i = c->list.hasStrings ? c->list.Find(c->cur, s, false) : -1;
-      if (i >= 0) UserSelect(hwnd, c, i);
-      return 0;
-    }
-    case CB_ADDSTRING:
-      return Add(hwnd, c, -1, lParam, Style(hwnd) & CBS_SORT);
-    case CB_INSERTSTRING:
-      if (static_cast<int>(wParam) < -1 || static_cast<int>(wParam) > c->list.Count()) return CB_ERR;
-      return Add(hwnd, c, static_cast<int>(wParam), lParam, false);
-    case CB_DELETESTRING: {
-      if (!c->list.Valid(wParam)) return CB_ERR;
-      int i = static_cast<int>(wParam);
-      c->list.items.erase(c->list.items.begin() + i);
-      if (c->cur == i) c->cur = -1;
-      else if (c->cur > i) --c->cur;
-      Redraw(hwnd);
-      return c->list.Count();
-    }
-    case CB_RESETCONTENT:
-      c->list.items.clear();
-      c->cur = -1, c->top = 0;
-      if (c->edit) SetWindowTextA(c->edit, "");
-      Redraw(hwnd);
-      return CB_OKAY;
-    case CB_GETCOUNT:
-      return c->list.Count();
-    case CB_GETCURSEL:
-      return c->cur;
-    case CB_SETCURSEL:
-      if (!c->list.Valid(wParam)) {
-        c->cur = -1;
-        ShowSelection(hwnd, c);
-        return CB_ERR;
-      }
-      c->cur = static_cast<int>(wParam);
-      if (c->dropped) c->hot = c->cur;  // the dropped list shows the new selection
-      ShowSelection(hwnd, c);
-      return c->cur;
-    case CB_GETLBTEXT: {
-      if (!c->list.Valid(wParam)) return CB_ERR;
-      auto& it = c->list.items[wParam];
-      if (!c->list.hasStrings) {
-        if (lParam) *reinterpret_cast<ULONG_PTR*>(lParam) = it.data;
-        return sizeof(ULONG_PTR);
-      }
-      if (lParam) memcpy(reinterpret_cast<char*>(lParam), it.text.c_str(), it.text.size() + 1);
-      return static_cast<LRESULT>(it.text.size());
-    }
-    case CB_GETLBTEXTLEN:
-      if (!c->list.Valid(wParam)) return CB_ERR;
-      return c->list.hasStrings ? static_cast<LRESULT>(c->list.items[wParam].text.size()) : sizeof(ULONG_PTR);
-    case CB_GETITEMDATA:
-      return c->list.Valid(wParam) ? static_cast<LRESULT>(c->list.items[wParam].data) : CB_ERR;
-    case CB_SETITEMDATA:
-      if (!c->list.Valid(wParam)) return CB_ERR;
-      c->list.items[wParam].data = static_cast<ULONG_PTR>(lParam);
-      return TRUE;
-    case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT:
-      return c->list.Find(static_cast<int>(wParam), reinterpret_cast<LPCSTR>(lParam), msg == CB_FINDSTRINGEXACT);
-    case CB_SELECTSTRING: {
-      int i = c->list.Find(static_cast<int>(wParam), reinterpret_cast<LPCSTR>(lParam), false);
-      if (i < 0) return CB_ERR;
-      c->cur = i;
-      ShowSelection(hwnd, c);
-      return i;
-    }
-    case CB_SHOWDROPDOWN:
-      Drop(hwnd, c, wParam != 0, false);
-      return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return c->dropped;
-    case CB_GETDROPPEDCONTROLRECT: {
-      auto* out = reinterpret_cast<RECT*>(lParam);
-      if (!out) return CB_ERR;
-      GetWindowRect(hwnd, out);
-      if (Kind(hwnd) != CBS_SIMPLE) out->bottom = out->top + FieldHeight(c) + c->dropHeight;
-      if (c->droppedWidth > out->right - out->left) out->right = out->left + c->droppedWidth;
-      return CB_OKAY;
-    }
-    case CB_GETITEMHEIGHT:
-      return static_cast<int>(wParam) == -1 ? FieldHeight(c) - 6 : c->itemHeight;
-    case CB_SETITEMHEIGHT:
-      if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return CB_ERR;
-      if (static_cast<int>(wParam) != -1) {
-        c->itemHeight = LOWORD(lParam);
-      } else {
-        c->fieldHeight = LOWORD(lParam);
-        FitField(hwnd, c);
-      }
-      Redraw(hwnd);
-      return CB_OKAY;
-    case CB_GETTOPINDEX:
-      return c->top;
-    case CB_SETTOPINDEX:
-      if (!c->list.Valid(wParam)) return CB_ERR;
-      c->top = static_cast<int>(wParam);
-      Redraw(hwnd);
-      return CB_OKAY;
-    case CB_LIMITTEXT:
-      if (c->edit) SendMessageA(c->edit, EM_LIMITTEXT, wParam, 0);
-      return TRUE;
-    case CB_GETEDITSEL:
-      return c->edit ? SendMessageA(c->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
-    case CB_SETEDITSEL:
-      if (!c->edit) return CB_ERR;
-      SendMessageA(c->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
-                   static_cast<short>(HIWORD(lParam)));
-      return TRUE;
-    case CB_SETEXTENDEDUI:
-      c->extendedUi = wParam != 0;
-      return CB_OKAY;
-    case CB_GETEXTENDEDUI:
-      return c->extendedUi;
-    case CB_GETHORIZONTALEXTENT:
-      return c->hextent;
-    case CB_SETHORIZONTALEXTENT:
-      c->hextent = static_cast<int>(wParam);
-      return 0;
-    case CB_GETDROPPEDWIDTH: {
-      RECT r;
-      GetWindowRect(hwnd, &r);
-      return std::max<LRESULT>(c->droppedWidth, r.right - r.left);
-    }
-    case CB_SETDROPPEDWIDTH:
-      c->droppedWidth = static_cast<int>(wParam);
-      return c->droppedWidth;
-    case CB_INITSTORAGE:
-      c->list.items.reserve(c->list.items.size() + wParam);
-      return static_cast<LRESULT>(c->list.items.capacity());
+    case WM_CHAR:
+      return Char(hwnd, c, wParam, lParam);
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return ComboMessage(hwnd, c, msg, wParam, lParam);
 }
 
 // The dropped list: painted from its box's items; clicks on it go to the box at the box's

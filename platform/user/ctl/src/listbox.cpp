@@ -210,144 +210,179 @@ LRESULT Add(HWND hwnd, ListBox* l, int at, LPARAM lParam, bool sorted) {
   return i;
 }
 
-LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  ListBox* l = pel::ctl::StateOf<ListBox>(hwnd);
-  if (!l && msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  switch (msg) {
-    case WM_NCCREATE:
-      l = new ListBox;
-      pel::ctl::Attach(hwnd, l);
-      l->list.hasStrings = !OwnerDraw(hwnd) || (Style(hwnd) & LBS_HASSTRINGS);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_CREATE:
-      Measure(hwnd, l);
-      l->scrolls = Style(hwnd) & WS_VSCROLL;
-      UpdateBar(hwnd, l);
-      return 0;
-    case WM_SIZE:
-      UpdateBar(hwnd, l);
-      return 0;
-    case WM_VSCROLL:
-    case WM_MOUSEWHEEL: {
-      int code = msg == WM_VSCROLL ? LOWORD(wParam) : static_cast<short>(HIWORD(wParam)) > 0 ? SB_LINEUP : SB_LINEDOWN;
-      if (code == SB_ENDSCROLL) return 0;
-      int top = pel::ctl::ScrolledTop(code, static_cast<short>(HIWORD(wParam)), l->top, l->list.Count(), Visible(hwnd, l));
-      if (top != l->top) l->top = top, Redraw(hwnd);
-      return 0;
-    }
-    case WM_NCDESTROY:
-      for (int i = 0; i < l->list.Count(); ++i) Deleted(hwnd, l, i);
-      pel::ctl::Detach<ListBox>(hwnd);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFONT:
-      l->font = reinterpret_cast<HFONT>(wParam);
-      if (!OwnerDraw(hwnd)) l->itemHeight = pel::ctl::FontHeight(l->font);
-      if (lParam) Redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(l->font);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, l, dc); });
-    case WM_SETFOCUS:
-      l->focused = true;
-      Redraw(hwnd);
-      Notify(hwnd, LBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      l->focused = false;
-      Redraw(hwnd);
-      Notify(hwnd, LBN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      SetFocus(hwnd);
-      int i = ItemAt(hwnd, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-      if (i < 0) return 0;
-      if (Style(hwnd) & LBS_MULTIPLESEL) {
-        l->list.items[i].selected = !l->list.items[i].selected;
-        l->caret = i;
+void Scroll(HWND hwnd, ListBox* l, UINT msg, WPARAM wParam) {
+  int code = msg == WM_VSCROLL ? LOWORD(wParam) : static_cast<short>(HIWORD(wParam)) > 0 ? SB_LINEUP : SB_LINEDOWN;
+  if (code == SB_ENDSCROLL) return;
+  int top = pel::ctl::ScrolledTop(code, static_cast<short>(HIWORD(wParam)), l->top, l->list.Count(), Visible(hwnd, l));
+  if (top != l->top) l->top = top, Redraw(hwnd);
+}
+
+void ButtonDown(HWND hwnd, ListBox* l, LPARAM lParam) {
+  SetFocus(hwnd);
+  int i = ItemAt(hwnd, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  if (i < 0) return;
+  if (Style(hwnd) & LBS_MULTIPLESEL) {
+    l->list.items[i].selected = !l->list.items[i].selected;
+    l->caret = i;
+    Redraw(hwnd);
+    Notify(hwnd, LBN_SELCHANGE);
+  } else {
+    UserSelect(hwnd, l, i, true);
+  }
+}
+
+void KeyDown(HWND hwnd, ListBox* l, WPARAM key) {
+  int at = MultiSel(hwnd) ? l->caret : l->cur, n = l->list.Count(), v = Visible(hwnd, l);
+  if (WantsKeys(hwnd)) {
+    // The owner answers -2 (it took the key), -1 (the usual move) or the item to move from.
+    int r = AskOwner(hwnd, WM_VKEYTOITEM, static_cast<WORD>(key), at);
+    if (r == -2) return;
+    if (r >= 0 && r < n) at = r;
+  }
+  if (n == 0) return;
+  switch (key) {
+    case VK_UP: at = std::max(0, at - 1); break;
+    case VK_DOWN: at = std::min(n - 1, at + 1); break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!MultiColumn(hwnd)) return;
+      // A column to the side.
+      at = key == VK_LEFT ? std::max(0, at - RowsPerColumn(hwnd, l))
+                          : std::min(n - 1, std::max(at, 0) + RowsPerColumn(hwnd, l));
+      break;
+    case VK_HOME: at = 0; break;
+    case VK_END: at = n - 1; break;
+    case VK_PRIOR: at = std::max(0, at - v + 1); break;
+    case VK_NEXT: at = std::min(n - 1, std::max(at, 0) + v - 1); break;
+    case VK_SPACE:
+      if ((Style(hwnd) & LBS_MULTIPLESEL) && l->list.Valid(l->caret)) {
+        l->list.items[l->caret].selected = !l->list.items[l->caret].selected;
         Redraw(hwnd);
         Notify(hwnd, LBN_SELCHANGE);
-      } else {
-        UserSelect(hwnd, l, i, true);
       }
-      return 0;
-    }
-    case WM_LBUTTONDBLCLK:
-      if (ItemAt(hwnd, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) >= 0) Notify(hwnd, LBN_DBLCLK);
-      return 0;
-    case WM_KEYDOWN: {
-      int at = MultiSel(hwnd) ? l->caret : l->cur, n = l->list.Count(), v = Visible(hwnd, l);
-      if (WantsKeys(hwnd)) {
-        // The owner answers -2 (it took the key), -1 (the usual move) or the item to move from.
-        int r = AskOwner(hwnd, WM_VKEYTOITEM, static_cast<WORD>(wParam), at);
-        if (r == -2) return 0;
-        if (r >= 0 && r < n) at = r;
-      }
-      if (n == 0) return 0;
-      switch (wParam) {
-        case VK_UP: at = std::max(0, at - 1); break;
-        case VK_DOWN: at = std::min(n - 1, at + 1); break;
-        case VK_LEFT:
-        case VK_RIGHT:
-          if (!MultiColumn(hwnd)) return 0;
-          // A column to the side.
-          at = wParam == VK_LEFT ? std::max(0, at - RowsPerColumn(hwnd, l))
-                                 : std::min(n - 1, std::max(at, 0) + RowsPerColumn(hwnd, l));
-          break;
-        case VK_HOME: at = 0; break;
-        case VK_END: at = n - 1; break;
-        case VK_PRIOR: at = std::max(0, at - v + 1); break;
-        case VK_NEXT: at = std::min(n - 1, std::max(at, 0) + v - 1); break;
-        case VK_SPACE:
-          if ((Style(hwnd) & LBS_MULTIPLESEL) && l->list.Valid(l->caret)) {
-            l->list.items[l->caret].selected = !l->list.items[l->caret].selected;
-            Redraw(hwnd);
-            Notify(hwnd, LBN_SELCHANGE);
-          }
-          return 0;
-        default:
-          return 0;
-      }
-      if (at != (MultiSel(hwnd) ? l->caret : l->cur)) UserSelect(hwnd, l, at, true);
-      return 0;
-    }
-    case WM_CHAR: {
-      if (WantsKeys(hwnd) && !l->list.hasStrings) {
-        // Items without strings have no letters to find: the owner says which item a character means.
-        int r = AskOwner(hwnd, WM_CHARTOITEM, static_cast<WORD>(wParam), MultiSel(hwnd) ? l->caret : l->cur);
-        if (r >= 0 && r < l->list.Count() && r != l->cur) UserSelect(hwnd, l, r, true);
-        return 0;
-      }
-      char s[2] = {static_cast<char>(wParam), 0};
-      int i = l->list.hasStrings ? l->list.Find(l->cur, s, false) : -1;
-      if (i >= 0 && i != l->cur) UserSelect(hwnd, l, i, true);
-      return 0;
-    }
+      return;
+    default:
+      return;
+  }
+  if (at != (MultiSel(hwnd) ? l->caret : l->cur)) UserSelect(hwnd, l, at, true);
+}
+
+void Char(HWND hwnd, ListBox* l, WPARAM ch) {
+  if (WantsKeys(hwnd) && !l->list.hasStrings) {
+    // Items without strings have no letters to find: the owner says which item a character means.
+    int r = AskOwner(hwnd, WM_CHARTOITEM, static_cast<WORD>(ch), MultiSel(hwnd) ? l->caret : l->cur);
+    if (r >= 0 && r < l->list.Count() && r != l->cur) UserSelect(hwnd, l, r, true);
+    return;
+  }
+  char s[2] = {static_cast<char>(ch), 0};
+  int i = l->list.hasStrings ? l->list.Find(l->cur, s, false) : -1;
+  if (i >= 0 && i != l->cur) UserSelect(hwnd, l, i, true);
+}
+
+LRESULT DeleteString(HWND hwnd, ListBox* l, WPARAM index) {
+  if (!l->list.Valid(index)) return LB_ERR;
+  int i = static_cast<int>(index);
+  Deleted(hwnd, l, i);
+  l->list.items.erase(l->list.items.begin() + i);
+  if (l->cur == i) l->cur = -1;
+  else if (l->cur > i) --l->cur;
+  l->top = std::max(0, std::min(l->top, l->list.Count() - 1));
+  Redraw(hwnd);
+  return l->list.Count();
+}
+
+void ResetContent(HWND hwnd, ListBox* l) {
+  for (int i = 0; i < l->list.Count(); ++i) Deleted(hwnd, l, i);
+  l->list.items.clear();
+  l->cur = -1, l->top = 0, l->caret = 0;
+  Redraw(hwnd);
+}
+
+LRESULT SetCurSel(HWND hwnd, ListBox* l, WPARAM index) {
+  if (MultiSel(hwnd)) return LB_ERR;
+  if (!l->list.Valid(index)) {
+    l->cur = -1;
+    Redraw(hwnd);
+    return static_cast<int>(index) == -1 ? 0 : LB_ERR;
+  }
+  l->cur = static_cast<int>(index);
+  EnsureVisible(hwnd, l, l->cur);
+  Redraw(hwnd);
+  return l->cur;
+}
+
+LRESULT SetSel(HWND hwnd, ListBox* l, WPARAM on, LPARAM index) {
+  if (!MultiSel(hwnd)) return LB_ERR;
+  int i = static_cast<int>(index);
+  if (i == -1) {
+    for (auto& it : l->list.items) it.selected = on != 0;
+  } else {
+    if (!l->list.Valid(i)) return LB_ERR;
+    l->list.items[i].selected = on != 0;
+    l->caret = i;
+  }
+  Redraw(hwnd);
+  return 0;
+}
+
+LRESULT GetSelItems(HWND hwnd, ListBox* l, WPARAM room, int* out) {
+  if (!MultiSel(hwnd)) return LB_ERR;
+  int n = 0;
+  for (int i = 0; i < l->list.Count() && n < static_cast<int>(room); ++i)
+    if (l->list.items[i].selected) out[n++] = i;
+  return n;
+}
+
+LRESULT SelItemRange(HWND hwnd, ListBox* l, WPARAM on, LPARAM range) {
+  if (!MultiSel(hwnd)) return LB_ERR;
+  int a = LOWORD(range), b = HIWORD(range);
+  for (int i = std::min(a, b); i <= std::max(a, b) && i < l->list.Count(); ++i) l->list.items[i].selected = on != 0;
+  Redraw(hwnd);
+  return 0;
+}
+
+LRESULT SelectString(HWND hwnd, ListBox* l, WPARAM after, LPCSTR text) {
+  int i = l->list.Find(static_cast<int>(after), text, false);
+  if (i < 0) return LB_ERR;
+  if (MultiSel(hwnd)) return LB_ERR;
+  l->cur = i;
+  EnsureVisible(hwnd, l, i);
+  Redraw(hwnd);
+  return i;
+}
+
+LRESULT GetItemRect(HWND hwnd, ListBox* l, WPARAM index, RECT* out) {
+  int i = static_cast<int>(index);
+  if (!l->list.Valid(i) && !(i == 0 && l->list.Count() == 0)) return LB_ERR;
+  if (!out) return LB_ERR;
+  *out = ItemRect(hwnd, l, i);
+  return 1;
+}
+
+LRESULT ItemFromPoint(HWND hwnd, ListBox* l, LPARAM point) {
+  int y = GET_Y_LPARAM(point), x = GET_X_LPARAM(point);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  bool outside = x < 0 || x >= r.right || y < 0 || y >= r.bottom;
+  int n = l->list.Count();
+  if (n == 0) return MAKELRESULT(0, 1);
+  int i = l->top + (y < 0 ? 0 : y) / std::max(1, l->itemHeight);
+  if (i >= n) i = n - 1, outside = true;
+  return MAKELRESULT(i, outside ? 1 : 0);
+}
+
+// The list box's own messages (LB_*).
+LRESULT ListMessage(HWND hwnd, ListBox* l, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case LB_ADDSTRING:
       return Add(hwnd, l, -1, lParam, Style(hwnd) & LBS_SORT);
     case LB_INSERTSTRING:
       if (static_cast<int>(wParam) < -1 || static_cast<int>(wParam) > l->list.Count()) return LB_ERR;
       return Add(hwnd, l, static_cast<int>(wParam), lParam, false);
-    case LB_DELETESTRING: {
-      if (!l->list.Valid(wParam)) return LB_ERR;
-      int i = static_cast<int>(wParam);
-      Deleted(hwnd, l, i);
-      l->list.items.erase(l->list.items.begin() + i);
-      if (l->cur == i) l->cur = -1;
-      else if (l->cur > i) --l->cur;
-      l->top = std::max(0, std::min(l->top, l->list.Count() - 1));
-      Redraw(hwnd);
-      return l->list.Count();
-    }
+    case LB_DELETESTRING:
+      return DeleteString(hwnd, l, wParam);
     case LB_RESETCONTENT:
-      for (int i = 0; i < l->list.Count(); ++i) Deleted(hwnd, l, i);
-      l->list.items.clear();
-      l->cur = -1, l->top = 0, l->caret = 0;
-      Redraw(hwnd);
+      ResetContent(hwnd, l);
       return 0;
     case LB_GETCOUNT:
       return l->list.Count();
@@ -363,31 +398,11 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       l->list.items[wParam].data = static_cast<ULONG_PTR>(lParam);
       return TRUE;
     case LB_SETCURSEL:
-      if (MultiSel(hwnd)) return LB_ERR;
-      if (!l->list.Valid(wParam)) {
-        l->cur = -1;
-        Redraw(hwnd);
-        return static_cast<int>(wParam) == -1 ? 0 : LB_ERR;
-      }
-      l->cur = static_cast<int>(wParam);
-      EnsureVisible(hwnd, l, l->cur);
-      Redraw(hwnd);
-      return l->cur;
+      return SetCurSel(hwnd, l, wParam);
     case LB_GETCURSEL:
       return MultiSel(hwnd) ? l->caret : l->cur;
-    case LB_SETSEL: {
-      if (!MultiSel(hwnd)) return LB_ERR;
-      int i = static_cast<int>(lParam);
-      if (i == -1) {
-        for (auto& it : l->list.items) it.selected = wParam != 0;
-      } else {
-        if (!l->list.Valid(i)) return LB_ERR;
-        l->list.items[i].selected = wParam != 0;
-        l->caret = i;
-      }
-      Redraw(hwnd);
-      return 0;
-    }
+    case LB_SETSEL:
+      return SetSel(hwnd, l, wParam, lParam);
     case LB_GETSEL:
       if (!l->list.Valid(wParam)) return LB_ERR;
       return MultiSel(hwnd) ? l->list.items[wParam].selected : static_cast<int>(wParam) == l->cur;
@@ -395,33 +410,15 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!MultiSel(hwnd)) return LB_ERR;
       return std::count_if(l->list.items.begin(), l->list.items.end(), [](auto& it) { return it.selected; });
     }
-    case LB_GETSELITEMS: {
-      if (!MultiSel(hwnd)) return LB_ERR;
-      auto* out = reinterpret_cast<int*>(lParam);
-      int n = 0;
-      for (int i = 0; i < l->list.Count() && n < static_cast<int>(wParam); ++i)
-        if (l->list.items[i].selected) out[n++] = i;
-      return n;
-    }
-    case LB_SELITEMRANGE: {
-      if (!MultiSel(hwnd)) return LB_ERR;
-      int a = LOWORD(lParam), b = HIWORD(lParam);
-      for (int i = std::min(a, b); i <= std::max(a, b) && i < l->list.Count(); ++i) l->list.items[i].selected = wParam != 0;
-      Redraw(hwnd);
-      return 0;
-    }
+    case LB_GETSELITEMS:
+      return GetSelItems(hwnd, l, wParam, reinterpret_cast<int*>(lParam));
+    case LB_SELITEMRANGE:
+      return SelItemRange(hwnd, l, wParam, lParam);
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
       return l->list.Find(static_cast<int>(wParam), reinterpret_cast<LPCSTR>(lParam), msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: {
-      int i = l->list.Find(static_cast<int>(wParam), reinterpret_cast<LPCSTR>(lParam), false);
-      if (i < 0) return LB_ERR;
-      if (MultiSel(hwnd)) return LB_ERR;
-      l->cur = i;
-      EnsureVisible(hwnd, l, i);
-      Redraw(hwnd);
-      return i;
-    }
+    case LB_SELECTSTRING:
+      return SelectString(hwnd, l, wParam, reinterpret_cast<LPCSTR>(lParam));
     case LB_GETTOPINDEX:
       return l->top;
     case LB_SETTOPINDEX:
@@ -436,25 +433,10 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       l->itemHeight = LOWORD(lParam);
       Redraw(hwnd);
       return 0;
-    case LB_GETITEMRECT: {
-      int i = static_cast<int>(wParam);
-      if (!l->list.Valid(i) && !(i == 0 && l->list.Count() == 0)) return LB_ERR;
-      auto* out = reinterpret_cast<RECT*>(lParam);
-      if (!out) return LB_ERR;
-      *out = ItemRect(hwnd, l, i);
-      return 1;
-    }
-    case LB_ITEMFROMPOINT: {
-      int y = GET_Y_LPARAM(lParam), x = GET_X_LPARAM(lParam);
-      RECT r;
-      GetClientRect(hwnd, &r);
-      bool outside = x < 0 || x >= r.right || y < 0 || y >= r.bottom;
-      int n = l->list.Count();
-      if (n == 0) return MAKELRESULT(0, 1);
-      int i = l->top + (y < 0 ? 0 : y) / std::max(1, l->itemHeight);
-      if (i >= n) i = n - 1, outside = true;
-      return MAKELRESULT(i, outside ? 1 : 0);
-    }
+    case LB_GETITEMRECT:
+      return GetItemRect(hwnd, l, wParam, reinterpret_cast<RECT*>(lParam));
+    case LB_ITEMFROMPOINT:
+      return ItemFromPoint(hwnd, l, lParam);
     case LB_GETCARETINDEX:
       return MultiSel(hwnd) ? l->caret : l->cur;
     case LB_SETCARETINDEX:
@@ -484,6 +466,66 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ListBox* l = pel::ctl::StateOf<ListBox>(hwnd);
+  if (!l && msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_NCCREATE:
+      l = new ListBox;
+      pel::ctl::Attach(hwnd, l);
+      l->list.hasStrings = !OwnerDraw(hwnd) || (Style(hwnd) & LBS_HASSTRINGS);
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_CREATE:
+      Measure(hwnd, l);
+      l->scrolls = Style(hwnd) & WS_VSCROLL;
+      UpdateBar(hwnd, l);
+      return 0;
+    case WM_SIZE:
+      UpdateBar(hwnd, l);
+      return 0;
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL:
+      Scroll(hwnd, l, msg, wParam);
+      return 0;
+    case WM_NCDESTROY:
+      for (int i = 0; i < l->list.Count(); ++i) Deleted(hwnd, l, i);
+      pel::ctl::Detach<ListBox>(hwnd);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+      l->font = reinterpret_cast<HFONT>(wParam);
+      if (!OwnerDraw(hwnd)) l->itemHeight = pel::ctl::FontHeight(l->font);
+      if (lParam) Redraw(hwnd);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(l->font);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, l, dc); });
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      l->focused = msg == WM_SETFOCUS;
+      Redraw(hwnd);
+      Notify(hwnd, l->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN:
+      ButtonDown(hwnd, l, lParam);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (ItemAt(hwnd, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) >= 0) Notify(hwnd, LBN_DBLCLK);
+      return 0;
+    case WM_KEYDOWN:
+      KeyDown(hwnd, l, wParam);
+      return 0;
+    case WM_CHAR:
+      Char(hwnd, l, wParam);
+      return 0;
+  }
+  return ListMessage(hwnd, l, msg, wParam, lParam);
 }
 
 }  // namespace

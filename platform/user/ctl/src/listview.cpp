@@ -561,6 +561,388 @@ void Scroll(HWND hwnd, View* v, int code, int track) {
   Redraw(hwnd, v);
 }
 
+void Create(HWND hwnd, View* v) {
+  v->bar = CreateWindowExA(0, WC_SCROLLBARA, "", WS_CHILD | SBS_VERT, 0, 0, kBarWidth, 10, hwnd, nullptr, nullptr, nullptr);
+  v->header = CreateWindowExA(0, WC_HEADERA, "", WS_CHILD | HDS_HORZ | HDS_FULLDRAG | (Style(hwnd) & LVS_NOSORTHEADER ? 0 : HDS_BUTTONS),
+                              0, 0, 10, 10, hwnd, nullptr, nullptr, nullptr);
+  UpdateBar(hwnd, v);
+}
+
+// What the header tells the view: the parent hears it first and may refuse a change or a drag.
+LRESULT HeaderNotify(HWND hwnd, View* v, WPARAM wParam, LPARAM lParam) {
+  auto* n = reinterpret_cast<NMHEADERA*>(lParam);
+  if (!n || n->hdr.hwndFrom != v->header || !v->header) return 0;
+  if (v->syncing) return 0;
+  HWND parent = GetParent(hwnd);
+  LRESULT answer = parent ? SendMessageA(parent, WM_NOTIFY, wParam, lParam) : 0;
+  bool refusable = n->hdr.code == HDN_ITEMCHANGINGA || n->hdr.code == HDN_BEGINTRACKA || n->hdr.code == HDN_TRACKA;
+  if (refusable && answer) return answer;
+  int c = n->iItem;
+  if (c < 0 || c >= static_cast<int>(v->columns.size())) return 0;
+  if (n->hdr.code == HDN_ITEMCHANGEDA && n->pitem && (n->pitem->mask & HDI_WIDTH)) {
+    v->columns[c].cx = std::max(0, n->pitem->cxy);
+    Redraw(hwnd, v);
+  } else if (n->hdr.code == HDN_ITEMCLICKA) {
+    Note(hwnd, LVN_COLUMNCLICK, -1, c);
+  } else if (n->hdr.code == HDN_DIVIDERDBLCLICKA) {
+    SendMessageA(hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), MAKELPARAM(LVSCW_AUTOSIZE, 0));
+  }
+  return 0;
+}
+
+void ReleaseImageLists(HWND hwnd, View* v) {
+  if (Style(hwnd) & LVS_SHAREIMAGELISTS) return;
+  if (v->normal) ImageList_Destroy(v->normal);
+  if (v->small) ImageList_Destroy(v->small);
+  if (v->stateList) ImageList_Destroy(v->stateList);
+}
+
+void ButtonDown(HWND hwnd, View* v, UINT msg, LPARAM lParam) {
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (p.y < HeaderHeight(hwnd, v)) return;  // the header's
+  UINT flags;
+  int i = HitTest(hwnd, v, p, &flags, nullptr);
+  bool right = msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK;
+  bool twice = msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK;
+  if (i >= 0) {
+    bool ctrl = GetKeyState(VK_CONTROL) < 0 && !(Style(hwnd) & LVS_SINGLESEL);
+    if (ctrl && !right) SetState(hwnd, v, i, (v->items[i].state ^ LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    else if (!(right && (v->items[i].state & LVIS_SELECTED))) FocusItem(hwnd, v, i, true, true);
+  } else if (!(Style(hwnd) & LVS_SINGLESEL) || !right) {
+    for (int k = 0; k < static_cast<int>(v->items.size()); ++k)
+      if (v->items[k].state & LVIS_SELECTED) SetState(hwnd, v, k, 0, LVIS_SELECTED);
+  }
+  if (!right && !twice) {
+    v->dragArmed = i >= 0;
+    v->downAt = p;
+    v->downItem = i;
+    SetCapture(hwnd);
+  }
+  if (right) {
+    if (twice) Note(hwnd, NM_RDBLCLK, i, 0, p);
+    else Note(hwnd, NM_RCLICK, i, 0, p);
+  } else if (twice) {
+    Note(hwnd, NM_DBLCLK, i, 0, p);
+  }
+}
+
+void MouseMove(HWND hwnd, View* v, WPARAM wParam, LPARAM lParam) {
+  if (!v->dragArmed || !(wParam & MK_LBUTTON)) return;
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (std::abs(p.x - v->downAt.x) > 4 || std::abs(p.y - v->downAt.y) > 4) {
+    v->dragArmed = false;
+    if (GetCapture() == hwnd) ReleaseCapture();
+    Note(hwnd, LVN_BEGINDRAG, v->downItem, 0, v->downAt);
+  }
+}
+
+void ButtonUp(HWND hwnd, View* v, LPARAM lParam) {
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (v->dragArmed || v->downItem < 0) {
+    v->dragArmed = false;
+    Note(hwnd, NM_CLICK, v->downItem, 0, p);
+  }
+  v->downItem = -1;
+}
+
+LRESULT SetImageList(HWND hwnd, View* v, WPARAM which, HIMAGELIST list) {
+  HIMAGELIST* slot = which == LVSIL_NORMAL ? &v->normal : which == LVSIL_SMALL ? &v->small : which == LVSIL_STATE ? &v->stateList : nullptr;
+  if (!slot) return 0;
+  HIMAGELIST old = *slot;
+  *slot = list;
+  Redraw(hwnd, v);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+// An item's rectangle, or a part of it (the code in `out->left`), or a sub-item's (its column in
+// `out->top`).
+LRESULT ItemRect(HWND hwnd, View* v, UINT msg, WPARAM item, RECT* out) {
+  if (!out || !Valid(v, item)) return FALSE;
+  int code = out->left, sub = out->top;
+  RECT cell = Bounds(hwnd, v, static_cast<int>(item));
+  int cx = 0, cy = 0;
+  if (msg == LVM_GETSUBITEMRECT && Report(hwnd) && sub > 0 && sub < static_cast<int>(v->columns.size())) {
+    cell.left = ColumnLeft(v, sub);
+    cell.right = cell.left + v->columns[sub].cx;
+  } else if (IconMode(hwnd)) {
+    if (v->normal) ImageList_GetIconSize(v->normal, &cx, &cy);
+    if (code == LVIR_ICON) cell.bottom = cell.top + cy + 4;
+    if (code == LVIR_LABEL) cell.top += cy + 4;
+  } else {
+    if (v->small) ImageList_GetIconSize(v->small, &cx, &cy);
+    int first = Report(hwnd) && !v->columns.empty() ? v->columns[0].cx : cell.right;
+    if (code == LVIR_ICON) cell.right = cell.left + 2 + cx;
+    if (code == LVIR_LABEL) cell.left += 2 + (cx ? cx + 2 : 0), cell.right = first;
+    if (code == LVIR_SELECTBOUNDS) cell.right = first;
+  }
+  *out = cell;
+  return TRUE;
+}
+
+LRESULT ItemPosition(HWND hwnd, View* v, WPARAM item, POINT* out) {
+  if (!out || !Valid(v, item)) return FALSE;
+  RECT cell = Bounds(hwnd, v, static_cast<int>(item));
+  *out = POINT{cell.left, cell.top};
+  return TRUE;
+}
+
+LRESULT HitTestMessage(HWND hwnd, View* v, UINT msg, LVHITTESTINFO* h) {
+  if (!h) return -1;
+  int sub = 0;
+  h->iItem = HitTest(hwnd, v, h->pt, &h->flags, msg == LVM_SUBITEMHITTEST ? &sub : nullptr);
+  if (msg == LVM_SUBITEMHITTEST) h->iSubItem = sub;
+  return h->iItem;
+}
+
+LRESULT GetColumn(View* v, WPARAM at, LVCOLUMNA* c) {
+  if (!c || static_cast<int>(at) < 0 || at >= v->columns.size()) return FALSE;
+  const Column& col = v->columns[at];
+  if (c->mask & LVCF_FMT) c->fmt = col.fmt;
+  if (c->mask & LVCF_WIDTH) c->cx = col.cx;
+  if (c->mask & LVCF_SUBITEM) c->iSubItem = col.subItem;
+  if (c->mask & LVCF_TEXT) CopyText(col.text, c->pszText, c->cchTextMax);
+  return TRUE;
+}
+
+// LVM_SETCOLUMNA and LVM_INSERTCOLUMNA.
+LRESULT PutColumn(HWND hwnd, View* v, UINT msg, WPARAM wParam, const LVCOLUMNA* c) {
+  if (!c) return msg == LVM_SETCOLUMNA ? FALSE : -1;
+  Column col;
+  size_t at = std::min<size_t>(wParam, v->columns.size());
+  if (msg == LVM_SETCOLUMNA) {
+    if (wParam >= v->columns.size()) return FALSE;
+    col = v->columns[wParam];
+  } else {
+    col.subItem = static_cast<int>(at);
+  }
+  if (c->mask & LVCF_FMT) col.fmt = c->fmt;
+  if (c->mask & LVCF_WIDTH) col.cx = std::max(0, c->cx);
+  if (c->mask & LVCF_TEXT) col.text = c->pszText ? c->pszText : "";
+  if (c->mask & LVCF_SUBITEM) col.subItem = c->iSubItem;
+  // The first column is always left-aligned.
+  if (msg == LVM_INSERTCOLUMNA && at == 0) col.fmt &= ~LVCFMT_JUSTIFYMASK;
+  if (msg == LVM_SETCOLUMNA) v->columns[wParam] = col;
+  else v->columns.insert(v->columns.begin() + static_cast<long>(at), col);
+  SyncHeader(v, msg == LVM_SETCOLUMNA ? HDM_SETITEMA : HDM_INSERTITEMA, static_cast<int>(at));
+  Redraw(hwnd, v);
+  return msg == LVM_SETCOLUMNA ? TRUE : static_cast<LRESULT>(at);
+}
+
+LRESULT DeleteColumn(HWND hwnd, View* v, WPARAM at) {
+  if (at >= v->columns.size()) return FALSE;
+  v->columns.erase(v->columns.begin() + static_cast<long>(at));
+  SyncHeader(v, HDM_DELETEITEM, static_cast<int>(at));
+  Redraw(hwnd, v);
+  return TRUE;
+}
+
+LRESULT SetColumnWidth(HWND hwnd, View* v, WPARAM at, LPARAM lParam) {
+  if (at >= v->columns.size()) return FALSE;
+  int cx = static_cast<short>(LOWORD(lParam));
+  Column& col = v->columns[at];
+  if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
+    int widest = cx == LVSCW_AUTOSIZE_USEHEADER ? TextWidth(v, col.text) + 12 : 0;
+    for (size_t i = 0; i < v->items.size(); ++i) {
+      std::string t;
+      Resolve(hwnd, v, static_cast<int>(i), col.subItem, &t, nullptr);
+      widest = std::max(widest, TextWidth(v, t) + 2 * kLabelPad + 2);
+    }
+    if (cx == LVSCW_AUTOSIZE_USEHEADER && at + 1 == v->columns.size()) {
+      RECT b = Body(hwnd, v);
+      widest = std::max<int>(widest, b.right - ColumnLeft(v, static_cast<int>(at)));
+    }
+    cx = widest;
+  }
+  col.cx = std::max(0, cx);
+  SyncHeader(v, HDM_SETITEMA, static_cast<int>(at));
+  Redraw(hwnd, v);
+  return TRUE;
+}
+
+LRESULT ViewRect(HWND hwnd, View* v, RECT* out) {
+  if (!out) return FALSE;
+  RECT all{0, 0, 0, 0};
+  int per = PerRow(hwnd), h = RowHeight(hwnd, v), n = static_cast<int>(v->items.size());
+  if (IconMode(hwnd)) all = RECT{0, 0, std::min(per, n) * kIconCellW, Rows(hwnd, v) * h};
+  else all = RECT{0, 0, ColumnLeft(v, static_cast<int>(v->columns.size())), n * h};
+  *out = all;
+  return TRUE;
+}
+
+LRESULT SetItemState(HWND hwnd, View* v, WPARAM item, const LVITEMA* in) {
+  if (!in) return FALSE;
+  int i = static_cast<int>(item);
+  if (i == -1) {
+    for (int k = 0; k < static_cast<int>(v->items.size()); ++k) SetState(hwnd, v, k, in->state, in->stateMask);
+    return TRUE;
+  }
+  if (!Valid(v, i)) return FALSE;
+  if ((in->stateMask & LVIS_FOCUSED) && (in->state & LVIS_FOCUSED))
+    for (int k = 0; k < static_cast<int>(v->items.size()); ++k)
+      if (k != i && (v->items[k].state & LVIS_FOCUSED)) SetState(hwnd, v, k, 0, LVIS_FOCUSED);
+  if ((Style(hwnd) & LVS_SINGLESEL) && (in->stateMask & LVIS_SELECTED) && (in->state & LVIS_SELECTED))
+    for (int k = 0; k < static_cast<int>(v->items.size()); ++k)
+      if (k != i && (v->items[k].state & LVIS_SELECTED)) SetState(hwnd, v, k, 0, LVIS_SELECTED);
+  return SetState(hwnd, v, i, in->state, in->stateMask);
+}
+
+LRESULT GetItemText(HWND hwnd, View* v, WPARAM item, LVITEMA* out) {
+  if (!out || !Valid(v, item)) return 0;
+  std::string text;
+  Resolve(hwnd, v, static_cast<int>(item), out->iSubItem, &text, nullptr);
+  CopyText(text, out->pszText, out->cchTextMax);
+  return out->pszText ? lstrlenA(out->pszText) : 0;
+}
+
+LRESULT SetItemText(HWND hwnd, View* v, WPARAM item, const LVITEMA* in) {
+  if (!in) return FALSE;
+  LVITEMA copy = *in;
+  copy.iItem = static_cast<int>(item);
+  copy.mask = LVIF_TEXT;
+  return SetItem(hwnd, v, &copy);
+}
+
+LRESULT SortItems(HWND hwnd, View* v, LPARAM data, PFNLVCOMPARE cmp) {
+  if (!cmp) return FALSE;
+  std::stable_sort(v->items.begin(), v->items.end(),
+                   [&](const Item& a, const Item& b) { return cmp(a.lParam, b.lParam, data) < 0; });
+  v->mark = NextItem(hwnd, v, -1, LVNI_FOCUSED);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+// The list view's own messages (LVM_*).
+LRESULT ViewMessage(HWND hwnd, View* v, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case LVM_GETBKCOLOR:
+      return v->bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : v->bk;
+    case LVM_SETBKCOLOR:
+      v->bk = static_cast<COLORREF>(lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    case LVM_GETTEXTCOLOR:
+      return v->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : v->text;
+    case LVM_SETTEXTCOLOR:
+      v->text = static_cast<COLORREF>(lParam);
+      return TRUE;
+    case LVM_GETTEXTBKCOLOR:
+      return v->textBk;
+    case LVM_SETTEXTBKCOLOR:
+      v->textBk = static_cast<COLORREF>(lParam);
+      return TRUE;
+    case LVM_GETIMAGELIST:
+      return reinterpret_cast<LRESULT>(wParam == LVSIL_NORMAL ? v->normal : wParam == LVSIL_SMALL ? v->small : v->stateList);
+    case LVM_SETIMAGELIST:
+      return SetImageList(hwnd, v, wParam, reinterpret_cast<HIMAGELIST>(lParam));
+    case LVM_GETITEMCOUNT:
+      return static_cast<LRESULT>(v->items.size());
+    case LVM_SETITEMCOUNT:
+      v->items.reserve(wParam);
+      return TRUE;
+    case LVM_GETITEMA:
+      return GetItem(hwnd, v, reinterpret_cast<LVITEMA*>(lParam));
+    case LVM_SETITEMA:
+      return SetItem(hwnd, v, reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_INSERTITEMA:
+      return Insert(hwnd, v, reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_DELETEITEM:
+      return Delete(hwnd, v, static_cast<int>(wParam));
+    case LVM_DELETEALLITEMS:
+      DeleteAll(hwnd, v);
+      return TRUE;
+    case LVM_GETCALLBACKMASK:
+      return v->callbackMask;
+    case LVM_SETCALLBACKMASK:
+      v->callbackMask = static_cast<UINT>(wParam);
+      return TRUE;
+    case LVM_GETNEXTITEM:
+      return NextItem(hwnd, v, static_cast<int>(wParam), LOWORD(lParam));
+    case LVM_FINDITEMA:
+      return Find(hwnd, v, static_cast<int>(wParam), reinterpret_cast<const LVFINDINFOA*>(lParam));
+    case LVM_GETITEMRECT:
+    case LVM_GETSUBITEMRECT:
+      return ItemRect(hwnd, v, msg, wParam, reinterpret_cast<RECT*>(lParam));
+    case LVM_SETITEMPOSITION:
+      return FALSE;
+    case LVM_GETITEMPOSITION:
+      return ItemPosition(hwnd, v, wParam, reinterpret_cast<POINT*>(lParam));
+    case LVM_GETSTRINGWIDTHA:
+      return lParam ? TextWidth(v, reinterpret_cast<LPCSTR>(lParam)) : 0;
+    case LVM_HITTEST:
+    case LVM_SUBITEMHITTEST:
+      return HitTestMessage(hwnd, v, msg, reinterpret_cast<LVHITTESTINFO*>(lParam));
+    case LVM_ENSUREVISIBLE:
+      EnsureVisible(hwnd, v, static_cast<int>(wParam));
+      return Valid(v, wParam);
+    case LVM_SCROLL: {
+      int rows = static_cast<int>(lParam) / std::max(1, RowHeight(hwnd, v));
+      v->top = std::clamp(v->top + rows, 0, std::max(0, Rows(hwnd, v) - PerPage(hwnd, v)));
+      Redraw(hwnd, v);
+      return TRUE;
+    }
+    case LVM_REDRAWITEMS:
+    case LVM_UPDATE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    case LVM_ARRANGE:
+      return TRUE;
+    case LVM_GETCOLUMNA:
+      return GetColumn(v, wParam, reinterpret_cast<LVCOLUMNA*>(lParam));
+    case LVM_SETCOLUMNA:
+    case LVM_INSERTCOLUMNA:
+      return PutColumn(hwnd, v, msg, wParam, reinterpret_cast<const LVCOLUMNA*>(lParam));
+    case LVM_DELETECOLUMN:
+      return DeleteColumn(hwnd, v, wParam);
+    case LVM_GETCOLUMNWIDTH:
+      if (!Report(hwnd)) return IconMode(hwnd) ? kIconCellW : 0;
+      return wParam < v->columns.size() ? v->columns[wParam].cx : 0;
+    case LVM_SETCOLUMNWIDTH:
+      return SetColumnWidth(hwnd, v, wParam, lParam);
+    case LVM_GETHEADER:
+      return reinterpret_cast<LRESULT>(v->header);
+    case LVM_GETVIEWRECT:
+      return ViewRect(hwnd, v, reinterpret_cast<RECT*>(lParam));
+    case LVM_GETTOPINDEX:
+      return v->top * PerRow(hwnd);
+    case LVM_GETCOUNTPERPAGE:
+      return PerPage(hwnd, v) * PerRow(hwnd);
+    case LVM_GETORIGIN:
+      if (auto* out = reinterpret_cast<POINT*>(lParam)) *out = POINT{0, v->top * RowHeight(hwnd, v)};
+      return TRUE;
+    case LVM_SETITEMSTATE:
+      return SetItemState(hwnd, v, wParam, reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_GETITEMSTATE:
+      return Valid(v, wParam) ? static_cast<LRESULT>(v->items[wParam].state & lParam) : 0;
+    case LVM_GETITEMTEXTA:
+      return GetItemText(hwnd, v, wParam, reinterpret_cast<LVITEMA*>(lParam));
+    case LVM_SETITEMTEXTA:
+      return SetItemText(hwnd, v, wParam, reinterpret_cast<LVITEMA*>(lParam));
+    case LVM_SORTITEMS:
+      return SortItems(hwnd, v, static_cast<LPARAM>(wParam), reinterpret_cast<PFNLVCOMPARE>(lParam));
+    case LVM_GETSELECTEDCOUNT:
+      return std::count_if(v->items.begin(), v->items.end(), [](const Item& it) { return it.state & LVIS_SELECTED; });
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+      DWORD old = v->exStyle;
+      DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFF;
+      v->exStyle = (v->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return old;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+      return v->exStyle;
+    case LVM_GETSELECTIONMARK:
+      return v->mark;
+    case LVM_SETSELECTIONMARK: {
+      int old = v->mark;
+      v->mark = static_cast<int>(lParam);
+      return old;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   View* v = pel::ctl::StateOf<View>(hwnd);
   if (!v && msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -569,10 +951,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       pel::ctl::Attach(hwnd, new View);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CREATE:
-      v->bar = CreateWindowExA(0, WC_SCROLLBARA, "", WS_CHILD | SBS_VERT, 0, 0, kBarWidth, 10, hwnd, nullptr, nullptr, nullptr);
-      v->header = CreateWindowExA(0, WC_HEADERA, "", WS_CHILD | HDS_HORZ | HDS_FULLDRAG | (Style(hwnd) & LVS_NOSORTHEADER ? 0 : HDS_BUTTONS),
-                                  0, 0, 10, 10, hwnd, nullptr, nullptr, nullptr);
-      UpdateBar(hwnd, v);
+      Create(hwnd, v);
       return 0;
     case WM_STYLECHANGED:
       if (wParam == static_cast<WPARAM>(GWL_STYLE) && v->header) {
@@ -581,37 +960,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       Redraw(hwnd, v);
       return 0;
-    case WM_NOTIFY: {
-      auto* n = reinterpret_cast<NMHEADERA*>(lParam);
-      if (!n || n->hdr.hwndFrom != v->header || !v->header) return 0;
-      if (v->syncing) return 0;
-      // The parent hears the header first and may refuse a change or a drag.
-      HWND parent = GetParent(hwnd);
-      LRESULT answer = parent ? SendMessageA(parent, WM_NOTIFY, wParam, lParam) : 0;
-      bool refusable = n->hdr.code == HDN_ITEMCHANGINGA || n->hdr.code == HDN_BEGINTRACKA || n->hdr.code == HDN_TRACKA;
-      if (refusable && answer) return answer;
-      int c = n->iItem;
-      if (c < 0 || c >= static_cast<int>(v->columns.size())) return 0;
-      if (n->hdr.code == HDN_ITEMCHANGEDA && n->pitem && (n->pitem->mask & HDI_WIDTH)) {
-        v->columns[c].cx = std::max(0, n->pitem->cxy);
-        Redraw(hwnd, v);
-      } else if (n->hdr.code == HDN_ITEMCLICKA) {
-        Note(hwnd, LVN_COLUMNCLICK, -1, c);
-      } else if (n->hdr.code == HDN_DIVIDERDBLCLICKA) {
-        SendMessageA(hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), MAKELPARAM(LVSCW_AUTOSIZE, 0));
-      }
-      return 0;
-    }
-    case WM_NCDESTROY: {
-      bool share = Style(hwnd) & LVS_SHAREIMAGELISTS;
-      if (!share) {
-        if (v->normal) ImageList_Destroy(v->normal);
-        if (v->small) ImageList_Destroy(v->small);
-        if (v->stateList) ImageList_Destroy(v->stateList);
-      }
+    case WM_NOTIFY:
+      return HeaderNotify(hwnd, v, wParam, lParam);
+    case WM_NCDESTROY:
+      ReleaseImageLists(hwnd, v);
       pel::ctl::Detach<View>(hwnd);
       return 0;
-    }
     case WM_DESTROY:
       DeleteAll(hwnd, v);
       return 0;
@@ -648,315 +1002,17 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (p.y < HeaderHeight(hwnd, v)) return 0;  // the header's
-      UINT flags;
-      int i = HitTest(hwnd, v, p, &flags, nullptr);
-      bool right = msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK;
-      bool twice = msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK;
-      if (i >= 0) {
-        bool ctrl = GetKeyState(VK_CONTROL) < 0 && !(Style(hwnd) & LVS_SINGLESEL);
-        if (ctrl && !right) SetState(hwnd, v, i, (v->items[i].state ^ LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        else if (!(right && (v->items[i].state & LVIS_SELECTED))) FocusItem(hwnd, v, i, true, true);
-      } else if (!(Style(hwnd) & LVS_SINGLESEL) || !right) {
-        for (int k = 0; k < static_cast<int>(v->items.size()); ++k)
-          if (v->items[k].state & LVIS_SELECTED) SetState(hwnd, v, k, 0, LVIS_SELECTED);
-      }
-      if (!right && !twice) {
-        v->dragArmed = i >= 0;
-        v->downAt = p;
-        v->downItem = i;
-        SetCapture(hwnd);
-      }
-      if (right) {
-        if (twice) Note(hwnd, NM_RDBLCLK, i, 0, p);
-        else Note(hwnd, NM_RCLICK, i, 0, p);
-      } else if (twice) {
-        Note(hwnd, NM_DBLCLK, i, 0, p);
-      }
+    case WM_RBUTTONDBLCLK:
+      ButtonDown(hwnd, v, msg, lParam);
       return 0;
-    }
     case WM_MOUSEMOVE:
-      if (v->dragArmed && (wParam & MK_LBUTTON)) {
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (std::abs(p.x - v->downAt.x) > 4 || std::abs(p.y - v->downAt.y) > 4) {
-          v->dragArmed = false;
-          if (GetCapture() == hwnd) ReleaseCapture();
-          Note(hwnd, LVN_BEGINDRAG, v->downItem, 0, v->downAt);
-        }
-      }
+      MouseMove(hwnd, v, wParam, lParam);
       return 0;
-    case WM_LBUTTONUP: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (GetCapture() == hwnd) ReleaseCapture();
-      if (v->dragArmed || v->downItem < 0) {
-        v->dragArmed = false;
-        Note(hwnd, NM_CLICK, v->downItem, 0, p);
-      }
-      v->downItem = -1;
+    case WM_LBUTTONUP:
+      ButtonUp(hwnd, v, lParam);
       return 0;
-    }
-    case LVM_GETBKCOLOR:
-      return v->bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : v->bk;
-    case LVM_SETBKCOLOR:
-      v->bk = static_cast<COLORREF>(lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    case LVM_GETTEXTCOLOR:
-      return v->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : v->text;
-    case LVM_SETTEXTCOLOR:
-      v->text = static_cast<COLORREF>(lParam);
-      return TRUE;
-    case LVM_GETTEXTBKCOLOR:
-      return v->textBk;
-    case LVM_SETTEXTBKCOLOR:
-      v->textBk = static_cast<COLORREF>(lParam);
-      return TRUE;
-    case LVM_GETIMAGELIST:
-      return reinterpret_cast<LRESULT>(wParam == LVSIL_NORMAL ? v->normal : wParam == LVSIL_SMALL ? v->small : v->stateList);
-    case LVM_SETIMAGELIST: {
-      HIMAGELIST* slot = wParam == LVSIL_NORMAL ? &v->normal : wParam == LVSIL_SMALL ? &v->small : wParam == LVSIL_STATE ? &v->stateList : nullptr;
-      if (!slot) return 0;
-      HIMAGELIST old = *slot;
-      *slot = reinterpret_cast<HIMAGELIST>(lParam);
-      Redraw(hwnd, v);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case LVM_GETITEMCOUNT:
-      return static_cast<LRESULT>(v->items.size());
-    case LVM_SETITEMCOUNT:
-      v->items.reserve(wParam);
-      return TRUE;
-    case LVM_GETITEMA:
-      return GetItem(hwnd, v, reinterpret_cast<LVITEMA*>(lParam));
-    case LVM_SETITEMA:
-      return SetItem(hwnd, v, reinterpret_cast<const LVITEMA*>(lParam));
-    case LVM_INSERTITEMA:
-      return Insert(hwnd, v, reinterpret_cast<const LVITEMA*>(lParam));
-    case LVM_DELETEITEM:
-      return Delete(hwnd, v, static_cast<int>(wParam));
-    case LVM_DELETEALLITEMS:
-      DeleteAll(hwnd, v);
-      return TRUE;
-    case LVM_GETCALLBACKMASK:
-      return v->callbackMask;
-    case LVM_SETCALLBACKMASK:
-      v->callbackMask = static_cast<UINT>(wParam);
-      return TRUE;
-    case LVM_GETNEXTITEM:
-      return NextItem(hwnd, v, static_cast<int>(wParam), LOWORD(lParam));
-    case LVM_FINDITEMA:
-      return Find(hwnd, v, static_cast<int>(wParam), reinterpret_cast<const LVFINDINFOA*>(lParam));
-    case LVM_GETITEMRECT:
-    case LVM_GETSUBITEMRECT: {
-      auto* out = reinterpret_cast<RECT*>(lParam);
-      if (!out || !Valid(v, wParam)) return FALSE;
-      int code = out->left, sub = out->top;
-      RECT cell = Bounds(hwnd, v, static_cast<int>(wParam));
-      int cx = 0, cy = 0;
-      if (msg == LVM_GETSUBITEMRECT && Report(hwnd) && sub > 0 && sub < static_cast<int>(v->columns.size())) {
-        cell.left = ColumnLeft(v, sub);
-        cell.right = cell.left + v->columns[sub].cx;
-      } else if (IconMode(hwnd)) {
-        if (v->normal) ImageList_GetIconSize(v->normal, &cx, &cy);
-        if (code == LVIR_ICON) cell.bottom = cell.top + cy + 4;
-        if (code == LVIR_LABEL) cell.top += cy + 4;
-      } else {
-        if (v->small) ImageList_GetIconSize(v->small, &cx, &cy);
-        int first = Report(hwnd) && !v->columns.empty() ? v->columns[0].cx : cell.right;
-        if (code == LVIR_ICON) cell.right = cell.left + 2 + cx;
-        if (code == LVIR_LABEL) cell.left += 2 + (cx ? cx + 2 : 0), cell.right = first;
-        if (code == LVIR_SELECTBOUNDS) cell.right = first;
-      }
-      *out = cell;
-      return TRUE;
-    }
-    case LVM_SETITEMPOSITION:
-      return FALSE;
-    case LVM_GETITEMPOSITION: {
-      auto* out = reinterpret_cast<POINT*>(lParam);
-      if (!out || !Valid(v, wParam)) return FALSE;
-      RECT cell = Bounds(hwnd, v, static_cast<int>(wParam));
-      *out = POINT{cell.left, cell.top};
-      return TRUE;
-    }
-    case LVM_GETSTRINGWIDTHA:
-      return lParam ? TextWidth(v, reinterpret_cast<LPCSTR>(lParam)) : 0;
-    case LVM_HITTEST:
-    case LVM_SUBITEMHITTEST: {
-      auto* h = reinterpret_cast<LVHITTESTINFO*>(lParam);
-      if (!h) return -1;
-      int sub = 0;
-      h->iItem = HitTest(hwnd, v, h->pt, &h->flags, msg == LVM_SUBITEMHITTEST ? &sub : nullptr);
-      if (msg == LVM_SUBITEMHITTEST) h->iSubItem = sub;
-      return h->iItem;
-    }
-    case LVM_ENSUREVISIBLE:
-      EnsureVisible(hwnd, v, static_cast<int>(wParam));
-      return Valid(v, wParam);
-    case LVM_SCROLL: {
-      int rows = static_cast<int>(lParam) / std::max(1, RowHeight(hwnd, v));
-      v->top = std::clamp(v->top + rows, 0, std::max(0, Rows(hwnd, v) - PerPage(hwnd, v)));
-      Redraw(hwnd, v);
-      return TRUE;
-    }
-    case LVM_REDRAWITEMS:
-    case LVM_UPDATE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    case LVM_ARRANGE:
-      return TRUE;
-    case LVM_GETCOLUMNA: {
-      auto* c = reinterpret_cast<LVCOLUMNA*>(lParam);
-      if (!c || static_cast<int>(wParam) < 0 || wParam >= v->columns.size()) return FALSE;
-      const Column& col = v->columns[wParam];
-      if (c->mask & LVCF_FMT) c->fmt = col.fmt;
-      if (c->mask & LVCF_WIDTH) c->cx = col.cx;
-      if (c->mask & LVCF_SUBITEM) c->iSubItem = col.subItem;
-      if (c->mask & LVCF_TEXT) CopyText(col.text, c->pszText, c->cchTextMax);
-      return TRUE;
-    }
-    case LVM_SETCOLUMNA:
-    case LVM_INSERTCOLUMNA: {
-      auto* c = reinterpret_cast<const LVCOLUMNA*>(lParam);
-      if (!c) return msg == LVM_SETCOLUMNA ? FALSE : -1;
-      Column col;
-      size_t at = std::min<size_t>(wParam, v->columns.size());
-      if (msg == LVM_SETCOLUMNA) {
-        if (wParam >= v->columns.size()) return FALSE;
-        col = v->columns[wParam];
-      } else {
-        col.subItem = static_cast<int>(at);
-      }
-      if (c->mask & LVCF_FMT) col.fmt = c->fmt;
-      if (c->mask & LVCF_WIDTH) col.cx = std::max(0, c->cx);
-      if (c->mask & LVCF_TEXT) col.text = c->pszText ? c->pszText : "";
-      if (c->mask & LVCF_SUBITEM) col.subItem = c->iSubItem;
-      // The first column is always left-aligned.
-      if (msg == LVM_INSERTCOLUMNA && at == 0) col.fmt &= ~LVCFMT_JUSTIFYMASK;
-      if (msg == LVM_SETCOLUMNA) v->columns[wParam] = col;
-      else v->columns.insert(v->columns.begin() + static_cast<long>(at), col);
-      SyncHeader(v, msg == LVM_SETCOLUMNA ? HDM_SETITEMA : HDM_INSERTITEMA, static_cast<int>(at));
-      Redraw(hwnd, v);
-      return msg == LVM_SETCOLUMNA ? TRUE : static_cast<LRESULT>(at);
-    }
-    case LVM_DELETECOLUMN:
-      if (wParam >= v->columns.size()) return FALSE;
-      v->columns.erase(v->columns.begin() + static_cast<long>(wParam));
-      SyncHeader(v, HDM_DELETEITEM, static_cast<int>(wParam));
-      Redraw(hwnd, v);
-      return TRUE;
-    case LVM_GETCOLUMNWIDTH:
-      if (!Report(hwnd)) return IconMode(hwnd) ? kIconCellW : 0;
-      return wParam < v->columns.size() ? v->columns[wParam].cx : 0;
-    case LVM_SETCOLUMNWIDTH: {
-      if (wParam >= v->columns.size()) return FALSE;
-      int cx = static_cast<short>(LOWORD(lParam));
-      Column& col = v->columns[wParam];
-      if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
-        int widest = cx == LVSCW_AUTOSIZE_USEHEADER ? TextWidth(v, col.text) + 12 : 0;
-        for (size_t i = 0; i < v->items.size(); ++i) {
-          std::string t;
-          Resolve(hwnd, v, static_cast<int>(i), col.subItem, &t, nullptr);
-          widest = std::max(widest, TextWidth(v, t) + 2 * kLabelPad + 2);
-        }
-        if (cx == LVSCW_AUTOSIZE_USEHEADER && wParam + 1 == v->columns.size()) {
-          RECT b = Body(hwnd, v);
-          widest = std::max<int>(widest, b.right - ColumnLeft(v, static_cast<int>(wParam)));
-        }
-        cx = widest;
-      }
-      col.cx = std::max(0, cx);
-      SyncHeader(v, HDM_SETITEMA, static_cast<int>(wParam));
-      Redraw(hwnd, v);
-      return TRUE;
-    }
-    case LVM_GETHEADER:
-      return reinterpret_cast<LRESULT>(v->header);
-    case LVM_GETVIEWRECT: {
-      auto* out = reinterpret_cast<RECT*>(lParam);
-      if (!out) return FALSE;
-      RECT all{0, 0, 0, 0};
-      int per = PerRow(hwnd), h = RowHeight(hwnd, v), n = static_cast<int>(v->items.size());
-      if (IconMode(hwnd)) all = RECT{0, 0, std::min(per, n) * kIconCellW, Rows(hwnd, v) * h};
-      else all = RECT{0, 0, ColumnLeft(v, static_cast<int>(v->columns.size())), n * h};
-      *out = all;
-      return TRUE;
-    }
-    case LVM_GETTOPINDEX:
-      return v->top * PerRow(hwnd);
-    case LVM_GETCOUNTPERPAGE:
-      return PerPage(hwnd, v) * PerRow(hwnd);
-    case LVM_GETORIGIN:
-      if (auto* out = reinterpret_cast<POINT*>(lParam)) *out = POINT{0, v->top * RowHeight(hwnd, v)};
-      return TRUE;
-    case LVM_SETITEMSTATE: {
-      auto* in = reinterpret_cast<const LVITEMA*>(lParam);
-      if (!in) return FALSE;
-      int i = static_cast<int>(wParam);
-      if (i == -1) {
-        for (int k = 0; k < static_cast<int>(v->items.size()); ++k) SetState(hwnd, v, k, in->state, in->stateMask);
-        return TRUE;
-      }
-      if (!Valid(v, i)) return FALSE;
-      if ((in->stateMask & LVIS_FOCUSED) && (in->state & LVIS_FOCUSED))
-        for (int k = 0; k < static_cast<int>(v->items.size()); ++k)
-          if (k != i && (v->items[k].state & LVIS_FOCUSED)) SetState(hwnd, v, k, 0, LVIS_FOCUSED);
-      if ((Style(hwnd) & LVS_SINGLESEL) && (in->stateMask & LVIS_SELECTED) && (in->state & LVIS_SELECTED))
-        for (int k = 0; k < static_cast<int>(v->items.size()); ++k)
-          if (k != i && (v->items[k].state & LVIS_SELECTED)) SetState(hwnd, v, k, 0, LVIS_SELECTED);
-      return SetState(hwnd, v, i, in->state, in->stateMask);
-    }
-    case LVM_GETITEMSTATE:
-      return Valid(v, wParam) ? static_cast<LRESULT>(v->items[wParam].state & lParam) : 0;
-    case LVM_GETITEMTEXTA: {
-      auto* out = reinterpret_cast<LVITEMA*>(lParam);
-      if (!out || !Valid(v, wParam)) return 0;
-      std::string text;
-      Resolve(hwnd, v, static_cast<int>(wParam), out->iSubItem, &text, nullptr);
-      CopyText(text, out->pszText, out->cchTextMax);
-      return out->pszText ? lstrlenA(out->pszText) : 0;
-    }
-    case LVM_SETITEMTEXTA: {
-      auto* in = reinterpret_cast<LVITEMA*>(lParam);
-      if (!in) return FALSE;
-      LVITEMA copy = *in;
-      copy.iItem = static_cast<int>(wParam);
-      copy.mask = LVIF_TEXT;
-      return SetItem(hwnd, v, &copy);
-    }
-    case LVM_SORTITEMS: {
-      auto cmp = reinterpret_cast<PFNLVCOMPARE>(lParam);
-      if (!cmp) return FALSE;
-      LPARAM data = static_cast<LPARAM>(wParam);
-      std::stable_sort(v->items.begin(), v->items.end(),
-                       [&](const Item& a, const Item& b) { return cmp(a.lParam, b.lParam, data) < 0; });
-      v->mark = NextItem(hwnd, v, -1, LVNI_FOCUSED);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case LVM_GETSELECTEDCOUNT:
-      return std::count_if(v->items.begin(), v->items.end(), [](const Item& it) { return it.state & LVIS_SELECTED; });
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-      DWORD old = v->exStyle;
-      DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFF;
-      v->exStyle = (v->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return old;
-    }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE:
-      return v->exStyle;
-    case LVM_GETSELECTIONMARK:
-      return v->mark;
-    case LVM_SETSELECTIONMARK: {
-      int old = v->mark;
-      v->mark = static_cast<int>(lParam);
-      return old;
-    }
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return ViewMessage(hwnd, v, msg, wParam, lParam);
 }
 
 }  // namespace

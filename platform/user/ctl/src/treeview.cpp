@@ -524,6 +524,203 @@ LRESULT GetItemRect(HWND hwnd, Tree* t, BOOL textOnly, RECT* r) {
 
 void FocusNote(HWND hwnd, Tree* t) { TreeNote(hwnd, t->focused ? NM_SETFOCUS : NM_KILLFOCUS, 0, nullptr, nullptr); }
 
+LRESULT ButtonDown(HWND hwnd, Tree* t, UINT msg, LPARAM lParam) {
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  UINT flags;
+  Node* n = HitTest(hwnd, t, p, &flags);
+  if (!n) return 0;
+  if (flags == TVHT_ONITEMBUTTON) {
+    Expand(hwnd, t, n, TVE_TOGGLE, true);
+    return 0;
+  }
+  if (msg == WM_LBUTTONDBLCLK) {
+    if (!TreeNote(hwnd, NM_DBLCLK, 0, nullptr, nullptr) && t->live.count(n)) Expand(hwnd, t, n, TVE_TOGGLE, true);
+    return 0;
+  }
+  if (flags & TVHT_ONITEM) {
+    t->dragArmed = !(Style(hwnd) & TVS_DISABLEDRAGDROP);
+    t->downAt = p;
+    t->downNode = n;
+    Select(hwnd, t, n, TVC_BYMOUSE);
+    SetCapture(hwnd);
+  }
+  return 0;
+}
+
+void MouseMove(HWND hwnd, Tree* t, WPARAM wParam, LPARAM lParam) {
+  if (!t->dragArmed || !(wParam & MK_LBUTTON) || !t->downNode) return;
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (std::abs(p.x - t->downAt.x) > 4 || std::abs(p.y - t->downAt.y) > 4) {
+    t->dragArmed = false;
+    if (GetCapture() == hwnd) ReleaseCapture();
+    TreeNote(hwnd, TVN_BEGINDRAGA, 0, nullptr, t->downNode, t->downAt);
+  }
+}
+
+void ButtonUp(HWND hwnd, Tree* t) {
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (t->downNode) TreeNote(hwnd, NM_CLICK, 0, nullptr, nullptr);
+  t->dragArmed = false;
+  t->downNode = nullptr;
+}
+
+LRESULT DeleteItem(HWND hwnd, Tree* t, HTREEITEM h) {
+  Node* n = (!h || h == TVI_ROOT) ? &t->root : Of(t, h);
+  if (!n) return FALSE;
+  Remove(hwnd, t, n);
+  Redraw(hwnd, t);
+  return TRUE;
+}
+
+LRESULT SetImageList(HWND hwnd, Tree* t, WPARAM which, HIMAGELIST list) {
+  HIMAGELIST& slot = which == TVSIL_STATE ? t->stateList : t->normal;
+  HIMAGELIST old = slot;
+  slot = list;
+  Redraw(hwnd, t);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT SelectItem(HWND hwnd, Tree* t, WPARAM which, HTREEITEM h) {
+  Node* n = h ? Of(t, h) : nullptr;
+  if (h && !n) return FALSE;
+  if (which == TVGN_CARET) return Select(hwnd, t, n, TVC_UNKNOWN);
+  if (which == TVGN_DROPHILITE) {
+    t->drop = n;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  if (which == TVGN_FIRSTVISIBLE && n) {
+    EnsureVisible(hwnd, t, n);
+    t->top = std::max(0, RowOf(t, n));
+    Redraw(hwnd, t);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT GetItem(HWND hwnd, Tree* t, TVITEMA* it) {
+  Node* n = it ? Of(t, it->hItem) : nullptr;
+  if (!n) return FALSE;
+  if (it->mask & TVIF_TEXT) {
+    std::string text = TextOf(hwnd, n);
+    if (it->pszText && it->cchTextMax > 0) lstrcpynA(it->pszText, text.c_str(), it->cchTextMax);
+  }
+  if (it->mask & TVIF_IMAGE) it->iImage = n->image;
+  if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = n->selImage;
+  if (it->mask & TVIF_PARAM) it->lParam = n->lParam;
+  if (it->mask & TVIF_STATE) it->state = n->state & it->stateMask;
+  if (it->mask & TVIF_CHILDREN) it->cChildren = HasChildren(n) ? 1 : 0;
+  return TRUE;
+}
+
+LRESULT SetItem(HWND hwnd, Tree* t, const TVITEMA* it) {
+  Node* n = it ? Of(t, it->hItem) : nullptr;
+  if (!n) return FALSE;
+  if (it->mask & TVIF_TEXT) {
+    if (n->parent->index && n->parent->ordered) n->parent->index->erase(n->inIndex);
+    n->textCallback = it->pszText == LPSTR_TEXTCALLBACKA;
+    n->text = !n->textCallback && it->pszText ? it->pszText : "";
+    KeepOrder(n);
+  }
+  if (it->mask & TVIF_IMAGE) n->image = it->iImage;
+  if (it->mask & TVIF_SELECTEDIMAGE) n->selImage = it->iSelectedImage;
+  if (it->mask & TVIF_PARAM) n->lParam = it->lParam;
+  if (it->mask & TVIF_CHILDREN) n->cChildren = it->cChildren, n->childrenSet = true;
+  if (it->mask & TVIF_STATE) {
+    UINT keep = TVIS_SELECTED;  // selection goes through TVM_SELECTITEM
+    UINT mask = it->stateMask & ~keep;
+    if (mask & TVIS_EXPANDED) SetExpanded(t, n, it->state & TVIS_EXPANDED);
+    n->state = (n->state & ~mask) | (it->state & mask);
+  }
+  Redraw(hwnd, t);
+  return TRUE;
+}
+
+LRESULT HitTestMessage(HWND hwnd, Tree* t, TVHITTESTINFO* h) {
+  if (!h) return 0;
+  h->hItem = H(HitTest(hwnd, t, h->pt, &h->flags));
+  return reinterpret_cast<LRESULT>(h->hItem);
+}
+
+LRESULT SortChildren(HWND hwnd, Tree* t, HTREEITEM h) {
+  Node* n = (!h || h == TVI_ROOT) ? &t->root : Of(t, h);
+  if (!n) return FALSE;
+  std::vector<Node*> kids = Children(n);
+  std::stable_sort(kids.begin(), kids.end(), [&](Node* a, Node* b) {
+    return lstrcmpiA(TextOf(hwnd, a).c_str(), TextOf(hwnd, b).c_str()) < 0;
+  });
+  n->first = n->last = nullptr;
+  n->index.reset();
+  for (Node* c : kids) Link(n, c, n->last);
+  n->ordered = std::none_of(kids.begin(), kids.end(), [](const Node* c) { return c->textCallback; });
+  Redraw(hwnd, t);
+  return TRUE;
+}
+
+// The tree's own messages (TVM_*).
+LRESULT TreeMessage(HWND hwnd, Tree* t, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto item = reinterpret_cast<HTREEITEM>(lParam);
+  switch (msg) {
+    case TVM_INSERTITEMA:
+      return reinterpret_cast<LRESULT>(H(Insert(hwnd, t, reinterpret_cast<const TVINSERTSTRUCTA*>(lParam))));
+    case TVM_DELETEITEM:
+      return DeleteItem(hwnd, t, item);
+    case TVM_EXPAND: {
+      Node* n = Of(t, item);
+      if (!n) return FALSE;
+      // A program's expansion asks the parent only until the item has been expanded once.
+      return Expand(hwnd, t, n, static_cast<UINT>(wParam), !(n->state & TVIS_EXPANDEDONCE));
+    }
+    case TVM_CREATEDRAGIMAGE:
+      return reinterpret_cast<LRESULT>(pel::ctl::TreeDragImage(hwnd, item));
+    case TVM_GETITEMRECT:
+      return GetItemRect(hwnd, t, static_cast<BOOL>(wParam), reinterpret_cast<RECT*>(lParam));
+    case TVM_GETCOUNT:
+      return static_cast<LRESULT>(t->live.size());
+    case TVM_GETINDENT:
+      return t->indent;
+    case TVM_SETINDENT:
+      t->indent = std::max(static_cast<int>(wParam), 10);
+      Redraw(hwnd, t);
+      return 0;
+    case TVM_GETIMAGELIST:
+      return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? t->stateList : t->normal);
+    case TVM_SETIMAGELIST:
+      return SetImageList(hwnd, t, wParam, reinterpret_cast<HIMAGELIST>(lParam));
+    case TVM_GETNEXTITEM: {
+      Node* n = lParam ? Of(t, item) : nullptr;
+      if (lParam && !n) return 0;
+      return reinterpret_cast<LRESULT>(H(Next(t, n, static_cast<UINT>(wParam))));
+    }
+    case TVM_SELECTITEM:
+      return SelectItem(hwnd, t, wParam, item);
+    case TVM_GETITEMA:
+      return GetItem(hwnd, t, reinterpret_cast<TVITEMA*>(lParam));
+    case TVM_SETITEMA:
+      return SetItem(hwnd, t, reinterpret_cast<const TVITEMA*>(lParam));
+    case TVM_GETITEMSTATE: {
+      Node* n = Of(t, reinterpret_cast<HTREEITEM>(wParam));
+      return n ? static_cast<LRESULT>(n->state & lParam) : 0;
+    }
+    case TVM_GETVISIBLECOUNT:
+      return PerPage(hwnd, t);
+    case TVM_GETITEMHEIGHT:
+      return RowHeight(t);
+    case TVM_HITTEST:
+      return HitTestMessage(hwnd, t, reinterpret_cast<TVHITTESTINFO*>(lParam));
+    case TVM_ENSUREVISIBLE: {
+      Node* n = Of(t, item);
+      if (!n) return FALSE;
+      EnsureVisible(hwnd, t, n);
+      return TRUE;
+    }
+    case TVM_SORTCHILDREN:
+      return SortChildren(hwnd, t, item);
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Tree* t = pel::ctl::StateOf<Tree>(hwnd);
   if (!t && msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -556,182 +753,20 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       return Keys(hwnd, t, wParam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      UINT flags;
-      Node* n = HitTest(hwnd, t, p, &flags);
-      if (!n) return 0;
-      if (flags == TVHT_ONITEMBUTTON) {
-        Expand(hwnd, t, n, TVE_TOGGLE, true);
-        return 0;
-      }
-      if (msg == WM_LBUTTONDBLCLK) {
-        if (!TreeNote(hwnd, NM_DBLCLK, 0, nullptr, nullptr) && t->live.count(n)) Expand(hwnd, t, n, TVE_TOGGLE, true);
-        return 0;
-      }
-      if (flags & TVHT_ONITEM) {
-        t->dragArmed = !(Style(hwnd) & TVS_DISABLEDRAGDROP);
-        t->downAt = p;
-        t->downNode = n;
-        Select(hwnd, t, n, TVC_BYMOUSE);
-        SetCapture(hwnd);
-      }
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK:
+      return ButtonDown(hwnd, t, msg, lParam);
     case WM_MOUSEMOVE:
-      if (t->dragArmed && (wParam & MK_LBUTTON) && t->downNode) {
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (std::abs(p.x - t->downAt.x) > 4 || std::abs(p.y - t->downAt.y) > 4) {
-          t->dragArmed = false;
-          if (GetCapture() == hwnd) ReleaseCapture();
-          TreeNote(hwnd, TVN_BEGINDRAGA, 0, nullptr, t->downNode, t->downAt);
-        }
-      }
+      MouseMove(hwnd, t, wParam, lParam);
       return 0;
     case WM_LBUTTONUP:
-      if (GetCapture() == hwnd) ReleaseCapture();
-      if (t->downNode) TreeNote(hwnd, NM_CLICK, 0, nullptr, nullptr);
-      t->dragArmed = false;
-      t->downNode = nullptr;
+      ButtonUp(hwnd, t);
       return 0;
     case WM_RBUTTONDOWN:
       if (GetFocus() != hwnd) SetFocus(hwnd);
       TreeNote(hwnd, NM_RCLICK, 0, nullptr, nullptr);
       return 0;
-    case TVM_INSERTITEMA:
-      return reinterpret_cast<LRESULT>(H(Insert(hwnd, t, reinterpret_cast<const TVINSERTSTRUCTA*>(lParam))));
-    case TVM_DELETEITEM: {
-      auto h = reinterpret_cast<HTREEITEM>(lParam);
-      Node* n = (!h || h == TVI_ROOT) ? &t->root : Of(t, h);
-      if (!n) return FALSE;
-      Remove(hwnd, t, n);
-      Redraw(hwnd, t);
-      return TRUE;
-    }
-    case TVM_EXPAND: {
-      Node* n = Of(t, reinterpret_cast<HTREEITEM>(lParam));
-      if (!n) return FALSE;
-      // A program's expansion asks the parent only until the item has been expanded once.
-      return Expand(hwnd, t, n, static_cast<UINT>(wParam), !(n->state & TVIS_EXPANDEDONCE));
-    }
-    case TVM_CREATEDRAGIMAGE:
-      return reinterpret_cast<LRESULT>(pel::ctl::TreeDragImage(hwnd, reinterpret_cast<HTREEITEM>(lParam)));
-    case TVM_GETITEMRECT:
-      return GetItemRect(hwnd, t, static_cast<BOOL>(wParam), reinterpret_cast<RECT*>(lParam));
-    case TVM_GETCOUNT:
-      return static_cast<LRESULT>(t->live.size());
-    case TVM_GETINDENT:
-      return t->indent;
-    case TVM_SETINDENT:
-      t->indent = std::max(static_cast<int>(wParam), 10);
-      Redraw(hwnd, t);
-      return 0;
-    case TVM_GETIMAGELIST:
-      return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? t->stateList : t->normal);
-    case TVM_SETIMAGELIST: {
-      HIMAGELIST& slot = wParam == TVSIL_STATE ? t->stateList : t->normal;
-      HIMAGELIST old = slot;
-      slot = reinterpret_cast<HIMAGELIST>(lParam);
-      Redraw(hwnd, t);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case TVM_GETNEXTITEM: {
-      Node* n = lParam ? Of(t, reinterpret_cast<HTREEITEM>(lParam)) : nullptr;
-      if (lParam && !n) return 0;
-      return reinterpret_cast<LRESULT>(H(Next(t, n, static_cast<UINT>(wParam))));
-    }
-    case TVM_SELECTITEM: {
-      Node* n = lParam ? Of(t, reinterpret_cast<HTREEITEM>(lParam)) : nullptr;
-      if (lParam && !n) return FALSE;
-      if (wParam == TVGN_CARET) return Select(hwnd, t, n, TVC_UNKNOWN);
-      if (wParam == TVGN_DROPHILITE) {
-        t->drop = n;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-      }
-      if (wParam == TVGN_FIRSTVISIBLE && n) {
-        EnsureVisible(hwnd, t, n);
-        t->top = std::max(0, RowOf(t, n));
-        Redraw(hwnd, t);
-        return TRUE;
-      }
-      return FALSE;
-    }
-    case TVM_GETITEMA: {
-      auto* it = reinterpret_cast<TVITEMA*>(lParam);
-      Node* n = it ? Of(t, it->hItem) : nullptr;
-      if (!n) return FALSE;
-      if (it->mask & TVIF_TEXT) {
-        std::string text = TextOf(hwnd, n);
-        if (it->pszText && it->cchTextMax > 0) lstrcpynA(it->pszText, text.c_str(), it->cchTextMax);
-      }
-      if (it->mask & TVIF_IMAGE) it->iImage = n->image;
-      if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = n->selImage;
-      if (it->mask & TVIF_PARAM) it->lParam = n->lParam;
-      if (it->mask & TVIF_STATE) it->state = n->state & it->stateMask;
-      if (it->mask & TVIF_CHILDREN) it->cChildren = HasChildren(n) ? 1 : 0;
-      return TRUE;
-    }
-    case TVM_SETITEMA: {
-      auto* it = reinterpret_cast<const TVITEMA*>(lParam);
-      Node* n = it ? Of(t, it->hItem) : nullptr;
-      if (!n) return FALSE;
-      if (it->mask & TVIF_TEXT) {
-        if (n->parent->index && n->parent->ordered) n->parent->index->erase(n->inIndex);
-        n->textCallback = it->pszText == LPSTR_TEXTCALLBACKA;
-        n->text = !n->textCallback && it->pszText ? it->pszText : "";
-        KeepOrder(n);
-      }
-      if (it->mask & TVIF_IMAGE) n->image = it->iImage;
-      if (it->mask & TVIF_SELECTEDIMAGE) n->selImage = it->iSelectedImage;
-      if (it->mask & TVIF_PARAM) n->lParam = it->lParam;
-      if (it->mask & TVIF_CHILDREN) n->cChildren = it->cChildren, n->childrenSet = true;
-      if (it->mask & TVIF_STATE) {
-        UINT keep = TVIS_SELECTED;  // selection goes through TVM_SELECTITEM
-        UINT mask = it->stateMask & ~keep;
-        if (mask & TVIS_EXPANDED) SetExpanded(t, n, it->state & TVIS_EXPANDED);
-        n->state = (n->state & ~mask) | (it->state & mask);
-      }
-      Redraw(hwnd, t);
-      return TRUE;
-    }
-    case TVM_GETITEMSTATE: {
-      Node* n = Of(t, reinterpret_cast<HTREEITEM>(wParam));
-      return n ? static_cast<LRESULT>(n->state & lParam) : 0;
-    }
-    case TVM_GETVISIBLECOUNT:
-      return PerPage(hwnd, t);
-    case TVM_GETITEMHEIGHT:
-      return RowHeight(t);
-    case TVM_HITTEST: {
-      auto* h = reinterpret_cast<TVHITTESTINFO*>(lParam);
-      if (!h) return 0;
-      h->hItem = H(HitTest(hwnd, t, h->pt, &h->flags));
-      return reinterpret_cast<LRESULT>(h->hItem);
-    }
-    case TVM_ENSUREVISIBLE: {
-      Node* n = Of(t, reinterpret_cast<HTREEITEM>(lParam));
-      if (!n) return FALSE;
-      EnsureVisible(hwnd, t, n);
-      return TRUE;
-    }
-    case TVM_SORTCHILDREN: {
-      Node* n = (!lParam || reinterpret_cast<HTREEITEM>(lParam) == TVI_ROOT) ? &t->root : Of(t, reinterpret_cast<HTREEITEM>(lParam));
-      if (!n) return FALSE;
-      std::vector<Node*> kids = Children(n);
-      std::stable_sort(kids.begin(), kids.end(), [&](Node* a, Node* b) {
-        return lstrcmpiA(TextOf(hwnd, a).c_str(), TextOf(hwnd, b).c_str()) < 0;
-      });
-      n->first = n->last = nullptr;
-      n->index.reset();
-      for (Node* c : kids) Link(n, c, n->last);
-      n->ordered = std::none_of(kids.begin(), kids.end(), [](const Node* c) { return c->textCallback; });
-      Redraw(hwnd, t);
-      return TRUE;
-    }
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return TreeMessage(hwnd, t, msg, wParam, lParam);
 }
 
 }  // namespace
