@@ -378,6 +378,26 @@ class VixqueryOverEnglishBoxWithOddFiles : public VixqueryOverEnglishBox {
 
 }  // namespace
 
+// An update takes a changed document's old numbers out with its words, in an English box as in
+// a Japanese one: the removal reads the old text with numbers, as the build did.
+TEST_F(VixqueryOverEnglishBox, AnUpdateTakesTheOldNumbersOut) {
+  const std::string release = dir_ / "docs/release.txt", box = dir_ / "box";
+  auto version = [&](const char* text, time_t later) {
+    pel::testing::WriteFile(release, text);
+    const struct timespec when[2] = {{time(nullptr) + later, 0}, {time(nullptr) + later, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, release.c_str(), when, 0), 0);
+    ToolRun updated = Spawn({pel::testing::BinPath("LWDBBLDE"), "/s", "update", "list"}, box);
+    ASSERT_EQ(updated.code, 100) << updated.err;
+  };
+  ASSERT_NO_FATAL_FAILURE(version("Each release is named after a character; release 4096 was the last.\n", 3600));
+  auto rows = Ask("4096");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][3].substr(rows[0][3].rfind('/') + 1), "release.txt");
+  ASSERT_NO_FATAL_FAILURE(version("Each release is named after a character; release 8192 was the last.\n", 7200));
+  EXPECT_TRUE(Ask("4096").empty());
+  EXPECT_EQ(Ask("8192").size(), 1u);
+}
+
 TEST_F(VixqueryOverEnglishBox, TheEnglishServerRanksTheDocumentOfEachQueryFirst) {
   struct Case {
     const char* query;
