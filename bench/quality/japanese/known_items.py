@@ -135,7 +135,7 @@ def build_box(bodies, work, bin_dir):
         'DEFINE "<!DOCTYPE PLDATA>" {\n  StartDocument "<doc>" EndDocument "</doc>"\n'
         '  Title "<title>" Body "<body>" au "<au>"\n  _url "<_url>" /ATOMIZEDSTRING\n'
         '  _size "<_size>" /INTEGER\n  _lastsavedtm "<_lastsavedtm>" /INTEGER\n'
-        '  protocol "<protocol>" host "<host>" file "<file>" createddate "<createddate>" dt "<dt>"\n}\n')
+        '  protocol "<protocol>" host "<host>" file "<file>" createddate "<createddate>" dt "<dt>" /SKIPNUMBERS\n}\n')
     # No "Lexicons": the edition's core lexicon. For comparisons, QUALITY_LEXICONS names other
     # lexicons and QUALITY_DATA a folder of language files taken before the suite's.
     data = [str(box)] + ([os.environ['QUALITY_DATA']] if os.environ.get('QUALITY_DATA') else []) + [str(bin_dir)]

@@ -11,7 +11,7 @@ inline constexpr const char* kSourceFormat =
     "  _url \"<_url>\" /ATOMIZEDSTRING\n"
     "  _size \"<_size>\" /INTEGER\n"
     "  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
-    "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" dt \"<dt>\"\n"
+    "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" dt \"<dt>\" /SKIPNUMBERS\n"
     "}\n";
 
 }  // namespace bldtest

@@ -63,14 +63,9 @@ class Vixquery : public testing::Test {
                   {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
               0);
   }
-  // The format of the sources the builder writes into a box.
+  // The format of the sources the builder writes into a box, as the suite ships it.
   static void WriteBoxFormat(const std::string& folder) {
-    pel::testing::WriteFile(folder + "/stdfscan.def",
-                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
-                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
-                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
-                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
-                            "dt \"<dt>\"\n}\n");
+    pel::testing::WriteFile(folder + "/stdfscan.def", pel::testing::ReadFile(PEL_BOX_SAMPLE_DIR "/stdfscan.def"));
   }
   // Whether the build made the language file `name` (made from mecab-ipadic where installed).
   static bool Built(const char* name) {
@@ -383,6 +378,26 @@ class VixqueryOverEnglishBoxWithOddFiles : public VixqueryOverEnglishBox {
 
 }  // namespace
 
+// An update takes a changed document's old numbers out with its words, in an English box as in
+// a Japanese one: the removal reads the old text with numbers, as the build did.
+TEST_F(VixqueryOverEnglishBox, AnUpdateTakesTheOldNumbersOut) {
+  const std::string release = dir_ / "docs/release.txt", box = dir_ / "box";
+  auto version = [&](const char* text, time_t later) {
+    pel::testing::WriteFile(release, text);
+    const struct timespec when[2] = {{time(nullptr) + later, 0}, {time(nullptr) + later, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, release.c_str(), when, 0), 0);
+    ToolRun updated = Spawn({pel::testing::BinPath("LWDBBLDE"), "/s", "update", "list"}, box);
+    ASSERT_EQ(updated.code, 100) << updated.err;
+  };
+  ASSERT_NO_FATAL_FAILURE(version("Each release is named after a character; release 4096 was the last.\n", 3600));
+  auto rows = Ask("4096");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][3].substr(rows[0][3].rfind('/') + 1), "release.txt");
+  ASSERT_NO_FATAL_FAILURE(version("Each release is named after a character; release 8192 was the last.\n", 7200));
+  EXPECT_TRUE(Ask("4096").empty());
+  EXPECT_EQ(Ask("8192").size(), 1u);
+}
+
 TEST_F(VixqueryOverEnglishBox, TheEnglishServerRanksTheDocumentOfEachQueryFirst) {
   struct Case {
     const char* query;
@@ -602,6 +617,101 @@ TEST_F(VixqueryOverJapaneseSplits, QueriesAndDocumentsReadWordsAlike) {
     const std::vector<std::string> files = Files(U8(c.query));
     EXPECT_EQ(files, c.files) << c.what << ": " << U8(c.query);
   }
+}
+
+namespace {
+
+// Numbers in the text, each of one document; every file is dated 3 February 2001, which the
+// date field of each document holds as 2/3/2001.
+class VixqueryOverJapaneseNumbers : public VixqueryOverJapaneseSplits {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    // Narrow literals are CP932.
+    const std::vector<std::pair<const char*, const char*>> files = {
+        {"step.txt", "手順\n手順 7 を行う。円周率は 3.14 で、64 ビットの整数を使う。\n"},
+        {"months.txt", "暦\n一年は 12 か月ある。\n"},
+        {"three.txt", "選択\n3 の設定を選ぶ。\n"},
+        {"five.txt", "変更\n5 の設定を変える。\n"},
+        {"history.txt", "歴史\n1999 年に出た版を読む。\n"},
+        {"licence.txt", "利用条件\nApache License Version 2.0 に従う。\n"},
+        {"port.txt", "通信\nポート番号は８０８０です。\n"},
+    };
+    ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
+  }
+  // The digit runs of the scratch folder's name: words of every document's path.
+  std::set<std::string> PathNumbers() const {
+    std::set<std::string> numbers;
+    const std::string path = dir_.path();
+    for (size_t i = 0; i < path.size();) {
+      size_t j = i;
+      while (j < path.size() && path[j] >= '0' && path[j] <= '9') ++j;
+      if (j > i) numbers.insert(path.substr(i, j - i));
+      i = j > i ? j : i + 1;
+    }
+    return numbers;
+  }
+};
+
+}  // namespace
+
+// A number is a term of the text, alone and beside words; the numbers of a date field are none.
+// A digit run of the scratch folder's name is a word of every document's path: where it is the
+// number asked, the document that holds it in its text is among the hits, else the first.
+TEST_F(VixqueryOverJapaneseNumbers, ANumberFindsTheDocumentThatHoldsIt) {
+  const std::set<std::string> pathNumbers = PathNumbers();
+  struct Case {
+    const char* what;
+    const char8_t* query;
+    const char* number;
+    const char* first;
+  } cases[] = {
+      {"a lone digit", u8"7", "7", "step.txt"},
+      {"a number of two digits", u8"12", "12", "months.txt"},
+      {"a digit beside a word", u8"3 の設定", "3", "three.txt"},
+      {"the other digit beside the same word", u8"5 の設定", "5", "five.txt"},
+      {"a year", u8"1999", "1999", "history.txt"},
+      {"a version", u8"2.0", "2.0", "licence.txt"},
+      {"a decimal number", u8"3.14", "3.14", "step.txt"},
+      {"a number in full width inside a compound, asked in half width", u8"64", "64", "step.txt"},
+      {"a full-width digit run, asked in half width", u8"8080", "8080", "port.txt"},
+      {"the same run asked in full width", u8"８０８０", "8080", "port.txt"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> files = Files(U8(c.query));
+    ASSERT_FALSE(files.empty()) << c.what << ": " << U8(c.query);
+    if (pathNumbers.count(c.number))
+      EXPECT_NE(std::find(files.begin(), files.end(), c.first), files.end()) << c.what << ": " << U8(c.query);
+    else
+      EXPECT_EQ(files[0], c.first) << c.what << ": " << U8(c.query);
+  }
+  // Both documents hold the word, which outweighs a number alone.
+  std::vector<std::string> setting = Files(U8(u8"3 の設定"));
+  setting.resize(std::min<size_t>(setting.size(), 2));
+  std::sort(setting.begin(), setting.end());
+  EXPECT_EQ(setting, (std::vector<std::string>{"five.txt", "three.txt"}));
+  // Every document's date field holds 2001 and 3, no text holds 2001.
+  EXPECT_EQ(Files("2001"), std::vector<std::string>{});
+}
+
+// An update takes the old version's numbers out with its words: the removal reads the old text
+// as the build read it, numbers included.
+TEST_F(VixqueryOverJapaneseNumbers, AnUpdateTakesTheOldNumbersOut) {
+  const std::string step = dir_ / "docs/step.txt";
+  pel::testing::WriteFile(step, "手順\n手順 4096 を行う。\n");
+  const struct timespec later[2] = {{981162000, 0}, {981162000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, step.c_str(), later, 0), 0);
+  ToolRun updated = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "update", "list"}, dir_ / "box");
+  ASSERT_EQ(updated.code, 100) << updated.err;
+  const std::set<std::string> pathNumbers = PathNumbers();
+  for (const char* gone : {"7", "3.14", "64"}) {
+    if (pathNumbers.count(gone)) continue;
+    const std::vector<std::string> files = Files(gone);
+    EXPECT_EQ(std::find(files.begin(), files.end(), "step.txt"), files.end()) << gone;
+  }
+  const std::vector<std::string> files = Files("4096");
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(files[0], "step.txt");
 }
 
 namespace {
@@ -868,8 +978,9 @@ class VixqueryOverLicences : public VixqueryOverEnglishBox {
 
 }  // namespace
 
-// The same folder in a Japanese box, by the names alone: its analyser makes no term of a
-// version number of one digit.
+// The same folder in a Japanese box, by the names: a version beside the words weighs less than
+// they do, so the licence of another name with the same version does not come first. (A
+// version of one digit does not yet tell GPL-2 from GPL-3 here: both texts are full of digits.)
 class VixqueryOverLicencesInAJapaneseBox : public VixqueryOverLicences {
  protected:
   void SetUp() override {

@@ -23,6 +23,8 @@
 #include "index/ixdoc.h"
 #include "index/ixterm.h"
 #include "morpher/morpher.h"
+#include "nlp/fields.h"
+#include "nlp/nlpenv.h"
 #include "ixgoals.h"
 #include "ovkit/eltrange.h"
 #include "ovkit/exception.h"
@@ -572,9 +574,10 @@ int32_t DatabaseCorpus::DeleteDocumentPostings(int32_t first, int32_t count, Val
       int32_t tag = field->GetTag();
       int32_t kind = GetFieldKind(tag);
       if (kind == 0x100) {
-        // A field without a setting of its own was indexed with the database's default.
+        // A field without a setting of its own was indexed with the database's default, and
+        // with numbers unless the build skips them: its terms are read again the same way.
         uint32_t setting = GetLexiconSetting(tag);
-        if (!setting) setting = dbinfo_->defaultParseOptions;
+        if (!setting) setting = dbinfo_->defaultParseOptions | (dbenv::BuildSkipNumbers ? 0u : kKeepNumbersBit);
         if (Collector()) Collector()->Collect(field.get(), setting, &elements);
       } else if ((kind == 0x200 || kind == 0x300) && fieldPostings_) {
         int32_t value;

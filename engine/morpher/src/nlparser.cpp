@@ -130,6 +130,12 @@ NLParser::NLParser(const LanguageSpec* language, Preprocessor* preprocessor, Mor
 
 NLParser::~NLParser() = default;
 
+void NLParser::SetSkipNumbers(int skip) {
+  if (adapter_) adapter_->SetKeepNumbersApart(skip ? 1 : 0);
+}
+
+int NLParser::SkipNumbers() const { return adapter_ ? adapter_->KeepNumbersApart() : 0; }
+
 void NLParser::Correct(MorphTerm* term, int32_t previous) {
   MorphTerm next{};
   const bool h = adapter_->CurrentMorpheme(&next) != 0;

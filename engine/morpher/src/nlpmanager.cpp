@@ -149,6 +149,9 @@ int NLPManager::NextField() {
       uint32_t options = 0;
       if (info && fieldPlan_->DescriptionWidth() >= 8) options = info[1];
       SetOptions(options ? options : fieldPlan_->defaultParseOptions);
+      // A field with parse options of its own keeps numbers only where they say so (a date
+      // declared to skip them gives no number terms); the others keep what the scanner keeps.
+      parser_->SetSkipNumbers(scanner_->SkipNumbers() || (options && !(options & kKeepNumbersBit)));
       return 1;
     }
     if (plan == kAtomizeFields) {

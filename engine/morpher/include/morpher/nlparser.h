@@ -53,6 +53,10 @@ class ORV_API NLParser {
   // Appends the records of the preprocessor's next sentence to the word buffer; record is a
   // scratch record of recordSize bytes.
   void Parse(MemoryStack* wordBuffer, WordRecord* record, int32_t recordSize);
+  // Whether the sentences parsed from now on give number terms: the scanner's switch when the
+  // parser is made, then the switch of each field the manager opens.
+  void SetSkipNumbers(int skip);
+  int SkipNumbers() const;
 
   // The grammar's visible state, for tools and tests.
   int32_t State() const { return state_; }

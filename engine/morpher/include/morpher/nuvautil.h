@@ -76,6 +76,9 @@ class ORV_API NuvaUtil {
   static size_t AnalysisCacheHits();
   int NextTerm(MorphTerm* term);
   int CurrentMorpheme(MorphTerm* span);
+  // Numbers are no terms (and are not joined) while set; a field that skips numbers sets it.
+  void SetKeepNumbersApart(int apart) { keepNumbersApart_ = apart; }
+  int KeepNumbersApart() const { return keepNumbersApart_; }
   void DecodeMorpheme(const MorphemeEntry* entry, MorphemeText* out);
   // The text a morpheme stands for, its surface at `surface`: the dictionary form where the
   // options fold spelling variants and the morpheme's detailed part of speech is one of the
