@@ -11,6 +11,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmplugin.h"
 #include "pagepane/htmscript.h"
+#include "pagepane/htmscriptlock.h"
 
 namespace {
 

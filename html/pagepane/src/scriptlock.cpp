@@ -5,6 +5,7 @@
 #include "pagekit/genbuffer.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
+#include "pagepane/htmscriptlock.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "pagekit/genshared.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmscriptlock.h"
 #include "quiethost.h"
 #include "win32/testclock.h"
 
