@@ -301,7 +301,7 @@ class PAGEPANE_API CHtmScriptHost {
     std::string name;
   };
   std::map<const void*, ImageName> m_imageNames;
-  // A written document for the pair: the one open (reset when the type is the same), or a new
+  // A written document for the pair: the open one (reset when the type is the same), or a new
   // one based on the running frame's address; null on a file error.
   HtmWrittenDocument* OpenWrittenDocument(LONG windowId, LONG frameId, const char* type);
   // Out of the list (its file closed); null when none.
