@@ -16,6 +16,7 @@
 #include "pagepane/htmframeset.h"
 #include "pagepane/htmnode.h"
 #include "pagepane/htmstack.h"
+#include "win32/owned.h"
 
 class CHtmBlockStore;
 class CHtmTable;
@@ -338,7 +339,7 @@ class PAGEPANE_API CHtmParser {
   CGenBuffer m_token;
   int m_nTokenLen = 0;
   std::atomic<LONG> m_nRefs{1};
-  HANDLE m_hThread = nullptr;
+  pel::win32::UniqueHandle m_hThread;
   CEvent m_evEnd;
   std::vector<std::string> m_scriptResults;
 };

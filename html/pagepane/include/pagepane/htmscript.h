@@ -17,6 +17,7 @@
 
 #include "pagepane/api.h"
 #include "scriptkit/pagescript.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 class CHtmDocument;
@@ -280,7 +281,7 @@ class PAGEPANE_API CHtmScriptHost {
   bool m_bMimeRegistered = false;
   std::atomic<DWORD> m_dwSuspend{0};  // read by other threads before they hand a run over
   DWORD m_ownerThread;
-  HANDLE m_mutex;
+  pel::win32::UniqueHandle m_mutex;
   // Engine calls in progress on the owner thread (a dialog's message loop can come back in).
   int m_nEngineDepth = 0;
   // For a control without a window list (tests): the own window id.
@@ -322,7 +323,7 @@ class PAGEPANE_API CHtmScriptHost {
   std::shared_ptr<CHtmScriptRequest> m_pSlot;
   bool m_bClosed = false;
   std::set<CHtmDocument*> m_closedPages;  // aborted pages not started again (under the slot lock)
-  HANDLE m_event = nullptr;
+  pel::win32::UniqueHandle m_event;
 };
 
 // Arguments of a call by name (empty text, 0 when missing), and a text made absolute.
