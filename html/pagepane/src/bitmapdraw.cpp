@@ -54,14 +54,11 @@ class SelectedDC {
 HBITMAP MonoFromBits(HDC like, const BITMAPINFO* info, const void* bits) {
   int w, h;
   if (!PictureSize(info, bits, &w, &h)) return nullptr;
-  HBITMAP mono = CreateBitmap(w, h, 1, 1, nullptr);
+  pel::gdi::UniqueBitmap mono(CreateBitmap(w, h, 1, 1, nullptr));
   if (!mono) return nullptr;
-  SelectedDC m(like, mono);
-  if (!m.ok() || !StretchDIBits(m.get(), 0, 0, w, h, 0, 0, w, h, bits, info, DIB_RGB_COLORS, SRCCOPY)) {
-    DeleteObject(mono);
-    return nullptr;
-  }
-  return mono;
+  SelectedDC m(like, mono.get());
+  if (!m.ok() || !StretchDIBits(m.get(), 0, 0, w, h, 0, 0, w, h, bits, info, DIB_RGB_COLORS, SRCCOPY)) return nullptr;
+  return mono.release();
 }
 
 void FillBackground(HDC target, HDC work, const RECT& place, int w, int h, const HtmBackground* background) {

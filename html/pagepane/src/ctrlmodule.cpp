@@ -194,7 +194,7 @@ uint32_t HtmParseHex8(const char* text) {
 
 uint32_t HtmWindowWord(HWND hwnd) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)); }
 
-CHtmWindowList::CHtmWindowList() { m_guard = CreateSemaphoreA(nullptr, 1, 1, nullptr); }
+CHtmWindowList::CHtmWindowList() { m_guard.reset(CreateSemaphoreA(nullptr, 1, 1, nullptr)); }
 
 CHtmWindowList::~CHtmWindowList() {
   if (m_pArray) {
@@ -211,7 +211,6 @@ CHtmWindowList::~CHtmWindowList() {
     SetEvent("_pkTerm");
     m_pArray.reset();
   }
-  if (m_guard) CloseHandle(m_guard);
 }
 
 bool CHtmWindowList::ParseOpenerArgument(const char* text, uint32_t* listId, uint32_t* openerId, std::string* name) {

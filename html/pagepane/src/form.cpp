@@ -9,6 +9,7 @@
 
 #include "pagepane/htmform.h"
 #include "pagepane/htmformctrl.h"
+#include "pagepane/htmformobj.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 

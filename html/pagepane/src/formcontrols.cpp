@@ -8,6 +8,7 @@
 #include "gdi/gdi.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmformctrl.h"
+#include "pagepane/htmformobj.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmimgelem.h"

@@ -7,6 +7,7 @@
 
 #include "pagepane/htmform.h"
 #include "pagepane/htmformctrl.h"
+#include "pagepane/htmformobj.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
 #include "user/controls.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gdi/owned.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmview.h"
 #include "user/user.h"
@@ -505,16 +506,12 @@ void CHtmFrameSet::PaintCell(HDC dc, int cell) {
       else
         fill = GetSysColor(COLOR_BTNFACE);
     }
-    HBRUSH brush = CreateSolidBrush(fill);
-    FillRect(dc, &gap, brush);
-    DeleteObject(brush);
+    FillRect(dc, &gap, pel::gdi::UniqueBrush(CreateSolidBrush(fill)).get());
     if (parent->border >= 3 && !k.noBorder) {
       const int inset = parent->border >= 5 ? 1 : 0;
       auto line = [&](int at, COLORREF colour) {
         RECT r = cols ? RECT{at, gap.top, at + 1, gap.bottom} : RECT{gap.left, at, gap.right, at + 1};
-        HBRUSH b = CreateSolidBrush(colour);
-        FillRect(dc, &r, b);
-        DeleteObject(b);
+        FillRect(dc, &r, pel::gdi::UniqueBrush(CreateSolidBrush(colour)).get());
       };
       const int nearEdge = cols ? gap.left : gap.top, farEdge = (cols ? gap.right : gap.bottom) - 1;
       line(nearEdge + inset, GetSysColor(COLOR_BTNHIGHLIGHT));

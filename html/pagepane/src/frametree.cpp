@@ -413,9 +413,7 @@ BOOL CHtmFrameWnd::OnEraseBkgnd(HDC dc) {
       colour = 0x02000000 | (c.back & 0x00FFFFFF);
   }
   if (!m_bFrameSet && TileBackground(dc, m_hWnd, clip)) return 1;
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &clip, brush);
-  DeleteObject(brush);
+  FillRect(dc, &clip, pel::gdi::UniqueBrush(CreateSolidBrush(colour)).get());
   return 1;
 }
 

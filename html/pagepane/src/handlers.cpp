@@ -14,6 +14,7 @@
 #include "pagepane/htmattr.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmformctrl.h"
+#include "pagepane/htmformobj.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmlayer.h"
 #include "pagepane/htmmarquee.h"

@@ -99,23 +99,18 @@ bool CHtmCircleRegion::Contains(POINT p) const {
   return dx * dx + dy * dy < static_cast<__int128>(r) * r;
 }
 
-CHtmPolygonRegion::~CHtmPolygonRegion() {
-  if (region) DeleteObject(region);
-}
-
 bool CHtmPolygonRegion::Take(const std::vector<int32_t>& n) {
   const size_t pairs = n.size() / 2;
   if (pairs < 3) return false;
   std::vector<POINT> points(pairs);
   for (size_t i = 0; i < pairs; ++i) points[i] = {LONG(n[2 * i]), LONG(n[2 * i + 1])};
-  HRGN made = CreatePolygonRgn(points.data(), int(pairs), ALTERNATE);
+  pel::gdi::UniqueRegion made(CreatePolygonRgn(points.data(), int(pairs), ALTERNATE));
   if (!made) return false;
-  if (region) DeleteObject(region);
-  region = made;
+  region = std::move(made);
   return true;
 }
 
-bool CHtmPolygonRegion::Contains(POINT p) const { return region && PtInRegion(region, p.x, p.y); }
+bool CHtmPolygonRegion::Contains(POINT p) const { return region && PtInRegion(region.get(), p.x, p.y); }
 
 CHtmImageMap::~CHtmImageMap() {
   if (default_) default_->Release();

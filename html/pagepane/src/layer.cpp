@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmattr.h"
 #include "pagepane/htmblock.h"
@@ -262,7 +263,8 @@ int CHtmPainter::DrawLayerBackground(HDC dc, const HtmBlockEntry& e) {
     at = store_.ReadBlockEntry(at, &up) ? LayerOf(up.parent) : kHtmNone;
   }
   if (image) {
-    if (HBITMAP tile = HtmDrawTiled(image, dc, r, 0, 0, r, nullptr)) DeleteObject(tile);
+    // Drawn; the tile bitmap it hands back is not kept.
+    pel::gdi::UniqueBitmap tile(HtmDrawTiled(image, dc, r, 0, 0, r, nullptr));
     return 1;
   }
   COLORREF fill = layer->background;
@@ -271,9 +273,8 @@ int CHtmPainter::DrawLayerBackground(HDC dc, const HtmBlockEntry& e) {
     GetBackgroundColour(e.node, &fill, &tiled);
   }
   if (fill == CHtmLayerElement::kNoColour) return 0;
-  HBRUSH b = CreateSolidBrush(fill & 0x00FFFFFF);
+  pel::gdi::UniqueBrush b(CreateSolidBrush(fill & 0x00FFFFFF));
   if (!b) return 0;
-  FillRect(dc, &r, b);
-  DeleteObject(b);
+  FillRect(dc, &r, b.get());
   return 1;
 }

@@ -1,4 +1,4 @@
-// The handle table, load lists with their counters, the loader base and the frame tree.
+// Load lists with their counters and the loader base.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -8,37 +8,6 @@
 #include "pagepane/htmload.h"
 #include "trailbook/history.h"
 #include "win32/time.h"
-
-// ---- handle table
-
-CHtmHandleTable::~CHtmHandleTable() { delete[] m_pSlots; }
-
-DWORD CHtmHandleTable::Put(void* p) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  if (!m_pSlots) m_pSlots = new void*[kSlots]();
-  m_dwSerial = m_dwSerial >= 0xFFFF ? 1 : m_dwSerial + 1;
-  void*& slot = m_pSlots[(m_dwSerial - 1) % kSlots];
-  if (slot) return 0;
-  slot = p;
-  return m_dwTag | m_dwSerial;
-}
-
-void* CHtmHandleTable::Take(DWORD handle) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  const DWORD serial = handle & 0xFFFF;
-  if ((handle & 0xFFFF0000u) != m_dwTag || !m_pSlots || serial == 0) return nullptr;
-  void*& slot = m_pSlots[(serial - 1) % kSlots];
-  void* p = slot;
-  slot = nullptr;
-  return p;
-}
-
-void CHtmHandleTable::Reset() {
-  std::lock_guard<std::mutex> hold(m_lock);
-  m_dwSerial = 0;
-  m_dwTag += 0x10000;  // 0xFFFF0000 wraps to 0
-  if (m_pSlots) std::memset(m_pSlots, 0, sizeof(void*) * kSlots);
-}
 
 // ---- counters
 
@@ -242,99 +211,4 @@ CHtmPageLoader* CHtmLoadList::StartPageLoad(const HtmPageRequest& r, CHtmDocumen
     return nullptr;
   }
   return loader;  // the creator's reference goes to the frame window
-}
-
-// ---- frame tree
-
-CHtmFrameNode::CHtmFrameNode(CHtmFrameWnd* wnd) : m_pWnd(wnd), m_loadList(this) {}
-
-CHtmFrameNode::~CHtmFrameNode() {
-  GENFreeString(&m_pszFramesetLoad);
-  GENFreeString(&m_pszFramesetUnload);
-}
-
-CRURUrizareCtrl* CHtmFrameNode::GetControl() { return m_pWnd ? m_pWnd->m_pControl : nullptr; }
-
-CHtmDocument* CHtmFrameNode::GetDocument() { return m_pWnd ? &m_pWnd->m_document : nullptr; }
-
-void CHtmFrameNode::SumTotals(LONG* sums) {
-  m_loadList.AddTotals(sums);
-  for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) (*it)->SumTotals(sums);
-}
-
-int CHtmFrameNode::CountLoadsRecursive() {
-  int n = m_loadList.GetCount();
-  for (CHtmFrameNode* c : m_children) n += c->CountLoadsRecursive();
-  return n;
-}
-
-void CHtmFrameNode::NotifyTree(int endCode) {
-  m_loadList.AbortAll(endCode);
-  for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) (*it)->NotifyTree(endCode);
-}
-
-CHtmFrameNode* CHtmFrameNode::FindByName(const char* name) {
-  if (!name) return nullptr;
-  if (m_pWnd && m_pWnd->m_strName == name) return this;
-  for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
-    if (CHtmFrameNode* f = (*it)->FindByName(name)) return f;
-  return nullptr;
-}
-
-CHtmFrameNode* CHtmFrameNode::FindById(LONG id) {
-  if (m_nFrameId == id) return this;
-  for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
-    if (CHtmFrameNode* f = (*it)->FindById(id)) return f;
-  return nullptr;
-}
-
-CHtmFrameNode* CHtmFrameNode::FindByWindow(HWND hwnd) {
-  if (m_pWnd && m_pWnd->GetSafeHwnd() == hwnd) return this;
-  for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
-    if (CHtmFrameNode* f = (*it)->FindByWindow(hwnd)) return f;
-  return nullptr;
-}
-
-CHtmLoader* CHtmFrameNode::FindLoader(DWORD serial) {
-  if (CHtmLoader* l = m_loadList.FindByRequest(serial)) return l;
-  for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
-    if (CHtmLoader* l = (*it)->FindLoader(serial)) return l;
-  return nullptr;
-}
-
-int CHtmFrameNode::CountAddressedFrames() {
-  int n = 0;
-  for (CHtmFrameNode* c : m_children) {
-    CHtmDocument* d = c->GetDocument();
-    n += d && !d->m_strAddress.empty() ? 1 : c->CountAddressedFrames();
-  }
-  return n;
-}
-
-CHtmFrameNode* CHtmFrameNode::FindAddressedAncestor() {
-  for (CHtmFrameNode* up = m_pParent; up; up = up->m_pParent)
-    if (up->GetDocument() && !up->GetDocument()->m_strAddress.empty()) return up;
-  return this;
-}
-
-void CHtmFrameNode::ReloadFrames() {
-  const std::vector<CHtmFrameNode*> children = m_children;
-  for (CHtmFrameNode* c : children) {
-    CHtmDocument* d = c->GetDocument();
-    if (c->m_pParent && d && !d->m_strAddress.empty() && c->m_pWnd) {
-      HtmNavigation nav;
-      nav.url = d->m_strAddress;
-      nav.flags = c->m_pWnd->m_dwFlags | 0x10;
-      CMarkRecord* r = HtmFindFrameRecord(c->GetControl() ? c->GetControl()->GetFrameRecords() : nullptr, c->m_nFrameId);
-      if (r) {
-        nav.flags = static_cast<DWORD>(r->m_nHead[0]) | 0x10;
-        if (r->m_pszText[1]) nav.post = r->m_pszText[1];
-        nav.posX = r->m_nHead[1];
-        nav.posY = r->m_nHead[2];
-        if (r->m_pszText[2]) nav.anchor = r->m_pszText[2];
-      }
-      c->m_pWnd->Navigate(nav);
-    }
-    c->ReloadFrames();
-  }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "pagekit/tmpfile.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmframe.h"
@@ -43,10 +44,11 @@ const CLSID& HtmAviPlayerClsid() {
 int HtmMovieAvailability() {
   int v = g_movies.load();
   if (v != 0) return v;
-  HDC screen = GetDC(nullptr);
   // Bits per pixel (times planes: the layer's surfaces have one).
-  const int depth = screen ? GetDeviceCaps(screen, BITSPIXEL) : 0;
-  if (screen) ReleaseDC(nullptr, screen);
+  const int depth = [] {
+    pel::gdi::WindowDC screen(nullptr);
+    return screen ? GetDeviceCaps(screen.get(), BITSPIXEL) : 0;
+  }();
   int decided = depth >= 15 ? 1 : -1;
   // A failure recorded meanwhile stays.
   g_movies.compare_exchange_strong(v, decided);

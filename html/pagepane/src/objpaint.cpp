@@ -2,6 +2,7 @@
 // that marks an object's place while it cannot be drawn.
 #include <algorithm>
 
+#include "gdi/owned.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmimgelem.h"
@@ -16,10 +17,8 @@ namespace {
 
 void Fill(HDC dc, const RECT& r, COLORREF c) {
   if (r.right <= r.left || r.bottom <= r.top) return;
-  HBRUSH b = CreateSolidBrush(c & 0x00FFFFFF);
-  if (!b) return;
-  FillRect(dc, &r, b);
-  DeleteObject(b);
+  pel::gdi::UniqueBrush b(CreateSolidBrush(c & 0x00FFFFFF));
+  if (b) FillRect(dc, &r, b.get());
 }
 
 // A band of `width` pixels around the inside of r.

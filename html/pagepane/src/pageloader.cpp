@@ -13,6 +13,7 @@
 #include "pagepane/htmparser.h"
 #include "pagepane/htmspecial.h"
 #include "win32/file.h"
+#include "win32/owned.h"
 #include "win32/time.h"
 #include "win32/windows.h"
 
@@ -287,15 +288,14 @@ void CHtmPageLoader::FinishNews() {
     std::vector<char> header(static_cast<size_t>(headerLength) + 1);
     if (NWRGetDisplayHeader(m_hArticle, nullptr, header.data(), headerLength + 1))
       AppendToStream(header.data(), static_cast<int>(std::strlen(header.data())));
-    HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
+    pel::win32::UniqueHandle f(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (f) {
       const int body = NWRGetBodyPos(m_hArticle, nullptr);
-      SetFilePointer(f, body > 0 ? body : 0, nullptr, FILE_BEGIN);
+      SetFilePointer(f.get(), body > 0 ? body : 0, nullptr, FILE_BEGIN);
       char buf[1024];
       DWORD got = 0;
-      while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0)
+      while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got > 0)
         if (!AppendToStream(buf, static_cast<int>(got))) break;
-      CloseHandle(f);
     }
   }
   NWRClose(m_hArticle);
@@ -520,16 +520,15 @@ int CHtmPageStream::Write(const char* data, int length) {
 
 int CHtmPageStream::WriteFile(const char* path) {
   if (m_bEnded || !m_pStream || !path) return 0;
-  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return 0;
+  pel::win32::UniqueHandle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return 0;
   char buf[256];
   DWORD got = 0;
   int ok = 1;
-  while (ReadFile(f, buf, sizeof buf, &got, nullptr)) {
+  while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr)) {
     if (got && !m_pStream->SetData(reinterpret_cast<BYTE*>(buf), static_cast<int>(got))) ok = 0;
     if (got < sizeof buf || !ok) break;
   }
-  CloseHandle(f);
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "gdi/owned.h"
 #include "layoutwork.h"
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmctrlmodule.h"
@@ -37,10 +38,8 @@ bool SameLink(CHtmNode* a, CHtmNode* b) {
 int ColourSum(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
 
 void FillSolid(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c & 0x00FFFFFF);
-  if (!b) return;
-  FillRect(dc, &r, b);
-  DeleteObject(b);
+  pel::gdi::UniqueBrush b(CreateSolidBrush(c & 0x00FFFFFF));
+  if (b) FillRect(dc, &r, b.get());
 }
 
 
@@ -331,13 +330,12 @@ class ScreenSurface : public CHtmRunSurface {
   void FillHatched(const HtmRect& r, int pattern, int, COLORREF c) override {
     // Patterns 1 to 3: diagonal, cross-diagonal and cross hatching.
     static const int kHatch[4] = {HS_BDIAGONAL, HS_BDIAGONAL, HS_DIAGCROSS, HS_CROSS};
-    HBRUSH b = CreateHatchBrush(kHatch[pattern & 3], c & 0x00FFFFFF);
+    pel::gdi::UniqueBrush b(CreateHatchBrush(kHatch[pattern & 3], c & 0x00FFFFFF));
     if (!b) return;
     const RECT d = DeviceRect(r);
     const int mode = SetBkMode(dc_, TRANSPARENT);
-    FillRect(dc_, &d, b);
+    FillRect(dc_, &d, b.get());
     SetBkMode(dc_, mode);
-    DeleteObject(b);
   }
   void DrawPenLine(POINT from, POINT to, const HtmCharAttr& a) override {
     const POINT f = Device(from.x, from.y), t = Device(to.x, to.y);

@@ -72,7 +72,6 @@ CHtmParser::CHtmParser(CHtmDocContext* doc, CGenByteStream* input)
 CHtmParser::~CHtmParser() {
   EndLink();
   while (m_pListHolder) EndList();
-  if (m_hThread) CloseHandle(m_hThread);
 }
 
 void CHtmParser::Release() {
@@ -91,7 +90,7 @@ int CHtmParser::Start() {
   // never frees a parser whose thread has not yet started.
   AddRef();
   m_evEnd.ResetEvent();
-  m_hThread = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
+  m_hThread.reset(CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
   if (!m_hThread) {
     Release();
     return 0;

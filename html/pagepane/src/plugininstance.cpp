@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "gdi/owned.h"
 #include "pagekit/tmpfile.h"
 #include "pagepane/htmctrlmodule.h"
 #include "pagepane/htmframe.h"
@@ -542,9 +543,7 @@ LRESULT CHtmPluginInstance::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
       HDC dc = reinterpret_cast<HDC>(wParam);
       RECT box{};
       if (dc && GetClipBox(dc, &box) != NULLREGION && !IsRectEmpty(&box)) {
-        HBRUSH brush = CreateSolidBrush(m_crBack);
-        FillRect(dc, &box, brush);
-        DeleteObject(brush);
+        FillRect(dc, &box, pel::gdi::UniqueBrush(CreateSolidBrush(m_crBack)).get());
       }
       return CWnd::WindowProc(message, wParam, lParam);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "gdi/owned.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmctrlmodule.h"
@@ -295,8 +296,8 @@ void CHtmPrintJob::DrawHeaderFooter(HDC dc, const std::string& text, bool header
   lf.lfHeight = -em;
   lf.lfCharSet = SHIFTJIS_CHARSET;
   std::strncpy(lf.lfFaceName, "ＭＳ ゴシック", LF_FACESIZE - 1);
-  HFONT font = CreateFontIndirectA(&lf);
-  HGDIOBJ old = SelectObject(dc, font);
+  pel::gdi::UniqueFont font(CreateFontIndirectA(&lf));
+  HGDIOBJ old = SelectObject(dc, font.get());
   SIZE size{0, 0};
   int32_t widthHm = 2000;
   if (GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size) && size.cx > 0)
@@ -316,7 +317,6 @@ void CHtmPrintJob::DrawHeaderFooter(HDC dc, const std::string& text, bool header
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   TextOutA(dc, HmToDevice(x, dpi_), HmToDevice(y, dpi_), text.c_str(), int(text.size()));
   SelectObject(dc, old);
-  DeleteObject(font);
 }
 
 int CHtmPrintJob::Print(HDC dc, int copies) {

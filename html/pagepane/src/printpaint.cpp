@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "gdi/owned.h"
 #include "blockcalls.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmimage.h"
@@ -23,20 +24,16 @@ constexpr COLORREF kPaletteBit = 0x02000000;
 int ColourSum(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
 
 void Fill(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c & 0x00FFFFFF);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
+  FillRect(dc, &r, pel::gdi::UniqueBrush(CreateSolidBrush(c & 0x00FFFFFF)).get());
 }
 
 void FillPolygon(HDC dc, const POINT* pts, int n, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c & 0x00FFFFFF);
-  HPEN pen = CreatePen(PS_NULL, 0, 0);
-  HGDIOBJ oldBrush = SelectObject(dc, b), oldPen = SelectObject(dc, pen);
+  pel::gdi::UniqueBrush b(CreateSolidBrush(c & 0x00FFFFFF));
+  pel::gdi::UniquePen pen(CreatePen(PS_NULL, 0, 0));
+  HGDIOBJ oldBrush = SelectObject(dc, b.get()), oldPen = SelectObject(dc, pen.get());
   Polygon(dc, pts, n);
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
-  DeleteObject(b);
-  DeleteObject(pen);
 }
 
 void Frame(HDC dc, const RECT& r) {

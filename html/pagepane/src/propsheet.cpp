@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "mfc/afxpsh.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmsettings.h"
@@ -251,10 +252,9 @@ class CRURUrizarePpgColor : public CHtmSettingsPage {
   }
 
   void DrawSwatch(HDC dc, const RECT& area, int row) const {
-    HBRUSH fill = ::CreateSolidBrush((m_bLive ? SwatchColour(row) : 0xFFFFFF) & 0x00FFFFFF);
+    pel::gdi::UniqueBrush fill(::CreateSolidBrush((m_bLive ? SwatchColour(row) : 0xFFFFFF) & 0x00FFFFFF));
     if (!fill) return;
-    ::FillRect(dc, &area, fill);
-    ::DeleteObject(fill);
+    ::FillRect(dc, &area, fill.get());
     ::FrameRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
   }
 

@@ -6,6 +6,7 @@
 #include "gdi/owned.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
+#include "pagepane/htmscriptdialogs.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"

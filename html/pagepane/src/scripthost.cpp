@@ -11,6 +11,7 @@
 #include "pagepane/htmframe.h"
 #include "pagepane/htmplugin.h"
 #include "pagepane/htmscript.h"
+#include "pagepane/htmscriptlock.h"
 
 namespace {
 
@@ -334,7 +335,7 @@ LONG CHtmScriptHost::HandOver(LONG code, CHtmDocument* document, std::function<L
     std::lock_guard<std::mutex> slot(m_slotLock);
     if (m_bClosed || m_closedPages.count(document) || !m_hRelay) return 0;
     m_pSlot = request;
-    ResetEvent(m_event);
+    ResetEvent(m_event.get());
     if (!PostMessageA(HandOverWindow(document, this, m_hRelay), kHandOverMessage, 0, 0)) {
       m_pSlot.reset();
       return 0;
@@ -342,7 +343,7 @@ LONG CHtmScriptHost::HandOver(LONG code, CHtmDocument* document, std::function<L
   }
   const DWORD start = GetTickCount();
   for (;;) {
-    WaitForSingleObject(m_event, 5);
+    WaitForSingleObject(m_event.get(), 5);
     std::lock_guard<std::mutex> slot(m_slotLock);
     if (request->code < 0) return request->result;  // run, or dropped by the shut-down
     if (GetTickCount() - start >= m_dwHandOverTimeout) {
@@ -369,7 +370,7 @@ void CHtmScriptHost::RunHandedOver() {
   std::lock_guard<std::mutex> slot(m_slotLock);
   request->result = result;
   request->code = -1;  // done
-  SetEvent(m_event);
+  SetEvent(m_event.get());
 }
 
 void CHtmScriptHost::ShutDownHandOver() {
@@ -380,7 +381,7 @@ void CHtmScriptHost::ShutDownHandOver() {
     m_pSlot->code = -1;
     m_pSlot.reset();
   }
-  if (m_event) SetEvent(m_event);
+  if (m_event) SetEvent(m_event.get());
 }
 
 void CHtmScriptHost::ShutDownHandOver(CHtmDocument* page) {
@@ -392,7 +393,7 @@ void CHtmScriptHost::ShutDownHandOver(CHtmDocument* page) {
     m_pSlot->code = -1;
     m_pSlot.reset();
   }
-  if (m_event) SetEvent(m_event);
+  if (m_event) SetEvent(m_event.get());
 }
 
 void CHtmScriptHost::OpenHandOver() {

@@ -5,6 +5,7 @@
 #include "pagekit/genbuffer.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
+#include "pagepane/htmscriptlock.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int CHtmScriptLock::Lock(DWORD ownerThread, LONG timeout) {
   if (m_bLocked) return 1;
   if (!m_pHost || !m_pHost->m_mutex) return 0;
   if (GetCurrentThreadId() != ownerThread) {
-    const DWORD r = WaitForSingleObject(m_pHost->m_mutex, INFINITE);
+    const DWORD r = WaitForSingleObject(m_pHost->m_mutex.get(), INFINITE);
     if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) return 0;
     m_bLocked = true;
     return 1;
@@ -50,7 +51,7 @@ int CHtmScriptLock::Lock(DWORD ownerThread, LONG timeout) {
   const DWORD limit = static_cast<DWORD>(timeout < 0 ? kOwnerWaitMs : timeout);
   const DWORD start = GetTickCount();
   for (;;) {
-    const DWORD r = WaitForSingleObject(m_pHost->m_mutex, limit == 0 ? 0 : kSliceMs);
+    const DWORD r = WaitForSingleObject(m_pHost->m_mutex.get(), limit == 0 ? 0 : kSliceMs);
     if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) break;
     if (r != WAIT_TIMEOUT || GetTickCount() - start >= limit) return 0;
   }
@@ -60,7 +61,7 @@ int CHtmScriptLock::Lock(DWORD ownerThread, LONG timeout) {
 
 void CHtmScriptLock::Unlock() {
   if (!m_bLocked) return;
-  ReleaseMutex(m_pHost->m_mutex);
+  ReleaseMutex(m_pHost->m_mutex.get());
   m_bLocked = false;
 }
 
@@ -116,8 +117,6 @@ CHtmScriptHost::~CHtmScriptHost() {
   }
   lock.Unlock();
   if (m_hRelay) DestroyWindow(m_hRelay);
-  if (m_event) CloseHandle(m_event);
-  if (m_mutex) CloseHandle(m_mutex);
 }
 
 int CHtmScriptHost::CreateEngine() {

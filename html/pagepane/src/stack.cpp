@@ -1,3 +1,4 @@
+// The parser's open inline elements (entries and their stack) and its pending line breaks.
 #include <cstdlib>
 #include <cstring>
 

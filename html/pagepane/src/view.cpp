@@ -309,9 +309,7 @@ void CHtmView::OnPaint() {
     bool image = false;
     p.GetBackgroundColour(nullptr, &colour, &image);
     if (!m_pFrame || !m_pFrame->TileBackground(dc, m_hWnd, clip)) {
-      HBRUSH brush = CreateSolidBrush(colour & 0x00FFFFFF);
-      FillRect(dc, &clip, brush);
-      DeleteObject(brush);
+      FillRect(dc, &clip, pel::gdi::UniqueBrush(CreateSolidBrush(colour & 0x00FFFFFF)).get());
     }
     if (m_nLines > 0) {
       p.m_selection = m_selection;

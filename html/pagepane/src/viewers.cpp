@@ -266,7 +266,7 @@ LONG CHtmWindowList::StartViewer(LONG openerId, const std::string& url, const st
 }
 
 int CHtmWindowList::SendCommand(HWND frame, DWORD code, const char* argument, std::string* reply) {
-  if (!m_guard || WaitForSingleObject(m_guard, 1) != WAIT_OBJECT_0) return 0;
+  if (!m_guard || WaitForSingleObject(m_guard.get(), 1) != WAIT_OBJECT_0) return 0;
   int result = 0;
   try {
     if (reply) reply->clear();
@@ -298,7 +298,7 @@ int CHtmWindowList::SendCommand(HWND frame, DWORD code, const char* argument, st
   } catch (...) {
     result = 0;  // a shared object that cannot be made counts as no answer
   }
-  ReleaseSemaphore(m_guard, 1, nullptr);
+  ReleaseSemaphore(m_guard.get(), 1, nullptr);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "user/user.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
+#include "pagepane/htmwindowobj.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 
 #include "pagekit/genshared.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmscriptlock.h"
 #include "quiethost.h"
+#include "win32/owned.h"
 #include "win32/testclock.h"
 
 namespace {
@@ -55,6 +57,21 @@ TEST(Settings, DefaultsWithoutRegistryValues) {
   // Nothing is written at start.
   EXPECT_EQ(StoredString("FONT", "wabun"), "?");
   EXPECT_EQ(HtmReadSettingInt("COLOR", "Back", 7), 7u);
+}
+
+// Every read and write of a setting gives its registry key back: a missing section, a missing
+// value, a value of the wrong type and a present one.
+TEST(Settings, ReadsAndWritesLeaveNoKeyOpen) {
+  const size_t keys = pel::registry::OpenKeyCount();
+  EXPECT_EQ(HtmReadSettingInt("NoSuchSection", "X", 3), 3u);
+  EXPECT_EQ(HtmReadSettingString("NoSuchSection", "X", "d"), "d");
+  HtmWriteSettingInt("Image", "Delay", 9);
+  HtmWriteSettingString("FONT", "wabun", "w");
+  EXPECT_EQ(HtmReadSettingInt("Image", "Delay", 0), 9u);
+  EXPECT_EQ(HtmReadSettingInt("Image", "Missing", 4), 4u);
+  EXPECT_EQ(HtmReadSettingInt("FONT", "wabun", 5), 5u) << "a text is no number";
+  EXPECT_EQ(HtmReadSettingString("FONT", "wabun", "d"), "w");
+  EXPECT_EQ(pel::registry::OpenKeyCount(), keys);
 }
 
 TEST(Settings, StoredValuesAreReadAndBounded) {

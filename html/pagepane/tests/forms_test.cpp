@@ -2,6 +2,7 @@
 // python3 capture server and read back with urllib.parse and email, the escape table against
 // python3, the control ids, Enter in a line edit and the saved form state.
 #include "formhelpers.h"
+#include "pagepane/htmwindowobj.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
+#include "pagepane/htmscriptdialogs.h"
+#include "pagepane/htmwindowobj.h"
 #include "accessdesk/accessdesk.h"
 #include "gdi/gdi.h"
 #include "quiethost.h"

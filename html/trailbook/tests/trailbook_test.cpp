@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "pel/testing.h"
 #include "trailbook/trailbook.h"
 #include "win32/codepage.h"
+#include "win32/handles.h"
 
 namespace {
 
@@ -218,6 +220,29 @@ TEST_F(MarkFiles, IndexPositionsSurviveUnindexing) {
 }
 
 // Real peers: python3 writes the shortcuts and parses what trail-tool wrote; buku exports.
+// A favourites folder is read with one search a folder, each closed again: nested, empty and
+// plain folders alike.
+TEST_F(MarkFiles, FavouritesFoldersLeaveNoSearchOpen) {
+  const std::string fav = dir / "favs";
+  std::filesystem::create_directories(fav + "/a/b");
+  std::filesystem::create_directories(fav + "/empty");
+  pel::testing::WriteFile(fav + "/a/b/x.url", "[InternetShortcut]\r\nURL=http://x.example/\r\n");
+  pel::testing::WriteFile(fav + "/top.url", "[InternetShortcut]\r\nURL=http://top.example/\r\n");
+  const size_t handles = pel::win32::HandleCount();
+  CMarkFile marks;
+  ASSERT_TRUE(marks.Load(fav.c_str()));
+  EXPECT_EQ(pel::win32::HandleCount(), handles);
+  int links = 0;
+  std::vector<CMarkNode*> open{&marks};
+  while (!open.empty()) {
+    CMarkNode* n = open.back();
+    open.pop_back();
+    for (int i = 0; i < n->GetChildCount(); ++i) open.push_back(n->GetChild(i));
+    if (n->Kind() == CMarkNode::kLink && !n->m_strURL.IsEmpty()) ++links;
+  }
+  EXPECT_EQ(links, 2);
+}
+
 TEST_F(MarkFiles, TrailToolWithFavouritesAndBukuExports) {
   const std::string fav = dir / "fav";
   const std::string py = U8(

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pagepane/api.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 class CRURUrizareCtrl;
@@ -89,7 +90,7 @@ class PAGEPANE_API CHtmWindowList {
   int32_t m_openerId = 0;
   CHtmFrameWnd* m_pRoot = nullptr;
   std::unique_ptr<CGenSharedArray> m_pArray;
-  HANDLE m_guard = nullptr;
+  pel::win32::UniqueHandle m_guard;
 
  private:
   bool OpenArray();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "pagepane/api.h"
 #include "pagepane/htmnode.h"
 #include "win32/windows.h"
@@ -54,9 +55,8 @@ class PAGEPANE_API CHtmCircleRegion : public CHtmAreaRegion {
 
 class PAGEPANE_API CHtmPolygonRegion : public CHtmAreaRegion {
  public:
-  ~CHtmPolygonRegion() override;
   bool Contains(POINT p) const override;
-  HRGN region = nullptr;
+  pel::gdi::UniqueRegion region;
 
  protected:
   bool Take(const std::vector<int32_t>& n) override;

@@ -17,6 +17,7 @@
 
 #include "pagepane/api.h"
 #include "scriptkit/pagescript.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 class CHtmDocument;
@@ -280,7 +281,7 @@ class PAGEPANE_API CHtmScriptHost {
   bool m_bMimeRegistered = false;
   std::atomic<DWORD> m_dwSuspend{0};  // read by other threads before they hand a run over
   DWORD m_ownerThread;
-  HANDLE m_mutex;
+  pel::win32::UniqueHandle m_mutex;
   // Engine calls in progress on the owner thread (a dialog's message loop can come back in).
   int m_nEngineDepth = 0;
   // For a control without a window list (tests): the own window id.
@@ -301,7 +302,7 @@ class PAGEPANE_API CHtmScriptHost {
     std::string name;
   };
   std::map<const void*, ImageName> m_imageNames;
-  // A written document for the pair: the one open (reset when the type is the same), or a new
+  // A written document for the pair: the open one (reset when the type is the same), or a new
   // one based on the running frame's address; null on a file error.
   HtmWrittenDocument* OpenWrittenDocument(LONG windowId, LONG frameId, const char* type);
   // Out of the list (its file closed); null when none.
@@ -322,60 +323,8 @@ class PAGEPANE_API CHtmScriptHost {
   std::shared_ptr<CHtmScriptRequest> m_pSlot;
   bool m_bClosed = false;
   std::set<CHtmDocument*> m_closedPages;  // aborted pages not started again (under the slot lock)
-  HANDLE m_event = nullptr;
+  pel::win32::UniqueHandle m_event;
 };
-
-// A single lock on a host's mutex.
-class PAGEPANE_API CHtmScriptLock {
- public:
-  explicit CHtmScriptLock(CHtmScriptHost* host) : m_pHost(host) {}
-  ~CHtmScriptLock() { Unlock(); }
-  CHtmScriptLock(const CHtmScriptLock&) = delete;
-  CHtmScriptLock& operator=(const CHtmScriptLock&) = delete;
-  // The owner thread waits at most `timeout` ms (15,000 when negative) by the tick count; other
-  // threads wait without limit.
-  int Lock(DWORD ownerThread, LONG timeout);
-  void Unlock();
-  bool IsLocked() const { return m_bLocked; }
-
- private:
-  CHtmScriptHost* m_pHost;
-  bool m_bLocked = false;
-};
-
-// The prompt (dialog 265): the message above the input line; a message wider or taller than
-// its place makes the dialog grow around it.
-class PAGEPANE_API CHtmScriptPromptDlg {
- public:
-  // IDOK (m_strInput holds the text) or IDCANCEL; -1 when the dialog cannot be made.
-  INT_PTR DoModal(HWND owner);
-  // Modeless, for looking at it; it ends on OK or Cancel as the modal one does.
-  HWND Create(HWND owner);
-  std::string m_strMessage, m_strInput;
-  INT_PTR m_nResult = 0;
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-};
-
-// The script error report (dialog 266): IDOK for "了解", IDCANCEL for "中止".
-class PAGEPANE_API CHtmScriptErrorDlg {
- public:
-  INT_PTR DoModal(HWND owner);
-  HWND Create(HWND owner);
-  std::string m_strSource, m_strMessage, m_strURL;
-  INT_PTR m_nResult = 0;
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-};
-
-// ---- window object helpers
-
-// Window features of window.open: flags 0x1 scrollbars, 0x2 resizable, 0x4 toolbar, 0x8 menubar,
-// 0x10 location, 0x20 directories, 0x40 status. A null text gives every feature.
-PAGEPANE_API void HtmParseWindowFeatures(const char* text, LONG* width, LONG* height, DWORD* flags);
-// URL encoding: bytes of the keep table are copied, a space becomes "+", others "%XX".
-PAGEPANE_API std::string HtmUrlEscape(const char* text, const bool* keep);
-PAGEPANE_API std::string HtmUrlUnescape(const char* text);
-// The keep table of escape(): letters, digits and "*+-./@_".
-PAGEPANE_API const bool* HtmScriptEscapeTable();
 
 // Arguments of a call by name (empty text, 0 when missing), and a text made absolute.
 PAGEPANE_API std::string HtmScriptText(const HtmScriptContext& c, const char* name);
@@ -387,27 +336,7 @@ PAGEPANE_API bool HtmScriptEval(CHtmDocument* document, const char* text, std::s
 // Scheme, host and port (the scheme's default when none) agree.
 PAGEPANE_API bool HtmSameOrigin(const char* a, const char* b);
 
-// ---- forms and their controls
-class CHtmForm;
-class CHtmFormControl;
-// The form and its controls made known to the engine as the parser adds them (nothing without
-// scripting).
-PAGEPANE_API void HtmRegisterScriptForm(CHtmForm* form);
-PAGEPANE_API void HtmRegisterScriptElement(CHtmForm* form, CHtmFormControl* control);
-// A form event (the form's code 8 submit, 7 reset) run by the engine: its result (0 cancels);
-// 1 without scripting.
-PAGEPANE_API int HtmRunScriptFormEvent(CHtmForm* form, int code, const char* text);
-// A control event (3 blur, 4 click, 5 focus, 6 change) run by the engine.
-PAGEPANE_API int HtmRunScriptElementEvent(CHtmFormControl* control, int code, const char* text);
-// The type name the engine knows the control by ("select-multiple" for a SELECT of several).
-PAGEPANE_API const char* HtmScriptTypeName(CHtmFormControl* control);
-
 // ---- images
 // The document's image of the index made known to the engine by its NAME (nothing without
 // scripting), so that scripts find it in document.images and as a property of the document.
 PAGEPANE_API void HtmRegisterScriptImage(CHtmDocument* document, LONG index, const char* name);
-
-// ---- options
-// The option of the index of a SELECT made known to the engine under the select's object
-// (nothing without scripting or before the select belongs to a form).
-PAGEPANE_API void HtmRegisterScriptOption(CHtmFormControl* select, LONG option, const char* text);

@@ -14,6 +14,7 @@
 #include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
+#include "pagepane/htmwindowobj.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "pagepane/htmformctrl.h"
 #include "pagepane/htmframe.h"
 #include "pagepane/htmscript.h"
+#include "pagepane/htmwindowobj.h"
 #include "../quiethost.h"
 #include "user/dialogs.h"
 
