@@ -1,11 +1,9 @@
 #include "lwdbbld/guards.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <time.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +14,7 @@
 
 #include "lwdbbld/logs.h"
 #include "win32/codepage.h"
-#include "win32/faulthook.h"
+#include "win32/crtio.h"
 #include "win32/filesystem.h"
 #include "win32/owned.h"
 #include "win32/stateroot.h"
@@ -86,7 +84,7 @@ std::string CanonicalFolder(const std::string& folder) {
 
 long ReadHolder(int fd) {
   char text[32] = {};
-  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  const int n = _readat(fd, text, sizeof text - 1, 0);
   return n > 0 ? std::strtol(text, nullptr, 10) : 0;
 }
 
@@ -106,8 +104,13 @@ int BoxRunLock::Acquire(const std::string& folder, int waitSeconds, long* holder
   } catch (const std::exception&) {
     return -1;
   }
-  if (::mkdir(locks.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-  const int fd = ::open((locks + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  namespace fs = pel::win32::fs;
+  // The folder is made at its first use only.
+  int fd = fs::CreatePrivateDescriptor(locks + "/" + name, true);
+  if (fd < 0 && errno == ENOENT) {
+    if (!fs::MakeFolder(locks, 0700) && GetLastError() != ERROR_ALREADY_EXISTS) return -1;
+    fd = fs::CreatePrivateDescriptor(locks + "/" + name, true);
+  }
   if (fd < 0) return -1;
   // The kernel lets go of it when its holder ends, however it ends: no stale lock to judge.
   auto now = [] {
@@ -118,12 +121,12 @@ int BoxRunLock::Acquire(const std::string& folder, int waitSeconds, long* holder
   const double deadline = now() + waitSeconds;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
-      ::close(fd);
+      _close(fd);
       return -1;
     }
     if (now() >= deadline) {
       *holder = ReadHolder(fd);
-      ::close(fd);
+      _close(fd);
       return 0;
     }
     ::usleep(100000);
@@ -133,8 +136,7 @@ int BoxRunLock::Acquire(const std::string& folder, int waitSeconds, long* holder
   // flush of the file at its close on every run.
   char pid[32];
   const int n = std::snprintf(pid, sizeof pid, "%-20ld\n", static_cast<long>(::getpid()));
-  namespace fault = pel::win32::fault;
-  if (fault::Before(fault::kWrite, fd) != 0 || ::pwrite(fd, pid, static_cast<size_t>(n), 0) != n) {
+  if (_writeat(fd, pid, static_cast<unsigned>(n), 0) != n) {
     // Held all the same: only the holder's name for a waiting run is missing.
   }
   fd_ = fd;
@@ -142,7 +144,7 @@ int BoxRunLock::Acquire(const std::string& folder, int waitSeconds, long* holder
 }
 
 BoxRunLock::~BoxRunLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) _close(fd_);
 }
 
 }  // namespace lwdbbld

@@ -199,16 +199,35 @@ int DeleteUpdatedDocuments(DatabaseCorpus* corpus, ChangeList** out, DeferredDel
   return 1;
 }
 
-int RunManipulation(RunState& run, int command, const std::string& path) {
+namespace {
+
+// What a manipulation run holds from its parameter file's first line to its end.
+struct Manipulation {
+  std::string listed;  // the box's folder as the parameter file names it
+  std::string folder;  // where the run writes: the box, or its backup copy
+  bool backup = false;
+  std::string sourceName;
+  SourceGeneration gen;
+  UniqueHandle sizeFile;
+  UrlDefinitions definitions;
+  std::unique_ptr<DatabaseCorpus> corpus;
+  DeferredDeletions deletions;
+  bool openFailed = false;
+  bool sourceFailed = false;
+  int result = 0;
+};
+
+// The box the parameter file names on its first line, its backup copy, size file and URL
+// definitions; 0, or the run's failure code (nothing made to undo).
+int StartManipulation(RunState& run, int command, const std::string& path, TextReader& in, Manipulation& m) {
   SetSearchWorkingSetSize(static_cast<int>(ReadWorkingSetSize()));
   if (run.Stopped()) return -2;
   if (!run.silent.load() && run.progressSink) {
     run.progressSink->SetBarRange(0, 100);
     run.progressSink->SetBarPosition(0);
   }
-  TextReader in;
   if (!in.Open(path)) return -3;
-  std::string listed;
+  std::string& listed = m.listed;
   if (!in.ReadLine(&listed) || listed.empty()) return -4;
   if (listed.size() > 260) listed.resize(260);
   ReportBuildEvent(kEventUpdateStart, listed.c_str());
@@ -219,23 +238,24 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
     return -4;
   }
   if (!pel::win32::fs::IsFolder(listed)) return -4;
-  std::string folder = listed;
-  bool backup = false;
+  std::string& folder = m.folder;
+  folder = listed;
   if (!run.noBackup.load()) {
     std::string copy;
     int r = BackupDatabase(command, listed, &copy);
     if (r < 0) return r;
     if (r == 0) {
       folder = copy;
-      backup = true;
+      m.backup = true;
     }
   }
 
-  SourceGeneration gen;
+  SourceGeneration& gen = m.gen;
   gen.folder = folder;
-  const std::string sourceName = FirstSourceName(SourceNaming::kUpdate, folder);
+  m.sourceName = FirstSourceName(SourceNaming::kUpdate, folder);
   const std::string sizePath = folder + "/source.siz";
-  UniqueHandle sizeFile(OpenSizeFile(sizePath));
+  UniqueHandle& sizeFile = m.sizeFile;
+  sizeFile.reset(OpenSizeFile(sizePath));
   if (!sizeFile) {
     ReportError("ファイルのオープンができませんでした", sizePath.c_str());
     return -1;
@@ -244,14 +264,23 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
     ReportError("ファイルの読み込みができませんでした", sizePath.c_str());
     return -1;
   }
-  UrlDefinitions definitions;
+  UrlDefinitions& definitions = m.definitions;
   if (ReadUrlDefinitions(folder + "/ZUReve.def", &definitions) < 0) return -1;
   gen.documentType = definitions.documentType;
   gen.extract.definitions = &definitions;
 
-  std::unique_ptr<DatabaseCorpus> corpus;
-  DeferredDeletions deletions;
-  bool openFailed = false;
+  return 0;
+}
+
+// The parameter file's sections, line by line: additions, updates and deletions, each opening
+// the database or the new source file when it first needs them.
+void WalkManipulation(RunState& run, TextReader& in, Manipulation& m) {
+  const std::string& folder = m.folder;
+  const std::string& sourceName = m.sourceName;
+  SourceGeneration& gen = m.gen;
+  std::unique_ptr<DatabaseCorpus>& corpus = m.corpus;
+  DeferredDeletions& deletions = m.deletions;
+  bool& openFailed = m.openFailed;
   auto openDatabase = [&]() {
     if (!corpus && !openFailed) {
       // Only read: its deletions wait for the one transaction after the walk.
@@ -260,7 +289,7 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
     }
     return corpus != nullptr;
   };
-  bool sourceFailed = false;
+  bool& sourceFailed = m.sourceFailed;
   auto ensureSource = [&]() {
     if (gen.out) return true;
     if (sourceFailed) return false;
@@ -271,7 +300,7 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
     return false;
   };
 
-  int result = 0;
+  int& result = m.result;
   int section = kSectionNone;
   DeleteMode deleteMode = kIgnore;
   std::string argument1, argument2;
@@ -346,8 +375,21 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
     }
   }
   if (!openFailed && updatePending && result != -2) updatePass();
+}
 
-  FreeUrlDefinitions(&definitions);
+// The run's end: the database saved, the deletions taken (with the first merge when there are new
+// texts, else in one transaction here), the new texts kept only when all of that held, and the
+// follow-up commands written. The run's result.
+int FinishManipulation(RunState& run, Manipulation& m) {
+  const std::string& folder = m.folder;
+  const std::string& listed = m.listed;
+  const bool backup = m.backup;
+  SourceGeneration& gen = m.gen;
+  std::unique_ptr<DatabaseCorpus>& corpus = m.corpus;
+  DeferredDeletions& deletions = m.deletions;
+  const bool openFailed = m.openFailed, sourceFailed = m.sourceFailed;
+  const int result = m.result;
+  FreeUrlDefinitions(&m.definitions);
   if (corpus) {
     try {
       corpus->Save();
@@ -378,7 +420,7 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
   }
   gen.CloseCurrent();
   if (!deleteFailed && !staged) AddToTotalSourceSize(gen.closedTotal);
-  CloseSourceAndSizeFiles(INVALID_HANDLE_VALUE, sizeFile.release(), gen.documentType.size());  // it closes the file
+  CloseSourceAndSizeFiles(INVALID_HANDLE_VALUE, m.sizeFile.release(), gen.documentType.size());  // it closes the file
   // After failed deletions the new texts of updated documents would be merged in beside the old.
   if (!wrote || openFailed || deleteFailed) {
     for (const std::string& name : gen.names) DeleteFileA((folder + "/" + name).c_str());
@@ -399,6 +441,16 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
     return -1;
   }
   return result;
+}
+
+}  // namespace
+
+int RunManipulation(RunState& run, int command, const std::string& path) {
+  TextReader in;
+  Manipulation m;
+  if (const int failed = StartManipulation(run, command, path, in, m)) return failed;
+  WalkManipulation(run, in, m);
+  return FinishManipulation(run, m);
 }
 
 }  // namespace lwdbbld

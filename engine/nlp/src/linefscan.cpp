@@ -9,6 +9,7 @@
 #include "nlp/nlpenv.h"
 #include "ovkit/edition.h"
 #include "ovkit/msgreg.h"
+#include "ovkit/strutil.h"
 
 namespace orvane {
 
@@ -44,12 +45,6 @@ int32_t NamedField(FieldMap* map, const std::string& name) {
   return tag;
 }
 
-std::string Upper(const char* text, int32_t n) {
-  std::string s(text, static_cast<size_t>(n > 0 ? n : 0));
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 TraceModule& BrsModule() {
   static TraceModule module("BRSFieldScan");
@@ -112,7 +107,7 @@ ScanToken MedlineFieldScan::ScanWord(Preprocessor* consumer) {
   const char* text = TextStart();
   const int32_t n = TextLength();
   if (n < 3 || text[0] != '\n' || text[n - 1] != ':') return token;
-  const std::string tag = Upper(text + 1, n - 2);
+  const std::string tag = StrUtil::UpperCopy(std::string_view(text + 1, static_cast<size_t>(n > 2 ? n - 2 : 0)));
   for (const char* known : kRecordTags) {
     if (tag != known) continue;
     const std::string word(text + 1, static_cast<size_t>(n - 2));
@@ -240,7 +235,9 @@ ScanToken BRSFieldScan::ScanWord(Preprocessor* consumer) {
       if (ProcessToken(consumer, code, &result)) return result;
       continue;
     }
-    lexer().AddKeyword(Upper(TextStart(), TextLength()).c_str(), lexcode::kFieldStart, field);
+    const std::string keyword =
+        StrUtil::UpperCopy(std::string_view(TextStart(), static_cast<size_t>(TextLength() > 0 ? TextLength() : 0)));
+    lexer().AddKeyword(keyword.c_str(), lexcode::kFieldStart, field);
     fieldCode = field;
     return ScanToken::StartField;
   }

@@ -7,6 +7,7 @@
 #include "nlp/fields.h"
 #include "nlp/preproc.h"
 #include "ovkit/edition.h"
+#include "ovkit/strutil.h"
 
 namespace orvane {
 
@@ -63,13 +64,6 @@ bool SameLetters(const char* a, int32_t length, const char* b) {
   return true;
 }
 
-// Keywords are matched with the input's letters in upper case.
-std::string Upper(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
 
 }  // namespace
 
@@ -170,7 +164,7 @@ ScanToken CIAFieldScan::StartTaggedField() {
         fieldMap_->DeclareName(field, name.data(), static_cast<int32_t>(name.size()));
     }
   }
-  lexer().AddKeyword(Upper(tag).c_str(), code::kFieldStart, field);
+  lexer().AddKeyword(StrUtil::UpperCopy(tag).c_str(), code::kFieldStart, field);
   fieldCode = field;
   return ScanToken::StartField;
 }

@@ -6,6 +6,7 @@
 #include "nlp/fieldmap.h"
 #include "nlp/fields.h"
 #include "nlp/preproc.h"
+#include "ovkit/strutil.h"
 #include "win32/codepage.h"
 
 namespace orvane {
@@ -39,12 +40,6 @@ const TypedScanTagEntry kTypedSections[] = {
     {nullptr, 0, 0, 0, 0, 0},
 };
 
-std::string Upper(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
 
 }  // namespace
 
@@ -103,8 +98,8 @@ void SIFFieldScan::ReadTransmissionHeader() {
   s.GetChar(&c);
   text(&storyHeaderText_, "Expected SIF story-header text: a length digit 1-9 and that many bytes");
   text(&trailerText_, "Expected SIF trailer text: a length digit 1-9 and that many bytes");
-  lexer().AddKeyword(Upper(storyHeaderText_).c_str(), code::kStoryHeader, 0);
-  lexer().AddKeyword((kEndOfText + Upper(trailerText_)).c_str(), code::kEnd, 0);
+  lexer().AddKeyword(StrUtil::UpperCopy(storyHeaderText_).c_str(), code::kStoryHeader, 0);
+  lexer().AddKeyword((kEndOfText + StrUtil::UpperCopy(trailerText_)).c_str(), code::kEnd, 0);
 }
 
 int SIFFieldScan::ReadStoryHeader(const char** reason) {

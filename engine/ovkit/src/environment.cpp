@@ -80,12 +80,6 @@ EnvState* State() {
   return gState;
 }
 
-std::string Upper(const char* text) {
-  std::string s(text ? text : "");
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 Symbol Copy(const char* text) { return Symbol(text, 0, 0); }
 
@@ -105,8 +99,8 @@ bool LookupShellValue(const CFSymbol& name, VarData* record) {
   ORV_GOAL("ovkit", "", "LookupShellValue");
   EnvState* s = State();
   std::vector<std::string> candidates;
-  if (s->programName != kDefaultProgramName) candidates.push_back(Upper(s->programName) + "_" + name.Text());
-  candidates.push_back(Upper(kDefaultProgramName) + "_" + name.Text());
+  if (s->programName != kDefaultProgramName) candidates.push_back(StrUtil::UpperCopy(s->programName) + "_" + name.Text());
+  candidates.push_back(StrUtil::UpperCopy(kDefaultProgramName) + "_" + name.Text());
   for (const std::string& variable : candidates) {
     std::string value(256, '\0');
     SetLastError(ERROR_SUCCESS);
@@ -272,7 +266,7 @@ void Environment::SetProgramName(const char* name) {
   if (!s || !name) return;
   // Interned, so that the name outlives the caller's text.
   s->programName = AtomSet::Instance()->Intern(name);
-  s->upperProgramName = Upper(name);
+  s->upperProgramName = StrUtil::UpperCopy(name);
 }
 
 const char* Environment::GetProgramName() {
@@ -396,7 +390,7 @@ int Environment::LookupFlag(const char* name) {
 
 int Environment::ParseBoolean(const char* text, int32_t* value) {
   if (!text) return 1;
-  std::string word = Upper(text);
+  std::string word = StrUtil::UpperCopy(text);
   if (word == "TRUE" || word == "YES" || word == "ON") {
     *value = 1;
     return 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gateholds.h"
@@ -19,6 +20,7 @@
 #include "ovkit/version.h"
 #include "traced.h"
 #include "win32/crtio.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 
 namespace orvane {
@@ -137,25 +139,26 @@ bool StillNamed(Extraction& e) {
 // The file opened at its name made the one extractions read; its size, -1 when it could not be
 // looked at.
 int64_t Adopt(Extraction& e, std::unique_ptr<OSFile> opened) {
-  struct stat open {};
+  namespace fs = pel::win32::fs;
   auto linux = pel::win32::ToLinuxPath(opened->Name());
-  const bool looked = ::fstat(opened->Descriptor(), &open) == 0;
+  std::optional<fs::Entry> open = fs::LookOpen(opened->Descriptor());
+  const bool looked = open.has_value();
   if (!looked || !linux) {
     linux.reset();
-    open = {};
+    open = fs::Entry{};
   }
   delete e.file;
   e.file = opened.release();
   // Without a path or a look at the file, the next extraction opens it again.
   e.linux = linux ? *linux : std::string();
-  e.device = open.st_dev;
-  e.inode = open.st_ino;
-  e.changed = open.st_ctim;
-  e.links = open.st_nlink;
+  e.device = static_cast<dev_t>(open->id.device);
+  e.inode = static_cast<ino_t>(open->id.inode);
+  e.changed = open->changed;
+  e.links = static_cast<nlink_t>(open->links);
   e.stored.clear();
   e.look.clear();
   e.windowMoment = ~uint64_t{0};
-  return looked ? static_cast<int64_t>(open.st_size) : -1;
+  return looked ? static_cast<int64_t>(open->size) : -1;
 }
 
 // Where the search path looks for `stored` when the look always gives one path while a file is
@@ -342,9 +345,8 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
     if (length < 4 || ::strcasecmp(own + length - 4, ".oft") != 0) return;
     std::string gate(own, length - 4);
     gate += ".gen";
-    auto linuxGate = pel::win32::ToLinuxPath(gate);
-    struct stat number {};
-    if (!linuxGate || ::stat(linuxGate->c_str(), &number) != 0 || !NotBefore(number.st_mtim, openedAt_)) return;
+    auto number = pel::win32::fs::Look(gate, true);
+    if (!number || !NotBefore(number->written, openedAt_)) return;
     errno = 0;
     ORV_RAISE(FileException, e->file->Name(), "The text file was replaced after the database was opened");
   };

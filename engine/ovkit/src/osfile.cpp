@@ -425,7 +425,7 @@ TempFPList* TempFPList::Instance() {
     t.list = new TempFPList;
     // The clean-up deletes through the platform's path mapping, whose tables are destroyed at
     // exit in the reverse order of their making: they are made first, so that they outlive it.
-    pel::win32::ToLinuxPath("C:\\");
+    pel::win32::fs::MappedPath::Of("C:\\");
     std::atexit(&DeleteTemporaryFilesAtExit);
   }
   return t.list;

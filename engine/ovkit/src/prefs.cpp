@@ -12,6 +12,7 @@
 #include "ovkit/goal.h"
 #include "ovkit/lexor.h"
 #include "ovkit/scanhelp.h"
+#include "ovkit/strutil.h"
 #include "win32/filesystem.h"
 #include "win32/windows.h"
 
@@ -57,12 +58,6 @@ std::unique_ptr<std::ifstream> OpenRegular(const char* path, FileId* id) {
   return stream->is_open() ? std::move(stream) : nullptr;
 }
 
-std::string Upper(const char* text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 // A value after a definition's name: 0 when one was read into the token text.
 int LexPrefValue(Lexor& lexor, int continueToken) {
@@ -166,14 +161,14 @@ class PrefReader {
     bool prefixed = false;
     int32_t t = Next();
     if (t == '.') {
-      std::string prefix = Upper(name.c_str());
+      std::string prefix = StrUtil::UpperCopy(name.c_str());
       t = Next();
       if (t != kWord) {
         Error() << "Bad variable '" << prefix << "." << lexor_.TokenText() << "'.\n";
         SkipRest(t);
         return;
       }
-      if (prefix != Upper(Environment::GetProgramName())) {
+      if (prefix != StrUtil::UpperCopy(Environment::GetProgramName())) {
         SkipRest(t);
         return;
       }

@@ -40,6 +40,13 @@ char* StrUtil::DuplicateOrNull(const char* text, int32_t n) {
   }
 }
 
+std::string StrUtil::UpperCopy(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
 char* StrUtil::DuplicateLower(const char* text, int32_t n) {
   size_t len = CopyLength(text, n);
   char* copy = AllocateText(len + 1);

@@ -57,13 +57,25 @@ std::ifstream MappedPath::InputStream() const {
   return in;
 }
 
-int CreatePrivateDescriptor(std::string_view path) {
-  auto kernel = ToLinuxPath(path);
+int CreatePrivateDescriptor(std::string_view path, bool existingToo) {
+  const int flags = O_RDWR | O_CREAT | (existingToo ? 0 : O_EXCL) | O_NOFOLLOW | O_CLOEXEC;
+  // The name as written first, without a look; the case found on disk only when its folder is
+  // not there as written.
+  auto kernel = detail::ToLinuxPathAsNamed(path);
+  int fd = kernel ? open(kernel->c_str(), flags, 0600) : -1;
+  if (kernel && fd < 0 && errno == ENOENT) {
+    auto found = ToLinuxPath(path);
+    if (found && *found != *kernel) {
+      kernel = std::move(found);
+      fd = open(kernel->c_str(), flags, 0600);
+    } else {
+      errno = ENOENT;
+    }
+  }
   if (!kernel) {
     errno = ENOENT;
     return -1;
   }
-  const int fd = open(kernel->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int error = errno;
     SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : detail::ReadError(error, *kernel));

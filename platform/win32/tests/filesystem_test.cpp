@@ -295,6 +295,18 @@ TEST_F(FileSystem, APrivateDescriptorIsANewFileOfOnesOwn) {
     EXPECT_EQ(GetLastError(), c.error) << c.path;
   }
   EXPECT_EQ(fs::ReadWholeFile("D:\\outside\\keep.txt"), std::optional<std::string>("keep"));
+  // Or the file there, as it is; never a link's target.
+  const int again = fs::CreatePrivateDescriptor("D:\\tree\\日本語\\own.tmp", true);
+  ASSERT_GE(again, 0);
+  EXPECT_EQ(pread(again, back, 2, 0), 2);
+  close(again);
+  EXPECT_EQ(fs::CreatePrivateDescriptor("D:\\tree\\filelink", true), -1);
+  EXPECT_EQ(errno, ELOOP);
+  // A folder named in another case is the folder there.
+  const int other = fs::CreatePrivateDescriptor("d:\\TREE\\日本語\\case.tmp");
+  ASSERT_GE(other, 0);
+  close(other);
+  EXPECT_TRUE(fs::IsFile("D:\\tree\\日本語\\case.tmp"));
 }
 
 TEST_F(FileSystem, AnOutputStreamEmptiesWhatWasThereOrSaysWhyItCannot) {

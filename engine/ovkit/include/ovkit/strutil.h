@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "ovkit/api.h"
 
@@ -16,6 +18,10 @@ class ORV_API StrUtil {
   static char* DuplicateOrNull(const char* text, int32_t n = 0);
   // As Duplicate with the letters A to Z lowered.
   static char* DuplicateLower(const char* text, int32_t n = 0);
+  // A copy with the letters a to z raised (for keywords matched in upper case); a null text is
+  // empty.
+  static std::string UpperCopy(std::string_view text);
+  static std::string UpperCopy(const char* text) { return UpperCopy(std::string_view(text ? text : "")); }
   // ASCII letters folded, other bytes kept: the English edition's copies of query texts.
   static char* DuplicateFolded(const char* text, int32_t n = 0) { return DuplicateLower(text, n); }
 

@@ -174,8 +174,9 @@ bool WriteWholeFile(std::string_view path, std::string_view data, Keep keep = Ke
 bool CreatePrivateFile(std::string_view path);
 // The same kept open for reading and writing: its descriptor (the caller closes it, with _close
 // or close), or -1 with the last error set and errno as the open left it (ENOENT when the path
-// cannot name a file), for a caller that tries another name on EEXIST.
-int CreatePrivateDescriptor(std::string_view path);
+// cannot name a file), for a caller that tries another name on EEXIST. With `existingToo` a
+// file already at the name (not a link) is opened as it is.
+int CreatePrivateDescriptor(std::string_view path, bool existingToo = false);
 
 // Trees. A tree's top must not be empty, "/", the home folder, nor (for RemoveTree) lie outside
 // the root it was asked to work in; each refusal is TreeStep::Refused, nothing touched.
