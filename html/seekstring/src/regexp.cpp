@@ -782,6 +782,14 @@ class Matcher {
     }
   }
 
+  // The end of the run from `from` of units that one occurrence each of `n` takes, one unit
+  // each (a character of two units ends it).
+  int SingleUnitRun(const Node& n, int from) {
+    int p = from;
+    for (int next = p; p < len_ && MatchOnce(n, next) && next == p + 1; next = p) p = next;
+    return p;
+  }
+
  private:
   // A point's fields mean something only while its bit in recorded_ is set: a start position
   // empties the table by clearing the bits alone, and a failed run finds the highest recorded
@@ -1225,6 +1233,27 @@ void RegExpEngine<Unit>::SetPosition(int position) {
   replaced_ = false;
 }
 
+// The first item of a pattern when a failed run from a start also rules out every start
+// within the run of units that item repeats over: a pattern of one alternative beginning with
+// X+ (its choice point kept, so that every count was tried), with no start anchor and no back
+// reference. A match from inside the run would be one from the failed start with a longer X+.
+bool HasBackRef(const Node& n) {
+  if (n.kind == Kind::BackRef) return true;
+  for (const Seq& alt : n.alts)
+    for (const Node& m : alt)
+      if (HasBackRef(m)) return true;
+  return false;
+}
+
+template <class Unit>
+const Node* LeadRun(const RegExpProgram<Unit>& prog) {
+  if (prog.anchorStart || prog.top.alts.size() != 1 || prog.top.alts[0].empty()) return nullptr;
+  const Node& lead = prog.top.alts[0][0];
+  if (lead.rep != '+' || lead.point < 1 || lead.point > kMaxPoints) return nullptr;
+  if (lead.kind != Kind::Lit && lead.kind != Kind::Class && lead.kind != Kind::Any) return nullptr;
+  return HasBackRef(prog.top) ? nullptr : &lead;
+}
+
 template <class Unit>
 RegExpStatus RegExpEngine<Unit>::SearchFrom(int start) {
   long steps = 0;
@@ -1245,6 +1274,7 @@ RegExpStatus RegExpEngine<Unit>::SearchFrom(int start) {
   if (!units.known) FirstUnitsOf<Unit>(units, mode_ & REGEXP_MODE_NOCASE).Pattern(program_->top);
   // Skipped controls may come before the first unit.
   const bool filter = !units.any && !(mode_ & REGEXP_MODE_SKIP_CONTROLS);
+  const Node* lead = stepBy > 0 && !(mode_ & REGEXP_MODE_SKIP_CONTROLS) ? LeadRun(*program_) : nullptr;
   for (int p = start; p >= 0 && p <= length_; p += stepBy) {
     if (filter) {
       // No match can begin at the end or at a unit outside the set: go to the next that can.
@@ -1267,6 +1297,12 @@ RegExpStatus RegExpEngine<Unit>::SearchFrom(int start) {
     if (r < 0) {
       error_ = REGEXP_ERR_STEP_LIMIT;
       return REGEXP_ERROR;
+    }
+    if (r == 0 && lead) {
+      // Starts inside the run are passed over; the one at its end is tried.
+      const int run = m.SingleUnitRun(*lead, p);
+      if (run > p + 1) p = run - 1;
+      continue;
     }
     if (r > 0) {
       std::memcpy(spans_, spans, sizeof(spans_));

@@ -50,7 +50,7 @@ std::string Pattern(Rng& r) {
     default: {  // one repeat, of an atom or a group
       static const char* ops[] = {"*", "+", "?"};
       std::string item = r.Next(3) == 0 ? "(" + Plain(r, 2) + ")" : Atom(r);
-      body = Plain(r, 2) + item + ops[r.Next(3)] + (r.Next(3) ? Plain(r, 2) : "");
+      body = (r.Next(4) ? Plain(r, 2) : "") + item + ops[r.Next(3)] + (r.Next(3) ? Plain(r, 2) : "");
       break;
     }
   }

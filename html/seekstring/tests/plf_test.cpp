@@ -323,7 +323,12 @@ TEST(Plf, MatchListsAgreeWithPcre2grepOnAGeneratedDocument) {
                {"^[a-z]+", false},
                {"(di|fi)[a-z]*", true},
                {"FILE", true},
-               {"x?[0-9]", false}};
+               {"x?[0-9]", false},
+               // A repeat first: starts inside a run that failed are passed over.
+               {"[0-9]+\xe3\x83\x90", false},
+               {"[A-Z_]+NAME", false},
+               {"[a-z]+(e|y)", true},
+               {".+\xe3\x83\xab", false}};
   for (const Case& c : cases) {
     std::vector<std::string> argv = {pel::testing::BinPath("seek-tool"), "plf", "-e"};
     if (!c.folded) argv.push_back("-c");
