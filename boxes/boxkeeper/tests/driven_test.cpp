@@ -75,11 +75,7 @@ TEST(Driven, TheFrameAndTheDialogsOfItsMenuTakeKeysAndClicks) {
   EXPECT_EQ(run.code, 0) << run.err;
   ASSERT_FALSE(run.table.empty()) << "no window was driven\n" << run.err;
   for (const std::string& f : run.faults) ADD_FAILURE() << f;
-  for (const std::string& title : windows) {
-    bool met = false;
-    for (const std::string& w : run.windows) met = met || w.find(title) != std::string::npos;
-    EXPECT_TRUE(met) << "\"" << title << "\" was not driven";
-  }
+  for (const std::string& title : windows) EXPECT_TRUE(run.Drove(title)) << title << " was not driven";
 }
 
 }  // namespace
