@@ -75,11 +75,19 @@ TEST(Driven, TheFrameAndTheDialogsOfItsMenuTakeKeysAndClicks) {
   EXPECT_EQ(run.code, 0) << run.err;
   ASSERT_FALSE(run.table.empty()) << "no window was driven\n" << run.err;
   for (const std::string& f : run.faults) ADD_FAILURE() << f;
-  for (const std::string& title : windows) {
-    bool met = false;
-    for (const std::string& w : run.windows) met = met || w.find(title) != std::string::npos;
-    EXPECT_TRUE(met) << "\"" << title << "\" was not driven";
-  }
+  for (const std::string& title : windows) EXPECT_TRUE(run.Drove(title)) << title << " was not driven";
+}
+
+// A run that leaves the question at start open: the driver answers it at the end, then closes the
+// frame that comes up after it, and the manager ends.
+TEST(Driven, TheFrameAfterTheQuestionAtStartIsClosedAtTheEnd) {
+  pel::testing::FreshStateRoot root;
+  ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", PEL_BIN_DIR}), 0);
+  pel::testing::ScratchDir work("keeperclose");
+  pel::testing::DrivenProgram run =
+      pel::testing::DriveProgram({pel::testing::BinPath("boxkeeper")}, {}, work.path(), {}, 60000);
+  EXPECT_EQ(run.code, 0) << run.table << run.err;
+  EXPECT_TRUE(run.Drove("dizuriziraz")) << run.table;
 }
 
 }  // namespace

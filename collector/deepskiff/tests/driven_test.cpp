@@ -41,11 +41,8 @@ TEST(Driven, TheOptionsSheetItsPagesAndTheDialogsBehindThemTakeKeysAndClicks) {
   int folders = 0;
   for (size_t at = 0; (at = run.table.find(folder + "\traised", at)) != std::string::npos; ++at) ++folders;
   EXPECT_EQ(folders, 2) << run.table;
-  for (const std::string& title : {frame, sheet, excluded, version}) {
-    bool met = false;
-    for (const std::string& w : run.windows) met = met || w.find(title) != std::string::npos;
-    EXPECT_TRUE(met) << "\"" << title << "\" was not driven";
-  }
+  for (const std::string& title : {frame, sheet, excluded, version})
+    EXPECT_TRUE(run.Drove(title)) << title << " was not driven";
   // Every page of the sheet, each shown by its tab.
   EXPECT_GE(run.Tried("creep"), 7) << run.table;
 }

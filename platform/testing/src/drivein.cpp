@@ -208,12 +208,17 @@ Target Titled(const std::string& text, int id) {
 void CloseAll() {
   std::set<HWND> tried;
   for (;;) {
+    // A window closed may give way to another a moment later (the frame shown once the question
+    // at start is answered).
     HWND h = nullptr;
-    for (HWND w : Windows())
-      if (!tried.count(w)) {
-        h = w;
-        break;
-      }
+    for (int i = 0; i < 100 && !h; ++i) {
+      for (HWND w : Windows())
+        if (!tried.count(w)) {
+          h = w;
+          break;
+        }
+      if (!h) Sleep(10);
+    }
     if (!h) return;
     tried.insert(h);
     if (IsDialog(h)) {

@@ -43,6 +43,12 @@ int DrivenProgram::Tried(const std::string& check) const {
   return n;
 }
 
+bool DrivenProgram::Drove(const std::string& title) const {
+  for (const std::string& w : windows)
+    if (w.find(title) != std::string::npos) return true;
+  return false;
+}
+
 DrivenProgram DriveProgram(const std::vector<std::string>& argv, const std::vector<DriveStep>& steps,
                            const std::string& workDir, const std::vector<std::string>& environment, int timeoutMs) {
   DrivenProgram run;

@@ -976,15 +976,25 @@ std::vector<DriveRow> DriveWindow(HWND top, const DriveOptions& options) {
     run.Row("screen").faults.push_back("the window is not on the display");
     return run.rows;
   }
+  // The windows shown before this one was driven: one the program shows later, and makes active,
+  // is above it by right.
+  std::set<HWND> shownBefore;
+  EnumWindows(
+      [](HWND h, LPARAM p) -> BOOL {
+        if (IsWindowVisible(h)) reinterpret_cast<std::set<HWND>*>(p)->insert(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&shownBefore));
   run.Activate();
   // A window shown active comes up on top of every other one ("raised"), read from the X
   // server's stacking (not its pixels, which a loaded machine may draw late); one left under
   // another is raised so that the other checks can see it.
-  // A window of its own it shows meanwhile (a message at start) is above it by right.
+  // A window of its own it shows meanwhile (a message at start), or a newer window of the program
+  // made active since, is above it by right.
   std::string by;
   auto ownPopupActive = [&] {
     HWND fg = GetForegroundWindow();
-    return fg && fg != top && GetWindow(fg, GW_OWNER) == top;
+    return fg && fg != top && (GetWindow(fg, GW_OWNER) == top || !shownBefore.count(fg));
   };
   if (!Await([&] {
         pel::user::DisplaySync();

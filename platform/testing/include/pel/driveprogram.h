@@ -27,6 +27,8 @@ struct DrivenProgram {
   int Tried(const std::string& check) const;
   // The windows driven (their titles, UTF-8), in the order they were met.
   std::vector<std::string> windows;
+  // Whether a window whose title holds `title` (UTF-8) was driven.
+  bool Drove(const std::string& title) const;
 };
 
 // Runs `argv` in `workDir` (its output in files there) with the driver inside; `environment`
