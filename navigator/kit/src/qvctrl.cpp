@@ -25,7 +25,6 @@ CQvCtrlCore::CQvCtrlCore(CWnd* ownerWnd)
 
 CQvCtrlCore::~CQvCtrlCore() {
   DetachWindow();
-  if (ownedFont_) DeleteObject(ownedFont_);
 }
 
 namespace {
@@ -402,17 +401,14 @@ LRESULT CQvCtrlCore::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETFONT: {
       auto font = reinterpret_cast<HFONT>(wParam);
-      HFONT previous = ownedFont_;
+      bool handOver = false;
       if (fontHolder.HasRealizedFont()) {
         // The holder's own font passes to the control, which deletes it when replaced.
-        bool handOver = fontHolder.RealizedFont() == font;
+        handOver = fontHolder.RealizedFont() == font;
         fontHolder.ReleaseFont(!handOver);
-        if (handOver) ownedFont_ = font;
       }
-      if (previous && previous != font) {
-        DeleteObject(previous);
-        if (ownedFont_ == previous) ownedFont_ = nullptr;
-      }
+      if (handOver) ownedFont_.reset(font);
+      else if (ownedFont_.get() != font) ownedFont_.reset();
       fontHandle = font;
       Repaint();
       return 0;

@@ -124,7 +124,6 @@ CQvDialog::CQvDialog() : options_(g_options) {}
 CQvDialog::CQvDialog(UINT templateId, CWnd* owner) : CDialog(templateId, owner), options_(g_options) {}
 
 CQvDialog::~CQvDialog() {
-  if (prepared_) GlobalFree(prepared_);
   // Items of a template prepared for a window that was never made.
   while (first_ && !m_hWnd) delete first_;
 }
@@ -208,10 +207,11 @@ const void* CQvDialog::PrepareTemplate(const void* tmpl, size_t size, HINSTANCE 
   preparedBytes_.clear();
   QvWriteTemplateHeader(header, &preparedBytes_);
   for (auto& it : items) QvWriteTemplateItem(it, &preparedBytes_);
-  prepared_ = GlobalAlloc(GMEM_FIXED, preparedBytes_.size());
+  prepared_.reset(GlobalAlloc(GMEM_FIXED, preparedBytes_.size()));
   if (!prepared_) return tmpl;
-  memcpy(GlobalLock(prepared_), preparedBytes_.data(), preparedBytes_.size());
-  return GlobalLock(prepared_);
+  // A fixed block's lock is its address and needs no unlock.
+  memcpy(GlobalLock(prepared_.get()), preparedBytes_.data(), preparedBytes_.size());
+  return GlobalLock(prepared_.get());
 }
 
 // ---- creation
@@ -292,10 +292,7 @@ BOOL CQvDialog::CreateIndirect(const void* tmpl, CWnd* owner, HINSTANCE module) 
 }
 
 void CQvDialog::ApplyTemplateStyles() {
-  if (prepared_) {
-    GlobalFree(prepared_);
-    prepared_ = nullptr;
-  }
+  prepared_.reset();
   if (!m_hWnd) return;
   DWORD s = static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE));
   if ((s & styleAdd_) != styleAdd_ || (s & styleRemove_)) ::SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>((s & ~styleRemove_) | styleAdd_));

@@ -3,6 +3,7 @@
 
 #include "user/clipboard.h"
 #include "user/menus.h"
+#include "user/ownedmenu.h"
 #include "user/user.h"
 
 UINT QvEditCommandMask(const CQvEditEngine* engine, bool selectionEnabled) {
@@ -35,13 +36,12 @@ int QvRunEditCommand(CQvEditEngine* engine, UINT id) {
 }
 
 void QvTrackEditMenu(HWND owner, POINT screen, UINT mask) {
-  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(QV_EDITMENU_ID));
+  pel::user::UniqueMenu menu(LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(QV_EDITMENU_ID)));
   if (!menu) return;  // no menu without its resource
-  if (HMENU popup = GetSubMenu(menu, 0)) {
+  if (HMENU popup = GetSubMenu(menu.get(), 0)) {
     for (int i = 0; i < 6; ++i)
       EnableMenuItem(popup, QV_EDITCMD_UNDO + i, MF_BYCOMMAND | ((mask >> i) & 1 ? MF_ENABLED : MF_GRAYED));
     ::SetForegroundWindow(owner);
     TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner, nullptr);
   }
-  DestroyMenu(menu);
 }

@@ -1,6 +1,7 @@
 // The edit engine's caret, selection, keyboard, mouse, clipboard and input-method handling.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "ivralib/ivralib.h"
@@ -10,6 +11,7 @@
 #include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -540,36 +542,27 @@ int CQvEditEngine::InsertChar(WCHAR c) {
 
 int CQvEditEngine::CopyToClipboard() {
   if (!selFirst_) return 0;
-  WCHAR* text = GetSelText();
+  std::unique_ptr<WCHAR[]> text(GetSelText());
   if (!text) return 0;
   int n = 0;
   while (text[n]) ++n;
   // Every UTF-16 unit takes at most two Shift-JIS bytes.
   int bytes = 2 * n;
-  HGLOBAL wide = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(WCHAR) * size_t(n + 1));
-  HGLOBAL ansi = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes) + 1);
-  if (!wide || !ansi) {
-    if (wide) GlobalFree(wide);
-    if (ansi) GlobalFree(ansi);
-    delete[] text;
-    return 0;
+  pel::win32::UniqueGlobal wide(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(WCHAR) * size_t(n + 1)));
+  pel::win32::UniqueGlobal ansi(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes) + 1));
+  if (!wide || !ansi) return 0;
+  {
+    pel::win32::GlobalLockGuard w(wide.get()), a(ansi.get());
+    if (!w || !a) return 0;
+    std::memcpy(w.get(), text.get(), sizeof(WCHAR) * size_t(n + 1));
+    int written = SunWideToSjis(text.get(), n, a.as<char>(), bytes + 1, 0);
+    a.as<char>()[std::max(0, written)] = 0;
   }
-  auto* w = static_cast<WCHAR*>(GlobalLock(wide));
-  std::memcpy(w, text, sizeof(WCHAR) * size_t(n + 1));
-  GlobalUnlock(wide);
-  auto* a = static_cast<char*>(GlobalLock(ansi));
-  int written = SunWideToSjis(text, n, a, bytes + 1, 0);
-  a[std::max(0, written)] = 0;
-  GlobalUnlock(ansi);
-  delete[] text;
-  if (!OpenClipboard(Hwnd())) {
-    GlobalFree(wide);
-    GlobalFree(ansi);
-    return 0;
-  }
+  if (!OpenClipboard(Hwnd())) return 0;
   EmptyClipboard();
-  if (!SetClipboardData(CF_UNICODETEXT, wide)) GlobalFree(wide);
-  if (!SetClipboardData(CF_TEXT, ansi)) GlobalFree(ansi);
+  // The clipboard owns what it took.
+  if (SetClipboardData(CF_UNICODETEXT, wide.get())) wide.release();
+  if (SetClipboardData(CF_TEXT, ansi.get())) ansi.release();
   CloseClipboard();
   return 1;
 }

@@ -9,6 +9,7 @@
 #include "qvkit/qvregistry.h"
 #include "sundries32/sundries32.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 
 using qvcolor::Lines;
 
@@ -35,6 +36,7 @@ BOOL QvDrawGradation(PKCTX ctx, const RECT& target, const QvGradationRecord& rec
   int w = target.right - target.left, h = target.bottom - target.top;
   SunGradient g{};
   if (!ctx || !SunGradation(w, h, &record, &g)) return FALSE;
+  pel::win32::UniqueGlobal stops(::GlobalHandle(g.stops));
   PKGradient fill{};
   fill.kind = g.kind;
   fill.value = g.value;
@@ -43,7 +45,6 @@ BOOL QvDrawGradation(PKCTX ctx, const RECT& target, const QvGradationRecord& rec
   fill.rect = RECT{0, 0, g.width, g.height};
   fill.count = std::min(g.count, SUN_GRADIENT_MAX_STOPS);
   for (int i = 0; i < fill.count; ++i) fill.stops[i] = PKGradientStop{g.stops[i].position, g.stops[i].color};
-  ::GlobalFree(::GlobalHandle(g.stops));
   PKIMAGE image = nullptr;
   PKCTX ic = qvcolor::MakeImage(w, h, 0, &image);
   if (!ic) return FALSE;

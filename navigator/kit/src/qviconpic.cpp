@@ -12,6 +12,7 @@
 #include "user/imm.h"
 #include "user/user.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -126,30 +127,25 @@ HGLOBAL QvMakeIconPicture(const char* file, int index, const std::string& label)
     Comment(mf, number);
     Comment(mf, label);
     HMETAFILE metafile = ::CloseMetaFile(mf);
-    HGLOBAL mem = metafile ? ::GlobalAlloc(GMEM_SHARE | GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(METAFILEPICT)) : nullptr;
-    auto* pict = mem ? static_cast<METAFILEPICT*>(::GlobalLock(mem)) : nullptr;
-    if (pict) {
-      pict->mm = MM_ANISOTROPIC;
-      pict->xExt = Himetric(width, dpiX);
-      pict->yExt = Himetric(height, dpiY);
-      pict->hMF = metafile;
-      ::GlobalUnlock(mem);
-      result = mem;
-    } else {
-      if (mem) ::GlobalFree(mem);
-      if (metafile) ::DeleteMetaFile(metafile);
+    pel::win32::UniqueGlobal mem(metafile ? ::GlobalAlloc(GMEM_SHARE | GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(METAFILEPICT)) : nullptr);
+    if (pel::win32::GlobalLockGuard pict{mem.get()}) {
+      pict.as<METAFILEPICT>()->mm = MM_ANISOTROPIC;
+      pict.as<METAFILEPICT>()->xExt = Himetric(width, dpiX);
+      pict.as<METAFILEPICT>()->yExt = Himetric(height, dpiY);
+      pict.as<METAFILEPICT>()->hMF = metafile;
+      pict.reset();
+      result = mem.release();
+    } else if (metafile) {
+      ::DeleteMetaFile(metafile);
     }
   }
   return result;
 }
 
 void QvFreeIconPicture(HGLOBAL picture) {
-  if (!picture) return;
-  if (auto* pict = static_cast<METAFILEPICT*>(::GlobalLock(picture))) {
-    if (pict->hMF) ::DeleteMetaFile(pict->hMF);
-    ::GlobalUnlock(picture);
-  }
-  ::GlobalFree(picture);
+  pel::win32::UniqueGlobal owner(picture);
+  pel::win32::GlobalLockGuard pict(picture);
+  if (pict && pict.as<METAFILEPICT>()->hMF) ::DeleteMetaFile(pict.as<METAFILEPICT>()->hMF);
 }
 
 // ---- the control

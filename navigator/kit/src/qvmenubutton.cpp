@@ -1,6 +1,8 @@
 // The popup menu button.
 #include "qvkit/qvmenubutton.h"
 
+#include <utility>
+
 #include "gdi/owned.h"
 #include "mfc/afxwin.h"
 #include "qvkit/qvdraw.h"
@@ -11,21 +13,16 @@
 PLPopupMenuButton10::~PLPopupMenuButton10() { DestroyMenus(); }
 
 void PLPopupMenuButton10::DestroyMenus() {
-  if (owns_) {
-    // The popup of a loaded menu bar goes with the bar.
-    if (bar_) ::DestroyMenu(bar_);
-    else if (popup_) ::DestroyMenu(popup_);
-  }
-  bar_ = popup_ = nullptr;
-  owns_ = false;
+  owned_.reset();
+  popup_ = nullptr;
 }
 
 HMENU PLPopupMenuButton10::SetPopupMenu(HMENU menu, bool owned) {
   if (!::IsMenu(menu) || menu == popup_) return nullptr;
-  HMENU previous = owns_ ? nullptr : popup_;
+  HMENU previous = owned_ ? nullptr : popup_;
   DestroyMenus();
   popup_ = menu;
-  owns_ = owned;
+  if (owned) owned_.reset(menu);
   return previous;
 }
 
@@ -38,15 +35,12 @@ BOOL PLPopupMenuButton10::LoadPopupMenu(UINT id) {
   LPCSTR name = MAKEINTRESOURCEA(id);
   HINSTANCE module = QvFindResourceModule(name, RT_MENU);
   if (module == reinterpret_cast<HINSTANCE>(-1)) return FALSE;
-  HMENU bar = ::LoadMenuA(module, name);
+  pel::user::UniqueMenu bar(::LoadMenuA(module, name));
   if (!bar) return FALSE;
-  HMENU popup = ::GetSubMenu(bar, 0);
-  if (!popup) {
-    ::DestroyMenu(bar);
-    return FALSE;
-  }
+  HMENU popup = ::GetSubMenu(bar.get(), 0);
+  if (!popup) return FALSE;
   DestroyMenus();
-  bar_ = bar, popup_ = popup, owns_ = true;
+  owned_ = std::move(bar), popup_ = popup;
   return TRUE;
 }
 

@@ -34,7 +34,7 @@ constexpr WORD kHeaderWords[4] = {6503, 808, 2050, 0};
 
 struct CatalogEntry {
   std::string path;
-  HMODULE module = nullptr;
+  pel::win32::UniqueLibrary module;
   bool headerRead = false;
   std::vector<WORD> groups;
 };
@@ -75,7 +75,7 @@ DWORD Dword(const BYTE* p) { return Word(p) | (static_cast<DWORD>(Word(p + 2)) <
 
 bool ReadHeader(CatalogEntry& e) {
   DWORD size = 0;
-  const BYTE* h = Resource(e.module, MAKEINTRESOURCEA(1), RT_RCDATA, &size);
+  const BYTE* h = Resource(e.module.get(), MAKEINTRESOURCEA(1), RT_RCDATA, &size);
   if (!h || size < 18) return false;
   for (int i = 0; i < 4; ++i)
     if (Word(h + 2 * i) != kHeaderWords[i]) return false;
@@ -196,17 +196,15 @@ HMODULE QvFindCatalogModule(DWORD messageId) {
   WORD group = HIWORD(messageId);
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (it->path.empty()) continue;
-    if (!it->module) it->module = ::LoadLibraryExA(it->path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!it->module) it->module.reset(::LoadLibraryExA(it->path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!it->module) continue;
     if (!it->headerRead && !ReadHeader(*it)) continue;
-    if (std::find(it->groups.begin(), it->groups.end(), group) != it->groups.end()) return it->module;
+    if (std::find(it->groups.begin(), it->groups.end(), group) != it->groups.end()) return it->module.get();
   }
   return nullptr;
 }
 
 void QvFreeCatalogModules() {
-  for (auto& e : S().entries)
-    if (e.module) ::FreeLibrary(e.module);
   S().entries.clear();
   S().currentModule = nullptr;
 }

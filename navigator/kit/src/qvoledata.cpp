@@ -2,6 +2,7 @@
 #include "qvkit/qvoledata.h"
 
 #include <atomic>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,8 +116,6 @@ CQvOleDataObject::CQvOleDataObject() {
 
 CQvOleDataObject::~CQvOleDataObject() {
   if (m_pEnumerator) m_pEnumerator->Release();
-  if (m_hObjectDescriptor) GlobalFree(m_hObjectDescriptor);
-  if (m_hLinkSourceDescriptor) GlobalFree(m_hLinkSourceDescriptor);
   if (m_pDataObject && m_bAutoRelease) m_pDataObject->Release();
 }
 
@@ -220,8 +219,7 @@ BOOL CQvOleClipboard::CreateViewer() {
 void CQvOleClipboard::ClearCache() {
   delete m_pCache;
   m_pCache = nullptr;
-  if (m_hObjectDescriptor) GlobalFree(m_hObjectDescriptor);
-  m_hObjectDescriptor = nullptr;
+  m_hObjectDescriptor.reset();
   m_bCanCreate = m_bCanLink = FALSE;
 }
 
@@ -342,7 +340,7 @@ BOOL CQvOleClipboard::IsSpecialClass(IDataObject* data) {
 }
 
 HGLOBAL CQvOleClipboard::GetObjectDescriptor() {
-  if (m_hObjectDescriptor) return m_hObjectDescriptor;
+  if (m_hObjectDescriptor) return m_hObjectDescriptor.get();
   m_bBusy = TRUE;
   const bool special = IsSpecialClass();
   if (!special) {
@@ -351,7 +349,7 @@ HGLOBAL CQvOleClipboard::GetObjectDescriptor() {
       FORMATETC f{m_formats[QVCF_OBJECTDESCRIPTOR], nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
       STGMEDIUM m{};
       if (data->GetData(&f, &m) == S_OK && m.tymed == TYMED_HGLOBAL) {
-        m_hObjectDescriptor = m.hGlobal;
+        m_hObjectDescriptor.reset(m.hGlobal);
         m.hGlobal = nullptr;
       }
       ReleaseStgMedium(&m);
@@ -360,12 +358,12 @@ HGLOBAL CQvOleClipboard::GetObjectDescriptor() {
   }
   if (special || !m_hObjectDescriptor) {
     if (AttachClipboard(FALSE)) {
-      m_hObjectDescriptor = BuildDescriptor(false);
+      m_hObjectDescriptor.reset(BuildDescriptor(false));
       ReleaseClipboard();
     }
   }
   m_bBusy = FALSE;
-  return m_hObjectDescriptor;
+  return m_hObjectDescriptor.get();
 }
 
 namespace {
@@ -375,12 +373,9 @@ namespace {
 struct LinkFetch {
   std::atomic<int> refs{2};
   CLIPFORMAT format = 0;
-  HGLOBAL result = nullptr;
+  pel::win32::UniqueGlobal result;
   void Drop() {
-    if (--refs == 0) {
-      if (result) GlobalFree(result);
-      delete this;
-    }
+    if (--refs == 0) delete this;
   }
 };
 
@@ -393,7 +388,7 @@ DWORD WINAPI QvFetchLinkSourceDescriptor(LPVOID param) {
     FORMATETC f{fetch->format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     STGMEDIUM m{};
     if (data->GetData(&f, &m) == S_OK && m.tymed == TYMED_HGLOBAL) {
-      fetch->result = m.hGlobal;
+      fetch->result.reset(m.hGlobal);
       m.hGlobal = nullptr;
     }
     ReleaseStgMedium(&m);
@@ -404,8 +399,7 @@ DWORD WINAPI QvFetchLinkSourceDescriptor(LPVOID param) {
 }
 
 HGLOBAL CQvOleClipboard::GetLinkSourceDescriptor() {
-  if (m_hLinkSourceDescriptor) GlobalFree(m_hLinkSourceDescriptor);
-  m_hLinkSourceDescriptor = nullptr;
+  m_hLinkSourceDescriptor.reset();
   auto* fetch = new LinkFetch;
   fetch->format = m_formats[QVCF_LINKSRCDESCRIPTOR];
   pel::win32::UniqueHandle worker(CreateThread(nullptr, 0, QvFetchLinkSourceDescriptor, fetch, 0, nullptr));
@@ -421,14 +415,13 @@ HGLOBAL CQvOleClipboard::GetLinkSourceDescriptor() {
     fetch->Drop();
     return nullptr;
   }
-  m_hLinkSourceDescriptor = fetch->result;
-  fetch->result = nullptr;
+  m_hLinkSourceDescriptor = std::move(fetch->result);
   fetch->Drop();
   if (!m_hLinkSourceDescriptor && OpenClipboard(nullptr)) {
-    m_hLinkSourceDescriptor = BuildDescriptor(true);
+    m_hLinkSourceDescriptor.reset(BuildDescriptor(true));
     CloseClipboard();
   }
-  return m_hLinkSourceDescriptor;
+  return m_hLinkSourceDescriptor.get();
 }
 
 void CQvOleClipboard::SetSource(const std::u16string& text) {

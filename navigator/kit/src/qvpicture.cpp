@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gdi/metafile.h"
@@ -14,6 +15,7 @@
 #include "mfc/file.h"
 #include "mfc/object.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 #include "win32/system.h"
 
 namespace {
@@ -88,25 +90,23 @@ const DecoderLibrary* Decoder(const char* file, const char* construct, const cha
   std::string folder(program, n);
   size_t slash = folder.find_last_of("/\\");
   folder.resize(slash == std::string::npos ? 0 : slash + 1);
-  DecoderLibrary d;
-  if (!folder.empty()) d.module = LoadLibraryA((folder + file).c_str());
-  if (d.module) {
-    d.construct = GetProcAddress(d.module, construct);
-    d.convert = GetProcAddress(d.module, convert);
-    d.destruct = GetProcAddress(d.module, destruct);
-    if (!d.construct || !d.convert || !d.destruct) {
-      FreeLibrary(d.module);
-      d = DecoderLibrary{};
-    }
-  }
   // A missing library is looked for again next time (it may be installed meanwhile).
-  if (!d.module) return nullptr;
+  if (folder.empty()) return nullptr;
+  pel::win32::UniqueLibrary module(LoadLibraryA((folder + file).c_str()));
+  if (!module) return nullptr;
+  DecoderLibrary d;
+  d.construct = GetProcAddress(module.get(), construct);
+  d.convert = GetProcAddress(module.get(), convert);
+  d.destruct = GetProcAddress(module.get(), destruct);
+  if (!d.construct || !d.convert || !d.destruct) return nullptr;
+  d.module = module.release();
   DecoderLibrary& kept = (*loaded)[file];
   kept = d;
   return &kept;
 }
 
-// The conversion record and source record of one decoder call.
+// The conversion record and source record of one decoder call. The decoder fills the record's
+// frames and masks with blocks of its own making; the call frees those left in it when it goes.
 struct DecoderCall {
   GFCConvertRecord record{};
   GFCSource source{};
@@ -118,12 +118,13 @@ struct DecoderCall {
     source.size = uint32_t(GlobalSize(file));
     source.data = data;
   }
-  void FreeAll() {
-    for (HGLOBAL& h : record.frames)
-      if (h) GlobalFree(h), h = nullptr;
-    for (HGLOBAL& h : record.masks)
-      if (h) GlobalFree(h), h = nullptr;
+  ~DecoderCall() {
+    for (HGLOBAL& h : record.frames) Free(h);
+    for (HGLOBAL& h : record.masks) Free(h);
   }
+  DecoderCall(const DecoderCall&) = delete;
+  DecoderCall& operator=(const DecoderCall&) = delete;
+  static void Free(HGLOBAL& h) { pel::win32::UniqueGlobal dropped(std::exchange(h, nullptr)); }
 };
 
 void ClearRepeats(HGLOBAL (&handles)[GFC_MAX_FRAMES]) {
@@ -137,19 +138,16 @@ PKIMAGE DecodeJpeg(HGLOBAL file, int width, int height, int depth, BOOL keepAspe
   if (!lib) return nullptr;
   void* decoder = reinterpret_cast<GFCConstructProc>(lib->construct)(depth);
   if (!decoder) return nullptr;
-  void* data = GlobalLock(file);
-  DecoderCall call(uint16_t(depth), decoder, file, data);
+  pel::win32::GlobalLockGuard data(file);
+  DecoderCall call(uint16_t(depth), decoder, file, data.get());
   reinterpret_cast<GFCConvertJpegProc>(lib->convert)(&call.record, &call.source, 1);
   reinterpret_cast<GFCDestructProc>(lib->destruct)(decoder);
-  GlobalUnlock(file);
+  data.reset();
   for (int i = 1; i < GFC_MAX_FRAMES; ++i)
-    if (call.record.frames[i] && call.record.frames[i] != call.record.frames[0]) GlobalFree(call.record.frames[i]);
+    if (call.record.frames[i] != call.record.frames[0]) DecoderCall::Free(call.record.frames[i]);
   for (int i = 1; i < GFC_MAX_FRAMES; ++i) call.record.frames[i] = nullptr;
-  PKIMAGE picture = nullptr;
-  if (call.source.status == 1 && call.source.image && call.record.frames[0])
-    picture = QvImageFromDib(call.record.frames[0], width, height, depth, keepAspect);
-  call.FreeAll();
-  return picture;
+  if (call.source.status != 1 || !call.source.image || !call.record.frames[0]) return nullptr;
+  return QvImageFromDib(call.record.frames[0], width, height, depth, keepAspect);
 }
 
 PKIMAGE DecodeGif(HGLOBAL file, int width, int height, int depth, COLORREF background, BOOL keepAspect, bool* opaque) {
@@ -158,21 +156,18 @@ PKIMAGE DecodeGif(HGLOBAL file, int width, int height, int depth, COLORREF backg
   if (!lib) return nullptr;
   void* decoder = reinterpret_cast<GFCConstructProc>(lib->construct)(0);
   if (!decoder) return nullptr;
-  void* data = GlobalLock(file);
-  DecoderCall call(8, decoder, file, data);
+  pel::win32::GlobalLockGuard data(file);
+  DecoderCall call(8, decoder, file, data.get());
   int32_t frames = 0;
   reinterpret_cast<GFCConvertTransparentGifProc>(lib->convert)(&call.record, &call.source, 1, &frames);
   reinterpret_cast<GFCDestructProc>(lib->destruct)(decoder);
-  GlobalUnlock(file);
+  data.reset();
   ClearRepeats(call.record.frames);
   ClearRepeats(call.record.masks);
-  if (call.source.status != 1 || !call.record.frames[0]) {
-    call.FreeAll();
-    return nullptr;
-  }
+  if (call.source.status != 1 || !call.record.frames[0]) return nullptr;
   for (int i = 1; i < GFC_MAX_FRAMES; ++i) {
     for (HGLOBAL* h : {&call.record.frames[i], &call.record.masks[i]})
-      if (*h && *h != call.record.frames[0] && *h != call.record.masks[0]) GlobalFree(*h), *h = nullptr;
+      if (*h != call.record.frames[0] && *h != call.record.masks[0]) DecoderCall::Free(*h);
     call.record.frames[i] = call.record.masks[i] = nullptr;
   }
   PKIMAGE picture = nullptr;
@@ -183,9 +178,9 @@ PKIMAGE DecodeGif(HGLOBAL file, int width, int height, int depth, COLORREF backg
     PKIMAGE image = QvImageFromDib(call.record.frames[0], 0, 0, depth, FALSE);
     PKIMAGE mask = QvImageFromDib(call.record.masks[0], 0, 0, 1, FALSE);
     if (image && mask) {
-      auto* dib = static_cast<const BYTE*>(GlobalLock(call.record.frames[0]));
-      int iw = int(U32(dib + 4)), ih = std::abs(int32_t(U32(dib + 8)));
-      GlobalUnlock(call.record.frames[0]);
+      int iw = 0, ih = 0;
+      if (pel::win32::GlobalLockGuard dib{call.record.frames[0]})
+        iw = int(U32(dib.as<BYTE>() + 4)), ih = std::abs(int32_t(U32(dib.as<BYTE>() + 8)));
       SIZE target{width, height};
       if (keepAspect) target = QvFitPicture(width, height, iw, ih);
       PKImageRecord r{};
@@ -209,7 +204,6 @@ PKIMAGE DecodeGif(HGLOBAL file, int width, int height, int depth, COLORREF backg
     if (image) PK_DeleteImage(image);
     if (mask) PK_DeleteImage(mask);
   }
-  call.FreeAll();
   return picture;
 }
 
@@ -217,23 +211,15 @@ PKIMAGE DecodeGif(HGLOBAL file, int width, int height, int depth, COLORREF backg
 HGLOBAL ReadWholeFile(CFile& file) {
   ULONGLONG length = file.GetLength();
   if (length == 0 || length > kMaxFile) return nullptr;
-  HGLOBAL block = AllocOrThrow(size_t(length));
-  auto* p = static_cast<BYTE*>(GlobalLock(block));
+  pel::win32::UniqueGlobal block(AllocOrThrow(size_t(length)));
   UINT got = 0;
-  try {
+  {
+    pel::win32::GlobalLockGuard p(block.get());
     file.SeekToBegin();
-    got = file.Read(p, UINT(length));
-  } catch (...) {
-    GlobalUnlock(block);
-    GlobalFree(block);
-    throw;
+    got = file.Read(p.get(), UINT(length));
   }
-  GlobalUnlock(block);
-  if (got != length) {
-    GlobalFree(block);
-    return nullptr;
-  }
-  return block;
+  if (got != length) return nullptr;
+  return block.release();
 }
 
 }  // namespace
@@ -418,9 +404,9 @@ PKIMAGE QvRenderMetafile(const char* path, int width, int height, int depth, COL
       SelectObject(mem.get(), old);
       const uint64_t stride = RowBytes(uint64_t(target.cx), 24);
       const size_t image = size_t(stride) * size_t(target.cy);
-      HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + image);
-      if (dib) {
-        auto* p = static_cast<BYTE*>(GlobalLock(dib));
+      pel::win32::UniqueGlobal dib(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + image));
+      if (pel::win32::GlobalLockGuard locked{dib.get()}) {
+        auto* p = locked.as<BYTE>();
         Put32(p, 40);
         Put32(p + 4, uint32_t(target.cx));
         Put32(p + 8, uint32_t(target.cy));
@@ -435,9 +421,8 @@ PKIMAGE QvRenderMetafile(const char* path, int width, int height, int depth, COL
             row[3 * x] = BYTE(v), row[3 * x + 1] = BYTE(v >> 8), row[3 * x + 2] = BYTE(v >> 16);
           }
         }
-        GlobalUnlock(dib);
-        result = QvImageFromDib(dib, 0, 0, depth, FALSE);
-        GlobalFree(dib);
+        locked.reset();
+        result = QvImageFromDib(dib.get(), 0, 0, depth, FALSE);
       }
     }
   }
@@ -467,7 +452,7 @@ int CQvImageListItem::LoadPicture(int width, int height, COLORREF background, BO
     SetFormat(QVIMG_UNKNOWN);
     return 2;
   }
-  HGLOBAL image = nullptr;
+  pel::win32::UniqueGlobal image;
   PKIMAGE built = nullptr;
   bool opaque = true;
   int answer = -99;
@@ -492,23 +477,18 @@ int CQvImageListItem::LoadPicture(int width, int height, COLORREF background, BO
     const int depth = ScreenDepth();
     switch (format) {
       case QVIMG_BMP: {
-        image = ReadWholeFile(file);
-        if (image) {
-          HGLOBAL dib = QvPackedDibFromBmp(static_cast<const BYTE*>(GlobalLock(image)), GlobalSize(image));
-          GlobalUnlock(image);
-          if (dib) {
-            built = QvImageFromDib(dib, width, height, depth, keepAspect);
-            GlobalFree(dib);
-          }
-        }
+        image.reset(ReadWholeFile(file));
+        pel::win32::UniqueGlobal dib;
+        if (pel::win32::GlobalLockGuard bytes{image.get()}) dib.reset(QvPackedDibFromBmp(bytes.as<const BYTE>(), bytes.size()));
+        if (dib) built = QvImageFromDib(dib.get(), width, height, depth, keepAspect);
         break;
       }
       case QVIMG_JPEG:
       case QVIMG_GIF:
-        image = ReadWholeFile(file);
+        image.reset(ReadWholeFile(file));
         if (image)
-          built = format == QVIMG_JPEG ? DecodeJpeg(image, width, height, depth, keepAspect)
-                                       : DecodeGif(image, width, height, depth, background, keepAspect, &opaque);
+          built = format == QVIMG_JPEG ? DecodeJpeg(image.get(), width, height, depth, keepAspect)
+                                       : DecodeGif(image.get(), width, height, depth, background, keepAspect, &opaque);
         break;
       case QVIMG_METAFILE:
         file.Close();
@@ -521,13 +501,12 @@ int CQvImageListItem::LoadPicture(int width, int height, COLORREF background, BO
   } catch (CException* e) {
     e->Delete();
     file.Abort();
-    if (image) GlobalFree(image);
     if (built) PK_DeleteImage(built);
     picture = nullptr;
     SetFormat(QVIMG_UNKNOWN);
     return -1;
   }
-  if (image) GlobalFree(image);
+  image.reset();
   if (answer == 1) return 1;
   if (!built) return 2;
   picture = built;

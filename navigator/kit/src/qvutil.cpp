@@ -9,6 +9,7 @@
 #include "sundries32/sundries32.h"
 #include "user/user.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 #include "win32/system.h"
 
 ULONG QvReleaseInterface(IUnknown** object) {
@@ -82,9 +83,9 @@ HGLOBAL RenderBySundries(const RECT* rect, const QvGradientRecord* record) {
 std::atomic<QvGradientOperation> g_gradientOp{&RenderBySundries};
 
 // The rendered DIB's header and bits when they fit the block and the rectangle.
-const BITMAPINFOHEADER* RenderedDib(HGLOBAL block, const RECT& rect, const BYTE** bits) {
-  SIZE_T size = ::GlobalSize(block);
-  auto* h = static_cast<const BITMAPINFOHEADER*>(::GlobalLock(block));
+const BITMAPINFOHEADER* RenderedDib(const pel::win32::GlobalLockGuard& block, const RECT& rect, const BYTE** bits) {
+  SIZE_T size = block.size();
+  auto* h = block.as<const BITMAPINFOHEADER>();
   if (!h || size < sizeof *h || h->biSize < sizeof *h || h->biBitCount != 24 || h->biCompression != BI_RGB)
     return nullptr;
   LONG w = h->biWidth, ht = h->biHeight < 0 ? -h->biHeight : h->biHeight;
@@ -103,11 +104,12 @@ QvGradientOperation QvSetGradientOperation(QvGradientOperation op) {
 BOOL QvPaintGradient(PKCTX context, const RECT& rect, const QvGradientRecord& record, BOOL direct) {
   QvGradientOperation op = g_gradientOp.load();
   if (!context || !op || rect.right <= rect.left || rect.bottom <= rect.top) return FALSE;
-  HGLOBAL block = op(&rect, &record);
+  pel::win32::UniqueGlobal block(op(&rect, &record));
   if (!block) return FALSE;
+  pel::win32::GlobalLockGuard locked(block.get());
   BOOL painted = FALSE;
   const BYTE* bits = nullptr;
-  const BITMAPINFOHEADER* h = RenderedDib(block, rect, &bits);
+  const BITMAPINFOHEADER* h = RenderedDib(locked, rect, &bits);
   HDC dc = PK_GetAttached(context);
   if (h && (direct || !dc)) {
     // A 24-bit surface of the rectangle's size, stretched into it.
@@ -149,8 +151,6 @@ BOOL QvPaintGradient(PKCTX context, const RECT& rect, const QvGradientRecord& re
       }
     }
   }
-  ::GlobalUnlock(block);
-  ::GlobalFree(block);
   return painted;
 }
 

@@ -377,10 +377,17 @@ TEST_F(Buttons, PopupMenuButtonLoadsAndRefusals) {
   HMENU kept = CreatePopupMenu();
   AppendMenuA(kept, MF_STRING, 1, "x");
   EXPECT_EQ(b->SetPopupMenu(kept, false), nullptr);
+  EXPECT_FALSE(IsMenu(empty));  // the button's own popup went when replaced
   EXPECT_EQ(b->SetPopupMenu(kept, false), nullptr);  // the same one: nothing
   EXPECT_EQ(SendMessageA(h, BM_SETIMAGE, 0, 7520), 1);
   EXPECT_TRUE(IsMenu(kept));
   DestroyMenu(kept);
+  // A loaded menu goes with its bar when the button lets it go.
+  HMENU loaded = b->PopupMenu();
+  ASSERT_TRUE(IsMenu(loaded));
+  EXPECT_TRUE(b->LoadPopupMenu(0));
+  EXPECT_FALSE(IsMenu(loaded));
+  EXPECT_EQ(b->PopupMenu(), nullptr);
   EXPECT_EQ(SendMessageA(h, WM_GETDLGCODE, 0, 0), 0x2021);
   // The record keeps its field order with pointer-sized handles and addresses.
   static_assert(offsetof(QvMenuButtonNotify, menu) > offsetof(QvMenuButtonNotify, hdr));

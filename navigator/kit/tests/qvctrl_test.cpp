@@ -183,6 +183,16 @@ TEST_F(KitWindow, FontRealisedFromTheStockFontForTheControlsHeight) {
   ASSERT_NE(GetObjectA(font, sizeof lf, &lf), 0);
   EXPECT_EQ(lf.lfHeight, -12);  // 9 points at 96 per inch
   EXPECT_EQ(SendMessageA(hwnd, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+  // The control's own font goes when another is set; a font of the caller's never does.
+  LOGFONTA callerLf = lf;
+  callerLf.lfHeight = -20;
+  HFONT caller = CreateFontIndirectA(&callerLf);
+  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(caller), 0);
+  EXPECT_EQ(GetObjectA(font, sizeof lf, &lf), 0);
+  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(caller), 0);
+  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+  EXPECT_NE(GetObjectA(caller, sizeof lf, &lf), 0);
+  DeleteObject(caller);
   // Twice the height over the same extent: twice the size.
   CQvFontHolder holder;
   EXPECT_EQ(holder.LogFont(40, core.extentY).lfHeight, -24);

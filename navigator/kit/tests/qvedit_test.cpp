@@ -14,6 +14,7 @@
 #include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -426,7 +427,10 @@ TEST_F(Edit, CopyPutsBothTextFormatsAndPasteTakesEither) {
   e->SetText(u"日本 abc", 0);
   EXPECT_EQ(e->OnChar(3, 0), 0);  // nothing selected: nothing copied
   e->SetSel(0, -1);
+  // Copied, the two blocks are the clipboard's until it is emptied.
+  const size_t blocks = pel::win32::GlobalBlockCount();
   EXPECT_EQ(e->CopyToClipboard(), 1);
+  EXPECT_EQ(pel::win32::GlobalBlockCount(), blocks + 2);
   ASSERT_TRUE(OpenClipboard(host.m_hWnd));
   HANDLE wide = GetClipboardData(CF_UNICODETEXT);
   HANDLE narrow = GetClipboardData(CF_TEXT);
@@ -437,6 +441,7 @@ TEST_F(Edit, CopyPutsBothTextFormatsAndPasteTakesEither) {
   GlobalUnlock(narrow);
   // Shift-JIS text set alone is pasted converted.
   EmptyClipboard();
+  EXPECT_EQ(pel::win32::GlobalBlockCount(), blocks);
   const char sjis[] = "かな";
   HGLOBAL h = GlobalAlloc(GHND, sizeof(sjis));
   std::memcpy(GlobalLock(h), sjis, sizeof(sjis));

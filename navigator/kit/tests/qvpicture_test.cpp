@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pel/ppmread.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -213,6 +214,31 @@ TEST(QvPicture, TruncatedAndOversizedFilesFailCleanly) {
   wmf[22 + 6] = 0xFF, wmf[22 + 7] = 0xFF, wmf[22 + 8] = 0x0F;
   CQvImageListItem runs(dir.Write("runs.wmf", wmf).c_str(), "");
   EXPECT_EQ(runs.LoadPicture(40, 30, 0, TRUE), 0);
+}
+
+// The file's block, the decoders' frames and masks and the DIBs made on the way are freed on
+// every answer: whole files, cuts that fail and cuts that still decode.
+TEST(QvPicture, NoAnswerLeavesAGlobalBlockBehind) {
+  TempDir dir;
+  const char* names[] = {"pic.bmp", "pic-core.bmp", "pic.jpg", "pic-o.gif", "pic-t.gif", "shapes.emf", "shapes.wmf"};
+  {
+    // The decoder libraries load once and stay; what they keep is not the pictures'.
+    CQvImageListItem jpeg(Pic("pic.jpg").c_str(), ""), gif(Pic("pic-t.gif").c_str(), "");
+    ASSERT_EQ(jpeg.LoadPicture(40, 30, 0, TRUE), 0);
+    ASSERT_EQ(gif.LoadPicture(40, 30, 0, TRUE), 0);
+  }
+  const size_t before = pel::win32::GlobalBlockCount();
+  for (const char* name : names) {
+    std::vector<BYTE> bytes = ReadBytes(Pic(name));
+    std::string ext = std::strrchr(name, '.');
+    for (size_t cut : {bytes.size(), bytes.size() / 2, bytes.size() - 3, size_t(60)}) {
+      std::string p = dir.Write(("leak" + ext).c_str(), std::vector<BYTE>(bytes.begin(), bytes.begin() + long(cut)));
+      CQvImageListItem item(p.c_str(), "");
+      int answer = item.LoadPicture(40, 30, RGB(9, 9, 9), TRUE);
+      EXPECT_TRUE(answer == 0 || answer == 2) << name << " cut at " << cut;
+      EXPECT_EQ(pel::win32::GlobalBlockCount(), before) << name << " cut at " << cut << " answered " << answer;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The query session's server side: the per-language server objects, opening the chosen boxes
 // with their checks, messages and lock files, the query and the viewer session.
 #include <cstdio>
+#include <utility>
 
 #include "qvquery/querysession.h"
 #include "user/dialogs.h"
@@ -83,9 +84,9 @@ void CQuerySession::CreateLock(const std::string& folder) {
     std::string path = folder;
     path.append(name);
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h != INVALID_HANDLE_VALUE) heldLocks.push_back({path, h});
+    pel::win32::UniqueHandle h(
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h) heldLocks.push_back({path, std::move(h)});
     return;  // a lock that cannot be made is dropped
   }
 }
@@ -212,7 +213,7 @@ void CQuerySession::ResetViewerSession() {
 
 void CQuerySession::ReleaseBoxLocks() {
   for (BoxLock& l : heldLocks) {
-    if (l.file != INVALID_HANDLE_VALUE) CloseHandle(l.file);
+    l.file.reset();  // closed first: an open lock file cannot be deleted
     DeleteFileA(l.path.c_str());
   }
   heldLocks.clear();

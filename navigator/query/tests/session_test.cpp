@@ -6,9 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include "fixture.h"
+#include "samplebox.h"
 #include "win32/codepage.h"
 
 extern char** environ;
@@ -210,23 +209,9 @@ TEST_F(Session, QueryOnABoxBuiltFromTheSamplesGivesTheServersHitCount) {
   ASSERT_EQ(0, pel::testing::RunProgram(
                    {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}));
   const std::string work = dir_.path();
-  pel::testing::WriteFile(work + "/stdfscan.def", pel::testing::ReadFile(std::string(PEL_SAMPLES_BOX) + "/stdfscan.def"));
-  pel::testing::WriteFile(work + "/ovprefs", "DataPath \"" + work + ";" + pel::testing::BinPath("") + "\"\n");
-  pel::testing::WriteFile(work + "/list", std::string("samples\nfile:///") + PEL_SAMPLES_DIR + "\tTRUE\n");
-  pel::testing::RunOptions in{};
-  in.workDir = work;
-  auto built = pel::testing::RunCaptured({pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "build", "list"},
-                                         work, in);
-  ASSERT_EQ(built.code, 100) << built.err;
   const std::string query = reinterpret_cast<const char*>(u8"晴れの日の天気");
-  auto vq = pel::testing::RunCaptured({pel::testing::BinPath("vixquery"), "--count", "1", "--db", work + "/samples", query},
-                                      work);
-  ASSERT_EQ(vq.code, 0) << vq.err;
-  long expected = -1;
-  std::istringstream lines(vq.out);
-  for (std::string l; std::getline(lines, l);)
-    if (l.rfind("hits: ", 0) == 0) expected = std::stol(l.substr(6));
-  ASSERT_GT(expected, 0) << vq.out;
+  const long expected = navtest::BuildSampleBox(work, query);
+  ASSERT_GT(expected, 0);
 
   ASSERT_EQ(0, pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\LWHF\\1.0\\PrefFileName",
                                          "Japanese", "sz", work + "/ovprefs"}));

@@ -16,6 +16,7 @@
 #include "qvkit/qvmsgbox.h"
 #include "user/dialogs.h"
 #include "user/menus.h"
+#include "user/ownedmenu.h"
 #include "user/messages.h"
 #include "win32/codepage.h"
 
@@ -784,14 +785,13 @@ void CQueryDialog::ShowCurrent() {
 }
 
 void CQueryDialog::DocumentMenuAt(int x, int y) {
-  HMENU bar = LoadMenuA(Module(), MAKEINTRESOURCEA(kDocumentMenu));
+  pel::user::UniqueMenu bar(LoadMenuA(Module(), MAKEINTRESOURCEA(kDocumentMenu)));
   if (!bar) return;
-  HMENU popup = GetSubMenu(bar, 0);
+  HMENU popup = GetSubMenu(bar.get(), 0);
   if (popup) {
     EnableToolItem(popup);
     POINT p{x, y};
     ::ClientToScreen(results.GetHwnd(), &p);
     TrackPopupMenu(popup, TPM_RIGHTBUTTON, p.x, p.y, 0, m_hWnd, nullptr);
   }
-  DestroyMenu(bar);
 }

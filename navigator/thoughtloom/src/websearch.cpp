@@ -478,8 +478,7 @@ void CWebSearchDialog::OnDestroyWindow() {
   if (running) KillTimer(kTimer);
   minTrackHeight = minTrackWidth = initialized = resultsShown = markedSiteCount = 0;
   if (disconnectOnClose && BindAccessDesk()) disconnect_();
-  if (accessModule) FreeLibrary(accessModule);
-  accessModule = nullptr;
+  accessModule.reset();
   accessChecked = false;
   login_ = nullptr, isConnecting_ = nullptr, disconnect_ = nullptr;
   ClearLogin();

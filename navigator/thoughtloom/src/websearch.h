@@ -158,7 +158,7 @@ class CWebSearchDialog : public CQvDialog {
   std::string libFolder, userLibFolder;
   int markedSiteCount = 0;
   int listRightMargin = 0, labelBottomMargin = 0, okBottomMargin = 0, listBottomMargin = 0;
-  HMODULE accessModule = nullptr;
+  pel::win32::UniqueLibrary accessModule;
   bool accessChecked = false;
   int (*login_)(char*, char*, char*, int) = nullptr;
   int (*isConnecting_)() = nullptr;

@@ -305,11 +305,11 @@ void CWebSearchDialog::OpenSiteHomePage() {
 bool CWebSearchDialog::BindAccessDesk() {
   if (!accessChecked) {
     accessChecked = true;
-    accessModule = LoadLibraryA("accessdesk.DLL");
-    if (accessModule) {
-      login_ = reinterpret_cast<int (*)(char*, char*, char*, int)>(GetProcAddress(accessModule, "Login"));
-      isConnecting_ = reinterpret_cast<int (*)()>(GetProcAddress(accessModule, "IsDialupConnecting"));
-      disconnect_ = reinterpret_cast<int (*)()>(GetProcAddress(accessModule, "DialupDisConnect"));
+    accessModule.reset(LoadLibraryA("accessdesk.DLL"));
+    if (HMODULE m = accessModule.get()) {
+      login_ = reinterpret_cast<int (*)(char*, char*, char*, int)>(GetProcAddress(m, "Login"));
+      isConnecting_ = reinterpret_cast<int (*)()>(GetProcAddress(m, "IsDialupConnecting"));
+      disconnect_ = reinterpret_cast<int (*)()>(GetProcAddress(m, "DialupDisConnect"));
     }
     if (!login_ || !isConnecting_ || !disconnect_) {
       Log("web search: accessdesk or one of its dial-up entries is missing; searching without the dial-up check");

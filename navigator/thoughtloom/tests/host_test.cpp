@@ -19,6 +19,7 @@
 #include "framekit/occ.h"
 #include "gdi/gdi.h"
 #include "pel/testing.h"
+#include "samplebox.h"
 #include "qvkit/qvmenubutton.h"
 #include "thoughtloom/thoughtloom.h"
 #include "user/clipboard.h"
@@ -389,21 +390,9 @@ TEST_F(Host, AQueryOverTheSamplesBoxFillsTheListAndShowsTheChosenDocument) {
   Reg("Common\\DSX\\Storage\\file\\CLSID", "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
   Reg("Common\\FILTERDESK\\AsText", "1", "sz", "txt");
   const std::string work = dir_.path();
-  pel::testing::WriteFile(work + "/stdfscan.def", pel::testing::ReadFile(std::string(PEL_SAMPLES_BOX) + "/stdfscan.def"));
-  pel::testing::WriteFile(work + "/ovprefs", "DataPath \"" + work + ";" + BinPath("") + "\"\n");
-  pel::testing::WriteFile(work + "/list", std::string("samples\nfile:///") + PEL_SAMPLES_DIR + "\tTRUE\n");
-  pel::testing::RunOptions in{};
-  in.workDir = work;
-  auto built = pel::testing::RunCaptured({BinPath("LWDBBLDJ"), "/b", "/c", "/s", "build", "list"}, work, in);
-  ASSERT_EQ(built.code, 100) << built.err;
   const std::string query = reinterpret_cast<const char*>(u8"晴れの日の天気");
-  auto vq = pel::testing::RunCaptured({BinPath("vixquery"), "--count", "1", "--db", work + "/samples", query}, work);
-  ASSERT_EQ(vq.code, 0) << vq.err;
-  long expected = -1;
-  std::istringstream lines(vq.out);
-  for (std::string l; std::getline(lines, l);)
-    if (l.rfind("hits: ", 0) == 0) expected = std::stol(l.substr(6));
-  ASSERT_GT(expected, 0) << vq.out;
+  const long expected = navtest::BuildSampleBox(work, query);
+  ASSERT_GT(expected, 0);
   Reg("LWHF\\1.0\\PrefFileName", "Japanese", "sz", work + "/ovprefs");
   Choose(work + "\\samples");
 

@@ -11,6 +11,7 @@
 #include "com/oleauto.h"
 #include "mfc/afxwnd.h"
 #include "mfc/archive.h"
+#include "gdi/owned.h"
 #include "qvkit/qvfont.h"
 #include "qvkit/qvmap.h"
 #include "qvkit/qvpersist.h"
@@ -186,7 +187,7 @@ class CQvCtrlCore : public IQvCtrl {
 
  private:
   HWND attached_ = nullptr;
-  HFONT ownedFont_ = nullptr;  // a font the holder realised for this control
+  pel::gdi::UniqueFont ownedFont_;  // a font the holder realised for this control
   LRESULT ButtonDown(DWORD button, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT ButtonUp(DWORD button, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT DoubleClick(DWORD button, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -11,6 +11,7 @@
 
 #include "mfc/afxwin.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 #include "qvkit/qvdlgtmpl.h"
 #include "user/commctrl.h"
 #include "user/imm.h"
@@ -269,7 +270,7 @@ class CQvDialog : public CDialog {
   void ForgetWindow() { entered_ = false; }
 
   UINT wheelMessage_ = 0;
-  HGLOBAL prepared_ = nullptr;
+  pel::win32::UniqueGlobal prepared_;
   BOOL contextHelpMode_ = FALSE;
   int defaultId_ = IDOK;
   DWORD options_;

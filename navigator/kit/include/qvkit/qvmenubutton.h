@@ -7,6 +7,7 @@
 #include "qvkit/qvbutton.h"
 #include "qvkit/qvctrl.h"
 #include "user/commctrl.h"
+#include "user/ownedmenu.h"
 
 #define QV_MENUBTN_INIT 0
 #define QV_MENUBTN_COMMAND 1
@@ -66,8 +67,10 @@ class PLPopupMenuButton10 : public CQvCtrlWnd {
   }
 
   UINT style_ = 0;
-  HMENU popup_ = nullptr, bar_ = nullptr;
-  bool owns_ = false, open_ = false;
+  HMENU popup_ = nullptr;
+  // What the button destroys: the loaded bar (its popup goes with it) or a popup given to it.
+  pel::user::UniqueMenu owned_;
+  bool open_ = false;
   int default_ = 0;
   QvBitmapSlot bitmap_;
 };

@@ -6,6 +6,7 @@
 
 #include "com/dataobject.h"
 #include "mfc/afxwin.h"
+#include "win32/owned.h"
 
 // Fills the record: lindex -1, the storage medium by format; FALSE for a null record.
 BOOL QvFillFormatEtc(FORMATETC* record, CLIPFORMAT format, DVTARGETDEVICE* device, DWORD aspect);
@@ -44,8 +45,8 @@ class CQvOleDataObject : public CCmdTarget {
   bool ScanFormats(bool seen[QVCF_COUNT]);
 
   BOOL m_bAutoRelease = FALSE;
-  HGLOBAL m_hObjectDescriptor = nullptr;
-  HGLOBAL m_hLinkSourceDescriptor = nullptr;
+  pel::win32::UniqueGlobal m_hObjectDescriptor;
+  pel::win32::UniqueGlobal m_hLinkSourceDescriptor;
   IDataObject* m_pDataObject = nullptr;
   IEnumFORMATETC* m_pEnumerator = nullptr;
   CLIPFORMAT m_formats[QVCF_COUNT] = {};

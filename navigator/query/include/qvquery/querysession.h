@@ -10,6 +10,7 @@
 #include "qvquery/qvdispatch.h"
 #include "qvquery/qvlistctrl.h"
 #include "user/placement.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 class CPLVIEW;
@@ -70,7 +71,7 @@ struct SessionSlot {
 // A lock file the session created and keeps open.
 struct BoxLock {
   std::string path;
-  HANDLE file = INVALID_HANDLE_VALUE;
+  pel::win32::UniqueHandle file;
 };
 
 struct QvResultColumn {
