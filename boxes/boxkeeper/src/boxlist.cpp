@@ -7,6 +7,7 @@
 #include "boxmodel/settings.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 
 namespace boxkeeper {
@@ -87,8 +88,8 @@ std::string ShownFolder(const std::string& folder) {
 std::string StoredFolder(const std::string& typed, const std::string& stored) {
   if (typed == ShownFolder(stored)) return stored;
   if (typed.empty() || typed[0] != '/') return typed;
-  const auto onDisk = pel::win32::ToLinuxPath(typed);
-  return onDisk ? pel::win32::FromLinuxPath(*onDisk) : typed;
+  const auto onDisk = pel::win32::fs::FullPath(typed);
+  return onDisk ? *onDisk : typed;
 }
 
 std::string SourceCellText(const CBoxSource& source, int column) {

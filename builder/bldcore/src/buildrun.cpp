@@ -621,15 +621,13 @@ bool SyncFile(const std::string& path) {
 // file system holds unwritten by then, overlaps the merge instead of delaying the commit's first
 // sync. Only a hint; SyncFile before the move is the sync that counts.
 void StartEarlySync(const std::string& path) {
-  std::optional<std::string> linux = pel::win32::ToLinuxPath(path);
-  if (!linux) return;
+  // Mapped here: the thread only syncs (a look-up of the path there would set its thread up for
+  // the layer, with calls of its own).
+  auto file = pel::win32::fs::MappedPath::Of(path);
+  if (!file) return;
   try {
-    std::thread([file = std::move(*linux)] {
-      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return;
-      ::fdatasync(fd);
-      ::close(fd);
-    }).detach();
+    // Not a sync the fault hook numbers: it runs beside the ones that count.
+    std::thread([file = std::move(*file)] { file.SyncData(false); }).detach();
   } catch (const std::system_error&) {
     // No thread: the sync before the move does it all.
   }

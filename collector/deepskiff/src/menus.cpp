@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "user/clipboard.h"
+#include "win32/owned.h"
 
 namespace deepskiff {
 
@@ -173,13 +174,14 @@ const char* PutClipboardText(HWND owner, const std::string& text) {
     CloseClipboard();
     return "クリップボードが初期化できませんでした。";
   }
-  HGLOBAL h = GlobalAlloc(GHND, text.size() + 1);
-  if (h) {
-    std::memcpy(GlobalLock(h), text.c_str(), text.size() + 1);
-    GlobalUnlock(h);
+  pel::win32::UniqueGlobal h(GlobalAlloc(GHND, text.size() + 1));
+  bool set = false;
+  if (pel::win32::GlobalLockGuard lock(h.get()); lock) {
+    std::memcpy(lock.get(), text.c_str(), text.size() + 1);
+    lock.reset();
+    set = SetClipboardData(CF_TEXT, h.get()) != nullptr;
+    if (set) h.release();  // the clipboard's now
   }
-  const bool set = h && SetClipboardData(CF_TEXT, h);
-  if (h && !set) GlobalFree(h);
   CloseClipboard();
   return set ? nullptr : "クリップボードにデータがセットできませんでした。";
 }

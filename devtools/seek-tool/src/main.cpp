@@ -6,10 +6,16 @@
 //                                                    (-e: each match once, the next search starting
 //                                                    at its end, as grep -o reports them; -c: letters
 //                                                    compared with their case)
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include "seekstring/regexp.h"
 #include "seekstring/plf.h"
@@ -150,15 +156,34 @@ int Plf(int argc, char** argv) {
     std::fprintf(stderr, "cannot open %s\n", file);
     return 2;
   }
-  std::string doc;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0) doc.reserve(size_t(size));
-    std::rewind(f);
+  // A regular file is mapped whole (no copy of its bytes, the pages mapped in one go); others
+  // are read in steps into room that grows.
+  const char* text = "";
+  size_t length = 0;
+  std::unique_ptr<char[]> read;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    length = size_t(st.st_size);
+    void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(f), 0);
+    if (map == MAP_FAILED) {
+      std::fprintf(stderr, "cannot read %s\n", file);
+      return 2;
+    }
+    text = static_cast<const char*>(map);
+  } else {
+    size_t room = 65536;
+    read.reset(new char[room]);
+    for (size_t n; (n = std::fread(read.get() + length, 1, room - length, f)) > 0;) {
+      length += n;
+      if (length == room) {
+        std::unique_ptr<char[]> more(new char[room * 2]);
+        std::memcpy(more.get(), read.get(), length);
+        read = std::move(more);
+        room *= 2;
+      }
+    }
+    if (length) text = read.get();
   }
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) doc.append(buf, n);
   std::fclose(f);
   auto sjis = pel::cp932::FromUtf8(argv[i + 1]);
   if (!sjis) {
@@ -167,16 +192,31 @@ int Plf(int argc, char** argv) {
   }
   CPlkFindObj* obj = PLFOpen(1);
   if (exact) PLFSetMode(obj, 1, 0);
-  if (!PLFSetFindString(obj, sjis->c_str()) || !PLFSetDocument(obj, doc.data(), int(doc.size()))) {
+  if (!PLFSetFindString(obj, sjis->c_str()) || !PLFSetDocument(obj, text, int(length))) {
     std::printf("refused\n");
     PLFClose(obj);
     return 1;
   }
   int found = 0;
+  // The lines are made in a buffer written out as it fills (a formatted print a match was a
+  // fifth of a search with many matches).
+  std::string lines;
+  auto put = [&lines](int v) {
+    char digits[16];
+    lines.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+  };
   for (BOOL ok = PLFFindFirst(obj); ok;) {
     int start = 0, end = 0;
     PLFGetFoundPos(obj, &start, &end);
-    std::printf("match %d %d\n", start, end);
+    lines += "match ";
+    put(start);
+    lines += ' ';
+    put(end);
+    lines += '\n';
+    if (lines.size() >= 65536) {
+      std::fwrite(lines.data(), 1, lines.size(), stdout);
+      lines.clear();
+    }
     ++found;
     if (!once) {
       ok = PLFFindNext(obj);
@@ -187,6 +227,7 @@ int Plf(int argc, char** argv) {
     ok = PLFSetStartPos(obj, end > start ? end : end + 1) && PLFFindFirst(obj);
   }
   PLFClose(obj);
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
   if (!found) std::printf("no match\n");
   return found ? 0 : 1;
 }

@@ -57,26 +57,21 @@ std::string TextPath(const std::string& directory, const char* stored) {
 
 struct FileId {
   bool found = false;
-  dev_t device = 0;
-  ino_t inode = 0;
+  pel::win32::fs::FileIdentity id;
   int64_t size = 0;
 };
 
 FileId Identify(const std::string& path) {
   FileId id;
-  auto linux = pel::win32::ToLinuxPath(path);
-  struct stat st {};
-  if (!linux || ::stat(linux->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return id;
+  auto entry = pel::win32::fs::Look(path, true);
+  if (!entry || entry->kind != pel::win32::fs::Kind::File) return id;
   id.found = true;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  id.size = st.st_size;
+  id.id = entry->id;
+  id.size = static_cast<int64_t>(entry->size);
   return id;
 }
 
-bool SameFile(const FileId& a, const FileId& b) {
-  return a.found && b.found && a.device == b.device && a.inode == b.inode;
-}
+bool SameFile(const FileId& a, const FileId& b) { return a.found && b.found && a.id == b.id; }
 
 std::vector<std::string> FolderFiles(const std::string& directory) {
   std::vector<std::string> names;
@@ -88,15 +83,7 @@ std::vector<std::string> FolderFiles(const std::string& directory) {
 
 // Syncs the folder, so that a name made or moved in it survives a crash.
 void SyncFolder(const std::string& directory) {
-  auto linux = pel::win32::ToLinuxPath(directory);
-  if (!linux) ORV_RAISE(FileException, directory.c_str(), "Cannot name the folder");
-  const int fd = ::open(linux->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) ORV_RAISE(FileException, directory.c_str(), "Cannot open the folder");
-  const int synced = _commit(fd);
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  if (synced != 0) ORV_RAISE(FileException, directory.c_str(), "Failure synchronizing file");
+  if (!pel::win32::fs::SyncFolder(directory)) ORV_RAISE(FileException, directory.c_str(), "Failure synchronizing file");
 }
 
 // The base names of the files live documents read from; false for a document whose file the

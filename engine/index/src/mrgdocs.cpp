@@ -25,7 +25,7 @@
 #include "ovpol/corpusft.h"
 #include "ovpol/policyoptions.h"
 #include "win32/codepage.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 
 namespace orvane {
 
@@ -76,12 +76,9 @@ class FileAtoms : public MergeAtomTable {
     const char* cut = LastSeparator(folder.c_str());
     if (!cut) return text;
     folder.resize(static_cast<size_t>(cut - folder.c_str()));
-    char a[PATH_MAX], b[PATH_MAX];
     const std::string textFolder(text, static_cast<size_t>(slash - text));
-    auto linuxFolder = pel::win32::ToLinuxPath(folder), linuxText = pel::win32::ToLinuxPath(textFolder);
-    if (!linuxFolder || !linuxText || !::realpath(linuxFolder->c_str(), a) || !::realpath(linuxText->c_str(), b) ||
-        std::strcmp(a, b) != 0)
-      return text;
+    auto realFolder = pel::win32::fs::RealPath(folder), realText = pel::win32::fs::RealPath(textFolder);
+    if (!realFolder || !realText || *realFolder != *realText) return text;
     return slash + 1;
   }
 

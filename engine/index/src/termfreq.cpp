@@ -1,7 +1,5 @@
 #include "index/termfreq.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -12,7 +10,7 @@
 #include "ovkit/exception.h"
 #include "ovkit/msgreg.h"
 #include "ovkit/version.h"
-#include "win32/faulthook.h"
+#include "win32/crtio.h"
 
 namespace orvane {
 
@@ -172,17 +170,11 @@ void TermFrequencies::CollapseRuns() {
     sort->Rewind(&second);
     std::vector<char> chunk;
     chunk.reserve(static_cast<size_t>(recordSize_) * 1024);
+    // Every byte or a failure (the fault hook asked first, a full disk named as itself).
     auto flush = [&] {
-      size_t done = 0;
-      while (done < chunk.size()) {
-        if (int e = pel::win32::fault::Before(pel::win32::fault::kWrite, spill.Descriptor())) {
-          errno = e;
-          spill.RaiseError("Failure writing file");
-        }
-        ssize_t n = ::write(spill.Descriptor(), chunk.data() + done, chunk.size() - done);
-        if (n <= 0) spill.RaiseError("Failure writing file");
-        done += static_cast<size_t>(n);
-      }
+      const unsigned size = static_cast<unsigned>(chunk.size());
+      if (size && _write(spill.Descriptor(), chunk.data(), size) != static_cast<int>(size))
+        spill.RaiseError("Failure writing file");
       chunk.clear();
     };
     char* r;
@@ -195,15 +187,15 @@ void TermFrequencies::CollapseRuns() {
   }
   // Records in order make a single run.
   std::vector<char> chunk(static_cast<size_t>(recordSize_) * 1024);
-  off_t at = 0;
+  int64_t at = 0;
   for (;;) {
-    ssize_t n = ::pread(spill.Descriptor(), chunk.data(), chunk.size(), at);
-    if (n < 0) spill.RaiseError("Failure reading file");
-    if (n == 0) break;
-    n -= n % recordSize_;
-    if (n == 0) break;
+    // A chunk short of its size is the spill's end (its reader reads on to the end itself).
+    const int got = _readat(spill.Descriptor(), chunk.data(), static_cast<unsigned>(chunk.size()), at);
+    if (got < 0) spill.RaiseError("Failure reading file");
+    const int n = got - got % recordSize_;
     at += n;
-    for (ssize_t i = 0; i + recordSize_ <= n; i += recordSize_) sort->Add(chunk.data() + i);
+    for (int i = 0; i + recordSize_ <= n; i += recordSize_) sort->Add(chunk.data() + i);
+    if (n == 0 || got < static_cast<int>(chunk.size())) break;
   }
   sort->Finish();
 }

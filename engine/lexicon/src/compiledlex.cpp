@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ostream>
@@ -36,11 +34,7 @@ int CompareBytes(const char* a, int32_t aLength, const char* b, int32_t bLength)
   return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
 }
 
-int64_t FileSize(const BackingStore& store) {
-  struct stat st;
-  if (fstat(store.file->Descriptor(), &st) != 0) store.file->RaiseError("Failure reading file");
-  return static_cast<int64_t>(st.st_size);
-}
+int64_t FileSize(const BackingStore& store) { return store.file->Bytes(); }
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "lexicon/langspec.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "nlp/nlpmsgs.h"
 #include "nlp/wordrecord.h"
 #include "ovkit/backingstore.h"
+#include "ovkit/mallocblock.h"
 #include "ovkit/osfile.h"
 #include "ovkit/version.h"
 #include "win32/crtio.h"
@@ -28,24 +27,9 @@ constexpr int32_t kMaxCategories = 256;
   StopOnResource(reason.c_str());
 }
 
-struct FreeBlock {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Block = std::unique_ptr<T, FreeBlock>;
-
-template <class T>
-T* AllocateArray(int64_t count) {
-  void* p = std::malloc(static_cast<size_t>(count > 0 ? count : 1) * sizeof(T));
-  if (!p) Sysmem::ThrowMemoryExhausted();
-  return static_cast<T*>(p);
-}
-
 // Bytes from the store's position to the end of its file.
 int64_t BytesLeft(const BackingStore& store) {
-  struct stat st;
-  if (fstat(store.file->Descriptor(), &st) != 0) store.file->RaiseError("Failure reading file");
-  return static_cast<int64_t>(st.st_size) - store.position;
+  return store.file->Bytes() - store.position;
 }
 
 template <class T>

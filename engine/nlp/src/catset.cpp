@@ -6,6 +6,7 @@
 
 #include "ovkit/backingstore.h"
 #include "ovkit/exception.h"
+#include "ovkit/mallocblock.h"
 #include "ovkit/osfile.h"
 #include "ovkit/strutil.h"
 
@@ -18,19 +19,6 @@ const char* const kNoNames[] = {nullptr};
 // Stored counts beyond these are damage, not data: categories are numbered by a byte.
 constexpr int32_t kMaxCategories = 256;
 constexpr int32_t kMaxListValues = 1 << 24;
-
-struct FreeBlock {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Block = std::unique_ptr<T, FreeBlock>;
-
-template <class T>
-T* AllocateArray(int64_t count) {
-  void* p = std::malloc(static_cast<size_t>(count > 0 ? count : 1) * sizeof(T));
-  if (!p) Sysmem::ThrowMemoryExhausted();
-  return static_cast<T*>(p);
-}
 
 // The integer after the first four characters of a category name ("NOUN12" gives 12).
 int32_t CodeInName(const char* name) {

@@ -1,7 +1,5 @@
 #include "nlp/stdfscan.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -17,7 +15,7 @@
 #include "ovkit/msgreg.h"
 #include "ovkit/path.h"
 #include "ovkit/strutil.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 
 namespace orvane {
 
@@ -162,13 +160,8 @@ std::string Dropped(const std::string& text) {
 
 // Only regular files: a device or pipe named as the definition file must not block.
 std::unique_ptr<std::ifstream> OpenDefinitionFile(const char* path) {
-  auto linuxPath = pel::win32::ToLinuxPath(path);
-  if (!linuxPath) return nullptr;
-  struct stat st;
-  if (::stat(linuxPath->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  auto stream = std::make_unique<std::ifstream>(*linuxPath, std::ios::in | std::ios::binary);
-  if (!*stream) return nullptr;
-  return stream;
+  auto stream = std::make_unique<std::ifstream>(pel::win32::fs::RegularInputStream(path));
+  return stream->is_open() ? std::move(stream) : nullptr;
 }
 
 // Reads the definitions of one file against an input's signature.

@@ -14,7 +14,7 @@
 #include "ovkit/hshstkmap.h"
 #include "ovkit/mapping.h"
 #include "ovkit/slotsearch.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 #include "stderr_decl.h"
 
 namespace orvane {
@@ -261,9 +261,7 @@ void Tracer::Configure(const char* logFile, const char* traceMode, bool traceAll
   TracerState& s = State();
   if (logFile) {
     // A name in the system's form reaches the file through the platform's path mapping.
-    auto linuxPath = pel::win32::ToLinuxPath(logFile);
-    auto file = std::make_unique<std::ofstream>();
-    if (linuxPath) file->open(*linuxPath, std::ios::out | std::ios::trunc | std::ios::binary);
+    auto file = std::make_unique<std::ofstream>(pel::win32::fs::OutputStream(logFile));
     if (!file->is_open()) {
       ErrorStream() << "Tracer: unable to open log file '" << logFile << "'\n";
       ErrorStream() << "Tracer: using cerr instead" << std::endl;

@@ -23,6 +23,7 @@
 #include "traced.h"
 #include "win32/crtio.h"
 #include "win32/faulthook.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 #include "win32/system.h"
 #include "win32/codepage.h"
@@ -120,20 +121,16 @@ char* CreateUniqueFile(int32_t* fdOut) {
     char digits[12];
     std::snprintf(digits, sizeof digits, "%08x", r);
     std::string name = folder + (prefix ? prefix : "") + digits;
-    auto linuxPath = pel::win32::ToLinuxPath(name);
-    if (!linuxPath) {
-      error = ENOENT;
-      break;
-    }
-    int fd = ::open(linuxPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = pel::win32::fs::CreatePrivateDescriptor(name);
     if (fd >= 0) {
       if (fdOut)
         *fdOut = fd;
       else
-        ::close(fd);
+        _close(fd);
       return StrUtil::Duplicate(name.c_str());
     }
     error = errno;
+    if (error == ENOENT && !pel::win32::fs::MappedPath::Of(name)) break;  // a name no file can have
     if (error == EEXIST) continue;
     if (error == ENOENT && !madeFolder) {
       // The temporary folder is made on first use (the default one lies in the user's own
@@ -297,6 +294,12 @@ int32_t OSFile::Seek(int32_t offset, int32_t origin) {
 void OSFile::TruncateToSize(int32_t size) {
   Seek(0, 0);
   if (_chsize(descriptor_, size) != 0) RaiseError("Failure truncating file");
+}
+
+int64_t OSFile::Bytes() {
+  auto open = pel::win32::fs::LookOpen(descriptor_);
+  if (!open) RaiseError("Failure reading file");
+  return static_cast<int64_t>(open->size);
 }
 
 void OSFile::SynchronizeOutput() {

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,7 +12,7 @@
 #include "ovkit/goal.h"
 #include "ovkit/lexor.h"
 #include "ovkit/scanhelp.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 #include "win32/windows.h"
 
 namespace orvane {
@@ -50,24 +48,13 @@ const LexicalClasses& PrefClasses() {
 
 bool IsPrefWhite(char c) { return c == 9 || c == 12 || c == 13 || c == 0x1A || c == 32; }
 
-struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
-};
+using FileId = pel::win32::fs::FileIdentity;
 
 // Only regular files are read: a device or a pipe named in a preference file must not make
 // the reader block or read for ever.
 std::unique_ptr<std::ifstream> OpenRegular(const char* path, FileId* id) {
-  auto linuxPath = pel::win32::ToLinuxPath(path);
-  if (!linuxPath) return nullptr;
-  struct stat st;
-  if (::stat(linuxPath->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  auto stream = std::make_unique<std::ifstream>(*linuxPath, std::ios::in | std::ios::binary);
-  if (!*stream) return nullptr;
-  id->device = st.st_dev;
-  id->inode = st.st_ino;
-  return stream;
+  auto stream = std::make_unique<std::ifstream>(pel::win32::fs::RegularInputStream(path, id));
+  return stream->is_open() ? std::move(stream) : nullptr;
 }
 
 std::string Upper(const char* text) {

@@ -1,24 +1,25 @@
 #include "storemap.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+
+#include "win32/filesystem.h"
 
 namespace orvane {
 
 bool StoreMapping::Map(int descriptor, int32_t pageSize) {
   Unmap();
-  struct stat st;
-  if (pageSize <= 0 || fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const int64_t length = static_cast<int64_t>(st.st_size) / pageSize * pageSize;
+  if (pageSize <= 0) return false;
+  const int64_t bytes = FileBytes(descriptor);
+  if (bytes < 0) return false;
+  const int64_t length = bytes / pageSize * pageSize;
   if (length < kSmallestMapped) return false;
   return map_.Map(descriptor, static_cast<size_t>(length), true);
 }
 
 int64_t StoreMapping::FileBytes(int descriptor) {
-  struct stat st;
-  if (fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
+  auto open = pel::win32::fs::LookOpen(descriptor);
+  if (!open || open->kind != pel::win32::fs::Kind::File) return -1;
+  return static_cast<int64_t>(open->size);
 }
 
 bool StoreMapping::MapAhead(int descriptor, int64_t length) {

@@ -134,8 +134,8 @@ bool LockOwnerGone(const char* name) {
     char buffer[64];
     const int n = _read(lock.Descriptor(), buffer, sizeof buffer - 1);
     if (n > 0) text.assign(buffer, static_cast<size_t>(n));
-    struct stat st {};
-    if (fstat(lock.Descriptor(), &st) == 0) age = static_cast<int64_t>(time(nullptr) - st.st_mtime);
+    if (auto open = pel::win32::fs::LookOpen(lock.Descriptor()))
+      age = static_cast<int64_t>(time(nullptr) - open->written.tv_sec);
   } catch (const FileException&) {
     // Gone meanwhile: its owner let it go.
     return true;

@@ -45,6 +45,15 @@ uint64_t TwoByteUnits(const char16_t* units, size_t n) {
   return word;
 }
 
+// The bits set in a word, without the library call that __builtin_popcountll makes where the
+// instruction is not assumed.
+inline unsigned BitsSet(uint64_t w) {
+  w = w - ((w >> 1) & 0x5555555555555555u);
+  w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+  w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return unsigned((w * 0x0101010101010101u) >> 56);
+}
+
 std::optional<std::u16string> Convert(const char* text, size_t length) {
   return pel::cp932::ToUtf16(std::string_view(text, length));
 }
@@ -119,7 +128,7 @@ bool CPlkFindObj::ConvertDocument(const char* text, int length) {
     const size_t inWord = std::min<size_t>(64, count - k * 64);
     const uint64_t word = TwoByteUnits(w + k * 64, inWord);
     two[k] = word;
-    total += size_t(__builtin_popcountll(word));
+    total += BitsSet(word);
   }
   if (total != n) {
     std::fill(two.begin(), two.end(), 0);
@@ -151,7 +160,7 @@ bool CPlkFindObj::ConvertDocument(const char* text, int length) {
   for (size_t k = 0; k < blocks.size(); ++k) {
     blocks[k] = at;
     const size_t inBlock = std::min<size_t>(64, count - std::min(count, k * 64));
-    at += int(inBlock) + __builtin_popcountll(two[k]);
+    at += int(inBlock + BitsSet(two[k]));
   }
   document_ = std::move(*units);
   twoBytes_ = std::move(two);
@@ -166,12 +175,19 @@ int CPlkFindObj::UnitOfByte(int byteOffset) const {
   if (!haveDocument_ || byteOffset < 0 || byteOffset >= bytes_) return -1;
   // The first unit whose bytes begin at or after the offset.
   const size_t k = size_t(std::upper_bound(blockByte_.begin(), blockByte_.end(), byteOffset) - blockByte_.begin()) - 1;
-  int unit = int(k * 64), at = blockByte_[k];
-  while (at < byteOffset) {
-    at += 1 + int((twoBytes_[size_t(unit) >> 6] >> (unit & 63)) & 1);
-    ++unit;
+  // Within the block the unit j begins j bytes on, and one more for each two-byte unit before
+  // it: the first j whose bytes reach the offset, by halves.
+  const unsigned target = unsigned(byteOffset - blockByte_[k]);
+  const uint64_t word = twoBytes_[k];
+  unsigned lo = 0, hi = 64;
+  while (lo < hi) {
+    const unsigned mid = (lo + hi) / 2;
+    if (mid + BitsSet(word & ((uint64_t{1} << mid) - 1)) >= target)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
-  return unit;
+  return int(k * 64 + lo);
 }
 
 int CPlkFindObj::ByteOfUnit(int unit) const {
@@ -179,7 +195,7 @@ int CPlkFindObj::ByteOfUnit(int unit) const {
   unit = std::clamp(unit, 0, units_);
   const size_t k = size_t(unit) >> 6;
   const uint64_t below = (uint64_t{1} << (unit & 63)) - 1;
-  return blockByte_[k] + (unit & 63) + __builtin_popcountll(twoBytes_[k] & below);
+  return blockByte_[k] + int((unit & 63) + BitsSet(twoBytes_[k] & below));
 }
 
 // ---- the regular-expression object

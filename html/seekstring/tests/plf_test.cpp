@@ -132,6 +132,36 @@ TEST(Plf, StartPositionsWalkCharacters) {
   PLFClose(obj);
 }
 
+// Every byte offset of documents longer than the blocks of 64 units the offsets are kept in
+// (ASCII, half-width kana, double-byte characters; and one with the multiplication sign, a
+// two-byte character below U+0100) starts the search at the first character there or after.
+TEST(Plf, EveryStartOffsetFindsTheNextCharacter) {
+  std::string mixed;
+  for (int i = 0; i < 12; ++i) mixed += "ab\xB1\x82\xA0xyz\x88\x9F\x95\x5C\xDF" + std::string(size_t(i % 5), 'q');
+  const std::string docs[] = {mixed, mixed + "\x81\x7E" + mixed};
+  for (const std::string& doc : docs) {
+    std::vector<int> starts;  // each character's first byte
+    for (size_t i = 0; i < doc.size(); ++i) {
+      starts.push_back(int(i));
+      if (pel::cp932::IsLeadByte(static_cast<unsigned char>(doc[i]))) ++i;
+    }
+    CPlkFindObj* obj = PLFOpen(PLF_KIND_REGEXP);
+    ASSERT_TRUE(PLFSetFindString(obj, "."));
+    ASSERT_TRUE(PLFSetDocument(obj, doc.data(), int(doc.size())));
+    size_t next = 0;
+    for (int b = 0; b < int(doc.size()); ++b) {
+      while (starts[next] < b) ++next;
+      ASSERT_TRUE(PLFSetStartPos(obj, b));
+      ASSERT_TRUE(PLFFindFirst(obj)) << b;
+      int s = -1, e = -1;
+      ASSERT_TRUE(PLFGetFoundPos(obj, &s, &e));
+      ASSERT_EQ(s, starts[next]) << "offset " << b << " of " << doc.size();
+      ASSERT_EQ(e, next + 1 < starts.size() ? starts[next + 1] : int(doc.size())) << b;
+    }
+    PLFClose(obj);
+  }
+}
+
 TEST(Plf, RegularExpressionObjectErrorsModesAndReplacement) {
   auto* obj = static_cast<CPlkReguler*>(PLFOpen(PLF_KIND_REGEXP));
   EXPECT_FALSE(PLFSetFindString(obj, ""));

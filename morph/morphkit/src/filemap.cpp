@@ -1,15 +1,14 @@
 #include "filemap.h"
 
-#include <sys/stat.h>
+#include "win32/filesystem.h"
 
 namespace morphkit {
 
 bool FileMapping::Map(int descriptor, uint64_t size) {
   Unmap();
-  struct stat st;
-  if (descriptor < 0 || size == 0 || size > SIZE_MAX || fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) ||
-      uint64_t(st.st_size) != size)
-    return false;
+  if (descriptor < 0 || size == 0 || size > SIZE_MAX) return false;
+  auto open = pel::win32::fs::LookOpen(descriptor);
+  if (!open || open->kind != pel::win32::fs::Kind::File || open->size != size) return false;
   return map_.Map(descriptor, size_t(size), false);
 }
 

@@ -139,8 +139,7 @@ extern "C" int16_t Morph_OpenDictionary(const char* path, int16_t mode) {
   int16_t result = MORPH_OPEN_OK;
   OpenFault fault = OpenFault::None;
   if (!L.dictionary.open()) {
-    std::string host;
-    if (std::strlen(path) >= sizeof L.dictionaryPath || !CheckDictionaryPath(path, PathUse::Analysis, &host))
+    if (std::strlen(path) >= sizeof L.dictionaryPath || !CheckDictionaryPath(path, PathUse::Analysis))
       result = MORPH_OPEN_BAD_PATH;
     else
       fault = L.dictionary.Open(path, false, L.heap);

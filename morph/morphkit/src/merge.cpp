@@ -209,8 +209,7 @@ bool LoadOldBlock(Source& s) {
 int16_t OpenMergeSource(const char* path) {
   Source& s = Old();
   if (s.file) return 0;
-  std::string host;
-  if (!path || !CheckDictionaryPath(path, PathUse::Analysis, &host)) return -6;
+  if (!path || !CheckDictionaryPath(path, PathUse::Analysis)) return -6;
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
   const HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -79,9 +79,8 @@ extern "C" int16_t Morph_OpenEditDictionary(int16_t mode, const char* path) {
     ForgetBlock();
     return 0;
   }
-  std::string host;
   if (std::strlen(path) >= sizeof L.dictionaryPath ||
-      !CheckDictionaryPath(path, writable ? PathUse::Writable : PathUse::Analysis, &host))
+      !CheckDictionaryPath(path, writable ? PathUse::Writable : PathUse::Analysis))
     return -6;
   if (!EnsureHeap(L)) return -4;
   std::optional<Backup> backup;

@@ -1,13 +1,12 @@
 #include "syspath.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstring>
 #include <string_view>
 
 #include "morph/kana.h"
-#include "win32/path.h"
+#include "win32/codepage.h"
+#include "win32/filesystem.h"
 
 namespace morphkit {
 namespace {
@@ -41,18 +40,9 @@ bool IsReservedName(std::string_view title) {
   return false;
 }
 
-// The Linux name of a path in the system's form, through the platform layer's drive table
-// (plain absolute Linux paths pass through it).
-bool MapToHostPath(std::string_view path, std::string* host) {
-  auto mapped = pel::win32::ToLinuxPath(path);
-  if (!mapped) return false;
-  *host = std::move(*mapped);
-  return true;
-}
-
 }  // namespace
 
-bool CheckDictionaryPath(const char* path, PathUse use, std::string* hostPath) {
+bool CheckDictionaryPath(const char* path, PathUse use) {
   if (!path) return false;
   const std::string_view p(path);
   if (p.empty() || p.size() > kMaxPath) return false;
@@ -69,19 +59,16 @@ bool CheckDictionaryPath(const char* path, PathUse use, std::string* hostPath) {
   const std::string_view title = FileTitle(p);
   if (title.empty() || IsReservedName(title)) return false;
 
-  std::string host;
-  if (!MapToHostPath(p, &host)) return false;
-  struct stat st;
-  const bool there = stat(host.c_str(), &st) == 0;
-  if (there && S_ISDIR(st.st_mode)) return false;
+  namespace fs = pel::win32::fs;
+  auto mapped = fs::MappedPath::Of(p);
+  if (!mapped) return false;
+  auto entry = mapped->Look(true);
+  if (entry) return entry->kind != fs::Kind::Folder;
   // A name that was found is in a folder that is there: only a new file's folder needs a look.
-  const size_t slash = host.rfind('/');
-  if (!there && slash != std::string::npos && slash > 0) {
-    const std::string folder = host.substr(0, slash);
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  }
-  *hostPath = std::move(host);
-  return true;
+  const size_t slash = pel::cp932::LastSeparator(p);
+  if (slash == std::string_view::npos || slash == 0) return true;
+  const size_t end = hasDrive && slash == 2 ? 3 : slash;  // "C:\" is the root, "C:" is not
+  return fs::IsFolder(p.substr(0, end));
 }
 
 }  // namespace morphkit

@@ -10,7 +10,7 @@ enum class PathUse { Analysis, Writable };
 
 // Checks a dictionary path: at most 256 bytes; absolute (a drive letter with ":\", a network
 // path "\\...", or a Linux absolute path); no reserved device name as its file title; its folder
-// exists and the path names no directory. On success `hostPath` is the name to open.
-bool CheckDictionaryPath(const char* path, PathUse use, std::string* hostPath);
+// exists and the path names no directory.
+bool CheckDictionaryPath(const char* path, PathUse use);
 
 }  // namespace morphkit

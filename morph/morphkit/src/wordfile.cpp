@@ -108,8 +108,7 @@ std::string FolderOf(const std::string& path) {
 // another failure, -4 in use.
 int16_t Create(OutFile& f, bool append, const char* path, const std::string& header) {
   CloseHandleOf(&f.file);
-  std::string host;
-  if (!path || !CheckDictionaryPath(path, PathUse::Writable, &host)) return -2;
+  if (!path || !CheckDictionaryPath(path, PathUse::Writable)) return -2;
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return -3;
   if (append && attributes == INVALID_FILE_ATTRIBUTES) return -1;
@@ -306,8 +305,7 @@ extern "C" int16_t Morph_OpenWordFile(const char* path) {
   WordFile& w = WF();
   CloseHandleOf(&w.file);
   w = WordFile{};
-  std::string host;
-  if (!path || !CheckDictionaryPath(path, PathUse::Analysis, &host)) return -3;
+  if (!path || !CheckDictionaryPath(path, PathUse::Analysis)) return -3;
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
   const HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

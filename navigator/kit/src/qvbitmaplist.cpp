@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "gdi/owned.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -15,8 +16,8 @@ namespace {
 bool Visible(CQvListLayout* layout, CqvListItem* item) { return item && layout->FindCellOfItem(item) >= 0; }
 
 void Line(HDC dc, COLORREF color, std::initializer_list<POINT> points) {
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ old = SelectObject(dc, pen);
+  pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, color));
+  HGDIOBJ old = SelectObject(dc, pen.get());
   bool first = true;
   for (POINT p : points) {
     if (first)
@@ -26,7 +27,6 @@ void Line(HDC dc, COLORREF color, std::initializer_list<POINT> points) {
     first = false;
   }
   SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 // Where a packed DIB's bits begin: after its header and its colour table.
@@ -324,25 +324,7 @@ void CQvBitmapListView::Paint(HDC dc, const RECT& control, const RECT& area) {
   RECT clip;
   if (!IntersectRect(&clip, &items, &area)) clip = RECT{};
   const COLORREF ground = owner_->Color(0);
-  const int n = layout_->GetCellCount();
-  for (int i = 0; i < n; ++i) {
-    QvListCell* cell = layout_->GetCell(i);
-    RECT meet;
-    if (!IntersectRect(&meet, &cell->rect, &clip)) continue;
-    painter_->SetClip(dc, &meet);
-    if (cell->item)
-      painter_->DrawItem(dc, cell->item);
-    else
-      QvListFillSolid(dc, meet, ground);
-    painter_->SetClip(dc, nullptr);
-  }
-  if (n) {
-    const RECT last = layout_->LastCell()->rect;
-    for (RECT rest : {RECT{last.right, items.top, items.right, last.bottom}, RECT{items.left, last.bottom, items.right, items.bottom}}) {
-      RECT meet;
-      if (IntersectRect(&meet, &rest, &clip)) QvListFillSolid(dc, meet, ground);
-    }
-  }
+  PaintCells(dc, items, clip, [ground](HDC to, const RECT& part) { QvListFillSolid(to, part, ground); });
   PK_Detach(ctx);
 }
 

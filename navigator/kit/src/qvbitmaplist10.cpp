@@ -137,6 +137,7 @@ void PLBitmapList10::PreSubclassWindow() {
 LRESULT PLBitmapList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  if (QvListPressMessage(view_, msg, wParam, lParam, state)) return base();
   switch (msg) {
     case QV_BL_ADDBITMAPS: {
       const UINT a = LOWORD(wParam), b = LOWORD(lParam);
@@ -165,17 +166,6 @@ LRESULT PLBitmapList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       view_.OnKeyDown(UINT(wParam));
       return base();
     case WM_GETDLGCODE: return DLGC_WANTARROWS | (base() & DLGC_WANTCHARS);
-    case WM_LBUTTONDOWN:
-      state |= 2;
-      view_.OnLButtonDown(UINT(wParam), x, y);
-      return base();
-    case WM_MOUSEMOVE:
-      if (state & 2) view_.OnMouseMove(UINT(wParam), x, y);
-      return base();
-    case WM_LBUTTONUP:
-      state &= ~2u;
-      view_.OnLButtonUp();
-      return base();
     case WM_LBUTTONDBLCLK:
       state |= 2;
       if (view_.OnLButtonDblClk(x, y)) {

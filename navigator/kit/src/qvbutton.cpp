@@ -408,9 +408,7 @@ LRESULT PLBitmapButton10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- the DIB button
 
-PLDIBButton10::~PLDIBButton10() {
-  if (palette_) ::DeleteObject(palette_);
-}
+PLDIBButton10::~PLDIBButton10() = default;
 
 int PLDIBButton10::LoadSlot(int slot, UINT id) {
   if (slot < 0 || slot > 3) return 0;
@@ -422,8 +420,7 @@ int PLDIBButton10::LoadSlot(int slot, UINT id) {
   const BITMAPINFO* info = QvLockDibResource(MAKEINTRESOURCEA(id & 0xFFFF));
   if (!info) return 0;
   if (slot == 0) {
-    if (palette_) ::DeleteObject(palette_);
-    palette_ = QvCreateDibPalette(info);
+    palette_.reset(QvCreateDibPalette(info));
   }
   slots_[slot] = info;
   Repaint();
@@ -439,7 +436,7 @@ void PLDIBButton10::Draw(HDC dc, const RECT& client) {
     if (::GetForegroundWindow() != ::GetParent(m_hWnd)) flags |= 0x80;
     CDC cdc;
     cdc.Attach(dc);
-    QvDrawDib(&cdc, face, slots_[slot], palette_, flags);
+    QvDrawDib(&cdc, face, slots_[slot], palette_.get(), flags);
     cdc.Detach();
   }
   ++paints;

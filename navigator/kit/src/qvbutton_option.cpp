@@ -1,4 +1,5 @@
 // The picture option button.
+#include "gdi/owned.h"
 #include "mfc/afxwin.h"
 #include "qvkit/qvbutton.h"
 #include "qvkit/qvdraw.h"
@@ -8,24 +9,21 @@
 namespace {
 
 void Frame(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = ::CreateSolidBrush(c);
-  ::FrameRect(dc, &r, b);
-  ::DeleteObject(b);
+  pel::gdi::UniqueBrush b(::CreateSolidBrush(c));
+  ::FrameRect(dc, &r, b.get());
 }
 
 // Top-left in one colour, bottom-right in another, on the rectangle's outer pixels.
 void Edge(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
-  HPEN a = ::CreatePen(PS_SOLID, 1, topLeft), b = ::CreatePen(PS_SOLID, 1, bottomRight);
-  HGDIOBJ old = ::SelectObject(dc, a);
+  pel::gdi::UniquePen a(::CreatePen(PS_SOLID, 1, topLeft)), b(::CreatePen(PS_SOLID, 1, bottomRight));
+  HGDIOBJ old = ::SelectObject(dc, a.get());
   ::MoveToEx(dc, r.left, r.bottom - 1, nullptr);
   ::LineTo(dc, r.left, r.top);
   ::LineTo(dc, r.right - 1, r.top);
-  ::SelectObject(dc, b);
+  ::SelectObject(dc, b.get());
   ::LineTo(dc, r.right - 1, r.bottom - 1);
   ::LineTo(dc, r.left - 1, r.bottom - 1);
   ::SelectObject(dc, old);
-  ::DeleteObject(a);
-  ::DeleteObject(b);
 }
 
 }  // namespace
@@ -34,8 +32,7 @@ PLPictureOptionButton10::~PLPictureOptionButton10() { FreePicture(); }
 
 void PLPictureOptionButton10::FreePicture() {
   bitmap_.Free();
-  if (icon_) ::DestroyIcon(icon_);
-  icon_ = nullptr;
+  icon_.reset();
 }
 
 int PLPictureOptionButton10::LoadPicture(int kind, UINT id) {
@@ -57,7 +54,7 @@ int PLPictureOptionButton10::LoadPicture(int kind, UINT id) {
     HICON icon = ::LoadIconA(module, name);
     if (!icon) return 0;
     FreePicture();
-    icon_ = icon;
+    icon_.reset(icon);
   }
   Repaint();
   return 1;
@@ -103,10 +100,9 @@ void PLPictureOptionButton10::Layout(RECT* picture, RECT* text) {
       } else {
         ICONINFO info{};
         BITMAP bm{};
-        if (::GetIconInfo(icon_, &info)) {
-          if (::GetObjectA(info.hbmColor, sizeof bm, &bm)) pw = bm.bmWidth, ph = bm.bmHeight;
-          ::DeleteObject(info.hbmColor);
-          ::DeleteObject(info.hbmMask);
+        if (::GetIconInfo(icon_.get(), &info)) {
+          pel::gdi::UniqueBitmap color(info.hbmColor), mask(info.hbmMask);
+          if (::GetObjectA(color.get(), sizeof bm, &bm)) pw = bm.bmWidth, ph = bm.bmHeight;
         }
       }
       if (pw > 0 && ph > 0) pw += 4, ph += 4;
@@ -116,13 +112,13 @@ void PLPictureOptionButton10::Layout(RECT* picture, RECT* text) {
   char buffer[512];
   int n = ::GetWindowTextA(m_hWnd, buffer, sizeof buffer);
   if (n > 0) {
-    HDC dc = ::GetDC(m_hWnd);
+    pel::gdi::WindowDC windowDc(m_hWnd);
+    HDC dc = windowDc.get();
     HFONT font = Font();
     HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
     RECT calc{0, 0, 0, 0};
     ::DrawTextA(dc, buffer, n, &calc, DT_CALCRECT | DT_SINGLELINE);
     if (old) ::SelectObject(dc, old);
-    ::ReleaseDC(m_hWnd, dc);
     tw = calc.right - calc.left, th = calc.bottom - calc.top;
   }
   if (style_ & 0x01) {
@@ -188,7 +184,7 @@ void PLPictureOptionButton10::DrawPictureFrame(HDC dc, RECT r, bool highlight) {
     QvDrawBitmap(&cdc, r, bitmap_.bitmap, flags);
     cdc.Detach();
   } else if (icon_) {
-    ::DrawIconEx(dc, r.left, r.top, icon_, r.right - r.left, r.bottom - r.top, 0, nullptr, DI_NORMAL);
+    ::DrawIconEx(dc, r.left, r.top, icon_.get(), r.right - r.left, r.bottom - r.top, 0, nullptr, DI_NORMAL);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "user/controls.h"
 
 CQvCellGrid::~CQvCellGrid() {
@@ -187,7 +188,8 @@ void CQvCellGrid::SetCurCell(int i) {
   int old = current_;
   current_ = i;
   if (IsVisible()) {
-    HDC dc = ::GetDC(m_hWnd);
+    pel::gdi::WindowDC windowDc(m_hWnd);
+    HDC dc = windowDc.get();
     QvCellPaint paint{dc, {}, -1};
     Tell(QV_CELLGRID_BEGINPAINT, &paint);
     RECT g;
@@ -198,7 +200,6 @@ void CQvCellGrid::SetCurCell(int i) {
       Tell(QV_CELLGRID_DRAWCELL, &paint);
     }
     Tell(QV_CELLGRID_ENDPAINT, &paint);
-    ::ReleaseDC(m_hWnd, dc);
   }
   EnsureVisible(current_);
 }
@@ -250,9 +251,9 @@ void CQvCellGrid::OnVScroll(int code, int position) {
   } else if (std::abs(a - b) < rows_ - 1) {
     // The rows that stay move by the difference; only the uncovered strip is drawn again.
     int dy = (b - a) * cellHeight_;
-    HDC dc = ::GetDC(m_hWnd);
+    pel::gdi::WindowDC windowDc(m_hWnd);
+    HDC dc = windowDc.get();
     ::ScrollDC(dc, 0, dy, &g, &g, nullptr, nullptr);
-    ::ReleaseDC(m_hWnd, dc);
     RECT strip = g;
     if (dy < 0)
       strip.top = g.bottom + dy;
@@ -335,9 +336,9 @@ void CQvCellGrid::Place() {
   int width = (g.right - g.left) + 2 * m + (window.right - window.left) - (client.right - client.left);
   int height = (g.bottom - g.top) + 2 * m + (window.bottom - window.top) - (client.bottom - client.top);
   RECT screen{};
-  HDC sdc = ::GetDC(nullptr);
+  pel::gdi::WindowDC screenDc(nullptr);
+  HDC sdc = screenDc.get();
   ::GetClipBox(sdc, &screen);
-  ::ReleaseDC(nullptr, sdc);
   RECT anchor{window.left, window.top, window.left, window.top};
   HWND owner = owner_ ? owner_->CellGridAnchor() : nullptr;
   if (owner) ::GetWindowRect(owner, &anchor);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "gdi/owned.h"
 #include "qvkit/qvcoloredit.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvmsgbox.h"
@@ -65,9 +66,8 @@ LRESULT CQvColorSampleWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   RECT frame{r.left + d, r.top + d, r.right - d, r.bottom - d};
   ::FrameRect(dc, &frame, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
   RECT inner{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
-  HBRUSH brush = ::CreateSolidBrush(color);
-  ::FillRect(dc, &inner, brush);
-  ::DeleteObject(brush);
+  pel::gdi::UniqueBrush brush(::CreateSolidBrush(color));
+  ::FillRect(dc, &inner, brush.get());
   ::EndPaint(m_hWnd, &ps);
   return 0;
 }

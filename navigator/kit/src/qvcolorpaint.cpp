@@ -128,13 +128,9 @@ LRESULT CQvColorCtrlBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       ImmAssociateContext(m_hWnd, nullptr);
       return r;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      Paint(dc, ps.rcPaint);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&, const RECT& area) { Paint(dc, area); });
       return 0;
-    }
     case WM_PALETTECHANGED:
       if (reinterpret_cast<HWND>(wParam) != m_hWnd) Repaint();
       break;

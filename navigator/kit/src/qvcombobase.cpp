@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdi/owned.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvdropplace.h"
 #include "qvkit/qvutil.h"
@@ -127,10 +128,9 @@ void CQvComboBase::OpenDropList() {
   state_ |= kOpen | kNotYetOver;
   state_ &= ~kChanged;
   RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (HDC dc = ::GetDC(nullptr)) {
+  if (pel::gdi::WindowDC dc(nullptr); dc) {
     RECT box;
-    if (GetClipBox(dc, &box) != RGN_ERROR && box.right > box.left) screen = box;
-    ::ReleaseDC(nullptr, dc);
+    if (GetClipBox(dc.get(), &box) != RGN_ERROR && box.right > box.left) screen = box;
   }
   RECT control;
   ::GetWindowRect(m_hWnd, &control);

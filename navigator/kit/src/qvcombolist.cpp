@@ -1,4 +1,5 @@
 // The drop-down list control: a combo that cannot be typed into.
+#include "gdi/owned.h"
 #include "qvkit/qvcombo.h"
 #include "user/messages.h"
 #include "user/user.h"
@@ -195,13 +196,13 @@ COLORREF PLDropDownList10::GetFieldTextColor() {
 void PLDropDownList10::Draw(HDC dc, const RECT& rect, const RECT& clip) {
   QvListFillSolid(dc, rect, GetFieldBackColor());
   const int saved = SaveDC(dc);
-  HRGN whole = CreateRectRgnIndirect(&rect);
-  SelectClipRgn(dc, whole);
+  pel::gdi::UniqueRegion whole(CreateRectRgnIndirect(&rect));
+  SelectClipRgn(dc, whole.get());
   CQvComboBase::Draw(dc, rect, clip);
   const RECT f = GetFieldRect();
   const int ox = rect.left, oy = rect.top;
-  HRGN field = CreateRectRgn(f.left - 1 + ox, f.top - 1 + oy, f.right - 1 + ox, f.bottom + 1 + oy);
-  SelectClipRgn(dc, field);
+  pel::gdi::UniqueRegion field(CreateRectRgn(f.left - 1 + ox, f.top - 1 + oy, f.right - 1 + ox, f.bottom + 1 + oy));
+  SelectClipRgn(dc, field.get());
   RECT t{f.left + ox, f.top + oy, f.right + ox - 2, f.bottom + oy - 1};
   const bool focusMark = !IsOpen() && m_hWnd && ::GetFocus() == m_hWnd;
   if (CqvListItem* chosen = GetSelItem()) {
@@ -209,16 +210,13 @@ void PLDropDownList10::Draw(HDC dc, const RECT& rect, const RECT& clip) {
     static_cast<CQvDropListPainter*>(List()->Painter())
         ->DrawTextIn(dc, t, List()->Text(chosen)->Text(), GetFieldTextColor(), GetFieldBackColor());
     if (focusMark) {
-      HBRUSH window = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+      pel::gdi::UniqueBrush window(CreateSolidBrush(GetSysColor(COLOR_WINDOW)));
       const RECT outline{t.left - 1, t.top - 1, t.right, t.bottom};
-      FrameRect(dc, &outline, window);
-      DeleteObject(window);
+      FrameRect(dc, &outline, window.get());
     }
   }
   if (focusMark) DrawFocusRect(dc, &t);
   RestoreDC(dc, saved);
-  DeleteObject(field);
-  DeleteObject(whole);
 }
 
 // ------------------------------------------------------------------------------- messages

@@ -537,7 +537,200 @@ void CQvDialog::OnNcDestroy() {
   tooltip_ = nullptr;
 }
 
+UINT QvDialogItemMessage() {
+  static const UINT message = ::RegisterWindowMessageA("PelDialogItem");
+  return message;
+}
+
+LRESULT CQvDialog::DescribeItem(WPARAM which, RECT* rect) {
+  CQvDlgItem* item = nullptr;
+  if (which == static_cast<WPARAM>(-1)) {
+    item = QvGetFocusItem();
+    if (item && item->dialog_ != this) item = nullptr;
+  } else {
+    WPARAM n = 0;
+    for (CQvDlgItem* i = first_; i && !item; i = i->next_)
+      if (!(i->setup_ & 0x80) && n++ == which) item = i;
+  }
+  if (!item) return 0;
+  if (rect) item->GetWindowRect(rect);
+  LRESULT flags = QVITEM_EXISTS;
+  if (!item->GetSafeHwnd()) flags |= QVITEM_WINDOWLESS;
+  if (Usable(item)) flags |= QVITEM_USABLE;
+  if (Usable(item) && (item->GetWindowLong(GWL_STYLE) & WS_TABSTOP)) flags |= QVITEM_TABSTOP;
+  if (item == QvGetFocusItem()) flags |= QVITEM_FOCUS;
+  return flags | static_cast<WORD>(item->GetDlgCtrlID());
+}
+
+// The dialog's own commands (help, the help button) and the focus notices of its combo boxes;
+// a double click on a radio button or a list item of a flagged item is taken as OK. True when
+// the command is answered here.
+bool CQvDialog::HandleKitCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == 0xE146) {
+    OnHelp();
+    return true;
+  }
+  if (LOWORD(wParam) == IDHELP && !lParam) {
+    DWORD id = ::GetWindowContextHelpId(m_hWnd);
+    if (id && id != static_cast<DWORD>(-1)) WinHelp(id, HELP_CONTEXT);
+    return true;
+  }
+  auto from = reinterpret_cast<HWND>(lParam);
+  WORD code = HIWORD(wParam);
+  if (from && pel::qvkit::IsComboBox(from)) {
+    CQvDlgItem* item = ItemFromWindow(from);
+    if (code == CBN_KILLFOCUS) {
+      HWND now = ::GetFocus();
+      if (!FromWindow(now) && !CQvDlgItem::FromHandle(now)) QvSetFocusItem(nullptr);
+      ::SendMessageA(::GetParent(from), QVN_KILLFOCUS, LOWORD(wParam), 0);
+      if (item) item->SaveImeState(from);
+    } else if (code == CBN_SETFOCUS && item) {
+      QvSetFocusItem(item);
+      ::SendMessageA(::GetParent(from), QVN_SETFOCUS, LOWORD(wParam), 0);
+      item->ApplyImeMode(from);
+    }
+  } else if (CQvDlgItem* item = FindItem(LOWORD(wParam)); item && (item->flags_ & 1)) {
+    bool radio = (CodeOf(item) & DLGC_RADIOBUTTON) && code == BN_DOUBLECLICKED;
+    IQvCtrl* ctrl = from ? QvFindCtrlByHwnd(from) : nullptr;
+    bool list = code == LBN_DBLCLK && from && (pel::qvkit::IsListBox(from) || (ctrl && ctrl->GetInputKind() == 4));
+    if (radio || list) ::PostMessageA(m_hWnd, WM_COMMAND, IDOK, 0);
+  }
+  return false;
+}
+
+// A mouse message goes to the windowless item holding the capture, else to the one under the
+// pointer (enabled and visible first); a right press also asks it for its context menu.
+bool CQvDialog::RouteMouseToItem(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  CQvDlgItem* target = capture_ && ::GetCapture() == m_hWnd ? capture_ : nullptr;
+  if (!target) target = HitTestItem(x, y, 7);
+  if (!target) target = HitTestItem(x, y, 3);
+  if (target && !target->GetSafeHwnd()) {
+    if (msg == WM_RBUTTONDOWN) {
+      POINT p{x, y};
+      ::ClientToScreen(m_hWnd, &p);
+      target->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(p.x, p.y));
+    }
+    *result = target->SendMessage(msg, wParam, lParam);
+    return true;
+  }
+  return false;
+}
+
+// The focus coming back to the dialog goes to the item it remembers, or stays with the dialog
+// window while a windowless item holds it. True when the default handling must not run.
+bool CQvDialog::RestoreItemFocus(UINT msg, WPARAM wParam) {
+  if (msg == WM_SETFOCUS) {
+    if (CQvDlgItem* r = rememberedFocus_) {
+      rememberedFocus_ = nullptr;
+      r->SetFocus();
+      return true;
+    }
+    // A windowless item holds the focus through the dialog window: the layer's own restore
+    // would hand it to the last focused child window instead.
+    return HoldsWindowlessFocus();
+  }
+  if (LOWORD(wParam) != WA_INACTIVE && (HoldsWindowlessFocus() || (rememberedFocus_ && !rememberedFocus_->GetSafeHwnd()))) {
+    if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
+    else if (CQvDlgItem* r = rememberedFocus_) rememberedFocus_ = nullptr, r->SetFocus();
+    return true;
+  }
+  return false;
+}
+
+LRESULT CQvDialog::HandleKillFocus(WPARAM wParam, LPARAM lParam) {
+  LRESULT r = CDialog::WindowProc(WM_KILLFOCUS, wParam, lParam);
+  auto to = reinterpret_cast<HWND>(wParam);
+  if (!FromWindow(to) && !CQvDlgItem::FromHandle(to)) {
+    CQvDlgItem* focus = QvGetFocusItem();
+    if (focus && focus->dialog_ == this) QvSetFocusItem(nullptr);
+  }
+  if (capture_) {
+    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+    capture_ = nullptr;
+  }
+  return r;
+}
+
+// The next or previous tab stop among the items, the parent's turn at the ends of a child
+// dialog, or the item a window stands for.
+LRESULT CQvDialog::HandleNextDlgCtl(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(lParam)) {
+    if (CQvDlgItem* i = ItemFromWindow(reinterpret_cast<HWND>(wParam))) QvGotoDlgCtrl(i);
+    return 0;
+  }
+  CQvDlgItem* focus = QvGetFocusItem();
+  if (focus && focus->dialog_ == this) {
+    CQvDlgItem* from = rememberedFocus_ ? rememberedFocus_ : focus;
+    CQvDlgItem* i = from;
+    do i = wParam ? i->prev_ : i->next_;
+    while (i && !(i->GetWindowLong(GWL_STYLE) & WS_TABSTOP));
+    if (!i) {
+      if (GetStyle() & WS_CHILD) return ::SendMessageA(::GetParent(m_hWnd), WM_NEXTDLGCTL, wParam, lParam);
+      i = wParam ? last_ : first_;
+    }
+    if (i) QvGotoDlgCtrl(i);
+  } else if (CQvDlgItem* i = wParam ? last_ : first_) {
+    QvGotoDlgCtrl(i);
+  }
+  return 0;
+}
+
+// The default push button moves: the old one loses the default look unless it holds the
+// focus, the new one takes it.
+LRESULT CQvDialog::HandleSetDefId(WPARAM wParam) {
+  int id = static_cast<int>(wParam);
+  if (id == defaultId_) return 1;
+  CQvDlgItem* focus = QvGetFocusItem();
+  CQvDlgItem* current = FindItem(defaultId_);
+  if (!(focus && focus->dialog_ == this && focus == current)) {
+    if (current && (CodeOf(current) & DLGC_BUTTON) && (CodeOf(current) & DLGC_DEFPUSHBUTTON))
+      current->SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    CQvDlgItem* next = FindItem(id);
+    if (next && (CodeOf(next) & DLGC_BUTTON) && (CodeOf(next) & DLGC_UNDEFPUSHBUTTON))
+      next->SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  }
+  defaultId_ = id;
+  return 1;
+}
+
+LRESULT CQvDialog::HandleParentNotify(WPARAM wParam, LPARAM lParam) {
+  LRESULT r = CDialog::WindowProc(WM_PARENTNOTIFY, wParam, lParam);
+  auto child = reinterpret_cast<HWND>(lParam);
+  if (LOWORD(wParam) == WM_CREATE && child && !ItemFromWindow(child)) {
+    // A window made later: an item left without a window takes it, else a new one.
+    CQvDlgItemWindow* item = nullptr;
+    for (CQvDlgItem* i = first_; i && !item; i = i->next_)
+      if ((i->setup_ & 0x80) && !i->GetSafeHwnd()) item = dynamic_cast<CQvDlgItemWindow*>(i);
+    if (item) {
+      item->setup_ &= ~0x80;
+      if (HIWORD(wParam)) item->id_ = HIWORD(wParam);
+    } else {
+      item = new CQvDlgItemWindow(this, HIWORD(wParam), 0, nullptr);
+      AppendItem(item);
+    }
+    item->Attach(child);
+  }
+  return r;
+}
+
+// The caption's help button: context-help mode while the layer runs the command.
+LRESULT CQvDialog::RunContextHelpCommand(WPARAM wParam, LPARAM lParam) {
+  contextHelpMode_ = TRUE;
+  LRESULT r = 0;
+  try {
+    r = CDialog::WindowProc(WM_SYSCOMMAND, wParam, lParam);
+  } catch (...) {
+    contextHelpMode_ = FALSE;
+    throw;
+  }
+  contextHelpMode_ = FALSE;
+  return r;
+}
+
 LRESULT CQvDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == QvDialogItemMessage()) return DescribeItem(wParam, reinterpret_cast<RECT*>(lParam));
+  LRESULT result = 0;
   switch (msg) {
     case QVN_KILLFOCUS: case QVN_SETFOCUS:
       return 0;
@@ -546,38 +739,9 @@ LRESULT CQvDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
       font_ = reinterpret_cast<HFONT>(wParam);
       break;
-    case WM_COMMAND: {
-      if (LOWORD(wParam) == 0xE146) {
-        OnHelp();
-        return 0;
-      }
-      if (LOWORD(wParam) == IDHELP && !lParam) {
-        DWORD id = ::GetWindowContextHelpId(m_hWnd);
-        if (id && id != static_cast<DWORD>(-1)) WinHelp(id, HELP_CONTEXT);
-        return 0;
-      }
-      auto from = reinterpret_cast<HWND>(lParam);
-      WORD code = HIWORD(wParam);
-      if (from && pel::qvkit::IsComboBox(from)) {
-        CQvDlgItem* item = ItemFromWindow(from);
-        if (code == CBN_KILLFOCUS) {
-          HWND now = ::GetFocus();
-          if (!FromWindow(now) && !CQvDlgItem::FromHandle(now)) QvSetFocusItem(nullptr);
-          ::SendMessageA(::GetParent(from), QVN_KILLFOCUS, LOWORD(wParam), 0);
-          if (item) item->SaveImeState(from);
-        } else if (code == CBN_SETFOCUS && item) {
-          QvSetFocusItem(item);
-          ::SendMessageA(::GetParent(from), QVN_SETFOCUS, LOWORD(wParam), 0);
-          item->ApplyImeMode(from);
-        }
-      } else if (CQvDlgItem* item = FindItem(LOWORD(wParam)); item && (item->flags_ & 1)) {
-        bool radio = (CodeOf(item) & DLGC_RADIOBUTTON) && code == BN_DOUBLECLICKED;
-        IQvCtrl* ctrl = from ? QvFindCtrlByHwnd(from) : nullptr;
-        bool list = code == LBN_DBLCLK && from && (pel::qvkit::IsListBox(from) || (ctrl && ctrl->GetInputKind() == 4));
-        if (radio || list) ::PostMessageA(m_hWnd, WM_COMMAND, IDOK, 0);
-      }
+    case WM_COMMAND:
+      if (HandleKitCommand(wParam, lParam)) return 0;
       break;
-    }
     case WM_KEYDOWN: case WM_KEYUP: {
       CQvDlgItem* focus = QvGetFocusItem();
       if (focus && focus->dialog_ == this && !focus->GetSafeHwnd() && Usable(focus)) return focus->SendMessage(msg, wParam, lParam);
@@ -585,96 +749,23 @@ LRESULT CQvDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: {
-      int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-      CQvDlgItem* target = capture_ && ::GetCapture() == m_hWnd ? capture_ : nullptr;
-      if (!target) target = HitTestItem(x, y, 7);
-      if (!target) target = HitTestItem(x, y, 3);
-      if (target && !target->GetSafeHwnd()) {
-        if (msg == WM_RBUTTONDOWN) {
-          POINT p{x, y};
-          ::ClientToScreen(m_hWnd, &p);
-          target->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(p.x, p.y));
-        }
-        return target->SendMessage(msg, wParam, lParam);
-      }
+    case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
+      if (RouteMouseToItem(msg, wParam, lParam, &result)) return result;
       break;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      PaintWindowlessItems(dc, ps.rcPaint);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&, const RECT& area) { PaintWindowlessItems(dc, area); });
       return 0;
-    }
-    case WM_SETFOCUS:
-      if (CQvDlgItem* r = rememberedFocus_) {
-        rememberedFocus_ = nullptr;
-        r->SetFocus();
-        return 0;
-      }
-      // A windowless item holds the focus through the dialog window: the layer's own restore
-      // would hand it to the last focused child window instead.
-      if (HoldsWindowlessFocus()) return 0;
+    case WM_SETFOCUS: case WM_ACTIVATE:
+      if (RestoreItemFocus(msg, wParam)) return 0;
       break;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && (HoldsWindowlessFocus() || (rememberedFocus_ && !rememberedFocus_->GetSafeHwnd()))) {
-        if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
-        else if (CQvDlgItem* r = rememberedFocus_) rememberedFocus_ = nullptr, r->SetFocus();
-        return 0;
-      }
-      break;
-    case WM_KILLFOCUS: {
-      LRESULT r = CDialog::WindowProc(msg, wParam, lParam);
-      auto to = reinterpret_cast<HWND>(wParam);
-      if (!FromWindow(to) && !CQvDlgItem::FromHandle(to)) {
-        CQvDlgItem* focus = QvGetFocusItem();
-        if (focus && focus->dialog_ == this) QvSetFocusItem(nullptr);
-      }
-      if (capture_) {
-        if (::GetCapture() == m_hWnd) ::ReleaseCapture();
-        capture_ = nullptr;
-      }
-      return r;
-    }
-    case WM_NEXTDLGCTL: {
-      if (LOWORD(lParam)) {
-        if (CQvDlgItem* i = ItemFromWindow(reinterpret_cast<HWND>(wParam))) QvGotoDlgCtrl(i);
-        return 0;
-      }
-      CQvDlgItem* focus = QvGetFocusItem();
-      if (focus && focus->dialog_ == this) {
-        CQvDlgItem* from = rememberedFocus_ ? rememberedFocus_ : focus;
-        CQvDlgItem* i = from;
-        do i = wParam ? i->prev_ : i->next_;
-        while (i && !(i->GetWindowLong(GWL_STYLE) & WS_TABSTOP));
-        if (!i) {
-          if (GetStyle() & WS_CHILD) return ::SendMessageA(::GetParent(m_hWnd), WM_NEXTDLGCTL, wParam, lParam);
-          i = wParam ? last_ : first_;
-        }
-        if (i) QvGotoDlgCtrl(i);
-      } else if (CQvDlgItem* i = wParam ? last_ : first_) {
-        QvGotoDlgCtrl(i);
-      }
-      return 0;
-    }
+    case WM_KILLFOCUS:
+      return HandleKillFocus(wParam, lParam);
+    case WM_NEXTDLGCTL:
+      return HandleNextDlgCtl(wParam, lParam);
     case DM_GETDEFID:
       return MAKELRESULT(defaultId_, DC_HASDEFID);
-    case DM_SETDEFID: {
-      int id = static_cast<int>(wParam);
-      if (id == defaultId_) return 1;
-      CQvDlgItem* focus = QvGetFocusItem();
-      CQvDlgItem* current = FindItem(defaultId_);
-      if (!(focus && focus->dialog_ == this && focus == current)) {
-        if (current && (CodeOf(current) & DLGC_BUTTON) && (CodeOf(current) & DLGC_DEFPUSHBUTTON))
-          current->SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-        CQvDlgItem* next = FindItem(id);
-        if (next && (CodeOf(next) & DLGC_BUTTON) && (CodeOf(next) & DLGC_UNDEFPUSHBUTTON))
-          next->SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-      }
-      defaultId_ = id;
-      return 1;
-    }
+    case DM_SETDEFID:
+      return HandleSetDefId(wParam);
     case WM_HELP:
       OnHelp();
       return TRUE;
@@ -692,38 +783,10 @@ LRESULT CQvDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
       if (OnContextMenu(reinterpret_cast<HWND>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) return 0;
       break;
-    case WM_PARENTNOTIFY: {
-      LRESULT r = CDialog::WindowProc(msg, wParam, lParam);
-      auto child = reinterpret_cast<HWND>(lParam);
-      if (LOWORD(wParam) == WM_CREATE && child && !ItemFromWindow(child)) {
-        // A window made later: an item left without a window takes it, else a new one.
-        CQvDlgItemWindow* item = nullptr;
-        for (CQvDlgItem* i = first_; i && !item; i = i->next_)
-          if ((i->setup_ & 0x80) && !i->GetSafeHwnd()) item = dynamic_cast<CQvDlgItemWindow*>(i);
-        if (item) {
-          item->setup_ &= ~0x80;
-          if (HIWORD(wParam)) item->id_ = HIWORD(wParam);
-        } else {
-          item = new CQvDlgItemWindow(this, HIWORD(wParam), 0, nullptr);
-          AppendItem(item);
-        }
-        item->Attach(child);
-      }
-      return r;
-    }
+    case WM_PARENTNOTIFY:
+      return HandleParentNotify(wParam, lParam);
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) >= 0xF180 && (wParam & 0xFFF0) <= 0xF18F) {
-        contextHelpMode_ = TRUE;
-        LRESULT r = 0;
-        try {
-          r = CDialog::WindowProc(msg, wParam, lParam);
-        } catch (...) {
-          contextHelpMode_ = FALSE;
-          throw;
-        }
-        contextHelpMode_ = FALSE;
-        return r;
-      }
+      if ((wParam & 0xFFF0) >= 0xF180 && (wParam & 0xFFF0) <= 0xF18F) return RunContextHelpCommand(wParam, lParam);
       break;
     case WM_DESTROY:
       // The outside controls close while their windows still exist.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gdi/owned.h"
 #include "user/messages.h"
 #include "user/user.h"
 
@@ -52,9 +53,9 @@ void CQvDropButton::Notify(UINT code) {
 
 void CQvDropButton::Redraw() {
   if (!window_) return;
-  HDC dc = GetDC(window_);
+  pel::gdi::WindowDC windowDc(window_);
+  HDC dc = windowDc.get();
   Draw(dc);
-  ReleaseDC(window_, dc);
 }
 
 int CQvDropButton::OnLButtonDown(UINT, POINT pt, bool doubleClick) {
@@ -119,9 +120,8 @@ int CQvDropButton::GetArrowSize() const {
 
 static void Fill(HDC dc, const RECT& r, COLORREF c) {
   if (r.right <= r.left || r.bottom <= r.top) return;
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
+  pel::gdi::UniqueBrush b(CreateSolidBrush(c));
+  FillRect(dc, &r, b.get());
 }
 
 void CQvDropButton::Draw(HDC dc) {
@@ -151,22 +151,19 @@ void CQvDropButton::Draw(HDC dc) {
   const int cx = r.left + (width + 1) / 2;
   const int cy = r.top + (height - 1) / 2 - a / 2 + (pressed ? 1 : 0);
   const POINT tri[3] = {{cx - a, cy}, {cx, cy + a}, {cx + a, cy}};
-  HBRUSH brush = CreateSolidBrush(arrowColor);
-  HPEN pen = CreatePen(PS_SOLID, 1, arrowColor);
-  HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
+  pel::gdi::UniqueBrush brush(CreateSolidBrush(arrowColor));
+  pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, arrowColor));
+  HGDIOBJ oldBrush = SelectObject(dc, brush.get()), oldPen = SelectObject(dc, pen.get());
   Polygon(dc, tri, 3);
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
-  DeleteObject(brush);
-  DeleteObject(pen);
   if (window_ && !IsWindowEnabled(window_) && cx + a + 1 < r.right - 1) {
-    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-    HGDIOBJ old = SelectObject(dc, light);
+    pel::gdi::UniquePen light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
+    HGDIOBJ old = SelectObject(dc, light.get());
     MoveToEx(dc, cx + 1, cy + a, nullptr);
     LineTo(dc, cx + a + 1, cy);
     MoveToEx(dc, cx + 1, cy + a + 1, nullptr);
     LineTo(dc, cx + a + 2, cy);
     SelectObject(dc, old);
-    DeleteObject(light);
   }
 }

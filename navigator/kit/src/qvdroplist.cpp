@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "sundries32/sundries32.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
@@ -65,12 +66,12 @@ int CQvDropListLayout::GetItemHeight() {
   auto* view = static_cast<CQvDropListView*>(view_);
   HWND hwnd = view->comboWindow ? view->comboWindow : view->Hwnd();
   if (!hwnd) return 0;
-  HDC dc = GetDC(hwnd);
+  pel::gdi::WindowDC windowDc(hwnd);
+  HDC dc = windowDc.get();
   HGDIOBJ old = view->listFont ? SelectObject(dc, view->listFont) : nullptr;
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   if (old) SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
   itemHeight_ = tm.tmHeight;
   return itemHeight_;
 }
@@ -359,13 +360,13 @@ SIZE CQvDropListView::MeasureText(const char16_t* text) {
   int length = 0;
   if (text)
     while (text[length]) ++length;
-  HDC dc = GetDC(hwnd);
+  pel::gdi::WindowDC windowDc(hwnd);
+  HDC dc = windowDc.get();
   TkBeginDC(textContext, dc);
   HTKFONT old = TkSelectFont(textContext, textFont);
   TkTextExtent(textContext, text ? text : u"", length, &size);
   TkSelectFont(textContext, old);
   TkEndDC(textContext);
-  ReleaseDC(hwnd, dc);
   return size;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "gdi/owned.h"
 #include "qvkit/qvpalstore.h"
 #include "qvkit/qvutil.h"
 #include "user/controls.h"
@@ -59,15 +60,14 @@ void CQvDropSelectBase::DrawQuestionBox(HDC dc, const RECT& r) {
   LOGFONTA lf{};
   ::SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof lf, &lf, 0);
   lf.lfWeight = 700;
-  HFONT bold = ::CreateFontIndirectA(&lf);
-  HGDIOBJ old = bold ? ::SelectObject(dc, bold) : nullptr;
+  pel::gdi::UniqueFont bold(::CreateFontIndirectA(&lf));
+  HGDIOBJ old = bold ? ::SelectObject(dc, bold.get()) : nullptr;
   int mode = ::SetBkMode(dc, TRANSPARENT);
   COLORREF text = ::SetTextColor(dc, ::GetSysColor(ink));
   ::DrawTextA(dc, "?", 1, &inner, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   ::SetTextColor(dc, text);
   ::SetBkMode(dc, mode);
   if (old) ::SelectObject(dc, old);
-  if (bold) ::DeleteObject(bold);
   ::FrameRect(dc, &inner, ::GetSysColorBrush(ink));
 }
 
@@ -159,13 +159,12 @@ void CQvDropSelectBase::DrawDropButton(HDC dc, const RECT& b, int state) {
   POINT tip{b.left + (w - 1) / 2, b.top + h / 2 + a - a / 2 + e};
   auto fill = [&](RECT r, int color) { ::FillRect(dc, &r, ::GetSysColorBrush(color)); };
   auto line = [&](int color, std::initializer_list<POINT> points) {
-    HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(color));
-    HGDIOBJ old = ::SelectObject(dc, pen);
+    pel::gdi::UniquePen pen(::CreatePen(PS_SOLID, 1, ::GetSysColor(color)));
+    HGDIOBJ old = ::SelectObject(dc, pen.get());
     const POINT* p = points.begin();
     ::MoveToEx(dc, p->x, p->y, nullptr);
     for (++p; p != points.end(); ++p) ::LineTo(dc, p->x, p->y);
     ::SelectObject(dc, old);
-    ::DeleteObject(pen);
   };
   if (state == 1) {
     tip.x += 1;
@@ -181,12 +180,11 @@ void CQvDropSelectBase::DrawDropButton(HDC dc, const RECT& b, int state) {
   }
   auto arrow = [&](POINT t, int color) {
     POINT pts[3] = {{t.x - a, t.y - a}, {t.x + a, t.y - a}, t};
-    HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(color));
-    HGDIOBJ oldPen = ::SelectObject(dc, pen), oldBrush = ::SelectObject(dc, ::GetSysColorBrush(color));
+    pel::gdi::UniquePen pen(::CreatePen(PS_SOLID, 1, ::GetSysColor(color)));
+    HGDIOBJ oldPen = ::SelectObject(dc, pen.get()), oldBrush = ::SelectObject(dc, ::GetSysColorBrush(color));
     ::Polygon(dc, pts, 3);
     ::SelectObject(dc, oldBrush);
     ::SelectObject(dc, oldPen);
-    ::DeleteObject(pen);
   };
   if (state == 2) {
     arrow(POINT{tip.x + 1, tip.y + 1}, COLOR_BTNHIGHLIGHT);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "gdi/owned.h"
 #include "ivralib/ivralib.h"
 #include "sundries32/sundries32.h"
 #include "user/caret.h"
@@ -287,7 +288,8 @@ bool CQvEditEngine::Measure(const WCHAR* chars, int count, int* out) {
   std::fill(out, out + count, 0);
   HWND hwnd = Hwnd();
   if (!sharedContext || !tkFont_ || !hwnd) return true;
-  HDC dc = nullptr;
+  // The window's DC is got at the first width not yet known.
+  pel::gdi::WindowDC dc;
   HTKFONT old = nullptr;
   for (int i = 0; i < count; ++i) {
     auto it = advances_.find(chars[i]);
@@ -296,9 +298,9 @@ bool CQvEditEngine::Measure(const WCHAR* chars, int count, int* out) {
       continue;
     }
     if (!dc) {
-      dc = GetDC(hwnd);
+      dc = pel::gdi::WindowDC(hwnd);
       if (!dc) return true;
-      TkBeginDC(sharedContext, dc);
+      TkBeginDC(sharedContext, dc.get());
       old = TkSelectFont(sharedContext, tkFont_);
     }
     SIZE size{};
@@ -308,7 +310,6 @@ bool CQvEditEngine::Measure(const WCHAR* chars, int count, int* out) {
   if (dc) {
     TkSelectFont(sharedContext, old);
     TkEndDC(sharedContext);
-    ReleaseDC(hwnd, dc);
   }
   return true;
 }
@@ -415,11 +416,11 @@ int CQvEditEngine::SetFont(HFONT font) {
     }
   }
   if (hwnd) {
-    HDC dc = GetDC(hwnd);
+    pel::gdi::WindowDC windowDc(hwnd);
+    HDC dc = windowDc.get();
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     ::GetTextMetricsA(dc, &metrics_);
     if (old) SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
   }
   if (imeContext_ && haveFont) {
     LOGFONTW w{};

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gdi/owned.h"
 #include "user/caret.h"
 #include "user/dialogs.h"
 #include "user/imm.h"
@@ -209,31 +210,40 @@ bool PLEditValue10::StepBegin(int32_t lo, int32_t hi) {
   return false;
 }
 
-void PLEditValue10::StepUp(int32_t lo, int32_t hi) {
-  if (StepBegin(lo, hi)) return;
+// A first press with automatic step change goes to the next multiple of ten the way the value
+// moves, held inside the limits.
+bool PLEditValue10::StepToTen(bool up) {
+  if ((state_ & kRepeating) || !autoStepChange_) return false;
   const int32_t v = Value();
-  if (!(state_ & kRepeating) && autoStepChange_) {
-    int64_t n;
-    if (step_ > 0)
-      n = (v / 10 + 1) * 10LL;
-    else
-      n = ((v % 10 == 0 ? v - 1LL : v) / 10) * 10;
-    if (n >= max_) n = max_, state_ |= kLimit;
-    if (n <= min_) n = min_, state_ |= kLimit;
-    SetValueRaw(Clamp32(n));
-    return;
-  }
+  int64_t n;
+  if ((step_ > 0) == up)
+    n = (v / 10 + 1) * 10LL;
+  else
+    n = ((v % 10 == 0 ? v - 1LL : v) / 10) * 10;
+  if (n >= max_) n = max_, state_ |= kLimit;
+  if (n <= min_) n = min_, state_ |= kLimit;
+  SetValueRaw(Clamp32(n));
+  return true;
+}
+
+// Without offset input a step past one limit wraps to the other.
+bool PLEditValue10::StepWrapping(int64_t n, int32_t lo, int32_t hi) {
+  if (offsetInput_) return false;
+  if (n < lo)
+    SetValueRaw(hi);
+  else if (n > hi)
+    SetValueRaw(lo);
+  else
+    SetValueRaw(Clamp32(n)), state_ |= kStepped;
+  return true;
+}
+
+void PLEditValue10::StepUp(int32_t lo, int32_t hi) {
+  if (StepBegin(lo, hi) || StepToTen(true)) return;
+  const int32_t v = Value();
   const int64_t n = static_cast<int64_t>(v) + step_;
   if ((v < hi && n >= hi) || (v > lo && n <= lo)) state_ |= kLimit;
-  if (!offsetInput_) {
-    if (n < lo)
-      SetValueRaw(hi);
-    else if (n > hi)
-      SetValueRaw(lo);
-    else
-      SetValueRaw(Clamp32(n)), state_ |= kStepped;
-    return;
-  }
+  if (StepWrapping(n, lo, hi)) return;
   const bool plus = (state_ & kPlus) != 0;
   if (n < lo)
     SetValueRaw(hi);
@@ -248,30 +258,11 @@ void PLEditValue10::StepUp(int32_t lo, int32_t hi) {
 }
 
 void PLEditValue10::StepDown(int32_t lo, int32_t hi) {
-  if (StepBegin(lo, hi)) return;
+  if (StepBegin(lo, hi) || StepToTen(false)) return;
   const int32_t v = Value();
-  if (!(state_ & kRepeating) && autoStepChange_) {
-    int64_t n;
-    if (step_ > 0)
-      n = ((v % 10 == 0 ? v - 1LL : v) / 10) * 10;
-    else
-      n = (v / 10 + 1) * 10LL;
-    if (n >= max_) n = max_, state_ |= kLimit;
-    if (n <= min_) n = min_, state_ |= kLimit;
-    SetValueRaw(Clamp32(n));
-    return;
-  }
   const int64_t n = static_cast<int64_t>(v) - step_;
   if ((v > lo && n <= lo) || (v < hi && n >= hi)) state_ |= kLimit;
-  if (!offsetInput_) {
-    if (n < lo)
-      SetValueRaw(hi);
-    else if (n > hi)
-      SetValueRaw(lo);
-    else
-      SetValueRaw(Clamp32(n)), state_ |= kStepped;
-    return;
-  }
+  if (StepWrapping(n, lo, hi)) return;
   const bool plus = (state_ & kPlus) != 0;
   if (n * v > 0) {
     if (n > hi)
@@ -489,15 +480,14 @@ void PLEditValue10::Paint(HDC dc) {
   ::GetClientRect(m_hWnd, &k);
   const bool enabled = ::IsWindowEnabled(m_hWnd);
   const COLORREF back = GetSysColor(enabled ? COLOR_WINDOW : COLOR_3DFACE);
-  HBRUSH backBrush = CreateSolidBrush(back);
-  FillRect(dc, &k, backBrush);
+  pel::gdi::UniqueBrush backBrush(CreateSolidBrush(back));
+  FillRect(dc, &k, backBrush.get());
   auto line = [&](int x0, int y0, int x1, int y1, int color) {
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(color));
-    HGDIOBJ old = SelectObject(dc, pen);
+    pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, GetSysColor(color)));
+    HGDIOBJ old = SelectObject(dc, pen.get());
     MoveToEx(dc, x0, y0, nullptr);
     LineTo(dc, x1, y1);
     SelectObject(dc, old);
-    DeleteObject(pen);
   };
   auto frame = [&](RECT r, int topLeft, int bottomRight) {
     line(r.left, r.bottom - 1, r.left, r.top, topLeft);
@@ -513,8 +503,7 @@ void PLEditValue10::Paint(HDC dc) {
 
   const int spinWidth = spinRect_.right - spinRect_.left;
   RECT area{k.left + 3, k.top + 3, k.right - spinWidth - 2, k.bottom - 3};
-  FillRect(dc, &area, backBrush);
-  DeleteObject(backBrush);
+  FillRect(dc, &area, backBrush.get());
   const std::string text = DisplayText();
   HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
   HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
@@ -532,14 +521,14 @@ void PLEditValue10::Paint(HDC dc) {
 void PLEditValue10::PlaceCaret() {
   if (!(state_ & kCaret) || !m_hWnd || !::IsWindowEnabled(m_hWnd)) return;
   const std::string text = DisplayText();
-  HDC dc = ::GetDC(m_hWnd);
+  pel::gdi::WindowDC windowDc(m_hWnd);
+  HDC dc = windowDc.get();
   HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   SIZE all{0, 0}, last{0, 0};
   GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &all);
   GetTextExtentPoint32A(dc, text.c_str() + text.size() - 1, 1, &last);
   if (old) SelectObject(dc, old);
-  ::ReleaseDC(m_hWnd, dc);
   RECT k;
   ::GetClientRect(m_hWnd, &k);
   const int spinWidth = spinRect_.right - spinRect_.left;
@@ -561,10 +550,7 @@ LRESULT PLEditValue10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_PAINT: {
       LayoutSpin();
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      Paint(dc);
-      ::EndPaint(m_hWnd, &ps);
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&) { Paint(dc); });
       PlaceCaret();
       return 0;
     }

@@ -2,6 +2,7 @@
 // advances.
 #include <algorithm>
 
+#include "gdi/owned.h"
 #include "qvkit/qvedit.h"
 #include "user/caret.h"
 #include "user/controls.h"
@@ -10,19 +11,17 @@ namespace {
 
 void Fill(HDC dc, const RECT& r, COLORREF color) {
   if (r.right <= r.left || r.bottom <= r.top) return;
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  pel::gdi::UniqueBrush brush(CreateSolidBrush(color));
+  FillRect(dc, &r, brush.get());
 }
 
 void Line(HDC dc, COLORREF color, std::initializer_list<POINT> points) {
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ old = SelectObject(dc, pen);
+  pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, color));
+  HGDIOBJ old = SelectObject(dc, pen.get());
   auto it = points.begin();
   MoveToEx(dc, it->x, it->y, nullptr);
   for (++it; it != points.end(); ++it) LineTo(dc, it->x, it->y);
   SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 }  // namespace
@@ -134,10 +133,10 @@ int CQvEditEngine::ScrollCaretIntoView() {
 void CQvEditEngine::ScrollPixels(int dx, int dy) {
   HWND hwnd = Hwnd();
   if (!hwnd) return;
-  HDC dc = GetDC(hwnd);
+  pel::gdi::WindowDC windowDc(hwnd);
+  HDC dc = windowDc.get();
   RECT update{};
   ScrollDC(dc, dx, dy, &textRect_, &textRect_, nullptr, &update);
-  ReleaseDC(hwnd, dc);
 }
 
 int CQvEditEngine::VisibleLineCount() const {
@@ -163,7 +162,8 @@ void CQvEditEngine::ScrollUp(int kind, int count) {
     // Only the lines that came in at the top are drawn.
     HWND hwnd = Hwnd();
     if (hwnd) {
-      HDC dc = GetDC(hwnd);
+      pel::gdi::WindowDC windowDc(hwnd);
+      HDC dc = windowDc.get();
       int saved = SaveDC(dc);
       IntersectClipRect(dc, textRect_.left, textRect_.top, textRect_.right, std::min(textRect_.bottom, textRect_.top + dy));
       if (BeginText(dc, {0, 0})) {
@@ -174,7 +174,6 @@ void CQvEditEngine::ScrollUp(int kind, int count) {
         EndText(dc);
       }
       RestoreDC(dc, saved);
-      ReleaseDC(hwnd, dc);
     }
   } else if (kind == 2 || kind == 6) {
     if (kind == 6) {
@@ -404,7 +403,8 @@ void CQvEditEngine::RedrawLine(CQvEditLine* line) {
   HWND hwnd = Hwnd();
   if (!hwnd || !line) return;
   if (line->bottom + vOffset_ <= textRect_.top || line->top + vOffset_ >= textRect_.bottom) return;
-  HDC dc = GetDC(hwnd);
+  pel::gdi::WindowDC windowDc(hwnd);
+  HDC dc = windowDc.get();
   int saved = SaveDC(dc);
   IntersectClipRect(dc, textRect_.left, textRect_.top, textRect_.right, textRect_.bottom);
   if (BeginText(dc, {0, 0})) {
@@ -414,14 +414,14 @@ void CQvEditEngine::RedrawLine(CQvEditLine* line) {
     DrawLine(dc, line, {0, 0}, true);
   }
   RestoreDC(dc, saved);
-  ReleaseDC(hwnd, dc);
 }
 
 void CQvEditEngine::RepaintFrom(CQvEditLine* line) {
   HWND hwnd = Hwnd();
   if (!hwnd) return;
   if (!line) line = firstVisible_;
-  HDC dc = GetDC(hwnd);
+  pel::gdi::WindowDC windowDc(hwnd);
+  HDC dc = windowDc.get();
   int saved = SaveDC(dc);
   IntersectClipRect(dc, textRect_.left, textRect_.top, textRect_.right, textRect_.bottom);
   bool text = BeginText(dc, {0, 0});
@@ -438,7 +438,6 @@ void CQvEditEngine::RepaintFrom(CQvEditLine* line) {
   if (text) EndText(dc);
   FillRest(dc, below, {0, 0});
   RestoreDC(dc, saved);
-  ReleaseDC(hwnd, dc);
 }
 
 void CQvEditEngine::Draw(HDC dc, const RECT& rect) {
@@ -453,9 +452,8 @@ void CQvEditEngine::Draw(HDC dc, const RECT& rect) {
     Line(dc, GetSysColor(COLOR_3DDKSHADOW), {{l + 1, t + h - 2}, {l + 1, t + 1}, {l + w - 2, t + 1}});
     Line(dc, GetSysColor(COLOR_3DLIGHT), {{l + 1, t + h - 2}, {l + w - 2, t + h - 2}, {l + w - 2, t}});
   } else if (borderStyle_ == 2) {
-    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
-    FrameRect(dc, &rect, frame);
-    DeleteObject(frame);
+    pel::gdi::UniqueBrush frame(CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME)));
+    FrameRect(dc, &rect, frame.get());
   }
   HWND hwnd = Hwnd();
   bool caret = hwnd && focus_ && !readOnly_ && pel::user::GetCaretInfo().owner == hwnd;

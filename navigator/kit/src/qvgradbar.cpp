@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "gdi/owned.h"
 #include "qvcolorpaint.h"
 #include "qvkit/qvgradedit.h"
 #include "qvkit/qvregistry.h"
@@ -131,12 +132,11 @@ int LabelWidth(PKCTX ctx, const char* text, int size) {
   LOGFONTA lf{};
   lf.lfHeight = -std::max(1, size);
   lf.lfCharSet = SHIFTJIS_CHARSET;
-  HFONT font = ::CreateFontIndirectA(&lf);
-  HGDIOBJ old = ::SelectObject(dc, font);
+  pel::gdi::UniqueFont font(::CreateFontIndirectA(&lf));
+  HGDIOBJ old = ::SelectObject(dc, font.get());
   SIZE extent{};
   ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &extent);
   ::SelectObject(dc, old);
-  ::DeleteObject(font);
   return extent.cx;
 }
 

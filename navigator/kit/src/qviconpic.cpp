@@ -313,13 +313,9 @@ LRESULT PLDispIcon10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       ImmAssociateContext(m_hWnd, nullptr);
       return r;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      if (dc) Paint(dc);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&) { Paint(dc); });
       return 0;
-    }
     default: break;
   }
   return CQvCtrlWnd::WindowProc(msg, wParam, lParam);

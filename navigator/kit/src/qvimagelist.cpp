@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "gdi/owned.h"
 #include "qvkit/qvutil.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
@@ -19,9 +20,8 @@ namespace {
 bool IsEnabledItem(CqvListItem* item) { return item && static_cast<CQvImageListItem*>(item)->IsEnabled(); }
 
 void Frame(HDC dc, RECT r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FrameRect(dc, &r, b);
-  DeleteObject(b);
+  pel::gdi::UniqueBrush b(CreateSolidBrush(c));
+  FrameRect(dc, &r, b.get());
 }
 
 }  // namespace
@@ -182,7 +182,7 @@ void CQvImageListPainter::DrawPicture(HDC dc, const RECT& P, CQvImageListItem* i
     return RECT{x, y, x + s.cx, y + s.cy};
   };
   // The background around a picture that already has its fitted size, not under it.
-  HRGN ground = CreateRectRgnIndirect(&P);
+  pel::gdi::UniqueRegion ground(CreateRectRgnIndirect(&P));
   const int format = item->GetFormat();
   SIZE fitted{0, 0};
   if (item->picture && format != QVIMG_UNKNOWN && format != QVIMG_NOT_LOADED) {
@@ -193,15 +193,13 @@ void CQvImageListPainter::DrawPicture(HDC dc, const RECT& P, CQvImageListItem* i
     if (want.cx == own.cx && want.cy == own.cy) {
       fitted = own;
       RECT at = placed(own);
-      HRGN hole = CreateRectRgnIndirect(&at);
-      CombineRgn(ground, ground, hole, RGN_DIFF);
-      DeleteObject(hole);
+      pel::gdi::UniqueRegion hole(CreateRectRgnIndirect(&at));
+      CombineRgn(ground.get(), ground.get(), hole.get(), RGN_DIFF);
     }
   }
-  SelectClipRgn(dc, ground);
+  SelectClipRgn(dc, ground.get());
   QvListFillSolid(dc, P, GetSysColor(COLOR_WINDOW));
   SelectClipRgn(dc, nullptr);
-  DeleteObject(ground);
   if (!fitted.cx && boxW >= 4 && boxH >= 4) item->LoadPicture(boxW, boxH, GetSysColor(COLOR_WINDOW), TRUE);
   if (!item->picture) {
     DrawMissingPicture(dc, {P.left + 2, P.top + 2, P.right - 2, P.bottom - 2});
@@ -235,14 +233,13 @@ void CQvImageListPainter::DrawCaption(HDC dc, const RECT& rect, CQvImageListItem
 
 void CQvImageListPainter::DrawMissingPicture(HDC dc, const RECT& r) {
   Frame(dc, r, RGB(0, 0, 0));
-  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-  HGDIOBJ old = SelectObject(dc, pen);
+  pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
+  HGDIOBJ old = SelectObject(dc, pen.get());
   MoveToEx(dc, r.left, r.top, nullptr);
   LineTo(dc, r.right - 1, r.bottom - 1);
   MoveToEx(dc, r.right - 1, r.top, nullptr);
   LineTo(dc, r.left, r.bottom - 1);
   SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 // ------------------------------------------------------------------------------ scroll bars
@@ -408,11 +405,11 @@ void CQvImageListView::SetVScrollBar(int on) {
 
 void CQvImageListView::FrameCell(CqvListItem* item, int type) {
   if (!hwnd_ || !item || !IsVisible(item)) return;
-  HDC dc = GetDC(hwnd_);
+  pel::gdi::WindowDC windowDc(hwnd_);
+  HDC dc = windowDc.get();
   RECT items = GetItemArea();
   IntersectClipRect(dc, items.left, items.top, items.right, items.bottom);
   ImagePainter()->DrawCellFrame(dc, layout_->GetCell(layout_->FindCellOfItem(item))->rect, type);
-  ReleaseDC(hwnd_, dc);
 }
 
 void CQvImageListView::SelectItem(CqvListItem* oldItem, CqvListItem* newItem, BOOL repaint) {
@@ -692,9 +689,9 @@ HRESULT PLImageList10::CtrlStorePropExchange(CQvPropWriter& out) {
 void PLImageList10::FocusFrame(int type) {
   CqvListItem* current = view_.Current();
   if (!m_hWnd || !current || !view_.IsVisible(current)) return;
-  HDC dc = ::GetDC(m_hWnd);
+  pel::gdi::WindowDC windowDc(m_hWnd);
+  HDC dc = windowDc.get();
   view_.ImagePainter()->DrawCellFrame(dc, view_.Layout()->GetCell(view_.Layout()->FindCellOfItem(current))->rect, type);
-  ::ReleaseDC(m_hWnd, dc);
 }
 
 BOOL PLImageList10::PreTranslateMessage(MSG* msg) {
@@ -726,12 +723,12 @@ void PLImageList10::Draw(HDC dc, const RECT& rect, const RECT& clip) {
 LRESULT PLImageList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
   auto fontHeight = [&](HFONT font) {
-    HDC dc = ::GetDC(m_hWnd);
+    pel::gdi::WindowDC windowDc(m_hWnd);
+    HDC dc = windowDc.get();
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     if (old) SelectObject(dc, old);
-    ::ReleaseDC(m_hWnd, dc);
     return int(tm.tmHeight);
   };
   switch (msg) {

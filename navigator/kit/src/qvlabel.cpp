@@ -216,23 +216,19 @@ LRESULT PLMultiBitmapLabel10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 PLDIBLabel10::PLDIBLabel10() { Core().eventMask |= QV_EVENT_NOFOCUS; }
 
-PLDIBLabel10::~PLDIBLabel10() {
-  if (palette_) ::DeleteObject(palette_);
-}
+PLDIBLabel10::~PLDIBLabel10() = default;
 
 int PLDIBLabel10::LoadDib(UINT id) {
   id &= 0xFFFF;
   if (id == 0) {
     dib_ = nullptr;
-    if (palette_) ::DeleteObject(palette_);
-    palette_ = nullptr;
+    palette_.reset();
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
     return 1;
   }
   const BITMAPINFO* info = QvLockDibResource(MAKEINTRESOURCEA(id));
   if (!info) return 0;
-  if (palette_) ::DeleteObject(palette_);
-  palette_ = QvCreateDibPalette(info);
+  palette_.reset(QvCreateDibPalette(info));
   dib_ = info;
   if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
   return 1;
@@ -252,7 +248,7 @@ void PLDIBLabel10::Draw(HDC dc, const RECT& rc) {
     }
     CDC cdc;
     cdc.Attach(dc);
-    QvDrawDib(&cdc, target, dib_, palette_, flags);
+    QvDrawDib(&cdc, target, dib_, palette_.get(), flags);
     cdc.Detach();
   }
   ++paints;

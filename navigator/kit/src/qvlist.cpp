@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "gdi/owned.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -329,9 +330,8 @@ int CQvListLayout::ScrollDownRows(int n) {
 
 void QvListFillSolid(HDC dc, const RECT& r, COLORREF color) {
   if (r.right <= r.left || r.bottom <= r.top) return;
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  pel::gdi::UniqueBrush brush(CreateSolidBrush(color));
+  FillRect(dc, &r, brush.get());
 }
 
 void QvListDraw3dRect(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
@@ -355,9 +355,8 @@ void CQvListPainter::SetClip(HDC dc, const RECT* rect) {
   OffsetViewportOrgEx(dc, 0, 0, &origin);
   RECT device = *rect;
   OffsetRect(&device, origin.x, origin.y);
-  HRGN region = CreateRectRgnIndirect(&device);
-  SelectClipRgn(dc, region);
-  DeleteObject(region);
+  pel::gdi::UniqueRegion region(CreateRectRgnIndirect(&device));
+  SelectClipRgn(dc, region.get());
 }
 
 void CQvListPainter::EraseBackground(HDC dc, const RECT* rect) {
@@ -388,9 +387,9 @@ void CQvListPainter::ScrollCells(int dx, int dy, BOOL update) {
   RECT scroll{layout->GetCell(0)->rect.left, layout->GetCell(0)->rect.top, layout->LastCell()->rect.right,
               layout->LastCell()->rect.bottom};
   RECT uncovered{};
-  HDC dc = GetDC(hwnd);
+  pel::gdi::WindowDC windowDc(hwnd);
+  HDC dc = windowDc.get();
   ScrollDC(dc, dx, dy, &scroll, &scroll, nullptr, &uncovered);
-  ReleaseDC(hwnd, dc);
   ++scrolls;
   if (update) {
     InvalidateRect(hwnd, &uncovered, TRUE);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -150,14 +151,14 @@ int CQvListBoxModel::MeasureText(const WCHAR* text) {
   auto* box = static_cast<CQvListBoxView*>(view_);
   CQvListBoxOwner* owner = box->Owner();
   if (!owner->TextContext() || !owner->TextFont() || !box->Hwnd() || !text) return 0;
-  HDC dc = GetDC(box->Hwnd());
+  pel::gdi::WindowDC windowDc(box->Hwnd());
+  HDC dc = windowDc.get();
   TkBeginDC(owner->TextContext(), dc);
   HTKFONT old = TkSelectFont(owner->TextContext(), owner->TextFont());
   SIZE size{};
   TkTextExtent(owner->TextContext(), text, Length(text), &size);
   TkSelectFont(owner->TextContext(), old);
   TkEndDC(owner->TextContext());
-  ReleaseDC(box->Hwnd(), dc);
   return size.cx;
 }
 
@@ -267,10 +268,10 @@ void CQvListBoxPainter::DrawText(HDC dc, const WCHAR* text, int x, int y, COLORR
 
 void CQvListBoxPainter::DrawTick(HDC dc, const RECT& box, bool selectable) {
   const COLORREF color = GetSysColor(selectable ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HBRUSH brush = CreateSolidBrush(color);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, color));
+  pel::gdi::UniqueBrush brush(CreateSolidBrush(color));
+  HGDIOBJ oldPen = SelectObject(dc, pen.get());
+  HGDIOBJ oldBrush = SelectObject(dc, brush.get());
   auto segment = [&](int x1, int y1, int x2, int y2) {
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
@@ -289,8 +290,6 @@ void CQvListBoxPainter::DrawTick(HDC dc, const RECT& box, bool selectable) {
   }
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
-  DeleteObject(brush);
-  DeleteObject(pen);
 }
 
 void CQvListBoxPainter::DrawCheckBox(HDC dc, const RECT& area, CQvListBoxItem* item) {
@@ -449,12 +448,12 @@ CQvListBoxView::~CQvListBoxView() {
 
 int CQvListBoxView::FontHeight() const {
   if (!hwnd_) return 0;
-  HDC dc = GetDC(hwnd_);
+  pel::gdi::WindowDC windowDc(hwnd_);
+  HDC dc = windowDc.get();
   HGDIOBJ old = owner_->Font() ? SelectObject(dc, owner_->Font()) : nullptr;
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   if (old) SelectObject(dc, old);
-  ReleaseDC(hwnd_, dc);
   return tm.tmHeight;
 }
 
@@ -902,33 +901,16 @@ void CQvListBoxView::Paint(HDC dc, const RECT& control, const RECT& area) {
   OffsetRect(&own, -control.left, -control.top);
   RECT clip;
   if (!IntersectRect(&clip, &items, &own)) clip = RECT{};
-  const int n = layout_->GetCellCount();
-  for (int i = 0; i < n; ++i) {
-    QvListCell* cell = layout_->GetCell(i);
-    RECT meet;
-    if (!IntersectRect(&meet, &cell->rect, &clip)) continue;
-    painter_->SetClip(dc, &meet);
-    if (cell->item)
-      painter_->DrawItem(dc, cell->item);
-    else
-      painter_->EraseBackground(dc, &meet);
-    painter_->SetClip(dc, nullptr);
-  }
+  const auto erase = [this](HDC to, const RECT& part) { painter_->EraseBackground(to, &part); };
+  const bool cells = PaintCells(dc, items, clip, erase);
+  if (!cells && clip.right > clip.left) erase(dc, clip);
+  // The cells' rest lies outside every cell, so the focus mark can follow it.
   if (HasFocus() && current_ && layout_->FindCellOfItem(current_) >= 0) {
     painter_->SetClip(dc, &layout_->GetCell(layout_->FindCellOfItem(current_))->rect);
     painter_->DrawFocus(dc, current_);
     painter_->SetClip(dc, nullptr);
   }
-  if (n) {
-    const RECT last = layout_->LastCell()->rect;
-    for (RECT rest : {RECT{last.right, items.top, items.right, last.bottom}, RECT{items.left, last.bottom, items.right, items.bottom}}) {
-      RECT meet;
-      if (IntersectRect(&meet, &rest, &clip)) painter_->EraseBackground(dc, &meet);
-    }
-  } else if (clip.right > clip.left) {
-    painter_->EraseBackground(dc, &clip);
-  }
-  if (!Count() && n) {
+  if (!Count() && cells) {
     RECT line = layout_->GetCell(0)->rect;
     line.right = items.right;
     if (emptyText) {

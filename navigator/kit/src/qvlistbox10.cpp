@@ -45,6 +45,24 @@ bool Enabled(CqvListItem* item) { return item && (static_cast<CQvListBoxItem*>(i
 
 }  // namespace
 
+bool QvListPressMessage(CQvListView& view, UINT msg, WPARAM wParam, LPARAM lParam, DWORD& state) {
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+      state |= 2;
+      view.OnLButtonDown(UINT(wParam), x, y);
+      return true;
+    case WM_MOUSEMOVE:
+      if (state & 2) view.OnMouseMove(UINT(wParam), x, y);
+      return true;
+    case WM_LBUTTONUP:
+      state &= ~2u;
+      view.OnLButtonUp();
+      return true;
+    default: return false;
+  }
+}
+
 void QvScrollByWheel(CQvScrollBarPair* bars, WPARAM wParam) {
   const int lines = QvGetWheelScrollLines();
   const bool down = short(HIWORD(wParam)) < 0;
@@ -559,6 +577,8 @@ LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (handled) return r;
     return base();
   }
+  if (msg == WM_LBUTTONDOWN) implicitCurrent_ = false;
+  if (QvListPressMessage(view_, msg, wParam, lParam, state)) return base();
   switch (msg) {
     case WM_CREATE: {
       LRESULT r = base();
@@ -585,18 +605,6 @@ LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       LRESULT own = DLGC_WANTARROWS | ((view_.flags & QVLB_TYPEAHEAD) ? DLGC_WANTCHARS : 0);
       return own | (base() & DLGC_WANTCHARS);
     }
-    case WM_LBUTTONDOWN:
-      state |= 2;
-      implicitCurrent_ = false;
-      view_.OnLButtonDown(UINT(wParam), x, y);
-      return base();
-    case WM_MOUSEMOVE:
-      if (state & 2) view_.OnMouseMove(UINT(wParam), x, y);
-      return base();
-    case WM_LBUTTONUP:
-      state &= ~2u;
-      view_.OnLButtonUp();
-      return base();
     case WM_LBUTTONDBLCLK:
       state |= 2;
       if (view_.CheckMode()) {

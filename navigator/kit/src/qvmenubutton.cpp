@@ -1,6 +1,7 @@
 // The popup menu button.
 #include "qvkit/qvmenubutton.h"
 
+#include "gdi/owned.h"
 #include "mfc/afxwin.h"
 #include "qvkit/qvdraw.h"
 #include "user/imm.h"
@@ -135,20 +136,18 @@ void PLPopupMenuButton10::DrawArrow(HDC dc, const RECT& square, bool enabled) {
   int cx = (square.left + square.right) / 2, cy = (square.top + square.bottom) / 2;
   if (open_) ++cx, ++cy;
   int tip = cy + 1;  // one pixel below the middle
-  HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-  HGDIOBJ old = ::SelectObject(dc, pen);
+  pel::gdi::UniquePen pen(::CreatePen(PS_SOLID, 1, ::GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT)));
+  HGDIOBJ old = ::SelectObject(dc, pen.get());
   for (int row = 0; row < 5; ++row) {  // 1, 3, 5, 7, 9 pixels from the tip up
     int y = tip - row, half = row;
     ::MoveToEx(dc, cx - half, y, nullptr);
     ::LineTo(dc, cx + half + 1, y);
   }
-  HPEN white = ::CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-  ::SelectObject(dc, white);
+  pel::gdi::UniquePen white(::CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
+  ::SelectObject(dc, white.get());
   ::MoveToEx(dc, cx + 1, tip, nullptr);
   ::LineTo(dc, cx + 6, tip - 5);
   ::SelectObject(dc, old);
-  ::DeleteObject(pen);
-  ::DeleteObject(white);
 }
 
 void PLPopupMenuButton10::Draw(HDC dc, const RECT& client) {

@@ -19,6 +19,7 @@
 #include "win32/file.h"
 #include "win32/handles.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 #include "win32/strings.h"
 #include "win32/codepage.h"
 
@@ -188,12 +189,9 @@ HMODULE QvFindCatalogModule(DWORD messageId) {
   auto& entries = S().entries;
   if (!S().firstSearched && !entries.empty()) {
     S().firstSearched = true;
-    HANDLE f = ::CreateFileA(entries[0].path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) {
-      entries[0].path = kCatalogName;  // the library search applies to a plain name
-    } else {
-      ::CloseHandle(f);
-    }
+    pel::win32::UniqueHandle f(
+        ::CreateFileA(entries[0].path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!f) entries[0].path = kCatalogName;  // the library search applies to a plain name
   }
   WORD group = HIWORD(messageId);
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {

@@ -8,6 +8,7 @@
 
 #include "mfc/afxole.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 #include "win32/sync.h"
 #include "win32/thread.h"
@@ -407,15 +408,15 @@ HGLOBAL CQvOleClipboard::GetLinkSourceDescriptor() {
   m_hLinkSourceDescriptor = nullptr;
   auto* fetch = new LinkFetch;
   fetch->format = m_formats[QVCF_LINKSRCDESCRIPTOR];
-  HANDLE worker = CreateThread(nullptr, 0, QvFetchLinkSourceDescriptor, fetch, 0, nullptr);
+  pel::win32::UniqueHandle worker(CreateThread(nullptr, 0, QvFetchLinkSourceDescriptor, fetch, 0, nullptr));
   if (!worker) {
     delete fetch;
     return nullptr;
   }
   // A source that never answers must not hang the caller: past the time-out the fetch counts
   // as failed, and the worker frees what it gets when it ends.
-  DWORD waited = WaitForSingleObject(worker, kLinkFetchTimeout);
-  CloseHandle(worker);
+  DWORD waited = WaitForSingleObject(worker.get(), kLinkFetchTimeout);
+  worker.reset();
   if (waited != WAIT_OBJECT_0) {
     fetch->Drop();
     return nullptr;
@@ -446,12 +447,12 @@ bool CQvOleClipboard::DescribeFromOwnerLink() {
   if (!h) return false;
   if (s[0].empty() || s[1].empty()) return false;
   std::string key = s[0] + "\\CLSID";
-  HKEY k = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  pel::win32::UniqueKey k;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return false;
   char value[64] = {};
   DWORD size = sizeof value - 1, type = 0;
-  LONG r = RegQueryValueExA(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(k);
+  LONG r = RegQueryValueExA(k.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  k.reset();
   if (r != ERROR_SUCCESS) return false;
   std::u16string text = Widen(value, std::strlen(value));
   CLSID clsid{};

@@ -11,6 +11,7 @@
 #include "qvkit/qvprofile.h"
 #include "qvkit/qvregistry.h"
 #include "user/resources.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 
 namespace {
@@ -183,10 +184,8 @@ void WriteRootString(const char* name, const char* text) {
 bool PaletteExists(int n) {
   std::string path = kPaletteRootDirect;
   path.append(std::to_string(n));
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  pel::win32::UniqueKey key;
+  return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 // The palettes that are there: "Count" as far as the dense records reach, so a damaged count

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "gdi/owned.h"
 #include "user/imm.h"
 #include "qvkit/qvdropselect.h"
 #include "qvkit/qvgradedit.h"
@@ -162,14 +163,14 @@ void CQvSelectGrid::SetCurCell(int value) {
 }
 
 void CQvSelectGrid::RedrawCells(int a, int b) {
-  HDC dc = ::GetDC(m_hWnd);
+  pel::gdi::WindowDC windowDc(m_hWnd);
+  HDC dc = windowDc.get();
   if (PKCTX ctx = Bind(dc)) {
     RECT r;
     for (int cell : {a, b})
       if (cell >= 0 && GetCellRect(cell, &r, nullptr)) DrawCell(ctx, cell, r);
     Unbind(dc);
   }
-  ::ReleaseDC(m_hWnd, dc);
 }
 
 void CQvSelectGrid::ScrollIntoView(int a) {
@@ -210,9 +211,9 @@ void CQvSelectGrid::Scroll(int code, int position) {
     int d = u - to;
     if (std::abs(d) < VisibleUnits() - 1) {
       int dx = Direction() == 1 ? d * w : 0, dy = Direction() == 1 ? 0 : d * h;
-      HDC dc = ::GetDC(m_hWnd);
+      pel::gdi::WindowDC windowDc(m_hWnd);
+      HDC dc = windowDc.get();
       ::ScrollDC(dc, dx, dy, &cells, &cells, nullptr, nullptr);
-      ::ReleaseDC(m_hWnd, dc);
       RECT strip = cells;
       if (dx < 0) strip.left = cells.right + dx;
       if (dx > 0) strip.right = cells.left + dx;
@@ -409,13 +410,9 @@ LRESULT CQvSelectGrid::WindowProc(UINT msg, WPARAM w, LPARAM l) {
       ::InvalidateRect(m_hWnd, nullptr, FALSE);
       return 0;
     case WM_ERASEBKGND: return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      Paint(dc, ps.rcPaint);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&, const RECT& area) { Paint(dc, area); });
       return 0;
-    }
     case WM_ENABLE:
       CQvCtrlWnd::WindowProc(msg, w, l);
       UpdateScrollBar();
@@ -428,9 +425,9 @@ LRESULT CQvSelectGrid::WindowProc(UINT msg, WPARAM w, LPARAM l) {
       if (msg == WM_KILLFOCUS) StopTracking();
       RECT client;
       ::GetClientRect(m_hWnd, &client);
-      HDC dc = ::GetDC(m_hWnd);
+      pel::gdi::WindowDC windowDc(m_hWnd);
+      HDC dc = windowDc.get();
       DrawFocusFrame(dc, client);
-      ::ReleaseDC(m_hWnd, dc);
       return r;
     }
     case WM_CANCELMODE: {

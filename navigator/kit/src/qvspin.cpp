@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "gdi/owned.h"
 #include "user/dialogs.h"
 
 namespace {
@@ -189,10 +190,10 @@ void CQvSpinPair::SetPressed(int button, bool pressed) {
 
 void CQvSpinPair::Redraw(int parts) {
   if (!host_ || !IsWindowVisible(host_)) return;
-  HDC dc = GetDC(host_);
+  pel::gdi::WindowDC windowDc(host_);
+  HDC dc = windowDc.get();
   if (!dc) return;
   Draw(dc, parts);
-  ReleaseDC(host_, dc);
 }
 
 BOOL CQvSpinPair::OnButtonDown(UINT, POINT pt, BOOL doubleClick) {
@@ -299,14 +300,13 @@ void CQvSpinPair::Draw(HDC dc, int parts) {
 void CQvSpinPair::DrawButton(HDC dc, const RECT& r, int button) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   const bool pressed = IsPressed(button);
-  HBRUSH face = CreateSolidBrush(faceColor_);
-  FillRect(dc, &r, face);
-  DeleteObject(face);
+  pel::gdi::UniqueBrush face(CreateSolidBrush(faceColor_));
+  FillRect(dc, &r, face.get());
 
-  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-  HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-  HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
-  HGDIOBJ oldPen = SelectObject(dc, shadow);
+  pel::gdi::UniquePen light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
+  pel::gdi::UniquePen shadow(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+  pel::gdi::UniquePen dark(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW)));
+  HGDIOBJ oldPen = SelectObject(dc, shadow.get());
   const int l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
   auto box = [&](int x0, int y0, int x1, int y1, HPEN topLeft, HPEN bottomRight) {
     SelectObject(dc, topLeft);
@@ -318,10 +318,10 @@ void CQvSpinPair::DrawButton(HDC dc, const RECT& r, int button) {
     LineTo(dc, x0, y1);
   };
   if (pressed) {
-    box(l, t, rr, b, shadow, shadow);
+    box(l, t, rr, b, shadow.get(), shadow.get());
   } else {
-    box(l, t, rr, b, dark, dark);
-    if (rr - l >= 2 && b - t >= 2) box(l + 1, t + 1, rr - 1, b - 1, light, shadow);
+    box(l, t, rr, b, dark.get(), dark.get());
+    if (rr - l >= 2 && b - t >= 2) box(l + 1, t + 1, rr - 1, b - 1, light.get(), shadow.get());
   }
 
   // The triangle points away from the other button; pressed, it moves one pixel that way.
@@ -340,27 +340,22 @@ void CQvSpinPair::DrawButton(HDC dc, const RECT& r, int button) {
       cx += shift;
     const int tip = (vertical ? cy : cx) + dir * (size / 2);
     const int across = vertical ? cx : cy;
-    HBRUSH fill = CreateSolidBrush(arrowColor_);
+    pel::gdi::UniqueBrush fill(CreateSolidBrush(arrowColor_));
     for (int k = 0; k < size; ++k) {
       const int along = tip - dir * k;
       RECT row = vertical ? RECT{across - k, along, across + k + 1, along + 1}
                           : RECT{along, across - k, along + 1, across + k + 1};
-      FillRect(dc, &row, fill);
+      FillRect(dc, &row, fill.get());
     }
-    DeleteObject(fill);
     const bool etched = (host_ && !IsWindowEnabled(host_)) || !(state_ & kEnabledLook);
     if (etched) {
       // The highlight beside the far side of the triangle: the engraved look of a disabled pair.
       const int beyond = std::max(tip, tip - dir * (size - 1)) + 1;
       RECT line = vertical ? RECT{across - size + 2, beyond, across + size + 1, beyond + 1}
                            : RECT{beyond, across - size + 2, beyond + 1, across + size + 1};
-      HBRUSH lightBrush = CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT));
-      FillRect(dc, &line, lightBrush);
-      DeleteObject(lightBrush);
+      pel::gdi::UniqueBrush lightBrush(CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT)));
+      FillRect(dc, &line, lightBrush.get());
     }
   }
   SelectObject(dc, oldPen);
-  DeleteObject(light);
-  DeleteObject(shadow);
-  DeleteObject(dark);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 
 namespace {
 
@@ -58,18 +59,17 @@ void CQvSplitterBar::Notify(UINT code, RECT* rect) {
 }
 
 void CQvSplitterBar::MoveTracker(const RECT& to) {
-  HDC dc = ::GetDC(nullptr);  // the desktop: the tracker crosses the panes
+  pel::gdi::WindowDC screen(nullptr);  // the desktop: the tracker crosses the panes
   bool shown = !::IsRectEmpty(&tracker_);
-  QvDrawDragRect(dc, &to, Thickness(to), shown ? &tracker_ : nullptr, Thickness(tracker_));
-  ::ReleaseDC(nullptr, dc);
+  QvDrawDragRect(screen.get(), &to, Thickness(to), shown ? &tracker_ : nullptr, Thickness(tracker_));
   tracker_ = to;
 }
 
 void CQvSplitterBar::EraseTracker() {
   if (::IsRectEmpty(&tracker_)) return;
-  HDC dc = ::GetDC(nullptr);
+  pel::gdi::WindowDC screen(nullptr);
+  HDC dc = screen.get();
   QvDrawDragRect(dc, nullptr, SIZE{0, 0}, &tracker_, Thickness(tracker_));
-  ::ReleaseDC(nullptr, dc);
   ::SetRectEmpty(&tracker_);
 }
 
@@ -112,9 +112,8 @@ void CQvSplitterBar::Paint() {
   if (brush) {
     ::FillRect(dc, &client, brush);
   } else {
-    HBRUSH solid = ::CreateSolidBrush(::GetBkColor(dc));
-    ::FillRect(dc, &client, solid);
-    ::DeleteObject(solid);
+    pel::gdi::UniqueBrush solid(::CreateSolidBrush(::GetBkColor(dc)));
+    ::FillRect(dc, &client, solid.get());
   }
   ::EndPaint(m_hWnd, &ps);
 }

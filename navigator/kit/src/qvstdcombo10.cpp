@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "gdi/owned.h"
 #include "ivralib/ivralib.h"
 #include "qvkit/qvedittext.h"
 #include "user/caret.h"
@@ -117,12 +118,12 @@ void PLStandardCombo10::SetEditRect(int width) {
 
 bool PLStandardCombo10::CreateSteps(int cx, int cy) {
   HFONT font = ParentFont();
-  HDC dc = ::GetDC(m_hWnd);
+  pel::gdi::WindowDC windowDc(m_hWnd);
+  HDC dc = windowDc.get();
   HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
   TEXTMETRICA tm{};
   ::GetTextMetricsA(dc, &tm);
   if (old) ::SelectObject(dc, old);
-  ::ReleaseDC(m_hWnd, dc);
   itemHeight_ = tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 1;
   engine_->OnSetFont(font);
   const int total = (cy - 12 > 0 ? (cy - 12) / itemHeight_ * itemHeight_ : 0) + 12;
@@ -264,13 +265,9 @@ LRESULT PLStandardCombo10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetEditRect(LOWORD(lParam));
       return r;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      engine_->Draw(dc, editRect_);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&) { engine_->Draw(dc, editRect_); });
       return 0;
-    }
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wParam) == m_hWnd && LOWORD(lParam) == HTCLIENT) {
         POINT p;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "gdi/owned.h"
 #include "qvkit/qvmarkedtext.h"
 #include "user/resources.h"
 #include "win32/codepage.h"
@@ -25,10 +26,11 @@ HINSTANCE MarkModule() {
 // The mark picture in the square `area`: 11 x 11 centred where it fits, else stretched; the mask
 // half ANDed, then the picture half ORed.
 void DrawMark(HDC dc, const RECT& area, bool second) {
-  HBITMAP bitmap = ::LoadBitmapA(MarkModule(), MAKEINTRESOURCEA(second ? 32001 : 32000));
+  pel::gdi::UniqueBitmap bitmap(::LoadBitmapA(MarkModule(), MAKEINTRESOURCEA(second ? 32001 : 32000)));
   if (!bitmap) return;
-  HDC mem = ::CreateCompatibleDC(dc);
-  HGDIOBJ old = ::SelectObject(mem, bitmap);
+  pel::gdi::MemoryDC memOwner(::CreateCompatibleDC(dc));
+  HDC mem = memOwner.get();
+  HGDIOBJ old = ::SelectObject(mem, bitmap.get());
   int w = area.right - area.left, h = area.bottom - area.top;
   if (w >= 11 && h >= 11) {
     int x = area.left + (w / 2 - 5), y = area.top + (h / 2 - 5);
@@ -39,8 +41,6 @@ void DrawMark(HDC dc, const RECT& area, bool second) {
     ::StretchBlt(dc, area.left, area.top, w, h, mem, 11, 0, 11, 11, SRCPAINT);
   }
   ::SelectObject(mem, old);
-  ::DeleteDC(mem);
-  ::DeleteObject(bitmap);
 }
 
 
@@ -51,9 +51,8 @@ void QvDrawMarkedItem(HDC dc, const RECT& rc, int index, const char* text, ULONG
   int height = rc.bottom - rc.top;
   RECT mark{rc.left, rc.top, rc.left + height, rc.bottom};
   RECT textRect{mark.right, rc.top, rc.right, rc.bottom};
-  HBRUSH brush = ::CreateSolidBrush(colours.back);
-  ::FillRect(dc, &rc, brush);
-  ::DeleteObject(brush);
+  pel::gdi::UniqueBrush brush(::CreateSolidBrush(colours.back));
+  ::FillRect(dc, &rc, brush.get());
   if (index < 0) return;
   int mode = ::SetBkMode(dc, TRANSPARENT);
   COLORREF fore = ::SetTextColor(dc, colours.fore);

@@ -3,16 +3,17 @@
 
 #include <string>
 
+#include "gdi/owned.h"
 #include "ivralib/ivralib.h"
 #include "win32/system.h"
 
 int QvFontTextHeight(HFONT font) {
-  HDC dc = ::CreateCompatibleDC(nullptr);
+  pel::gdi::MemoryDC dcOwner(::CreateCompatibleDC(nullptr));
+  HDC dc = dcOwner.get();
   HGDIOBJ old = ::SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT));
   TEXTMETRICA tm{};
   ::GetTextMetricsA(dc, &tm);
   ::SelectObject(dc, old);
-  ::DeleteDC(dc);
   return tm.tmHeight > 0 ? int(tm.tmHeight) : 13;
 }
 
@@ -37,10 +38,9 @@ QvItemColours QvComboItemColours(bool enabled, bool selected, bool oldField) {
 }
 
 void QvFillItem(HDC dc, const RECT& rc, COLORREF colour) {
-  HBRUSH brush = ::CreateSolidBrush(colour);
+  pel::gdi::UniqueBrush brush(::CreateSolidBrush(colour));
   RECT r{rc.left, rc.top, rc.right + 1, rc.bottom + 1};
-  ::FillRect(dc, &r, brush);
-  ::DeleteObject(brush);
+  ::FillRect(dc, &r, brush.get());
 }
 
 void QvItemFocus(HDC dc, RECT rc, int grow) {

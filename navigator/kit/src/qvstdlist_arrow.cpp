@@ -1,6 +1,7 @@
 // The arrowhead style list.
 #include <cmath>
 
+#include "gdi/owned.h"
 #include "qvkit/qvarrowstyle.h"
 
 CQvArrowStyleList::CQvArrowStyleList() : CQvStdListCtrl(0x10002), paint_(PK_CreateContext(nullptr)) {}
@@ -122,14 +123,12 @@ void CQvArrowStyleList::DrawItem(DRAWITEMSTRUCT* di) {
   PK_Detach(paint_);
   if (style == 4) {
     int r = int(size * 0.5);
-    HBRUSH brush = ::CreateSolidBrush(colours.fore);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, colours.fore);
-    HGDIOBJ oldBrush = ::SelectObject(dc, brush), oldPen = ::SelectObject(dc, pen);
+    pel::gdi::UniqueBrush brush(::CreateSolidBrush(colours.fore));
+    pel::gdi::UniquePen pen(::CreatePen(PS_SOLID, 1, colours.fore));
+    HGDIOBJ oldBrush = ::SelectObject(dc, brush.get()), oldPen = ::SelectObject(dc, pen.get());
     ::Ellipse(dc, tip, mid - r, tip + 2 * r + 1, mid + r + 1);
     ::SelectObject(dc, oldBrush);
     ::SelectObject(dc, oldPen);
-    ::DeleteObject(brush);
-    ::DeleteObject(pen);
   }
   if (di->itemState & ODS_FOCUS) QvItemFocus(dc, rc);
 }

@@ -1,4 +1,5 @@
 // The icon list.
+#include "gdi/owned.h"
 #include "qvkit/qviconlist.h"
 
 #include <algorithm>
@@ -14,12 +15,10 @@ CQvIconListCtrl::CQvIconListCtrl()
 
 CQvIconListCtrl::~CQvIconListCtrl() {
   FreeIcons();
-  if (brush_) ::DeleteObject(brush_);
   if (paint_) PK_DestroyContext(paint_);
 }
 
 void CQvIconListCtrl::FreeIcons() {
-  for (HICON icon : icons_) ::DestroyIcon(icon);
   icons_.clear();
 }
 
@@ -43,7 +42,7 @@ void CQvIconListCtrl::SetFileName(const char* name) {
     for (UINT i = 0; i < 10000; ++i) {
       HICON icon = i == 0 ? first : ExtractIconA(nullptr, name, i);
       if (!icon) break;
-      icons_.push_back(icon);
+      icons_.emplace_back(icon);
       ::SendMessageA(m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(icon));
     }
     ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
@@ -107,7 +106,7 @@ LRESULT CQvIconListCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL CQvIconListCtrl::CtlColor(HDC dc, LRESULT* result) {
   ::SetBkColor(dc, background_);
-  *result = reinterpret_cast<LRESULT>(brush_);
+  *result = reinterpret_cast<LRESULT>(brush_.get());
   return TRUE;
 }
 
@@ -116,26 +115,25 @@ void CQvIconListCtrl::DrawItem(DRAWITEMSTRUCT* di) {
   HDC dc = di->hDC;
   if (!icon || !dc || int(di->itemID) < 0) return;
   // Only icons this control extracted are drawn.
-  if (std::find(icons_.begin(), icons_.end(), icon) == icons_.end()) return;
+  if (std::none_of(icons_.begin(), icons_.end(), [icon](const pel::gdi::UniqueIcon& own) { return own.get() == icon; }))
+    return;
   RECT rc = di->rcItem;
   RECT face{rc.left + 1, rc.top + 1, rc.right, rc.bottom};
   ::FillRect(dc, &face, ::GetSysColorBrush(COLOR_BTNFACE));
   bool selected = (di->itemState & ODS_SELECTED) != 0;
-  HPEN light = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
-  HPEN dark = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
+  pel::gdi::UniquePen light(::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT)));
+  pel::gdi::UniquePen dark(::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW)));
   // Sunken when selected: light on the right and bottom, dark on the left and top; raised
   // the other way round.
-  HGDIOBJ old = ::SelectObject(dc, selected ? light : dark);
+  HGDIOBJ old = ::SelectObject(dc, selected ? light.get() : dark.get());
   ::MoveToEx(dc, rc.right - 1, rc.top, nullptr);
   ::LineTo(dc, rc.right - 1, rc.bottom - 1);
   ::LineTo(dc, rc.left - 1, rc.bottom - 1);
-  ::SelectObject(dc, selected ? dark : light);
+  ::SelectObject(dc, selected ? dark.get() : light.get());
   ::MoveToEx(dc, rc.left, rc.bottom - 1, nullptr);
   ::LineTo(dc, rc.left, rc.top);
   ::LineTo(dc, rc.right, rc.top);
   ::SelectObject(dc, old);
-  ::DeleteObject(light);
-  ::DeleteObject(dark);
   if (selected && (di->itemState & ODS_FOCUS) && di->itemAction == ODA_FOCUS) {
     RECT inner{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
     ::FrameRect(dc, &inner, ::GetSysColorBrush(COLOR_HIGHLIGHT));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "sundries32/sundries32.h"
 #include "user/user.h"
 #include "win32/globalmem.h"
@@ -23,13 +24,13 @@ SIZE QvMeasureWindowText(HWND window, const char* text) {
     CWnd* main = AfxGetMainWnd();
     window = main && main->m_hWnd ? main->m_hWnd : ::GetFocus();
   }
-  HDC dc = ::GetDC(window);
+  pel::gdi::WindowDC windowDc(window);
+  HDC dc = windowDc.get();
   if (!dc) return size;
   HFONT font = window ? reinterpret_cast<HFONT>(::SendMessageA(window, WM_GETFONT, 0, 0)) : nullptr;
   HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
   if (text) ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
   if (old) ::SelectObject(dc, old);
-  ::ReleaseDC(window, dc);
   return size;
 }
 
@@ -122,7 +123,7 @@ BOOL QvPaintGradient(PKCTX context, const RECT& rect, const QvGradientRecord& re
     info.bmiHeader = *h;
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biBitCount = 32;
-    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &dibBits, nullptr, 0);
+    pel::gdi::UniqueBitmap bitmap(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &dibBits, nullptr, 0));
     if (bitmap && dibBits) {
       LONG w = h->biWidth, ht = h->biHeight < 0 ? -h->biHeight : h->biHeight;
       size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
@@ -132,12 +133,12 @@ BOOL QvPaintGradient(PKCTX context, const RECT& rect, const QvGradientRecord& re
           const BYTE* p = bits + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
           out[static_cast<size_t>(y) * w + x] = p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
         }
-      HBRUSH brush = ::CreatePatternBrush(bitmap);
+      pel::gdi::UniqueBrush brush(::CreatePatternBrush(bitmap.get()));
       if (brush) {
         POINT oldOrigin{};
         ::SetBrushOrgEx(dc, rect.left, rect.top, &oldOrigin);
         COLORREF text = ::GetTextColor(dc), back = ::GetBkColor(dc);
-        HGDIOBJ oldBrush = ::SelectObject(dc, brush);
+        HGDIOBJ oldBrush = ::SelectObject(dc, brush.get());
         HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
         painted = ::PatBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
         ::SelectObject(dc, oldPen);
@@ -145,10 +146,8 @@ BOOL QvPaintGradient(PKCTX context, const RECT& rect, const QvGradientRecord& re
         ::SetTextColor(dc, text);
         ::SetBkColor(dc, back);
         ::SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
-        ::DeleteObject(brush);
       }
     }
-    if (bitmap) ::DeleteObject(bitmap);
   }
   ::GlobalUnlock(block);
   ::GlobalFree(block);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gdi/owned.h"
 #include "win32/codepage.h"
 #include "win32/system.h"
 
@@ -400,11 +401,11 @@ void CQvWindowlessStatic::Draw(HDC dc, const RECT& paint) {
       GetObjectA(imageHandle_, sizeof bm, &bm);
       int x = rect_.left, y = rect_.top;
       if (style_ & SS_CENTERIMAGE) x += (rect_.right - rect_.left - bm.bmWidth) / 2, y += (rect_.bottom - rect_.top - bm.bmHeight) / 2;
-      HDC mem = CreateCompatibleDC(dc);
+      pel::gdi::MemoryDC memOwner(CreateCompatibleDC(dc));
+      HDC mem = memOwner.get();
       HGDIOBJ old = SelectObject(mem, imageHandle_);
       BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
       SelectObject(mem, old);
-      DeleteDC(mem);
       return;
     }
     case SS_ETCHEDHORZ: case SS_ETCHEDVERT: case SS_ETCHEDFRAME: {

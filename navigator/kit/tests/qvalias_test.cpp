@@ -17,6 +17,7 @@
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvlistbox10.h"
 #include "qvkit/qvutil.h"
+#include "qvtestcheck.h"
 #include "user/controls.h"
 
 namespace {
@@ -224,41 +225,32 @@ bool RegisterTestControls() {
 }
 
 // A kit dialog hosting the OLE tests' control: the alias drives it through its control site.
-class SiteDialog : public CQvDialog {
+class SiteDialog : public qvtest::ShownDialog {
  public:
-  SiteDialog() : CQvDialog(7110) {}
+  SiteDialog() : ShownDialog(7110) {}
   int value = -1, bumped = -1, caption = -1, unknown = 0;
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_INITDIALOG) {
-      LRESULT r = CQvDialog::WindowProc(msg, wParam, lParam);
-      PostMessage(WM_APP + 9);
-      return r;
-    }
-    if (msg == WM_APP + 9) {
-      CQvAliasWnd alias;
-      alias.Bind(::GetDlgItem(m_hWnd, 1001));
-      QvPropValue v;
-      if (SUCCEEDED(alias.GetProperty(2, VT_I4, &v))) value = v.value;
-      QvPropValue by;
-      by.value = 5;
-      const BYTE types[] = {VT_I4, 0};
-      alias.InvokeHelper(11, DISPATCH_METHOD, VT_EMPTY, nullptr, types, &by, 1);
-      if (SUCCEEDED(alias.GetProperty(2, VT_I4, &v))) bumped = v.value;
-      QvPropValue text;
-      text.text = "Yo";
-      alias.SetProperty(1, VT_BSTR, text);
-      QvPropValue got;
-      if (SUCCEEDED(alias.GetProperty(1, VT_BSTR, &got))) caption = std::strcmp(static_cast<LPCSTR>(got.text), "Yo");
-      unknown = FAILED(alias.GetProperty(99, VT_I4, &v)) ? 1 : 0;
-      // A list box alias over a control without the list box's ids reports 0.
-      CQvListBoxAlias list;
-      list.Bind(::GetDlgItem(m_hWnd, 1001));
-      if (list.GetListIndex() != 0) unknown = 0;
-      alive = ::IsWindow(::GetDlgItem(m_hWnd, 1001));
-      EndDialog(4);
-      return 0;
-    }
-    return CQvDialog::WindowProc(msg, wParam, lParam);
+  int Shown() override {
+    CQvAliasWnd alias;
+    alias.Bind(::GetDlgItem(m_hWnd, 1001));
+    QvPropValue v;
+    if (SUCCEEDED(alias.GetProperty(2, VT_I4, &v))) value = v.value;
+    QvPropValue by;
+    by.value = 5;
+    const BYTE types[] = {VT_I4, 0};
+    alias.InvokeHelper(11, DISPATCH_METHOD, VT_EMPTY, nullptr, types, &by, 1);
+    if (SUCCEEDED(alias.GetProperty(2, VT_I4, &v))) bumped = v.value;
+    QvPropValue text;
+    text.text = "Yo";
+    alias.SetProperty(1, VT_BSTR, text);
+    QvPropValue got;
+    if (SUCCEEDED(alias.GetProperty(1, VT_BSTR, &got))) caption = std::strcmp(static_cast<LPCSTR>(got.text), "Yo");
+    unknown = FAILED(alias.GetProperty(99, VT_I4, &v)) ? 1 : 0;
+    // A list box alias over a control without the list box's ids reports 0.
+    CQvListBoxAlias list;
+    list.Bind(::GetDlgItem(m_hWnd, 1001));
+    if (list.GetListIndex() != 0) unknown = 0;
+    alive = ::IsWindow(::GetDlgItem(m_hWnd, 1001));
+    return 4;
   }
   bool alive = false;
 };

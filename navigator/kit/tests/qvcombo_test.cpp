@@ -15,6 +15,8 @@
 #include "qvkit/qvedittext.h"
 #include "qvkit/qvregistry.h"
 #include "qvkit/qvutil.h"
+#include "qvkittemplate.h"
+#include "qvtestcheck.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/imm.h"
@@ -105,16 +107,6 @@ struct Combos : ::testing::Test {
   std::vector<HWND> made;
 };
 
-int FontHeight(HFONT font) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return tm.tmHeight;
-}
-
 std::string LbText(HWND w, int i) {
   char buffer[64] = {};
   if (Send(w, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buffer)) < 0) return "<err>";
@@ -179,7 +171,7 @@ TEST_F(Combos, DropDownListSortedByItsPersistedOrderAddsFindsAndReadsBack) {
   EXPECT_EQ(Send(h, CB_DELETESTRING, 0), 3);
   EXPECT_EQ(Send(h, CB_DELETESTRING, 3), -1);
   EXPECT_EQ(LbText(h, 0), "apricot");
-  EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, 0), FontHeight(parent.font));
+  EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, 0), qvtest::FontHeight(parent.font));
   EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, 1), -1);
   const RECT f = list->GetFieldRect();
   EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, -1), f.bottom - f.top + 1);
@@ -633,7 +625,7 @@ TEST_F(Combos, ComboAnswersTheSystemComboMessages) {
   RECT client;
   GetClientRect(h, &client);
   EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1)), client.bottom - 4);
-  EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, 0), FontHeight(parent.font));
+  EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, 0), qvtest::FontHeight(parent.font));
   EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, 5), -1);
   // The edit commands that apply with part of the text selected.
   Send(h, CB_SETEDITSEL, 0, MAKELPARAM(1, 3));
@@ -668,46 +660,10 @@ namespace {
 
 // A classic in-memory template: a combo, a drop-down list and a default button.
 std::vector<WORD> KitTemplate(const std::string& combo, const std::string& list) {
-  std::vector<WORD> t;
-  auto dword = [&](DWORD v) {
-    t.push_back(LOWORD(v));
-    t.push_back(HIWORD(v));
-  };
-  auto text = [&](const char* s) {
-    for (; *s; ++s) t.push_back(static_cast<BYTE>(*s));
-    t.push_back(0);
-  };
-  auto align = [&] {
-    if (t.size() % 2) t.push_back(0);
-  };
-  dword(WS_POPUP | WS_VISIBLE | DS_SETFONT);
-  dword(0);
-  t.push_back(3);
-  t.push_back(0), t.push_back(0), t.push_back(200), t.push_back(80);
-  t.push_back(0);
-  t.push_back(0);
-  text("kit");
-  t.push_back(9);
-  text("System");
-  struct Item {
-    DWORD style;
-    WORD id;
-    const char* cls;
-    short y;
-  } items[] = {{WS_CHILD | WS_VISIBLE | WS_TABSTOP, 101, combo.c_str(), 5},
-               {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 102, list.c_str(), 25},
-               {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, "BUTTON", 50}};
-  for (const Item& i : items) {
-    align();
-    dword(i.style);
-    dword(0);
-    t.push_back(5), t.push_back(static_cast<WORD>(i.y)), t.push_back(100), t.push_back(14);
-    t.push_back(i.id);
-    text(i.cls);
-    text("");
-    t.push_back(0);
-  }
-  return t;
+  const DWORD tab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+  return QvTestDialogTemplate(200, 80, {{tab, 101, combo.c_str(), 5, 5, 100, 14},
+                                        {tab, 102, list.c_str(), 5, 25, 100, 14},
+                                        {tab | BS_DEFPUSHBUTTON, IDOK, "BUTTON", 5, 50, 100, 14}});
 }
 
 struct KeyCounter : CQvDialog {
@@ -739,13 +695,7 @@ TEST_F(Combos, OnTheDisplayInAKitDialogTheOpenListKeepsEnterAndEscape) {
     SendText(one, CB_ADDSTRING, 0, t);
     SendText(two, CB_ADDSTRING, 0, t);
   }
-  auto key = [&](UINT vk) {
-    MSG m{::GetFocus(), WM_KEYDOWN, vk, 1, 0, {0, 0}};
-    if (!dlg.WalkPreTranslate(&m)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-  };
+  auto key = [&](UINT vk) { qvtest::PressKey(dlg, vk); };
   ::SetFocus(one);
   // Opened on an empty text nothing is highlighted: the first Down takes the first item.
   for (const char16_t* expected : {u"apple", u"apricot"}) {

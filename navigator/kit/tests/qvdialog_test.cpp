@@ -5,12 +5,14 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "com/oleauto.h"
 #include "framekit/occ.h"
 #include "gdi/gdi.h"
 #include "ivralib/ivralib.h"
 #include "pel/pngread.h"
+#include "pel/screendriver.h"
 #include "pel/testing.h"
 #include "pump.h"
 #include "qvkit/qvctrl.h"
@@ -624,6 +626,71 @@ TEST(QvDialogDisplay, OnTheDisplayTheScreenShowsTheDialogsDump) {
   EXPECT_EQ(differ, 0);
 }
 
+// A screen driver outside the dialog follows Tab over its windowless items, which it learns of
+// by asking the dialog: with the kit's own order no fault; with a Tab that skips the windowless
+// Cancel button, the fault names the items as they are.
+class TabDialog : public CQvDialog {
+ public:
+  explicit TabDialog(bool skipCancel) : CQvDialog(7300), skipCancel_(skipCancel) {}
+  static constexpr UINT kEnd = WM_APP + 9;
+  std::vector<pel::testing::DriveRow> rows;
+
+  BOOL OnTabKey(MSG* msg) override {
+    CQvDlgItem* focus = QvGetFocusItem();
+    if (skipCancel_ && focus && focus->GetDlgCtrlID() == IDOK && GetKeyState(VK_SHIFT) >= 0) {
+      QvGotoDlgCtrl(FindItem(9));
+      return TRUE;
+    }
+    return CQvDialog::OnTabKey(msg);
+  }
+  BOOL OnCommand(WPARAM, LPARAM) override { return TRUE; }  // nothing ends it but the drive
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_INITDIALOG) {
+      LRESULT r = CQvDialog::WindowProc(msg, wParam, lParam);
+      HWND self = m_hWnd;
+      driver_ = std::thread([this, self] {
+        rows = pel::testing::DriveWindow(self, {.japanese = false});
+        ::PostMessageA(self, kEnd, 0, 0);
+      });
+      return r;
+    }
+    if (msg == kEnd) {
+      driver_.join();
+      EndDialog(1);
+      return 0;
+    }
+    return CQvDialog::WindowProc(msg, wParam, lParam);
+  }
+
+ private:
+  bool skipCancel_;
+  std::thread driver_;
+};
+
+TEST(QvDialogDisplay, OnTheDisplayTheDriverFollowsTabOverWindowlessItems) {
+  if (!pel::user::DisplayConnected()) FAIL() << "no X display: the display tests run under xvfb-run";
+  FreshRegistrations();
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "Tab skipping Cancel" : "the kit's Tab");
+    TabDialog dlg(skip);
+    ASSERT_EQ(dlg.DoModal(), 1);
+    const pel::testing::DriveRow* tab = nullptr;
+    for (const auto& r : dlg.rows)
+      if (r.check == "tab") tab = &r;
+    ASSERT_TRUE(tab) << pel::testing::FormatRows(dlg.rows);
+    EXPECT_EQ(tab->tried, 1);
+    if (!skip) {
+      EXPECT_TRUE(tab->faults.empty()) << pel::testing::FormatRows(dlg.rows);
+    } else {
+      ASSERT_EQ(tab->faults.size(), 1u) << pel::testing::FormatRows(dlg.rows);
+      const std::string& f = tab->faults[0];
+      EXPECT_EQ(f.rfind("Tab from the windowless item 1 of ", 0), 0u) << f;
+      EXPECT_NE(f.find("went to the windowless item 9 of "), std::string::npos) << f;
+      EXPECT_NE(f.find("not the windowless item 2 of "), std::string::npos) << f;
+    }
+  }
+}
+
 TEST(QvDialogIme, EveryInputModeNumberOfAnItemNamesItsOwnForm) {
   struct Case {
     WORD kitMode;
@@ -736,6 +803,30 @@ TEST(QvDialogModal, ContextHelpUnderThePointerLooksInsideAPage) {
   });
   EXPECT_EQ(dlg.DoModal(), 1);
   EXPECT_EQ(asked, 0x7201u);
+}
+
+// The help command and the help button are the dialog's own: they ask for help and reach no
+// command handler; any other command does.
+TEST(QvDialogModal, HelpCommandsAreTakenByTheDialog) {
+  ScriptedDialog dlg(7302);
+  pel::user::ClearWinHelpCalls();
+  std::vector<std::pair<int, int>> commands;
+  std::vector<pel::user::WinHelpCall> help;
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    ::SetWindowContextHelpId(d.m_hWnd, 0x7311);
+    const size_t before = d.commands.size();
+    ::SendMessageA(d.m_hWnd, WM_COMMAND, IDHELP, 0);
+    ::SendMessageA(d.m_hWnd, WM_COMMAND, 0xE146, 0);
+    ::SendMessageA(d.m_hWnd, WM_COMMAND, 1234, 0);
+    commands.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(before), d.commands.end());
+    help = pel::user::WinHelpCalls();
+    d.EndDialog(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{1234, 0}}));
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].command, static_cast<UINT>(HELP_CONTEXT));
+  EXPECT_EQ(help[0].data, 0x7311u);
 }
 
 TEST(QvDialogModal, TabGoesThroughAPageAndBackToItsParent) {

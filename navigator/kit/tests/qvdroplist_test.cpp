@@ -11,6 +11,7 @@
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvdroplist.h"
 #include "qvkit/qvdroplistwnd.h"
+#include "qvtestcheck.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/testclock.h"
@@ -372,14 +373,7 @@ struct PaintHost : CWnd {
   }
 };
 
-int CountColour(HWND hwnd, COLORREF colour, const RECT& r) {
-  HDC dc = GetDC(hwnd);
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == colour;
-  ReleaseDC(hwnd, dc);
-  return n;
-}
+int CountColour(HWND hwnd, COLORREF colour, const RECT& r) { return qvtest::CountClientPixels(hwnd, r, colour); }
 
 TEST(DropListPaint, OnTheDisplayFrameRowsAndChosenItem) {
   CWnd frame;

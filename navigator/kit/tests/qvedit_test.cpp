@@ -9,6 +9,7 @@
 
 #include "pel/shell.h"
 #include "qvkit/qvedit.h"
+#include "qvtestcheck.h"
 #include "user/caret.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
@@ -95,14 +96,7 @@ struct Edit : ::testing::Test {
     ReleaseDC(host.m_hWnd, dc);
     return c;
   }
-  int Count(COLORREF color, RECT r) {
-    HDC dc = GetDC(host.m_hWnd);
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == color;
-    ReleaseDC(host.m_hWnd, dc);
-    return n;
-  }
+  int Count(COLORREF color, RECT r) { return qvtest::CountClientPixels(host.m_hWnd, r, color); }
   Host host;
   CQvEditEngine* e = nullptr;
   HFONT font = nullptr;
@@ -544,14 +538,7 @@ TEST_F(Edit, IncrementalDrawingMatchesAFullRepaint) {
   e->SetText(many.c_str(), 0);
   UpdateWindow(host.m_hWnd);
   const RECT t = e->GetTextRect();
-  auto grab = [&] {
-    std::vector<COLORREF> px;
-    HDC dc = GetDC(host.m_hWnd);
-    for (int y = t.top; y < t.bottom; ++y)
-      for (int x = t.left; x < t.right; ++x) px.push_back(GetPixel(dc, x, y));
-    ReleaseDC(host.m_hWnd, dc);
-    return px;
-  };
+  auto grab = [&] { return qvtest::ClientPixels(host.m_hWnd, t); };
   RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   for (UINT code : {SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_LINEUP}) {
     e->OnVScroll(code, 0);

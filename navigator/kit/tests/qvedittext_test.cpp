@@ -12,6 +12,7 @@
 #include "qvkit/qvedittext.h"
 #include "qvkit/qvregistry.h"
 #include "qvkittemplate.h"
+#include "qvtestcheck.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/imm.h"
@@ -452,13 +453,7 @@ TEST_F(EditText, InAKitDialogTabSelectsAllArrowsLeaveASingleLineAndEnterStaysInA
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   second->SetTextOrPending(u"xyz");
-  auto key = [&](UINT vk) {
-    MSG m{::GetFocus(), WM_KEYDOWN, vk, 1, 0, {0, 0}};
-    if (!dlg.WalkPreTranslate(&m)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-  };
+  auto key = [&](UINT vk) { qvtest::PressKey(dlg, vk); };
   ::SetFocus(one);
   key(VK_TAB);
   EXPECT_EQ(::GetFocus(), two);

@@ -11,6 +11,7 @@
 #include "qvkit/qvgradbar.h"
 #include "qvkit/qvgradedit.h"
 #include "qvkit/qvutil.h"
+#include "qvtestcheck.h"
 #include "sundries32/sundries32.h"
 #include "win32/globalmem.h"
 
@@ -408,21 +409,8 @@ TEST(Gradation, TheFiveTypesMatchTheirReferences) {
     edit->GetCtrl()->SetPropertyV(6, VT_I2, v);
     UpdateWindow(edit->m_hWnd);
     const std::string name = "gradation_type" + std::to_string(type) + ".png";
-    const std::string dump = "qvgradedit_" + name;
-    ASSERT_TRUE(pel::gdi::SaveWindowPng(edit->m_hWnd, dump));
-    const std::string reference = std::string(PEL_TEST_DATA_DIR) + "/" + name;
-    if (std::getenv("QV_WRITE_REFERENCE")) {
-      ASSERT_TRUE(pel::gdi::SaveWindowPng(edit->m_hWnd, reference));
-    }
-    pel::testing::Picture a, b;
-    ASSERT_TRUE(pel::testing::ReadPng(dump, &a));
-    ASSERT_TRUE(pel::testing::ReadPng(reference, &b)) << reference;
-    ASSERT_EQ(a.width, b.width);
-    ASSERT_EQ(a.height, b.height);
-    int differ = 0;
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x) differ += a.At(x, y) != b.At(x, y);
-    EXPECT_EQ(differ, 0) << type;
+    EXPECT_TRUE(qvtest::MatchesReference(edit->m_hWnd, "qvgradedit_" + name, std::string(PEL_TEST_DATA_DIR) + "/" + name))
+        << type;
   }
   host.DestroyWindow();
 }

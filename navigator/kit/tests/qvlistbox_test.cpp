@@ -11,6 +11,7 @@
 #include "pel/pngread.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvlistbox.h"
+#include "qvtestcheck.h"
 #include "user/dialogs.h"
 #include "win32/testclock.h"
 
@@ -69,13 +70,7 @@ struct ListBox : ::testing::Test {
     // A font 16 pixels high.
     for (int h = 12; h < 20 && !font; ++h) {
       font = CreateFontA(h, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
-      HDC dc = GetDC(nullptr);
-      HGDIOBJ old = SelectObject(dc, font);
-      TEXTMETRICA tm{};
-      GetTextMetricsA(dc, &tm);
-      SelectObject(dc, old);
-      ReleaseDC(nullptr, dc);
-      if (tm.tmHeight != 16) DeleteObject(font), font = nullptr;
+      if (qvtest::FontHeight(font) != 16) DeleteObject(font), font = nullptr;
     }
     ASSERT_NE(font, nullptr);
     owner.SetFont(font);
@@ -121,14 +116,7 @@ struct ListBox : ::testing::Test {
     MSG m;
     while (PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageA(&m);
   }
-  int Count(COLORREF color, RECT r) {
-    HDC dc = GetDC(host.m_hWnd);
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == color;
-    ReleaseDC(host.m_hWnd, dc);
-    return n;
-  }
+  int Count(COLORREF color, RECT r) { return qvtest::CountClientPixels(host.m_hWnd, r, color); }
   POINT CellMiddle(int position) {
     const RECT& r = view->Layout()->GetCell(view->Layout()->FindCellOfItem(view->ItemAt(position)))->rect;
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -348,14 +336,7 @@ TEST_F(ListBox, ScrollingMovesPixelsUnlessPartOfTheListIsInvalid) {
   EXPECT_EQ(painter->fullRepaints, 1);
   EXPECT_EQ(painter->scrolls, 0);
   const RECT area = view->GetItemArea();
-  auto grab = [&] {
-    std::vector<COLORREF> px;
-    HDC dc = GetDC(host.m_hWnd);
-    for (int y = area.top; y < area.bottom; ++y)
-      for (int x = area.left; x < area.right; ++x) px.push_back(GetPixel(dc, x, y));
-    ReleaseDC(host.m_hWnd, dc);
-    return px;
-  };
+  auto grab = [&] { return qvtest::ClientPixels(host.m_hWnd, area); };
   for (UINT code : {SB_LINEDOWN, SB_LINEDOWN, SB_LINEUP}) {
     view->ScrollBars()->OnScroll(true, code, 0);
     auto moved = grab();
@@ -414,21 +395,8 @@ TEST_F(ListBox, CheckBoxListMatchesItsReference) {
   EXPECT_EQ(view->ColumnPixels(0), 14);
   EXPECT_EQ(view->ColumnPixels(1), 14 + (24 * LOWORD(GetDialogBaseUnits()) + 2) / 4);
   EXPECT_EQ(view->ColumnCount(), 2);
-  const std::string dump = "qvlistbox_checks.png";
-  ASSERT_TRUE(pel::gdi::SaveWindowPng(host.m_hWnd, dump));
-  const std::string reference = std::string(PEL_TEST_DATA_DIR) + "/listbox_checks.png";
-  if (std::getenv("QV_WRITE_REFERENCE")) {
-    ASSERT_TRUE(pel::gdi::SaveWindowPng(host.m_hWnd, reference));
-  }
-  pel::testing::Picture a, b;
-  ASSERT_TRUE(pel::testing::ReadPng(dump, &a));
-  ASSERT_TRUE(pel::testing::ReadPng(reference, &b)) << reference;
-  ASSERT_EQ(a.width, b.width);
-  ASSERT_EQ(a.height, b.height);
-  int differ = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) differ += a.At(x, y) != b.At(x, y);
-  EXPECT_EQ(differ, 0);
+  EXPECT_TRUE(qvtest::MatchesReference(host.m_hWnd, "qvlistbox_checks.png",
+                                       std::string(PEL_TEST_DATA_DIR) + "/listbox_checks.png"));
   // A click in the box of mode 1 toggles; a double click on the box ends as it was and is not
   // reported.
   view->SetCheckMode(3);

@@ -16,29 +16,20 @@
 #include "qvkit/qvregistry.h"
 #include "qvkit/qvstyleentry.h"
 #include "qvstdctrl_fixture.h"
+#include "qvtestcheck.h"
 #include "user/imm.h"
 
 namespace {
 
 using namespace qvstd_test;
 
-class NineDialog : public CQvDialog {
+class NineDialog : public qvtest::ShownDialog {
  public:
-  NineDialog() : CQvDialog(7410) {}
+  NineDialog() : ShownDialog(7410) {}
   std::function<void(NineDialog&)> step;
-  static constexpr UINT kStep = WM_APP + 9;
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_INITDIALOG) {
-      LRESULT r = CQvDialog::WindowProc(msg, wParam, lParam);
-      PostMessage(kStep);
-      return r;
-    }
-    if (msg == kStep) {
-      if (step) step(*this);
-      EndDialog(1);
-      return 0;
-    }
-    return CQvDialog::WindowProc(msg, wParam, lParam);
+  int Shown() override {
+    if (step) step(*this);
+    return 1;
   }
 };
 

@@ -6,41 +6,33 @@
 #include "qvkit/qvdialog.h"
 #include "qvkit/qviconlist.h"
 #include "qvkit/qvregistry.h"
+#include "qvtestcheck.h"
 #include "user/controls.h"
 
 namespace {
 
-class IconDialog : public CQvDialog {
+class IconDialog : public qvtest::ShownDialog {
  public:
-  IconDialog() : CQvDialog(7410) {}
+  IconDialog() : ShownDialog(7410) {}
   HWND item = nullptr;
   bool query = false, coreFont = false, boxFont = false;
   HRESULT unknownGet = S_OK, unknownPut = S_OK;
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_INITDIALOG) {
-      LRESULT r = CQvDialog::WindowProc(msg, wParam, lParam);
-      PostMessage(WM_APP + 9);
-      return r;
+  int Shown() override {
+    item = ::GetDlgItem(m_hWnd, 1101);
+    auto* list = dynamic_cast<CQvIconListCtrl*>(CWnd::FromHandlePermanent(item));
+    if (list) {
+      query = reinterpret_cast<IQvCtrl*>(::SendMessageA(item, QV_WM_GETIQVCTRL, 0, 0)) == list->GetCtrl();
+      HFONT font = CreateFontA(-20, 0, 0, 0, 700, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
+      ::SendMessageA(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+      coreFont = list->Core().fontHandle == font;
+      boxFont = reinterpret_cast<HFONT>(::SendMessageA(item, WM_GETFONT, 0, 0)) == font;
+      QvPropValue v;
+      unknownGet = list->GetCtrl()->GetProperty(99, VT_I4, &v);
+      unknownPut = list->GetCtrl()->SetProperty(99, VT_I4, v);
+      ::SendMessageA(item, WM_SETFONT, 0, 0);
+      DeleteObject(font);
     }
-    if (msg == WM_APP + 9) {
-      item = ::GetDlgItem(m_hWnd, 1101);
-      auto* list = dynamic_cast<CQvIconListCtrl*>(CWnd::FromHandlePermanent(item));
-      if (list) {
-        query = reinterpret_cast<IQvCtrl*>(::SendMessageA(item, QV_WM_GETIQVCTRL, 0, 0)) == list->GetCtrl();
-        HFONT font = CreateFontA(-20, 0, 0, 0, 700, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
-        ::SendMessageA(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
-        coreFont = list->Core().fontHandle == font;
-        boxFont = reinterpret_cast<HFONT>(::SendMessageA(item, WM_GETFONT, 0, 0)) == font;
-        QvPropValue v;
-        unknownGet = list->GetCtrl()->GetProperty(99, VT_I4, &v);
-        unknownPut = list->GetCtrl()->SetProperty(99, VT_I4, v);
-        ::SendMessageA(item, WM_SETFONT, 0, 0);
-        DeleteObject(font);
-      }
-      EndDialog(1);
-      return 0;
-    }
-    return CQvDialog::WindowProc(msg, wParam, lParam);
+    return 1;
   }
 };
 

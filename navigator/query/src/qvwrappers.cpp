@@ -1,6 +1,7 @@
 // The viewer and picture-list wrappers, the arrow button and the shared text functions.
 #include <algorithm>
 #include <cstdlib>
+#include "gdi/owned.h"
 #include "qvquery/qvwrappers.h"
 
 #include "gdi/gdi.h"
@@ -56,23 +57,21 @@ constexpr char kButtonProp[] = "CQvImageButton";
 struct PenLine {
   HDC dc;
   void To(COLORREF color, int x, int y) {
-    HPEN pen = CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ old = SelectObject(dc, pen);
+    pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, color));
+    HGDIOBJ old = SelectObject(dc, pen.get());
     LineTo(dc, x, y);
     SelectObject(dc, old);
-    DeleteObject(pen);
   }
 };
 
 void DrawArrow(HDC dc, int x, int y, int step, COLORREF color) {
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ old = SelectObject(dc, pen);
+  pel::gdi::UniquePen pen(CreatePen(PS_SOLID, 1, color));
+  HGDIOBJ old = SelectObject(dc, pen.get());
   for (int i = 0; i < 5; ++i) {
     MoveToEx(dc, x - i, y + i * step, nullptr);
     LineTo(dc, x + i + 1, y + i * step);
   }
   SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "com/control.h"
 #include "framekit/occ.h"
+#include "gdi/owned.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvmenubutton.h"
@@ -303,12 +304,13 @@ BOOL CQueryDialog::OnInitDialog() {
   EnableItem(id::kQuote, false);
 
   powered.Bind(::GetDlgItem(m_hWnd, id::kPowered));
-  if (HBITMAP picture = LoadBitmapA(Module(), MAKEINTRESOURCEA(kPoweredBitmap))) {
-    int index = powered.AddLabelBitmap(picture, TRUE, FALSE);
-    if (index >= 0)
+  if (pel::gdi::UniqueBitmap picture(LoadBitmapA(Module(), MAKEINTRESOURCEA(kPoweredBitmap))); picture) {
+    // The label takes the bitmap when it accepts it.
+    int index = powered.AddLabelBitmap(picture.get(), TRUE, FALSE);
+    if (index >= 0) {
+      picture.release();
       powered.SetLabelImage(index, TRUE);
-    else
-      DeleteObject(picture);
+    }
   }
 
   results.AttachWindow(::GetDlgItem(m_hWnd, id::kResults));

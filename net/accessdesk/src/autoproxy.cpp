@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "internal.h"
 #include "sharedtable.h"
@@ -16,6 +17,7 @@
 #include "win32/lasterror.h"
 #include "win32/library.h"
 #include "win32/mapping.h"
+#include "win32/owned.h"
 #include "win32/stateroot.h"
 #include "win32/sync.h"
 
@@ -34,14 +36,15 @@ using QueryFn = int (*)(intptr_t, const char*, const char*, char*, int);
 using TermFn = void (*)(intptr_t);
 
 struct State {
-  HANDLE mutex = nullptr;
-  HANDLE map = nullptr;
-  BYTE* view = nullptr;
+  pel::win32::UniqueHandle mutex;
+  pel::win32::UniqueHandle map;
+  pel::win32::UniqueView view;
+  BYTE* Record() const { return static_cast<BYTE*>(view.get()); }
   uint32_t stamp = 0xFFFFFFFFu;
   std::string url;
   std::mutex bindLock, engineLock;
   int bound = 0;  // 0 not tried, 1 bound, -1 failed for good
-  HMODULE library = nullptr;
+  pel::win32::UniqueLibrary library;
   InitFn init = nullptr;
   EntryFn entry = nullptr;
   QueryFn query = nullptr;
@@ -56,16 +59,14 @@ State& S() {
 
 HANDLE Mutex() {
   static std::once_flag once;
-  std::call_once(once, [] { S().mutex = CreateMutexA(nullptr, FALSE, "PlMtxVidOzeAutoProxy"); });
-  return S().mutex;
+  std::call_once(once, [] { S().mutex.reset(CreateMutexA(nullptr, FALSE, "PlMtxVidOzeAutoProxy")); });
+  return S().mutex.get();
 }
 
 void Release() {
   State& s = S();
-  if (s.view) UnmapViewOfFile(s.view);
-  if (s.map) CloseHandle(s.map);
-  s.view = nullptr;
-  s.map = nullptr;
+  s.view.reset();
+  s.map.reset();
 }
 
 // The record's URL and script, when both end inside the record.
@@ -138,15 +139,14 @@ bool Publish(const std::string& url, const std::string& text) {
   State& s = S();
   if (url.size() + text.size() + 6 > kRecordSize) return false;
   Release();
-  HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kRecordSize, kMapping);
+  pel::win32::UniqueHandle map(
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kRecordSize, kMapping));
   if (!map) return false;
-  auto* view = static_cast<BYTE*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, kRecordSize));
-  if (!view) {
-    CloseHandle(map);
-    return false;
-  }
-  s.map = map;
-  s.view = view;
+  pel::win32::UniqueView record(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, kRecordSize));
+  if (!record) return false;
+  s.map = std::move(map);
+  s.view = std::move(record);
+  BYTE* view = s.Record();
   uint32_t stamp = static_cast<uint32_t>(std::time(nullptr));
   if (stamp == s.stamp) ++stamp;  // a new record always has a new stamp
   std::memcpy(view, &stamp, 4);
@@ -161,8 +161,8 @@ bool Bind() {
   State& s = S();
   std::lock_guard<std::mutex> hold(s.bindLock);
   if (s.bound) return s.bound > 0;
-  HMODULE lib = LoadLibraryA("scriptkit.DLL");
-  s.library = lib;
+  s.library.reset(LoadLibraryA("scriptkit.DLL"));
+  HMODULE lib = s.library.get();
   if (lib) {
     s.init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(lib, "AutoProxyInit")));
     s.entry = reinterpret_cast<EntryFn>(reinterpret_cast<void*>(GetProcAddress(lib, "AutoProxyEntry")));
@@ -183,11 +183,9 @@ void Close() {
     s.context = 0;
   }
   Release();
-  if (s.mutex) CloseHandle(s.mutex);
-  s.mutex = nullptr;
+  s.mutex.reset();
   std::lock_guard<std::mutex> hold(s.bindLock);
-  if (s.library) FreeLibrary(s.library);
-  s.library = nullptr;
+  s.library.reset();
   s.init = nullptr;
   s.entry = nullptr;
   s.query = nullptr;
@@ -206,13 +204,8 @@ std::string SavedCopyPath() {
 int LoadScript(const char* urlArg, BOOL force, BOOL savedCopy, CAccString& out) {
   out.Empty();
   State& s = S();
-  HANDLE mutex = Mutex();
-  DWORD w = mutex ? WaitForSingleObject(mutex, 10000) : WAIT_FAILED;
-  if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) return 0;
-  struct Unlock {
-    HANDLE h;
-    ~Unlock() { ReleaseMutex(h); }
-  } unlock{mutex};
+  shared::MutexHold hold(Mutex(), 10000);
+  if (!hold.ok()) return 0;
   std::string url = urlArg ? urlArg : "";
   if (url.empty()) {
     CAccString option;
@@ -222,20 +215,17 @@ int LoadScript(const char* urlArg, BOOL force, BOOL savedCopy, CAccString& out) 
   if (url.empty()) return 0;
   if (!force) {
     if (!s.view) {
-      HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapping);
+      pel::win32::UniqueHandle map(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapping));
       if (map) {
-        auto* view = static_cast<BYTE*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, kRecordSize));
-        if (!view) {
-          CloseHandle(map);
-          return 0;
-        }
-        s.map = map;
-        s.view = view;
+        pel::win32::UniqueView record(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, kRecordSize));
+        if (!record) return 0;
+        s.map = std::move(map);
+        s.view = std::move(record);
       }
     }
     uint32_t stamp;
     std::string recordUrl, script;
-    if (s.view && ReadRecord(s.view, &stamp, &recordUrl, &script) && recordUrl == url) {
+    if (s.view && ReadRecord(s.Record(), &stamp, &recordUrl, &script) && recordUrl == url) {
       if (stamp == s.stamp && recordUrl == s.url) return 1;
       s.stamp = stamp;
       s.url = recordUrl;

@@ -31,18 +31,19 @@ constexpr DWORD kNotCacheFile = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN 
                                 FILE_ATTRIBUTE_DIRECTORY;
 
 struct Process {
-  HANDLE data = nullptr, file = nullptr;
+  pel::win32::UniqueHandle data, file;
   int count = 0;
   int64_t total = 0;
 };
+// Both freed only at the unloading: a loader may still look things up while the statics go.
 Process& P() {
-  static Process p;
-  return p;
+  static auto* p = detail::KeptUntilUnload(new Process);
+  return *p;
 }
 
 shared::Table& T() {
-  static shared::Table table(kMapName, "PLCM", kSize, 2, 5);
-  return table;
+  static auto* table = detail::KeptUntilUnload(new shared::Table(kMapName, "PLCM", kSize, 2, 5));
+  return *table;
 }
 uint32_t Get32(size_t off) { return T().Get32(off); }
 void Put32(size_t off, uint32_t v) { T().Put32(off, v); }
@@ -52,22 +53,13 @@ void MarkChanged() { T().MarkChanged(); }
 // that died leaves it to us, and the table is checked as always.
 class Hold {
  public:
-  Hold() {
-    h_ = P().data ? P().data : CreateMutexA(nullptr, FALSE, kDataMutex);
-    own_ = h_ != P().data;
-    DWORD w = h_ ? WaitForSingleObject(h_, INFINITE) : WAIT_FAILED;
-    ok_ = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
-  }
-  ~Hold() {
-    if (ok_) ReleaseMutex(h_);
-    if (own_ && h_) CloseHandle(h_);
-  }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
+  Hold()
+      : own_(P().data ? nullptr : CreateMutexA(nullptr, FALSE, kDataMutex)),
+        hold_(P().data ? P().data.get() : own_.get()) {}
 
  private:
-  HANDLE h_;
-  bool own_, ok_;
+  pel::win32::UniqueHandle own_;  // first: closed after the mutex is released
+  shared::MutexHold hold_;
 };
 
 struct Rec {
@@ -443,12 +435,11 @@ std::vector<std::string> CacheFolderFiles() {
 BOOL InitCacheData() {
   cache::Process& p = cache::P();
   if (p.count++ > 0) return TRUE;
-  p.data = CreateMutexA(nullptr, FALSE, cache::kDataMutex);
-  p.file = CreateMutexA(nullptr, FALSE, cache::kFileMutex);
+  p.data.reset(CreateMutexA(nullptr, FALSE, cache::kDataMutex));
+  p.file.reset(CreateMutexA(nullptr, FALSE, cache::kFileMutex));
   if (p.data && p.file && cache::OpenTable()) return TRUE;
-  if (p.data) CloseHandle(p.data);
-  if (p.file) CloseHandle(p.file);
-  p.data = p.file = nullptr;
+  p.data.reset();
+  p.file.reset();
   p.count = 0;
   return FALSE;
 }
@@ -459,8 +450,6 @@ BOOL TerminateCacheData() {
   if (--p.count > 0) return TRUE;
   SaveCacheData();
   cache::T().Unmap();
-  if (p.data) CloseHandle(p.data);
-  if (p.file) CloseHandle(p.file);
   p = cache::Process{};
   return TRUE;
 }

@@ -5,6 +5,7 @@
 
 #include "cache.h"
 #include "internal.h"
+#include "sharedtable.h"
 #include "win32/file.h"
 #include "win32/filesystem.h"
 #include "win32/sync.h"
@@ -96,12 +97,13 @@ void FindInCache(CAccessObject* a) {
 }
 
 bool BeginCopy(CAccessObject* a) {
-  HANDLE m = CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCacheFile");
+  pel::win32::UniqueHandle m(CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCacheFile"));
   if (!m) return false;
-  DWORD w = WaitForSingleObject(m, INFINITE);
-  bool made = MakeCacheFile(a);
-  if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) ReleaseMutex(m);
-  CloseHandle(m);
+  bool made;
+  {
+    shared::MutexHold hold(m.get());
+    made = MakeCacheFile(a);
+  }
   if (!made) return false;
   a->cacheWriteFile = CreateFileA(a->cacheFile, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (a->cacheWriteFile == INVALID_HANDLE_VALUE) {

@@ -28,7 +28,7 @@ enum { kDomain, kPath, kName, kValue };
 enum { kExpires, kFlags, kSetTime };
 
 struct Process {
-  HANDLE data = nullptr, file = nullptr;
+  pel::win32::UniqueHandle data, file;
 };
 Process& P() {
   static auto* p = detail::KeptUntilUnload(new Process);
@@ -46,7 +46,7 @@ bool Passed(uint32_t expires) { return expires <= Now(); }
 
 class Hold : public shared::MutexHold {
  public:
-  Hold() : shared::MutexHold(P().data) {}
+  Hold() : shared::MutexHold(P().data.get()) {}
 };
 
 std::string Folder() { return cache::Folder(); }
@@ -107,8 +107,8 @@ void ReadFile() {
 
 bool Open() {
   if (T().Mapped()) return true;
-  if (!P().data) P().data = CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCookieData");
-  if (!P().file) P().file = CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCookieFile");
+  if (!P().data) P().data.reset(CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCookieData"));
+  if (!P().file) P().file.reset(CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCookieFile"));
   if (!P().data || !P().file) return false;
   Hold hold;
   if (!hold.ok()) return false;
@@ -388,8 +388,6 @@ void CloseCookieData() {
     SaveLocked();
   }
   T().Unmap();
-  if (P().data) CloseHandle(P().data);
-  if (P().file) CloseHandle(P().file);
   P() = Process{};
 }
 
@@ -445,7 +443,7 @@ BOOL GetCookieStart(DWORD_PTR* cursor) {
   if (!cursor) return FALSE;
   *cursor = 0;
   if (!cookie::Open()) return FALSE;
-  DWORD w = WaitForSingleObject(cookie::P().data, INFINITE);
+  DWORD w = WaitForSingleObject(cookie::P().data.get(), INFINITE);
   if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) return FALSE;
   *cursor = 8;
   return TRUE;
@@ -469,7 +467,7 @@ BOOL GetCookie(DWORD_PTR* cursor, CAccString& domain, CAccString& path, DWORD* e
 }
 
 BOOL GetCookieEnd() {
-  if (cookie::P().data) ReleaseMutex(cookie::P().data);
+  if (cookie::P().data) ReleaseMutex(cookie::P().data.get());
   return TRUE;
 }
 

@@ -10,6 +10,7 @@
 #include "accessdesk/accessdesk.h"
 #include "internal.h"
 #include "user/dialogs.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace {
@@ -40,22 +41,18 @@ Dialup& D() {
   return *d;
 }
 
-template <typename F>
-bool Resolve(HMODULE module, const char* name, F* out) {
-  *out = reinterpret_cast<F>(GetProcAddress(module, name));
-  return *out != nullptr;
-}
+using pel::win32::GetProc;
 
 bool Bind(Dialup& d) {
-  d.module = LoadLibraryA("phoneline.dll");
-  if (!d.module) return false;
-  if (Resolve(d.module, "DLoginMng", &d.loginMng) && Resolve(d.module, "DLoginMng2", &d.loginMng2) &&
-      Resolve(d.module, "DGetConnectStatus", &d.connectStatus) && Resolve(d.module, "DConnectEntry", &d.connectEntry) &&
-      Resolve(d.module, "DMustDisConnect", &d.mustDisConnect) && Resolve(d.module, "DGetRASError", &d.rasError))
-    return true;
-  FreeLibrary(d.module);
-  d.module = nullptr;
-  return false;
+  pel::win32::UniqueLibrary library(LoadLibraryA("phoneline.dll"));
+  HMODULE m = library.get();
+  if (!m) return false;
+  if (!GetProc(m, "DLoginMng", &d.loginMng) || !GetProc(m, "DLoginMng2", &d.loginMng2) ||
+      !GetProc(m, "DGetConnectStatus", &d.connectStatus) || !GetProc(m, "DConnectEntry", &d.connectEntry) ||
+      !GetProc(m, "DMustDisConnect", &d.mustDisConnect) || !GetProc(m, "DGetRASError", &d.rasError))
+    return false;
+  d.module = library.release();  // kept while the library is loaded
+  return true;
 }
 
 void Remember(std::string* slot, const char* value) {

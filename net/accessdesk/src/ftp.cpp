@@ -19,6 +19,7 @@
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/file.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 #include "winsock/winsock.h"
 
@@ -40,7 +41,7 @@ typedef int (*DataFn)(int, int, const char*, char*, int, int*);
 
 struct FtpLibrary {
   int state = 0;  // 0 not tried, 1 bound, -1 failed for good
-  HMODULE module = nullptr;
+  pel::win32::UniqueLibrary module;
   OpenFn open = nullptr;
   CloseFn close = nullptr;
   CtrlFn ctrl = nullptr;
@@ -58,11 +59,7 @@ FtpLibrary& L() {
   return *l;
 }
 
-template <typename F>
-bool Resolve(HMODULE m, const char* name, F* out) {
-  *out = reinterpret_cast<F>(GetProcAddress(m, name));
-  return *out != nullptr;
-}
+using pel::win32::GetProc;
 
 const int kTimeout = 60000;
 const int kBuffer = 8192;
@@ -253,15 +250,15 @@ BOOL LoadFtpLibrary() {
   std::lock_guard<std::mutex> hold(l.lock);
   if (l.state == -1) return FALSE;
   if (l.state == 1) return TRUE;
-  l.module = LoadLibraryA("ftpline.DLL");
-  bool ok = l.module && Resolve(l.module, "_FtpOpen@16", &l.open) && Resolve(l.module, "_FtpClose@16", &l.close) &&
-            Resolve(l.module, "_FtpCtrlCommand@20", &l.ctrl) && Resolve(l.module, "_FtpFList@40", &l.flist) &&
-            Resolve(l.module, "_FtpGet@4", &l.get) && Resolve(l.module, "_FtpReadCtrlReply@16", &l.readCtrl) &&
-            Resolve(l.module, "_FtpReadDataReply@16", &l.readData) &&
-            Resolve(l.module, "_FtpPortCommand@24", &l.port) && Resolve(l.module, "_FtpPasvCommand@24", &l.pasv);
+  l.module.reset(LoadLibraryA("ftpline.DLL"));
+  HMODULE m = l.module.get();
+  bool ok = m && GetProc(m, "_FtpOpen@16", &l.open) && GetProc(m, "_FtpClose@16", &l.close) &&
+            GetProc(m, "_FtpCtrlCommand@20", &l.ctrl) && GetProc(m, "_FtpFList@40", &l.flist) &&
+            GetProc(m, "_FtpGet@4", &l.get) && GetProc(m, "_FtpReadCtrlReply@16", &l.readCtrl) &&
+            GetProc(m, "_FtpReadDataReply@16", &l.readData) && GetProc(m, "_FtpPortCommand@24", &l.port) &&
+            GetProc(m, "_FtpPasvCommand@24", &l.pasv);
   if (!ok) {
-    if (l.module) FreeLibrary(l.module);
-    l.module = nullptr;
+    l.module.reset();
     l.state = -1;
     return FALSE;
   }
@@ -278,8 +275,7 @@ BOOL LoadFtpLibrary() {
 void UnloadFtpLibrary() {
   FtpLibrary& l = L();
   std::lock_guard<std::mutex> hold(l.lock);
-  if (l.module && !FreeLibrary(l.module)) return;
-  l.module = nullptr;
+  l.module.reset();
   l.state = 0;
 }
 
@@ -476,10 +472,10 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
   }
   // The folder listing goes through a temporary file of our own.
   CAccString temp;
-  HANDLE file = INVALID_HANDLE_VALUE;
+  pel::win32::UniqueHandle file;
   if (GetTempFileFromURL(a->requestTarget, temp))
-    file = CreateFileA(temp, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+    file.reset(CreateFileA(temp, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     closeControl();
     DeliverFailure(a, (std::string(temp) + "を作成できませんでした。").c_str());
     return TRUE;
@@ -487,7 +483,7 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
   bool listed = false;
   {
     std::vector<char> data(kBuffer);
-    int r = l.flist(control, nullptr, file, kTimeout, kTimeout, reply.data(), kBuffer, data.data(), kBuffer, 'T');
+    int r = l.flist(control, nullptr, file.get(), kTimeout, kTimeout, reply.data(), kBuffer, data.data(), kBuffer, 'T');
     if (r != 0) {
       CAccString text;
       text.Format("ftp://%s%sの一覧を取得できませんでした。(%d)", host, path.c_str(), r);
@@ -496,13 +492,15 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
       listed = true;
     }
   }
-  CloseHandle(file);
+  file.reset();
   closeControl();
   std::string listing;
   bool read = false;
   if (!a->Has(0x80) && listed) {
-    HANDLE in = CreateFileA(temp, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (in == INVALID_HANDLE_VALUE) {
+    pel::win32::UniqueHandle owned(
+        CreateFileA(temp, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    HANDLE in = owned.get();
+    if (!owned) {
       a->SetError(9999, (std::string(temp) + "をオープンできませんでした。").c_str());
     } else {
       DWORD high = 0;
@@ -519,7 +517,6 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
         else
           read = true;
       }
-      CloseHandle(in);
     }
   }
   DeleteFileA(temp);

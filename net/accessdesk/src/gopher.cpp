@@ -10,6 +10,7 @@
 #include "ftpaccess.h"
 #include "internal.h"
 #include "user/dialogs.h"
+#include "win32/owned.h"
 #include "win32/process.h"
 #include "win32/windows.h"
 #include "winsock/winsock.h"
@@ -70,9 +71,8 @@ void StartTelnet(const char* host, int port, CAccessObject* a, const std::string
     PROCESS_INFORMATION pi{};
     if (CreateProcessA(app, command.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si,
                        &pi)) {
+      pel::win32::ProcessHandles handles(pi);  // the program is not waited for
       started = true;
-      CloseHandle(pi.hThread);
-      CloseHandle(pi.hProcess);
     }
   }
   if (!started) return Report(a, "telnetアプリケーションを起動できませんでした。");

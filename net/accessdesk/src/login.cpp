@@ -35,7 +35,7 @@ void WipeString(std::string& s) {
 }
 
 struct Store {
-  HANDLE mutex = nullptr;
+  pel::win32::UniqueHandle mutex;
   shared::Table* table = nullptr;
   std::string name;
 };
@@ -70,8 +70,8 @@ class Hold : public shared::MutexHold {
  public:
   Hold() : shared::MutexHold(Mutex()) {}
   static HANDLE Mutex() {
-    if (!S().mutex) S().mutex = CreateMutexA(nullptr, FALSE, "CgXkiGdhFdzMalvOzoi");
-    return S().mutex;
+    if (!S().mutex) S().mutex.reset(CreateMutexA(nullptr, FALSE, "CgXkiGdhFdzMalvOzoi"));
+    return S().mutex.get();
   }
 };
 
@@ -167,8 +167,7 @@ void CloseStore() {
     delete s.table;
     s.table = nullptr;
   }
-  if (s.mutex) CloseHandle(s.mutex);
-  s.mutex = nullptr;
+  s.mutex.reset();
   WipeString(s.name);
 }
 

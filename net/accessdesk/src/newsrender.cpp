@@ -6,13 +6,14 @@
 
 #include "accessdesk/accessdesk.h"
 #include "internal.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace {
 
 struct Binding {
   std::atomic<int> state{0};  // 0 not loaded, 1 bound, -1 failed for good
-  HMODULE module = nullptr;
+  pel::win32::UniqueLibrary module;
   NewsRenderFunctions f{};
   std::mutex lock;
 };
@@ -22,17 +23,10 @@ Binding& B() {
   return *b;
 }
 
-template <typename F>
-bool Resolve(HMODULE m, const char* name, F* out) {
-  *out = reinterpret_cast<F>(GetProcAddress(m, name));
-  return *out != nullptr;
-}
+using pel::win32::GetProc;
 
 void UnloadLocked(Binding& b) {
-  if (b.module) {
-    if (!FreeLibrary(b.module)) return;
-  }
-  b.module = nullptr;
+  b.module.reset();
   b.f = NewsRenderFunctions{};
   b.state = 0;
 }
@@ -50,17 +44,18 @@ BOOL LoadNewsRender() {
   std::lock_guard<std::mutex> hold(b.lock);
   if (b.state == -1) return FALSE;
   if (b.state == 0) {
-    b.module = LoadLibraryA("NEWSRENDER.DLL");
-    if (!b.module) {
+    b.module.reset(LoadLibraryA("NEWSRENDER.DLL"));
+    HMODULE m = b.module.get();
+    if (!m) {
       b.state = -1;
       return FALSE;
     }
     NewsRenderFunctions& f = b.f;
-    if (!(Resolve(b.module, "NWROpen", &f.open) && Resolve(b.module, "NWRClose", &f.close) &&
-          Resolve(b.module, "NWRSetHeader", &f.setHeader) && Resolve(b.module, "NWRSetData", &f.setData) &&
-          Resolve(b.module, "NWRGetFileName", &f.getFileName) &&
-          Resolve(b.module, "NWRGetOriginalFileName", &f.getOriginalFileName) &&
-          Resolve(b.module, "NWRConvKanjiCodeFromBuff", &f.convKanjiCodeFromBuff))) {
+    if (!(GetProc(m, "NWROpen", &f.open) && GetProc(m, "NWRClose", &f.close) &&
+          GetProc(m, "NWRSetHeader", &f.setHeader) && GetProc(m, "NWRSetData", &f.setData) &&
+          GetProc(m, "NWRGetFileName", &f.getFileName) &&
+          GetProc(m, "NWRGetOriginalFileName", &f.getOriginalFileName) &&
+          GetProc(m, "NWRConvKanjiCodeFromBuff", &f.convKanjiCodeFromBuff))) {
       UnloadLocked(b);
       b.state = -1;
       return FALSE;

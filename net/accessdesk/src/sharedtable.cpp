@@ -1,6 +1,7 @@
 #include "sharedtable.h"
 
 #include <cstring>
+#include <utility>
 
 #include "win32/errors.h"
 #include "win32/handles.h"
@@ -14,46 +15,41 @@ bool Table::Map(bool* created) {
   *created = false;
   if (view_) return true;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name_);
+    pel::win32::UniqueHandle map(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name_));
     bool made = false;
     if (!map) {
-      map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size_, name_);
+      map.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size_, name_));
       if (!map) return false;
       made = GetLastError() != ERROR_ALREADY_EXISTS;
     }
-    auto* view = static_cast<BYTE*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, size_));
-    if (!view) {
-      CloseHandle(map);
-      return false;
-    }
-    map_ = map;
-    view_ = view;
+    pel::win32::UniqueView view(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, size_));
+    if (!view) return false;
+    map_ = std::move(map);
+    view_ = std::move(view);
     if (made) {
-      std::memcpy(view_, tag_, 4);
+      std::memcpy(View(), tag_, 4);
       Clear();
       *created = true;
       return true;
     }
-    if (std::memcmp(view_, tag_, 4) == 0) return true;
+    if (std::memcmp(View(), tag_, 4) == 0) return true;
     Unmap();
   }
   return false;
 }
 
 void Table::Unmap() {
-  if (view_) UnmapViewOfFile(view_);
-  if (map_) CloseHandle(map_);
-  view_ = nullptr;
-  map_ = nullptr;
+  view_.reset();
+  map_.reset();
 }
 
 uint32_t Table::Get32(size_t off) const {
   uint32_t v;
-  std::memcpy(&v, view_ + off, 4);
+  std::memcpy(&v, View() + off, 4);
   return v;
 }
 
-void Table::Put32(size_t off, uint32_t v) { std::memcpy(view_ + off, &v, 4); }
+void Table::Put32(size_t off, uint32_t v) { std::memcpy(View() + off, &v, 4); }
 
 void Table::Clear() {
   Put32(4, 0);
@@ -67,7 +63,7 @@ bool Table::At(size_t off, Rec* r, bool* bad) const {
   if (len == 0) return false;
   uint32_t fixed = 4 + 4u * static_cast<uint32_t>(fields_);
   if (len < fixed + static_cast<uint32_t>(strings_) || len > size_ || off + len + 4 > size_) return !(*bad = true);
-  const char* p = reinterpret_cast<const char*>(view_) + off + 4 + (fieldsFirst_ ? 4u * fields_ : 0);
+  const char* p = reinterpret_cast<const char*>(View()) + off + 4 + (fieldsFirst_ ? 4u * fields_ : 0);
   size_t room = len - fixed, used = 0;
   for (int i = 0; i < strings_; ++i) {
     const char* z = static_cast<const char*>(std::memchr(p + used, 0, room - used));
@@ -94,7 +90,7 @@ void Table::Remove(const Rec& r) {
   if (end == kBad || end < r.off + r.len)
     Put32(8, 0);
   else
-    std::memmove(view_ + r.off, view_ + r.off + r.len, end + 4 - (r.off + r.len));
+    std::memmove(View() + r.off, View() + r.off + r.len, end + 4 - (r.off + r.len));
   MarkChanged();
 }
 
@@ -111,8 +107,8 @@ bool Table::Append(size_t end, std::initializer_list<std::string_view> strings, 
   };
   if (fieldsFirst_) putFields();
   for (std::string_view s : strings) {
-    std::memcpy(view_ + at, s.data(), s.size());
-    view_[at + s.size()] = 0;
+    std::memcpy(View() + at, s.data(), s.size());
+    View()[at + s.size()] = 0;
     at += s.size() + 1;
   }
   if (!fieldsFirst_) putFields();
@@ -135,8 +131,8 @@ std::vector<std::string_view> TextLines(std::string_view all) {
   return lines;
 }
 
-MutexHold::MutexHold(HANDLE mutex) : h_(mutex) {
-  DWORD w = h_ ? WaitForSingleObject(h_, INFINITE) : WAIT_FAILED;
+MutexHold::MutexHold(HANDLE mutex, DWORD wait) : h_(mutex) {
+  DWORD w = h_ ? WaitForSingleObject(h_, wait) : WAIT_FAILED;
   ok_ = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "win32/errors.h"
+#include "win32/owned.h"
 #include "win32/types.h"
 
 namespace accessdesk::shared {
@@ -32,8 +34,8 @@ class Table {
   // of that name that does not carry the tag is given up on. *created: this process made it.
   bool Map(bool* created);
   void Unmap();
-  bool Mapped() const { return view_ != nullptr; }
-  BYTE* View() const { return view_; }
+  bool Mapped() const { return bool(view_); }
+  BYTE* View() const { return static_cast<BYTE*>(view_.get()); }
   uint32_t Size() const { return size_; }
 
   uint32_t Get32(size_t off) const;
@@ -62,8 +64,8 @@ class Table {
   int strings_, fields_;
   bool fieldsFirst_;
   size_t FieldAt(const Rec& r) const { return fieldsFirst_ ? r.off + 4 : r.off + r.len - 4u * fields_; }
-  HANDLE map_ = nullptr;
-  BYTE* view_ = nullptr;
+  pel::win32::UniqueHandle map_;
+  pel::win32::UniqueView view_;
 };
 
 // The lines of a text file read whole, each without its CR LF or LF.
@@ -73,7 +75,8 @@ std::vector<std::string_view> TextLines(std::string_view text);
 // who walks the table with its checks as always.
 class MutexHold {
  public:
-  explicit MutexHold(HANDLE mutex);
+  // Waits at most `wait` ms; ok() says whether the mutex is held.
+  explicit MutexHold(HANDLE mutex, DWORD wait = INFINITE);
   ~MutexHold();
   MutexHold(const MutexHold&) = delete;
   MutexHold& operator=(const MutexHold&) = delete;

@@ -6,6 +6,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "internal.h"
+#include "win32/owned.h"
 
 using accessdesk::detail::EqualNoCase;
 using accessdesk::detail::Lead;
@@ -410,11 +411,8 @@ BOOL GetTempFileFromURL(const char* url, CAccString& out) {
   }
   if (folder.empty()) folder = ".\\";
   auto tryCreate = [](const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
-    return true;
+    return bool(pel::win32::UniqueHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
   };
   std::string name = FileName(url), ext;
   if (!name.empty()) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cache.h"
@@ -27,28 +28,29 @@ constexpr size_t kBad = static_cast<size_t>(-1);
 constexpr char kHeader3[] = "Lookwell3.0 Visit Management Data/1";
 
 struct Process {
-  HANDLE map = nullptr, mutex = nullptr;
-  BYTE* view = nullptr;
+  pel::win32::UniqueHandle map, mutex;
+  pel::win32::UniqueView view;
   uint32_t size = 0;
   int count = 0;
+  BYTE* Bytes() const { return static_cast<BYTE*>(view.get()); }
 };
 Process& P() {
-  static Process p;
-  return p;
+  static auto* p = new Process;  // never destroyed: a thread may still look things up at exit
+  return *p;
 }
 
 uint32_t Get32(size_t off) {
   uint32_t v;
-  std::memcpy(&v, P().view + off, 4);
+  std::memcpy(&v, P().Bytes() + off, 4);
   return v;
 }
-void Put32(size_t off, uint32_t v) { std::memcpy(P().view + off, &v, 4); }
+void Put32(size_t off, uint32_t v) { std::memcpy(P().Bytes() + off, &v, 4); }
 void MarkChanged() { Put32(4, Get32(4) | 1); }
 size_t Head(uint32_t b) { return 8 + 4 * b; }
 
 class Hold : public shared::MutexHold {
  public:
-  Hold() : shared::MutexHold(P().mutex) {}
+  Hold() : shared::MutexHold(P().mutex.get()) {}
 };
 
 struct Rec {
@@ -65,7 +67,7 @@ bool At(size_t off, Rec* r, bool* bad) {
   uint32_t len = Get32(off);
   if (len == 0) return false;
   if (len < 19 || off + len + 4 > size) return !(*bad = true);
-  const char* base = reinterpret_cast<const char*>(P().view) + off;
+  const char* base = reinterpret_cast<const char*>(P().Bytes()) + off;
   const char* end = base + len;
   const char* url = base + 8;
   const char* z1 = static_cast<const char*>(std::memchr(url, 0, static_cast<size_t>(end - url)));
@@ -113,7 +115,7 @@ size_t FindInChain(std::string_view url, Rec* out) {
 }
 
 void ClearTable() {
-  std::memset(P().view + 4, 0, kFirst - 4 + 4);
+  std::memset(P().Bytes() + 4, 0, kFirst - 4 + 4);
   MarkChanged();
 }
 
@@ -125,7 +127,7 @@ void Remove(const Rec& r) {
   }
   uint32_t len = r.len, off = static_cast<uint32_t>(r.off);
   uint32_t next = r.next > off ? r.next - len : 0;
-  std::memmove(P().view + r.off, P().view + r.off + r.len, end + 4 - (r.off + r.len));
+  std::memmove(P().Bytes() + r.off, P().Bytes() + r.off + r.len, end + 4 - (r.off + r.len));
   auto fix = [&](size_t at) {
     uint32_t v = Get32(at);
     if (v == off)
@@ -154,21 +156,21 @@ bool Append(std::string_view url, std::string_view text, uint32_t time, uint32_t
     prev = o;
     o = r.next;
   }
-  BYTE* p = P().view + end;
+  BYTE* p = P().Bytes() + end;
   Put32(end, static_cast<uint32_t>(len));
   Put32(end + 4, 0);
   size_t at = end + 8;
   std::memcpy(p + 8, url.data(), url.size());
   at += url.size();
-  P().view[at++] = 0;
-  std::memcpy(P().view + at, text.data(), text.size());
+  P().Bytes()[at++] = 0;
+  std::memcpy(P().Bytes() + at, text.data(), text.size());
   at += text.size();
-  P().view[at++] = 0;
+  P().Bytes()[at++] = 0;
   Put32(at, time);
   Put32(at + 4, flags);
   at += 8;
-  std::memcpy(P().view + at, extra.data(), extra.size());
-  P().view[at + extra.size()] = 0;
+  std::memcpy(P().Bytes() + at, extra.data(), extra.size());
+  P().Bytes()[at + extra.size()] = 0;
   Put32(end + len, 0);
   Put32(link, static_cast<uint32_t>(end));
   MarkChanged();
@@ -283,20 +285,19 @@ BOOL LoadVisitData() {
   visit::Hold hold;
   if (!hold.ok()) return FALSE;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "PlMmfVidOzeVisitData300");
+    pel::win32::UniqueHandle map(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "PlMmfVidOzeVisitData300"));
     bool created = false;
     if (!map) {
-      map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, p.size, "PlMmfVidOzeVisitData300");
+      map.reset(
+          CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, p.size, "PlMmfVidOzeVisitData300"));
       if (!map) return FALSE;
       created = GetLastError() != ERROR_ALREADY_EXISTS;
     }
-    auto* view = static_cast<BYTE*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, p.size));
-    if (!view) {
-      CloseHandle(map);
-      return FALSE;
-    }
-    p.map = map;
-    p.view = view;
+    pel::win32::UniqueView mapped(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, p.size));
+    if (!mapped) return FALSE;
+    p.map = std::move(map);
+    p.view = std::move(mapped);
+    BYTE* view = p.Bytes();
     if (created) {
       std::memcpy(view, "PLKM", 4);
       std::memset(view + 4, 0, visit::kFirst - 4 + 4);
@@ -304,10 +305,8 @@ BOOL LoadVisitData() {
       return TRUE;
     }
     if (std::memcmp(view, "PLKM", 4) == 0) return TRUE;
-    UnmapViewOfFile(view);
-    CloseHandle(map);
-    p.view = nullptr;
-    p.map = nullptr;
+    p.view.reset();
+    p.map.reset();
   }
   return FALSE;
 }
@@ -315,12 +314,11 @@ BOOL LoadVisitData() {
 BOOL InitVisitData() {
   visit::Process& p = visit::P();
   if (p.count++ > 0) return TRUE;
-  p.mutex = CreateMutexA(nullptr, FALSE, "PlMtxVidOzeVisitData2");
+  p.mutex.reset(CreateMutexA(nullptr, FALSE, "PlMtxVidOzeVisitData2"));
   DWORD size = RegLoadVisitDataMaxSize();
   // Every process of the user reads the same setting, so all map one size.
   p.size = size == 0 ? 0x80000 : std::max<DWORD>(size, visit::kMinSize);
   if (p.mutex && LoadVisitData()) return TRUE;
-  if (p.mutex) CloseHandle(p.mutex);
   p = visit::Process{};
   return FALSE;
 }
@@ -369,9 +367,6 @@ BOOL TerminateVisitData() {
   if (p.count <= 0) return TRUE;
   if (--p.count > 0) return TRUE;
   if (p.view && p.map && p.mutex) SaveVisitData();
-  if (p.view) UnmapViewOfFile(p.view);
-  if (p.map) CloseHandle(p.map);
-  if (p.mutex) CloseHandle(p.mutex);
   p = visit::Process{};
   return TRUE;
 }
@@ -431,7 +426,7 @@ BOOL ModifyVisitFlags(const char* url, DWORD flags) {
 BOOL GetFirstVisitData(DWORD_PTR* cursor) {
   if (cursor) *cursor = static_cast<DWORD_PTR>(-1);
   if (!visit::P().view || !cursor) return FALSE;
-  DWORD w = WaitForSingleObject(visit::P().mutex, INFINITE);
+  DWORD w = WaitForSingleObject(visit::P().mutex.get(), INFINITE);
   if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) return FALSE;
   *cursor = visit::kFirst;
   return TRUE;
@@ -458,7 +453,7 @@ BOOL GetNextVisitData(DWORD_PTR* cursor, char** url, char** text, DWORD* time, D
 }
 
 BOOL GetNextVisitDataEnd() {
-  if (visit::P().mutex) ReleaseMutex(visit::P().mutex);
+  if (visit::P().mutex) ReleaseMutex(visit::P().mutex.get());
   return TRUE;
 }
 

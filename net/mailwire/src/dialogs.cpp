@@ -8,6 +8,7 @@
 #include "user/dialogs.h"
 #include "user/messages.h"
 #include "user/shell.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/process.h"
 #include "win32/filesystem.h"
@@ -121,8 +122,7 @@ BOOL CDataOpe::ExecProgram(const CString& program, const CString& arguments) {
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION info{};
     if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-      CloseHandle(info.hThread);
-      CloseHandle(info.hProcess);
+      pel::win32::ProcessHandles handles(info);  // the program is not waited for
       return 1;
     }
   }

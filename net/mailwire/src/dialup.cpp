@@ -9,6 +9,7 @@
 #include "mfc/afxapp.h"
 #include "user/dialogs.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -193,10 +194,9 @@ int CDialUpTerminal::ConfirmDisconnect() {
 }
 
 BOOL CDialUpTerminal::DisplayAccessPoint() {
-  HMODULE library = LoadLibraryA("entrykit.dll");
+  pel::win32::UniqueLibrary library(LoadLibraryA("entrykit.dll"));
   if (!library) return 0;
-  auto entry = reinterpret_cast<void (*)()>(GetProcAddress(library, "PlAPEntry"));
+  auto entry = reinterpret_cast<void (*)()>(GetProcAddress(library.get(), "PlAPEntry"));
   if (entry) entry();
-  FreeLibrary(library);
   return entry ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/exports.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace pel::phoneline {
@@ -65,7 +66,7 @@ HWND FindOwnerWindow() {
 
 // True when another process is inside DLoginMng3.
 bool CheckOtherInstance(HANDLE* mutex) {
-  HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "PHONELINE");
+  pel::win32::UniqueHandle other(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "PHONELINE"));
   if (!other) {
     *mutex = CreateMutexA(nullptr, FALSE, "PHONELINE");
     return false;
@@ -82,7 +83,6 @@ bool CheckOtherInstance(HANDLE* mutex) {
     }
     g_otherWindow = top;
   }
-  CloseHandle(other);
   return true;
 }
 
@@ -166,9 +166,9 @@ int DLoginMng3(char* user, char* password, char* entry, int flags, HWND owner) {
     ShowStop(owner, listed == 8 ? kNoMemory : kNotFound, kCaption);
     return -6;
   }
-  HANDLE mutex = nullptr;
+  pel::win32::UniqueHandle mutex;  // held while this process is inside
   int result;
-  if (CheckOtherInstance(&mutex)) {
+  if (CheckOtherInstance(mutex.put())) {
     if (g_mode == 0) {
       ShowStop(owner, "すでにダイヤルアップツールが起動しています。", kCaption);
       result = -5;
@@ -180,12 +180,10 @@ int DLoginMng3(char* user, char* password, char* entry, int flags, HWND owner) {
     return result;
   }
   if (OsKind() >= 2 && !PhonebookPath().empty() && GetFileAttributesA(PhonebookPath().c_str()) == INVALID_FILE_ATTRIBUTES) {
-    HANDLE file = CreateFileA(PhonebookPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      DWORD wrote = 0;
-      WriteFile(file, "[.]\n\n", 5, &wrote, nullptr);
-      CloseHandle(file);
-    }
+    pel::win32::UniqueHandle file(
+        CreateFileA(PhonebookPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD wrote = 0;
+    if (file) WriteFile(file.get(), "[.]\n\n", 5, &wrote, nullptr);
   }
   if (g_mode < 0 || g_mode >= 3) {
     result = -1;
@@ -212,7 +210,7 @@ int DLoginMng3(char* user, char* password, char* entry, int flags, HWND owner) {
       Copy(entry, 256, g_entry);
     }
   }
-  if (mutex) CloseHandle(mutex);
+  mutex.reset();
   FreeEntryList(&ModuleEntries());
   return result;
 }

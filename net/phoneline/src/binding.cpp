@@ -23,35 +23,30 @@ const char kNoMemory[] = "メモリ不足のため、実行できません。";
 std::atomic<int> g_osKind{0};
 
 struct Binding {
-  HMODULE module = nullptr;
+  pel::win32::UniqueLibrary module;
   RasApi api;
   bool bound = false;
 };
 
-template <typename F>
-bool Resolve(HMODULE module, const char* name, F* out) {
-  *out = reinterpret_cast<F>(GetProcAddress(module, name));
-  return *out != nullptr;
-}
+using pel::win32::GetProc;
 
 Binding* Bind() {
   auto* b = new Binding;
-  b->module = LoadLibraryA("rasapi32.dll");
+  b->module.reset(LoadLibraryA("rasapi32.dll"));
   if (!b->module) return b;
   RasApi& a = b->api;
-  HMODULE m = b->module;
-  bool ok = Resolve(m, "RasDialA", &a.dial) && Resolve(m, "RasHangUpA", &a.hangUp) &&
-            Resolve(m, "RasEnumEntriesA", &a.enumEntries) && Resolve(m, "RasEnumConnectionsA", &a.enumConnections) &&
-            Resolve(m, "RasGetErrorStringA", &a.errorString) &&
-            Resolve(m, "RasGetEntryDialParamsA", &a.entryDialParams) &&
-            Resolve(m, "RasGetConnectStatusA", &a.connectStatus);
+  HMODULE m = b->module.get();
+  bool ok = GetProc(m, "RasDialA", &a.dial) && GetProc(m, "RasHangUpA", &a.hangUp) &&
+            GetProc(m, "RasEnumEntriesA", &a.enumEntries) && GetProc(m, "RasEnumConnectionsA", &a.enumConnections) &&
+            GetProc(m, "RasGetErrorStringA", &a.errorString) &&
+            GetProc(m, "RasGetEntryDialParamsA", &a.entryDialParams) &&
+            GetProc(m, "RasGetConnectStatusA", &a.connectStatus);
   int kind = g_osKind.load();
   if (ok && (kind == 1 || kind == 3))
-    ok = Resolve(m, "RasEditPhonebookEntryA", &a.editEntry) && Resolve(m, "RasCreatePhonebookEntryA", &a.createEntry);
-  if (ok && kind == 3) ok = Resolve(m, "RasDeleteEntryA", &a.deleteEntry);
+    ok = GetProc(m, "RasEditPhonebookEntryA", &a.editEntry) && GetProc(m, "RasCreatePhonebookEntryA", &a.createEntry);
+  if (ok && kind == 3) ok = GetProc(m, "RasDeleteEntryA", &a.deleteEntry);
   if (!ok) {
-    FreeLibrary(b->module);
-    b->module = nullptr;
+    b->module.reset();
     b->api = RasApi{};
   }
   b->bound = ok;
@@ -144,7 +139,6 @@ bool BindRasApi() {
 void ReleaseRasApi() {
   std::lock_guard<std::mutex> hold(g_bindingLock);
   if (!g_binding) return;
-  if (g_binding->module) FreeLibrary(g_binding->module);
   delete g_binding;
   g_binding = nullptr;
 }
@@ -405,18 +399,19 @@ int OpenLoginPassBlock() {
   static uint8_t* view = nullptr;
   if (view) return 1;
   // Kept in the user's own namespace: the block carries a sealed password.
-  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 2048, "ZtzawtiZrfaEyr");
+  pel::win32::UniqueHandle section(
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 2048, "ZtzawtiZrfaEyr"));
   if (!section) {
     ShowStop(nullptr, "ダイヤルアップに必要なファイルが作成できません。", nullptr);
     return 0;
   }
   bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  void* mapped = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0);
+  void* mapped = MapViewOfFile(section.get(), FILE_MAP_WRITE, 0, 0, 0);
   if (!mapped) {
-    CloseHandle(section);
     ShowStop(nullptr, kNoMemory, nullptr);
     return 0;
   }
+  section.release();  // kept with the view for the process's life
   view = static_cast<uint8_t*>(mapped);
   if (!existed) memset(view, 0, 2048);
   g_passBlock = view;

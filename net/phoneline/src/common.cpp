@@ -1,5 +1,4 @@
 // What the library's dialogs share: the module, message boxes, help and a few system checks.
-#include <dirent.h>
 #include <dlfcn.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/owned.h"
+#include "win32/process.h"
 
 const PelResourceTable* PhonelineResources();
 
@@ -74,24 +74,9 @@ char PhonebookModeByte() {
 int IsProcessRunning(const char* name) {
   std::string want = name ? name : "";
   if (want.size() > 4 && strcasecmp(want.c_str() + want.size() - 4, ".exe") == 0) want.resize(want.size() - 4);
-  DIR* d = opendir("/proc");
-  if (!d) return 0;
-  int found = 0;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    char path[300], comm[64] = {};
-    snprintf(path, sizeof path, "/proc/%s/comm", e->d_name);
-    FILE* f = fopen(path, "r");
-    if (!f) continue;
-    if (fgets(comm, sizeof comm, f)) {
-      comm[strcspn(comm, "\n")] = 0;
-      if (strcasecmp(comm, want.c_str()) == 0) found = 1;
-    }
-    fclose(f);
-    if (found) break;
-  }
-  closedir(d);
-  return found;
+  for (const std::string& running : pel::win32::RunningImageNames())
+    if (strcasecmp(running.c_str(), want.c_str()) == 0) return 1;
+  return 0;
 }
 
 int GetWindowsKind() {

@@ -6,8 +6,10 @@
 
 #include "dialogs.h"
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "user/dialogs.h"
 #include "user/user.h"
+#include "win32/owned.h"
 #include "win32/process.h"
 #include "win32/profile.h"
 
@@ -35,21 +37,20 @@ const char kDialingSuffix[] = "へﾀﾞｲﾔﾙ中";
 // The telephone: two pictures shown in turn.
 struct CAnimateTEL {
   HWND owner = nullptr;
-  HBITMAP a = nullptr, b = nullptr;
+  pel::gdi::UniqueBitmap a, b;
   unsigned frame = 0;
   void Create(HWND w) {
     owner = w;
-    a = LoadBitmapA(OwnModule(), MAKEINTRESOURCEA(170));
-    b = LoadBitmapA(OwnModule(), MAKEINTRESOURCEA(169));
+    a.reset(LoadBitmapA(OwnModule(), MAKEINTRESOURCEA(170)));
+    b.reset(LoadBitmapA(OwnModule(), MAKEINTRESOURCEA(169)));
   }
   void Destroy() {
-    if (a) DeleteObject(a);
-    if (b) DeleteObject(b);
-    a = b = nullptr;
+    a.reset();
+    b.reset();
   }
   void Draw(HDC dc, bool advance) {
     if (advance) ++frame;
-    HBITMAP picture = frame % 2 == 0 ? a : b;
+    HBITMAP picture = frame % 2 == 0 ? a.get() : b.get();
     HWND area = GetDlgItem(owner, kAnimation);
     if (!picture || !area) return;
     RECT r;
@@ -58,21 +59,19 @@ struct CAnimateTEL {
     HPALETTE palette = GetDialupPalette(false);
     HPALETTE old = palette ? SelectPalette(dc, palette, FALSE) : nullptr;
     if (palette) RealizePalette(dc);
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ was = SelectObject(memory, picture);
+    pel::gdi::MemoryDC memory(CreateCompatibleDC(dc));
+    HGDIOBJ was = SelectObject(memory.get(), picture);
     BITMAP info{};
     GetObjectA(picture, sizeof info, &info);
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, info.bmWidth, info.bmHeight,
-               SRCCOPY);
-    SelectObject(memory, was);
-    DeleteDC(memory);
+    StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory.get(), 0, 0, info.bmWidth,
+               info.bmHeight, SRCCOPY);
+    SelectObject(memory.get(), was);
     if (old) SelectPalette(dc, old, FALSE);
   }
   void Tick() {
-    HDC dc = GetDC(owner);
-    Draw(dc, true);
-    ReleaseDC(owner, dc);
+    pel::gdi::WindowDC dc(owner);
+    Draw(dc.get(), true);
   }
 };
 
@@ -411,9 +410,8 @@ void StartRasMonitor() {
   PROCESS_INFORMATION info{};
   if (!CreateProcessA(path, nullptr, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &start, &info))
     return;
-  WaitForInputIdle(info.hProcess, 10000);
-  CloseHandle(info.hProcess);
-  CloseHandle(info.hThread);
+  pel::win32::ProcessHandles started(info);
+  WaitForInputIdle(started.process.get(), 10000);
 }
 
 }  // namespace pel::phoneline

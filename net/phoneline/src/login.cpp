@@ -5,6 +5,7 @@
 
 #include "dialogs.h"
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "user/commdlg.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
@@ -35,7 +36,7 @@ const char kNotListed[] = "が接続先に登録されていません。";
 
 struct MainRun {
   HWND owner = nullptr;
-  HBITMAP picture = nullptr;
+  pel::gdi::UniqueBitmap picture;
   bool focusDue = true;
   char modeByte = 0;
 };
@@ -215,31 +216,29 @@ void PaintPicture(HWND dlg, MainRun* run) {
     GetWindowRect(GetDlgItem(dlg, kPicture), &r);
     MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
     BITMAP info{};
-    GetObjectA(run->picture, sizeof info, &info);
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ was = SelectObject(memory, run->picture);
+    GetObjectA(run->picture.get(), sizeof info, &info);
+    pel::gdi::MemoryDC memoryDC(CreateCompatibleDC(dc));
+    HDC memory = memoryDC.get();
+    HGDIOBJ was = SelectObject(memory, run->picture.get());
     SetStretchBltMode(dc, COLORONCOLOR);
     if (GetWindowsKind() == 5) {
       StretchBlt(dc, r.left + 1, r.top + 1, r.right - r.left - 2, r.bottom - r.top - 2, memory, 1, 1,
                  info.bmWidth - 2, info.bmHeight - 2, SRCCOPY);
-      HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-      HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-      HGDIOBJ pen = SelectObject(dc, shadow);
+      pel::gdi::UniquePen shadow(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+      pel::gdi::UniquePen light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
+      HGDIOBJ pen = SelectObject(dc, shadow.get());
       MoveToEx(dc, r.left, r.bottom - 1, nullptr);
       LineTo(dc, r.left, r.top);
       LineTo(dc, r.right - 1, r.top);
-      SelectObject(dc, light);
+      SelectObject(dc, light.get());
       LineTo(dc, r.right - 1, r.bottom - 1);
       LineTo(dc, r.left, r.bottom - 1);
       SelectObject(dc, pen);
-      DeleteObject(shadow);
-      DeleteObject(light);
     } else {
       StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, info.bmWidth, info.bmHeight,
                  SRCCOPY);
     }
     SelectObject(memory, was);
-    DeleteDC(memory);
     if (old) SelectPalette(dc, old, FALSE);
   }
   EndPaint(dlg, &ps);
@@ -249,7 +248,7 @@ INT_PTR CALLBACK MainProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
     auto* run = reinterpret_cast<MainRun*>(lp);
     SetWindowLongPtrA(dlg, DWLP_USER, lp);
-    if (!run->picture) run->picture = LoadBitmapA(OwnModule(), MAKEINTRESOURCEA(148));
+    if (!run->picture) run->picture.reset(LoadBitmapA(OwnModule(), MAKEINTRESOURCEA(148)));
     Fill(dlg, run);
     SetTimer(dlg, 1, 500, nullptr);
     char wav[257] = {};
@@ -324,8 +323,7 @@ INT_PTR CALLBACK MainProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       KillTimer(dlg, 1);
       SetDlgItemTextA(dlg, kPassword, "");
-      if (run->picture) DeleteObject(run->picture);
-      run->picture = nullptr;
+      run->picture.reset();
       return FALSE;
   }
   return FALSE;
@@ -477,11 +475,12 @@ struct PaletteState {
 
 bool DisplayUsesPalette(HDC dc, bool force) {
   if (g_palette.known && !force) return g_palette.uses;
-  HDC screen = dc ? dc : GetDC(nullptr);
+  pel::gdi::WindowDC own;
+  if (!dc) own.reset(nullptr, GetDC(nullptr));
+  HDC screen = dc ? dc : own.get();
   int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
   g_palette.uses = (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) && bits >= 8 && bits <= 14;
   g_palette.known = true;
-  if (!dc) ReleaseDC(nullptr, screen);
   return g_palette.uses;
 }
 
@@ -529,7 +528,6 @@ int RunLoginDialog(HWND owner) {
   MainRun run;
   run.owner = owner;
   INT_PTR r = DialogBoxParamA(OwnModule(), MAKEINTRESOURCEA(167), owner, MainProc, reinterpret_cast<LPARAM>(&run));
-  if (run.picture) DeleteObject(run.picture);
   return r == 0 ? 0 : IDCANCEL;
 }
 

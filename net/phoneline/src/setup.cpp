@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "editor.h"
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "pbkfile.h"
 #include "ras/tapi.h"
 #include "user/controls.h"
@@ -287,9 +288,8 @@ void DrawRow(const DRAWITEMSTRUCT* d) {
   if (d->itemID == static_cast<UINT>(-1)) return;
   if (!(d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
   bool selected = d->itemState & ODS_SELECTED;
-  HBRUSH fill = CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  FillRect(d->hDC, &d->rcItem, fill);
-  DeleteObject(fill);
+  FillRect(d->hDC, &d->rcItem,
+           pel::gdi::UniqueBrush(CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW))).get());
   SetTextColor(d->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   SetBkMode(d->hDC, TRANSPARENT);
   int height = d->rcItem.bottom - d->rcItem.top;
@@ -401,21 +401,20 @@ void DeleteEntry(HWND dlg, SetupRun* run) {
 }
 
 void AutoRegister(HWND dlg, SetupRun* run) {
-  HMODULE kit = LoadLibraryA("entrykit.dll");
+  pel::win32::UniqueLibrary kit(LoadLibraryA("entrykit.dll"));
   if (!kit) {
     Message(dlg, "entrykit.dll が見つかりません。", kStop);
     return;
   }
-  auto entry = reinterpret_cast<int (*)()>(GetProcAddress(kit, "PlAPEntry"));
+  auto entry = reinterpret_cast<int (*)()>(GetProcAddress(kit.get(), "PlAPEntry"));
   if (!entry) {
     Message(dlg, "entrykit.dll が開けません。", kStop);
-    FreeLibrary(kit);
     return;
   }
   StopPolling(dlg, run);
   entry();
   Refill(dlg, run);
-  FreeLibrary(kit);
+  kit.reset();
   StartPolling(dlg, run);
 }
 
@@ -424,14 +423,14 @@ void DiallingLocation(HWND dlg) {
     RunNumberDialog();
     return;
   }
-  HMODULE tapi = LoadLibraryA("tapi32.dll");
+  pel::win32::UniqueLibrary library(LoadLibraryA("tapi32.dll"));
+  HMODULE tapi = library.get();
   auto init = tapi ? reinterpret_cast<decltype(&lineInitialize)>(GetProcAddress(tapi, "lineInitialize")) : nullptr;
   auto translate =
       tapi ? reinterpret_cast<decltype(&lineTranslateDialog)>(GetProcAddress(tapi, "lineTranslateDialog")) : nullptr;
   auto shutdown = tapi ? reinterpret_cast<decltype(&lineShutdown)>(GetProcAddress(tapi, "lineShutdown")) : nullptr;
   if (!init || !translate || !shutdown) {
     Message(dlg, kNotFound, kStop);
-    if (tapi) FreeLibrary(tapi);
     return;
   }
   HLINEAPP app = 0;
@@ -443,7 +442,6 @@ void DiallingLocation(HWND dlg) {
     if (r != 0 && r != LINEERR_INUSE) Message(dlg, kNotFound, kStop);
     shutdown(app);
   }
-  FreeLibrary(tapi);
 }
 
 // Keeps the passwords of kept entries only.

@@ -10,27 +10,22 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "decoder.h"
 #include "gfcdecoder/packeddib.h"
 #include "gifkit/agif.h"
-#include "win32/globalmem.h"
+#include "win32/owned.h"
 
 namespace gifkit {
 
 namespace {
 
 struct Frame {
-  HGLOBAL dib = nullptr, mask = nullptr;
+  pel::win32::UniqueGlobal dib, mask;
   uint16_t delay = 0;
 };
-
-void FreeFrame(Frame& f) {
-  if (f.dib) GlobalFree(f.dib);
-  if (f.mask) GlobalFree(f.mask);
-  f = Frame{};
-}
 
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;  // clipped to the screen
@@ -57,9 +52,6 @@ struct AGifStream {
   Rect lastRect;
   std::deque<Frame> ready;  // composed, not yet fetched
   int fetched = 0;
-  ~AGifStream() {
-    for (Frame& f : ready) FreeFrame(f);
-  }
 };
 
 void DeleteStream(Decoder* d) {
@@ -145,16 +137,17 @@ enum class Step { Ok, More, Failed };
 bool Snapshot(const AGifStream& s, Frame* out) {
   bool transparent = false;
   for (size_t i = 3; i < s.screen.size(); i += 4) transparent |= s.screen[i] == 0;
-  out->dib = gfc::NewDib(s.width, s.height, 24, 0);
-  out->mask = transparent ? gfc::NewDib(s.width, s.height, 1, 2) : nullptr;
+  out->dib.reset(gfc::NewDib(s.width, s.height, 24, 0));
+  out->mask.reset(transparent ? gfc::NewDib(s.width, s.height, 1, 2) : nullptr);
   if (!out->dib || (transparent && !out->mask)) {
-    FreeFrame(*out);
+    *out = Frame{};
     return false;
   }
-  auto* p = static_cast<uint8_t*>(GlobalLock(out->dib)) + 40;
+  pel::win32::GlobalLockGuard pixels(out->dib.get()), maskBits(out->mask.get());
+  auto* p = pixels.as<uint8_t>() + 40;
   uint8_t* m = nullptr;
-  if (out->mask) {
-    m = static_cast<uint8_t*>(GlobalLock(out->mask));
+  if (maskBits) {
+    m = maskBits.as<uint8_t>();
     m[40 + 4] = m[40 + 5] = m[40 + 6] = 0xFF;  // entry 1 white, entry 0 black
     m += 48;
   }
@@ -169,8 +162,6 @@ bool Snapshot(const AGifStream& s, Frame* out) {
       if (mrow) mrow[x / 8] |= uint8_t(0x80 >> (x % 8));
     }
   }
-  GlobalUnlock(out->dib);
-  if (out->mask) GlobalUnlock(out->mask);
   return true;
 }
 
@@ -252,7 +243,7 @@ Step ComposeFrame(AGifStream& s, GifFileType* gif, const GraphicsControlBlock& g
   Frame f;
   if (!Snapshot(s, &f)) return *error = GFC_AGIF_NO_MEMORY, Step::Failed;
   f.delay = uint16_t(std::clamp(gcb.DelayTime, 0, 65535));
-  s.ready.push_back(f);
+  s.ready.push_back(std::move(f));
   ++s.composed;
   return Step::Ok;
 }
@@ -338,15 +329,15 @@ extern "C" PEL_EXPORT void GFCConvertAGif(void* context, GFCConvertAGifBlock* bl
     if (!s.trailer && s.ready.empty() && (s.scannedImages > s.composed || s.scanEnded || final))
       gifkit::Parse(s);
     if (!s.ready.empty()) {
-      gifkit::Frame f = s.ready.front();
+      gifkit::Frame f = std::move(s.ready.front());
       s.ready.pop_front();
       block->block.status = 1;
-      block->block.bitmap = f.dib;
+      block->block.bitmap = f.dib.release();
       block->block.x = block->block.y = 0;
       block->block.flag = 1;
       block->block.width = int16_t(s.width);
       block->block.height = int16_t(s.height);
-      block->mask = f.mask;
+      block->mask = f.mask.release();
       block->frame = s.fetched++;
       block->delay = f.delay;
       block->done = s.trailer && s.ready.empty();

@@ -10,6 +10,7 @@
 #include "decoder.h"
 #include "gfcdecoder/gfcdecoder.h"
 #include "gfcdecoder/packeddib.h"
+#include "win32/owned.h"
 
 namespace gifkit {
 // Never destroyed: a page loader's thread may still convert while the process exits.
@@ -47,15 +48,12 @@ bool BuildFrame(const GifFileType* gif, int index, uint32_t w, uint32_t h, HGLOB
   DGifSavedExtensionToGCB(const_cast<GifFileType*>(gif), index, &gcb);
   *delay = uint16_t(std::max(gcb.DelayTime, 0));
   const bool transparent = gcb.TransparentColor != NO_TRANSPARENT_COLOR;
-  *image = gfc::NewDib(w, h, 8, 256);
-  *mask = transparent ? gfc::NewDib(w, h, 1, 2) : nullptr;
-  if (!*image || (transparent && !*mask)) {
-    if (*image) GlobalFree(*image);
-    if (*mask) GlobalFree(*mask);
-    *image = *mask = nullptr;
-    return false;
-  }
-  auto* p = static_cast<uint8_t*>(GlobalLock(*image));
+  pel::win32::UniqueGlobal picture(gfc::NewDib(w, h, 8, 256));
+  pel::win32::UniqueGlobal bits(transparent ? gfc::NewDib(w, h, 1, 2) : nullptr);
+  *image = *mask = nullptr;
+  if (!picture || (transparent && !bits)) return false;
+  pel::win32::GlobalLockGuard pixels(picture.get()), maskBits(bits.get());
+  auto* p = pixels.as<uint8_t>();
   uint8_t* table = p + 40;
   for (int i = 0; i < 256; ++i) {
     if (map && i < map->ColorCount) {
@@ -69,8 +67,8 @@ bool BuildFrame(const GifFileType* gif, int index, uint32_t w, uint32_t h, HGLOB
   const uint8_t fill = uint8_t(transparent ? gcb.TransparentColor : gif->SBackGroundColor);
   uint8_t* m = nullptr;
   uint32_t mstride = gfc::RowBytes(w, 1);
-  if (*mask) {
-    m = static_cast<uint8_t*>(GlobalLock(*mask));
+  if (maskBits) {
+    m = maskBits.as<uint8_t>();
     m[40 + 4] = m[40 + 5] = m[40 + 6] = 0xFF;  // entry 1 white, entry 0 black
     m += 48;
   }
@@ -86,8 +84,10 @@ bool BuildFrame(const GifFileType* gif, int index, uint32_t w, uint32_t h, HGLOB
       if (mo && !(transparent && v == gcb.TransparentColor)) mo[x / 8] |= uint8_t(0x80 >> (x % 8));
     }
   }
-  GlobalUnlock(*image);
-  if (*mask) GlobalUnlock(*mask);
+  pixels.reset();
+  maskBits.reset();
+  *image = picture.release();
+  *mask = bits.release();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "sundries32/sundries32.h"
 #include "win32/globalmem.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -141,12 +142,9 @@ SUN_API int SunGradation(int w, int h, const void* record, SunGradient* out) {
   if (head.type < 0 || head.type > 4 || head.count < 1 || head.count > SUN_GRADATION_MAX_STOPS) return 0;
   std::vector<Stop> stops =
       Stops(reinterpret_cast<const SunGradationStop*>(static_cast<const BYTE*>(record) + sizeof head), head.count);
-  HGLOBAL block = GlobalAlloc(GMEM_FIXED, stops.size() * sizeof(SunGradientStop));
-  auto* list = static_cast<SunGradientStop*>(GlobalLock(block));
-  if (!list) {
-    if (block) GlobalFree(block);
-    return 0;
-  }
+  pel::win32::UniqueGlobal block(GlobalAlloc(GMEM_FIXED, stops.size() * sizeof(SunGradientStop)));
+  auto* list = static_cast<SunGradientStop*>(GlobalLock(block.get()));  // fixed: the address is the block
+  if (!list) return 0;
   for (size_t i = 0; i < stops.size(); ++i) list[i] = SunGradientStop{stops[i].position, stops[i].color};
   int angle = ((head.angle % 360) + 360) % 360;
   double px = std::clamp<int32_t>(head.pointX, 0, 100) * w / 100.0;
@@ -165,6 +163,7 @@ SUN_API int SunGradation(int w, int h, const void* record, SunGradient* out) {
   g.count = static_cast<int>(stops.size());
   g.stops = list;
   *out = g;
+  block.release();  // the caller's, through g.stops
   return 1;
 }
 
@@ -194,10 +193,11 @@ SUN_API HGLOBAL SunGradationDib(int width, int height, const void* record) {
   pk.rectangle(ctx, 0, 0, w + 1, h + 1);
   pk.destroyContext(ctx);
   size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + stride * static_cast<size_t>(h));
-  auto* head = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
+  pel::win32::UniqueGlobal block(
+      GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + stride * static_cast<size_t>(h)));
+  pel::win32::GlobalLockGuard lock(block.get());
+  auto* head = lock.as<BITMAPINFOHEADER>();
   if (!head) {
-    if (block) GlobalFree(block);
     pk.freeImage(image.image);
     return nullptr;
   }
@@ -218,7 +218,7 @@ SUN_API HGLOBAL SunGradationDib(int width, int height, const void* record) {
       row[x * 3 + 2] = GetRValue(c);
     }
   }
-  GlobalUnlock(block);
+  lock.reset();
   pk.freeImage(image.image);
-  return block;
+  return block.release();
 }

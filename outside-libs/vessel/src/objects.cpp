@@ -1,5 +1,4 @@
 // The objects behind vessel's handles.
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -18,16 +17,7 @@ FileObject::~FileObject() {
 }
 
 int64_t FileObject::ReadAt(int64_t offset, void* buffer, size_t count) const {
-  int fd = pel::win32::FileHandleDescriptor(file);
-  if (fd < 0 || offset < 0) return -1;
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = pread(fd, static_cast<char*>(buffer) + done, count - done, off_t(offset + int64_t(done)));
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += size_t(n);
-  }
-  return int64_t(done);
+  return pel::win32::ReadAt(file, offset, buffer, count);
 }
 
 int64_t FileObject::Size() const {

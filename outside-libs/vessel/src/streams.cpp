@@ -1,6 +1,5 @@
 // Streams: reading, seeking, writing, properties, element information, copies, compound
 // storages and the conversion to Shift-JIS.
-#include <unistd.h>
 
 #include <cstring>
 
@@ -162,16 +161,10 @@ int32_t VesselWrite(VesselHandle h, uint32_t flags, const void* data, uint32_t c
     if (written) *written = count;
     return int32_t(count);
   }
-  int fd = pel::win32::FileHandleDescriptor(s->file->file);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = pwrite(fd, static_cast<const char*>(data) + done, count - done, off_t(at + int64_t(done)));
-    if (n <= 0) return STG_E_WRITEFAULT;
-    done += size_t(n);
-  }
-  s->position = at + int64_t(done);
-  if (written) *written = uint32_t(done);
-  return int32_t(done);
+  if (!pel::win32::WriteAt(s->file->file, at, data, count)) return STG_E_WRITEFAULT;
+  s->position = at + int64_t(count);
+  if (written) *written = uint32_t(count);
+  return int32_t(count);
 }
 
 namespace {

@@ -34,6 +34,7 @@
 #include "win32/process.h"
 #include "win32/stateroot.h"
 #include "win32/system.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -307,14 +308,10 @@ HDDEDATA Answer(const std::string& bytes) {
 
 std::string PageText(Viewer* v) {
   CHtmFrameWnd* top = v->control->Control().GetTopFrame();
-  HGLOBAL block = top && top->HasView() ? top->View().CopyAllText() : nullptr;
+  pel::win32::UniqueGlobal block(top && top->HasView() ? top->View().CopyAllText() : nullptr);
   std::string text;
-  if (!block) return text;
-  if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
-    text.assign(bytes, strnlen(bytes, GlobalSize(block)));
-    GlobalUnlock(block);
-  }
-  GlobalFree(block);
+  if (pel::win32::GlobalLockGuard lock(block.get()); lock)
+    text.assign(lock.as<const char>(), strnlen(lock.as<const char>(), lock.size()));
   if (text.size() > kDdeMaxData) text.resize(kDdeMaxData);
   return text;
 }

@@ -17,6 +17,7 @@
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -741,20 +742,16 @@ class RowList final : public pel::com::ControlObject<RowList> {
       model_->Toggle(n);
   }
   static void PutOnClipboard(const std::u16string& text) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
-    auto* p = block ? static_cast<char16_t*>(GlobalLock(block)) : nullptr;
-    if (!p) {
-      if (block) GlobalFree(block);
-      return;
+    pel::win32::UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t)));
+    {
+      pel::win32::GlobalLockGuard lock(block.get());
+      auto* p = lock.as<char16_t>();
+      if (!p) return;
+      std::copy(text.begin(), text.end(), p);
+      p[text.size()] = 0;
     }
-    std::copy(text.begin(), text.end(), p);
-    p[text.size()] = 0;
-    GlobalUnlock(block);
-    if (!OpenClipboard(nullptr)) {
-      GlobalFree(block);
-      return;
-    }
-    if (!EmptyClipboard() || !SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+    if (!OpenClipboard(nullptr)) return;
+    if (EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, block.get())) block.release();  // the clipboard's now
     CloseClipboard();
   }
   // Events go out once the state they announce is in place.

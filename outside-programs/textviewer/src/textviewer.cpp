@@ -20,6 +20,7 @@
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -51,16 +52,13 @@ bool ReadString(IDispatch* object, DISPID id, const char16_t* name, std::string*
 }
 
 // The text with its terminator in a global memory block; null without memory.
-HGLOBAL TextBlock(const std::string& text) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
-  if (!p) {
-    if (block) GlobalFree(block);
-    return nullptr;
-  }
+pel::win32::UniqueGlobal TextBlock(const std::string& text) {
+  pel::win32::UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
+  pel::win32::GlobalLockGuard lock(block.get());
+  char* p = lock.as<char>();
+  if (!p) return {};
   std::copy(text.begin(), text.end(), p);
   p[text.size()] = 0;
-  GlobalUnlock(block);
   return block;
 }
 
@@ -84,7 +82,7 @@ class Selection final : public IDataObject {
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (!medium) return E_POINTER;
     if (HRESULT hr = QueryGetData(format); hr != S_OK) return hr;
-    HGLOBAL block = TextBlock(text_);
+    HGLOBAL block = TextBlock(text_).release();
     if (!block) return E_OUTOFMEMORY;
     medium->tymed = TYMED_HGLOBAL;
     medium->hGlobal = block;
@@ -371,14 +369,11 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
       if (c == '\n') lines += '\r';
       lines += c;
     }
-    HGLOBAL block = TextBlock(lines);
+    pel::win32::UniqueGlobal block = TextBlock(lines);
     if (!block) return E_OUTOFMEMORY;
-    if (!OpenClipboard(owner)) {
-      GlobalFree(block);
-      return E_ACCESSDENIED;
-    }
-    const bool put = EmptyClipboard() && SetClipboardData(CF_TEXT, block);
-    if (!put) GlobalFree(block);
+    if (!OpenClipboard(owner)) return E_ACCESSDENIED;
+    const bool put = EmptyClipboard() && SetClipboardData(CF_TEXT, block.get());
+    if (put) block.release();  // the clipboard's now
     CloseClipboard();
     return put ? S_OK : E_FAIL;
   }

@@ -4,12 +4,15 @@
 // them: every new top-level window with a caption, once (a sheet's page once each); a window
 // that takes the place of one of the same owner (a wizard's next page) must come up where that
 // one was. When no new window has come for a moment, the next step of PEL_DRIVE_STEPS is taken
-// (a command sent to the window whose title holds the step's text, to open what lies behind
-// it or to move on); after the last one the rows go to PEL_DRIVE_OUT and every window is closed,
+// (a command sent to the window whose title holds the step's text and that has the command, to
+// open what lies behind it or to move on); after the last one the rows go to PEL_DRIVE_OUT and every window is closed,
 // so that the program ends as it does for a person.
 //
 // PEL_DRIVE_STEPS names a file of lines "TITLE<tab>ID" (UTF-8): WM_COMMAND ID (BN_CLICKED from
-// the control of that id, a menu's command when there is none) posted to the window.
+// the control of that id, a menu's command when there is none) posted to the window; a check box,
+// radio button or list (its first row) is clicked by the pointer instead; TITLE may
+// also be the tab of a sheet's page, which is then shown by a click on its tab first, and the
+// command goes to the page.
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include "pel/screendriver.h"
 #include "user/commctrl.h"
 #include "user/dialogs.h"
+#include "user/menus.h"
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/system.h"
@@ -94,14 +98,108 @@ std::vector<Step> ReadSteps() {
   return steps;
 }
 
-// The window whose title holds `text`, waited for a little.
-HWND Titled(const std::string& text) {
+bool MenuHolds(HMENU menu, int id) {
+  const int n = menu ? GetMenuItemCount(menu) : 0;
+  for (int i = 0; i < n; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      if (MenuHolds(sub, id)) return true;
+    } else if (static_cast<int>(GetMenuItemID(menu, i)) == id) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ClassOf(HWND h) {
+  char cls[64] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  return cls;
+}
+
+// The shown control of the id in the window, its own or deeper (a list in a frame's view).
+HWND ControlOf(HWND h, int id) {
+  if (HWND c = GetDlgItem(h, id)) return c;
+  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c) && !(GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && ClassOf(c) != "#32770")
+      if (HWND deeper = ControlOf(c, id); deeper && IsWindowVisible(deeper)) return deeper;
+  return nullptr;
+}
+
+// Whether a person can give the command in the window: an item of its menu, or an enabled
+// control of its id (one it draws itself included).
+bool Commands(HWND h, int id) {
+  if (MenuHolds(GetMenu(h), id)) return true;
+  HWND control = ControlOf(h, id);
+  return control ? IsWindowEnabled(control) != FALSE : pel::testing::HasWindowlessItem(h, id);
+}
+
+// Where a person clicks to give a control's command that no posted command can give: a check
+// box or radio button at its centre, a list at its first row. None for others (push buttons,
+// menus: their command is posted).
+bool PointAt(HWND c, POINT* p) {
+  const std::string cls = ClassOf(c);
+  RECT r{};
+  if (cls == WC_BUTTONA) {
+    const DWORD type = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE)) & BS_TYPEMASK;
+    if (type != BS_CHECKBOX && type != BS_AUTOCHECKBOX && type != BS_RADIOBUTTON && type != BS_AUTORADIOBUTTON &&
+        type != BS_3STATE && type != BS_AUTO3STATE)
+      return false;
+    GetClientRect(c, &r);
+  } else if (cls == WC_LISTVIEWA) {
+    r.left = LVIR_BOUNDS;
+    if (!SendMessageA(c, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r))) return false;
+  } else if (cls == WC_LISTBOXA) {
+    if (SendMessageA(c, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)) == LB_ERR) return false;
+  } else {
+    return false;
+  }
+  *p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(c, p);
+  return true;
+}
+
+// Where a step's command goes: a window, or a page of a tabbed sheet (its index on the tab).
+struct Target {
+  HWND window = nullptr;
+  HWND sheet = nullptr;
+  int page = -1;
+};
+
+HWND TabOf(HWND sheet) {
+  for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (ClassOf(c) == WC_TABCONTROLA && IsWindowVisible(c)) return c;
+  return nullptr;
+}
+
+std::string TabText(HWND tab, int i) {
+  char text[256] = {};
+  TCITEMA item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  return pel::cp932::ToUtf8(text).value_or(text);
+}
+
+// The window whose title holds `text` and that has the command `id`, or the page of a tabbed sheet whose tab reads `text` and that has the
+// control, waited for a little. A window of the same title without the command (a question
+// titled with the program's name, over the frame) does not take it.
+Target Titled(const std::string& text, int id) {
   for (int i = 0; i < 300; ++i) {
-    for (HWND h : Windows())
-      if (Title(h).find(text) != std::string::npos) return h;
+    for (HWND h : Windows()) {
+      if (Title(h).find(text) != std::string::npos && Commands(h, id)) return {h};
+      HWND tab = TabOf(h);
+      if (!tab || GetDlgItem(h, ID_PSNEXT)) continue;
+      for (int n = 0; n < 64; ++n) {
+        HWND page = reinterpret_cast<HWND>(SendMessageA(h, PSM_INDEXTOHWND, static_cast<WPARAM>(n), 0));
+        if (!page) break;
+        if (TabText(tab, n).find(text) != std::string::npos && GetDlgItem(page, id) && IsWindowEnabled(GetDlgItem(page, id)))
+          return {page, h, n};
+      }
+    }
     Sleep(10);
   }
-  return nullptr;
+  return {};
 }
 
 // Closes what a person would close, newest first: a dialog by its No, Cancel or OK (a question
@@ -144,14 +242,28 @@ class Driver {
       if (DriveNew()) continue;
       if (next == steps.size()) break;
       const Step& s = steps[next++];
-      HWND h = Titled(s.title);
-      if (!h) {
+      const Target t = Titled(s.title, s.id);
+      if (!t.window) {
+        std::string shown;
+        for (HWND w : Windows()) shown += (shown.empty() ? "" : ", ") + TitleCp932(w);
         rows_.push_back({pel::cp932::FromUtf8(s.title).value_or(s.title), "step", 1,
                          {"no window titled \"" + pel::cp932::FromUtf8(s.title).value_or(s.title) +
-                          "\" for the command " + std::to_string(s.id)}});
+                          "\" has the command " + std::to_string(s.id) + " (shown: " + shown + ")"}});
         continue;
       }
-      PostMessageA(h, WM_COMMAND, MAKEWPARAM(s.id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, s.id)));
+      if (t.sheet && !ShowPage(t)) {
+        rows_.push_back({TitleCp932(t.sheet), "step", 1,
+                         {"a click on the tab \"" + pel::cp932::FromUtf8(s.title).value_or(s.title) +
+                          "\" did not show its page"}});
+        continue;
+      }
+      HWND control = MenuHolds(GetMenu(t.window), s.id) ? nullptr : ControlOf(t.window, s.id);
+      POINT at{};
+      if (control && PointAt(control, &at)) {
+        x_.Click(at);
+        continue;
+      }
+      PostMessageA(t.window, WM_COMMAND, MAKEWPARAM(s.id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
     }
     Write();
   }
@@ -195,6 +307,13 @@ class Driver {
     const DWORD start = GetTickCount();
     std::vector<DriveRow> rows = pel::testing::DriveWindow(d);
     rows_.insert(rows_.end(), rows.begin(), rows.end());
+    // A tabbed sheet has been driven page by page: the page it shows now is no new one.
+    if (IsWindow(d) && !GetDlgItem(d, ID_PSNEXT))
+      for (int i = 0; i < 64; ++i) {
+        HWND page = reinterpret_cast<HWND>(SendMessageA(d, PSM_INDEXTOHWND, static_cast<WPARAM>(i), 0));
+        if (!page) break;
+        driven_.insert(page);
+      }
     fprintf(stderr, "drivein: drove %s in %lu ms\n", Title(d).c_str(), static_cast<unsigned long>(GetTickCount() - start));
     if (owner && IsWindow(d)) {
       Last& now = last_[owner];
@@ -202,6 +321,20 @@ class Driver {
       now.placed = Placed(d);
       GetWindowRect(d, &now.rect);
     }
+  }
+
+  // The page brought up as a person does, by a click on its tab.
+  bool ShowPage(const Target& t) {
+    auto shown = [&] { return reinterpret_cast<HWND>(SendMessageA(t.sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) == t.window; };
+    if (shown()) return true;
+    HWND tab = TabOf(t.sheet);
+    RECT r{};
+    SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(t.page), reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tab, &p);
+    x_.Click(p);
+    for (int i = 0; i < 200 && !shown(); ++i) Sleep(10);
+    return shown();
   }
 
   RECT Placed(HWND d) {

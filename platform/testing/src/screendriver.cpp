@@ -17,6 +17,7 @@
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/menus.h"
+#include "user/queuequery.h"
 #include "win32/codepage.h"
 #include "win32/system.h"
 #include "win32/thread.h"
@@ -65,10 +66,21 @@ DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
 
 bool Usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
 
+// At most `bytes` of CP932 text, never half a character (a cut one spoils the whole line).
+std::string Cut(const std::string& text, size_t bytes) {
+  size_t end = 0;
+  while (end < text.size()) {
+    size_t step = pel::cp932::IsLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1;
+    if (end + step > bytes) break;
+    end += step;
+  }
+  return text.substr(0, end);
+}
+
 std::string Name(HWND h) {
   std::string text = TextOf(h);
   std::string out = ClassOf(h) + " " + std::to_string(GetDlgCtrlID(h));
-  if (!text.empty()) out += " \"" + text.substr(0, 40) + "\"";
+  if (!text.empty()) out += " \"" + Cut(text, 40) + "\"";
   return out;
 }
 
@@ -86,17 +98,94 @@ void Walk(HWND parent, std::vector<HWND>* out) {
   }
 }
 
+// ---- controls a dialog draws in its own window (the navigator's kit): no window of their own,
+// they hold the focus through the dialog's. The dialog describes them when asked by the
+// registered message "PelDialogItem": wParam n the n-th item in its own order, (WPARAM)-1 the
+// item holding the focus; lParam a RECT for its screen rectangle; the answer its id in the low
+// word and these flags, 0 for none.
+constexpr LRESULT kItemExists = 0x10000, kItemWindowless = 0x20000, kItemTabStop = 0x40000, kItemUsable = 0x100000;
+
+UINT ItemMessage() {
+  static const UINT message = RegisterWindowMessageA("PelDialogItem");
+  return message;
+}
+
+bool DescribesItems(HWND dialog) { return SendMessageA(dialog, ItemMessage(), 0, 0) & kItemExists; }
+
+// A tab stop: a control, or a windowless item of `h`, its dialog.
+struct Stop {
+  HWND h = nullptr;
+  int item = -1;  // the windowless item's id
+  RECT rect{};
+  bool Windowless() const { return item >= 0; }
+  bool operator==(const Stop& o) const { return h == o.h && item == o.item; }
+};
+
+std::string Name(const Stop& s) {
+  return s.Windowless() ? "the windowless item " + std::to_string(s.item) + " of " + Name(s.h) : Name(s.h);
+}
+
+void TabStops(HWND parent, std::vector<Stop>* order);
+
+// The tab stops of a dialog that describes its items, in its own order (that of its Tab).
+void ItemStops(HWND dialog, std::vector<Stop>* order) {
+  for (WPARAM n = 0; n < 4096; ++n) {
+    RECT r{};
+    const LRESULT answer = SendMessageA(dialog, ItemMessage(), n, reinterpret_cast<LPARAM>(&r));
+    if (!(answer & kItemExists)) return;
+    const int id = LOWORD(answer);
+    if (answer & kItemWindowless) {
+      if (answer & kItemTabStop) order->push_back({dialog, id, r});
+      continue;
+    }
+    HWND h = nullptr;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c && !h; c = GetWindow(c, GW_HWNDNEXT)) {
+      RECT cr{};
+      GetWindowRect(c, &cr);
+      if (GetDlgCtrlID(c) == id && EqualRect(&cr, &r)) h = c;
+    }
+    if (!h) continue;
+    if ((GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && Usable(h)) {
+      TabStops(h, order);
+      continue;
+    }
+    if (answer & kItemTabStop) order->push_back({h, -1, r});
+  }
+}
+
 // The tab stops as the dialog manager defines them: controls in z-order, descending into
 // controls that hold controls (WS_EX_CONTROLPARENT) that are usable.
-void TabStops(HWND parent, std::vector<HWND>* order) {
+void TabStops(HWND parent, std::vector<Stop>* order) {
+  if (DescribesItems(parent)) return ItemStops(parent, order);
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     if ((GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && Usable(c)) {
       TabStops(c, order);
       continue;
     }
-    if ((StyleOf(c) & WS_TABSTOP) && Usable(c)) order->push_back(c);
+    if ((StyleOf(c) & WS_TABSTOP) && Usable(c)) order->push_back({c});
   }
 }
+
+// The windowed tab stops alone.
+void TabStops(HWND parent, std::vector<HWND>* order) {
+  std::vector<Stop> all;
+  TabStops(parent, &all);
+  for (const Stop& s : all)
+    if (!s.Windowless()) order->push_back(s.h);
+}
+
+}  // namespace
+
+bool HasWindowlessItem(HWND dialog, int id) {
+  for (WPARAM n = 0; n < 4096; ++n) {
+    const LRESULT answer = SendMessageA(dialog, ItemMessage(), n, 0);
+    if (!(answer & kItemExists)) return false;
+    if ((answer & kItemWindowless) && (answer & kItemUsable) && LOWORD(answer) == static_cast<WORD>(id)) return true;
+  }
+  return false;
+}
+
+namespace {
 
 // ---- the hold on the windows under test: commands of push buttons are noted and held back,
 // and the focus of the window's thread is asked from that thread.
@@ -450,6 +539,22 @@ struct Run {
   }
 
   HWND Focus() { return hold ? hold->Focus(top) : nullptr; }
+  // The focus as a stop: a windowless item when the focused dialog holds it for one.
+  Stop FocusStop() {
+    Stop s{Focus()};
+    if (s.h) {
+      const LRESULT answer = SendMessageA(s.h, ItemMessage(), static_cast<WPARAM>(-1), 0);
+      if ((answer & kItemExists) && (answer & kItemWindowless)) s.item = LOWORD(answer);
+    }
+    return s;
+  }
+  bool Holds(const Stop& want) {
+    if (!want.Windowless()) return Holds(want.h) && !FocusStop().Windowless();
+    return FocusStop() == want;
+  }
+  bool FocusOn(const Stop& want, int ms) {
+    return Await([&] { return Holds(want); }, ms);
+  }
 
   // The focus on `want`, or inside it (a drop-down combo box gives it to its edit).
   bool Holds(HWND want) {
@@ -460,8 +565,12 @@ struct Run {
     return Await([&] { return Holds(want); }, ms);
   }
 
-  // The X focus on the window, as a click on its caption would give it.
+  // The X focus on the window, as a click on its caption would give it, once its program has
+  // settled, as a person would wait for it: a window it brings forward itself meanwhile (a
+  // dialog that takes the focus when its first query is done) comes up over this one by right.
   bool Activate() {
+    const DWORD thread = GetWindowThreadProcessId(top, nullptr);
+    Await([&] { return pel::user::ThreadIdleFor(thread) >= 50; }, 3000);
     SetForegroundWindow(top);
     return Await([&] { return GetForegroundWindow() == top; }, 2000);
   }
@@ -674,30 +783,41 @@ struct Run {
 
   void TabOrder() {
     if (ClassOf(top) != "#32770") return;
-    std::vector<HWND> all, stops;
+    std::vector<Stop> all, stops;
     TabStops(top, &all);
-    // A control that passes the focus on when given it (a list only to be read) is no stop.
-    for (HWND c : all) {
-      SendMessageA(top, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+    // A control that passes the focus on when given it (a list only to be read) is no stop. A
+    // windowless item cannot be given the focus from outside: it is met by Tab alone.
+    for (const Stop& c : all) {
+      if (c.Windowless()) {
+        stops.push_back(c);
+        continue;
+      }
+      SendMessageA(top, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c.h), TRUE);
       if (FocusOn(c, 300)) stops.push_back(c);
     }
-    if (stops.size() < 2) return;
+    // From the first stop with a window of its own.
+    auto first = std::find_if(stops.begin(), stops.end(), [](const Stop& s) { return !s.Windowless(); });
+    if (stops.size() < 2 || first == stops.end()) return;
+    std::rotate(stops.begin(), first, stops.end());
     DriveRow& row = Row("tab");
     row.tried++;
-    // From the first stop: every Tab goes on to the next, until one that takes the Tab itself.
-    SendMessageA(top, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(stops[0]), TRUE);
+    // Every Tab goes on to the next, until one that takes the Tab itself.
+    SendMessageA(top, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(stops[0].h), TRUE);
     if (!FocusOn(stops[0], kAnswerMs)) {
       row.faults.push_back("the first tab stop " + Name(stops[0]) + " took no focus");
       return;
     }
     for (size_t i = 0; i < stops.size(); ++i) {
-      HWND at = stops[i], want = stops[(i + 1) % stops.size()];
-      LRESULT code = SendMessageA(at, WM_GETDLGCODE, VK_TAB, 0);
-      if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) break;
+      const Stop& at = stops[i];
+      const Stop& want = stops[(i + 1) % stops.size()];
+      if (!at.Windowless()) {
+        LRESULT code = SendMessageA(at.h, WM_GETDLGCODE, VK_TAB, 0);
+        if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) break;
+      }
       x.Key("Tab");
       if (!FocusOn(want, kAnswerMs)) {
-        HWND got = Focus();
-        row.faults.push_back("Tab from " + Name(at) + " went to " + (got ? Name(got) : std::string("nothing")) +
+        Stop got = FocusStop();
+        row.faults.push_back("Tab from " + Name(at) + " went to " + (got.h ? Name(got) : std::string("nothing")) +
                              ", not " + Name(want));
         return;
       }

@@ -106,12 +106,28 @@ BOOL SetForegroundWindow(HWND hwnd) {
   auto w = FindLocal(hwnd);
   if (!w) return IsWindow(hwnd);
   if (w->threadId != GetCurrentThreadId()) {
-    std::lock_guard<std::recursive_mutex> guard(G().lock);
-    G().foreground = RootOf(hwnd);
+    // Activation is the owner thread's: it makes the window its active window, and so the
+    // foreground, when it next looks at its queue. Set here as well, the foreground would name
+    // a window its thread does not hold active, and the display would raise one while the keys
+    // went to the other.
+    PostMessageA(RootOf(hwnd), kDisplayActivateMessage, 0, static_cast<LPARAM>(GetTickCount()));
     return TRUE;
   }
-  SetActiveWindow(RootOf(hwnd));
+  HWND root = RootOf(hwnd);
+  if (GetActiveWindow() == root) BringForward(root);
+  else SetActiveWindow(root);
   return TRUE;
+}
+
+void pel::user::BringForward(HWND root) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    auto it = G().windows.find(HandleValue(root));
+    if (G().foreground == root || it == G().windows.end()) return;
+    G().foreground = root;
+    LinkLocked(*it->second, HWND_TOP);
+  }
+  DisplayNotice(root);
 }
 
 HWND GetForegroundWindow() {

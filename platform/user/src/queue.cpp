@@ -134,7 +134,9 @@ bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
   for (const MSG& m : place) PlaceFromDisplay(m);
   for (auto [h, asked] : activate) {
     const bool stale = static_cast<int32_t>(q.activeSince - asked) > 0;
-    if (!stale && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h) && GetActiveWindow() != h) SetActiveWindow(h);
+    if (stale || !IsWindow(h) || !IsWindowVisible(h) || !IsWindowEnabled(h)) continue;
+    if (GetActiveWindow() != h) SetActiveWindow(h);
+    else BringForward(h);  // another thread's window was brought forward since
   }
   {
     std::lock_guard<std::mutex> guard(q.m);
@@ -217,6 +219,13 @@ bool PollQueue(ThreadQueue& q, int fd, int64_t ms) {
   pollfd fds[2] = {{q.wakeFd, POLLIN, 0}, {fd, POLLIN, 0}};
   int n = poll(fds, fd >= 0 ? 2 : 1, ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
   return n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+// Blocks until a message may have come, the thread counted idle meanwhile (ThreadIdleFor).
+void AwaitInput(ThreadQueue& q, int64_t ms) {
+  q.idleSince = std::max<uint64_t>(NowMs(), 1);
+  PollQueue(q, -1, ms);
+  q.idleSince = 0;
 }
 
 }  // namespace
@@ -547,7 +556,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       ++q->retrieved;
       return msg->message != WM_QUIT;
     }
-    PollQueue(*q, -1, f.Message(WM_TIMER) ? UntilNextTimer(*q, &f) : -1);
+    AwaitInput(*q, f.Message(WM_TIMER) ? UntilNextTimer(*q, &f) : -1);
   }
 }
 
@@ -559,7 +568,7 @@ BOOL WaitMessage() {
     MSG m;
     Filter f{nullptr, 0, 0, {}};
     if (PeekOnce(*q, &m, f, false)) return TRUE;
-    PollQueue(*q, -1, UntilNextTimer(*q, nullptr));
+    AwaitInput(*q, UntilNextTimer(*q, nullptr));
   }
 }
 
@@ -581,7 +590,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD millisec
     int64_t left = deadline == UINT64_MAX ? -1 : static_cast<int64_t>(deadline - now);
     int64_t timer = UntilNextTimer(*q, nullptr);
     if (timer >= 0 && (left < 0 || timer < left)) left = timer;
-    PollQueue(*q, -1, left);
+    AwaitInput(*q, left);
   }
 }
 

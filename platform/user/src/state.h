@@ -18,7 +18,8 @@ namespace pel::user {
 constexpr uint32_t kFirstWindowHandle = 0x40000001;  // above every kernel handle
 constexpr uint32_t kLastWindowHandle = 0x7FFFFFFF;   // reads back the same sign-extended
 constexpr uint32_t kDesktopHandle = 0x40000000;
-// Posted by the display backend when a person clicks or focuses a window that is not active
+// Posted by the display backend when a person clicks or focuses a window that is not active, and
+// by SetForegroundWindow called for a window of another thread
 // (lParam: GetTickCount then; a request older than the thread's last change of its active window
 // is dropped, as the manager passing the keys on from a window that went would undo it):
 // the owner thread activates it as it next looks at its queue (activation is per thread).
@@ -128,6 +129,8 @@ struct ThreadQueue {
   // Guarded by the global lock.
   HWND focus = nullptr, active = nullptr, capture = nullptr;
   DWORD activeSince = 0;  // GetTickCount when `active` last changed
+  // NowMs when the thread last blocked for want of a message, 0 while it runs.
+  std::atomic<uint64_t> idleSince{0};
   // Only the owner thread touches these.
   int inSend = 0;
   LONG lastMessageTime = 0;
@@ -167,6 +170,9 @@ LRESULT Deliver(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARA
 void ServeSent(ThreadQueue& q);
 
 uint64_t NowMs();
+// The thread's active window becomes the foreground window again, on top, when another
+// thread's window was brought forward since (activation is per thread, the foreground is one).
+void BringForward(HWND root);
 
 // Sends WM_NCPAINT when the window's frame is due for one.
 void PaintFrameIfDue(const std::shared_ptr<Window>& w);

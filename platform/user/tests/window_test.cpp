@@ -1,10 +1,15 @@
 // Window creation and destruction, the tree, subclassing, values and focus bookkeeping.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include "recorder.h"
 #include "user/user.h"
 #include "win32/lasterror.h"
 #include "win32/errors.h"
+#include "win32/system.h"
 
 using Lines = std::vector<std::string>;
 
@@ -235,6 +240,75 @@ TEST_F(UserWindows, FocusActivationAndCapture) {
   EXPECT_EQ(GetFocus(), nullptr);
   DestroyWindow(top);
   EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
+// Activation is per thread and the foreground one: a window brought forward from another thread
+// becomes the active window of its own thread and the foreground together, so that what is on
+// top and what takes the keys never part; a window still active in its thread comes forward
+// again over another thread's, whichever thread asks.
+TEST_F(UserWindows, AWindowBroughtForwardIsActiveInItsThreadAndTheForeground) {
+  // A helper thread owning one window, running what it is given between its messages.
+  std::atomic<HWND> theirs{nullptr};
+  std::atomic<bool> stop{false};
+  std::function<void()> job;
+  std::atomic<bool> jobDue{false};
+  std::thread helper([&] {
+    theirs = rec::Make("theirs", WS_POPUP | WS_CAPTION | WS_VISIBLE, nullptr);
+    MSG m;
+    while (!stop) {
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      if (jobDue) job(), jobDue = false;
+      Sleep(1);
+    }
+    DestroyWindow(theirs);
+  });
+  auto inHelper = [&](std::function<void()> f) {
+    job = std::move(f);
+    jobDue = true;
+    while (jobDue) Sleep(1);
+  };
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    MSG m;
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      Sleep(1);
+    }
+    return done();
+  };
+  while (!theirs) Sleep(1);
+  HWND a = rec::Make("a", WS_POPUP | WS_CAPTION | WS_VISIBLE, nullptr);
+  HWND b = rec::Make("b", WS_POPUP | WS_CAPTION | WS_VISIBLE, nullptr);
+  EXPECT_EQ(GetActiveWindow(), b);
+
+  // Asked from the helper: this thread activates `a` when it looks at its queue, not before.
+  inHelper([&] { SetForegroundWindow(a); });
+  EXPECT_EQ(GetForegroundWindow(), b) << "the foreground stays the active window until its thread activates";
+  EXPECT_TRUE(pumpUntil([&] { return GetActiveWindow() == a; }));
+  EXPECT_EQ(GetForegroundWindow(), a);
+  EXPECT_EQ(GetTopWindow(nullptr), a);
+
+  // The helper's own window in front; `a` is still this thread's active window.
+  inHelper([&] { SetForegroundWindow(theirs); });
+  EXPECT_EQ(GetForegroundWindow(), theirs.load());
+  EXPECT_EQ(GetActiveWindow(), a);
+  struct Road {
+    const char* what;
+    bool fromHelper;
+  };
+  for (const Road& road : {Road{"asked by its own thread", false}, Road{"asked by another thread", true}}) {
+    SCOPED_TRACE(road.what);
+    inHelper([&] { SetForegroundWindow(theirs); });
+    EXPECT_EQ(GetForegroundWindow(), theirs.load());
+    if (road.fromHelper) inHelper([&] { SetForegroundWindow(a); });
+    else EXPECT_TRUE(SetForegroundWindow(a));
+    EXPECT_TRUE(pumpUntil([&] { return GetForegroundWindow() == a; }));
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(GetTopWindow(nullptr), a);
+  }
+  stop = true;
+  helper.join();
+  DestroyWindow(b);
+  DestroyWindow(a);
 }
 
 TEST_F(UserWindows, ClassRegistration) {

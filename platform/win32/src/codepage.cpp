@@ -1,10 +1,17 @@
 #include "win32/codepage.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "win32/errors.h"
 #include "win32/lasterror.h"
@@ -581,14 +588,111 @@ int LCMapStringA(LCID, DWORD flags, LPCSTR source, int sourceBytes, LPSTR dest, 
   return size;
 }
 
+namespace {
+
+constexpr size_t kBroken = SIZE_MAX;
+
+// A whole document's room (megabytes) is asked for in huge pages, where the system gives them
+// on advice: a fault for each 2 MB instead of each 4 KB as the units reach it (a tenth of an
+// 8 MB page search's time went to faults). Advice only: where it is refused nothing changes.
+void PrepareLargeRoom(void* room, size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t(1) << 21;
+  if (bytes < 2 * kHuge) return;
+  const uintptr_t first = (uintptr_t(room) + kHuge - 1) & ~(kHuge - 1), last = (uintptr_t(room) + bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Code page 932 into `to` (room for n units), as DecodeTable does when strict: the units
+// written, or kBroken. The double-byte table holds no unit for a trail byte out of range or a
+// byte that leads nothing, so one look tells a valid pair; ASCII runs go sixteen at a time.
+size_t DecodeCp932Strict(const unsigned char* s, size_t n, char16_t* to) {
+  const CodePageTable& t = *TableFor(932);
+  if (!t.asciiSame) {
+    std::u16string out;
+    if (!DecodeTable(t, s, n, true, out)) return kBroken;
+    std::copy(out.begin(), out.end(), to);
+    return out.size();
+  }
+  static constexpr auto kLead = [] {
+    std::array<bool, 256> lead{};
+    for (unsigned c = 0; c < 256; ++c) lead[c] = pel::cp932::IsLeadByte(static_cast<unsigned char>(c));
+    return lead;
+  }();
+  const char16_t* const dbcs = t.dbcs;
+  char16_t* const first = to;
+  const unsigned char* p = s;
+  const unsigned char* const end = s + n;
+  while (p < end) {
+    // Characters above ASCII, the bulk of a Japanese page; a trail byte is there to read
+    // before the last byte.
+    for (unsigned c; p + 1 < end && (c = *p) >= 0x80;) {
+      char16_t w;
+      if (kLead[c]) {
+        w = dbcs[(c << 8) | p[1]];
+        p += 2;
+      } else {
+        w = t.singleValid[c] ? t.single[c] : kNoChar;
+        ++p;
+      }
+      if (w == kNoChar) return kBroken;
+      *to++ = w;
+    }
+    if (p + 1 == end && *p >= 0x80) {
+      if (kLead[*p] || !t.singleValid[*p]) return kBroken;
+      *to++ = t.single[*p++];
+      break;
+    }
+#ifdef __SSE2__
+    // Units are written sixteen at a time even past the run's end: `to` never passes p in
+    // units, so the room of n holds them, and the next character writes over the rest.
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+      const unsigned high = unsigned(_mm_movemask_epi8(bytes));
+      if (high) {
+        const unsigned run = unsigned(__builtin_ctz(high));
+        p += run;
+        to += run;
+        break;
+      }
+      p += 16;
+      to += 16;
+    }
+    if (end - p >= 16) continue;
+#endif
+    for (; p < end && *p < 0x80; ++p) *to++ = char16_t(*p);
+  }
+  return size_t(to - first);
+}
+
+}  // namespace
+
 // The conversions of whole texts read the same tables as the code page functions: no converter
 // module is loaded, and the tables are iconv's answers (a test holds them to the running iconv).
 namespace pel::cp932 {
 
 std::optional<std::u16string> ToUtf16(std::string_view s) {
   std::u16string out;
-  if (!DecodeTable(*TableFor(932), reinterpret_cast<const unsigned char*>(s.data()), s.size(), true, out))
-    return std::nullopt;
+  const size_t n = s.size();
+  size_t made = kBroken;
+  // A byte gives at most one unit; the room is left unfilled (a whole page's zeroing cost as
+  // much as a third of its decoding) and cut to what the units took.
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  out.resize_and_overwrite(n, [&](char16_t* to, size_t) {
+    PrepareLargeRoom(to, n * sizeof(char16_t));
+    made = DecodeCp932Strict(reinterpret_cast<const unsigned char*>(s.data()), n, to);
+    return made == kBroken ? 0 : made;
+  });
+#else
+  out.reserve(n);
+  PrepareLargeRoom(out.data(), n * sizeof(char16_t));
+  out.resize(n);
+  made = DecodeCp932Strict(reinterpret_cast<const unsigned char*>(s.data()), n, out.data());
+  if (made != kBroken) out.resize(made);
+#endif
+  if (made == kBroken) return std::nullopt;
   return out;
 }
 

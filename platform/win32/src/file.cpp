@@ -667,3 +667,30 @@ int pel::win32::FileHandleDescriptor(HANDLE file) {
   auto f = LookupFile(file);
   return f ? f->fd : -1;
 }
+
+int64_t pel::win32::ReadAt(HANDLE file, int64_t offset, void* buffer, size_t count) {
+  auto f = LookupFile(file);
+  if (!f) return -1;
+  if (offset < 0 || (!buffer && count)) return Fail(ERROR_INVALID_PARAMETER), -1;
+  if (!f->canRead) return Fail(ERROR_ACCESS_DENIED), -1;
+  char* buf = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(f->fd, buf + done, count - done, offset + static_cast<int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(errno == EISDIR ? ERROR_INVALID_FUNCTION : ErrnoToWin32(errno)), -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool pel::win32::WriteAt(HANDLE file, int64_t offset, const void* data, size_t count) {
+  auto f = LookupFile(file);
+  if (!f) return false;
+  if (offset < 0 || (!data && count)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  size_t written = 0;
+  if (!WriteAllAt(f->fd, static_cast<const char*>(data), count, offset, &written)) return Fail(ErrnoToWin32(errno));
+  return true;
+}

@@ -17,6 +17,7 @@
 
 #include "fileobject.h"
 #include "fileutil.h"
+#include "fsentry.h"
 #include "win32/codepage.h"
 #include "win32/errors.h"
 #include "win32/faulthook.h"
@@ -26,6 +27,10 @@
 #include "win32/stateroot.h"
 
 namespace pel::win32::fs {
+using detail::EntryOf;
+using detail::ReadError;
+using detail::TrimmedLinux;
+
 namespace {
 
 // The fault hook's word on an operation done here on the file system directly: false, with
@@ -45,15 +50,6 @@ Kind KindOfMode(mode_t mode) {
   return Kind::Other;
 }
 
-Entry EntryOf(std::string name, const struct stat& st) {
-  Entry e;
-  e.name = std::move(name);
-  e.kind = KindOfMode(st.st_mode);
-  e.size = static_cast<uint64_t>(st.st_size);
-  e.written = st.st_mtim;
-  e.mode = st.st_mode & 07777;
-  return e;
-}
 
 std::optional<std::string> RealLinux(const std::string& linux) {
   char* real = realpath(linux.c_str(), nullptr);
@@ -61,11 +57,6 @@ std::optional<std::string> RealLinux(const std::string& linux) {
   std::string r = real;
   free(real);
   return r;
-}
-
-std::string TrimmedLinux(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
 }
 
 bool IsHome(const std::string& realLinux) {
@@ -273,23 +264,43 @@ std::optional<std::string> WalkTop(std::string_view folder) {
   return real;
 }
 
-DWORD ReadError(int err, const std::string& linux) {
-  if (err == ENOENT) return detail::MissingPathError(linux);
+}  // namespace
+
+}  // namespace pel::win32::fs
+
+namespace pel::win32 {
+
+fs::Entry detail::EntryOf(std::string name, const struct stat& st) {
+  fs::Entry e;
+  e.name = std::move(name);
+  e.kind = fs::KindOfMode(st.st_mode);
+  e.size = static_cast<uint64_t>(st.st_size);
+  e.written = st.st_mtim;
+  e.mode = st.st_mode & 07777;
+  e.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  e.links = static_cast<uint64_t>(st.st_nlink);
+  e.changed = st.st_ctim;
+  return e;
+}
+
+DWORD detail::ReadError(int err, const std::string& linux) {
+  if (err == ENOENT) return MissingPathError(linux);
   if (err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
   return ErrnoToWin32(err);
 }
 
-}  // namespace
+std::string detail::TrimmedLinux(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+}  // namespace pel::win32
+
+namespace pel::win32::fs {
 
 std::optional<Entry> Look(std::string_view path, bool throughLinks) {
-  auto linux = ToLinuxPath(path);
-  if (!linux) return std::nullopt;
-  struct stat st;
-  if ((throughLinks ? stat(linux->c_str(), &st) : lstat(linux->c_str(), &st)) != 0) {
-    SetLastError(ReadError(errno, *linux));
-    return std::nullopt;
-  }
-  return EntryOf(NameFromLinux(detail::BaseName(TrimmedLinux(*linux))), st);
+  auto mapped = MappedPath::Of(path);
+  return mapped ? mapped->Look(throughLinks) : std::nullopt;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {
@@ -480,12 +491,8 @@ std::FILE* OpenStream(std::string_view path, const char* mode) {
 }
 
 std::ifstream InputStream(std::string_view path) {
-  std::ifstream in;
-  auto linux = ToLinuxPath(path);
-  if (!linux) return in;
-  in.open(*linux, std::ios::binary);
-  if (!in) SetLastError(ReadError(errno, *linux));
-  return in;
+  auto mapped = MappedPath::Of(path);
+  return mapped ? mapped->InputStream() : std::ifstream();
 }
 
 bool CanRead(std::string_view path) {
@@ -565,13 +572,8 @@ std::optional<std::string> ReadFileHead(std::string_view path, uint64_t limit, u
 }
 
 bool CreatePrivateFile(std::string_view path) {
-  auto linux = ToLinuxPath(path);
-  if (!linux) return false;
-  int fd = open(linux->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin32(errno));
-    return false;
-  }
+  const int fd = CreatePrivateDescriptor(path);
+  if (fd < 0) return false;
   close(fd);
   return true;
 }

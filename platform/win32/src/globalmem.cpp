@@ -1,4 +1,5 @@
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -154,4 +155,10 @@ UINT GlobalFlags(HGLOBAL mem) {
   Block* b = Find(t, mem);
   if (!b) return GMEM_INVALID_HANDLE;
   return (b->flags & GMEM_DISCARDABLE) | b->locks;
+}
+
+size_t pel::win32::GlobalBlockCount() {
+  Table& t = T();
+  std::lock_guard<std::mutex> guard(t.lock);
+  return t.byHandle.size();
 }

@@ -1,4 +1,5 @@
 #include "win32/library.h"
+#include "win32/owned.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -208,6 +209,14 @@ const std::string& detail::LayerLibraryFile() {
     return std::string(self && self->l_name ? self->l_name : "");
   }();
   return file;
+}
+
+size_t LibraryLoadCount(HMODULE module) {
+  std::lock_guard<std::mutex> g(TheModules().lock);
+  size_t loads = 0;
+  for (const auto& [base, m] : TheModules().byBase)
+    if (!module || base == reinterpret_cast<uintptr_t>(module)) loads += m.loads;
+  return loads;
 }
 
 }  // namespace pel::win32

@@ -1,4 +1,5 @@
 #include "win32/mapping.h"
+#include "win32/owned.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -124,6 +125,11 @@ HANDLE MapFile(HANDLE file, DWORD protect, uint64_t size, LPCSTR name) {
 
 }  // namespace
 }  // namespace pel::win32
+
+size_t pel::win32::MappedViewCount() {
+  std::lock_guard<std::mutex> g(TheViews().lock);
+  return TheViews().byBase.size();
+}
 
 using namespace pel::win32;
 

@@ -142,6 +142,26 @@ TEST(CodePages, EveryCp932CodeConvertsAsIconvSays) {
   EXPECT_EQ(Narrow(u"\u2170\u2252\uFFE2"), "\xFA\x40\x81\xE0\x81\xCA");
 }
 
+// Whole texts go ASCII runs many bytes at a time: runs of every length up to past two blocks,
+// between double-byte and half-width characters, then an ending that is whole or broken (a lead
+// byte alone, a trail out of range, an unassigned pair, a byte that is never a character),
+// convert as iconv converts them, or fail as iconv fails.
+TEST(Cp932, TextsOfMixedRunsAndBrokenEndingsConvertAsIconvSays) {
+  const std::string ascii = "The quick brown fox jumps over the lazy dog 0123456789/\\~";
+  const char* pieces[] = {"\x95\x5C", "\xB1", "\x88\x9F\x82\xA0", "\xEA\xA4"};
+  const char* endings[] = {"", "\x81", "\x81\x7F", "\x85\x40", "\x80", "\xA0", "\xFD", "\xDF", "x\x9F"};
+  for (size_t run = 0; run <= 40; ++run)
+    for (const char* piece : pieces)
+      for (const char* ending : endings) {
+        std::string text;
+        for (int k = 0; k < 3; ++k) text += ascii.substr(0, run) + piece;
+        text += ascii.substr(0, run % 17);
+        text += ending;
+        ASSERT_EQ(pel::cp932::ToUtf16(text), IconvWide("CP932", text)) << run << " " << text;
+      }
+}
+
+
 // The tables are written at build time; here they meet the iconv of the running system. Every
 // UTF-16 unit outside the surrogates narrows to the code iconv gives it, else to the default
 // character; every CP1252 byte widens as iconv says (its five unassigned bytes to C1 controls).

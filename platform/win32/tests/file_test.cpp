@@ -191,6 +191,48 @@ TEST_F(FileTest, ReadsWritesPositionsAndSizes) {
   EXPECT_EQ(ReadFile(Disk("data.bin")), std::string("heLLo wo\0\0\0\0!", 13));
 }
 
+// ReadAt and WriteAt leave the position alone, so two threads may share a handle.
+TEST_F(FileTest, ReadAtAndWriteAtKeepThePosition) {
+  Make("D:\\at.bin", "0123456789");
+  HANDLE h = Open("D:\\at.bin", GENERIC_READ | GENERIC_WRITE);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(SetFilePointer(h, 3, nullptr, FILE_BEGIN), 3u);
+  char buf[8] = {};
+  EXPECT_EQ(pel::win32::ReadAt(h, 6, buf, sizeof buf), 4);  // fewer at the end
+  EXPECT_EQ(std::string(buf, 4), "6789");
+  EXPECT_EQ(pel::win32::ReadAt(h, 50, buf, sizeof buf), 0);
+  EXPECT_TRUE(pel::win32::WriteAt(h, 12, "xy", 2));  // past the end: the gap is zeros
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 3u);
+  CloseHandle(h);
+  EXPECT_EQ(ReadFile(Disk("at.bin")), std::string("0123456789\0\0xy", 14));
+
+  HANDLE r = Open("D:\\at.bin", GENERIC_READ), w = Open("D:\\at.bin", GENERIC_WRITE);
+  struct {
+    const char* what;
+    std::function<bool()> call;
+    DWORD error;
+  } refused[] = {
+      {"write on a read handle", [&] { return pel::win32::WriteAt(r, 0, "z", 1); }, ERROR_ACCESS_DENIED},
+      {"read on a write handle", [&] { return pel::win32::ReadAt(w, 0, buf, 1) >= 0; }, ERROR_ACCESS_DENIED},
+      {"negative offset", [&] { return pel::win32::ReadAt(r, -1, buf, 1) >= 0; }, ERROR_INVALID_PARAMETER},
+      {"no buffer", [&] { return pel::win32::WriteAt(w, 0, nullptr, 1); }, ERROR_INVALID_PARAMETER},
+      {"not a file", [&] { return pel::win32::ReadAt(nullptr, 0, buf, 1) >= 0; }, ERROR_INVALID_HANDLE},
+  };
+  for (auto& c : refused) {
+    SetLastError(0);
+    EXPECT_FALSE(c.call()) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  CloseHandle(r);
+  CloseHandle(w);
+  HANDLE full = Open("/dev/full", GENERIC_WRITE);
+  if (full != INVALID_HANDLE_VALUE) {
+    EXPECT_FALSE(pel::win32::WriteAt(full, 4096, "x", 1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    CloseHandle(full);
+  }
+}
+
 TEST_F(FileTest, HandlesOnlyDoWhatTheirAccessAllows) {
   Make("D:\\f.txt", "abc");
   HANDLE r = Open("D:\\f.txt", GENERIC_READ);

@@ -202,3 +202,123 @@ TEST_F(FileSystem, AHardLinkNamesTheSameFileAndNeverPassesALink) {
   ASSERT_TRUE(fs::HardLink("D:\\tree\\filelink", "D:\\tree\\second"));
   EXPECT_EQ(fs::KindOf("D:\\tree\\second"), fs::Kind::Link);
 }
+
+// The identity of a file is the same by any of its names, through a link, and at an open handle;
+// another file (a replacement moved in under the name) has another.
+TEST_F(FileSystem, AFileIsKnownByItsIdentityByNameLinkAndHandle) {
+  ASSERT_TRUE(fs::HardLink("D:\\tree\\a.txt", "D:\\tree\\日本語\\b.txt"));
+  auto byName = fs::Look("D:\\tree\\a.txt");
+  auto bySecond = fs::Look("D:\\tree\\日本語\\b.txt");
+  ASSERT_TRUE(byName && bySecond);
+  EXPECT_NE(byName->id, fs::FileIdentity{});
+  EXPECT_EQ(byName->id, bySecond->id);
+  EXPECT_EQ(byName->links, 2u);
+  // A link is an entry of its own; through it, the file it points to.
+  auto link = fs::Look("D:\\tree\\filelink"), target = fs::Look("D:\\tree\\filelink", true);
+  ASSERT_TRUE(link && target);
+  EXPECT_NE(link->id, target->id);
+  EXPECT_EQ(target->id, fs::Look("D:\\outside\\keep.txt")->id);
+
+  HANDLE h = CreateFileA("D:\\tree\\a.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  auto open = fs::LookOpen(pel::win32::FileHandleDescriptor(h));
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->id, byName->id);
+  EXPECT_EQ(open->size, 5u);
+  EXPECT_EQ(open->kind, fs::Kind::File);
+  EXPECT_TRUE(open->name.empty());
+  // Replaced under its name: the open file keeps its identity, the name gives another.
+  Make("D:\\tree\\new.txt", "beta");
+  ASSERT_TRUE(fs::MoveReplacing("D:\\tree\\new.txt", "D:\\tree\\a.txt"));
+  EXPECT_EQ(fs::LookOpen(pel::win32::FileHandleDescriptor(h))->id, open->id);
+  EXPECT_NE(fs::Look("D:\\tree\\a.txt")->id, open->id);
+  CloseHandle(h);
+  EXPECT_FALSE(fs::LookOpen(-1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// A path mapped once keeps naming what it named (its case found once), and says so at each look.
+TEST_F(FileSystem, AMappedPathLooksAndOpensWithTheErrorsOfAPath) {
+  auto mapped = fs::MappedPath::Of("d:\\TREE\\日本語\\中.TXT");
+  ASSERT_TRUE(mapped);
+  auto entry = mapped->Look();
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->name, "中.txt");
+  EXPECT_EQ(entry->size, 4u);
+  std::ifstream in = mapped->InputStream();
+  std::string text;
+  ASSERT_TRUE(in.is_open());
+  std::getline(in, text);
+  EXPECT_EQ(text, "naka");
+  // Through a link as asked.
+  auto link = fs::MappedPath::Of("D:\\tree\\dirlink");
+  EXPECT_EQ(link->Look()->kind, fs::Kind::Link);
+  EXPECT_EQ(link->Look(true)->kind, fs::Kind::Folder);
+  // Gone after the mapping: missing, and nothing opens.
+  ASSERT_TRUE(DeleteFileA("D:\\tree\\日本語\\中.txt"));
+  EXPECT_FALSE(mapped->Look());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(mapped->InputStream().is_open());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // A path that cannot name a file has no mapping; a default one looks at nothing.
+  EXPECT_FALSE(fs::MappedPath::Of("\\\\server\\share\\x"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_NETPATH));
+  EXPECT_FALSE(fs::MappedPath().Look());
+  EXPECT_FALSE(fs::MappedPath().InputStream().is_open());
+}
+
+// A file of one's own is new, the owner's alone, never made through a link at its name, and
+// open for reading and writing; a taken name is said as EEXIST for a caller that tries another.
+TEST_F(FileSystem, APrivateDescriptorIsANewFileOfOnesOwn) {
+  const int fd = fs::CreatePrivateDescriptor("D:\\tree\\日本語\\own.tmp");
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "xy", 2), 2);
+  char back[2] = {};
+  EXPECT_EQ(pread(fd, back, 2, 0), 2);
+  EXPECT_EQ(std::string(back, 2), "xy");
+  close(fd);
+  EXPECT_EQ(fs::Look("D:\\tree\\日本語\\own.tmp")->mode, 0600u);
+  const struct {
+    const char* path;
+    int err;
+    DWORD error;
+  } refused[] = {
+      {"D:\\tree\\日本語\\own.tmp", EEXIST, ERROR_FILE_EXISTS},
+      {"D:\\tree\\filelink", EEXIST, ERROR_FILE_EXISTS},  // the link, not written through
+      {"D:\\none\\own.tmp", ENOENT, ERROR_PATH_NOT_FOUND},
+      {"\\\\server\\share\\own.tmp", ENOENT, ERROR_BAD_NETPATH},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(fs::CreatePrivateDescriptor(c.path), -1) << c.path;
+    EXPECT_EQ(errno, c.err) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+  }
+  EXPECT_EQ(fs::ReadWholeFile("D:\\outside\\keep.txt"), std::optional<std::string>("keep"));
+}
+
+TEST_F(FileSystem, AnOutputStreamEmptiesWhatWasThereOrSaysWhyItCannot) {
+  {
+    std::ofstream out = fs::OutputStream("d:\\TREE\\A.TXT");
+    ASSERT_TRUE(out.is_open());
+    out << "b\n";
+  }
+  EXPECT_EQ(fs::ReadWholeFile("D:\\tree\\a.txt"), std::optional<std::string>("b\n"));
+  EXPECT_FALSE(fs::OutputStream("D:\\none\\a.txt").is_open());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(FileSystem, SyncsByNameSayWhatTheyCouldNotReach) {
+  EXPECT_TRUE(fs::SyncFolder("D:\\tree\\日本語"));
+  EXPECT_TRUE(fs::MappedPath::Of("D:\\tree\\a.txt")->SyncData());
+  EXPECT_FALSE(fs::SyncFolder("D:\\tree\\none"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  auto missing = fs::MappedPath::Of("D:\\tree\\none.txt");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->SyncData(false));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(fs::MappedPath().SyncData());
+  // A file is no folder.
+  EXPECT_FALSE(fs::SyncFolder("D:\\tree\\a.txt"));
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+}

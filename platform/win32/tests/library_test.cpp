@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pel/testing.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace {
@@ -15,6 +16,17 @@ using Add = int (*)(int, int);
 using Nullary = int (*)();
 
 }  // namespace
+
+TEST(Libraries, GetProcTypesTheExportOrSaysItIsMissing) {
+  pel::win32::UniqueLibrary lib(LoadLibraryA("win32_testlib.DLL"));
+  ASSERT_TRUE(lib) << GetLastError();
+  Add add = nullptr;
+  ASSERT_TRUE(pel::win32::GetProc(lib.get(), "TestAdd", &add));
+  EXPECT_EQ(add(2, 3), 5);
+  Nullary missing = +[] { return 1; };
+  EXPECT_FALSE(pel::win32::GetProc(lib.get(), "NoSuchExport", &missing));
+  EXPECT_EQ(missing, nullptr);
+}
 
 TEST(Libraries, OrdinalAndNameResolveTheSameFunction) {
   HMODULE lib = LoadLibraryA("win32_testlib.DLL");

@@ -1,5 +1,5 @@
-// The owners of kernel handles, find handles and registry keys, counted through the layer's
-// handle and key tables.
+// The owners of kernel handles, find handles, registry keys, views, libraries and global
+// blocks, counted through the layer's own tables.
 #include "win32/owned.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +51,42 @@ struct KeyCase {
   }
 };
 
+struct ViewCase {
+  using Owner = UniqueView;
+  static Owner Open() {
+    UniqueHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, nullptr));
+    return Owner(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));  // the view keeps its mapping
+  }
+  static bool Close(void* v) { return UnmapViewOfFile(v) != FALSE; }
+  static size_t Live() { return MappedViewCount(); }
+  static bool Alive(void* v) { return FlushViewOfFile(v, 0) != FALSE; }
+};
+
+// Two libraries in turn, so that two owners opened one after the other hold different ones.
+struct LibraryCase {
+  using Owner = UniqueLibrary;
+  static Owner Open() {
+    static bool twin = false;
+    twin = !twin;
+    return Owner(LoadLibraryA(twin ? "win32_testlib_twin.DLL" : "win32_testlib.DLL"));
+  }
+  static bool Close(HMODULE m) { return FreeLibrary(m) != FALSE; }
+  static size_t Live() { return LibraryLoadCount(); }
+  static bool Alive(HMODULE m) { return LibraryLoadCount(m) > 0; }
+};
+
+struct GlobalCase {
+  using Owner = UniqueGlobal;
+  static Owner Open() { return Owner(GlobalAlloc(GMEM_MOVEABLE, 16)); }
+  static bool Close(HGLOBAL h) { return GlobalFree(h) == nullptr; }
+  static size_t Live() { return GlobalBlockCount(); }
+  static bool Alive(HGLOBAL h) { return GlobalFlags(h) != GMEM_INVALID_HANDLE; }
+};
+
 }  // namespace
 
 namespace pel::testing {
-using KernelOwners = ::testing::Types<HandleCase, FindCase, KeyCase>;
+using KernelOwners = ::testing::Types<HandleCase, FindCase, KeyCase, ViewCase, LibraryCase, GlobalCase>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Kernel, OwnedCases, KernelOwners);
 }  // namespace pel::testing
 
@@ -101,6 +133,62 @@ TEST(Owned, PutClosesTheKeyHeldBefore) {
   key.reset();
   EXPECT_EQ(pel::registry::OpenKeyCount(), before);
   UniqueKey root(HKEY_CURRENT_USER);  // a predefined key may be held; closing it does nothing
+}
+
+// Each load is one reference: an owner given a second load of the library it holds lets one go.
+TEST(Owned, LibraryOwnersCountLoads) {
+  UniqueLibrary first(LoadLibraryA("win32_testlib.DLL"));
+  ASSERT_TRUE(first);
+  HMODULE m = first.get();
+  size_t before = LibraryLoadCount(m);
+  UniqueLibrary second(LoadLibraryA("win32_testlib.DLL"));
+  ASSERT_EQ(second.get(), m);
+  EXPECT_EQ(LibraryLoadCount(m), before + 1);
+  first = std::move(second);
+  EXPECT_EQ(LibraryLoadCount(m), before);
+  first.reset(LoadLibraryA("win32_testlib.DLL"));
+  EXPECT_EQ(LibraryLoadCount(m), before);
+  first.reset();
+  EXPECT_EQ(LibraryLoadCount(m), before - 1);
+}
+
+TEST(Owned, GlobalLockGuardUnlocksOnceAtScopeEnd) {
+  UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, 8));
+  {
+    GlobalLockGuard lock(block.get());
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock.size(), 8u);
+    lock.as<char>()[0] = 'x';
+    EXPECT_EQ(GlobalFlags(block.get()) & GMEM_LOCKCOUNT, 1u);
+    GlobalLockGuard moved(std::move(lock));
+    EXPECT_FALSE(lock);
+    GlobalLockGuard outer(block.get());
+    EXPECT_EQ(GlobalFlags(block.get()) & GMEM_LOCKCOUNT, 2u);
+    outer = std::move(moved);  // unlocks what outer held, keeps moved's lock
+    EXPECT_EQ(GlobalFlags(block.get()) & GMEM_LOCKCOUNT, 1u);
+    EXPECT_EQ(outer.as<char>()[0], 'x');
+  }
+  EXPECT_EQ(GlobalFlags(block.get()) & GMEM_LOCKCOUNT, 0u);
+  GlobalLockGuard none(nullptr);  // nothing to lock: empty, nothing unlocked
+  EXPECT_FALSE(none);
+  EXPECT_EQ(none.size(), 0u);
+}
+
+// Both handles of a started process go with their owner.
+TEST(Owned, ProcessHandlesCloseBoth) {
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION info{};
+  char line[] = "/bin/true";
+  ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &info));
+  size_t before = HandleCount();
+  {
+    ProcessHandles handles(info);
+    EXPECT_EQ(WaitForSingleObject(handles.process.get(), 10000), WAIT_OBJECT_0);
+  }
+  EXPECT_EQ(HandleCount(), before - 2);
+  EXPECT_FALSE(LookupHandle(info.hProcess));
+  EXPECT_FALSE(LookupHandle(info.hThread));
 }
 
 }  // namespace

@@ -195,6 +195,22 @@ TEST(Process, RunningProcessCanBeOpenedWaitedForAndTerminated) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// A started program is listed by its file's name while it runs, and no longer once it ended.
+TEST(Process, RunningImageNamesListAProgramWhileItRuns) {
+  auto listed = [] {
+    int n = 0;
+    for (const std::string& name : pel::win32::RunningImageNames()) n += name == "win32_procpeer";
+    return n;
+  };
+  int before = listed();
+  HANDLE p = peer::Start("sleep 60000");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(listed(), before + 1);
+  EXPECT_TRUE(TerminateProcess(p, 1));
+  EXPECT_EQ(peer::Finish(p), 1u);
+  EXPECT_EQ(listed(), before);
+}
+
 TEST(Process, ProcessNotStartedHereIsWatchedById) {
   // Started behind the layer's back: the layer only knows its id.
   std::string path = pel::testing::BinPath("win32_procpeer");

@@ -1,7 +1,5 @@
 #include "object.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,6 +13,7 @@
 #include "sourcetext/provider.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
+#include "win32/filesystem.h"
 #include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/windows.h"
@@ -91,15 +90,17 @@ std::u16string FileSystemPath(std::u16string p) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The folders a walk has entered, by device and inode: a link to a folder already entered
-// (its own, or one above it) is not entered again.
-using EnteredFolders = std::set<std::pair<uint64_t, uint64_t>>;
+namespace fs = pel::win32::fs;
 
-// What a path in the system's form names, links followed; false when it names nothing.
-bool StatOf(const std::string& path, struct stat* st) {
-  std::optional<std::string> linux = pel::win32::ToLinuxPath(path);
-  return linux && ::stat(linux->c_str(), st) == 0;
-}
+// The folders a walk has entered, by their identity: a link to a folder already entered (its
+// own, or one above it) is not entered again.
+using EnteredFolders = std::set<std::pair<uint64_t, uint64_t>>;
+std::pair<uint64_t, uint64_t> Key(const fs::Entry& e) { return {e.id.device, e.id.inode}; }
+
+// What a path in the system's form names, links followed; nullopt when it names nothing.
+std::optional<fs::Entry> LookAt(const std::string& path) { return fs::Look(path, true); }
+
+bool PlainOrFolder(const fs::Entry& e) { return e.kind == fs::Kind::File || e.kind == fs::Kind::Folder; }
 
 class StorageObject;
 
@@ -331,8 +332,8 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
   // The top of a walk starts its record of entered folders.
   if (!entered_) {
     entered_ = std::make_shared<EnteredFolders>();
-    struct stat st {};
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && StatOf(ansi_, &st)) entered_->insert({st.st_dev, st.st_ino});
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+      if (auto top = LookAt(ansi_)) entered_->insert(Key(*top));
   }
   return S_OK;
 }
@@ -340,9 +341,9 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
 // Only regular files are read as documents: opening a pipe would wait for a writer, a device
 // would never end.
 bool StorageObject::IsSpecialFile() const {
-  struct stat st {};
-  if (!StatOf(ansi_, &st)) return false;
-  plainSeen_ = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+  auto entry = LookAt(ansi_);
+  if (!entry) return false;
+  plainSeen_ = PlainOrFolder(*entry);
   return !plainSeen_;
 }
 
@@ -368,8 +369,10 @@ bool StorageObject::ReadStatus() {
   if (listedStatus_) {
     // What a handle would not open (a pipe, a device, a link to nothing) has no status.
     // The filter's own look at the file, just before its text is read, serves here too.
-    struct stat st {};
-    if (!plainSeen_ && (!StatOf(ansi_, &st) || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))) return false;
+    if (!plainSeen_) {
+      auto entry = LookAt(ansi_);
+      if (!entry || !PlainOrFolder(*entry)) return false;
+    }
     statusKnown_ = true;
     return true;
   }
@@ -481,9 +484,8 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
     CloseSearch();
     // The top's walk starting again is a new walk: nothing is entered yet but the top.
     if (!parent_ && entered_) {
-      struct stat st {};
       entered_->clear();
-      if (StatOf(ansi_, &st)) entered_->insert({st.st_dev, st.st_ino});
+      if (auto top = LookAt(ansi_)) entered_->insert(Key(*top));
     }
   }
   ComPtr<IStorageSystem> child;
@@ -503,10 +505,9 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
     // are those of what a link names, so a file needs no look of its own.
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       std::string path = ansi_ + (IsSeparator(ansi_.back()) ? "" : "/") + entry.cFileName;
-      struct stat st {};
-      if (StatOf(path, &st)) {
-        if (S_ISDIR(st.st_mode)) {
-          if (entered_ && !entered_->insert({st.st_dev, st.st_ino}).second) {
+      if (auto folder = LookAt(path)) {
+        if (folder->kind == fs::Kind::Folder) {
+          if (entered_ && !entered_->insert(Key(*folder)).second) {
             WriteStorageLog("Folder Entered Before    ", 0, path.c_str(), nullptr, nullptr);
             continue;
           }

@@ -6,6 +6,7 @@
 #include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 
 namespace {
 const char kSameName[] = "すでに同名のフォルダが登録されています。";
@@ -236,21 +237,15 @@ void CLinkCollection::Copy() {
   Snapshot(selected, clipEntries_, &clipTexts_);
   std::string text;
   for (const CString& t : clipTexts_) text += std::string(static_cast<LPCSTR>(t)) + "\t";
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
-  if (!block) return;
-  char* p = static_cast<char*>(GlobalLock(block));
-  if (!p) {
-    GlobalFree(block);
-    return;
+  pel::win32::UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1));
+  {
+    pel::win32::GlobalLockGuard lock(block.get());
+    if (!lock) return;
+    memcpy(lock.get(), text.c_str(), text.size() + 1);
   }
-  memcpy(p, text.c_str(), text.size() + 1);
-  GlobalUnlock(block);
-  if (!OpenClipboard(GetSafeHwnd())) {
-    GlobalFree(block);
-    return;
-  }
+  if (!OpenClipboard(GetSafeHwnd())) return;
   EmptyClipboard();
-  if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
+  if (SetClipboardData(CF_TEXT, block.get())) block.release();  // the clipboard's now
   CloseClipboard();
 }
 

@@ -36,6 +36,8 @@ class ORV_API OSFile {
   void Remove();
   int32_t Seek(int32_t offset, int32_t origin);
   void TruncateToSize(int32_t size);
+  // The file's size now; raises when the file cannot be looked at.
+  int64_t Bytes();
   void SynchronizeOutput();
   // The data and what reading it back needs (the size), not the times: for files a log can
   // write again after a crash. StartWriteBack only asks the system to begin writing.

@@ -9,12 +9,12 @@
 
 #include "mfc/object.h"
 #include "seekstring/regexp.h"
+#include "seekstring/rule.h"
 #include "user/types.h"
 #include "wordsplit/qoba.h"
 
 #define PLF_KIND_REGEXP 1
 #define PLF_KIND_FUZZY 2
-#define PLF_DEFAULT_RULE 0x1FE6FFDu
 
 // The conversion of a text to UTF-16 failed (the regular-expression object's last error).
 #define PLF_ERR_CONVERSION 13
@@ -125,8 +125,6 @@ class SEEKSTRING_API CPlkQoba : public CPlkFindObj {
   int matchStart_ = 0, matchEnd_ = 0;
   bool found_ = false;
 };
-
-typedef void(CALLBACK* PLFHelpProc)(HWND parent, LPARAM data);
 
 extern "C" {
 SEEKSTRING_API DWORD PLFVersion();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "qvkit/qvctrl.h"
 
 // The module that holds a resource: the resource module, the program's own, then the process.
@@ -128,7 +129,7 @@ class PLDIBButton10 : public CQvPictureButton {
   PLDIBButton10() : CQvPictureButton(32, 0x08, 0x04) {}
   ~PLDIBButton10() override;
   const BITMAPINFO* SlotDib(int slot) const { return slot >= 0 && slot < 4 ? slots_[slot] : nullptr; }
-  HPALETTE Palette() const { return palette_; }
+  HPALETTE Palette() const { return palette_.get(); }
   int LoadSlot(int slot, UINT id);
   int paints = 0;  // completed paints, for a look at what repaints
 
@@ -139,7 +140,7 @@ class PLDIBButton10 : public CQvPictureButton {
 
  private:
   const BITMAPINFO* slots_[4] = {};
-  HPALETTE palette_ = nullptr;
+  pel::gdi::OwnedObject<HPALETTE> palette_;
 };
 
 // A radio-style button with a picture (bitmap or icon) and its text; the checked one of a group
@@ -173,5 +174,5 @@ class PLPictureOptionButton10 : public CQvButtonBase {
   int fixedW_ = 0, fixedH_ = 0, spacing_ = 4;
   bool checked_ = false;
   QvBitmapSlot bitmap_;
-  HICON icon_ = nullptr;
+  pel::gdi::UniqueIcon icon_;
 };

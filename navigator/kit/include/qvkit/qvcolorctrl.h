@@ -3,6 +3,7 @@
 // window changes the palette.
 #pragma once
 
+#include "gdi/owned.h"
 #include "paintkit/paintkit.h"
 #include "qvkit/qvctrl.h"
 
@@ -25,12 +26,11 @@ class CQvColorCtrlBase : public CQvCtrlWnd {
   void DrawNow(F draw) {
     PKCTX ctx = Context();
     if (!ctx || !m_hWnd) return;
-    HDC dc = ::GetDC(m_hWnd);
-    if (dc && PK_Attach(ctx, dc)) {
+    pel::gdi::WindowDC dc(m_hWnd);
+    if (dc && PK_Attach(ctx, dc.get())) {
       draw(ctx);
       PK_Detach(ctx);
     }
-    if (dc) ::ReleaseDC(m_hWnd, dc);
   }
   void Repaint(const RECT* area = nullptr) {
     if (m_hWnd) ::InvalidateRect(m_hWnd, area, TRUE);

@@ -200,6 +200,18 @@ BOOL QvCreateContainerControls(HWND dialog, const void* tmpl, size_t tmplSize, c
 // exactly two or five hexadecimal numbers are registered now.
 BOOL QvEnsureWindowClass(const BYTE* classEntry, HINSTANCE module);
 
+// The registered message "PelDialogItem" a kit dialog answers for a tool outside it (a screen
+// driver, an accessibility reader) that cannot see windowless items: wParam n asks the n-th item
+// in the dialog's own order, (WPARAM)-1 the item holding the focus; lParam, when not null, is a
+// RECT that takes the item's screen rectangle. The answer is 0 for no such item, else the item's
+// control id in the low word and the QVITEM_ flags above it.
+#define QVITEM_EXISTS 0x10000
+#define QVITEM_WINDOWLESS 0x20000
+#define QVITEM_TABSTOP 0x40000  // visible, enabled and a tab stop
+#define QVITEM_FOCUS 0x80000
+#define QVITEM_USABLE 0x100000  // visible and enabled
+UINT QvDialogItemMessage();
+
 class CQvDialog : public CDialog {
   DECLARE_DYNAMIC(CQvDialog)
 
@@ -230,6 +242,7 @@ class CQvDialog : public CDialog {
   virtual BOOL PreTranslateHook(MSG*) { return FALSE; }
 
   BOOL HandleDialogKey(MSG* msg);
+  LRESULT DescribeItem(WPARAM which, RECT* rect);
   BOOL OnArrowKey(MSG* msg);
   CQvDlgItem* GetNextTabItem(CQvDlgItem* from, BOOL previous);
   CQvDlgItem* GetNextGroupItem(CQvDlgItem* item, BOOL previous);
@@ -276,6 +289,15 @@ class CQvDialog : public CDialog {
   LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
   BOOL ExecuteDlgInit(const BYTE* data, size_t size);
   void OnNcDestroy();
+  // The messages WindowProc hands on, one function a message.
+  bool HandleKitCommand(WPARAM wParam, LPARAM lParam);
+  bool RouteMouseToItem(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  bool RestoreItemFocus(UINT msg, WPARAM wParam);
+  LRESULT HandleKillFocus(WPARAM wParam, LPARAM lParam);
+  LRESULT HandleNextDlgCtl(WPARAM wParam, LPARAM lParam);
+  LRESULT HandleSetDefId(WPARAM wParam);
+  LRESULT HandleParentNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT RunContextHelpCommand(WPARAM wParam, LPARAM lParam);
   void ApplyTemplateStyles();
   CQvDlgItem* CurrentItem(HWND target);
   static INT_PTR CALLBACK KitDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

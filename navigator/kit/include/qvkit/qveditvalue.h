@@ -46,6 +46,8 @@ class PLEditValue10 : public CQvCtrlWnd {
   void LimitToRange();
   // What both directions do first; true when a range of one value settled the step.
   bool StepBegin(int32_t lo, int32_t hi);
+  bool StepToTen(bool up);
+  bool StepWrapping(int64_t n, int32_t lo, int32_t hi);
   void StepUp(int32_t lo, int32_t hi);
   void StepDown(int32_t lo, int32_t hi);
   void SetValueRaw(int32_t v);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "gdi/owned.h"
 #include "qvkit/qvstdlist.h"
 
 // Event 1: the current icon changed (1-based, 0 = none).
@@ -24,7 +25,7 @@ class CQvIconListCtrl : public CQvStdListCtrl {
   void FreeIcons();
   CString fileName_;
   COLORREF background_;
-  HBRUSH brush_ = nullptr;
+  pel::gdi::UniqueBrush brush_;
   PKCTX paint_ = nullptr;
-  std::vector<HICON> icons_;
+  std::vector<pel::gdi::UniqueIcon> icons_;
 };

@@ -84,7 +84,7 @@ class PLDIBLabel10 : public CQvCtrlWnd, protected CQvLabelMouse {
   ~PLDIBLabel10() override;
   int LoadDib(UINT id);
   const BITMAPINFO* Dib() const { return dib_; }
-  HPALETTE Palette() const { return palette_; }
+  HPALETTE Palette() const { return palette_.get(); }
   UINT LabelStyle() const { return style_; }
   int paints = 0;
 
@@ -94,5 +94,5 @@ class PLDIBLabel10 : public CQvCtrlWnd, protected CQvLabelMouse {
  private:
   void Draw(HDC dc, const RECT& client);
   const BITMAPINFO* dib_ = nullptr;
-  HPALETTE palette_ = nullptr;
+  pel::gdi::OwnedObject<HPALETTE> palette_;
 };

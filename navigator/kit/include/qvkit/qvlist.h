@@ -252,6 +252,10 @@ class CQvListView {
  protected:
   // The paging, Home/End and arrow keys through the Move functions; false for any other key.
   bool MoveByKey(UINT vk, int mods);
+  // Draws each cell that meets `clip`, an empty one with `ground`(dc, part), then `ground` over
+  // the parts of `items` right of and below the last cell; false when the layout has no cells.
+  template <class Ground>
+  bool PaintCells(HDC dc, const RECT& items, const RECT& clip, Ground ground);
   int RowOf(int position) const;
   // Makes an item outside the shown cells current while the current one is shown: the rows
   // between are scrolled by pixels where the layout can, else the item is scrolled into view.
@@ -264,3 +268,26 @@ class CQvListView {
   HWND hwnd_;
   CqvListItem* current_ = nullptr;
 };
+
+template <class Ground>
+bool CQvListView::PaintCells(HDC dc, const RECT& items, const RECT& clip, Ground ground) {
+  const int n = layout_->GetCellCount();
+  for (int i = 0; i < n; ++i) {
+    QvListCell* cell = layout_->GetCell(i);
+    RECT meet;
+    if (!IntersectRect(&meet, &cell->rect, &clip)) continue;
+    painter_->SetClip(dc, &meet);
+    if (cell->item)
+      painter_->DrawItem(dc, cell->item);
+    else
+      ground(dc, meet);
+    painter_->SetClip(dc, nullptr);
+  }
+  if (!n) return false;
+  const RECT last = layout_->LastCell()->rect;
+  for (RECT rest : {RECT{last.right, items.top, items.right, last.bottom}, RECT{items.left, last.bottom, items.right, items.bottom}}) {
+    RECT meet;
+    if (IntersectRect(&meet, &rest, &clip)) ground(dc, meet);
+  }
+  return true;
+}

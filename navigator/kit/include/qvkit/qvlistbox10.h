@@ -21,6 +21,9 @@
 void QvScrollByWheel(CQvScrollBarPair* bars, WPARAM wParam);
 // LBN_DBLCLK to the control's parent.
 void QvNotifyListDblClk(HWND control);
+// The left button's press, drag and release for a list window that keeps "pressed" as bit 2 of
+// `state`: the view sees moves only while the button is down. False for any other message.
+bool QvListPressMessage(CQvListView& view, UINT msg, WPARAM wParam, LPARAM lParam, DWORD& state);
 
 class PLListBox10 : public CQvCtrlWnd, public CQvListBoxOwner {
  public:

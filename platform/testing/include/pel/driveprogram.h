@@ -11,7 +11,9 @@
 namespace pel::testing {
 
 struct DriveStep {
-  std::string title;  // UTF-8: a part of the title of the window the command goes to
+  // UTF-8: a part of the title of the window the command goes to (one that has it), or of the tab
+  // of a sheet's page that holds the control (the page is shown by a click on its tab first)
+  std::string title;
   int id = 0;         // the command (a button's id, or a menu item's)
 };
 

@@ -67,6 +67,11 @@ struct DriveOptions {
   bool japanese = true;
 };
 
+// Whether a dialog that draws some controls itself (no window of their own) and describes them
+// when asked (the registered message "PelDialogItem", as the navigator's kit dialog does) has a
+// visible, enabled one of the id.
+bool HasWindowlessItem(HWND dialog, int id);
+
 // Puts `top` (a top-level window of another thread of this process) through the checks.
 std::vector<DriveRow> DriveWindow(HWND top, const DriveOptions& options = {});
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gdi/gdi.h"
@@ -582,6 +583,37 @@ TEST_F(OnTheDisplay, AWindowShownWhileTheManagerLagsStaysActiveAndOnTop) {
   }
   DestroyWindow(first);
   DestroyWindow(owner);
+}
+
+// Once the host's window was activated by a click, its dialog brought forward from another
+// thread (a driver, a helper) becomes the active window of its own thread: the manager raises
+// it over the host and gives it the keys, and the layer holds the same. Back and forth, so that
+// neither road only holds by luck.
+TEST_F(OnTheDisplay, AWindowBroughtForwardFromAnotherThreadIsActiveAndOnTop) {
+  if (!getenv("PEL_WM")) FAIL() << "runs under tests/launch/with-wm.sh (every display test does)";
+  HWND host = MakeWindow("Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 500, 400);
+  HWND dialog = MakeWindow("Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 300, 250, 200, 120);
+  ASSERT_TRUE(PumpUntil([&] { return ManagersActive() == pel::user::DisplayWindowOf(dialog) && ManagersActive(); }));
+  POINT at{60, 60};
+  ClientToScreen(host, &at);
+  Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == host && ManagersActive() == pel::user::DisplayWindowOf(host); }))
+      << "the click did not activate the host";
+  for (HWND want : {dialog, host, dialog}) {
+    SCOPED_TRACE(want == dialog ? "the dialog" : "the host");
+    HWND other = want == dialog ? host : dialog;
+    std::thread([want] { SetForegroundWindow(want); }).join();
+    const unsigned long shown = pel::user::DisplayWindowOf(want);
+    PumpUntil([&] { return GetActiveWindow() == want && ManagersActive() == shown; });
+    Pump(200);
+    EXPECT_EQ(GetActiveWindow(), want);
+    EXPECT_EQ(GetForegroundWindow(), want);
+    EXPECT_EQ(ManagersActive(), shown);
+    auto order = ManagersStacking();
+    EXPECT_GT(StackedAt(order, want), StackedAt(order, other));
+  }
+  DestroyWindow(dialog);
+  DestroyWindow(host);
 }
 
 }  // namespace

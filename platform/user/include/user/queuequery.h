@@ -10,4 +10,8 @@ namespace pel::user {
 // (any thread may ask). False for a window that is not this process's or is gone.
 bool HasPostedMessage(HWND hwnd, UINT first, UINT last);
 
+// How long the thread's message loop has waited for a message with none to hand (its program
+// settled: the display driver meets a window only then); 0 while it works or is gone.
+DWORD ThreadIdleFor(DWORD threadId);
+
 }  // namespace pel::user

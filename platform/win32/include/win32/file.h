@@ -188,6 +188,11 @@ namespace pel::win32 {
 // The Linux descriptor behind a file handle (for code that maps or polls it), or -1 with
 // ERROR_INVALID_HANDLE. The handle keeps owning it.
 int FileHandleDescriptor(HANDLE file);
+// Positional reads and writes that leave the handle's position where it was (so threads may
+// share one handle), retried over short counts. ReadAt: the bytes read (fewer at the end), or
+// -1 with the last error. WriteAt: every byte written, else false with the last error.
+int64_t ReadAt(HANDLE file, int64_t offset, void* buffer, size_t count);
+bool WriteAt(HANDLE file, int64_t offset, const void* data, size_t count);
 // Whether an entry FindFirstFileA / FindNextFileA filled in names a plain file or a folder with
 // links followed (not a pipe, a device or a link to nothing), as a look at its path would have
 // told when the folder was listed; false for data filled in elsewhere.

@@ -32,12 +32,24 @@ namespace pel::win32::fs {
 
 enum class Kind { Missing, File, Folder, Link, Other };
 
+// Which file an entry is, whatever its names: two entries of one identity are one file (links of
+// it, or the file seen by name and through an open handle). Zero for none.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+
 struct Entry {
   std::string name;  // the system's form
   Kind kind = Kind::Missing;
   uint64_t size = 0;
   struct timespec written {};
   unsigned mode = 0;  // permission bits
+  FileIdentity id;
+  uint64_t links = 0;          // names the file has
+  struct timespec changed {};  // the last change of its content or its names
 };
 
 // What `path` names, a link at its end not followed. Missing also for a path that cannot name a
@@ -51,6 +63,32 @@ inline bool IsFolder(std::string_view path) { return TargetKindOf(path) == Kind:
 std::optional<Entry> Look(std::string_view path, bool throughLinks = false);
 // Whether both paths name one existing file (two links of it, or one path twice).
 bool SameFile(std::string_view a, std::string_view b);
+// What an open descriptor holds (FileHandleDescriptor's, a run-time library one), with no name;
+// nullopt with the last error set for a descriptor that is not open.
+std::optional<Entry> LookOpen(int descriptor);
+
+// A path mapped once, for a caller that looks at or opens one name again and again (a cache that
+// checks its file is still the one the name gives): each use is then the one system call alone.
+// The mapping holds what the path named when it was made; empty for a default one.
+class MappedPath {
+ public:
+  MappedPath() = default;
+  // nullopt with the last error set when the path cannot name a file.
+  static std::optional<MappedPath> Of(std::string_view path);
+  bool empty() const { return kernel_.empty(); }
+  // As Look above.
+  std::optional<Entry> Look(bool throughLinks = false) const;
+  // A binary input stream (not open, the last error set, when it cannot be opened).
+  std::ifstream InputStream() const;
+  // Syncs the file's data and size; false with the last error set. A sync that is only a hint
+  // (one that runs early on a thread of its own, and a later sync makes count) does not ask the
+  // fault hook. Nothing else is touched, so that a thread of its own may do it.
+  bool SyncData(bool askFaultHook = true) const;
+  bool operator==(const MappedPath& o) const { return kernel_ == o.kernel_; }
+
+ private:
+  std::string kernel_;
+};
 
 // The entries of a folder without "." and "..", in the folder's own order; nullopt with the last
 // error set when it cannot be listed.
@@ -99,6 +137,14 @@ bool SetPermissions(std::string_view path, unsigned mode);
 // not open, with the last error set, when it cannot be opened.
 std::FILE* OpenStream(std::string_view path, const char* mode);
 std::ifstream InputStream(std::string_view path);
+// A binary output stream over a file created or emptied (not open, with the last error set,
+// when it cannot be made).
+std::ofstream OutputStream(std::string_view path);
+
+// A binary input stream over a regular file alone (a device or a pipe named where a file is
+// expected is never opened, so never waited on), and the file's identity; not open, with the
+// last error set (ERROR_ACCESS_DENIED for what is no regular file), otherwise.
+std::ifstream RegularInputStream(std::string_view path, FileIdentity* id = nullptr);
 
 // Whether the file may be opened for reading (a FIFO's open never waits); FALSE with the last
 // error set.
@@ -113,6 +159,10 @@ std::optional<std::string> ReadWholeFile(std::string_view path, uint64_t limit =
 // The first `limit` bytes of a regular file, for readers that take no more (the same rules).
 std::optional<std::string> ReadFileHead(std::string_view path, uint64_t limit, unsigned share = FILE_SHARE_READ);
 
+// Syncs a folder's names, so that a name made or moved in it survives a crash (the fault hook
+// asked first); false with the last error set (and errno, for a caller that names the cause).
+bool SyncFolder(std::string_view folder);
+
 enum class Keep {
   Plain,    // written in place (created or truncated)
   Durable,  // written to a temporary name made exclusively (0600), synced and moved into place
@@ -122,6 +172,10 @@ bool WriteWholeFile(std::string_view path, std::string_view data, Keep keep = Ke
 // A new empty file of one's own: made exclusively with mode 0600, a link at the name never
 // followed; FALSE with ERROR_FILE_EXISTS when the name is taken, else with the last error set.
 bool CreatePrivateFile(std::string_view path);
+// The same kept open for reading and writing: its descriptor (the caller closes it, with _close
+// or close), or -1 with the last error set and errno as the open left it (ENOENT when the path
+// cannot name a file), for a caller that tries another name on EEXIST.
+int CreatePrivateDescriptor(std::string_view path);
 
 // Trees. A tree's top must not be empty, "/", the home folder, nor (for RemoveTree) lie outside
 // the root it was asked to work in; each refusal is TreeStep::Refused, nothing touched.

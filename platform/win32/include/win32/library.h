@@ -41,3 +41,13 @@ HMODULE GetModuleHandleA(LPCSTR name);
 // library's export table (win32/exports.h); a name that the table lacks resolves to the
 // library's own symbol of that name. ERROR_PROC_NOT_FOUND when neither has it.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+
+namespace pel::win32 {
+// The export `name` of `module` as a function of type F in *out; false, *out null, when the
+// library lacks it.
+template <class F>
+bool GetProc(HMODULE module, LPCSTR name, F* out) {
+  *out = reinterpret_cast<F>(GetProcAddress(module, name));
+  return *out != nullptr;
+}
+}  // namespace pel::win32

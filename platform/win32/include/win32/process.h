@@ -181,4 +181,8 @@ std::string QuoteArgument(std::string_view argument);
 // the suite read these instead of main's argv, which is UTF-8.
 const std::vector<std::string>& ProgramArguments();
 
+// The image names of the machine's running processes, every user's: the kernel's short names
+// (at most 15 bytes, as the program file was named), one a process.
+std::vector<std::string> RunningImageNames();
+
 }  // namespace pel::win32

@@ -1,52 +1,16 @@
-// Dialog 129: the rule word of fuzzy matching as check boxes.
+// Dialog 129: the rule word of fuzzy matching as check boxes. A module of its own, loaded when
+// the dialog is asked for, so that a search alone loads no controls or drawing.
 #include <dlfcn.h>
 
-#include "seekstring/plf.h"
+#include "rulecontrols.h"
 #include "user/dialogs.h"
 #include "user/messages.h"
 #include "user/resources.h"
 #include "user/user.h"
 
-const PelResourceTable* SeekStringResources();
+const PelResourceTable* SeekRuleResources();
 
-namespace seekstring {
-
-namespace {
-
-struct RuleControl {
-  int id;
-  DWORD bits;
-};
-
-constexpr RuleControl kControls[] = {
-    {1001, 0x8},        {1002, 0x4 | 0x10}, {1004, 0x20},      {1005, 0x2000},     {1006, 0x4000},
-    {1007, 0x40000},    {1008, 0x1000},     {1009, 0x10000},   {1010, 0x8000},     {1011, 0x40000000},
-    {1012, 0x80000000}, {1013, 0x40},       {1014, 0x80},      {1015, 0x100},      {1016, 0x200},
-    {1017, 0x400},      {1018, 0x80000 | 0x100000},            {1019, 0x200000},   {1020, 0x1000000},
-    {1021, 0x20000},    {1022, 0x400000},   {1023, 0x800000},
-};
-
-}  // namespace
-
-std::vector<int> TickedControls(DWORD rule) {
-  if (rule == 0xFFFFFFFFu) rule = PLF_DEFAULT_RULE;
-  std::vector<int> ticked;
-  for (const RuleControl& c : kControls)
-    if (rule & c.bits) ticked.push_back(c.id);
-  return ticked;
-}
-
-DWORD RuleOfControls(const std::vector<int>& ticked) {
-  DWORD rule = 0x801;
-  for (const RuleControl& c : kControls)
-    for (int id : ticked)
-      if (id == c.id) rule |= c.bits;
-  return rule;
-}
-
-}  // namespace seekstring
-
-using seekstring::kControls;
+using seekstring::kRuleControls;
 using seekstring::RuleControl;
 
 namespace {
@@ -67,7 +31,7 @@ INT_PTR CALLBACK RuleProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
     SetWindowLongPtrA(dlg, DWLP_USER, lp);
     auto* run = reinterpret_cast<RuleRun*>(lp);
-    for (const RuleControl& c : kControls) CheckDlgButton(dlg, c.id, (run->rule & c.bits) ? BST_CHECKED : BST_UNCHECKED);
+    for (const RuleControl& c : kRuleControls) CheckDlgButton(dlg, c.id, (run->rule & c.bits) ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
   }
   auto* run = reinterpret_cast<RuleRun*>(GetWindowLongPtrA(dlg, DWLP_USER));
@@ -84,9 +48,9 @@ INT_PTR CALLBACK RuleProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (id == IDOK) {
       std::vector<int> ticked;
-      for (const RuleControl& c : kControls)
+      for (const RuleControl& c : kRuleControls)
         if (IsDlgButtonChecked(dlg, c.id) == BST_CHECKED) ticked.push_back(c.id);
-      run->rule = seekstring::RuleOfControls(ticked);
+      run->rule = seekstring::RuleWordOf(ticked);
       EndDialog(dlg, IDOK);
       return TRUE;
     }
@@ -100,8 +64,8 @@ INT_PTR CALLBACK RuleProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-extern "C" BOOL PLFSetupQobaRule(HWND parent, DWORD* rule, int* caseSensitive, PLFHelpProc help, LPARAM helpData) {
-  if (!rule || !SeekStringResources()) return FALSE;
+extern "C" PEL_EXPORT BOOL SeekRuleDialog(HWND parent, DWORD* rule, int* caseSensitive, PLFHelpProc help, LPARAM helpData) {
+  if (!rule || !SeekRuleResources()) return FALSE;
   DWORD word = *rule == 0xFFFFFFFFu ? PLF_DEFAULT_RULE : *rule;
   if (!caseSensitive || *caseSensitive == 0)
     word |= 0x8;
