@@ -42,8 +42,8 @@ int CGenSharedMemory::Init(const char* name, unsigned long size) {
     m_pMutex = nullptr;
     return 0;
   }
-  m_hMap = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(mapSize),
-                              (std::string("Shared") + name).c_str());
+  m_hMap.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(mapSize),
+                                  (std::string("Shared") + name).c_str()));
   if (!m_hMap) return 0;
   m_bCreated = GetLastError() != ERROR_ALREADY_EXISTS;
   m_nMaxSize = static_cast<unsigned long>(mapSize);
@@ -71,16 +71,16 @@ unsigned char* CGenSharedMemory::Commit(unsigned long offset, unsigned long n) {
   const uint64_t start = offset / g * g;
   const uint64_t viewEnd = (end + g - 1) / g * g;
   if (viewEnd > m_nMaxSize) return nullptr;
-  if (m_pView && start >= m_nViewOffset && viewEnd <= static_cast<uint64_t>(m_nViewOffset) + m_nViewSize)
-    return m_pView + (offset - m_nViewOffset);
+  if (m_view && start >= m_nViewOffset && viewEnd <= static_cast<uint64_t>(m_nViewOffset) + m_nViewSize)
+    return View() + (offset - m_nViewOffset);
   Decommit();
-  void* view = MapViewOfFile(m_hMap, FILE_MAP_ALL_ACCESS, 0, static_cast<DWORD>(start),
+  void* view = MapViewOfFile(m_hMap.get(), FILE_MAP_ALL_ACCESS, 0, static_cast<DWORD>(start),
                              static_cast<SIZE_T>(viewEnd - start));
   if (!view) return nullptr;
-  m_pView = static_cast<unsigned char*>(view);
+  m_view.reset(view);
   m_nViewOffset = static_cast<unsigned long>(start);
   m_nViewSize = static_cast<unsigned long>(viewEnd - start);
-  return m_pView + (offset - start);
+  return View() + (offset - start);
 }
 
 int CGenSharedMemory::Write(unsigned long offset, const void* bytes, unsigned long n) {
@@ -117,16 +117,14 @@ int CGenSharedMemory::Move(unsigned long dest, unsigned long src, unsigned long 
 }
 
 void CGenSharedMemory::Decommit() {
-  if (m_pView) UnmapViewOfFile(m_pView);
-  m_pView = nullptr;
+  m_view.reset();
   m_nViewSize = 0;
   m_nViewOffset = 0;
 }
 
 int CGenSharedMemory::Release() {
   Decommit();
-  if (m_hMap) CloseHandle(m_hMap);
-  m_hMap = nullptr;
+  m_hMap.reset();
   delete m_pLock;
   m_pLock = nullptr;
   delete m_pMutex;

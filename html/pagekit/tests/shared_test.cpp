@@ -8,11 +8,13 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "pagekit/genshared.h"
 #include "win32/handles.h"
 #include "win32/mapping.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -105,8 +107,7 @@ TEST(SharedArray, AHolderKilledWithTheLockDoesNotBlockTheNextWaiter) {
   mine.Unlock();
 }
 
-TEST(SharedArray, IndexRules) {
-  CGenSharedArray a(10, 4, "Rules");
+void RunIndexRules(CGenSharedArray& a) {
   a.Lock();
   uint32_t v[5] = {10, 11, 12, 13, 14};
   ASSERT_TRUE(a.Add(v, 5));
@@ -134,6 +135,15 @@ TEST(SharedArray, IndexRules) {
   EXPECT_FALSE(a.SetAt(2, all, 20000));
   EXPECT_EQ(a.GetSize(), 3u);
   a.Unlock();
+}
+
+TEST(SharedArray, IndexRules) {
+  const size_t views = pel::win32::MappedViewCount(), handles = pel::win32::HandleCount();
+  auto a = std::make_unique<CGenSharedArray>(10, 4, "Rules");
+  RunIndexRules(*a);
+  EXPECT_EQ(pel::win32::MappedViewCount(), views);  // unlocking lets the view go
+  a.reset();
+  EXPECT_EQ(pel::win32::HandleCount(), handles);
 }
 
 TEST(SharedArray, ACountWrittenByAnotherPartyPastTheMappingReadsNothing) {

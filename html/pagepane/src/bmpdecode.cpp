@@ -12,6 +12,7 @@
 #include "pagepane/htmdither.h"
 #include "pagepane/htmimage.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ struct BmpState {
   uint32_t offBits = 0, fileSize = 0;
   Bytes buffer;  // the file's first bytes until the table is complete
   // The picture block and where the file's pixel bytes go in it.
-  HGLOBAL picture = nullptr;
+  pel::win32::UniqueGlobal picture;
   size_t pixelsAt = 0, pixelBytes = 0, stride = 0;
   uint64_t filePos = 0;  // file offset of the next byte received
   bool topDown = false;
@@ -166,7 +167,7 @@ void PlacePixels(BmpState* s, const uint8_t* data, size_t n) {
     if (!GatherPacked(s, data, n)) s->state = kFailed;
     return;
   }
-  auto* block = static_cast<uint8_t*>(GlobalLock(s->picture));
+  auto* block = static_cast<uint8_t*>(GlobalLock(s->picture.get()));
   if (!block) return;
   uint8_t* pixels = block + s->pixelsAt;
   const size_t rows = s->stride ? s->pixelBytes / s->stride : 0;
@@ -185,7 +186,7 @@ void PlacePixels(BmpState* s, const uint8_t* data, size_t n) {
     data += take, n -= take, s->filePos += take;
   }
   s->filePos += n;
-  GlobalUnlock(s->picture);
+  GlobalUnlock(s->picture.get());
 }
 
 // Headers complete: check, allocate the block, write the header and the widened table, and
@@ -200,9 +201,9 @@ bool StartPicture(BmpState* s, int32_t width, int32_t height, int bits, uint32_t
   s->stride = ((size_t(width) * size_t(bits) + 31) / 32) * 4;
   s->pixelBytes = s->stride * rows;
   s->pixelsAt = 40 + size_t(colours) * 4;
-  s->picture = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, s->pixelsAt + s->pixelBytes);
+  s->picture.reset(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, s->pixelsAt + s->pixelBytes));
   if (!s->picture) return false;
-  auto* block = static_cast<uint8_t*>(GlobalLock(s->picture));
+  auto* block = static_cast<uint8_t*>(GlobalLock(s->picture.get()));
   if (!block) return false;
   BITMAPINFOHEADER& h = s->header;
   h.biSize = 40;
@@ -220,7 +221,7 @@ bool StartPicture(BmpState* s, int32_t width, int32_t height, int bits, uint32_t
     const uint8_t* e = s->buffer.data + headerEnd + size_t(i) * size_t(entrySize);
     block[40 + 4 * i] = e[0], block[41 + 4 * i] = e[1], block[42 + 4 * i] = e[2], block[43 + 4 * i] = 0;
   }
-  GlobalUnlock(s->picture);
+  GlobalUnlock(s->picture.get());
   s->filePos = s->tableEnd;
   s->state = kPixels;
   PlacePixels(s, s->buffer.data + s->tableEnd, s->buffer.count - size_t(s->tableEnd));
@@ -271,35 +272,32 @@ bool ReadHeaders(CHtmImageData* image, BmpState* s) {
 void FreeState(BmpState* s) {
   s->buffer.Drop();
   s->packed.Drop();
-  if (s->picture) GlobalFree(s->picture);
-  s->picture = nullptr;
+  s->picture.reset();
 }
 
 // The finished block becomes frame 0 (converted to the web cube on a palette display).
 bool Finish(CHtmImageData* image, BmpState* s) {
   if (!s->picture || !s->haveHeader) return false;
   if (s->compression != BI_RGB) {
-    auto* block = static_cast<uint8_t*>(GlobalLock(s->picture));
+    auto* block = static_cast<uint8_t*>(GlobalLock(s->picture.get()));
     if (!block) return false;
     Expand(s, block + s->pixelsAt);
-    GlobalUnlock(s->picture);
+    GlobalUnlock(s->picture.get());
     s->packed.Drop();
   }
   if (paletteDisplay && s->header.biBitCount >= 8) {
     HGLOBAL converted = nullptr;
-    if (auto* p = static_cast<const BITMAPINFOHEADER*>(GlobalLock(s->picture))) {
-      converted = HtmDitherToWebPalette(p, nullptr, GlobalSize(s->picture));
-      GlobalUnlock(s->picture);
+    if (auto* p = static_cast<const BITMAPINFOHEADER*>(GlobalLock(s->picture.get()))) {
+      converted = HtmDitherToWebPalette(p, nullptr, GlobalSize(s->picture.get()));
+      GlobalUnlock(s->picture.get());
     }
-    GlobalFree(s->picture);
-    s->picture = converted;
+    s->picture.reset(converted);
     if (!converted) return false;
   }
   HtmImageFrame* frame = image->GetFrame(0);
   if (!frame) return false;
   if (frame->dib) GlobalFree(frame->dib);
-  frame->dib = s->picture;
-  s->picture = nullptr;
+  frame->dib = s->picture.release();
   image->m_width = s->header.biWidth;
   image->m_height = s->header.biHeight;
   image->m_sizeKnown = true;

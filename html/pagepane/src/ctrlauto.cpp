@@ -24,6 +24,7 @@
 #include "pagepane/htmview.h"
 #include "user/dialogs.h"
 #include "user/user.h"
+#include "win32/owned.h"
 
 // ---- the control's side
 
@@ -537,12 +538,8 @@ CHtmView* ViewOf(CHtmFrameWnd* frame) { return frame && frame->HasView() ? &fram
 // A movable block's text, zero byte included; empty for none.
 std::string TakeGlobalText(HGLOBAL block) {
   std::string text;
-  if (!block) return text;
-  if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
-    text.assign(bytes, strnlen(bytes, GlobalSize(block)));
-    GlobalUnlock(block);
-  }
-  GlobalFree(block);
+  pel::win32::UniqueGlobal owned(block);
+  if (pel::win32::GlobalLockGuard bytes{owned.get()}) text.assign(bytes.as<const char>(), strnlen(bytes.as<const char>(), bytes.size()));
   return text;
 }
 
@@ -663,9 +660,9 @@ int32_t CHtmControlAuto::ExecBrowserCmd(int32_t command, int32_t arg1, int32_t a
     case 5003: {
       // The movable block goes to the host as a handle; the host frees the block and drops it.
       if (!hasPage) return 0;
-      HGLOBAL block = command == 5002 ? view->CopyToClipboard() : view->CopyAllText();
-      const LONG handle = block ? HtmLiveHandle(block) : 0;
-      if (block && !handle) GlobalFree(block);
+      pel::win32::UniqueGlobal block(command == 5002 ? view->CopyToClipboard() : view->CopyAllText());
+      const LONG handle = block ? HtmLiveHandle(block.get()) : 0;
+      if (handle) block.release();
       return handle;
     }
     case 206:

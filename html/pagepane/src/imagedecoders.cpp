@@ -15,6 +15,7 @@
 #include "pagepane/htmimage.h"
 #include "win32/globalmem.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 #include "win32/system.h"
 #include "gfcdecoder/gfcblock.h"
 
@@ -192,28 +193,21 @@ bool CHtmImageData::FeedGif(const void* data, size_t count, bool final) {
     convert(rec->head.context, &rec->block, last);
     // A block may finish several frames: calls without data fetch the others.
     while (rec->block.block.status == 1) {
-      HGLOBAL dib = rec->block.block.bitmap, mask = rec->block.mask;
+      // Frames not kept (past the image's limit: the animation shows the ones it holds) go here.
+      pel::win32::UniqueGlobal dib(rec->block.block.bitmap), mask(rec->block.mask);
       // Every frame the decoder composes is a whole screen of the size the file declares: one
       // the drawing would refuse ends the decoding at its first frame instead of after all.
-      if (int64_t(rec->block.block.width) * rec->block.block.height > kHtmMostPicturePixels) {
-        if (dib) GlobalFree(dib);
-        if (mask) GlobalFree(mask);
-        return false;
-      }
+      if (int64_t(rec->block.block.width) * rec->block.block.height > kHtmMostPicturePixels) return false;
       HtmImageFrame* f = dib ? GetFrame(rec->block.frame) : nullptr;
       if (f) {
         if (f->dib) GlobalFree(f->dib);
         if (f->mask) GlobalFree(f->mask);
-        f->dib = dib;
-        f->mask = mask;
+        f->dib = dib.release();
+        f->mask = mask.release();
         f->delay = rec->block.delay;
         m_width = rec->block.block.width;
         m_height = rec->block.block.height;
         m_sizeKnown = m_width > 0 && m_height > 0;
-      } else {
-        // Frames past the image's limit are dropped; the animation shows the ones it holds.
-        if (dib) GlobalFree(dib);
-        if (mask) GlobalFree(mask);
       }
       rec->block = GFCConvertAGifBlock{};
       convert(rec->head.context, &rec->block, last);

@@ -16,6 +16,7 @@
 #include "gdi/owned.h"
 #include "user/controls.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace {
@@ -367,16 +368,13 @@ DWORD CHtmSelection::GetText(CHtmPainter* painter, HGLOBAL* out) const {
   KeepBlock keep(store);
   const DWORD n = store.ExportRangeText(block, DWORD(std::max(0, std::min(first, last))), DWORD(std::max(0, std::max(first, last))), 3);
   if (n == 0) return 0;
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(n) * 2 + 2);
+  pel::win32::UniqueGlobal mem(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(n) * 2 + 2));
   if (!mem) return 0;
-  auto* text = static_cast<HtmTextUnit*>(GlobalLock(mem));
-  if (!text || store.CopyExportedText(n, text) != n) {
-    if (text) GlobalUnlock(mem);
-    GlobalFree(mem);
-    return 0;
+  {
+    pel::win32::GlobalLockGuard text(mem.get());
+    if (!text || store.CopyExportedText(n, text.as<HtmTextUnit>()) != n) return 0;
   }
-  GlobalUnlock(mem);
-  *out = mem;
+  *out = mem.release();
   return n;
 }
 
@@ -429,23 +427,23 @@ int CHtmView::SelectAll() {
 
 HGLOBAL CHtmView::CopyToClipboard() {
   if (!m_pDocument || m_pDocument->m_store.Root() == kHtmNone) return nullptr;
-  HGLOBAL text = nullptr;
-  const DWORD n = m_selection.GetText(&Painter(), &text);
+  HGLOBAL selected = nullptr;
+  const DWORD n = m_selection.GetText(&Painter(), &selected);
+  pel::win32::UniqueGlobal text(selected);
   if (n == 0 || !text) return nullptr;
-  HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(n) * 2 + 1);
-  auto* units = static_cast<const WCHAR*>(GlobalLock(text));
-  auto* bytes = out ? static_cast<char*>(GlobalLock(out)) : nullptr;
+  pel::win32::UniqueGlobal out(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(n) * 2 + 1));
+  if (!out) return nullptr;
   int written = 0;
-  if (units && bytes) written = TkWideToMultiByte(932, 0, units, int(n), bytes, int(n) * 2 + 1, nullptr, nullptr, 0);
-  if (bytes) bytes[std::clamp(written, 0, int(n) * 2)] = 0;
-  if (units) GlobalUnlock(text);
-  if (bytes) GlobalUnlock(out);
-  GlobalFree(text);
-  if (out && written <= 0) {
-    GlobalFree(out);
-    return nullptr;
+  {
+    pel::win32::GlobalLockGuard units(text.get());
+    pel::win32::GlobalLockGuard bytes(out.get());
+    if (!bytes) return nullptr;
+    char* to = bytes.as<char>();
+    if (units) written = TkWideToMultiByte(932, 0, units.as<const WCHAR>(), int(n), to, int(n) * 2 + 1, nullptr, nullptr, 0);
+    to[std::clamp(written, 0, int(n) * 2)] = 0;
   }
-  return out;
+  if (written <= 0) return nullptr;
+  return out.release();
 }
 
 HGLOBAL CHtmView::CopyAllText() {
@@ -456,17 +454,13 @@ HGLOBAL CHtmView::CopyAllText() {
   if (n < 1) return nullptr;
   std::vector<HtmTextUnit> buffer(size_t(n) + 2, 0);
   if (store.CopyExportedText(n, buffer.data()) != n) return nullptr;
-  HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(n) * 2 + 2);
-  auto* bytes = out ? static_cast<char*>(GlobalLock(out)) : nullptr;
-  if (!bytes) {
-    if (out) GlobalFree(out);
-    return nullptr;
+  pel::win32::UniqueGlobal out(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(n) * 2 + 2));
+  int written = 0;
+  {
+    pel::win32::GlobalLockGuard bytes(out.get());
+    if (!bytes) return nullptr;
+    written = SunWideToSjis(reinterpret_cast<const WCHAR*>(buffer.data()), int(n), bytes.as<char>(), int(n) * 2, 0);
   }
-  const int written = SunWideToSjis(reinterpret_cast<const WCHAR*>(buffer.data()), int(n), bytes, int(n) * 2, 0);
-  GlobalUnlock(out);
-  if (written <= 0) {
-    GlobalFree(out);
-    return nullptr;
-  }
-  return out;
+  if (written <= 0) return nullptr;
+  return out.release();
 }

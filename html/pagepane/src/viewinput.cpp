@@ -98,22 +98,22 @@ bool HtmScrollSpeedLimited() {
   return rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value == 1;
 }
 
-bool PutTextOnClipboard(HWND window, HGLOBAL text) {
+bool PutTextOnClipboard(HWND window, HGLOBAL block) {
+  pel::win32::UniqueGlobal text(block);  // the clipboard takes it only when set
   if (!OpenClipboard(window)) {
     ShowMessage(window, "Cannot open the Clipboard", nullptr, MB_OK | MB_ICONEXCLAMATION);
-    if (text) GlobalFree(text);
     return false;
   }
   bool done = false;
   if (!EmptyClipboard()) {
     ShowMessage(window, "cannnot empty the Clipboard", nullptr, MB_OK | MB_ICONEXCLAMATION);
-  } else if (!text || !SetClipboardData(CF_TEXT, text)) {
+  } else if (!text || !SetClipboardData(CF_TEXT, text.get())) {
     ShowMessage(window, "Unable to set Clipboard data", nullptr, MB_OK | MB_ICONEXCLAMATION);
   } else {
+    text.release();
     done = true;
   }
   CloseClipboard();
-  if (!done && text) GlobalFree(text);
   return done;
 }
 

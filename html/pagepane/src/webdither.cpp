@@ -6,6 +6,7 @@
 
 #include "pagepane/htmdither.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -138,16 +139,13 @@ HGLOBAL HtmDitherToWebPalette(const BITMAPINFOHEADER* source, const void* pixels
   }
   const uint32_t usable = std::min<uint32_t>(colours, 256);
   const size_t resultBytes = sizeof(BITMAPINFOHEADER) + kCube * 4 + size_t(ResultStride(h.biWidth)) * size_t(h.biHeight);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, resultBytes);
+  pel::win32::UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, resultBytes));
   if (!block) return nullptr;
   const size_t slots = size_t(h.biWidth + 2) * 3;
   std::unique_ptr<int16_t[]> errors(new (std::nothrow) int16_t[2 * slots]());
-  auto* out = static_cast<uint8_t*>(GlobalLock(block));
-  if (!errors || !out) {
-    if (out) GlobalUnlock(block);
-    GlobalFree(block);
-    return nullptr;
-  }
+  pel::win32::GlobalLockGuard lock(block.get());
+  if (!errors || !lock) return nullptr;
+  auto* out = lock.as<uint8_t>();
   BITMAPINFOHEADER head;
   HtmWebPaletteHeader(&head, source);
   std::memcpy(out, &head, sizeof head);
@@ -156,6 +154,6 @@ HGLOBAL HtmDitherToWebPalette(const BITMAPINFOHEADER* source, const void* pixels
   std::memcpy(out + sizeof head, cube, sizeof cube);
   HtmErrorRows rows{errors.get(), errors.get() + slots, h.biWidth};
   HtmDitherRows(out + sizeof head + sizeof cube, h, from, table, usable, &rows);
-  GlobalUnlock(block);
-  return block;
+  lock.reset();
+  return block.release();
 }

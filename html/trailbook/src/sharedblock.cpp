@@ -17,13 +17,13 @@ void BlockName(char* out, size_t size, LPCSTR base, DWORD id) {
 
 }  // namespace
 
-CSharedBlock::CSharedBlock() : m_hMap(nullptr), m_pView(nullptr), m_nSize(0), m_nPos(0), m_nMapped(0) {}
+CSharedBlock::CSharedBlock() : m_nSize(0), m_nPos(0), m_nMapped(0) {}
 
 CSharedBlock::~CSharedBlock() { Close(); }
 
 BOOL CSharedBlock::mapWhole(DWORD size) {
-  m_pView = static_cast<BYTE*>(MapViewOfFile(m_hMap, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-  if (!m_pView) return FALSE;
+  m_view.reset(MapViewOfFile(m_hMap.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  if (!m_view) return FALSE;
   if (size) {
     m_nMapped = size;
     return TRUE;
@@ -32,9 +32,7 @@ BOOL CSharedBlock::mapWhole(DWORD size) {
   uint64_t low = 1, high = 0xFFFFFFFFull;
   while (low < high) {
     const uint64_t mid = low + (high - low + 1) / 2;
-    void* probe = MapViewOfFile(m_hMap, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(mid));
-    if (probe) {
-      UnmapViewOfFile(probe);
+    if (pel::win32::UniqueView probe{MapViewOfFile(m_hMap.get(), FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(mid))}) {
       low = mid;
     } else {
       high = mid - 1;
@@ -48,7 +46,7 @@ BOOL CSharedBlock::Create(LPCSTR baseName, DWORD id, DWORD size) {
   Close();
   char name[300];
   BlockName(name, sizeof name, baseName, id);
-  m_hMap = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+  m_hMap.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name));
   if (!m_hMap) return FALSE;
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   // An existing mapping keeps its own size, which may be smaller than asked.
@@ -65,7 +63,7 @@ BOOL CSharedBlock::Open(LPCSTR baseName, DWORD id) {
   Close();
   char name[300];
   BlockName(name, sizeof name, baseName, id);
-  m_hMap = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
+  m_hMap.reset(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name));
   if (!m_hMap) return FALSE;
   if (!mapWhole(0)) {
     Close();
@@ -77,28 +75,26 @@ BOOL CSharedBlock::Open(LPCSTR baseName, DWORD id) {
 }
 
 void CSharedBlock::Close() {
-  if (m_pView) UnmapViewOfFile(m_pView);
-  if (m_hMap) CloseHandle(m_hMap);
-  m_pView = nullptr;
-  m_hMap = nullptr;
+  m_view.reset();
+  m_hMap.reset();
   m_nMapped = 0;
 }
 
 DWORD CSharedBlock::Write(const void* bytes, DWORD count) {
-  if (!m_pView || m_nPos >= m_nMapped) return m_nPos;
+  if (!GetData() || m_nPos >= m_nMapped) return m_nPos;
   const DWORD n = count < m_nMapped - m_nPos ? count : m_nMapped - m_nPos;
-  if (n) std::memcpy(m_pView + m_nPos, bytes, n);
+  if (n) std::memcpy(GetData() + m_nPos, bytes, n);
   m_nPos += n;
   return m_nPos;
 }
 
 DWORD CSharedBlock::Read(void* dest, DWORD count) {
-  if (!m_pView || m_nPos >= m_nMapped) {
+  if (!GetData() || m_nPos >= m_nMapped) {
     if (count) std::memset(dest, 0, count);
     return m_nPos;
   }
   const DWORD n = count < m_nMapped - m_nPos ? count : m_nMapped - m_nPos;
-  if (n) std::memcpy(dest, m_pView + m_nPos, n);
+  if (n) std::memcpy(dest, GetData() + m_nPos, n);
   if (n < count) std::memset(static_cast<BYTE*>(dest) + n, 0, count - n);
   m_nPos += n;
   return m_nPos;
@@ -120,7 +116,7 @@ DWORD CSharedBlock::ReadString(CString& out) {
   if (length < 1) return m_nPos;
   const DWORD left = m_nPos < m_nMapped ? m_nMapped - m_nPos : 0;
   const DWORD n = static_cast<DWORD>(length) < left ? static_cast<DWORD>(length) : left;
-  out = CString(reinterpret_cast<LPCSTR>(m_pView + m_nPos), static_cast<int>(n));
+  out = CString(reinterpret_cast<LPCSTR>(GetData() + m_nPos), static_cast<int>(n));
   m_nPos += n;
   return m_nPos;
 }

@@ -13,6 +13,7 @@
 #include "trailbook/trailbook.h"
 #include "win32/codepage.h"
 #include "win32/handles.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -34,31 +35,40 @@ std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 std::string Sjis(const char8_t* utf8) { return *pel::cp932::FromUtf8(reinterpret_cast<const char*>(utf8)); }
 
 TEST(SharedBlock, StringsAndBoundsOfAnOpenedBlock) {
-  CSharedBlock a;
-  ASSERT_TRUE(a.Create("Blk", 7, 64));
-  EXPECT_EQ(a.WriteString(""), 4u);
-  EXPECT_EQ(a.WriteString("hello"), 13u);
-  // A length another party wrote far past the block.
-  const int32_t huge = 0x7FFFFFF0;
-  a.Write(&huge, 4);
-  CSharedBlock b;
-  ASSERT_TRUE(b.Open("Blk", 7));
-  EXPECT_EQ(b.GetSize(), -1);
-  EXPECT_GE(b.GetMappedSize(), 64u);
-  CString s("x");
-  EXPECT_EQ(b.ReadString(s), 4u);
-  EXPECT_TRUE(s.IsEmpty());
-  b.ReadString(s);
-  EXPECT_STREQ(s, "hello");
-  b.ReadString(s);  // bounded by what is left
-  EXPECT_EQ(b.GetPosition(), b.GetMappedSize());
-  char buf[8] = {1};
-  b.Read(buf, sizeof buf);
-  EXPECT_EQ(buf[0], 0);
-  EXPECT_EQ(b.GetPosition(), b.GetMappedSize());
-  CSharedBlock c;
-  EXPECT_FALSE(c.Open("Blk", 8));
-  EXPECT_FALSE(c.IsOpen());
+  const size_t views = pel::win32::MappedViewCount(), handles = pel::win32::HandleCount();
+  {
+    CSharedBlock a;
+    ASSERT_TRUE(a.Create("Blk", 7, 64));
+    EXPECT_EQ(a.WriteString(""), 4u);
+    EXPECT_EQ(a.WriteString("hello"), 13u);
+    // A length another party wrote far past the block.
+    const int32_t huge = 0x7FFFFFF0;
+    a.Write(&huge, 4);
+    CSharedBlock b;
+    ASSERT_TRUE(b.Open("Blk", 7));
+    EXPECT_EQ(pel::win32::MappedViewCount(),
+              views + 2); // the size probes leave none behind
+    EXPECT_EQ(b.GetSize(), -1);
+    EXPECT_GE(b.GetMappedSize(), 64u);
+    CString s("x");
+    EXPECT_EQ(b.ReadString(s), 4u);
+    EXPECT_TRUE(s.IsEmpty());
+    b.ReadString(s);
+    EXPECT_STREQ(s, "hello");
+    b.ReadString(s); // bounded by what is left
+    EXPECT_EQ(b.GetPosition(), b.GetMappedSize());
+    char buf[8] = {1};
+    b.Read(buf, sizeof buf);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(b.GetPosition(), b.GetMappedSize());
+    CSharedBlock c;
+    EXPECT_FALSE(c.Open("Blk", 8));
+    EXPECT_FALSE(c.IsOpen());
+    b.Close();
+    EXPECT_EQ(pel::win32::MappedViewCount(), views + 1);
+  }
+  EXPECT_EQ(pel::win32::MappedViewCount(), views);
+  EXPECT_EQ(pel::win32::HandleCount(), handles);
 }
 
 TEST(Messages, FileAndArchiveReports) {

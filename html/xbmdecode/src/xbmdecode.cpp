@@ -9,6 +9,7 @@
 #include <set>
 
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 #include "gfcdecoder/gfcblock.h"
 
 namespace {
@@ -250,29 +251,22 @@ void Decode(XbmDecoder* d, GFCConvertBlock* block) {
   const int32_t width = d->width, height = d->height;
   const uint32_t stride = ((8 * uint32_t(width) + 31) / 32) * 4;
   const int rowBytes = (width + 7) / 8;
-  HGLOBAL bitmap = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + 4 * kColours + size_t(stride) * size_t(height));
-  if (!bitmap) {
-    block->status = -2;
-    return;
-  }
-  auto* dib = static_cast<uint8_t*>(GlobalLock(bitmap));
+  pel::win32::UniqueGlobal bitmap(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + 4 * kColours + size_t(stride) * size_t(height)));
+  pel::win32::GlobalLockGuard lock(bitmap.get());
   std::unique_ptr<uint8_t[]> gathered(new (std::nothrow) uint8_t[size_t(rowBytes) * size_t(height)]);
-  if (!dib || !gathered) {
-    if (dib) GlobalUnlock(bitmap);
-    GlobalFree(bitmap);
+  if (!lock || !gathered) {
     block->status = -2;
     return;
   }
+  auto* dib = lock.as<uint8_t>();
   WriteHeader(dib, width, height, stride);
   try {
     ReadPixelBytes(d, gathered.get(), rowBytes);
   } catch (const InputExhausted&) {
-    GlobalUnlock(bitmap);  // all black until every pixel byte is there
-    Deliver(block, bitmap, width, height);
+    lock.reset();  // all black until every pixel byte is there
+    Deliver(block, bitmap.release(), width, height);
     return;
   } catch (const FormatError&) {
-    GlobalUnlock(bitmap);
-    GlobalFree(bitmap);
     block->status = -2;
     return;
   }
@@ -282,8 +276,8 @@ void Decode(XbmDecoder* d, GFCConvertBlock* block) {
     uint8_t* out = pixels + size_t(height - 1 - y) * stride;  // bottom-up
     for (int32_t x = 0; x < width; ++x) out[x] = (in[x / 8] >> (x % 8)) & 1 ? kBlack : kWhite;
   }
-  GlobalUnlock(bitmap);
-  Deliver(block, bitmap, width, height);
+  lock.reset();
+  Deliver(block, bitmap.release(), width, height);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "pel/shell.h"
 #include "win32/globalmem.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 #include "gfcdecoder/gfcblock.h"
 
 namespace {
@@ -257,9 +258,12 @@ TEST(Xbm, SmallPicturesAndTheirErrors) {
       {"an indented static line is skipped", Xbm(8, 1, " static char", "0,"), 0},
       {"the declaration line's own items are not data", "#define a_width 8\n#define a_height 1\nstatic char a[] = { 0xff,\n0x00,};\n", 1},
   };
+  // A picture refused after its block was made (a bad pixel value) leaves no block behind.
+  const size_t blocks = pel::win32::GlobalBlockCount();
   for (const Case& c : cases) {
     Picture got = Decode(lib, c.text);
     EXPECT_EQ(got.status, c.status) << c.what;
+    EXPECT_EQ(pel::win32::GlobalBlockCount(), blocks) << c.what;
   }
   Picture white = Decode(lib, "#define a_width 8\n#define a_height 1\nstatic char a[] = { 0xff,\n0x00,};\n");
   EXPECT_EQ(white.black, std::vector<uint8_t>(8, 0));

@@ -12,6 +12,7 @@
 
 #include "mfc/sync.h"
 #include "pagekit/api.h"
+#include "win32/owned.h"
 
 class PAGEKIT_API CGenSharedMemory {
  public:
@@ -44,8 +45,9 @@ class PAGEKIT_API CGenSharedMemory {
  private:
   CMutex* m_pMutex = nullptr;
   CSingleLock* m_pLock = nullptr;
-  HANDLE m_hMap = nullptr;
-  unsigned char* m_pView = nullptr;
+  pel::win32::UniqueHandle m_hMap;
+  pel::win32::UniqueView m_view;
+  unsigned char* View() const { return static_cast<unsigned char*>(m_view.get()); }
   unsigned long m_nGranularity = 0;
   unsigned long m_nMaxSize = 0;
   unsigned long m_nViewSize = 0;

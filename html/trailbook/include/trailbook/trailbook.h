@@ -7,6 +7,7 @@
 #pragma once
 
 #include "mfc/afx.h"
+#include "win32/owned.h"
 #include "win32/types.h"
 #include "trailbook/history.h"
 
@@ -36,19 +37,19 @@ class TRAILBOOK_API CSharedBlock {
   DWORD WriteString(LPCSTR text);
   DWORD ReadString(CString& out);
 
-  BYTE* GetData() const { return m_pView; }
+  BYTE* GetData() const { return static_cast<BYTE*>(m_view.get()); }
   LONG GetSize() const { return m_nSize; }
   DWORD GetPosition() const { return m_nPos; }
   void SetPosition(DWORD pos) { m_nPos = pos; }
   // Bytes actually mapped (also for an opened block, whose size reads -1).
   DWORD GetMappedSize() const { return m_nMapped; }
-  BOOL IsOpen() const { return m_pView != nullptr; }
+  BOOL IsOpen() const { return m_view ? TRUE : FALSE; }
 
  private:
   BOOL mapWhole(DWORD size);
 
-  HANDLE m_hMap;
-  BYTE* m_pView;
+  pel::win32::UniqueHandle m_hMap;
+  pel::win32::UniqueView m_view;
   LONG m_nSize;
   DWORD m_nPos;
   DWORD m_nMapped;
