@@ -135,8 +135,7 @@ class Reader {
     if (root_)
       if (auto close = Get<BRW_CloseRootFolder_t>("BRW_CloseRootFolder")) close(root_);
     if (auto terminate = Get<BRW_Terminate_t>("BRW_Terminate")) terminate();
-    FreeLibrary(lib_);
-  }
+  }  // the library goes after its own clean-up
 
   // The reader named by the reference's text before its first ":".
   bool Load(const std::string& reference) {
@@ -162,7 +161,7 @@ class Reader {
       link_ = ReadDword(reader.get(), "Link") == 1;
     }
     if (path.empty()) return false;
-    lib_ = LoadLibraryA(path.c_str());
+    lib_.reset(LoadLibraryA(path.c_str()));
     auto initialize = Get<BRW_Initialize_t>("BRW_Initialize");
     auto open = Get<BRW_OpenRootFolder_t>("BRW_OpenRootFolder");
     if (!initialize || !open) return false;
@@ -185,14 +184,14 @@ class Reader {
 
   template <typename F>
   F Get(const char* name) {
-    return lib_ ? reinterpret_cast<F>(GetProcAddress(lib_, name)) : nullptr;
+    return lib_ ? reinterpret_cast<F>(GetProcAddress(lib_.get(), name)) : nullptr;
   }
 
   BRWHANDLE root() const { return root_; }
   bool link() const { return link_; }
 
  private:
-  HMODULE lib_ = nullptr;
+  pel::win32::UniqueLibrary lib_;
   BRWHANDLE root_ = nullptr;
   bool link_ = false;
 };

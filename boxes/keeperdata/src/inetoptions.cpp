@@ -192,9 +192,9 @@ std::string AccessDesk::RegLoadMailAddress() {
 
 std::vector<std::string> DialupEntries() {
   std::vector<std::string> names;
-  HMODULE lib = LoadLibraryA("phoneline.dll");
+  pel::win32::UniqueLibrary lib(LoadLibraryA("phoneline.dll"));
   if (!lib) return names;
-  auto get = reinterpret_cast<int (*)(EntryList*)>(reinterpret_cast<void*>(GetProcAddress(lib, "DGetEntryAll")));
+  auto get = reinterpret_cast<int (*)(EntryList*)>(reinterpret_cast<void*>(GetProcAddress(lib.get(), "DGetEntryAll")));
   EntryList list = {0, nullptr};
   if (get && get(&list) == 0 && list.items) {
     for (int32_t i = 0; i < list.count && i < 100000; ++i) {
@@ -203,7 +203,6 @@ std::vector<std::string> DialupEntries() {
     }
   }
   std::free(list.items);  // allocated by the library with the shared run-time's malloc
-  FreeLibrary(lib);
   return names;
 }
 

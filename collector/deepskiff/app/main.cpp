@@ -937,11 +937,11 @@ void HandOverToRunning(HWND running, const std::string& commandLine) {
     return;
   }
   if (pel::win32::UniqueHandle map(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName)); map) {
-    if (auto* view = static_cast<char*>(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, kMapSize))) {
+    if (pel::win32::UniqueView mapped(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, kMapSize)); mapped) {
+      auto* view = static_cast<char*>(mapped.get());
       size_t n = commandLine.size() < kMapSize - 1 ? commandLine.size() : kMapSize - 1;
       std::memcpy(view, commandLine.data(), n);
       view[n] = 0;
-      UnmapViewOfFile(view);
     }
   }
   if (IsIconic(running)) SendMessageA(running, WM_SYSCOMMAND, SC_RESTORE, 0);

@@ -9,6 +9,7 @@
 #include "urltools.h"
 #include "user/dialogs.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 #include "win32/process.h"
 #include "win32/system.h"
 #include "user/commctrl.h"
@@ -59,8 +60,7 @@ bool StartOutsideProgram(const std::string& name, const std::vector<std::string>
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  pel::win32::ProcessHandles started(pi);  // the program is not waited for
   return true;
 }
 

@@ -71,18 +71,17 @@ int ContentKindOf(const std::string& type) {
   return 0;
 }
 
-CCrawlEngine::CCrawlEngine(CrawlHost* host) : host_(host) { gate_ = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+CCrawlEngine::CCrawlEngine(CrawlHost* host) : host_(host), gate_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 CCrawlEngine::~CCrawlEngine() {
   cancel_ = 1;
   OpenGate();
   CancelAllLoading();
   WaitCleanupAccess();
-  if (gate_) CloseHandle(gate_);
 }
 
-void CCrawlEngine::CloseGate() { ResetEvent(gate_); }
-void CCrawlEngine::OpenGate() { SetEvent(gate_); }
+void CCrawlEngine::CloseGate() { ResetEvent(gate_.get()); }
+void CCrawlEngine::OpenGate() { SetEvent(gate_.get()); }
 
 void CCrawlEngine::PrepareRun() {
   {
@@ -685,28 +684,27 @@ std::string CCrawlEngine::ScanPageLinks(const std::string& cacheFile, const std:
   HANDLE thread = GetCurrentThread();
   int priority = GetThreadPriority(thread);
   SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
-  HANDLE f = INVALID_HANDLE_VALUE;
+  pel::win32::UniqueHandle f;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    f = CreateFileA(cacheFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f != INVALID_HANDLE_VALUE || attempt == 3) break;
+    f.reset(CreateFileA(cacheFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (f || attempt == 3) break;
     for (int i = 0; i < 10 && !cancel_; ++i) Sleep(100);
   }
   std::string title;
-  if (f != INVALID_HANDLE_VALUE) {
+  if (f) {
     CTagScanner scanner(r->linkKinds, pageUrl, [&](const std::string& value, const std::string& base, int kind) {
       return AdmitLink(value, base, pageUrl, kind, r);
     });
     std::vector<char> block(kScanBlock);
     for (;;) {
       DWORD got = 0;
-      if (!ReadFile(f, block.data(), kScanBlock, &got, nullptr)) break;
+      if (!ReadFile(f.get(), block.data(), kScanBlock, &got, nullptr)) break;
       // The scan runs below normal priority: it needs no pause between blocks to leave the
       // loaders their time, and a pause would cost every page of a crawl its length in waits.
       if (!scanner.Feed(block.data(), got) || cancel_ || got < static_cast<DWORD>(kScanBlock)) break;
     }
     title = scanner.Title();
-    CloseHandle(f);
   }
   SetThreadPriority(thread, priority);
   return title;
@@ -714,7 +712,7 @@ std::string CCrawlEngine::ScanPageLinks(const std::string& cacheFile, const std:
 
 bool CCrawlEngine::AdmitLink(const std::string& value, const std::string& base, const std::string& pageUrl, int kind,
                              const std::shared_ptr<CrawlRequest>& page) {
-  WaitForSingleObject(gate_, INFINITE);
+  WaitForSingleObject(gate_.get(), INFINITE);
   if (cancel_ || value.empty()) return !cancel_;
   const int level = page->level;
   const bool lastLevelImage = level >= 0 && (kind == kLinkImage || kind == kLinkBackground);

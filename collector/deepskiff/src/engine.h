@@ -15,6 +15,7 @@
 
 #include "robots.h"
 #include "settings.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 class CAccessObject;
@@ -225,7 +226,7 @@ class CCrawlEngine {
   std::unordered_map<uint64_t, std::string> robotsFetches_;  // fetch id → site
   uint64_t nextRobotsId_ = 1;
 
-  HANDLE gate_ = nullptr;
+  pel::win32::UniqueHandle gate_;
 };
 
 // The collector's global lock (loading flag, counters, the all-done decision).

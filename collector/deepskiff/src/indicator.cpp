@@ -7,6 +7,7 @@
 #include "pagepane/htmdither.h"
 #include "win32/filesystem.h"
 #include "win32/globalmem.h"
+#include "win32/owned.h"
 
 namespace deepskiff {
 namespace {
@@ -163,10 +164,10 @@ void CIndicatorBitmap::LoadBuiltIn() {
 void CIndicatorBitmap::ReduceToColorCube() {
   if (packed_.empty()) return;
   const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(packed_.data());
-  HGLOBAL reduced = HtmDitherToWebPalette(header, nullptr, packed_.size() * 4);
+  pel::win32::UniqueGlobal reduced(HtmDitherToWebPalette(header, nullptr, packed_.size() * 4));
   if (!reduced) return;
-  const auto* result = static_cast<const unsigned char*>(GlobalLock(reduced));
-  if (result) {
+  if (pel::win32::GlobalLockGuard lock(reduced.get()); lock) {
+    const auto* result = lock.as<const unsigned char>();
     const auto* table = reinterpret_cast<const RGBQUAD*>(result + sizeof(BITMAPINFOHEADER));
     const unsigned char* rows = result + sizeof(BITMAPINFOHEADER) + 216 * sizeof(RGBQUAD);
     const size_t stride = (static_cast<size_t>(width_) + 3) / 4 * 4;
@@ -176,9 +177,7 @@ void CIndicatorBitmap::ReduceToColorCube() {
         pixels_[static_cast<size_t>(y) * width_ + x] =
             static_cast<uint32_t>(q.rgbRed) << 16 | static_cast<uint32_t>(q.rgbGreen) << 8 | q.rgbBlue;
       }
-    GlobalUnlock(reduced);
   }
-  GlobalFree(reduced);
   packed_.clear();  // reduced once
 }
 

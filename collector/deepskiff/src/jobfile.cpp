@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "tagscanner.h"
 #include "urltools.h"
 #include "win32/file.h"
 #include "win32/codepage.h"
+#include "win32/filesystem.h"
 
 namespace deepskiff {
 namespace {
@@ -116,16 +118,9 @@ bool OpenJobFileWithRetry(const std::string& path, std::string* text, const std:
   if (!p.empty() && p.front() == '"') p.erase(0, 1);
   if (!p.empty() && p.back() == '"') p.pop_back();
   for (int attempt = 0; attempt < 3; ++attempt) {
-    HANDLE f = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
-      text->clear();
-      char block[4096];
-      DWORD got = 0;
-      bool ok = true;
-      while ((ok = ReadFile(f, block, sizeof block, &got, nullptr)) && got > 0 && text->size() < kMaxJobFile)
-        text->append(block, got);
-      CloseHandle(f);
-      if (ok && text->size() < kMaxJobFile) return true;
+    if (auto whole = pel::win32::fs::ReadWholeFile(p, kMaxJobFile - 1)) {
+      *text = std::move(*whole);
+      return true;
     }
     if (wait) wait();
   }
@@ -133,12 +128,7 @@ bool OpenJobFileWithRetry(const std::string& path, std::string* text, const std:
 }
 
 bool WriteFlagFile(const std::string& path, bool ok) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL good = WriteFile(f, ok ? "OK\r\n" : "NG\r\n", 4, &written, nullptr) && written == 4;
-  CloseHandle(f);
-  return good;
+  return pel::win32::fs::WriteWholeFile(path, ok ? "OK\r\n" : "NG\r\n", pel::win32::fs::Keep::Plain);
 }
 
 }  // namespace deepskiff

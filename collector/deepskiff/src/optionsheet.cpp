@@ -1,3 +1,4 @@
+#include "gdi/owned.h"
 #include "optionsheet.h"
 
 #include <algorithm>
@@ -1018,9 +1019,7 @@ INT_PTR CALLBACK COpenDirDlg::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
       const int indent = list ? 8 * (row > self->current_ ? self->current_ + 1 : row) : 0;
       // The folder picture: an open folder for the levels, a closed one for the subfolders.
       RECT icon = {d->rcItem.left + indent + 2, d->rcItem.top + 3, d->rcItem.left + indent + 16, d->rcItem.top + 13};
-      HBRUSH yellow = CreateSolidBrush(RGB(255, 220, 96));
-      FillRect(d->hDC, &icon, yellow);
-      DeleteObject(yellow);
+      FillRect(d->hDC, &icon, pel::gdi::UniqueBrush(CreateSolidBrush(RGB(255, 220, 96))).get());
       FrameRect(d->hDC, &icon, GetSysColorBrush(COLOR_WINDOWTEXT));
       if (list && row <= self->current_) {
         RECT flap = {icon.left + 2, icon.top - 2, icon.left + 7, icon.top};

@@ -10,6 +10,7 @@
 #include "user/user.h"
 #include "win32/eventlog.h"
 #include "win32/file.h"
+#include "win32/filesystem.h"
 #include "win32/library.h"
 #include "win32/mapping.h"
 #include "win32/owned.h"
@@ -118,10 +119,10 @@ void CVornKeelView::OnActivateView() {
   {
     pel::win32::UniqueHandle map(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName));
     if (!map) return;
-    if (auto* view = static_cast<char*>(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, kMapSize))) {
+    if (pel::win32::UniqueView mapped(MapViewOfFile(map.get(), FILE_MAP_ALL_ACCESS, 0, 0, kMapSize)); mapped) {
+      auto* view = static_cast<char*>(mapped.get());
       text.assign(view, strnlen(view, kMapSize));
       view[0] = 0;
-      UnmapViewOfFile(view);
     }
   }
   size_t start = 0;
@@ -265,13 +266,7 @@ void CVornKeelView::OnCrawlEnded(bool cancelled) {
 void CVornKeelView::EndJob(bool cancelled) {
   if (!job_.logFile.empty()) {
     std::string log = engine_.LogText();
-    HANDLE f = CreateFileA(job_.logFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
-      DWORD written = 0;
-      WriteFile(f, log.data(), static_cast<DWORD>(log.size()), &written, nullptr);
-      CloseHandle(f);
-    }
+    pel::win32::fs::WriteWholeFile(job_.logFile, log, pel::win32::fs::Keep::Plain);
   }
   // A cancelled crawl, a failed dial-up or a job file read only once did not do the job.
   if (PumpMessagesFor(2) && !job_.flagFile.empty()) WriteJobFlag(!cancelled && !jobFailed_);

@@ -13,6 +13,7 @@
 #include "win32/errors.h"
 #include "win32/globalmem.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 #include "win32/system.h"
 
 namespace docconv {
@@ -247,7 +248,8 @@ const Jpegkit* LoadJpegkit() {
   size_t slash = folder.find_last_of("/\\");
   if (slash == std::string::npos) return nullptr;
   folder.resize(slash + 1);
-  HMODULE m = LoadLibraryA(folder.append("jpegkit.dll").c_str());
+  pel::win32::UniqueLibrary library(LoadLibraryA(folder.append("jpegkit.dll").c_str()));
+  HMODULE m = library.get();
   if (!m) return nullptr;
   Jpegkit k;
   k.module = m;
@@ -255,10 +257,8 @@ const Jpegkit* LoadJpegkit() {
   k.convert = reinterpret_cast<GFCConvertJpegProc>(GetProcAddress(m, "GFCConvertJpeg"));
   k.remove = reinterpret_cast<GFCDeleteJpegProc>(GetProcAddress(m, "GFCDeleteJpeg"));
   k.destruct = reinterpret_cast<GFCDestructProc>(GetProcAddress(m, "GFCDestructJpeg"));
-  if (!k.construct || !k.convert || !k.remove || !k.destruct) {
-    FreeLibrary(m);
-    return nullptr;
-  }
+  if (!k.construct || !k.convert || !k.remove || !k.destruct) return nullptr;
+  library.release();  // kept for the process's life
   kit = k;
   return &kit;
 }

@@ -15,7 +15,7 @@ using figbuild::FigPoint;
 using figtest::I32;
 using figtest::U16;
 
-int32_t Src(int32_t v) { return static_cast<int32_t>((v + 16384) / 0.4 + 0.5); }
+using figtest::Src;
 constexpr int32_t Deg(int32_t d) { return d * 65536; }
 
 class Arcs : public figtest::BuilderPage {

@@ -18,6 +18,11 @@ inline uint16_t U16(const Record& r, size_t at) { return figrec::U16(r.data() + 
 inline int32_t I32(const Record& r, size_t at) { return figrec::I32(r.data() + at); }
 inline uint32_t U32(const Record& r, size_t at) { return figrec::U32(r.data() + at); }
 
+// The shape-space value a page coordinate comes from (the builder's 0.4 scale, 16384 offset).
+inline int32_t Src(int32_t v) { return static_cast<int32_t>((v + 16384) / 0.4 + 0.5); }
+// An adjust value the shape does not carry.
+constexpr int32_t kAbsent = 0x7FFFFFFF;
+
 // The member records of a container, by its offset table.
 inline std::vector<Record> Members(const Record& r) {
   uint32_t header = figrec::Type(r.data()) == figrec::kGroup ? figrec::kGroupHeader : figrec::kFillGroupHeader;

@@ -13,7 +13,7 @@ using figtest::I32;
 using figtest::Record;
 using figtest::U16;
 
-int32_t Src(int32_t v) { return static_cast<int32_t>((v + 16384) / 0.4 + 0.5); }
+using figtest::Src;
 
 // Refuses straight lines while `refuseLines` is set.
 class LineRefusingWriter : public figbuild::CFigureDocWriter {

@@ -13,7 +13,7 @@ using figtest::I32;
 using figtest::U16;
 
 // Source units of the word processor that convert to the figure value v.
-int32_t Src(int32_t v) { return static_cast<int32_t>((v + 16384) / 0.4 + 0.5); }
+using figtest::Src;
 
 // Keeps what each fill group closed with.
 class SpyWriter : public figbuild::CFigureDocWriter {

@@ -10,8 +10,8 @@ using figbuild::FigPoint;
 using figtest::I32;
 using figtest::U16;
 
-int32_t Src(int32_t v) { return static_cast<int32_t>((v + 16384) / 0.4 + 0.5); }
-constexpr int32_t kAbsent = 0x7FFFFFFF;
+using figtest::Src;
+using figtest::kAbsent;
 
 class Wedge : public figtest::BuilderPage {
  protected:

@@ -11,10 +11,8 @@
 
 namespace metaseek {
 
-CEngineSet::CEngineSet() { completion = CreateEventA(nullptr, TRUE, TRUE, nullptr); }
-CEngineSet::~CEngineSet() {
-  if (completion) CloseHandle(completion);
-}
+CEngineSet::CEngineSet() { completion.reset(CreateEventA(nullptr, TRUE, TRUE, nullptr)); }
+CEngineSet::~CEngineSet() = default;
 
 int GetOption(OptionState& s, int argc, char* const* argv, const char* options) {
   s.value = nullptr;

@@ -63,7 +63,7 @@ struct Pending {
   std::string bytes;
   bool abandoned = false;
   bool ended = false;
-  HANDLE event = nullptr;
+  pel::win32::UniqueHandle event;
   std::atomic<int> holders{2};
 
   void Release() {
@@ -72,7 +72,6 @@ struct Pending {
         std::lock_guard<std::mutex> g(g_openLock);
         g_open.erase(this);
       }
-      if (event) CloseHandle(event);
       delete this;
     }
   }
@@ -90,7 +89,7 @@ BOOL OnAccessNotify(AccessObject*, const char* data, int count, LPARAM user1, LP
     std::lock_guard<std::mutex> g(p->lock);
     last = !p->ended;
     p->ended = true;
-    SetEvent(p->event);
+    SetEvent(p->event.get());
   }
   if (last) p->Release();
   return TRUE;
@@ -137,7 +136,7 @@ void FetchUrl(CEngineSet& set, CDataBuffer& buffer, const std::string& url) {
     cancel = l.cancel;
   }
   auto* p = new Pending;
-  p->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  p->event.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!p->event) {
     delete p;
     return;
@@ -146,7 +145,7 @@ void FetchUrl(CEngineSet& set, CDataBuffer& buffer, const std::string& url) {
     std::lock_guard<std::mutex> g(g_openLock);
     g_open.insert(p);
   }
-  ResetEvent(p->event);
+  ResetEvent(p->event.get());
   AccessObject* access =
       request(url.c_str(), kRequestFlags, nullptr, 0, nullptr, 0, &OnAccessNotify, reinterpret_cast<LPARAM>(p), 0);
   if (!access) {
@@ -156,9 +155,9 @@ void FetchUrl(CEngineSet& set, CDataBuffer& buffer, const std::string& url) {
       p->ended = true;
       p->holders--;
     }
-  } else if (WaitForSingleObject(p->event, kFetchWaitMs) != WAIT_OBJECT_0 && cancel) {
+  } else if (WaitForSingleObject(p->event.get(), kFetchWaitMs) != WAIT_OBJECT_0 && cancel) {
     cancel(access);
-    WaitForSingleObject(p->event, kCancelWaitMs);
+    WaitForSingleObject(p->event.get(), kCancelWaitMs);
   }
   std::string bytes;
   {
@@ -187,10 +186,7 @@ void ReleaseAccessManager() {
     std::lock_guard<std::mutex> o(g_openLock);
     left.swap(g_open);
   }
-  for (Pending* p : left) {
-    if (p->event) CloseHandle(p->event);
-    delete p;
-  }
+  for (Pending* p : left) delete p;
 }
 
 void RunEngine(CEngine& e) {
@@ -241,7 +237,7 @@ DWORD WINAPI EngineThread(LPVOID parameter) {
   bool all = true;
   for (const auto& other : set.engines)
     if (!other->finished) all = false;
-  if (all && set.completion) SetEvent(set.completion);
+  if (all && set.completion) SetEvent(set.completion.get());
   return 0;
 }
 
@@ -255,7 +251,7 @@ std::vector<HANDLE>& EngineThreads() {
 void RunEngineSet(CEngineSet& set) {
   const double start = Seconds();
   const DWORD wait = set.waitMinutes > 0 ? DWORD(set.waitMinutes) * 60000u : 0;
-  if (set.threadCount > 0) ResetEvent(set.completion);
+  if (set.threadCount > 0) ResetEvent(set.completion.get());
   Slots& s = TheSlots();
   // Engines that do not run are finished before any thread can look.
   for (const auto& e : set.engines)
@@ -291,7 +287,7 @@ void RunEngineSet(CEngineSet& set) {
     bool all = true;
     for (const auto& e : set.engines)
       if (!e->finished) all = false;
-    if (anyThread && !all && WaitForSingleObject(set.completion, wait) != WAIT_OBJECT_0) {
+    if (anyThread && !all && WaitForSingleObject(set.completion.get(), wait) != WAIT_OBJECT_0) {
       set.timedOut = true;
       set.report.Append("STATUS=TIMEOUT\n");
     }

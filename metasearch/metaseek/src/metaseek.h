@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "seekstring/regexp.h"
+#include "win32/owned.h"
 #include "win32/types.h"
 
 namespace metaseek {
@@ -155,7 +156,7 @@ class CEngineSet {
   int threadCount = 0;
   int waitMinutes = 10;
   bool noNetwork = false;
-  HANDLE completion = nullptr;
+  pel::win32::UniqueHandle completion;
   CDataBuffer report;
   bool timedOut = false;
 };

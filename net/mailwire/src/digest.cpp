@@ -334,3 +334,10 @@ BOOL CMessageDigest::DigestString(const CString& greeting, const CString& passwo
   text += password;
   return MD5String(text, hex);
 }
+
+CString Md5Hex(const CString& text) {
+  CMessageDigest digest;
+  CString hex;
+  digest.MD5String(text, hex);
+  return hex;
+}

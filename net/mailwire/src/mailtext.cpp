@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "mailwire/binhex.h"
 #include "mailwire/bodyanalyzer.h"
@@ -132,6 +133,16 @@ void DistinctEntries(const CObList& groups, CPtrArray& out) {
       if (!seen) out.Add(entry);
     }
   }
+}
+
+// The parts of the groups' entries, each once, in their order.
+std::vector<CNodePart*> DistinctNodes(const CObList& groups) {
+  CPtrArray entries;
+  DistinctEntries(groups, entries);
+  std::vector<CNodePart*> nodes;
+  for (INT_PTR i = 0; i < entries.GetSize(); ++i)
+    if (CNodePart* node = NodeOf(static_cast<CObject*>(entries[i]))) nodes.push_back(node);
+  return nodes;
 }
 
 struct Split {
@@ -1034,11 +1045,7 @@ void CMailText::GetMainFileD(CStringArray* types, CStringArray* names, CStringAr
   Clear({}, {types, names, contentIds}, {headers, contents, wholes});
   if (!treeParts.GetCount()) return;
   Split split(treeParts);
-  CPtrArray entries;
-  DistinctEntries(split.mains, entries);
-  for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
-    CNodePart* node = NodeOf(static_cast<CObject*>(entries[i]));
-    if (!node) continue;
+  for (CNodePart* node : DistinctNodes(split.mains)) {
     CMimeHeader decoded;
     CString text, content, raw;
     if (node->nodeAttr == 3 || node->nodeAttr == 4) {
@@ -1066,11 +1073,7 @@ void CMailText::GetMainFileE(CStringArray* types, CStringArray* names, CStringAr
   Clear({}, {types, names, contentIds}, {headers, contents, wholes});
   if (!treeParts.GetCount()) return;
   Split split(treeParts);
-  CPtrArray entries;
-  DistinctEntries(split.mains, entries);
-  for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
-    CNodePart* node = NodeOf(static_cast<CObject*>(entries[i]));
-    if (!node) continue;
+  for (CNodePart* node : DistinctNodes(split.mains)) {
     CMimeHeader raw, decoded;
     CString text, body;
     ReadPartE(*node, raw, text, body);
@@ -1179,12 +1182,8 @@ int CMailText::GetAttachPartList(CPtrArray& parts) {
   parts.RemoveAll();
   if (!Parsed() || !treeParts.GetCount()) return 0;
   Split split(treeParts);
-  CPtrArray entries;
-  DistinctEntries(split.attachments, entries);
-  for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
-    CNodePart* node = NodeOf(static_cast<CObject*>(entries[i]));
-    if (node && (node->nodeKind == 1 || node->nodeKind == 2)) parts.Add(node);
-  }
+  for (CNodePart* node : DistinctNodes(split.attachments))
+    if (node->nodeKind == 1 || node->nodeKind == 2) parts.Add(node);
   return static_cast<int>(parts.GetSize());
 }
 
@@ -1247,13 +1246,10 @@ int CMailText::GetAttachCount() {
 int CMailText::GetAttachTypeCount(const CString& type) {
   if (!Parsed() || !treeParts.GetCount()) return 0;
   Split split(treeParts);
-  CPtrArray entries;
-  DistinctEntries(split.attachments, entries);
   std::string want = Lower(Trim(type.str()));
   int count = 0;
-  for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
-    CNodePart* node = NodeOf(static_cast<CObject*>(entries[i]));
-    if (!node || Lower(node->mediaType.str()) != want) continue;
+  for (CNodePart* node : DistinctNodes(split.attachments)) {
+    if (Lower(node->mediaType.str()) != want) continue;
     if (node->nodeKind == 2) count += node->itemCount;
     else if (node->nodeKind == 1 && node->itemCount) count += node->itemCount - 1;
   }

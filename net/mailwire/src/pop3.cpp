@@ -14,13 +14,6 @@ IMPLEMENT_DYNCREATE(CPop3, CPLSocket)
 
 namespace {
 
-CString Hex(const CString& text) {
-  CMessageDigest digest;
-  CString hex;
-  digest.MD5String(text, hex);
-  return hex;
-}
-
 CString Command(LPCSTR format, int number) {
   CString c;
   c.Format(format, number);
@@ -41,7 +34,7 @@ CPop3::~CPop3() {
 
 CString CPop3::BuildLockName(const CString& server, const CString& user) {
   CString name;
-  name.Format("ZEVADAR_Mutex_Pop3_%s_%s", static_cast<LPCSTR>(Hex(server)), static_cast<LPCSTR>(Hex(user)));
+  name.Format("ZEVADAR_Mutex_Pop3_%s_%s", static_cast<LPCSTR>(Md5Hex(server)), static_cast<LPCSTR>(Md5Hex(user)));
   return name;
 }
 
@@ -316,7 +309,7 @@ BOOL CPop3::DigestHeader(const CString& text, CString& id) {
   CDataOpe ope;
   CString header;
   ope.DivideHeader(text, header);
-  id = Hex(header);
+  id = Md5Hex(header);
   return !id.IsEmpty();
 }
 

@@ -15,13 +15,6 @@ IMPLEMENT_DYNCREATE(CSmtp, CPLSocket)
 
 namespace {
 
-CString Hex(const CString& text) {
-  CMessageDigest digest;
-  CString hex;
-  digest.MD5String(text, hex);
-  return hex;
-}
-
 struct ReplyText {
   int code;
   UINT id;
@@ -125,7 +118,7 @@ BOOL CSmtp::Exchange(const CString& command, CString& reply, int sendProgress, i
 
 // ---- the account lock
 
-CString CSmtp::BuildLockName(const CString& server) { return "ZEVADAR_Mutex_Smtp_" + Hex(server); }
+CString CSmtp::BuildLockName(const CString& server) { return "ZEVADAR_Mutex_Smtp_" + Md5Hex(server); }
 
 BOOL CSmtp::LockAccount(const CString& server) {
   if (m_pAccountLock) return TRUE;

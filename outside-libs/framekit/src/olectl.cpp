@@ -5,6 +5,7 @@
 
 #include "com/guid.h"
 #include "win32/errors.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 
 namespace framekit {
@@ -13,12 +14,11 @@ namespace {
 thread_local const ModuleState* t_current = nullptr;
 
 bool SetText(HKEY root, const std::string& key, const char* name, const std::string& value) {
-  HKEY k = nullptr;
-  if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+  pel::win32::UniqueKey k;
+  if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.put(), nullptr) != ERROR_SUCCESS)
     return false;
-  LONG rc = RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
-  RegCloseKey(k);
-  return rc == ERROR_SUCCESS;
+  return RegSetValueExA(k.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        DWORD(value.size() + 1)) == ERROR_SUCCESS;
 }
 }  // namespace
 

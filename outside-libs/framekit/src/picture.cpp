@@ -1,5 +1,6 @@
 // The picture holder.
 #include "framekit/picture.h"
+#include "gdi/owned.h"
 
 namespace framekit {
 
@@ -35,13 +36,12 @@ SIZE PictureHolder::Size() const {
   if (kind_ == kIcon) {
     ICONINFO info{};
     if (GetIconInfo(icon(), &info)) {
+      pel::gdi::UniqueBitmap color(info.hbmColor), mask(info.hbmMask);  // the copies GetIconInfo made
       BITMAP bm{};
       HBITMAP shape = info.hbmColor ? info.hbmColor : info.hbmMask;
       SIZE s{0, 0};
       if (shape && GetObjectA(shape, sizeof bm, &bm))
         s = SIZE{bm.bmWidth, info.hbmColor ? bm.bmHeight : bm.bmHeight / 2};
-      if (info.hbmColor) DeleteObject(info.hbmColor);
-      if (info.hbmMask) DeleteObject(info.hbmMask);
       return s;
     }
   }
@@ -55,12 +55,11 @@ bool PictureHolder::Render(HDC dc, const RECT& into) const {
   if (kind_ != kBitmap) return false;
   SIZE s = Size();
   if (s.cx <= 0 || s.cy <= 0) return false;
-  HDC source = CreateCompatibleDC(dc);
+  pel::gdi::MemoryDC source(CreateCompatibleDC(dc));
   if (!source) return false;
-  HGDIOBJ old = SelectObject(source, bitmap());
-  BOOL ok = StretchBlt(dc, into.left, into.top, cx, cy, source, 0, 0, s.cx, s.cy, SRCCOPY);
-  SelectObject(source, old);
-  DeleteDC(source);
+  HGDIOBJ old = SelectObject(source.get(), bitmap());
+  BOOL ok = StretchBlt(dc, into.left, into.top, cx, cy, source.get(), 0, 0, s.cx, s.cy, SRCCOPY);
+  SelectObject(source.get(), old);
   return ok;
 }
 

@@ -2,6 +2,7 @@
 // styled as the GDI sizes and styles them, so a run measured here is as wide as the GDI's;
 // HarfBuzz gives the advances. Glyphs are drawn as the GDI draws them: monochrome, pixel by
 // pixel through the DC, so its clip and origin apply.
+#include "gdi/owned.h"
 #include "textkit/textkit.h"
 
 #include <ft2build.h>
@@ -491,9 +492,7 @@ TK_API int TkDrawRun(HTKCONTEXT c, int x, int y, const WCHAR* text, int length, 
   const int height = f->ascent + f->descent;
   if (c->mode == TK_OPAQUE && width > 0) {
     RECT cell{x, y, static_cast<LONG>(x + std::min<long>(width, 0x7FFF)), y + height};
-    HBRUSH brush = CreateSolidBrush(c->back);
-    FillRect(c->dc, &cell, brush);
-    DeleteObject(brush);
+    FillRect(c->dc, &cell, pel::gdi::UniqueBrush(CreateSolidBrush(c->back)).get());
   }
   int pen = x;
   for (size_t i = 0; i < cps.size(); pen += steps[i], ++i) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "leaftext_abi.h"
+#include "win32/owned.h"
 #include "wordroute.h"
 #include "win32/codepage.h"
 
@@ -51,9 +52,8 @@ struct Conversion {
     if (!tempPath.empty()) DeleteFileA(tempPath.c_str());
     VesselFreeValue(pdf);
     VesselFreeValue(text);
-    if (module) FreeLibrary(module);
   }
-  HMODULE module = nullptr;
+  pel::win32::UniqueLibrary module;  // first: it goes last, after what its code opened
   VesselHandle source = VESSEL_NONE, destination = VESSEL_NONE, temp = VESSEL_NONE;
   std::string tempPath;
   ConvFileKind *pdf = nullptr, *text = nullptr;
@@ -93,10 +93,10 @@ ConvFileKind PdfTextForm() {
 
 int32_t ConvertPdf(const std::shared_ptr<FileObject>& file, StreamObject& into) {
   Conversion c;
-  c.module = LoadLibraryA("leaftext.dll");
+  c.module.reset(LoadLibraryA("leaftext.dll"));
   if (!c.module) return VESSEL_E_NOENGINE;
-  auto check = reinterpret_cast<LeaftextCheckProc>(GetProcAddress(c.module, "LEAFTEXT_Plfc_CheckFileKind"));
-  auto convert = reinterpret_cast<LeaftextConvertProc>(GetProcAddress(c.module, "LEAFTEXT_Plfc_Convert"));
+  auto check = reinterpret_cast<LeaftextCheckProc>(GetProcAddress(c.module.get(), "LEAFTEXT_Plfc_CheckFileKind"));
+  auto convert = reinterpret_cast<LeaftextConvertProc>(GetProcAddress(c.module.get(), "LEAFTEXT_Plfc_Convert"));
   if (!check || !convert) return VESSEL_E_NOENGINE;
   std::optional<ConvFileKind> record = PdfRecord(*file);
   if (!record) return VESSEL_E_NOFORMAT;

@@ -1,4 +1,5 @@
 // Word97 detection and the converter route through docconv.
+#include "win32/owned.h"
 #include "wordroute.h"
 
 #include <cstring>
@@ -35,9 +36,8 @@ struct Conversion {
     if (source != VESSEL_NONE) VesselReleaseStorage(source);
     if (destination != VESSEL_NONE) VesselReleaseStorage(destination);
     if (!tempPath.empty() && !keep) DeleteFileA(tempPath.c_str());
-    if (module) FreeLibrary(module);
   }
-  HMODULE module = nullptr;
+  pel::win32::UniqueLibrary module;  // first: it goes last, after what its code opened
   VesselHandle source = VESSEL_NONE, destination = VESSEL_NONE;
   std::string tempPath;
   bool keep = false;
@@ -76,9 +76,9 @@ ConvFileKind WordTargetForm() { return Kind(u"PL Scrivlet", 8); }
 
 int32_t ConvertWord(const std::shared_ptr<FileObject>& file, StreamObject& into) {
   Conversion c;
-  c.module = LoadLibraryA("docconv.dll");
+  c.module.reset(LoadLibraryA("docconv.dll"));
   if (!c.module) return VESSEL_E_NOENGINE;
-  auto convert = reinterpret_cast<DocconvConvertProc>(GetProcAddress(c.module, "DOCCONV_Plfc_Convert"));
+  auto convert = reinterpret_cast<DocconvConvertProc>(GetProcAddress(c.module.get(), "DOCCONV_Plfc_Convert"));
   if (!convert) return VESSEL_E_NOENGINE;
   std::optional<ConvFileKind> record = WordRecord(*file);
   if (!record) return VESSEL_E_NOFORMAT;

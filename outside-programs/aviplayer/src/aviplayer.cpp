@@ -9,9 +9,11 @@
 
 #include "com/control.h"
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/file.h"
+#include "win32/filesystem.h"
 #include "win32/handles.h"
 
 #include "avihead.h"
@@ -60,8 +62,10 @@ class AviPlayer final : public pel::com::ControlObject<AviPlayer> {
 
   // A dark frame with sprocket holes; a triangle while playing, two bars while stopped.
   void Draw(HDC dc, const RECT& r) {
-    HBRUSH frame = CreateSolidBrush(RGB(48, 48, 56)), holes = CreateSolidBrush(RGB(200, 200, 200)),
-           mark = CreateSolidBrush(playing_ ? RGB(80, 200, 90) : RGB(220, 220, 220));
+    pel::gdi::UniqueBrush frameBrush(CreateSolidBrush(RGB(48, 48, 56))),
+        holesBrush(CreateSolidBrush(RGB(200, 200, 200))),
+        markBrush(CreateSolidBrush(playing_ ? RGB(80, 200, 90) : RGB(220, 220, 220)));
+    HBRUSH frame = frameBrush.get(), holes = holesBrush.get(), mark = markBrush.get();
     FillRect(dc, &r, frame);
     for (int x = r.left + 4; x + 6 < r.right; x += 12) {
       RECT top{x, r.top + 3, x + 6, r.top + 8}, bottom{x, r.bottom - 8, x + 6, r.bottom - 3};
@@ -80,9 +84,6 @@ class AviPlayer final : public pel::com::ControlObject<AviPlayer> {
       FillRect(dc, &a, mark);
       FillRect(dc, &b, mark);
     }
-    DeleteObject(frame);
-    DeleteObject(holes);
-    DeleteObject(mark);
   }
 
   int32_t Width() { return width_; }
@@ -93,15 +94,9 @@ class AviPlayer final : public pel::com::ControlObject<AviPlayer> {
     Record(u"call 8 " + pel::cp932::ToUtf16(name).value_or(u"?"));
     width_ = height_ = 0;
     opened_ = false;
-    HANDLE f = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    std::vector<uint8_t> head(65536);
-    DWORD got = 0;
-    const BOOL read = ReadFile(f, head.data(), DWORD(head.size()), &got, nullptr);
-    CloseHandle(f);
-    if (!read) return false;
-    opened_ = AviFrameSize(head.data(), got, &width_, &height_);
+    auto head = pel::win32::fs::ReadFileHead(name, 65536, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (!head) return false;
+    opened_ = AviFrameSize(reinterpret_cast<const uint8_t*>(head->data()), head->size(), &width_, &height_);
     return opened_;
   }
   bool Play() {

@@ -9,6 +9,7 @@
 
 #include "win32/codepage.h"
 #include "win32/exports.h"
+#include "win32/owned.h"
 #include "win32/shellexec.h"
 #include "win32/windows.h"
 
@@ -50,11 +51,11 @@ extern "C" PEL_EXPORT int check(int* verdict, const char16_t* file, const char16
   *verdict = 0;
   std::string path = FilePath(Narrow(file));
   if (path.empty()) return 0;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (f == INVALID_HANDLE_VALUE) return 0;
+  pel::win32::UniqueHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+  if (!f) return 0;
   DWORD attributes = GetFileAttributesA(path.c_str());
-  CloseHandle(f);
+  f.reset();
   *verdict = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
   return 0;
 }

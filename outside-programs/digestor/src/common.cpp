@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace digestor {
@@ -26,15 +27,12 @@ CommandLine ParseCommandLine() {
 bool ReportVerdict(const std::string& verdict) {
   std::string name = "ZEZA_FM:" + std::to_string(GetCurrentProcessId());
   for (int attempt = 0; attempt < 200; ++attempt) {
-    if (HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name.c_str())) {
-      void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 256);
-      if (view) {
-        std::memset(view, 0, 256);
-        std::memcpy(view, verdict.data(), std::min<size_t>(verdict.size(), 255));
-        UnmapViewOfFile(view);
-      }
-      CloseHandle(mapping);
-      return view != nullptr;
+    if (pel::win32::UniqueHandle mapping(OpenFileMappingA(FILE_MAP_WRITE, FALSE, name.c_str())); mapping) {
+      pel::win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 256));
+      if (!view) return false;
+      std::memset(view.get(), 0, 256);
+      std::memcpy(view.get(), verdict.data(), std::min<size_t>(verdict.size(), 255));
+      return true;
     }
     Sleep(25);
   }

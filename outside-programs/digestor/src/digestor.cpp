@@ -17,12 +17,7 @@ namespace {
 std::string ReadAll(const std::string& path) { return pel::win32::fs::ReadFileHead(path, 8u << 20).value_or(""); }
 
 bool WriteNew(const std::string& path, const std::string& text) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(f, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-  CloseHandle(f);
-  return ok;
+  return pel::win32::fs::WriteWholeFile(path, text, pel::win32::fs::Keep::Plain);
 }
 
 std::vector<std::string> Split(const std::string& text, char by) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win32/file.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/windows.h"
 
@@ -70,15 +71,14 @@ void List(Folder* f) {
   std::string base = f->path;
   if (base.back() != '\\') base += '\\';
   WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA((base + "*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
+  pel::win32::UniqueFind find(FindFirstFileA((base + "*").c_str(), &found));
+  if (!find) return;
   do {
     std::string name = found.cFileName;
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == "." || name == "..") continue;
     if (base.size() + name.size() >= MAX_PATH) continue;  // a source path must stay below MAX_PATH
     Add(f, name, base + name);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
+  } while (FindNextFileA(find.get(), &found));
 }
 
 int Answer(const std::string& text, char* buffer) {

@@ -27,6 +27,7 @@
 #include "win32/eventlog.h"
 #include "win32/file.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 #include "win32/process.h"
 #include "win32/registry.h"
 #include "win32/strings.h"
@@ -143,15 +144,14 @@ std::vector<std::string> Search(const HandOff& h, bool* reached, long* total) {
     return lines;
   *reached = true;
   Put(rs.Get(), kRsInteractive, Arg::Bool(false));
-  HKEY key = nullptr;
+  pel::win32::UniqueKey key;
   char prefs[MAX_PATH + 1] = "";
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\LWHF\\1.0\\PrefFileName", 0, KEY_READ, &key) ==
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\LWHF\\1.0\\PrefFileName", 0, KEY_READ, key.put()) ==
       ERROR_SUCCESS) {
     DWORD size = sizeof prefs - 1, type = 0;
-    if (RegQueryValueExA(key, english ? "English" : "Japanese", nullptr, &type, reinterpret_cast<BYTE*>(prefs),
+    if (RegQueryValueExA(key.get(), english ? "English" : "Japanese", nullptr, &type, reinterpret_cast<BYTE*>(prefs),
                          &size) != ERROR_SUCCESS || type != REG_SZ)
       prefs[0] = 0;
-    RegCloseKey(key);
   }
   Put(rs.Get(), kRsPreferenceFile, Arg(std::string(prefs)));
   std::vector<Arg> work;

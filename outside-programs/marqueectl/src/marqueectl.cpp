@@ -9,6 +9,7 @@
 #include "com/control.h"
 #include "com/font.h"
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "user/user.h"
 #include "win32/codepage.h"
 
@@ -113,12 +114,10 @@ class Marquee final : public pel::com::ControlObject<Marquee> {
     COLORREF back = RGB(255, 255, 255), fore = RGB(0, 0, 0);
     OleTranslateColor(OLE_COLOR(back_), nullptr, &back);
     OleTranslateColor(OLE_COLOR(fore_), nullptr, &fore);
-    HBRUSH brush = CreateSolidBrush(back);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
+    FillRect(dc, &r, pel::gdi::UniqueBrush(CreateSolidBrush(back)).get());
     LOGFONTA lf{};
-    HFONT font = font_ && pel::com::FontLogFont(font_, &lf) ? CreateFontIndirectA(&lf) : nullptr;
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    pel::gdi::UniqueFont font(font_ && pel::com::FontLogFont(font_, &lf) ? CreateFontIndirectA(&lf) : nullptr);
+    HGDIOBJ old = font ? SelectObject(dc, font.get()) : nullptr;
     const std::string text = pel::cp932::FromUtf16(text_).value_or("?");
     SIZE extent{0, 0};
     GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &extent);
@@ -129,7 +128,6 @@ class Marquee final : public pel::com::ControlObject<Marquee> {
     SetTextColor(dc, fore);
     TextOutA(dc, r.left + offset_, y, text.c_str(), int(text.size()));
     if (old) SelectObject(dc, old);
-    if (font) DeleteObject(font);
   }
   LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override {
     if (msg == WM_TIMER && wp == kTimer) {

@@ -3,6 +3,7 @@
 
 #include "com/control.h"
 #include "com/font.h"
+#include "gdi/owned.h"
 #include "rowlist/rowlist.h"
 
 namespace {
@@ -25,16 +26,13 @@ const pel::com::TypeLibDescription kLibrary = {
 
 // A 13-pixel box, with a tick when checked.
 void Box(HDC dc, const RECT& r, bool checked) {
-  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255)), dark = CreateSolidBrush(RGB(64, 64, 64));
-  FillRect(dc, &r, white);
-  FrameRect(dc, &r, dark);
+  FillRect(dc, &r, pel::gdi::UniqueBrush(CreateSolidBrush(RGB(255, 255, 255))).get());
+  FrameRect(dc, &r, pel::gdi::UniqueBrush(CreateSolidBrush(RGB(64, 64, 64))).get());
   if (checked) {
     static const int tick[][2] = {{3, 6}, {4, 7}, {5, 8}, {6, 7}, {7, 6}, {8, 5}, {9, 4}};
     for (auto& p : tick)
       for (int d = 0; d < 2; ++d) SetPixel(dc, p[0], p[1] + d, RGB(0, 0, 0));
   }
-  DeleteObject(white);
-  DeleteObject(dark);
 }
 void Checked(HDC dc, const RECT& r) { Box(dc, r, true); }
 void Unchecked(HDC dc, const RECT& r) { Box(dc, r, false); }

@@ -17,6 +17,7 @@
 #include "win32/codepage.h"
 #include "win32/errors.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 
 namespace {
@@ -143,12 +144,12 @@ extern "C" PEL_EXPORT HRESULT DllRegisterServer() {
   if (FAILED(hr)) return hr;
   for (const char* ext : kExtensions) {
     const std::string key = std::string("QuickView\\") + ext + "\\" + kClassKey;
-    HKEY k = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+    pel::win32::UniqueKey k;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, k.put(), nullptr) !=
+        ERROR_SUCCESS)
       return SELFREG_E_CLASS;
     static const char kName[] = "Quick View text viewer";
-    RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kName), sizeof kName);
-    RegCloseKey(k);
+    RegSetValueExA(k.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kName), sizeof kName);
   }
   return S_OK;
 }

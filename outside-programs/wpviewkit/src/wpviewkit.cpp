@@ -15,6 +15,7 @@
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ typedef HRESULT (*LoadIFilterProc)(LPCOLESTR, IUnknown*, IFilter**);
 
 // The text chunks of the file's filter, joined; false when there is no filter or it fails.
 bool FilterText(const std::u16string& path, std::u16string* text) {
-  HMODULE filterdesk = LoadLibraryA("filterdesk.DLL");
+  pel::win32::UniqueLibrary library(LoadLibraryA("filterdesk.DLL"));  // goes after the filter
+  HMODULE filterdesk = library.get();
   auto load = filterdesk ? reinterpret_cast<LoadIFilterProc>(GetProcAddress(filterdesk, "LoadIFilter")) : nullptr;
   IFilter* filter = nullptr;
   bool ok = load && SUCCEEDED(load(reinterpret_cast<LPCOLESTR>(path.c_str()), nullptr, &filter)) && filter;
@@ -58,7 +60,6 @@ bool FilterText(const std::u16string& path, std::u16string* text) {
     }
   }
   if (filter) filter->Release();
-  if (filterdesk) FreeLibrary(filterdesk);
   return ok;
 }
 

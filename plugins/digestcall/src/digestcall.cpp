@@ -23,6 +23,7 @@
 
 using pel::win32::UniqueFind;
 using pel::win32::UniqueHandle;
+using pel::win32::UniqueView;
 using pel::win32::UniqueKey;
 
 namespace {
@@ -242,10 +243,10 @@ Verdict RunWithHandshake(const std::string& commandLine) {
   } else if (mapping) {
     DWORD code = 0;
     if (GetExitCodeProcess(pi.hProcess, &code))
-      if (void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 256)) {
-        std::string text(static_cast<const char*>(view), strnlen(static_cast<const char*>(view), 256));
+      if (UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 256)); view) {
+        const auto* bytes = static_cast<const char*>(view.get());
+        std::string text(bytes, strnlen(bytes, 256));
         verdict = text == "SUCCESS" ? Verdict::kSuccess : text == "STOP" ? Verdict::kStop : Verdict::kFailure;
-        UnmapViewOfFile(view);
       }
   }
   return verdict;

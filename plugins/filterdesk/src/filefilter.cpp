@@ -455,7 +455,8 @@ HRESULT PLFileFilter::CheckAccess(DISPPARAMS* p, VARIANT* result, UINT* argErr) 
   if (FAILED(hr)) return hr;
   SetBool(result, false);
   if (access.empty() || access[0] != u'1') return S_OK;
-  HMODULE monitor = LoadLibraryA(MonitorName().c_str());
+  pel::win32::UniqueLibrary library(LoadLibraryA(MonitorName().c_str()));
+  HMODULE monitor = library.get();
   if (!monitor) return S_OK;
   auto load = reinterpret_cast<LoadSystemsProc>(GetProcAddress(monitor, "loadsystems"));
   auto free = reinterpret_cast<FreeSystemsProc>(GetProcAddress(monitor, "freesystems"));
@@ -467,7 +468,6 @@ HRESULT PLFileFilter::CheckAccess(DISPPARAMS* p, VARIANT* result, UINT* argErr) 
     free(table);
     SetBool(result, ok);
   }
-  FreeLibrary(monitor);
   return S_OK;
 }
 
@@ -481,7 +481,8 @@ HRESULT PLFileFilter::Execute(DISPPARAMS* p, VARIANT* result, UINT* argErr) {
   std::string ansi = Ansi(file);
   bool url = ansi.size() >= 8 && pel::cp932::LowerAscii(ansi.substr(0, 8)) == "file:///";
   std::string name = url ? ansi.substr(0, 8) + SystemPath(ansi.substr(8), false) : SystemPath(ansi, false);
-  HMODULE monitor = LoadLibraryA(MonitorName().c_str());
+  pel::win32::UniqueLibrary library(LoadLibraryA(MonitorName().c_str()));
+  HMODULE monitor = library.get();
   if (!monitor) return S_OK;
   auto load = reinterpret_cast<LoadSystemsProc>(GetProcAddress(monitor, "loadsystems"));
   auto free = reinterpret_cast<FreeSystemsProc>(GetProcAddress(monitor, "freesystems"));
@@ -492,7 +493,6 @@ HRESULT PLFileFilter::Execute(DISPPARAMS* p, VARIANT* result, UINT* argErr) {
     SetBool(result, execute(table, name.c_str(), &out, operation.c_str()) == 0);
     free(table);
   }
-  FreeLibrary(monitor);
   return S_OK;
 }
 

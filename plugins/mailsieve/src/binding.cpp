@@ -3,7 +3,7 @@
 namespace mailsieve {
 
 Binding::Binding(const char* file) {
-  module_ = LoadLibraryA(file);
+  module_.reset(LoadLibraryA(file));
   if (!module_) return;
   // Creating and ending the binding are direct calls.
   if (auto init = Proc<HFMA_InitializeProc>("HFMA_Initialize")) context_ = init();
@@ -13,7 +13,6 @@ Binding::~Binding() {
   if (context_) {
     if (auto end = Proc<HFMA_ContextProc>("HFMA_Terminate")) end(context_);
   }
-  if (module_) FreeLibrary(module_);
 }
 
 }  // namespace mailsieve

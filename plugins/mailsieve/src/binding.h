@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "mailreader/hfma.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace mailsieve {
@@ -24,7 +25,7 @@ class Binding {
 
   template <class F>
   F Proc(const char* name) const {
-    return module_ ? reinterpret_cast<F>(GetProcAddress(module_, name)) : nullptr;
+    return module_ ? reinterpret_cast<F>(GetProcAddress(module_.get(), name)) : nullptr;
   }
   // A guarded call; `failure` when the export is missing or the call throws.
   template <class F, class R, class... A>
@@ -107,7 +108,7 @@ class Binding {
   }
 
  private:
-  HMODULE module_ = nullptr;
+  pel::win32::UniqueLibrary module_;  // goes after the context is ended
   HFMAContext context_ = nullptr;
 };
 

@@ -535,10 +535,8 @@ BOOL CLinkshelfApp::InitInstance() {
   SetPropA(m_pMainWnd->m_hWnd, ProgramName(), reinterpret_cast<HANDLE>(1));
   procId_.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, kProcIdName));
   if (procId_) {
-    if (void* view = MapViewOfFile(procId_.get(), FILE_MAP_WRITE, 0, 0, 0)) {
-      *static_cast<DWORD*>(view) = GetCurrentProcessId();
-      UnmapViewOfFile(view);
-    }
+    if (pel::win32::UniqueView view(MapViewOfFile(procId_.get(), FILE_MAP_WRITE, 0, 0, 0)); view)
+      *static_cast<DWORD*>(view.get()) = GetCurrentProcessId();
   }
   bool installed = false;
   help_ = HelpFile(&installed);

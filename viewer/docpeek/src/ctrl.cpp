@@ -100,7 +100,7 @@ CDOCPEEKCtrl::~CDOCPEEKCtrl() {
   for (Button& b : buttons_)
     if (b.picture) b.picture->Release();
   if (view_) DestroyWindow(view_);
-  if (viewBrush_) DeleteObject(viewBrush_);
+  viewBrush_.reset();
   site_->Detach();
   site_->ExternalRelease();
 }
@@ -874,17 +874,15 @@ void CDOCPEEKCtrl::ReplaceViewBrush() {
   HBRUSH brush = CreateSolidBrush(Translate(ambient_ ? int32_t(GetSysColor(COLOR_WINDOW)) : backColor_));
   if (!brush) error_.RaiseError(kErrorResources);
   SetClassLongPtrA(view_, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush));
-  if (viewBrush_) DeleteObject(viewBrush_);
-  viewBrush_ = brush;
+  viewBrush_.reset(brush);
   InvalidateRect(view_, nullptr, TRUE);
 }
 
 void CDOCPEEKCtrl::RebuildSiteFont() {
   LOGFONTA lf{};
   if (dead_ || !(Window() || view_) || !font_.LogFont(&lf)) return;
-  HDC dc = GetDC(nullptr);  // the display
-  int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) ReleaseDC(nullptr, dc);
+  int dpi = 96;
+  if (pel::gdi::WindowDC dc(nullptr); dc) dpi = GetDeviceCaps(dc.get(), LOGPIXELSY);  // the display
   if (dpi <= 0) dpi = 96;
   framekit::FontSetting s = font_.Setting();
   s.size = int64_t(-lf.lfHeight) * 720000 / dpi;

@@ -10,6 +10,7 @@
 #include "docpeek/viewerifaces.h"
 #include "errors.h"
 #include "framekit/fontholder.h"
+#include "gdi/owned.h"
 #include "palette.h"
 
 namespace docpeek {
@@ -271,7 +272,7 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   CDocpeekError error_{this};
   CDocpeekSite* site_ = nullptr;
   HWND view_ = nullptr;
-  HBRUSH viewBrush_ = nullptr;
+  pel::gdi::UniqueBrush viewBrush_;  // the view class's ground, set on it
 
   // stock state
   std::u16string caption_;

@@ -69,7 +69,7 @@ bool CViewerPalette::Create() {
   }
   bar_ = CreateWindowExA(0, PaletteClassName(), kTitle, WS_CHILD | WS_VISIBLE, 0, 0, 400, 80, parent, nullptr, nullptr,
                          nullptr);
-  font_ = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "ＭＳ Ｐゴシック");
+  font_.reset(CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "ＭＳ Ｐゴシック"));
   if (bar_) {
     SetWindowLongPtrA(bar_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrA(bar_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BarProc));
@@ -215,8 +215,7 @@ void CViewerPalette::DestroyWindows() {
   } else if (bar) {
     DestroyWindow(bar);
   }
-  if (font_) DeleteObject(font_);
-  font_ = nullptr;
+  font_.reset();
 }
 
 void CViewerPalette::Destroy() {
@@ -486,12 +485,13 @@ void CViewerPalette::PlaceOverSeparators(HWND child, int first, int last, bool f
   RECT a{}, b{};
   SendMessageA(toolbar_, TB_GETITEMRECT, WPARAM(first), reinterpret_cast<LPARAM>(&a));
   SendMessageA(toolbar_, TB_GETITEMRECT, WPARAM(last), reinterpret_cast<LPARAM>(&b));
-  HDC dc = GetDC(toolbar_);
-  HGDIOBJ old = SelectObject(dc, font_);
   TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(toolbar_, dc);
+  {
+    pel::gdi::WindowDC dc(toolbar_);
+    HGDIOBJ old = SelectObject(dc.get(), font_.get());
+    GetTextMetricsA(dc.get(), &tm);
+    SelectObject(dc.get(), old);
+  }
   const LONG height = tm.tmExternalLeading + tm.tmHeight;
   const LONG top = a.top + (a.bottom - a.top - height) / 2;
   const LONG left = fromRightOfFirst ? a.right : a.left, right = toRightOfLast ? b.right : b.left;
@@ -514,7 +514,7 @@ void CViewerPalette::FitTip(HWND child) {
 
 void CViewerPalette::Rebuild() {
   if (!bar_) return;
-  for (HWND c : {terms_, edit_, units_}) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  for (HWND c : {terms_, edit_, units_}) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
   for (HWND c : {terms_, edit_, spin_, units_}) ShowWindow(c, SW_HIDE);
   RemoveGroups();
   const int32_t self = control_->selfControls_, mode = control_->displayMode_;
@@ -753,8 +753,9 @@ void CViewerPalette::RefreshTerms() {
   pel::com::Variant count;
   int32_t n = 0;
   if (CallByName(got, "Count", VT_NULL, nullptr, DISPATCH_PROPERTYGET, &count)) VariantValue(count, &n);
-  HDC dc = GetDC(terms_);
-  HGDIOBJ old = SelectObject(dc, font_);
+  pel::gdi::WindowDC windowDC(terms_);
+  HDC dc = windowDC.get();
+  HGDIOBJ old = SelectObject(dc, font_.get());
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   LONG widest = 0;
@@ -776,7 +777,7 @@ void CViewerPalette::RefreshTerms() {
     add(pel::com::Cp932FromBstr(term.bstrVal));
   }
   SelectObject(dc, old);
-  ReleaseDC(terms_, dc);
+  windowDC.reset();
   if (entries * std::max<LONG>(tm.tmHeight, 1) > 160) widest += 16;
   if (SendMessageA(terms_, CB_GETDROPPEDWIDTH, 0, 0) < widest) SendMessageA(terms_, CB_SETDROPPEDWIDTH, WPARAM(widest), 0);
   SendMessageA(terms_, CB_SETCURSEL, 0, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "com/oleauto.h"
+#include "gdi/owned.h"
 #include "user/commctrl.h"
 #include "user/user.h"
 
@@ -99,7 +100,7 @@ class CViewerPalette {
   CDOCPEEKCtrl* control_;
   HWND frame_ = nullptr, bar_ = nullptr, toolbar_ = nullptr;
   HWND terms_ = nullptr, edit_ = nullptr, spin_ = nullptr, units_ = nullptr;
-  HFONT font_ = nullptr;
+  pel::gdi::UniqueFont font_;
   WNDPROC toolbarDefault_ = nullptr;
   HWND childWindow_[3] = {};      // term list, ratio edit, unit list as subclassed
   WNDPROC childDefault_[3] = {};

@@ -64,3 +64,6 @@ class CMessageDigest : public CWnd {
   BOOL Hex(int kind, const CString& data, CString& hex);
   DECLARE_MESSAGE_MAP()
 };
+
+// The MD5 digest of text in hexadecimal (lock names, message ids).
+CString Md5Hex(const CString& text);

@@ -1,32 +1,16 @@
 // The index readers of every version on any bytes: no crash, no count larger than the file
 // could hold, and every record read has a number of its own.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "mailwire/mailbox.h"
+#include "scratchfolder.h"
 
 namespace {
 
-char g_folder[4096];
-
-void RemoveFolder() { std::filesystem::remove_all(g_folder); }
-
-// This process's own folder; it goes when the run ends.
-std::string Folder() {
-  if (!g_folder[0]) {
-    const char* base = getenv("TMPDIR");
-    std::snprintf(g_folder, sizeof g_folder, "%s/mboxfuzz.XXXXXX", base && *base ? base : "/tmp");
-    if (!mkdtemp(g_folder)) abort();
-    std::atexit(RemoveFolder);
-  }
-  return g_folder;
-}
+using mailwire_fuzz::Folder;
 
 void Write(const std::string& path, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -1,35 +1,15 @@
 // Rebuilding the index from any data file: every record's segment lies inside the file, starts
 // with the delimiter line and reads back.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
 #include <string>
 
 #include "mailwire/mailbox.h"
+#include "scratchfolder.h"
 
-namespace {
-
-char g_folder[4096];
-
-void RemoveFolder() { std::filesystem::remove_all(g_folder); }
-
-// This process's own folder; it goes when the run ends.
-std::string Folder() {
-  if (!g_folder[0]) {
-    const char* base = getenv("TMPDIR");
-    std::snprintf(g_folder, sizeof g_folder, "%s/mboxfuzz.XXXXXX", base && *base ? base : "/tmp");
-    if (!mkdtemp(g_folder)) abort();
-    std::atexit(RemoveFolder);
-  }
-  return g_folder;
-}
-
-}  // namespace
+using mailwire_fuzz::Folder;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string index = Folder() + "/box.idx", text = Folder() + "/box.dat";
