@@ -79,7 +79,9 @@ std::vector<HWND> Windows() {
   return all;
 }
 
-// What is driven of a window: the page a sheet shows, else the window.
+// What is driven of a window: the page a sheet shows, else the window. A sheet closed and not yet
+// gone shows no page: it is the sheet itself, driven already with its pages (Drive), and no new
+// window a person meets.
 HWND Key(HWND h) {
   HWND page = reinterpret_cast<HWND>(SendMessageA(h, PSM_GETCURRENTPAGEHWND, 0, 0));
   return page ? page : h;
@@ -295,6 +297,7 @@ class Driver {
 
   void Drive(HWND d) {
     driven_.insert(Key(d));
+    driven_.insert(d);
     const HWND owner = GetWindow(d, GW_OWNER);
     const Last last = owner ? last_[owner] : Last{};
     if (last.window && last.window != d && !IsWindowVisible(owner) && !IsWindow(last.window)) {
