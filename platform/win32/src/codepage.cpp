@@ -677,21 +677,12 @@ std::optional<std::u16string> ToUtf16(std::string_view s) {
   std::u16string out;
   const size_t n = s.size();
   size_t made = kBroken;
-  // A byte gives at most one unit; the room is left unfilled (a whole page's zeroing cost as
-  // much as a third of its decoding) and cut to what the units took.
-#if defined(__cpp_lib_string_resize_and_overwrite)
-  out.resize_and_overwrite(n, [&](char16_t* to, size_t) {
-    PrepareLargeRoom(to, n * sizeof(char16_t));
-    made = DecodeCp932Strict(reinterpret_cast<const unsigned char*>(s.data()), n, to);
-    return made == kBroken ? 0 : made;
-  });
-#else
+  // A byte gives at most one unit: the room is sized once and cut to what the units took.
   out.reserve(n);
   PrepareLargeRoom(out.data(), n * sizeof(char16_t));
   out.resize(n);
   made = DecodeCp932Strict(reinterpret_cast<const unsigned char*>(s.data()), n, out.data());
   if (made != kBroken) out.resize(made);
-#endif
   if (made == kBroken) return std::nullopt;
   return out;
 }
