@@ -195,20 +195,24 @@ TEST(Process, RunningProcessCanBeOpenedWaitedForAndTerminated) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-// A started program is listed by its file's name while it runs, and no longer once it ended.
+// A started program is listed by its name while it runs, and no longer once it ended. The peer
+// takes a name no other test's peer has, since the suite runs many of them at once.
 TEST(Process, RunningImageNamesListAProgramWhileItRuns) {
-  auto listed = [] {
+  const std::string name = "pp" + std::to_string(GetCurrentProcessId() % 10000000);
+  auto listed = [&] {
     int n = 0;
-    for (const std::string& name : pel::win32::RunningImageNames()) n += name == "win32_procpeer";
+    for (const std::string& running : pel::win32::RunningImageNames()) n += running == name;
     return n;
   };
-  int before = listed();
-  HANDLE p = peer::Start("sleep 60000");
+  ASSERT_EQ(listed(), 0);
+  HANDLE p = peer::Start("named-sleep " + name + " 60000");
   ASSERT_TRUE(p);
-  EXPECT_EQ(listed(), before + 1);
+  // The peer names itself once it runs.
+  for (int i = 0; i < 300 && listed() == 0; ++i) Sleep(10);
+  EXPECT_EQ(listed(), 1);
   EXPECT_TRUE(TerminateProcess(p, 1));
   EXPECT_EQ(peer::Finish(p), 1u);
-  EXPECT_EQ(listed(), before);
+  EXPECT_EQ(listed(), 0);
 }
 
 TEST(Process, ProcessNotStartedHereIsWatchedById) {

@@ -1,4 +1,5 @@
 // A peer process for the process, synchronisation and mapping tests: argv[1] picks its part.
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -164,6 +165,11 @@ int main(int argc, char** argv) {
   if (mode == "map-second" && argc == 4) return MapSecond(argv[2], argv[3]);
   if (mode == "stress" && argc == 5) return Stress(argv[2], argv[3], atoi(argv[4]));
   if (mode == "exit" && argc == 3) return atoi(argv[2]);
+  if (mode == "named-sleep" && argc == 4) {  // sleeps under a program name of its own
+    prctl(PR_SET_NAME, argv[2], 0, 0, 0);
+    usleep(static_cast<useconds_t>(atoi(argv[3])) * 1000);
+    return 0;
+  }
   if (mode == "sleep" && argc == 3) {
     usleep(static_cast<useconds_t>(atoi(argv[2])) * 1000);
     return 0;
