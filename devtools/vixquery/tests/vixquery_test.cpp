@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -579,6 +580,24 @@ class VixqueryOverJapaneseSplits : public Vixquery {
     };
     ASSERT_NO_FATAL_FAILURE(BuildJapaneseBox(files, &db_));
   }
+  // The letter runs (lower case) and digit runs of the scratch folder's random name: words of
+  // every document's path, so a query of one finds every document.
+  std::set<std::string> PathWords() const {
+    std::set<std::string> words;
+    const std::string path = dir_.path();
+    auto kind = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) ? 1 : std::isdigit(static_cast<unsigned char>(c)) ? 2 : 0; };
+    for (size_t i = 0; i < path.size();) {
+      size_t j = i;
+      while (j < path.size() && kind(path[j]) && kind(path[j]) == kind(path[i])) ++j;
+      if (j > i) {
+        std::string w = path.substr(i, j - i);
+        for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        words.insert(w);
+      }
+      i = j > i ? j : i + 1;
+    }
+    return words;
+  }
   // The files of the hits, best first.
   std::vector<std::string> Files(const std::string& query) {
     ToolRun r = Run({"--count", "20", "--db", db_, query});
@@ -613,8 +632,17 @@ TEST_F(VixqueryOverJapaneseSplits, QueriesAndDocumentsReadWordsAlike) {
       {"a word that a line end cuts", u8"定義", {"wrap.txt"}},
       {"a katakana run no document holds whole, by its words", u8"ログデーモン", {"syslog.txt"}},
   };
+  const std::set<std::string> pathWords = PathWords();
   for (const Case& c : cases) {
     const std::vector<std::string> files = Files(U8(c.query));
+    std::string lower = U8(c.query);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (pathWords.count(lower)) {
+      // Every document's path holds the word too: its documents are among the hits.
+      for (const std::string& f : c.files)
+        EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << c.what << ": " << U8(c.query);
+      continue;
+    }
     EXPECT_EQ(files, c.files) << c.what << ": " << U8(c.query);
   }
 }
