@@ -10,6 +10,7 @@ namespace orvane {
 namespace {
 
 using pel::cp932::IsLeadByte;
+using pel::cp932::IsTrailByte;
 
 int32_t Next(Scanner& s) {
   int32_t c;
@@ -36,7 +37,7 @@ int ScanQuoted(Scanner& scanner, GrowBuffer& token, int32_t* length, char escape
     Next(scanner);
     // The second byte of a double-byte character is never an escape or the delimiter (a
     // backslash-valued second byte is common in Shift-JIS text).
-    if (IsLeadByte(c) && !scanner.AtEnd() && scanner.Current() >= 0x40 && scanner.Current() != 0x7F) {
+    if (IsLeadByte(c) && !scanner.AtEnd() && IsTrailByte(static_cast<unsigned char>(scanner.Current()))) {
       token.Append(static_cast<char>(scanner.Current()));
       Next(scanner);
     }
