@@ -199,7 +199,8 @@ class IdentityTexts {
 
 }  // namespace
 
-int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, DatabaseCorpus* source) {
+int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, DatabaseCorpus* source,
+                            int64_t documentsPerMerged) {
   IX_TRACE("MergeTransaction", "EliminateDuplicates");
   std::string name = field ? field : "";
   for (char& c : name)
@@ -215,6 +216,12 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
   int32_t tag = (sourceInfo ? sourceInfo : info)->GetTag(name.c_str());
   IdentityTexts identities(destination, info->GetTag(name.c_str()));
   int32_t deleted = 0;
+  // A look-up walks every document holding each word of the value, and values such as paths
+  // share words that every document holds, while reading one text costs about what a few steps
+  // of that walk do: with many documents merged, all texts are read before the first look-up.
+  if (static_cast<int64_t>(source->DocumentCount()) * documentsPerMerged >= destination->DocumentCount() &&
+      documentsPerMerged > 0)
+    identities.ReadAll();
   int32_t index;
   for (source->FirstDocumentIndex(&index); index >= 0; source->NextDocumentIndex(&index, index, 1)) {
     if (!source->IsDocumentValid(index)) continue;
@@ -226,6 +233,8 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
       Line(Warnings(), "% fieldCount is not 1; skipping this document (" + text + ")");
       continue;
     }
+    // An empty value names no document (the destination's documents without one would match).
+    if (text.empty()) continue;
     // The numbers first: deleting while walking the set would change what it walks. A value
     // of several words finds every document holding those words: only a document whose value
     // is the same text is a duplicate. Once values share so many candidates, the destination's
@@ -251,7 +260,7 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
         numbers = identities.Find(text);
       } else {
         for (uint32_t number : candidates)
-          if (!text.empty() && identities.Is(number, text)) numbers.push_back(number);
+          if (identities.Is(number, text)) numbers.push_back(number);
       }
     }
     for (uint32_t number : numbers) {

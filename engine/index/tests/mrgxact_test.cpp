@@ -106,7 +106,7 @@ TEST_F(Duplicates, EveryDestinationDocumentWithASourceValueGoes) {
   evaluator_.members[IdentityConstraint("_url", Url(1).c_str())] = {1, 3};
   auto dst = Open(dst_, 1);
   auto src = Open(src_, 0);
-  EXPECT_EQ(EliminateDuplicates("_URL", dst.get(), src.get()), 2);
+  EXPECT_EQ(EliminateDuplicates("_URL", dst.get(), src.get(), 0), 2);
   std::vector<bool> valid;
   for (int32_t d = 0; d < kDocuments; ++d) valid.push_back(dst->IsDocumentValid(d));
   EXPECT_EQ(valid, (std::vector<bool>{false, false, true, true}));
@@ -122,7 +122,7 @@ TEST_F(Duplicates, DocumentsWithoutOneValueOrAnUnusableConstraintAreKept) {
   auto dst = Open(dst_, 1);
   auto src = Open(src_, 0);
   // A field no document has: no value, a warning each, no look-up.
-  EXPECT_EQ(EliminateDuplicates("author2", dst.get(), src.get()), 0);
+  EXPECT_EQ(EliminateDuplicates("author2", dst.get(), src.get(), 0), 0);
   EXPECT_TRUE(evaluator_.seen.empty());
   EXPECT_NE(trace_.str().find("% fieldCount is not 1; skipping this document ()"), std::string::npos);
 
@@ -130,11 +130,23 @@ TEST_F(Duplicates, DocumentsWithoutOneValueOrAnUnusableConstraintAreKept) {
   evaluator_.broken.insert(bad);
   evaluator_.members[bad] = {0};
   evaluator_.members[IdentityConstraint("_url", Url(3).c_str())] = {3};
-  EXPECT_EQ(EliminateDuplicates("_url", dst.get(), src.get()), 1);
+  EXPECT_EQ(EliminateDuplicates("_url", dst.get(), src.get(), 0), 1);
   EXPECT_TRUE(dst->IsDocumentValid(0));
   EXPECT_FALSE(dst->IsDocumentValid(3));
   EXPECT_NE(trace_.str().find("Unable to parse/compile constraint " + bad + " (Caught exception: "),
             std::string::npos);
+}
+
+TEST_F(Duplicates, WithManyMergedEveryValueIsReadOnceAndFoundByItsText) {
+  // As many source documents as destination ones: the destination's values are read, none is
+  // looked up, and a value whose look-up could not be made is found all the same.
+  evaluator_.broken.insert(IdentityConstraint("_url", Url(0).c_str()));
+  auto dst = Open(dst_, 1);
+  auto src = Open(src_, 0);
+  EXPECT_EQ(EliminateDuplicates("_url", dst.get(), src.get()), kDocuments);
+  EXPECT_TRUE(evaluator_.seen.empty());
+  for (int32_t d = 0; d < kDocuments; ++d) EXPECT_FALSE(dst->IsDocumentValid(d)) << d;
+  EXPECT_NE(trace_.str().find("[Deleting duplicate document " + Url(3) + "]"), std::string::npos);
 }
 
 TEST(IdentityConstraint, AnyValueStaysOneLiteral) {
@@ -211,7 +223,6 @@ class Transaction : public Duplicates {
 };
 
 TEST_F(Transaction, WithoutMergePostingsFrequenciesAndCountsAreAddedAndCommitted) {
-  evaluator_.members[IdentityConstraint("_url", Url(2).c_str())] = {2};
   ProgressHook hookBefore = gPostingsProgress;
   try {
     ASSERT_EQ(Run("_url"), 1);
@@ -223,13 +234,15 @@ TEST_F(Transaction, WithoutMergePostingsFrequenciesAndCountsAreAddedAndCommitted
   // The hooks are the caller's again.
   EXPECT_EQ(gPostingsProgress.callback, hookBefore.callback);
   auto dst = Open(dst_, 0);
-  EXPECT_FALSE(dst->IsDocumentValid(2));
+  // Both databases hold the same four addresses, read at once (as many documents merged as the
+  // destination holds): every destination document goes.
+  for (int32_t d = 0; d < kDocuments; ++d) EXPECT_FALSE(dst->IsDocumentValid(d)) << d;
   uint32_t frequency = 0;
   dst->GetTermFrequency(kWord, &frequency);
-  // The source's eight subdocuments came; document 2 took its two from the count (its
-  // postings stay, as the stand-in term universe names no elements to remove).
+  // The source's eight subdocuments came; the deleted documents took theirs from the count
+  // (their postings stay, as the stand-in term universe names no elements to remove).
   EXPECT_EQ(frequency, 8u + 8u);
-  EXPECT_EQ(dst->Statistics()->DocumentCount(), 6 + 8);
+  EXPECT_EQ(dst->Statistics()->DocumentCount(), 0 + 8);
   EXPECT_NE(trace_.str().find("[Deleting duplicate document " + Url(2) + "]"), std::string::npos);
 }
 

@@ -123,7 +123,10 @@ ORV_API std::string IdentityConstraint(const char* field, const char* value);
 // be evaluated (a warning line says why).
 IndexedCorpus_ConstrainedSet* ApplyConstraint(const char* field, const char* value, DatabaseCorpus* corpus);
 // Deletes from the destination every document whose identity value a source document has;
-// answers how many were deleted.
-ORV_API int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, DatabaseCorpus* source);
+// answers how many were deleted. While the destination holds at most documentsPerMerged
+// documents for each source one, every destination value is read before the first look-up
+// (0: each value is looked up).
+ORV_API int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, DatabaseCorpus* source,
+                                    int64_t documentsPerMerged = 100);
 
 }  // namespace orvane
