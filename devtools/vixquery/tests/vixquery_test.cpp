@@ -399,6 +399,18 @@ TEST_F(VixqueryOverEnglishBox, AnUpdateTakesTheOldNumbersOut) {
   EXPECT_EQ(Ask("8192").size(), 1u);
 }
 
+// The saved date's numbers are no terms of an English box either: the box format marks the
+// field to skip them, the build and an update's removal alike.
+TEST_F(VixqueryOverEnglishBox, TheDateFieldGivesNoNumberTerms) {
+  const std::string release = dir_ / "docs/release.txt", box = dir_ / "box";
+  const struct timespec when[2] = {{981162000, 0}, {981162000, 0}};  // 3 February 2001
+  ASSERT_EQ(utimensat(AT_FDCWD, release.c_str(), when, 0), 0);
+  ToolRun updated = Spawn({pel::testing::BinPath("LWDBBLDE"), "/s", "update", "list"}, box);
+  ASSERT_EQ(updated.code, 100) << updated.err;
+  EXPECT_TRUE(Ask("2001").empty());
+  EXPECT_EQ(Ask("freeze").size(), 1u);
+}
+
 TEST_F(VixqueryOverEnglishBox, TheEnglishServerRanksTheDocumentOfEachQueryFirst) {
   struct Case {
     const char* query;

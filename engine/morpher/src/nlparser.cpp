@@ -131,7 +131,12 @@ NLParser::NLParser(const LanguageSpec* language, Preprocessor* preprocessor, Mor
 NLParser::~NLParser() = default;
 
 void NLParser::SetSkipNumbers(int skip) {
-  if (adapter_) adapter_->SetKeepNumbersApart(skip ? 1 : 0);
+  if (adapter_) {
+    adapter_->SetKeepNumbersApart(skip ? 1 : 0);
+  } else if (preprocessor_ && preprocessor_->Input()) {
+    // Without an analysis the scanner's tokens are the terms: it drops the numbers itself.
+    preprocessor_->Input()->SetSkipNumbers(skip ? 1 : 0);
+  }
 }
 
 int NLParser::SkipNumbers() const { return adapter_ ? adapter_->KeepNumbersApart() : 0; }

@@ -59,7 +59,7 @@ void StringFieldScan::Init(const char* text, int ownsText, int32_t fieldCode, in
   cursor_ = previousStart_ = tokenStart_ = text;
   previousLength_ = tokenLength_ = 0;
   ownsText_ = ownsText;
-  skipNumbers_ = skipNumbers;
+  skipNumbers_ = givenSkipNumbers_ = skipNumbers;
   baseOffset_ = baseOffset;
   state_ = kDocumentStart;
   atLineStart = 1;

@@ -91,7 +91,9 @@ TEST(StringFieldScan, ReportsAbsoluteOffsetsAndResets) {
     EXPECT_EQ(scan.TokenEnd(), e.end);
   }
   EXPECT_EQ(scan.TakeSkipNumbers(), 1);
-  EXPECT_EQ(scan.SkipNumbers(), 0);
+  EXPECT_EQ(scan.TakeSkipNumbers(), 0);
+  // The switch the scanner was given stays what it says, as a stream scanner's does.
+  EXPECT_EQ(scan.SkipNumbers(), 1);
 
   // A new field of the same document: no document start.
   char* owned = static_cast<char*>(std::malloc(4));

@@ -32,7 +32,8 @@ class ORV_API StringFieldScan : public FieldScan {
   int ExtractText(int32_t offset, int32_t length, TxBuffer* buffer) override;
   int ReadSpanText(char* destination, const TextSpan& span) override;
   int FindSentenceEnd(Preprocessor* consumer, TextSpan* span, char* buffer) override;
-  int SkipNumbers() override { return skipNumbers_; }
+  // The switch the scanner was given; SetSkipNumbers changes only what it does now.
+  int SkipNumbers() override { return givenSkipNumbers_; }
   void RestoreSegment(ScanSegment* segment, const char** start, int32_t* length) override;
   int BrokenAtLineEnd() override;
 
@@ -70,6 +71,7 @@ class ORV_API StringFieldScan : public FieldScan {
   void BeginToken();
 
   int32_t skipNumbers_ = 0;
+  int32_t givenSkipNumbers_ = 0;
   int32_t ownsText_ = 0;
   int32_t state_ = kDocumentStart;
   const char* text_ = nullptr;
