@@ -1,6 +1,7 @@
 // Two parts, each printing the engine's time beside its peers' from the same run:
 // 1. Union, intersection and difference of two sets of 10^6 element numbers (and of 10^6 and 10^4): the engine's run-length coded
-//    sets (read from their store, combined, the result read through in blocks of runs), CRoaring bitmaps, and
+//    sets (read from their store, combined, the result read through in blocks of runs, and not read: "unread"), CRoaring
+//    bitmaps (the result's cardinality, and every member read through in blocks: "roar+read"), and
 //    std::set_intersection / std::set_union on sorted vectors.
 // 2. The external heap sort of 10^7 random 8-byte records with 4 and with 16 pages of 8 KiB,
 //    beside GNU sort of the same keys as fixed-width hexadecimal lines (LC_ALL=C), with its
@@ -199,8 +200,8 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
   std::vector<uint32_t> out;
   out.reserve(a.size() + b.size());
   std::printf("\n%s: two sets of %zu and %zu elements over 0..%d\n", label, a.size(), b.size(), last);
-  std::printf("%-14s %12s %12s %12s %10s %10s %12s %10s\n", "operation", "engine s", "CRoaring s", "std::set_ s",
-              "eng/roar", "eng/std", "unread s", "unr/roar");
+  std::printf("%-14s %12s %12s %12s %10s %10s %12s %10s %12s %10s\n", "operation", "engine s", "CRoaring s", "std::set_ s",
+              "eng/roar", "eng/std", "unread s", "unr/roar", "roar+read s", "eng/r+read");
   // 1 intersection, 0 union, 2 difference (the intersection with the second set read inverted).
   for (int op : {1, 0, 2}) {
     uint64_t engineCount = 0, roaringCount = 0;
@@ -220,10 +221,26 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
     };
     double engine = Best(5, [&] { combine(true); });
     double unread = Best(5, [&] { combine(false); });
+    auto roaringOp = [&] {
+      return op == 2 ? roaring_bitmap_andnot(ra, rb) : op ? roaring_bitmap_and(ra, rb) : roaring_bitmap_or(ra, rb);
+    };
     double roaring = Best(5, [&] {
-      roaring_bitmap_t* r = op == 2 ? roaring_bitmap_andnot(ra, rb) : op ? roaring_bitmap_and(ra, rb) : roaring_bitmap_or(ra, rb);
+      roaring_bitmap_t* r = roaringOp();
       roaringCount = roaring_bitmap_get_cardinality(r);
       roaring_bitmap_free(r);
+    });
+    // The same work as the engine's row with its read-back: every member of the result read
+    // through, a block of 512 at a time.
+    uint64_t roaringRead = 0;
+    double roaringReadBack = Best(5, [&] {
+      roaring_bitmap_t* r = roaringOp();
+      roaring_uint32_iterator_t* it = roaring_create_iterator(r);
+      uint32_t block[512];
+      uint64_t n = 0;
+      for (uint32_t got; (got = roaring_read_uint32_iterator(it, block, 512)) > 0;) n += got;
+      roaring_free_uint32_iterator(it);
+      roaring_bitmap_free(r);
+      roaringRead = n;
     });
     double sorted = Best(5, [&] {
       out.clear();
@@ -234,10 +251,11 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
       else
         std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
     });
-    Check(engineCount == roaringCount && roaringCount == out.size(), "set results agree");
-    std::printf("%-14s %12.5f %12.5f %12.5f %10.2f %10.2f %12.5f %10.2f   (%llu members)\n",
+    Check(engineCount == roaringCount && roaringCount == out.size() && roaringRead == roaringCount, "set results agree");
+    std::printf("%-14s %12.5f %12.5f %12.5f %10.2f %10.2f %12.5f %10.2f %12.5f %10.2f   (%llu members)\n",
                 op == 2 ? "difference" : op ? "intersection" : "union", engine, roaring, sorted, engine / roaring,
-                engine / sorted, unread, unread / roaring, static_cast<unsigned long long>(engineCount));
+                engine / sorted, unread, unread / roaring, roaringReadBack, engine / roaringReadBack,
+                static_cast<unsigned long long>(engineCount));
   }
   roaring_bitmap_free(ra);
   roaring_bitmap_free(rb);

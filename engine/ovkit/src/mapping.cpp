@@ -340,6 +340,68 @@ char* LinStkMap::GetNthSlot(int32_t index) {
 
 MemoryStack* LinStkMap::EntryStack(const void*, int) { return &entries_; }
 
+namespace {
+
+// The first entry whose key the key does not follow (std::lower_bound), each probe's outcome
+// taken by a conditional move: the keys make a branch on it unpredictable.
+template <bool kIdentity>
+inline char* FirstNotBefore(char* base, int64_t n, int32_t size, Comparison compare, KeyAccessor keyOf,
+                            const void* key) {
+  auto keyAt = [keyOf](char* entry) -> const void* {
+    if constexpr (kIdentity)
+      return entry;
+    else
+      return keyOf(entry);
+  };
+  while (n > 1) {
+    const int64_t half = n / 2;
+    char* mid = base + half * size;
+    base = compare(key, keyAt(mid)) > 0 ? mid : base;
+    n -= half;
+  }
+  return compare(key, keyAt(base)) > 0 ? base + size : base;
+}
+
+}  // namespace
+
+char* LinStkMap::Find(const void* key, int flag) {
+  // Any other search (or a map that was sorted with it) keeps its own rules.
+  if (search_ != &FindSlotBinary) return StackMap::Find(key, flag);
+  char* base = entries_.Base();
+  // (A division takes longer than the rest of a short search.)
+  const int64_t bytes = entries_.Size();
+  const int64_t n = entrySize_ > 0 && (entrySize_ & (entrySize_ - 1)) == 0
+                        ? bytes >> __builtin_ctz(static_cast<uint32_t>(entrySize_))
+                        : bytes / entrySize_;
+  if (n <= 0) return nullptr;
+  // The first of equal keys, which is also any one of them.
+  char* at = keyOf_ == &IdentityAccessor ? FirstNotBefore<true>(base, n, entrySize_, compare_, keyOf_, key)
+                                         : FirstNotBefore<false>(base, n, entrySize_, compare_, keyOf_, key);
+  if (at >= base + n * entrySize_ || compare_(key, keyOf_ == &IdentityAccessor ? at : keyOf_(at)) != 0)
+    return nullptr;
+  return at;
+}
+
+int LinStkMap::Lookup(const void* key, void* valueOut, void* keyOut) {
+  char* entry = Find(key, 0);
+  if (!entry) return 0;
+  // Keys and values of a word are copied without a call.
+  if (keyOut) {
+    if (keySize_ == 4)
+      std::memcpy(keyOut, entry, 4);
+    else
+      CopyBytes(keyOut, entry, keySize_);
+  }
+  if (valueOut) {
+    const int32_t n = entrySize_ - keySize_;
+    if (n == 4)
+      std::memcpy(valueOut, entry + keySize_, 4);
+    else
+      CopyBytes(valueOut, entry + keySize_, n);
+  }
+  return 1;
+}
+
 uint32_t LinStkMap::VersionKey() const { return Version::MakeKey(kTag, kVersion); }
 
 char* LinStkMap::IndexOf(const void* key, int32_t* indexOut) {

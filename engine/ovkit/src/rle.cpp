@@ -240,6 +240,7 @@ int RLESet::UseRunArray() {
 }
 
 void RLESet::ResetCode(int invert, int freeAsRead) {
+  indexFrom_ = nullptr;
   decoded_ = decodedBlock_;
   nextDecoded_ = decodedCount_ = 0;
   readPosition_ = buffer_ + 1;
@@ -302,6 +303,7 @@ void RLESet::ResetCode(int invert, int freeAsRead) {
 
 void RLESet::LoadNext() {
   if (lastBuffer_) ownStorage_.Damaged("Run-length coded set without its end in file");
+  indexFrom_ = nullptr;
   uint32_t h = buffer_[0];
   if (h & kLastBit) {
     if (h == kLastBit) ownStorage_.Damaged("Run-length coded set without its end in file");
@@ -718,6 +720,59 @@ inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint3
 }
 #endif
 
+void RLESet::IndexWords(const uint32_t* q, int64_t at, uint32_t before) {
+  if (!wordEnds_) wordEnds_.reset(new uint32_t[kWords + 1]);
+  uint32_t* const ends = wordEnds_.get();
+  // Positions modulo 2^32: the first may be -1, and none passes 2^31 + 2^28.
+  uint32_t position = static_cast<uint32_t>(at);
+  ends[0] = position;
+  uint32_t* out = ends + 1;
+  const int64_t n = bufferEnd_ - q;
+  int64_t k = 0;
+#ifdef __SSE2__
+  // As PassChunk, four words a vector, each word's end kept.
+  const __m128i lengths = _mm_set1_epi32(0x7FFF7FFF), units = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+  const __m128i leftOut = _mm_setr_epi32(2, 4, 6, 8);
+  __m128i base = _mm_set1_epi32(static_cast<int32_t>(position));
+  for (; k + 4 <= n; k += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
+    // (q - 1 is in the buffer: word 0 is the link.)
+    __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k - 1));
+    if (k == 0) previous = _mm_insert_epi16(previous, static_cast<int>(before & 0x8000), 0);
+    const __m128i length = _mm_and_si128(w, lengths);
+    const __m128i bad = _mm_cmpeq_epi16(length, zero);
+    const __m128i differ = _mm_srai_epi32(_mm_xor_si128(w, _mm_slli_epi32(w, 16)), 31);
+    const __m128i differBefore = _mm_srai_epi32(_mm_xor_si128(w, _mm_slli_epi32(previous, 16)), 31);
+    __m128i a = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(length, units), differ), differBefore);
+    a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+    a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+    a = _mm_add_epi32(a, _mm_add_epi32(base, leftOut));
+    const int mask = _mm_movemask_epi8(bad);
+    if (mask) {
+      alignas(16) uint32_t sums[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(sums), a);
+      const int lane = __builtin_ctz(static_cast<unsigned>(mask)) / 4;
+      for (int t = 0; t < lane; ++t) out[k + t] = sums[t];
+      k += lane;
+      indexFrom_ = q;
+      indexWords_ = static_cast<int32_t>(k);
+      return;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), a);
+    base = _mm_shuffle_epi32(a, 0xFF);
+  }
+  if (k) position = out[k - 1];
+#endif
+  for (; k < n; ++k) {
+    const uint32_t a = WordAdvance(q[k], k ? q[k - 1] : before);
+    if (a == kStopAdvance) break;
+    position += a;
+    out[k] = position;
+  }
+  indexFrom_ = q;
+  indexWords_ = static_cast<int32_t>(k);
+}
+
 int32_t RLESet::SkipBefore(int32_t target) { return PassBefore<false>(target, nullptr); }
 
 int32_t RLESet::CopyBefore(int32_t target, BuildRLE* to, int32_t lastValue) {
@@ -771,6 +826,42 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     const uint32_t* q = readPosition_ - 1;
     if (q < buffer_ + 1 || q >= bufferEnd_ || *q != currentWord_) break;
     const int64_t n = bufferEnd_ - q;
+    if constexpr (!copy) {
+      // Indexed words: those that end before the target found by doubling steps and halving.
+      const int64_t i0 = indexFrom_ ? q - indexFrom_ : -1;
+      if (i0 >= 0 && i0 < indexWords_ && wordEnds_[i0] == static_cast<uint32_t>(position_)) {
+        const uint32_t* ends = wordEnds_.get() + 1;
+        const int64_t count = indexWords_;
+        int64_t low = i0 - 1, step = 1;
+        // ends[low] < limit (or low is before i0); ends[high] >= limit or high == count.
+        while (low + step < count && static_cast<int64_t>(ends[low + step]) < limit) {
+          low += step;
+          step *= 2;
+        }
+        // The first of (low, min(low + step, count)] that ends at or after the limit, or the
+        // bound: halved without a branch on each comparison.
+        int64_t high = low + 1, length = std::min(low + step, count) - high;
+        while (length > 1) {
+          const int64_t half = length / 2;
+          high = static_cast<int64_t>(ends[high + half - 1]) < limit ? high + half : high;
+          length -= half;
+        }
+        if (length == 1) high += static_cast<int64_t>(ends[high]) < limit;
+        const int32_t k = static_cast<int32_t>(high - i0);
+        if (k == 0) break;
+        position_ = static_cast<int32_t>(ends[high - 1]);
+        expectedValue_ = static_cast<int32_t>(((q[k - 1] >> 15) & 1) ^ 1);
+        passed += k;
+        if (q + k < bufferEnd_) {
+          // At the target, or before a word that cannot be summed.
+          currentWord_ = q[k];
+          readPosition_ = const_cast<uint32_t*>(q + k + 1);
+          break;
+        }
+        LoadNext();
+        continue;
+      }
+    }
     int32_t k = 0;
     int64_t at = position_;
 #ifdef __SSE2__
@@ -823,6 +914,12 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     if (q + k < bufferEnd_) {
       currentWord_ = q[k];
       readPosition_ = const_cast<uint32_t*>(q + k + 1);
+      // A whole chunk passed: the rest of the buffer is indexed for this skip and the next ones.
+      if constexpr (!copy)
+        if (k == kChunk) {
+          IndexWords(q + k, position_, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
+          continue;
+        }
     } else {
       putCopied();
       LoadNext();

@@ -4,6 +4,8 @@
 
 namespace orvane {
 
+const void* IdentityAccessor(const void* item) { return item; }
+
 namespace {
 char* NextFree(char* element) {
   char* next;

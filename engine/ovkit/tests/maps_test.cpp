@@ -167,6 +167,37 @@ TEST(StackMap, OrderAndUniqueness) {
   EXPECT_EQ(kk, 1);
 }
 
+// A sorted map finds the first of equal keys and nothing between, before or after them, at
+// every size a search can end at, through the identity accessor and through another one.
+TEST(StackMap, SortedLookupsFindTheFirstOfEqualKeysAtEverySize) {
+  KeyAccessor accessors[] = {&IdentityAccessor, [](const void* item) -> const void* { return item; }};
+  for (KeyAccessor keyOf : accessors)
+    for (int32_t n = 0; n <= 40; ++n) {
+      LinStkMap m(4, 4, keyOf, &CompareIntKeys, 1, 0, nullptr, 8, 8);
+      // Keys 10, 20, 20, 30, 40, 40, 40, ...: every third one twice more.
+      std::vector<int32_t> keys;
+      for (int32_t i = 0; static_cast<int32_t>(keys.size()) < n; ++i)
+        for (int32_t r = 0; r < (i % 3 == 1 ? 3 : 1) && static_cast<int32_t>(keys.size()) < n; ++r)
+          keys.push_back(10 * (i + 1));
+      for (size_t i = 0; i < keys.size(); ++i) {
+        int32_t value = static_cast<int32_t>(i);
+        m.Add(&keys[i], &value);
+      }
+      for (int32_t probe = 5; probe <= 10 * (n + 2); probe += 5) {
+        const auto first = std::find(keys.begin(), keys.end(), probe);
+        int32_t value = -1, key = -1;
+        const int found = m.Lookup(&probe, &value, &key);
+        ASSERT_EQ(found, first != keys.end() ? 1 : 0) << "n " << n << " key " << probe;
+        if (found) {
+          EXPECT_EQ(value, static_cast<int32_t>(first - keys.begin())) << "n " << n << " key " << probe;
+          EXPECT_EQ(key, probe);
+        } else {
+          EXPECT_EQ(value, -1);
+        }
+      }
+    }
+}
+
 TEST(StackMap, SlotsWalkRunsOfEqualKeys) {
   std::unique_ptr<LinStkMap> m(NewLin(1, 0));
   int32_t keys[] = {2, 4, 4, 4, 6};

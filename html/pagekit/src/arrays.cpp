@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -174,7 +175,8 @@ CGenArrayVt::CGenArrayVt(int topDown, DWORD reserveBytes)
       m_nCommitted(0),
       m_nReserved(0),
       m_nGrowthSlots(0),
-      m_dwAllocFlags(topDown ? MEM_TOP_DOWN : 0) {
+      m_dwAllocFlags(topDown ? MEM_TOP_DOWN : 0),
+      m_nSystemCommitted(0) {
   DWORD slots = reserveBytes / sizeof(void*);
   if (slots == 0 || slots > 0x3FFFFFFF) AfxThrowMemoryException();
   m_pBase = static_cast<void**>(VirtualAlloc(nullptr, reserveBytes, MEM_RESERVE | m_dwAllocFlags, PAGE_READWRITE));
@@ -186,7 +188,7 @@ CGenArrayVt::~CGenArrayVt() {
   if (m_pBase) VirtualFree(m_pBase, 0, MEM_RELEASE);
 }
 
-int CGenArrayVt::Add(void* p) {
+int CGenArrayVt::Grow(void* p) {
   if (m_nCommitted <= m_nCount) {
     if (m_nCommitted + M_nGrowthIndex >= m_nReserved) {
       if (m_nReserved > 0x3FFFFFFF - m_nGrowthSlots) return 0;
@@ -203,9 +205,19 @@ int CGenArrayVt::Add(void* p) {
       VirtualFree(m_pBase, 0, MEM_RELEASE);
       m_pBase = region;
       m_nCommitted += M_nGrowthIndex;
+      m_nSystemCommitted = m_nCommitted;
       m_nReserved = reserved;
     } else {
-      if (!VirtualAlloc(m_pBase + m_nCommitted, M_nGrowth, MEM_COMMIT, PAGE_READWRITE)) return 0;
+      if (m_nCommitted + M_nGrowthIndex > m_nSystemCommitted) {
+        // A page at a time would be a system call for each: as many again as are committed, within
+        // the reservation (pages the array has not written take no memory until it does).
+        int ahead = std::max<int>(M_nGrowthIndex, m_nSystemCommitted);
+        int slots = std::min(m_nCommitted + ahead, m_nReserved - m_nReserved % M_nGrowthIndex);
+        if (slots < m_nCommitted + M_nGrowthIndex) slots = m_nCommitted + M_nGrowthIndex;
+        SIZE_T bytes = sizeof(void*) * static_cast<SIZE_T>(slots - m_nCommitted);
+        if (!VirtualAlloc(m_pBase + m_nCommitted, bytes, MEM_COMMIT, PAGE_READWRITE)) return 0;
+        m_nSystemCommitted = slots;
+      }
       m_nCommitted += M_nGrowthIndex;
     }
   }
@@ -223,6 +235,7 @@ void CGenArrayVt::Release() {
   VirtualFree(m_pBase, 0, MEM_DECOMMIT);
   m_nCount = 0;
   m_nCommitted = 0;
+  m_nSystemCommitted = 0;
 }
 
 // ---- stacks

@@ -149,6 +149,19 @@ TEST(GenArrayVt, CommitsPageStepsAndMovesToALargerReservationWhenItsOwnIsUsedUp)
   CGenArrayVt topDown(1, 65536);
   EXPECT_EQ(topDown.Add(P(1)), 1);
   EXPECT_THROW(CGenArrayVt(0, 0), CMemoryException*);
+
+  // Filled past its reservation, released and filled again: every slot written is there to be
+  // read, in the pages committed before the release, after it and in the larger region.
+  CGenArrayVt again(0, 65536);
+  for (int round = 0; round < 2; ++round) {
+    const int n = round ? 3 * step + 7 : 65536 / static_cast<int>(sizeof(void*)) + 3 * step;
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(again.Add(P(i + round)), i + 1) << round;
+      ASSERT_EQ(again.GetCommittedSlots(), (i / step + 1) * step) << round << " " << i;
+    }
+    for (int i = 0; i < n; ++i) ASSERT_EQ(again.GetAt(i), P(i + round)) << round << " " << i;
+    again.Release();
+  }
 }
 
 TEST(GenStacks, PopAndLookupOfAnEmptyStackGiveTheirDefaults) {

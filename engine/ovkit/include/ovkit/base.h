@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ovkit/api.h"
+
 namespace orvane {
 
 // Turns a pointer to key bytes (or to an entry that starts with them) into what the
@@ -21,7 +23,9 @@ using SlotSearch = int (*)(char* begin, char* end, Comparison compare, KeyAccess
                            int32_t eltSize, char* freeList, const void* key, int32_t mode,
                            char** out);
 
-inline const void* IdentityAccessor(const void* item) { return item; }
+// One function for the library and every program and library that use it: the searches know
+// it by its address and then read keys in place (an inline copy in each would have its own).
+ORV_API const void* IdentityAccessor(const void* item);
 
 // Three-way comparison of two values without the overflow of a subtraction.
 template <class T>

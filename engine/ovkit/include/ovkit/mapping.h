@@ -145,6 +145,10 @@ class ORV_API LinStkMap : public StackMap {
                        int unused = 0) override;
   char* GetNthSlot(int32_t index) override;
   MemoryStack* EntryStack(const void* key, int forWriting) override;
+  // A sorted map's look-ups search without the calls through the table and without a branch
+  // on each comparison.
+  char* Find(const void* key, int flag = 0) override;
+  int Lookup(const void* key, void* valueOut, void* keyOut) override;
   virtual uint32_t VersionKey() const;
   virtual char* IndexOf(const void* key, int32_t* indexOut);
   virtual int32_t InsertAt(int32_t index, const void* key, const void* value);

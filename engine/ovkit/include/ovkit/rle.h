@@ -132,6 +132,9 @@ class ORV_API RLESet : public ElementRangeSet {
   int UseRunArray();
   template <bool copy>
   int32_t PassBefore(int32_t target, BuildRLE* to);
+  // Indexes the loaded buffer's words from q, whose runs follow position `at` and a unit of the
+  // value in bit 15 of `before`: the position after each, up to the first that cannot be summed.
+  void IndexWords(const uint32_t* q, int64_t at, uint32_t before);
 
   RLEHeapStorage ownStorage_;
   RLEStorage* storage_;
@@ -170,6 +173,13 @@ class ORV_API RLESet : public ElementRangeSet {
   std::unique_ptr<int32_t[]> runArray_;
   int32_t runArrayCount_ = 0;
   int32_t runArrayValue_ = 0;
+  // Where a skip passes many words of the loaded buffer, the rest of the buffer is indexed once:
+  // the position before its first indexed word, then the position after each (kept as 32-bit
+  // words: a buffer's words advance less than 2^28), so that later skips in it search instead
+  // of summing. Only in memory; dropped when another buffer loads or the reading starts again.
+  std::unique_ptr<uint32_t[]> wordEnds_;
+  const uint32_t* indexFrom_ = nullptr;
+  int32_t indexWords_ = 0;
 };
 
 // A range builder with one more operation: the combination of two run streams.

@@ -90,8 +90,15 @@ class PAGEKIT_API CGenArrayVt {
   CGenArrayVt(const CGenArrayVt&) = delete;
   CGenArrayVt& operator=(const CGenArrayVt&) = delete;
 
-  // The new count, or 0 on failure with the array unchanged.
-  int Add(void* p);
+  // The new count, or 0 on failure with the array unchanged. Inline while a committed slot is
+  // free (an append is a store), out of line to commit or move.
+  int Add(void* p) {
+    if (m_nCommitted > m_nCount) {
+      m_pBase[m_nCount] = p;
+      return ++m_nCount;
+    }
+    return Grow(p);
+  }
   // Unchecked: the caller keeps i within 0 .. count - 1.
   void* GetAt(int i) const { return m_pBase[i]; }
   void SetAt(int i, void* p) { m_pBase[i] = p; }
@@ -103,12 +110,17 @@ class PAGEKIT_API CGenArrayVt {
   int GetReservedSlots() const { return m_nReserved; }
 
  private:
+  int Grow(void* p);
+
   void** m_pBase;
   int m_nCount;
   int m_nCommitted;
   int m_nReserved;
   int m_nGrowthSlots;
   DWORD m_dwAllocFlags;
+  // Slots of the region the system has committed: the page steps go on within them without a
+  // call, and each call commits as many again as are committed (up to the reservation).
+  int m_nSystemCommitted;
 };
 
 class PAGEKIT_API CGenStack : public CUIntArray {
