@@ -15,6 +15,7 @@
 #include "qvkit/qvfont.h"
 #include "qvkit/qvmap.h"
 #include "qvkit/qvpersist.h"
+#include "user/imm.h"
 
 // WM_PAINT for a control: `draw`(dc, client rectangle[, rectangle to paint]) between
 // BeginPaint and EndPaint.
@@ -31,6 +32,25 @@ void QvPaintClient(HWND window, F draw) {
       draw(dc, rc);
   }
   ::EndPaint(window, &ps);
+}
+
+// WM_CREATE and WM_PAINT as the kit's drawn controls answer them: creation runs `base`, then,
+// unless it failed, `setUp` and turns the input method off for the window; painting goes through
+// `draw` as QvPaintClient does. True, with `result` set, for those two messages only.
+template <class Base, class SetUp, class Draw>
+bool QvCreateOrPaint(HWND window, UINT msg, Base base, SetUp setUp, Draw draw, LRESULT& result) {
+  if (msg == WM_PAINT) {
+    QvPaintClient(window, draw);
+    result = 0;
+    return true;
+  }
+  if (msg != WM_CREATE) return false;
+  result = base();
+  if (result != -1) {
+    setUp();
+    ImmAssociateContext(window, nullptr);
+  }
+  return true;
 }
 
 #define QV_DISPID_BACKCOLOR (-501)
