@@ -741,11 +741,7 @@ LRESULT PLImageList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                       [this](HDC dc, const RECT& client, const RECT& area) { Draw(dc, client, area); }, answer))
     return answer;
   switch (msg) {
-    case WM_SIZE: {
-      const LRESULT r = base();
-      view_.OnSize();
-      return r;
-    }
+    case WM_SIZE: return QvListSized(view_, base());
     case WM_LBUTTONDOWN:
       leftButton = 1;
       view_.OnLButtonDown(UINT(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));

@@ -584,11 +584,7 @@ LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                       [this](HDC dc, const RECT& client, const RECT& area) { Draw(dc, client, area); }, answer))
     return answer;
   switch (msg) {
-    case WM_SIZE: {
-      const LRESULT r = base();
-      view_.OnSize();
-      return r;
-    }
+    case WM_SIZE: return QvListSized(view_, base());
     case WM_KEYDOWN:
       implicitCurrent_ = false;
       view_.OnKeyDown(UINT(wParam));
