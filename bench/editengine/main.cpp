@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "qvkit/qvctrl.h"
 #include "qvkit/qvedit.h"
 
 extern char** environ;
@@ -30,12 +31,7 @@ struct Host : CWnd {
   CQvEditEngine* engine = nullptr;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == WM_PAINT && engine) {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(m_hWnd, &ps);
-      RECT r;
-      ::GetClientRect(m_hWnd, &r);
-      engine->Draw(dc, r);
-      EndPaint(m_hWnd, &ps);
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& r) { engine->Draw(dc, r); });
       return 0;
     }
     return CWnd::WindowProc(msg, wParam, lParam);

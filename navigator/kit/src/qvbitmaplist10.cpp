@@ -150,11 +150,7 @@ LRESULT PLBitmapList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetUp();
       return 0;
     }
-    case WM_SIZE: {
-      LRESULT r = base();
-      view_.OnSize();
-      return r;
-    }
+    case WM_SIZE: return QvListSized(view_, base());
     case WM_PAINT:
       QvPaintClient(m_hWnd, [this](HDC dc, const RECT& client, const RECT& area) {
         if (view_.Count() && !view_.Layout()->FirstVisible() && view_.Layout()->HasCells())

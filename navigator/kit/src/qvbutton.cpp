@@ -290,20 +290,18 @@ RECT CQvPictureButton::DrawFace(HDC dc, const RECT& client, bool dither, bool fr
 }
 
 LRESULT CQvPictureButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = CQvButtonBase::WindowProc(msg, wParam, lParam);
-      UINT low = LOWORD(::GetWindowLongA(m_hWnd, GWL_STYLE));
-      if (low < limit_) {
-        style_ = ~low;  // so the core bit follows the first style
-        SetStyle(low);
-      }
-      ImmAssociateContext(m_hWnd, nullptr);
-      return r;
+  LRESULT answer = 0;
+  auto setUp = [this] {
+    UINT low = LOWORD(::GetWindowLongA(m_hWnd, GWL_STYLE));
+    if (low < limit_) {
+      style_ = ~low;  // so the core bit follows the first style
+      SetStyle(low);
     }
-    case WM_PAINT:
-      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& rc) { Draw(dc, rc); });
-      return 0;
+  };
+  if (QvCreateOrPaint(m_hWnd, msg, [&] { return CQvButtonBase::WindowProc(msg, wParam, lParam); }, setUp,
+                      [this](HDC dc, const RECT& rc) { Draw(dc, rc); }, answer))
+    return answer;
+  switch (msg) {
     case WM_GETDLGCODE:
       if (style_ & noDefault_) return DLGC_BUTTON;
       return default_ == 1 ? DLGC_BUTTON | DLGC_DEFPUSHBUTTON : DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;

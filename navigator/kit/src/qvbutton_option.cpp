@@ -218,18 +218,16 @@ void PLPictureOptionButton10::Draw(HDC dc, const RECT& client) {
 }
 
 LRESULT PLPictureOptionButton10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  auto setUp = [this] {
+    LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
+    if (LOWORD(style) < 64) style_ = LOWORD(style);
+    if (style & WS_TABSTOP) ::SetWindowLongA(m_hWnd, GWL_STYLE, style & ~WS_TABSTOP);
+  };
+  if (QvCreateOrPaint(m_hWnd, msg, [&] { return CQvButtonBase::WindowProc(msg, wParam, lParam); }, setUp,
+                      [this](HDC dc, const RECT& rc) { Draw(dc, rc); }, answer))
+    return answer;
   switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = CQvButtonBase::WindowProc(msg, wParam, lParam);
-      LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
-      if (LOWORD(style) < 64) style_ = LOWORD(style);
-      if (style & WS_TABSTOP) ::SetWindowLongA(m_hWnd, GWL_STYLE, style & ~WS_TABSTOP);
-      ImmAssociateContext(m_hWnd, nullptr);
-      return r;
-    }
-    case WM_PAINT:
-      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& rc) { Draw(dc, rc); });
-      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE: {

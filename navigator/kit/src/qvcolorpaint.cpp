@@ -121,16 +121,12 @@ void CQvColorCtrlBase::PreSubclassWindow() {
 }
 
 LRESULT CQvColorCtrlBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  if (QvCreateOrPaint(m_hWnd, msg, [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); },
+                      [this] { OnAttached(); },
+                      [this](HDC dc, const RECT&, const RECT& area) { Paint(dc, area); }, answer))
+    return answer;
   switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = CQvCtrlWnd::WindowProc(msg, wParam, lParam);
-      OnAttached();
-      ImmAssociateContext(m_hWnd, nullptr);
-      return r;
-    }
-    case WM_PAINT:
-      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&, const RECT& area) { Paint(dc, area); });
-      return 0;
     case WM_PALETTECHANGED:
       if (reinterpret_cast<HWND>(wParam) != m_hWnd) Repaint();
       break;

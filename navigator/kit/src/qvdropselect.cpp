@@ -665,17 +665,15 @@ HRESULT PLDropDownColorSelect10::CtrlSetProperty(DISPID id, VARTYPE vt, const Qv
 
 HRESULT PLDropDownColorSelect10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
                                             const BYTE* argTypes, const QvPropValue* args) {
-  if (flags != DISPATCH_METHOD || (id != 10 && id != 11 && id != QV_DISPID_REFRESH))
-    return CQvDropSelectBase::CtrlInvoke(id, flags, retType, ret, argTypes, args);
-  int result = 0;
-  switch (id) {
-    case 10:
-      if (!args) return E_INVALIDARG;
-      result = SetColor(static_cast<uint32_t>(args[0].value));
-      break;
-    case 11: result = color_; break;
-    default: Refresh(); break;
-  }
-  if (ret) ret->value = result;
-  return S_OK;
+  auto method = [&](DISPID which) -> std::optional<int> {
+    switch (which) {
+      case 10:
+        if (!args) return std::nullopt;
+        return SetColor(static_cast<uint32_t>(args[0].value));
+      case 11: return int(color_);
+      default: Refresh(); return 0;
+    }
+  };
+  return QvCallMethod(id, flags, {10, 11, QV_DISPID_REFRESH}, ret, method,
+                      [&] { return CQvDropSelectBase::CtrlInvoke(id, flags, retType, ret, argTypes, args); });
 }

@@ -7,6 +7,7 @@
 #include "qvcolorpaint.h"
 #include "qvkit/qvgradbar.h"
 #include "qvkit/qvregistry.h"
+#include "sundries32/gradientfill.h"
 #include "sundries32/sundries32.h"
 #include "win32/globalmem.h"
 #include "win32/owned.h"
@@ -37,14 +38,7 @@ BOOL QvDrawGradation(PKCTX ctx, const RECT& target, const QvGradationRecord& rec
   SunGradient g{};
   if (!ctx || !SunGradation(w, h, &record, &g)) return FALSE;
   pel::win32::UniqueGlobal stops(::GlobalHandle(g.stops));
-  PKGradient fill{};
-  fill.kind = g.kind;
-  fill.value = g.value;
-  fill.start = POINT{g.startX, g.startY};
-  fill.end = POINT{g.endX, g.endY};
-  fill.rect = RECT{0, 0, g.width, g.height};
-  fill.count = std::min(g.count, SUN_GRADIENT_MAX_STOPS);
-  for (int i = 0; i < fill.count; ++i) fill.stops[i] = PKGradientStop{g.stops[i].position, g.stops[i].color};
+  const PKGradient fill = SunGradientFill(g);
   PKIMAGE image = nullptr;
   PKCTX ic = qvcolor::MakeImage(w, h, 0, &image);
   if (!ic) return FALSE;

@@ -303,16 +303,8 @@ void PLDispIcon10::PreSubclassWindow() {
 }
 
 LRESULT PLDispIcon10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = CQvCtrlWnd::WindowProc(msg, wParam, lParam);
-      ImmAssociateContext(m_hWnd, nullptr);
-      return r;
-    }
-    case WM_PAINT:
-      QvPaintClient(m_hWnd, [this](HDC dc, const RECT&) { Paint(dc); });
-      return 0;
-    default: break;
-  }
-  return CQvCtrlWnd::WindowProc(msg, wParam, lParam);
+  auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
+  LRESULT answer = 0;
+  if (QvCreateOrPaint(m_hWnd, msg, base, [] {}, [this](HDC dc, const RECT&) { Paint(dc); }, answer)) return answer;
+  return base();
 }

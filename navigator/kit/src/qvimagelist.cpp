@@ -731,24 +731,17 @@ LRESULT PLImageList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (old) SelectObject(dc, old);
     return int(tm.tmHeight);
   };
+  auto setUp = [&] {
+    view_.SetHwnd(m_hWnd);
+    ::SetWindowLongA(m_hWnd, GWL_STYLE, ::GetWindowLongA(m_hWnd, GWL_STYLE) | WS_VISIBLE | WS_TABSTOP);
+    view_.captionHeight = fontHeight(reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+  };
+  LRESULT answer = 0;
+  if (QvCreateOrPaint(m_hWnd, msg, base, setUp,
+                      [this](HDC dc, const RECT& client, const RECT& area) { Draw(dc, client, area); }, answer))
+    return answer;
   switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = base();
-      if (r == -1) return -1;
-      view_.SetHwnd(m_hWnd);
-      ::SetWindowLongA(m_hWnd, GWL_STYLE, ::GetWindowLongA(m_hWnd, GWL_STYLE) | WS_VISIBLE | WS_TABSTOP);
-      view_.captionHeight = fontHeight(reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
-      ImmAssociateContext(m_hWnd, nullptr);
-      return r;
-    }
-    case WM_SIZE: {
-      LRESULT r = base();
-      view_.OnSize();
-      return r;
-    }
-    case WM_PAINT:
-      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& client, const RECT& area) { Draw(dc, client, area); });
-      return 0;
+    case WM_SIZE: return QvListSized(view_, base());
     case WM_LBUTTONDOWN:
       leftButton = 1;
       view_.OnLButtonDown(UINT(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));

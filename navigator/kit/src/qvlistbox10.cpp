@@ -579,21 +579,12 @@ LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (msg == WM_LBUTTONDOWN) implicitCurrent_ = false;
   if (QvListPressMessage(view_, msg, wParam, lParam, state)) return base();
+  LRESULT answer = 0;
+  if (QvCreateOrPaint(m_hWnd, msg, base, [this] { SetUpWindow(); },
+                      [this](HDC dc, const RECT& client, const RECT& area) { Draw(dc, client, area); }, answer))
+    return answer;
   switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = base();
-      if (r == -1) return -1;
-      SetUpWindow();
-      return r;
-    }
-    case WM_SIZE: {
-      LRESULT r = base();
-      view_.OnSize();
-      return r;
-    }
-    case WM_PAINT:
-      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& client, const RECT& area) { Draw(dc, client, area); });
-      return 0;
+    case WM_SIZE: return QvListSized(view_, base());
     case WM_KEYDOWN:
       implicitCurrent_ = false;
       view_.OnKeyDown(UINT(wParam));

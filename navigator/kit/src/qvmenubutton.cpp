@@ -182,20 +182,18 @@ void PLPopupMenuButton10::Draw(HDC dc, const RECT& client) {
 }
 
 LRESULT PLPopupMenuButton10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = CQvCtrlWnd::WindowProc(msg, wParam, lParam);
-      UINT low = LOWORD(::GetWindowLongA(m_hWnd, GWL_STYLE));
-      if (low < 64) {
-        style_ = ~low & 0x08;  // so the core bit follows the first style
-        SetStyle(low);
-      }
-      ImmAssociateContext(m_hWnd, nullptr);
-      return r;
+  LRESULT answer = 0;
+  auto setUp = [this] {
+    UINT low = LOWORD(::GetWindowLongA(m_hWnd, GWL_STYLE));
+    if (low < 64) {
+      style_ = ~low & 0x08;  // so the core bit follows the first style
+      SetStyle(low);
     }
-    case WM_PAINT:
-      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& rc) { Draw(dc, rc); });
-      return 0;
+  };
+  if (QvCreateOrPaint(m_hWnd, msg, [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); }, setUp,
+                      [this](HDC dc, const RECT& rc) { Draw(dc, rc); }, answer))
+    return answer;
+  switch (msg) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
       LRESULT r = CQvCtrlWnd::WindowProc(msg, wParam, lParam);

@@ -679,26 +679,23 @@ HRESULT PLColorSelect10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValu
 
 HRESULT PLColorSelect10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
                                     const QvPropValue* args) {
-  if (flags != DISPATCH_METHOD || (id != 8 && id != 9 && id != 10 && id != QV_DISPID_REFRESH))
-    return CQvSelectGrid::CtrlInvoke(id, flags, retType, ret, argTypes, args);
-  int result = 0;
-  switch (id) {
-    case 8:
-      if (!args) return E_INVALIDARG;
-      result = SelectColor(static_cast<COLORREF>(args[0].value));
-      break;
-    case 9: result = GetSelColor(); break;
-    case 10: {
-      if (!args || !m_hWnd) break;
-      POINT p{args[0].value, args[1].value};
-      if (args[2].value) ::ScreenToClient(m_hWnd, &p);
-      result = CellAt(p) + 1;
-      break;
+  auto method = [&](DISPID which) -> std::optional<int> {
+    switch (which) {
+      case 8:
+        if (!args) return std::nullopt;
+        return SelectColor(static_cast<COLORREF>(args[0].value));
+      case 9: return int(GetSelColor());
+      case 10: {
+        if (!args || !m_hWnd) return 0;
+        POINT p{args[0].value, args[1].value};
+        if (args[2].value) ::ScreenToClient(m_hWnd, &p);
+        return CellAt(p) + 1;
+      }
+      default: Refresh(); return 0;
     }
-    default: Refresh(); break;
-  }
-  if (ret) ret->value = result;
-  return S_OK;
+  };
+  return QvCallMethod(id, flags, {8, 9, 10, QV_DISPID_REFRESH}, ret, method,
+                      [&] { return CQvSelectGrid::CtrlInvoke(id, flags, retType, ret, argTypes, args); });
 }
 
 // ---------------------------------------------------------------- the gradation and hatching grids
@@ -728,15 +725,13 @@ void CQvFillGrid::DrawFocusFrame(HDC dc, const RECT& client) {
 
 HRESULT CQvFillGrid::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
                                 const QvPropValue* args) {
-  if (flags != DISPATCH_METHOD || (id != 10 && id != QV_DISPID_REFRESH))
-    return CQvSelectGrid::CtrlInvoke(id, flags, retType, ret, argTypes, args);
-  int result = 0;
-  if (id == 10)
-    result = HitTestValue(args);
-  else
+  auto method = [&](DISPID which) -> std::optional<int> {
+    if (which == 10) return HitTestValue(args);
     Refresh();
-  if (ret) ret->value = result;
-  return S_OK;
+    return 0;
+  };
+  return QvCallMethod(id, flags, {10, QV_DISPID_REFRESH}, ret, method,
+                      [&] { return CQvSelectGrid::CtrlInvoke(id, flags, retType, ret, argTypes, args); });
 }
 
 void CQvFillGrid::RedrawCurrent() {

@@ -7,6 +7,7 @@
 #include "mfc/afxwin.h"
 #include "qvkit/qvbitmaplist.h"
 #include "qvkit/qvctrl.h"
+#include "qvtestcheck.h"
 #include "user/dialogs.h"
 
 namespace {
@@ -48,23 +49,15 @@ std::vector<BYTE> Picture(int w, int h, F color) {
   return out;
 }
 
-struct BitmapList : ::testing::Test {
+struct BitmapList : ::testing::Test, qvtest::HostedView<Host, CQvBitmapListView> {
   // A 100 x 70 item area inside the 2-pixel margins.
   static constexpr int kW = 104, kH = 74;
   void SetUp() override {
-    ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, 0, 0, 200, 160, nullptr, nullptr));
-    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "tiles", WS_CHILD | WS_VISIBLE, 10, 10, kW, kH, frame.m_hWnd, nullptr));
-    view = new CQvBitmapListView(host.m_hWnd, &owner);
+    ASSERT_NO_FATAL_FAILURE(Open("tiles", 0, kW, kH, &owner));
     view->wantVScroll = 0;
-    host.view = view;
     view->OnSize();
   }
-  void TearDown() override {
-    host.view = nullptr;
-    delete view;
-    host.DestroyWindow();
-    frame.DestroyWindow();
-  }
+  void TearDown() override { Close(); }
   COLORREF Pixel(int x, int y) {
     HDC dc = GetDC(host.m_hWnd);
     COLORREF c = GetPixel(dc, x, y);
@@ -72,10 +65,7 @@ struct BitmapList : ::testing::Test {
     return c;
   }
   int Current() { return view->GetCurIndex(); }
-  CWnd frame;
-  Host host;
   Owner owner;
-  CQvBitmapListView* view = nullptr;
 };
 
 TEST_F(BitmapList, TilesKeysAndEnter) {

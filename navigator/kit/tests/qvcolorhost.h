@@ -12,6 +12,7 @@
 #include "mfc/afxwin.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvctrlclass.h"
+#include "user/dialogs.h"
 
 namespace qvtest {
 
@@ -54,6 +55,36 @@ T* MakeControl(Host& host, const WCHAR* clsid, const char* className, int x, int
   EXPECT_NE(hwnd, nullptr);
   return dynamic_cast<T*>(CWnd::FromHandlePermanent(hwnd));
 }
+
+// Where a test puts a control: its registration and its rectangle in the host.
+struct Place {
+  const WCHAR* clsid;
+  const char* className;
+  int x, y, w, h;
+};
+
+// The fixture of an editor control beside the view that shows its value: both children of one
+// host; Shift, which tests hold down for the keys, is let go after each test.
+template <class Edit, class View>
+struct EditAndView : ::testing::Test {
+  void TearDown() override {
+    pel::user::SetKeyDown(VK_SHIFT, false);
+    host.DestroyWindow();
+  }
+  // The host (w x h at the origin) with the editor and the view at their places; call it under
+  // ASSERT_NO_FATAL_FAILURE.
+  void Open(const char* title, int w, int h, const Place& e, const Place& v) {
+    ASSERT_TRUE(host.CreateEx(0, nullptr, title, WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr));
+    edit = MakeControl<Edit>(host, e.clsid, e.className, e.x, e.y, e.w, e.h);
+    view = MakeControl<View>(host, v.clsid, v.className, v.x, v.y, v.w, v.h);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(view, nullptr);
+    UpdateWindow(host.m_hWnd);
+  }
+  Host host;
+  Edit* edit = nullptr;
+  View* view = nullptr;
+};
 
 // Paints the window now and dumps it where the picture tests put theirs.
 inline void Dump(HWND hwnd, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pel/shell.h"
+#include "qvkit/qvctrl.h"
 #include "qvkit/qvedit.h"
 #include "qvtestcheck.h"
 #include "user/caret.h"
@@ -24,12 +25,7 @@ struct Host : CWnd {
   std::u16string typed;  // the characters the typing notification announced
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == WM_PAINT && engine) {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(m_hWnd, &ps);
-      RECT r;
-      ::GetClientRect(m_hWnd, &r);
-      engine->Draw(dc, r);
-      EndPaint(m_hWnd, &ps);
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& r) { engine->Draw(dc, r); });
       return 0;
     }
     if (msg == QV_EDIT_NOTIFY_CHAR || msg == QV_EDIT_NOTIFY_SELECTION) {

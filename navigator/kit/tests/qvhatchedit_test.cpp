@@ -16,18 +16,10 @@ const WCHAR kEditClsid[] = u"{DA8AE983-4EE1-11D1-BE74-0020AF9CADDB}";
 // One bit: (1, 1) of an 8 x 8 pattern.
 const char kDot[] = "00,40,00,00,00,00,00,00";
 
-struct Hatch : ::testing::Test {
+struct Hatch : qvtest::EditAndView<PLHatchingPatternEdit10, PLHatchingPatternView10> {
   void SetUp() override {
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "hatch", WS_POPUP | WS_VISIBLE, 0, 0, 260, 180, nullptr, nullptr));
-    edit = qvtest::MakeControl<PLHatchingPatternEdit10>(host, kEditClsid, "PLHatchingPatternEdit10", 5, 5, 165, 165);
-    view = qvtest::MakeControl<PLHatchingPatternView10>(host, kViewClsid, "PLHatchingPatternView10", 180, 5, 70, 70);
-    ASSERT_NE(edit, nullptr);
-    ASSERT_NE(view, nullptr);
-    UpdateWindow(host.m_hWnd);
-  }
-  void TearDown() override {
-    pel::user::SetKeyDown(VK_SHIFT, false);
-    host.DestroyWindow();
+    ASSERT_NO_FATAL_FAILURE(Open("hatch", 260, 180, {kEditClsid, "PLHatchingPatternEdit10", 5, 5, 165, 165},
+                                 {kViewClsid, "PLHatchingPatternView10", 180, 5, 70, 70}));
   }
   int Invoke(CQvCtrlWnd* c, DISPID id, int arg = 0) {
     QvPropValue in, out;
@@ -66,9 +58,6 @@ struct Hatch : ::testing::Test {
     for (const Fired& f : host.fired) n += f.id == id;
     return n;
   }
-  qvtest::Host host;
-  PLHatchingPatternEdit10* edit = nullptr;
-  PLHatchingPatternView10* view = nullptr;
 };
 
 TEST_F(Hatch, GridCentresAMultipleOfTheSide) {

@@ -45,18 +45,10 @@ TEST(QvLineCells, RunsAlternateFromAnOnRun) {
   for (const Case& c : cases) EXPECT_EQ(QvLineRuns(c.pattern, c.count), c.runs) << std::hex << c.pattern;
 }
 
-struct LineStyle : ::testing::Test {
+struct LineStyle : qvtest::EditAndView<PLLineStyleEdit10, PLLineStyleView10> {
   void SetUp() override {
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "lines", WS_POPUP | WS_VISIBLE, 0, 0, 360, 120, nullptr, nullptr));
-    edit = qvtest::MakeControl<PLLineStyleEdit10>(host, kEditClsid, "PLLineStyleEdit10", 5, 5, 340, 40);
-    view = qvtest::MakeControl<PLLineStyleView10>(host, kViewClsid, "PLLineStyleView10", 5, 60, 200, 25);
-    ASSERT_NE(edit, nullptr);
-    ASSERT_NE(view, nullptr);
-    UpdateWindow(host.m_hWnd);
-  }
-  void TearDown() override {
-    pel::user::SetKeyDown(VK_SHIFT, false);
-    host.DestroyWindow();
+    ASSERT_NO_FATAL_FAILURE(Open("lines", 360, 120, {kEditClsid, "PLLineStyleEdit10", 5, 5, 340, 40},
+                                 {kViewClsid, "PLLineStyleView10", 5, 60, 200, 25}));
   }
   static void Write(CQvCtrlWnd* c, DISPID id, int32_t value) {
     QvPropValue v;
@@ -90,9 +82,6 @@ struct LineStyle : ::testing::Test {
       if (f.id == QV_LINESTYLE_CHANGED) out.push_back(f);
     return out;
   }
-  qvtest::Host host;
-  PLLineStyleEdit10* edit = nullptr;
-  PLLineStyleView10* view = nullptr;
 };
 
 TEST_F(LineStyle, CellEdgesDivideTheStripInto32Slots) {

@@ -59,14 +59,11 @@ struct Host : CWnd {
   int dblclks = 0;
 };
 
-struct ListBox : ::testing::Test {
+struct ListBox : ::testing::Test, qvtest::HostedView<Host, CQvListBoxView> {
   // The item area is the client area less the 2-pixel margins.
   static constexpr int kW = 124, kH = 104;
   void SetUp() override {
     ASSERT_TRUE(pel::win32::StartTestClock(1000));
-    ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, 0, 0, 200, 160, nullptr, nullptr));
-    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "list", WS_CHILD | WS_VISIBLE, 10, 10, kW, kH,
-                              frame.m_hWnd, nullptr));
     // A font 16 pixels high.
     for (int h = 12; h < 20 && !font; ++h) {
       font = CreateFontA(h, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
@@ -74,15 +71,11 @@ struct ListBox : ::testing::Test {
     }
     ASSERT_NE(font, nullptr);
     owner.SetFont(font);
-    view = new CQvListBoxView(host.m_hWnd, &owner);
-    host.view = view;
+    ASSERT_NO_FATAL_FAILURE(Open("list", CS_DBLCLKS, kW, kH, &owner));
     view->OnSize();
   }
   void TearDown() override {
-    host.view = nullptr;
-    delete view;
-    host.DestroyWindow();
-    frame.DestroyWindow();
+    Close();
     DeleteObject(font);
     pel::user::SetKeyDown(VK_SHIFT, false);
     pel::user::SetKeyDown(VK_CONTROL, false);
@@ -121,10 +114,7 @@ struct ListBox : ::testing::Test {
     const RECT& r = view->Layout()->GetCell(view->Layout()->FindCellOfItem(view->ItemAt(position)))->rect;
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
-  CWnd frame;
-  Host host;
   Owner owner;
-  CQvListBoxView* view = nullptr;
   HFONT font = nullptr;
 };
 

@@ -101,6 +101,21 @@ struct ColorGrid : ::testing::Test {
   }
 };
 
+TEST_F(ColorGrid, AMethodWithoutItsArgumentsOrNotCalledAsAMethodChangesNothing) {
+  QvPropValue ret;
+  ret.value = 77;
+  EXPECT_EQ(grid->GetCtrl()->InvokeHelperV(8, DISPATCH_METHOD, VT_I4, &ret, nullptr, nullptr), E_INVALIDARG);
+  EXPECT_EQ(ret.value, 77);
+  EXPECT_EQ(Invoke(9, {}), 0xFFFFFF);
+  // The select-color method as a property put is not the method: the colour stays.
+  QvPropValue red;
+  red.value = 0x0000FF;
+  grid->GetCtrl()->InvokeHelperV(8, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, &red);
+  EXPECT_EQ(Invoke(9, {}), 0xFFFFFF);
+  EXPECT_EQ(Invoke(8, {0x0000FF}), 1);
+  EXPECT_EQ(Invoke(9, {}), 0x0000FF);
+}
+
 TEST_F(ColorGrid, StartsOnTheCurrentPaletteAndPaintsItsCells) {
   EXPECT_EQ(grid->GetCellCount(), 144);
   EXPECT_EQ(Get(4), 1);

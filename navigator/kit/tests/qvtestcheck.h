@@ -94,4 +94,30 @@ class ShownDialog : public CQvDialog {
   static constexpr UINT kShown = WM_APP + 9;
 };
 
+// A list view in a small host window, a child at (10, 10) of a 200 x 160 popup frame, that hands
+// the view the messages it needs (`HostWnd` has a member `view`).
+template <class HostWnd, class View>
+struct HostedView {
+  // The host, w x h, of a class with `classStyle`; then the view over it, laid out. Call it under
+  // ASSERT_NO_FATAL_FAILURE.
+  template <class Owner>
+  void Open(const char* title, UINT classStyle, int w, int h, Owner* owner) {
+    ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, 0, 0, 200, 160, nullptr, nullptr));
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(classStyle), title, WS_CHILD | WS_VISIBLE, 10, 10, w, h, frame.m_hWnd,
+                              nullptr));
+    view = new View(host.m_hWnd, owner);
+    host.view = view;
+  }
+  void Close() {
+    host.view = nullptr;
+    delete view;
+    view = nullptr;
+    if (host.m_hWnd) host.DestroyWindow();
+    if (frame.m_hWnd) frame.DestroyWindow();
+  }
+  CWnd frame;
+  HostWnd host;
+  View* view = nullptr;
+};
+
 }  // namespace qvtest

@@ -58,21 +58,6 @@ int SchedulerStatus(const std::string& folder, bool* opened) {
   return status;
 }
 
-// Where the last separator ends the Name. "\" and "/" are one separator: a folder written
-// either way names the same box (pel::win32::FolderForm), so it shows and splits the same.
-size_t LastSeparator(const std::string& path) {
-  size_t last = std::string::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (pel::cp932::IsLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
-    if (c == '\\' || c == '/') last = i;
-  }
-  return last;
-}
-
 }  // namespace
 
 bool CQuerySession::FindEntry(const std::string& name, BoxListEntry* found) {
@@ -146,8 +131,10 @@ std::string CQuerySession::GetBoxAttributeText(const std::string& name, int list
   }
 }
 
+// The Name ends at the last separator. "\" and "/" are one separator: a folder written either
+// way names the same box (pel::win32::FolderForm), so it shows and splits the same.
 std::string CQuerySession::BoxDisplayName(const std::string& name) {
-  size_t cut = LastSeparator(name);
+  size_t cut = pel::cp932::LastSeparator(name);
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
@@ -165,14 +152,14 @@ std::string CQuerySession::ToBackslashPath(std::string path) {
 }
 
 std::string CQuerySession::BoxFolderOf(const std::string& path) {
-  size_t cut = LastSeparator(path);
+  size_t cut = pel::cp932::LastSeparator(path);
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
 std::string CQuerySession::SlashPathExceptLast(const std::string& path) {
   if (path.empty()) return path;
   std::string out = path;
-  const size_t last = LastSeparator(out);
+  const size_t last = pel::cp932::LastSeparator(out);
   if (last == std::string::npos) return "\\" + out;
   for (size_t i = 0; i < out.size(); ++i) {
     if (pel::cp932::IsLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "paintkit/paintkit.h"
+#include "sundries32/gradientfill.h"
 #include "sundries32/sundries32.h"
 #include "win32/globalmem.h"
 #include "win32/library.h"
@@ -172,14 +173,7 @@ SUN_API HGLOBAL SunGradationDib(int width, int height, const void* record) {
   const PaintCalls& pk = Paint();
   if (!pk.ready) return nullptr;
   if (!SunGradation(width, height, record, &g)) return nullptr;
-  PKGradient fill{};
-  fill.kind = g.kind;
-  fill.value = g.value;
-  fill.start = POINT{g.startX, g.startY};
-  fill.end = POINT{g.endX, g.endY};
-  fill.rect = RECT{0, 0, g.width, g.height};
-  fill.count = g.count;
-  for (int i = 0; i < g.count; ++i) fill.stops[i] = PKGradientStop{g.stops[i].position, g.stops[i].color};
+  const PKGradient fill = SunGradientFill(g);
   GlobalFree(GlobalHandle(g.stops));
   int w = g.width, h = g.height;
   PKImageRecord image{};

@@ -4,7 +4,10 @@
 // never as addresses squeezed into 32-bit arguments.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -15,6 +18,7 @@
 #include "qvkit/qvfont.h"
 #include "qvkit/qvmap.h"
 #include "qvkit/qvpersist.h"
+#include "user/imm.h"
 
 // WM_PAINT for a control: `draw`(dc, client rectangle[, rectangle to paint]) between
 // BeginPaint and EndPaint.
@@ -31,6 +35,25 @@ void QvPaintClient(HWND window, F draw) {
       draw(dc, rc);
   }
   ::EndPaint(window, &ps);
+}
+
+// WM_CREATE and WM_PAINT as the kit's drawn controls answer them: creation runs `base`, then,
+// unless it failed, `setUp` and turns the input method off for the window; painting goes through
+// `draw` as QvPaintClient does. True, with `result` set, for those two messages only.
+template <class Base, class SetUp, class Draw>
+bool QvCreateOrPaint(HWND window, UINT msg, Base base, SetUp setUp, Draw draw, LRESULT& result) {
+  if (msg == WM_PAINT) {
+    QvPaintClient(window, draw);
+    result = 0;
+    return true;
+  }
+  if (msg != WM_CREATE) return false;
+  result = base();
+  if (result != -1) {
+    setUp();
+    ImmAssociateContext(window, nullptr);
+  }
+  return true;
 }
 
 #define QV_DISPID_BACKCOLOR (-501)
@@ -65,6 +88,19 @@ struct QvPropValue {
   int32_t* ref = nullptr;
   void* pointer = nullptr;
 };
+
+// A plain method call (flags exactly DISPATCH_METHOD) to one of `methods` is `call`(id): its
+// number goes back through `ret`, and no number (arguments it needs are missing) is E_INVALIDARG.
+// Every other call is `other`().
+template <class Call, class Other>
+HRESULT QvCallMethod(DISPID id, WORD flags, std::initializer_list<DISPID> methods, QvPropValue* ret, Call call,
+                     Other other) {
+  if (flags != DISPATCH_METHOD || std::find(methods.begin(), methods.end(), id) == methods.end()) return other();
+  const std::optional<int> result = call(id);
+  if (!result) return E_INVALIDARG;
+  if (ret) ret->value = *result;
+  return S_OK;
+}
 
 // One event argument, typed: the event's argument-type byte says which member is read.
 // Bit 0x40 of a type byte passes `ref` by reference; type 14 and VT_BSTR take `text`

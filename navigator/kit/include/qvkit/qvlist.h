@@ -269,6 +269,13 @@ class CQvListView {
   CqvListItem* current_ = nullptr;
 };
 
+// WM_SIZE of a list window: the default's answer `defaultResult`, after which the view lays out.
+template <class View>
+LRESULT QvListSized(View& view, LRESULT defaultResult) {
+  view.OnSize();
+  return defaultResult;
+}
+
 template <class Ground>
 bool CQvListView::PaintCells(HDC dc, const RECT& items, const RECT& clip, Ground ground) {
   const int n = layout_->GetCellCount();
