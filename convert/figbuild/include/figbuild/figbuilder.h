@@ -282,6 +282,8 @@ class CFigureBuilder {
   uint16_t MapLineStyle() const;
   uint16_t MapLineWidth() const;
   void PrepareEmit();
+  // Prepares an emit and hands the writer the box's centre and half sizes as an ellipse.
+  void PrepareBoxEllipse();
   void SetInvisibleLine();
   void RotatePoints(uint16_t count, uint16_t angle, int32_t cx, int32_t cy, const FigPoint* source,
                     FigPoint* target) const;
