@@ -81,12 +81,6 @@ bool FindRecord95(const uint8_t* from, const uint8_t* end, uint32_t type, Ppt95R
   return false;
 }
 
-int32_t CPpt95Reader::Run(VesselHandle source, VesselHandle destination) {
-  std::string stream;
-  if (int32_t r = LoadStream(source, "PowerPoint Document", &stream); r < 0) return r;
-  return RunOnStream(std::move(stream), destination);
-}
-
 uint32_t CPpt95Reader::ResolveColour(uint32_t raw) const {
   if (raw > 0xFDFFFFFFu) return raw & 0xFFFFFF;
   uint32_t index = raw >= 256 ? raw >> 24 : raw;
@@ -474,32 +468,22 @@ int32_t CPpt95Reader::FinishDocument() {
   return 0;
 }
 
-int32_t CPpt95Reader::RunOnStream(std::string stream, VesselHandle destination) {
-  destination_ = destination;
-  stream_ = std::move(stream);
-  int32_t r = StartBuilder() ? 0 : kPpt95Fail;
-  // A document that does not load converts nothing and saves nothing.
-  if (r >= 0) r = LoadDocument();
-  if (r >= 0) {
-    currentList_ = 6;
-    if (!slides_.empty()) {
-      r = ConvertSlides();
-      int32_t f = FinishDocument();
-      if (r >= 0) r = f;
-    } else {
-      pageNumber_ = 9;
-      slideCount = 1;
-      r = StartPage() ? 1 : kPpt95Fail;
-      if (int32_t f = FinishDocument(); f < 0) r = f;
-      else if (r >= 0) ++pagesMade;
-    }
-    if (haveList_) writer_->FreeMasterList();
-    haveList_ = false;
-    // The pages made before a failure are saved; a failed save is the result.
-    if (!builder_->Finish() && r >= 0) r = kPpt95Fail;
+int32_t CPpt95Reader::ConvertDocument() {
+  currentList_ = 6;
+  int32_t r;
+  if (!slides_.empty()) {
+    r = ConvertSlides();
+    int32_t f = FinishDocument();
+    if (r >= 0) r = f;
+  } else {
+    pageNumber_ = 9;
+    slideCount = 1;
+    r = StartPage() ? 1 : kPpt95Fail;
+    if (int32_t f = FinishDocument(); f < 0) r = f;
+    else if (r >= 0) ++pagesMade;
   }
-  EndRun();
-  stream_.clear();
+  if (haveList_) writer_->FreeMasterList();
+  haveList_ = false;
   return r;
 }
 
