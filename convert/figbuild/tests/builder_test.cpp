@@ -33,12 +33,7 @@ TEST_F(Builder, OpenPageRefusesAnIncompletePart) {
   for (const auto& c : cases) {
     CFigureBuilder b;
     ASSERT_EQ(b.Init(), 1);
-    b.figureModel = model;
-    b.outputStream = 0;
-    b.pageNumber = b.pageSequence = 1;
-    b.pageWidth = 8400;
-    b.pageHeight = 11880;
-    b.sourceKind = 8;
+    b.UseSinglePage(model);
     c.spoil(b);
     EXPECT_EQ(b.OpenPage(), 0) << c.what;
     EXPECT_EQ(b.pageOpen, 0) << c.what;
@@ -311,12 +306,7 @@ class Saved : public figtest::Page {
   }
   void Start(CFigureBuilder& b) {
     ASSERT_EQ(b.Init(), 1);
-    b.figureModel = model;
-    b.outputStream = part;
-    b.pageNumber = b.pageSequence = 1;
-    b.pageWidth = 8400;
-    b.pageHeight = 11880;
-    b.sourceKind = 8;
+    b.UseSinglePage(model, part);
     ASSERT_EQ(b.OpenPage(), 1);
   }
   void Rectangle(CFigureBuilder& b, int32_t x) {

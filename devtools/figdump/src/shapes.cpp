@@ -200,12 +200,7 @@ struct Session {
     log = new CallLog;
     builder = std::make_unique<CFigureBuilder>(std::unique_ptr<figbuild::CFigureWriter>(log));
     if (!builder->Init()) return false;
-    builder->figureModel = model;
-    builder->outputStream = 0;
-    builder->pageNumber = builder->pageSequence = 1;
-    builder->pageWidth = 8400;
-    builder->pageHeight = 11880;
-    builder->sourceKind = 8;
+    builder->UseSinglePage(model);
     if (!builder->OpenPage()) return false;
     reader = std::make_unique<Reporter>(builder.get());
     return true;
