@@ -59,6 +59,13 @@ void CFigureReaderBase::EndRun() {
   writer_->FreeAll();
 }
 
+int CFigureReaderBase::EmitBoundsRectangle() {
+  const auto& x = builder_->bounds;
+  points_ = {{x.left, x.top}, {x.right, x.top}, {x.right, x.bottom}, {x.left, x.bottom}, {x.left, x.top}};
+  builder_->vertices = points_.data(), builder_->vertexCount = 5;
+  return builder_->EmitPolygonShape();
+}
+
 void CFigureReaderBase::SetPaper(bool a4, bool letter, int32_t width, int32_t height) {
   CFigureDocWriter& w = *writer_;
   w.portrait = width < height ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "figbuild/figbuilder.h"
 #include "figdocwriter.h"
@@ -43,12 +44,15 @@ class CFigureReaderBase {
   // The page setup of a slide of `width` × `height` 240ths: paper code 1 (`a4`), a custom page
   // of 8636 × 11176 (`letter`) or of the slide's own size × 400, with no margins.
   void SetPaper(bool a4, bool letter, int32_t width, int32_t height);
+  // The builder's bounds as a closed rectangle, drawn as a polygon shape.
+  int EmitBoundsRectangle();
 
   VesselHandle destination_ = VESSEL_NONE;
   std::string stream_;
   std::unique_ptr<figbuild::CFigureBuilder> builder_;
   CFigureDocWriter* writer_ = nullptr;
   uint32_t ownModel_ = 0;
+  std::vector<figbuild::FigPoint> points_;  // the outline handed to the builder
 
  private:
   const char* streamName_;

@@ -110,9 +110,7 @@ int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, 
     case 1: {
       uint16_t word = Get16(o + 24), type = word & 0xFFF;
       if (type == 4093) {
-        points_ = {{l, t}, {r, t}, {r, bo}, {l, bo}, {l, t}};
-        b.vertices = points_.data(), b.vertexCount = 5;
-        ok = b.EmitPolygonShape();
+        ok = EmitBoundsRectangle();
       } else if (type == 4095) {
         b.arcStart = 0, b.arcEnd = 23040;
         ok = b.EmitEllipse();

@@ -59,7 +59,6 @@ class CPp4FigureReader : public CFigureReaderBase {
   int32_t pageNumber_ = 9;
   int32_t width_ = 0, height_ = 0;
   bool masterList_ = false;
-  std::vector<figbuild::FigPoint> points_;
 };
 
 }  // namespace slideconv

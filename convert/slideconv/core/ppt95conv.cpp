@@ -363,12 +363,9 @@ int32_t CPpt95Reader::ConvertShape(const Ppt95Record& shape, bool) {
       setBounds(d + 12);
       uint16_t word = Get16(d), type = word & 0xFFF;
       b.rotation = I16(d + 28);
-      const int32_t l = b.bounds.left, t = b.bounds.top, r = b.bounds.right, bo = b.bounds.bottom;
       b.startArrow = b.endArrow = 0;
       if (type == 4093) {
-        points_ = {{l, t}, {r, t}, {r, bo}, {l, bo}, {l, t}};
-        b.vertices = points_.data(), b.vertexCount = 5;
-        ok = b.EmitPolygonShape();
+        ok = EmitBoundsRectangle();
       } else if (type == 4095) {
         b.arcStart = 0, b.arcEnd = 23040;
         b.arcRotation = static_cast<int16_t>(b.rotation < 0 ? b.rotation + 5760 : b.rotation);

@@ -80,7 +80,6 @@ class CPpt95Reader : public CFigureReaderBase {
   const std::vector<uint32_t>* colours_ = nullptr;
   std::vector<std::u16string> fonts_;
   bool textStyle_ = false;
-  std::vector<figbuild::FigPoint> points_;
   PrintFontPair fontPair_{};
   const char16_t* strings_[6] = {};
 };
