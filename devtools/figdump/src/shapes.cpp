@@ -262,14 +262,20 @@ int RunRecords(const std::string& path, const ShowFn& show) {
   return Finish(s, w, show);
 }
 
-int RunDoc(const std::string& path, const ShowFn& show) {
+IStorage* OpenCompoundFile(const std::string& path) {
   std::u16string wide(path.begin(), path.end());
   IStorage* stg = nullptr;
   if (FAILED(StgOpenStorage(reinterpret_cast<const WCHAR*>(wide.c_str()), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
                             nullptr, 0, &stg))) {
     std::fprintf(stderr, "figdump: %s is no compound file\n", path.c_str());
-    return 1;
+    return nullptr;
   }
+  return stg;
+}
+
+int RunDoc(const std::string& path, const ShowFn& show) {
+  IStorage* stg = OpenCompoundFile(path);
+  if (!stg) return 1;
   std::vector<uint8_t> doc, table;
   bool ok = ReadStream(stg, u"WordDocument", &doc) && doc.size() >= 0x232;
   if (ok) {
