@@ -101,20 +101,7 @@ TEST(WpHeaderFooterStore, ReadBackByScrivseek) {
   ASSERT_EQ(h.WriteStreams(root), 0);
   VesselReleaseStorage(root);
 
-  IStorage* storage = nullptr;
-  ASSERT_EQ(StgOpenStorage(reinterpret_cast<const WCHAR*>(wide.c_str()), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
-                           nullptr, 0, &storage),
-            S_OK);
-  struct {
-    int kind;
-    std::u16string text;
-  } reads[] = {{4, u"Kind zero\r\xFFFF"}, {5, u"Header\rFoot\xFFFF"}, {7, u"Second\rThird\xFFFF"}};
-  for (const auto& r : reads) {
-    std::u16string text;
-    EXPECT_EQ(scrivseek::ReadKind(storage, r.kind, &text), scrivseek::kReadOk) << r.kind;
-    EXPECT_EQ(text, r.text) << r.kind;
-  }
-  storage->Release();
+  wptest::ExpectKindTexts(file, {{4, u"Kind zero\r\xFFFF"}, {5, u"Header\rFoot\xFFFF"}, {7, u"Second\rThird\xFFFF"}});
 
   // The same streams with one entry's tag broken, and cut short.
   Output out;

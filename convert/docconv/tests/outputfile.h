@@ -6,8 +6,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pel/testing.h"
+#include "scrivseek.h"
 #include "values.h"
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
@@ -28,6 +30,25 @@ inline std::optional<std::string> ReadStream(VesselHandle storage, const char16_
   EXPECT_EQ(Stg_Read(s, bytes.data(), size), 0);
   Stg_ReleaseStream(s);
   return bytes;
+}
+
+// What the search's reader finds of each kind in the compound file at `path`.
+struct KindText {
+  int kind;
+  std::u16string text;
+};
+inline void ExpectKindTexts(const std::string& path, const std::vector<KindText>& kinds) {
+  std::u16string wide(path.begin(), path.end());
+  IStorage* storage = nullptr;
+  ASSERT_EQ(StgOpenStorage(reinterpret_cast<const WCHAR*>(wide.c_str()), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
+                           nullptr, 0, &storage),
+            S_OK);
+  for (const auto& k : kinds) {
+    std::u16string got;
+    EXPECT_EQ(scrivseek::ReadKind(storage, k.kind, &got), scrivseek::kReadOk) << k.kind;
+    EXPECT_EQ(got, k.text) << k.kind;
+  }
+  storage->Release();
 }
 
 class Output {

@@ -353,23 +353,9 @@ TEST(WpSelftest, StreamsReadBackWithGsfAndScrivseek) {
   EXPECT_EQ(Hex(note.substr(0, 10)), "0002" "0002" "000000b0" "0001");
 
   // The reading side of the suite: scrivseek's readers of the same streams.
-  IStorage* storage = nullptr;
-  std::u16string wide(file.begin(), file.end());
-  ASSERT_EQ(StgOpenStorage(reinterpret_cast<const WCHAR*>(wide.c_str()), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
-                           nullptr, 0, &storage),
-            S_OK);
-  struct {
-    int kind;
-    std::u16string text;
-  } kinds[] = {{1, u"本文の一行目\r二行目\r\xFFFF"},
-               {3, std::u16string(122, u'枠') + u"\r\r" + std::u16string(122, u'枠') + u"\r末\xFFFF"},
-               {9, u"A\rSeventh\xFFFF"}};
-  for (const auto& k : kinds) {
-    std::u16string got;
-    EXPECT_EQ(scrivseek::ReadKind(storage, k.kind, &got), scrivseek::kReadOk) << k.kind;
-    EXPECT_EQ(got, k.text) << k.kind;
-  }
-  storage->Release();
+  wptest::ExpectKindTexts(file, {{1, u"本文の一行目\r二行目\r\xFFFF"},
+                                 {3, std::u16string(122, u'枠') + u"\r\r" + std::u16string(122, u'枠') + u"\r末\xFFFF"},
+                                 {9, u"A\rSeventh\xFFFF"}});
 
   // A second run writes the same bytes.
   std::string again = dir / "again.stg";

@@ -85,6 +85,15 @@ void CFigureBuilder::Reset() {
   geoWidth = geoHeight = 21600;
 }
 
+void CFigureBuilder::UseSinglePage(uint32_t model, int32_t stream) {
+  figureModel = model;
+  outputStream = stream;
+  pageNumber = pageSequence = 1;
+  pageWidth = 8400;
+  pageHeight = 11880;
+  sourceKind = 8;
+}
+
 int CFigureBuilder::OpenPage() {
   if ((sourceKind != 4 && sourceKind != 7 && sourceKind != 8) || pageSequence == 0 || pageNumber == 0 ||
       outputStream == -1 || figureModel == 0 || pageWidth == 0 || pageHeight == 0 || !writer)

@@ -194,7 +194,7 @@ int CFigureBuilder::BuildClosedFreeform() {
   return EndOuterGroup(true);
 }
 
-int CFigureBuilder::BuildEllipseShape() {
+void CFigureBuilder::PrepareBoxEllipse() {
   PrepareEmit();
   writer->radiusX = std::abs(bounds.right - bounds.left) / 2;
   writer->radiusY = std::abs(bounds.bottom - bounds.top) / 2;
@@ -202,6 +202,10 @@ int CFigureBuilder::BuildEllipseShape() {
   partPoint_[0] = {centreX, centreY};
   writer->points = partPoint_;
   writer->pointCount = 1;
+}
+
+int CFigureBuilder::BuildEllipseShape() {
+  PrepareBoxEllipse();
   writer->rotation = static_cast<uint16_t>((5760 - rotation) * 4);
   writer->startAngle = 0;
   writer->endAngle = static_cast<int16_t>(23040);

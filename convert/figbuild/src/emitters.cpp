@@ -290,12 +290,7 @@ int CFigureBuilder::FinishPolygon(FigPoint* points, int32_t count, bool withGrad
 
 int CFigureBuilder::EmitEllipse() {
   if (sourceKind == 8) return BuildEllipseShape();
-  PrepareEmit();
-  writer->radiusX = std::abs(bounds.right - bounds.left) / 2;
-  writer->radiusY = std::abs(bounds.bottom - bounds.top) / 2;
-  partPoint_[0] = {centreX, centreY};
-  writer->points = partPoint_;
-  writer->pointCount = 1;
+  PrepareBoxEllipse();
   writer->rotation = static_cast<uint16_t>((5760 - arcRotation) * 4);
   writer->startAngle = static_cast<int16_t>(arcStart);
   writer->endAngle = static_cast<int16_t>(arcEnd);

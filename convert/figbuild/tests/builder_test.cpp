@@ -33,12 +33,7 @@ TEST_F(Builder, OpenPageRefusesAnIncompletePart) {
   for (const auto& c : cases) {
     CFigureBuilder b;
     ASSERT_EQ(b.Init(), 1);
-    b.figureModel = model;
-    b.outputStream = 0;
-    b.pageNumber = b.pageSequence = 1;
-    b.pageWidth = 8400;
-    b.pageHeight = 11880;
-    b.sourceKind = 8;
+    b.UseSinglePage(model);
     c.spoil(b);
     EXPECT_EQ(b.OpenPage(), 0) << c.what;
     EXPECT_EQ(b.pageOpen, 0) << c.what;
@@ -311,13 +306,19 @@ class Saved : public figtest::Page {
   }
   void Start(CFigureBuilder& b) {
     ASSERT_EQ(b.Init(), 1);
-    b.figureModel = model;
-    b.outputStream = part;
-    b.pageNumber = b.pageSequence = 1;
-    b.pageWidth = 8400;
-    b.pageHeight = 11880;
-    b.sourceKind = 8;
+    b.UseSinglePage(model, part);
     ASSERT_EQ(b.OpenPage(), 1);
+  }
+  // A builder on a refusing writer, its first rectangle refused.
+  std::unique_ptr<CFigureBuilder> RefusedFirst(figtest::RefusingWriter** writer) {
+    auto* w = new figtest::RefusingWriter;
+    *writer = w;
+    auto b = std::make_unique<CFigureBuilder>(std::unique_ptr<figbuild::CFigureWriter>(w));
+    Start(*b);
+    Rectangle(*b, 0);
+    w->refuse = true;
+    EXPECT_EQ(b->DispatchShape(1), 0);
+    return b;
   }
   void Rectangle(CFigureBuilder& b, int32_t x) {
     b.Reset();
@@ -446,14 +447,10 @@ TEST_F(Saved, APartWhosePageFailedStillRunsItsShapes) {
 TEST_F(Saved, APartWhoseLastShapeFailedIsNotSavedButItsPageCloses) {
   uint32_t handles[4];
   {
-    auto* w = new figtest::RefusingWriter;
-    CFigureBuilder b{std::unique_ptr<figbuild::CFigureWriter>(w)};
-    Start(b);
-    Rectangle(b, 0);
-    w->refuse = true;
-    EXPECT_EQ(b.DispatchShape(1), 0);
-    EXPECT_EQ(b.Finish(), 1);  // nothing was to be saved
-    std::copy(b.pageHandles, b.pageHandles + 4, handles);
+    figtest::RefusingWriter* w = nullptr;
+    auto b = RefusedFirst(&w);
+    EXPECT_EQ(b->Finish(), 1);  // nothing was to be saved
+    std::copy(b->pageHandles, b->pageHandles + 4, handles);
   }
   for (uint32_t h : handles) EXPECT_EQ(SunHandleBlock(h), nullptr);
   IStorage* stg = nullptr;
@@ -466,16 +463,12 @@ TEST_F(Saved, APartWhoseLastShapeFailedIsNotSavedButItsPageCloses) {
 }
 
 TEST_F(Saved, AnEarlierFailedShapeDoesNotKeepThePartFromBeingSaved) {
-  auto* w = new figtest::RefusingWriter;
-  CFigureBuilder b{std::unique_ptr<figbuild::CFigureWriter>(w)};
-  Start(b);
-  Rectangle(b, 0);
-  w->refuse = true;
-  EXPECT_EQ(b.DispatchShape(1), 0);
+  figtest::RefusingWriter* w = nullptr;
+  auto b = RefusedFirst(&w);
   w->refuse = false;
-  Rectangle(b, 1000);
-  EXPECT_EQ(b.DispatchShape(1), 1);
-  EXPECT_EQ(b.Finish(), 1);
+  Rectangle(*b, 1000);
+  EXPECT_EQ(b->DispatchShape(1), 1);
+  EXPECT_EQ(b->Finish(), 1);
   IStorage* stg = nullptr;
   ASSERT_GE(VesselStorageInterface(part, 2, &stg), 0);
   std::vector<FigModelPage> back;

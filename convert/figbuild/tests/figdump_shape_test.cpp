@@ -6,25 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "figdumprun.h"
 #include "pel/testing.h"
 
 namespace {
 
 using pel::testing::ReadFile;
-using pel::testing::RunCaptured;
 
-class FigdumpShape : public ::testing::Test {
- protected:
-  pel::testing::ScratchDir dir;
-  std::string Run(std::vector<std::string> args, int* code) {
-    args.insert(args.begin(), pel::testing::BinPath("figdump"));
-    auto run = RunCaptured(args, dir.path());
-    *code = run.code;
-    return ReadFile(dir / "stdout");
-  }
-};
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using FigdumpShape = figdumprun::Fixture;
+using figdumprun::Has;
 
 TEST_F(FigdumpShape, PrintsTheSeal4OutlineAndTheRecordsOfOneShape) {
   int code = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "figbuild/figbuilder.h"
+#include "figdumprun.h"
 #include "pel/testing.h"
 
 namespace {
@@ -15,18 +16,8 @@ namespace {
 using pel::testing::ReadFile;
 using pel::testing::RunCaptured;
 
-class Figdump : public ::testing::Test {
- protected:
-  pel::testing::ScratchDir dir;
-  std::string Run(std::vector<std::string> args, int* code) {
-    args.insert(args.begin(), pel::testing::BinPath("figdump"));
-    auto run = RunCaptured(args, dir.path());
-    *code = run.code;
-    return ReadFile(dir / "stdout");
-  }
-};
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using Figdump = figdumprun::Fixture;
+using figdumprun::Has;
 
 TEST_F(Figdump, ReplaysTheRecordEdgeCases) {
   int code = 0;

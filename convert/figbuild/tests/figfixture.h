@@ -70,13 +70,8 @@ class BuilderPage : public Page {
     builder = w ? std::make_unique<figbuild::CFigureBuilder>(std::unique_ptr<figbuild::CFigureWriter>(w))
                 : std::make_unique<figbuild::CFigureBuilder>();
     ASSERT_EQ(builder->Init(), 1);
-    builder->figureModel = model;
-    builder->outputStream = 0;  // any handle but -1; saves are tested apart
-    builder->pageNumber = 1;
-    builder->pageSequence = 1;
+    builder->UseSinglePage(model);  // stream 0: any handle but -1; saves are tested apart
     builder->pageOption = 0;
-    builder->pageWidth = 8400;
-    builder->pageHeight = 11880;
     builder->sourceKind = kind;
     ASSERT_EQ(builder->OpenPage(), 1);
     ASSERT_EQ(builder->failed, 0);

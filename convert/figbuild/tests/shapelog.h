@@ -32,6 +32,7 @@ struct Entry {
   uint32_t recordMark = 0;
   uint32_t closure = 0;
   bool inGroup = false, inFill = false;
+  bool invisibleLine = false;   // a line extension was handed over
 };
 
 class Log : public figbuild::CFigureWriter {
@@ -76,15 +77,18 @@ class Log : public figbuild::CFigureWriter {
   int Container(bool* flag, bool open, const char* op) {
     if (*flag == open) return 0;
     *flag = open;
-    Entry e{op, {}, color, fillFlags, recordMark, closure, group, fill};
-    entries.push_back(e);
+    Note(op);
     return 1;
   }
   int Primitive(const char* op) {
     if (emits++ == refuseAt) return 0;
-    Entry e{op, std::vector<FigPoint>(points, points + pointCount), color, fillFlags, recordMark, closure, group, fill};
-    entries.push_back(e);
+    Note(op);
     return 1;
+  }
+  // A container's points are the bounds it closes with.
+  void Note(const char* op) {
+    entries.push_back({op, std::vector<FigPoint>(points, points + (points ? pointCount : 0)), color, fillFlags,
+                       recordMark, closure, group, fill, lineExtension != nullptr});
   }
 };
 

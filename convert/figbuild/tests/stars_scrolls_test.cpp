@@ -9,101 +9,23 @@
 #include <vector>
 
 #include "figbuild/figbuilder.h"
+#include "shapelog.h"
 
 namespace {
 
 using figbuild::CFigureBuilder;
 using figbuild::FigPoint;
 
-struct Call {
-  std::string op;
-  std::vector<FigPoint> points;
-  uint32_t color = 0;
-  uint16_t fillFlags = 0;
-};
-
-// Keeps every call; the emit call numbered `refuseAt` (from 0) is refused.
-class Recorder : public figbuild::CFigureWriter {
- public:
-  std::vector<Call> calls;
-  int refuseAt = -1;
-  int emits = 0;
-  bool group = false, fill = false;
-
-  int Init() override { return 1; }
-  int OpenPage(int, uint32_t, uint32_t*) override { return 1; }
-  int SetPageInfo(uint32_t, uint32_t*, int32_t) override { return 1; }
-  void ClosePage(uint32_t, uint32_t*) override {}
-  int Save() override { return 1; }
-  void FreeAll() override {}
-  int BeginGroup() override { return Open(&group, "group"); }
-  int BeginFillGroup() override { return Open(&fill, "fill"); }
-  int EndGroup() override { return Close(&group, "endgroup"); }
-  int EndFillGroup() override { return Close(&fill, "endfill"); }
-  bool GroupIsOpen() const override { return group; }
-  bool FillGroupIsOpen() const override { return fill; }
-  int EmitLine() override { return Emit("line"); }
-  int EmitEllipse() override { return Emit("ellipse"); }
-  int EmitPolyline() override { return Emit("polyline"); }
-  int EmitPolygon() override { return Emit("polygon"); }
-  int EmitBezier() override { return Emit("bezier"); }
-
-  std::vector<Call> Only(const std::string& op) const {
-    std::vector<Call> out;
-    for (const auto& c : calls)
-      if (c.op == op) out.push_back(c);
-    return out;
-  }
+// A shape with its one adjust value; the calls one word each, each followed by a space.
+struct Fixture : shapelog::Fixture {
+  void Shape(int32_t l, int32_t t, int32_t r, int32_t bt, int32_t adjust1) { shapelog::Fixture::Shape(l, t, r, bt, {adjust1}); }
   std::string Ops() const {
-    std::string s;
-    for (const auto& c : calls) s += c.op + " ";
-    return s;
-  }
-
- private:
-  int Open(bool* flag, const char* op) {
-    if (*flag) return 0;
-    *flag = true;
-    calls.push_back({op, {}, color});
-    return 1;
-  }
-  int Close(bool* flag, const char* op) {
-    if (!*flag) return 0;
-    *flag = false;
-    calls.push_back({op, {}, color, fillFlags});
-    return 1;
-  }
-  int Emit(const char* op) {
-    if (emits++ == refuseAt) return 0;
-    calls.push_back({op, std::vector<FigPoint>(points, points + pointCount), color});
-    return 1;
+    std::string s = log->Ops();
+    return s.empty() ? s : s + " ";
   }
 };
 
 constexpr int32_t kAbsent = INT_MAX;
-
-struct Fixture : ::testing::Test {
-  Recorder* rec = nullptr;
-  std::unique_ptr<CFigureBuilder> b;
-
-  // A shape already in figure space (kind 0 converts nothing), with a line and no fill.
-  void Shape(int32_t l, int32_t t, int32_t r, int32_t bt, int32_t adjust1) {
-    rec = new Recorder;
-    b = std::make_unique<CFigureBuilder>(std::unique_ptr<figbuild::CFigureWriter>(rec));
-    b->sourceKind = 0;
-    b->bounds = {l, t, r, bt};
-    b->centreX = (l + r) / 2;
-    b->centreY = (t + bt) / 2;
-    b->lineOn = 1;
-    b->lineColour = 0x111111;
-    b->adjust[0] = adjust1;
-    b->drawingBounds = {0x7FFFFFFF, 0x7FFFFFFF, INT32_MIN, INT32_MIN};
-  }
-  void Fill(uint32_t colour) {
-    b->filled = 1;
-    b->fillColour = colour;
-  }
-};
 
 int32_t Tr(long double v) { return static_cast<int32_t>(std::trunc(v)); }
 // The seals' inner-radius factor 1 - adjust / 10800, as a multiplication by its reciprocal.
@@ -116,7 +38,7 @@ using StarsAndSeals = Fixture;
 TEST_F(StarsAndSeals, Seal4WithAnAdjustValueMovesItsInnerPointsOnTheDiagonals) {
   Shape(0, 0, 21600, 21600, 8000);
   ASSERT_EQ(b->DispatchShape(187), 1);
-  auto lines = rec->Only("polyline");
+  auto lines = log->Of("polyline");
   ASSERT_EQ(lines.size(), 1u);
   const int tx[] = {497, 585, 997, 585, 497, 408, 0, 408}, ty[] = {0, 408, 497, 585, 997, 585, 497, 408};
   std::vector<FigPoint> want;
@@ -127,13 +49,13 @@ TEST_F(StarsAndSeals, Seal4WithAnAdjustValueMovesItsInnerPointsOnTheDiagonals) {
   want[1] = {10800 + d, 10800 - d}, want[3] = {10800 + d, 10800 + d};
   want[5] = {10800 - d, 10800 + d}, want[7] = {10800 - d, 10800 - d};
   EXPECT_EQ(lines[0].points, want);
-  EXPECT_EQ(rec->Ops(), "polyline ");
+  EXPECT_EQ(Ops(), "polyline ");
 }
 
 TEST_F(StarsAndSeals, Seal8AtHalfTheSizeMeetsAtTheCentre) {
   Shape(1000, 2000, 5000, 4000, 10800);
   ASSERT_EQ(b->DispatchShape(58), 1);
-  auto pts = rec->Only("polyline").at(0).points;
+  auto pts = log->Of("polyline").at(0).points;
   ASSERT_EQ(pts.size(), 17u);
   for (size_t i = 1; i < 16; i += 2) EXPECT_EQ(pts[i], (FigPoint{3000, 3000})) << i;
   EXPECT_EQ(pts[16], pts[0]);
@@ -161,7 +83,7 @@ TEST_F(StarsAndSeals, InnerPointsFollowTheirDirectionsRoundTheSeal) {
     for (int32_t adjust : {0, 3000}) {
       Shape(0, 0, 4000, 3000, adjust);
       ASSERT_EQ(b->DispatchShape(seal.type), 1);
-      auto pts = rec->Only("polyline").at(0).points;
+      auto pts = log->Of("polyline").at(0).points;
       size_t n = seal.sines.size() * 4;
       ASSERT_EQ(pts.size(), 2 * n + 1);
       for (size_t j = 0; j < n; ++j) {
@@ -178,7 +100,7 @@ TEST_F(StarsAndSeals, InnerPointsFollowTheirDirectionsRoundTheSeal) {
 TEST_F(StarsAndSeals, AnAdjustBeyondTheCentreCrossesIt) {
   Shape(0, 0, 1000, 1000, 21600);  // E = -1
   ASSERT_EQ(b->DispatchShape(187), 1);
-  auto pts = rec->Only("polyline").at(0).points;
+  auto pts = log->Of("polyline").at(0).points;
   int32_t d = Tr(-Inner(21600) * (500.0L * 0.708));
   EXPECT_EQ(pts[1], (FigPoint{500 - d, 500 + d}));  // the upper right point lies lower left
 }
@@ -187,14 +109,14 @@ TEST_F(StarsAndSeals, StarsAndIrregularSealsIgnoreTheAdjustValue) {
   for (uint32_t type : {12u, 71u, 72u}) {
     Shape(0, 0, 3000, 2000, kAbsent);
     ASSERT_EQ(b->DispatchShape(type), 1);
-    auto plain = rec->Only("polyline").at(0).points;
+    auto plain = log->Of("polyline").at(0).points;
     Shape(0, 0, 3000, 2000, 4000);
     ASSERT_EQ(b->DispatchShape(type), 1);
-    EXPECT_EQ(rec->Only("polyline").at(0).points, plain) << type;
+    EXPECT_EQ(log->Of("polyline").at(0).points, plain) << type;
   }
   Shape(0, 0, 1000, 1000, 4000);
   ASSERT_EQ(b->DispatchShape(12), 1);
-  auto star = rec->Only("polyline").at(0).points;
+  auto star = log->Of("polyline").at(0).points;
   ASSERT_EQ(star.size(), 11u);
   EXPECT_EQ(star[1], (FigPoint{614, 380}));
 }
@@ -208,7 +130,7 @@ TEST_F(StarsAndSeals, EveryTypeClosesItsTemplateAndAOneUnitBoxTruncatesToItsLeft
   for (const auto& k : kinds) {
     Shape(700, 100, 701, 900, kAbsent);
     ASSERT_EQ(b->DispatchShape(k.type), 1) << k.type;
-    auto pts = rec->Only("polyline").at(0).points;
+    auto pts = log->Of("polyline").at(0).points;
     ASSERT_EQ(pts.size(), k.points) << k.type;
     EXPECT_EQ(pts.front(), pts.back()) << k.type;
     int right = 0;
@@ -223,7 +145,7 @@ TEST_F(StarsAndSeals, EveryTypeClosesItsTemplateAndAOneUnitBoxTruncatesToItsLeft
 TEST_F(StarsAndSeals, OneFlipTurnsTheOtherWayAndLeavesTheBoundsBothFlipsExtendThem) {
   Shape(0, 0, 1000, 1000, kAbsent);
   ASSERT_EQ(b->DispatchShape(12), 1);
-  auto upright = rec->Only("polyline").at(0).points;
+  auto upright = log->Of("polyline").at(0).points;
 
   Shape(0, 0, 1000, 1000, kAbsent);
   b->flipFlags = 1;
@@ -232,7 +154,7 @@ TEST_F(StarsAndSeals, OneFlipTurnsTheOtherWayAndLeavesTheBoundsBothFlipsExtendTh
   std::vector<FigPoint> want = upright;
   b->MirrorX(want.data(), static_cast<int32_t>(want.size()));
   b->RotatePoints(static_cast<uint16_t>(want.size()), 5760 - 1440, 500, 500, want.data(), want.data());
-  EXPECT_EQ(rec->Only("polyline").at(0).points, want);
+  EXPECT_EQ(log->Of("polyline").at(0).points, want);
   EXPECT_EQ(b->drawingBounds.minX, 0x7FFFFFFF);
 
   Shape(0, 0, 1000, 1000, kAbsent);
@@ -246,14 +168,14 @@ TEST_F(StarsAndSeals, AFilledSealIsAFillGroupAndARefusalClosesIt) {
   Shape(0, 0, 1000, 1000, kAbsent);
   Fill(0x336699);
   ASSERT_EQ(b->DispatchShape(59), 1);
-  EXPECT_EQ(rec->Ops(), "fill polyline endfill ");
-  EXPECT_EQ(rec->calls.back().color, 0x336699u);
+  EXPECT_EQ(Ops(), "fill polyline endfill ");
+  EXPECT_EQ(log->entries.back().color, 0x336699u);
 
   Shape(0, 0, 1000, 1000, kAbsent);
   Fill(0x336699);
-  rec->refuseAt = 0;
+  log->refuseAt = 0;
   EXPECT_EQ(b->DispatchShape(59), 0);
-  EXPECT_FALSE(rec->fill);
+  EXPECT_FALSE(log->fill);
   EXPECT_EQ(b->failed, 0);
   EXPECT_EQ(b->DispatchShape(12), 1);
 }
@@ -262,24 +184,17 @@ TEST_F(StarsAndSeals, AFilledSealIsAFillGroupAndARefusalClosesIt) {
 
 using Scrolls = Fixture;
 
-// Control points back to absolute coordinates.
-std::vector<FigPoint> Absolute(std::vector<FigPoint> p) {
-  for (size_t k = 0; 3 * k + 3 < p.size(); ++k) {
-    p[3 * k + 1].x += p[3 * k].x, p[3 * k + 1].y += p[3 * k].y;
-    p[3 * k + 2].x += p[3 * k + 3].x, p[3 * k + 2].y += p[3 * k + 3].y;
-  }
-  return p;
-}
+using shapelog::Absolute;
 
 TEST_F(Scrolls, TheAdjustValueChoosesTheVariant) {
   Shape(0, 0, 1000, 2000, 0);
   ASSERT_EQ(b->DispatchShape(97), 1);
-  EXPECT_EQ(rec->Ops(), "polyline ");
-  EXPECT_EQ(rec->calls[0].points, (std::vector<FigPoint>{{0, 0}, {1000, 0}, {1000, 2000}, {0, 2000}, {0, 0}}));
+  EXPECT_EQ(Ops(), "polyline ");
+  EXPECT_EQ(log->entries[0].points, (std::vector<FigPoint>{{0, 0}, {1000, 0}, {1000, 2000}, {0, 2000}, {0, 0}}));
   Shape(0, 0, 1000, 2000, 0);
   Fill(0x808080);
   ASSERT_EQ(b->DispatchShape(98), 1);
-  EXPECT_EQ(rec->Ops(), "fill polyline endfill ");
+  EXPECT_EQ(Ops(), "fill polyline endfill ");
 
   // The sheet's start: box-relative without a value, centre-relative at 5400, halfway at 2700.
   const struct {
@@ -291,7 +206,7 @@ TEST_F(Scrolls, TheAdjustValueChoosesTheVariant) {
   for (const auto& c : cases) {
     Shape(0, 0, 21600, 21600, c.adjust);
     ASSERT_EQ(b->DispatchShape(97), 1);
-    auto beziers = rec->Only("bezier");
+    auto beziers = log->Of("bezier");
     ASSERT_EQ(beziers.size(), 5u);
     EXPECT_EQ(beziers[2].points.front(), c.start) << c.adjust;
   }
@@ -304,8 +219,8 @@ TEST_F(Scrolls, FiveFiguresInOneGroupTheSheetClosedOnItsStart) {
     for (int32_t adjust : {kAbsent, 5400, 2700, 1000, 9000, -500}) {
       Shape(-3000, 500, 4000, 9000, adjust);
       ASSERT_EQ(b->DispatchShape(type), 1);
-      EXPECT_EQ(rec->Ops(), "group bezier bezier bezier bezier bezier endgroup ");
-      auto beziers = rec->Only("bezier");
+      EXPECT_EQ(Ops(), "group bezier bezier bezier bezier bezier endgroup ");
+      auto beziers = log->Of("bezier");
       for (size_t i = 0; i < 5; ++i) {
         ASSERT_EQ(beziers[i].points.size(), counts[i]) << type << " " << i;
         auto abs = Absolute(beziers[i].points);
@@ -323,7 +238,7 @@ TEST_F(Scrolls, TheDefaultEndOfTheTopRoll) {
   // via (156,62); a line back; control points relative to their anchors.
   std::vector<FigPoint> want = {{249, 62}, {0, 35},   {35, 0},  {186, 125}, {-17, 0}, {0, 17},  {156, 94},
                                 {0, -18},  {-17, 0}, {186, 62}, {63, 0},   {-63, 0}, {249, 62}};
-  EXPECT_EQ(rec->Only("bezier").at(1).points, want);
+  EXPECT_EQ(log->Of("bezier").at(1).points, want);
 }
 
 TEST_F(Scrolls, FilledFiguresAreFillGroupsTheRollEndsDarker) {
@@ -333,8 +248,8 @@ TEST_F(Scrolls, FilledFiguresAreFillGroupsTheRollEndsDarker) {
     ASSERT_EQ(b->DispatchShape(type), 1);
     std::string want = "group ";
     for (int i = 0; i < 5; ++i) want += "fill bezier endfill ";
-    EXPECT_EQ(rec->Ops(), want + "endgroup ");
-    auto ends = rec->Only("endfill");
+    EXPECT_EQ(Ops(), want + "endgroup ");
+    auto ends = log->Of("endfill");
     ASSERT_EQ(ends.size(), 5u);
     std::vector<int> dark = type == 97 ? std::vector<int>{1, 4} : std::vector<int>{0, 3};
     for (int i = 0; i < 5; ++i) {
@@ -348,10 +263,10 @@ TEST_F(Scrolls, FilledFiguresAreFillGroupsTheRollEndsDarker) {
 TEST_F(Scrolls, TheVerticalBlendAt5400DiffersOnlyWhereItReadsTheLowerRow) {
   Shape(0, 0, 21600, 21600, 5400);
   ASSERT_EQ(b->EmitVerticalScrollAt5400(), 1);
-  auto at = rec->Only("bezier");
+  auto at = log->Of("bezier");
   Shape(0, 0, 21600, 21600, 5400);
   ASSERT_EQ(b->EmitVerticalScrollBlend(), 1);
-  auto blend = rec->Only("bezier");
+  auto blend = log->Of("bezier");
   ASSERT_EQ(at.size(), 5u);
   ASSERT_EQ(blend.size(), 5u);
   const std::vector<std::vector<size_t>> differing = {{}, {}, {11, 12, 14}, {1, 3, 4, 5, 6, 7, 8}, {}};
@@ -371,7 +286,7 @@ TEST_F(Scrolls, TheHorizontalBlendMovesTheTopEdgeToo) {
   Shape(0, 100, 21600, 21700, 2700);
   b->centreY = 10800;  // converted apart from the bounds, one row above their middle
   ASSERT_EQ(b->DispatchShape(98), 1);
-  auto first = Absolute(rec->Only("bezier").at(0).points);
+  auto first = Absolute(log->Of("bezier").at(0).points);
   int32_t r = 10800 + Tr(.751 * 10800);
   EXPECT_EQ(first[0], (FigPoint{r + Tr((21600 - r) * .5), 0 + Tr((100 - 0) * .5)}));
 }
@@ -379,7 +294,7 @@ TEST_F(Scrolls, TheHorizontalBlendMovesTheTopEdgeToo) {
 TEST_F(Scrolls, FlipsAndRotation) {
   Shape(0, 0, 1000, 1000, 5400);
   ASSERT_EQ(b->DispatchShape(98), 1);
-  auto upright = rec->Only("bezier").at(2).points;
+  auto upright = log->Of("bezier").at(2).points;
   Shape(0, 0, 1000, 1000, 5400);
   b->flipFlags = 2;
   b->rotation = 960;
@@ -387,7 +302,7 @@ TEST_F(Scrolls, FlipsAndRotation) {
   auto want = Absolute(upright);
   b->MirrorY(want.data(), static_cast<int32_t>(want.size()));
   b->RotatePoints(static_cast<uint16_t>(want.size()), 5760 - 960, 500, 500, want.data(), want.data());
-  EXPECT_EQ(Absolute(rec->Only("bezier").at(2).points), want);
+  EXPECT_EQ(Absolute(log->Of("bezier").at(2).points), want);
   EXPECT_EQ(b->drawingBounds.maxX, INT32_MIN);
 
   Shape(0, 0, 1000, 1000, 5400);
@@ -403,16 +318,16 @@ TEST_F(Scrolls, ARefusedFigureClosesTheGroupKeepsTheColourAndTheNextShapeIsDrawn
       for (int refused : {1, 2, 4}) {  // figure 2 or 5 is one darkened, figure 3 is not
         Shape(0, 0, 21600, 21600, 2700);
         if (filled) Fill(0x404040);
-        rec->refuseAt = refused;
+        log->refuseAt = refused;
         EXPECT_EQ(b->DispatchShape(type), 0);
-        EXPECT_FALSE(rec->group) << type;
-        EXPECT_FALSE(rec->fill) << type;
+        EXPECT_FALSE(log->group) << type;
+        EXPECT_FALSE(log->fill) << type;
         EXPECT_EQ(b->fillColour, filled ? 0x404040u : 0u);
         EXPECT_EQ(b->outerGroupOpen, 0);
         EXPECT_EQ(b->fillGroupOpen, 0);
-        rec->calls.clear();
+        log->entries.clear();
         EXPECT_EQ(b->DispatchShape(type), 1);
-        EXPECT_EQ(rec->Only("bezier").size(), 5u);
+        EXPECT_EQ(log->Of("bezier").size(), 5u);
       }
     }
   }
@@ -420,9 +335,9 @@ TEST_F(Scrolls, ARefusedFigureClosesTheGroupKeepsTheColourAndTheNextShapeIsDrawn
 
 TEST_F(Scrolls, ARefusedGroupDrawsNothing) {
   Shape(0, 0, 1000, 1000, kAbsent);
-  rec->group = true;  // a group someone else left open
+  log->group = true;  // a group someone else left open
   EXPECT_EQ(b->EmitVerticalScroll(), 0);
-  EXPECT_TRUE(rec->calls.empty());
+  EXPECT_TRUE(log->entries.empty());
 }
 
 // ---- Action buttons.
@@ -434,8 +349,8 @@ TEST_F(ActionButtons, ABlankButtonWithoutBevelIsOneRectangle) {
     Shape(0, 0, 2000, 1000, 0);
     if (filled) Fill(0x808080);
     ASSERT_EQ(b->DispatchShape(189), 1);
-    EXPECT_EQ(rec->Ops(), filled ? "fill polygon endfill " : "polygon ");
-    EXPECT_EQ(rec->Only("polygon").at(0).points,
+    EXPECT_EQ(Ops(), filled ? "fill polygon endfill " : "polygon ");
+    EXPECT_EQ(log->Of("polygon").at(0).points,
               (std::vector<FigPoint>{{0, 0}, {2000, 0}, {2000, 1000}, {0, 1000}, {0, 0}}));
   }
 }
@@ -462,9 +377,9 @@ TEST_F(ActionButtons, EveryButtonHasItsFacesAndIconParts) {
           std::string op = part == "e" ? "ellipse" : part == "l" ? "line" : "polygon";
           want += (filled && op != "line") ? "fill " + op + " endfill " : op + " ";
         }
-        EXPECT_EQ(rec->Ops(), want + (flat ? "" : "endgroup ")) << type << " bevel " << bevel;
+        EXPECT_EQ(Ops(), want + (flat ? "" : "endgroup ")) << type << " bevel " << bevel;
         // The icon's polygon sizes, after the faces.
-        auto polygons = rec->Only("polygon");
+        auto polygons = log->Of("polygon");
         std::string sizes;
         for (size_t i = faces; i < polygons.size(); ++i) sizes += std::to_string(polygons[i].points.size()) + " ";
         std::string wantSizes;
@@ -485,11 +400,11 @@ TEST_F(ActionButtons, BevelFacesAreShadedPlainFillsAndTheFrontKeepsTheEffects) {
   Fill(0x808080);
   b->fillFlags = 0x24C;
   ASSERT_EQ(b->DispatchShape(192), 1);  // information
-  auto polygons = rec->Only("polygon");
+  auto polygons = log->Of("polygon");
   EXPECT_EQ(polygons[0].points, (std::vector<FigPoint>{{0, 0}, {1350, 1350}, {20250, 1350}, {21600, 0}, {0, 0}}));
   EXPECT_EQ(polygons[4].points,
             (std::vector<FigPoint>{{1350, 1350}, {20250, 1350}, {20250, 20250}, {1350, 20250}, {1350, 1350}}));
-  auto ends = rec->Only("endfill");
+  auto ends = log->Of("endfill");
   const uint32_t shades[] = {0x919191, 0x3C3C3C, 0x5E5E5E, 0xA2A2A2, 0x808080};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(ends[i].color, shades[i]) << i;
@@ -506,31 +421,31 @@ TEST_F(ActionButtons, BevelFacesAreShadedPlainFillsAndTheFrontKeepsTheEffects) {
   Fill(0x808080);
   b->fillFlags = 0x24C;
   ASSERT_EQ(b->DispatchShape(193), 1);
-  EXPECT_EQ(rec->Only("endfill").at(0).fillFlags & 0x0FFC, 0x24C & 0x0FFC);
+  EXPECT_EQ(log->Of("endfill").at(0).fillFlags & 0x0FFC, 0x24C & 0x0FFC);
 }
 
 TEST_F(ActionButtons, TheIconIsSizedFromTheShorterSideAndMirroredByOneFlip) {
   Shape(0, 0, 21600, 21600, 1350);
   ASSERT_EQ(b->DispatchShape(193), 1);  // forward: s = 21600 - 2700 - 5400
-  EXPECT_EQ(rec->Only("polygon").back().points,
+  EXPECT_EQ(log->Of("polygon").back().points,
             (std::vector<FigPoint>{{17550, 10800}, {4050, 4050}, {4050, 17550}, {17550, 10800}}));
 
   Shape(0, 0, 1000, 4000, 0);  // tall: s = 1000 - 250 from the width
   b->flipFlags = 1;
   ASSERT_EQ(b->DispatchShape(193), 1);
-  EXPECT_EQ(rec->Only("polygon").back().points,
+  EXPECT_EQ(log->Of("polygon").back().points,
             (std::vector<FigPoint>{{875, 2000}, {125, 2375}, {125, 1625}, {875, 2000}}));
   Shape(0, 0, 4000, 1000, 0);  // wide and flipped: sized from the height, mirrored left to right
   b->flipFlags = 2;
   ASSERT_EQ(b->DispatchShape(193), 1);
-  EXPECT_EQ(rec->Only("polygon").back().points,
+  EXPECT_EQ(log->Of("polygon").back().points,
             (std::vector<FigPoint>{{1625, 500}, {2375, 125}, {2375, 875}, {1625, 500}}));
 }
 
 TEST_F(ActionButtons, TheHomeIconFromItsFractions) {
   Shape(0, 0, 21600, 21600, 1350);  // icon half size 6750 about (10800, 10800)
   ASSERT_EQ(b->DispatchShape(190), 1);
-  auto polygons = rec->Only("polygon");
+  auto polygons = log->Of("polygon");
   ASSERT_EQ(polygons.size(), 9u);
   using P = std::vector<FigPoint>;
   EXPECT_EQ(polygons[5].points, (P{{10800, 4050}, {17550, 10800}, {4050, 10800}, {10800, 4050}}));
@@ -543,7 +458,7 @@ TEST_F(ActionButtons, TheButtonTurnsWithTheShapeAndLeavesTheDrawingBounds) {
   Shape(0, 0, 2000, 1000, 1350);
   b->rotation = 1440;
   ASSERT_EQ(b->DispatchShape(193), 1);
-  auto polygons = rec->Only("polygon");
+  auto polygons = log->Of("polygon");
   ASSERT_EQ(polygons.size(), 6u);
   double bevel = 1350 * (1000 / 21600.0);  // the square bevel takes the smaller side
   int32_t d = Tr(bevel);
@@ -559,14 +474,14 @@ TEST_F(ActionButtons, ARefusedFaceClosesTheButtonAndKeepsTheFill) {
     Shape(0, 0, 21600, 21600, 1350);
     Fill(0x808080);
     b->fillFlags = 0x24C;
-    rec->refuseAt = refused;
+    log->refuseAt = refused;
     EXPECT_EQ(b->DispatchShape(198), 0) << refused;
     EXPECT_EQ(b->failed, 1);
-    EXPECT_FALSE(rec->group);
-    EXPECT_FALSE(rec->fill);
+    EXPECT_FALSE(log->group);
+    EXPECT_FALSE(log->fill);
     EXPECT_EQ(b->fillColour, 0x808080u);
     EXPECT_EQ(b->fillFlags, 0x24C);
-    rec->calls.clear();
+    log->entries.clear();
     EXPECT_EQ(b->DispatchShape(198), 1);
   }
 }

@@ -17,6 +17,7 @@
 #include "figbuild/figbuilder.h"
 #include "figbuild/shapereader.h"
 #include "officeart.h"
+#include "shapelog.h"
 #include "pel/testing.h"
 
 namespace {
@@ -26,67 +27,10 @@ using figbuild::FigPoint;
 using Points = std::vector<FigPoint>;
 constexpr int32_t kAbsent = INT_MAX;
 
-// ---- A writer that logs what reaches it; the emit numbered `refuse` (from 0) fails.
-struct Entry {
-  std::string what;
-  Points points;
-  uint32_t colour;
-  bool invisibleLine;
-};
-
-class Log : public figbuild::CFigureWriter {
- public:
-  std::vector<Entry> entries;
-  int refuse = -1;
-  int emitted = 0;
-  bool inGroup = false, inFill = false;
-
-  int Init() override { return 1; }
-  int OpenPage(int, uint32_t, uint32_t*) override { return 1; }
-  int SetPageInfo(uint32_t, uint32_t*, int32_t) override { return 1; }
-  void ClosePage(uint32_t, uint32_t*) override {}
-  int Save() override { return 1; }
-  void FreeAll() override {}
-  int BeginGroup() override { return Toggle(inGroup, true, "group"); }
-  int EndGroup() override { return Toggle(inGroup, false, "end group"); }
-  int BeginFillGroup() override { return Toggle(inFill, true, "fill"); }
-  int EndFillGroup() override { return Toggle(inFill, false, "end fill"); }
-  bool GroupIsOpen() const override { return inGroup; }
-  bool FillGroupIsOpen() const override { return inFill; }
-  int EmitLine() override { return 0; }
-  int EmitEllipse() override { return 0; }
-  int EmitPolyline() override { return Emit("polyline"); }
-  int EmitPolygon() override { return 0; }
-  int EmitBezier() override { return Emit("bezier"); }
-
-  std::vector<Entry> Of(const std::string& what) const {
-    std::vector<Entry> out;
-    for (const auto& e : entries)
-      if (e.what == what) out.push_back(e);
-    return out;
-  }
-  std::string Sequence() const {
-    std::string s;
-    for (const auto& e : entries) s += (s.empty() ? "" : ", ") + e.what;
-    return s;
-  }
-
- private:
-  int Emit(const char* what) {
-    if (emitted++ == refuse) return 0;
-    Note(what);
-    return 1;
-  }
-  void Note(const char* what) {
-    entries.push_back({what, Points(points, points + (points ? pointCount : 0)), color, lineExtension != nullptr});
-  }
-  int Toggle(bool& flag, bool open, const char* what) {
-    if (flag == open) return 0;
-    flag = open;
-    Note(what);
-    return 1;
-  }
-};
+using shapelog::Entry;
+using shapelog::Log;
+using shapelog::Absolute;
+using shapelog::Tr;
 
 // ---- The box quantities, as the generators derive them from a box in figure space.
 struct Box {
@@ -98,16 +42,6 @@ struct Box {
   int32_t CX() const { return (l + r) / 2; }
   int32_t CY() const { return (t + b) / 2; }
 };
-int32_t Tr(double v) { return static_cast<int32_t>(std::trunc(v)); }
-
-// A cubic path as the writer gets it (controls relative to their anchors) made absolute.
-Points Absolute(Points p) {
-  for (size_t k = 0; 3 * k + 3 < p.size(); ++k) {
-    p[3 * k + 1] = {p[3 * k + 1].x + p[3 * k].x, p[3 * k + 1].y + p[3 * k].y};
-    p[3 * k + 2] = {p[3 * k + 2].x + p[3 * k + 3].x, p[3 * k + 2].y + p[3 * k + 3].y};
-  }
-  return p;
-}
 
 struct Shapes : ::testing::Test {
   Log* log = nullptr;
@@ -136,7 +70,7 @@ struct Shapes : ::testing::Test {
   std::vector<Points> Drawn() const {
     std::vector<Points> out;
     for (const Entry& e : log->entries)
-      if (e.what == "bezier" || e.what == "polyline") out.push_back(e.what == "bezier" ? Absolute(e.points) : e.points);
+      if (e.op == "bezier" || e.op == "polyline") out.push_back(e.op == "bezier" ? Absolute(e.points) : e.points);
     return out;
   }
 };
@@ -319,7 +253,7 @@ TEST_F(Waves, BothWavesFollowTheirTablesAtTheExtremesBetweenAndBeyond) {
       for (int32_t a2 : shifts) {
         Shape({a1, a2});
         ASSERT_EQ(builder->DispatchShape(w.type), 1);
-        EXPECT_EQ(log->Sequence(), "bezier");
+        EXPECT_EQ(log->Ops(), "bezier");
         auto drawn = Drawn();
         ASSERT_EQ(drawn.size(), 1u);
         EXPECT_POINTS(model.Expected(box, a1, a2), drawn[0]) << "type " << w.type << " adjust " << a1 << ", " << a2;
@@ -360,13 +294,13 @@ TEST_F(Waves, FilledIsOneFillGroupWithTheColourAsItIsARefusalClosesItAndTheNextS
     Shape({2000, 9000});
     Fill(0x203040);
     ASSERT_EQ(builder->DispatchShape(type), 1);
-    EXPECT_EQ(log->Sequence(), "fill, bezier, end fill");
-    EXPECT_EQ(log->Of("end fill")[0].colour, 0x203040u);
+    EXPECT_EQ(log->Ops(), "fill bezier endfill");
+    EXPECT_EQ(log->Of("endfill")[0].color, 0x203040u);
 
     log->entries.clear();
-    log->refuse = log->emitted;
+    log->refuseAt = log->emits;
     EXPECT_EQ(builder->DispatchShape(type), 0);
-    EXPECT_FALSE(log->inFill);
+    EXPECT_FALSE(log->fill);
     EXPECT_EQ(builder->fillColour, 0x203040u);
     EXPECT_EQ(builder->DispatchShape(type), 1);
     EXPECT_EQ(log->Of("bezier").size(), 1u);
@@ -629,7 +563,7 @@ TEST_F(Ribbons, EveryRibbonDrawsItsFiveTemplatesInOneGroupWithoutAdjustValues) {
   for (uint32_t type : {54u, 53u, 108u, 107u}) {
     Shape();
     ASSERT_EQ(builder->DispatchShape(type), 1) << type;
-    EXPECT_EQ(log->Sequence(), "group, bezier, bezier, bezier, bezier, bezier, end group");
+    EXPECT_EQ(log->Ops(), "group bezier bezier bezier bezier bezier endgroup");
     auto drawn = Drawn();
     ASSERT_EQ(drawn.size(), 5u);
     for (int o = 1; o <= 5; ++o) {
@@ -932,21 +866,21 @@ TEST_F(Ribbons, TheFoldsAreTwoShadesDarkerFlooredAndTheFillColourComesBack) {
     Shape({6000, kAbsent});
     Fill(0x202020);
     ASSERT_EQ(builder->DispatchShape(type), 1);
-    std::string each = "fill, bezier, end fill";
-    EXPECT_EQ(log->Sequence(), "group, " + each + ", " + each + ", " + each + ", " + each + ", " + each + ", end group");
-    auto ends = log->Of("end fill");
+    std::string each = "fill bezier endfill";
+    EXPECT_EQ(log->Ops(), "group " + each + " " + each + " " + each + " " + each + " " + each + " endgroup");
+    auto ends = log->Of("endfill");
     ASSERT_EQ(ends.size(), 5u);
     const uint32_t expected[5] = {0x202020, 0x202020, 0, 0, 0x202020};
-    for (int o = 0; o < 5; ++o) EXPECT_EQ(ends[o].colour, expected[o]) << type << " outline " << o + 1;
+    for (int o = 0; o < 5; ++o) EXPECT_EQ(ends[o].color, expected[o]) << type << " outline " << o + 1;
     EXPECT_EQ(builder->fillColour, 0x202020u);
     // Each outline starts again with the line colour.
-    for (const Entry& e : log->Of("bezier")) EXPECT_EQ(e.colour, 0x102030u);
+    for (const Entry& e : log->Of("bezier")) EXPECT_EQ(e.color, 0x102030u);
   }
   // A lighter fill loses 34 in each channel.
   Shape();
   Fill(0x80A0C0);
   ASSERT_EQ(builder->DispatchShape(54), 1);
-  EXPECT_EQ(log->Of("end fill")[2].colour, 0x5E7E9Eu);
+  EXPECT_EQ(log->Of("endfill")[2].color, 0x5E7E9Eu);
 }
 
 TEST_F(Ribbons, WithoutAnOutlineEveryPartHasTheInvisibleLineAndWithOneNone) {
@@ -965,7 +899,7 @@ TEST_F(Ribbons, TheGroupCarriesTheConvertedBoundsOfTheShape) {
       if (filled) Fill(0x406080);
       builder->rotation = 300;  // the turn changes the outlines, not the group's rectangle
       ASSERT_EQ(builder->DispatchShape(type), 1);
-      auto end = log->Of("end group");
+      auto end = log->Of("endgroup");
       ASSERT_EQ(end.size(), 1u);
       EXPECT_EQ(end[0].points, (Points{{box.l, box.t}, {box.r, box.b}}));
     }
@@ -977,10 +911,10 @@ TEST_F(Ribbons, ARefusedOutlineClosesTheGroupRestoresTheFillAndTheNextShapeIsDra
       for (int refused : {0, 2, 4}) {
         Shape();
         if (filled) Fill(0x505050);
-        log->refuse = refused;
+        log->refuseAt = refused;
         EXPECT_EQ(builder->DispatchShape(type), 0);
-        EXPECT_FALSE(log->inGroup);
-        EXPECT_FALSE(log->inFill);
+        EXPECT_FALSE(log->group);
+        EXPECT_FALSE(log->fill);
         EXPECT_EQ(builder->outerGroupOpen, 0);
         EXPECT_EQ(builder->fillGroupOpen, 0);
         EXPECT_EQ(builder->fillColour, filled ? 0x505050u : 0u);
@@ -991,7 +925,7 @@ TEST_F(Ribbons, ARefusedOutlineClosesTheGroupRestoresTheFillAndTheNextShapeIsDra
       }
   // A group someone left open: nothing is drawn.
   Shape();
-  log->inGroup = true;
+  log->group = true;
   EXPECT_EQ(builder->EmitUpRibbon(), 0);
   EXPECT_TRUE(log->Of("bezier").empty());
 }

@@ -7,11 +7,7 @@
 namespace {
 
 using figbuild::FigPoint;
-using figtest::I32;
-using figtest::U16;
-
-using figtest::Src;
-using figtest::kAbsent;
+using namespace figtest;
 
 class Wedge : public figtest::BuilderPage {
  protected:

@@ -15,12 +15,6 @@ namespace {
 int16_t S16(const uint8_t* p) { return static_cast<int16_t>(Get16(p)); }
 }  // namespace
 
-int32_t CPp4FigureReader::Run(VesselHandle source, VesselHandle destination) {
-  std::string stream;
-  if (int32_t r = LoadStream(source, "PP40", &stream); r < 0) return r;
-  return RunOnStream(std::move(stream), destination);
-}
-
 bool CPp4FigureReader::Entry(uint32_t index, Span* out) const {
   if (index >= entries_) return false;
   const auto* base = reinterpret_cast<const uint8_t*>(stream_.data());
@@ -116,9 +110,7 @@ int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, 
     case 1: {
       uint16_t word = Get16(o + 24), type = word & 0xFFF;
       if (type == 4093) {
-        points_ = {{l, t}, {r, t}, {r, bo}, {l, bo}, {l, t}};
-        b.vertices = points_.data(), b.vertexCount = 5;
-        ok = b.EmitPolygonShape();
+        ok = EmitBoundsRectangle();
       } else if (type == 4095) {
         b.arcStart = 0, b.arcEnd = 23040;
         ok = b.EmitEllipse();
@@ -334,26 +326,16 @@ void CPp4FigureReader::PageSetup() {
   w.fontPair = nullptr;
 }
 
-int32_t CPp4FigureReader::RunOnStream(std::string stream, VesselHandle destination) {
-  destination_ = destination;
-  stream_ = std::move(stream);
-  // A builder that cannot start is a failure, not an empty success.
-  int32_t r = StartBuilder() ? 0 : kPp4Fail;
-  if (r >= 0) r = LoadDocument();
-  if (r >= 0) {
-    pageNumber_ = 9;
-    if (slideCount_ == 0) {
-      r = StartPage(0) ? 1 : kPp4Fail;
-    } else {
-      r = ConvertPass(true);
-      if (r >= 0) r = ConvertPass(false);
-    }
-    PageSetup();
-    // The pages made before a failure are saved; a failed save is the result.
-    if (!builder_->Finish() && r >= 0) r = kPp4Fail;
+int32_t CPp4FigureReader::ConvertDocument() {
+  pageNumber_ = 9;
+  int32_t r;
+  if (slideCount_ == 0) {
+    r = StartPage(0) ? 1 : kPp4Fail;
+  } else {
+    r = ConvertPass(true);
+    if (r >= 0) r = ConvertPass(false);
   }
-  EndRun();
-  stream_.clear();
+  PageSetup();
   return r;
 }
 

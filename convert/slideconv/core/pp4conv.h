@@ -19,12 +19,7 @@ constexpr int32_t kMostPp4GroupDepth = 32;
 
 class CPp4FigureReader : public CFigureReaderBase {
  public:
-  int32_t Run(VesselHandle source, VesselHandle destination);
-  int32_t RunOnStream(std::string stream, VesselHandle destination);
-
-  int32_t pagesMade = 0;
-  int32_t objectsDrawn = 0;
-  int32_t textsLaidOut = 0;
+  CPp4FigureReader() : CFigureReaderBase("PP40", kPp4Fail) {}
 
  private:
   struct Span {
@@ -32,7 +27,8 @@ class CPp4FigureReader : public CFigureReaderBase {
     uint32_t size = 0;
   };
   bool Entry(uint32_t index, Span* out) const;
-  int32_t LoadDocument();
+  int32_t LoadDocument() override;
+  int32_t ConvertDocument() override;
   int StartPage(int32_t total);
   int32_t ConvertPass(bool master);
   int32_t ConvertObjects(const Span& objects, const Span& polygons, bool master);
@@ -50,8 +46,6 @@ class CPp4FigureReader : public CFigureReaderBase {
   // above), or null past either.
   const uint8_t* ColourEntry(uint8_t index) const;
 
-  VesselHandle destination_ = VESSEL_NONE;
-  std::string stream_;
   uint32_t directoryAt_ = 0, entries_ = 0;
   Span document_, slideList_, colourTable_, schemeList_;
   Span scheme_, polygonSpan_, extension_;
@@ -65,7 +59,6 @@ class CPp4FigureReader : public CFigureReaderBase {
   int32_t pageNumber_ = 9;
   int32_t width_ = 0, height_ = 0;
   bool masterList_ = false;
-  std::vector<figbuild::FigPoint> points_;
 };
 
 }  // namespace slideconv

@@ -81,12 +81,6 @@ bool FindRecord95(const uint8_t* from, const uint8_t* end, uint32_t type, Ppt95R
   return false;
 }
 
-int32_t CPpt95Reader::Run(VesselHandle source, VesselHandle destination) {
-  std::string stream;
-  if (int32_t r = LoadStream(source, "PowerPoint Document", &stream); r < 0) return r;
-  return RunOnStream(std::move(stream), destination);
-}
-
 uint32_t CPpt95Reader::ResolveColour(uint32_t raw) const {
   if (raw > 0xFDFFFFFFu) return raw & 0xFFFFFF;
   uint32_t index = raw >= 256 ? raw >> 24 : raw;
@@ -369,12 +363,9 @@ int32_t CPpt95Reader::ConvertShape(const Ppt95Record& shape, bool) {
       setBounds(d + 12);
       uint16_t word = Get16(d), type = word & 0xFFF;
       b.rotation = I16(d + 28);
-      const int32_t l = b.bounds.left, t = b.bounds.top, r = b.bounds.right, bo = b.bounds.bottom;
       b.startArrow = b.endArrow = 0;
       if (type == 4093) {
-        points_ = {{l, t}, {r, t}, {r, bo}, {l, bo}, {l, t}};
-        b.vertices = points_.data(), b.vertexCount = 5;
-        ok = b.EmitPolygonShape();
+        ok = EmitBoundsRectangle();
       } else if (type == 4095) {
         b.arcStart = 0, b.arcEnd = 23040;
         b.arcRotation = static_cast<int16_t>(b.rotation < 0 ? b.rotation + 5760 : b.rotation);
@@ -474,32 +465,22 @@ int32_t CPpt95Reader::FinishDocument() {
   return 0;
 }
 
-int32_t CPpt95Reader::RunOnStream(std::string stream, VesselHandle destination) {
-  destination_ = destination;
-  stream_ = std::move(stream);
-  int32_t r = StartBuilder() ? 0 : kPpt95Fail;
-  // A document that does not load converts nothing and saves nothing.
-  if (r >= 0) r = LoadDocument();
-  if (r >= 0) {
-    currentList_ = 6;
-    if (!slides_.empty()) {
-      r = ConvertSlides();
-      int32_t f = FinishDocument();
-      if (r >= 0) r = f;
-    } else {
-      pageNumber_ = 9;
-      slideCount = 1;
-      r = StartPage() ? 1 : kPpt95Fail;
-      if (int32_t f = FinishDocument(); f < 0) r = f;
-      else if (r >= 0) ++pagesMade;
-    }
-    if (haveList_) writer_->FreeMasterList();
-    haveList_ = false;
-    // The pages made before a failure are saved; a failed save is the result.
-    if (!builder_->Finish() && r >= 0) r = kPpt95Fail;
+int32_t CPpt95Reader::ConvertDocument() {
+  currentList_ = 6;
+  int32_t r;
+  if (!slides_.empty()) {
+    r = ConvertSlides();
+    int32_t f = FinishDocument();
+    if (r >= 0) r = f;
+  } else {
+    pageNumber_ = 9;
+    slideCount = 1;
+    r = StartPage() ? 1 : kPpt95Fail;
+    if (int32_t f = FinishDocument(); f < 0) r = f;
+    else if (r >= 0) ++pagesMade;
   }
-  EndRun();
-  stream_.clear();
+  if (haveList_) writer_->FreeMasterList();
+  haveList_ = false;
   return r;
 }
 

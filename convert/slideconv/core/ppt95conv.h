@@ -32,13 +32,9 @@ bool FindRecord95(const uint8_t* from, const uint8_t* end, uint32_t type, Ppt95R
 
 class CPpt95Reader : public CFigureReaderBase {
  public:
-  int32_t Run(VesselHandle source, VesselHandle destination);
-  int32_t RunOnStream(std::string stream, VesselHandle destination);
+  CPpt95Reader() : CFigureReaderBase("PowerPoint Document", kPpt95Fail) {}
 
   // What the tests look at.
-  int32_t pagesMade = 0;
-  int32_t objectsDrawn = 0;
-  int32_t textsLaidOut = 0;
   int32_t masterListsBuilt = 0;
   uint32_t slideCount = 0;
   std::u16string dateText, footerText, pageText;
@@ -54,7 +50,8 @@ class CPpt95Reader : public CFigureReaderBase {
     uint32_t masterId = 0;
     std::vector<uint32_t> colours;  // the slide's own, then the document's
   };
-  int32_t LoadDocument();
+  int32_t LoadDocument() override;
+  int32_t ConvertDocument() override;
   int32_t ReadSlideTables();
   bool BuildColourTable(const Ppt95Record& r, std::vector<uint32_t>* out) const;
   void ReadFonts();
@@ -68,8 +65,6 @@ class CPpt95Reader : public CFigureReaderBase {
   int ConvertText(const Ppt95Record& shape);
   int32_t FinishDocument();
 
-  VesselHandle destination_ = VESSEL_NONE;
-  std::string stream_;
   const uint8_t* base_ = nullptr;
   const uint8_t* end_ = nullptr;
 
@@ -85,7 +80,6 @@ class CPpt95Reader : public CFigureReaderBase {
   const std::vector<uint32_t>* colours_ = nullptr;
   std::vector<std::u16string> fonts_;
   bool textStyle_ = false;
-  std::vector<figbuild::FigPoint> points_;
   PrintFontPair fontPair_{};
   const char16_t* strings_[6] = {};
 };

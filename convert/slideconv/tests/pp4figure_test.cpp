@@ -45,21 +45,10 @@ std::string Deck(int slides, const std::string& objects, uint32_t version = 4, c
   return s;
 }
 
-struct Outcome {
-  int32_t result;
-  bool saved;
-  std::vector<FigModelPage> pages;
-};
+using Outcome = Kept;
 Outcome Convert(const std::string& stream) {
   CPp4FigureReader reader;
-  auto w = std::make_unique<KeepingWriter>();
-  KeepingWriter* kept = w.get();
-  reader.UseWriter(std::move(w));
-  Outcome o;
-  o.result = reader.RunOnStream(stream, kNoSuchStorage);
-  o.pages = kept->pages;
-  o.saved = kept->saved;
-  return o;
+  return RunKeeping(reader, stream);
 }
 
 int32_t Fig(int32_t v, int32_t size) { return (v + size / 2) * 5 / 3 - 16384; }

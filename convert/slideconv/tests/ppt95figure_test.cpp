@@ -93,22 +93,14 @@ std::string DeckStream95(const Deck95Figure& d) {
   return Rec95(3, "") + Rec95(1000, content);
 }
 
-struct Outcome {
-  int32_t result;
-  bool saved;
-  std::vector<FigModelPage> pages;
-  int32_t masterLists, texts;
+struct Outcome : Kept {
+  explicit Outcome(Kept k) : Kept(std::move(k)) {}
+  int32_t masterLists = 0, texts = 0;
   std::u16string date, footer, page;
 };
 Outcome Convert(const std::string& stream, bool saves = true) {
   CPpt95Reader reader;
-  auto w = std::make_unique<KeepingWriter>(saves);
-  KeepingWriter* kept = w.get();
-  reader.UseWriter(std::move(w));
-  Outcome o;
-  o.result = reader.RunOnStream(stream, kNoSuchStorage);
-  o.pages = kept->pages;
-  o.saved = kept->saved;
+  Outcome o(RunKeeping(reader, stream, saves));
   o.masterLists = reader.masterListsBuilt;
   o.texts = reader.textsLaidOut;
   o.date = reader.dateText, o.footer = reader.footerText, o.page = reader.pageText;

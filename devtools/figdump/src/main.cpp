@@ -345,13 +345,8 @@ int RunDemo(const std::string& save, const std::string& png) {
 // ---- Read
 
 int RunRead(const std::string& path, const std::string& partPath, const std::string& png) {
-  std::u16string wide(path.begin(), path.end());
-  IStorage* stg = nullptr;
-  if (FAILED(StgOpenStorage(reinterpret_cast<const WCHAR*>(wide.c_str()), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
-                            nullptr, 0, &stg))) {
-    std::fprintf(stderr, "figdump: %s is no compound file\n", path.c_str());
-    return 1;
-  }
+  IStorage* stg = figdump::OpenCompoundFile(path);
+  if (!stg) return 1;
   std::istringstream names(partPath);
   for (std::string name; std::getline(names, name, '/');) {
     if (name.empty()) continue;

@@ -78,12 +78,7 @@ int RunShape(const OneShape& shape, const ShowFn& show) {
   figbuild::CFigureBuilder b(std::make_unique<PrintingWriter>());
   int rc = 1;
   if (b.Init()) {
-    b.figureModel = model;
-    b.outputStream = 0;
-    b.pageNumber = b.pageSequence = 1;
-    b.pageWidth = 8400;
-    b.pageHeight = 11880;
-    b.sourceKind = 8;
+    b.UseSinglePage(model);
     if (b.OpenPage()) {
       b.Reset();
       // The rectangle, ellipse and line emitters are the word processor's drivers:
@@ -141,12 +136,7 @@ int RunReviewSheet(const ShowFn& show) {
   figbuild::CFigureBuilder b;
   int rc = 1;
   if (b.Init()) {
-    b.figureModel = model;
-    b.outputStream = 0;
-    b.pageNumber = b.pageSequence = 1;
-    b.pageWidth = 8400;
-    b.pageHeight = 11880;
-    b.sourceKind = 8;
+    b.UseSinglePage(model);
     if (b.OpenPage()) {
       struct Cell {
         unsigned type;

@@ -200,12 +200,7 @@ struct Session {
     log = new CallLog;
     builder = std::make_unique<CFigureBuilder>(std::unique_ptr<figbuild::CFigureWriter>(log));
     if (!builder->Init()) return false;
-    builder->figureModel = model;
-    builder->outputStream = 0;
-    builder->pageNumber = builder->pageSequence = 1;
-    builder->pageWidth = 8400;
-    builder->pageHeight = 11880;
-    builder->sourceKind = 8;
+    builder->UseSinglePage(model);
     if (!builder->OpenPage()) return false;
     reader = std::make_unique<Reporter>(builder.get());
     return true;
@@ -267,14 +262,20 @@ int RunRecords(const std::string& path, const ShowFn& show) {
   return Finish(s, w, show);
 }
 
-int RunDoc(const std::string& path, const ShowFn& show) {
+IStorage* OpenCompoundFile(const std::string& path) {
   std::u16string wide(path.begin(), path.end());
   IStorage* stg = nullptr;
   if (FAILED(StgOpenStorage(reinterpret_cast<const WCHAR*>(wide.c_str()), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
                             nullptr, 0, &stg))) {
     std::fprintf(stderr, "figdump: %s is no compound file\n", path.c_str());
-    return 1;
+    return nullptr;
   }
+  return stg;
+}
+
+int RunDoc(const std::string& path, const ShowFn& show) {
+  IStorage* stg = OpenCompoundFile(path);
+  if (!stg) return 1;
   std::vector<uint8_t> doc, table;
   bool ok = ReadStream(stg, u"WordDocument", &doc) && doc.size() >= 0x232;
   if (ok) {

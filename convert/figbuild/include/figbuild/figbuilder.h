@@ -233,6 +233,10 @@ class CFigureBuilder {
   int Init();
   void Reset();
   int OpenPage();
+  // The page a shape is drawn on alone (figdump, the tests): the first of a sequence,
+  // 8400 x 11880, into stream `stream` of `model`, the shapes in the word processor's units
+  // (kind 8). OpenPage opens it.
+  void UseSinglePage(uint32_t model, int32_t stream = 0);
   int Finish();  // 1 when saved or nothing was to be saved; 0 when the save failed
   void ComputeShapeSize();
 
@@ -282,6 +286,8 @@ class CFigureBuilder {
   uint16_t MapLineStyle() const;
   uint16_t MapLineWidth() const;
   void PrepareEmit();
+  // Prepares an emit and hands the writer the box's centre and half sizes as an ellipse.
+  void PrepareBoxEllipse();
   void SetInvisibleLine();
   void RotatePoints(uint16_t count, uint16_t angle, int32_t cx, int32_t cy, const FigPoint* source,
                     FigPoint* target) const;

@@ -18,12 +18,7 @@ struct Page {
   figbuild::CShapeReader reader{&builder};
   Page() {
     builder.Init();
-    builder.figureModel = model;
-    builder.outputStream = 0;
-    builder.pageNumber = builder.pageSequence = 1;
-    builder.pageWidth = 8400;
-    builder.pageHeight = 11880;
-    builder.sourceKind = 8;
+    builder.UseSinglePage(model);
     builder.OpenPage();
   }
   ~Page() {
