@@ -113,7 +113,7 @@ int64_t NowMs() {
 // Its marker looked at below the folder's one mapping: the folder's Linux name, read as a path in
 // the system's form, would miss a folder named beyond ASCII (and cost a search of the folder for a
 // name that is not there).
-bool CommitLeftUnfinished(const pel::win32::fs::MappedPath& marker) { return marker.Look().has_value(); }
+bool CommitLeftUnfinished(const pel::win32::fs::MappedPath& marker) { return marker.Exists(); }
 
 pel::win32::fs::MappedPath MarkerOf(const pel::win32::fs::MappedPath& folder) { return folder.Child("source.cmt"); }
 

@@ -59,6 +59,17 @@ MappedPath MappedPath::WithSuffix(std::string_view suffix) const {
   return named;
 }
 
+bool MappedPath::Exists() const {
+  struct stat st;
+  if (kernel_.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  if (::lstat(kernel_.c_str(), &st) == 0) return true;
+  SetLastError(ErrnoToWin32(errno));
+  return false;
+}
+
 bool MappedPath::Remove() const {
   if (kernel_.empty()) {
     SetLastError(ERROR_INVALID_NAME);

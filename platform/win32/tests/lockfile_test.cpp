@@ -161,7 +161,9 @@ TEST_F(LockFiles, PathsMadeFromOneMappingNameWhatTheFullMappingNames) {
   auto look = child.WithSuffix(".gen").Look();
   ASSERT_TRUE(look);
   EXPECT_EQ(look->size, 2u);
+  EXPECT_TRUE(child.WithSuffix(".gen").Exists());
   EXPECT_TRUE(child.WithSuffix(".gen").Remove());
+  EXPECT_FALSE(child.WithSuffix(".gen").Exists());
   EXPECT_FALSE(child.WithSuffix(".gen").Remove());
   EXPECT_NE(GetLastError(), 0u);
   EXPECT_TRUE(fs::MappedPath().Child("x").empty());

@@ -89,6 +89,9 @@ class MappedPath {
   // when the name has no Linux form.
   MappedPath Child(std::string_view name) const;
   MappedPath WithSuffix(std::string_view suffix) const;
+  // Whether the name gives an entry (a link at its end not followed), in one call: a name that
+  // gives none is not looked into further for why (the last error as the call left it).
+  bool Exists() const;
   // Removes the name (the fault hook asked first); false with the last error set.
   bool Remove() const;
   // The kernel's path, for messages and for the layer itself; files are reached through the
