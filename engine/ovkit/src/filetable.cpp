@@ -1,7 +1,6 @@
 #include "ovkit/filetable.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +20,6 @@
 #include "traced.h"
 #include "win32/crtio.h"
 #include "win32/filesystem.h"
-#include "win32/path.h"
 
 namespace orvane {
 
@@ -29,16 +27,15 @@ namespace {
 
 
 // The extraction file: one read-only file shared by every table, kept open between calls,
-// with the kernel's path it was opened at and the file that path named then (mapped once, not
-// at every extraction).
+// with the path it was opened at and the file that path named then (mapped once, not at every
+// extraction), and the gate of its folder ("source" beside "source.gen").
 struct Extraction {
   OSFile* file = nullptr;
-  std::string linux;
-  dev_t device = 0;
-  ino_t inode = 0;
+  pel::win32::fs::MappedPath named, gate;
+  pel::win32::fs::FileIdentity id;
   // The file's change time and its count of names when last looked at: a link moves both.
   struct timespec changed {};
-  nlink_t links = 1;
+  uint64_t links = 1;
   // The table's name for it and where the search path looked (see SoleLook).
   std::string stored, look;
   // When the name was last seen to give the file, under the gate of its folder: within the same
@@ -54,7 +51,7 @@ struct Extraction {
 // Nothing can change the file or move another in under its name now: its folder's gate is held
 // shared, or the text files are held still.
 bool HeldStillNow(const Extraction& e) {
-  return gateholds::HeldStill() || (!e.linux.empty() && gateholds::HeldOver(e.linux));
+  return gateholds::HeldStill() || (!e.gate.empty() && gateholds::HeldOver(e.gate));
 }
 
 // The name was seen to give the open file under the holds of now.
@@ -127,12 +124,12 @@ Extraction& SlotFor(const char* name) {
 // anew (a rebuild) must not be read through the file they replaced. A name that is gone keeps
 // the open file.
 bool StillNamed(Extraction& e) {
-  struct stat named {};
-  if (e.linux.empty()) return false;
-  if (::stat(e.linux.c_str(), &named) != 0) return true;
-  if (e.inode != named.st_ino || e.device != named.st_dev) return false;
-  e.changed = named.st_ctim;
-  e.links = named.st_nlink;
+  if (e.named.empty()) return false;
+  auto named = e.named.Look(true);
+  if (!named) return true;
+  if (named->id != e.id) return false;
+  e.changed = named->changed;
+  e.links = named->links;
   return true;
 }
 
@@ -140,21 +137,21 @@ bool StillNamed(Extraction& e) {
 // looked at.
 int64_t Adopt(Extraction& e, std::unique_ptr<OSFile> opened) {
   namespace fs = pel::win32::fs;
-  auto linux = pel::win32::ToLinuxPath(opened->Name());
+  auto named = fs::MappedPath::Of(opened->Name());
   std::optional<fs::Entry> open = fs::LookOpen(opened->Descriptor());
   const bool looked = open.has_value();
-  if (!looked || !linux) {
-    linux.reset();
+  if (!looked || !named) {
+    named.reset();
     open = fs::Entry{};
   }
   delete e.file;
   e.file = opened.release();
   // Without a path or a look at the file, the next extraction opens it again.
-  e.linux = linux ? *linux : std::string();
-  e.device = static_cast<dev_t>(open->id.device);
-  e.inode = static_cast<ino_t>(open->id.inode);
+  e.named = named ? std::move(*named) : fs::MappedPath();
+  e.gate = e.named.WithSuffix(".gen");
+  e.id = open->id;
   e.changed = open->changed;
-  e.links = static_cast<nlink_t>(open->links);
+  e.links = open->links;
   e.stored.clear();
   e.look.clear();
   e.windowMoment = ~uint64_t{0};
@@ -174,12 +171,11 @@ std::string SoleLook(const char* stored, const Path* searchPath) {
 // The name still gives the open file itself (no link to it): the look along the search path
 // would find it there again.
 bool StillThere(Extraction& e) {
-  struct stat named {};
-  if (e.linux.empty() || ::lstat(e.linux.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
-      e.inode != named.st_ino || e.device != named.st_dev)
-    return false;
-  e.changed = named.st_ctim;
-  e.links = named.st_nlink;
+  if (e.named.empty()) return false;
+  auto named = e.named.Look(false);
+  if (!named || named->kind != pel::win32::fs::Kind::File || named->id != e.id) return false;
+  e.changed = named->changed;
+  e.links = named->links;
   return true;
 }
 

@@ -1,10 +1,6 @@
 #include "ovkit/transact.h"
 
 #include <signal.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +31,7 @@
 #include "win32/crtio.h"
 #include "win32/faulthook.h"
 #include "win32/filesystem.h"
-#include "win32/path.h"
+#include "win32/lockfile.h"
 
 namespace orvane {
 
@@ -77,51 +73,16 @@ unsigned long long ProcessStart(long pid) {
   return 0;
 }
 
-// Removes the drafts of this lock that runs killed while placing it left ("<lock>.<pid>" of a
-// process that is gone): nothing else ever would.
-void RemoveDeadDrafts(const std::string& linuxLock) {
-  const size_t slash = linuxLock.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : linuxLock.substr(0, slash ? slash : 1);
-  const std::string prefix = (slash == std::string::npos ? linuxLock : linuxLock.substr(slash + 1)) + ".";
-  auto entries = pel::win32::fs::ListFolder(folder);
-  if (!entries) return;
-  namespace fault = pel::win32::fault;
-  for (const auto& e : *entries) {
-    const std::string& name = e.name;
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    const long pid = std::strtol(digits.c_str(), nullptr, 10);
-    if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    const std::string draft = folder + "/" + name;
-    if (fault::Before(fault::kUnlink, -1, draft.c_str()) == 0) ::unlink(draft.c_str());
-  }
-}
-
 // Puts the lock in place with its owner's line already in it: a lock created empty and written
 // after would, if its process were killed in between, look held to every later run. 0 when
 // made, else the errno (EEXIST: another lock is there).
 int PlaceLockWithOwner(const char* name) {
-  const std::string lock = std::string(name) + kLockExtension;
-  auto linuxLock = pel::win32::ToLinuxPath(lock);
-  if (!linuxLock) return ENOENT;
+  auto lock = pel::win32::fs::MappedPath::Of(std::string(name) + kLockExtension);
+  if (!lock) return ENOENT;
   const long pid = static_cast<long>(getpid());
   const std::string owner = std::to_string(pid) + " " + std::to_string(ProcessStart(pid)) + "\n";
-  const std::string draft = *linuxLock + "." + std::to_string(pid);
-  RemoveDeadDrafts(*linuxLock);
-  namespace fault = pel::win32::fault;
-  int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int error = fault::Before(fault::kWrite, fd, draft.c_str());
-  if (!error && ::write(fd, owner.data(), owner.size()) != static_cast<ssize_t>(owner.size()))
-    error = errno ? errno : EIO;
-  if (::close(fd) != 0 && !error) error = errno;
-  // link() never replaces an existing lock.
-  if (!error) error = fault::Before(fault::kRename, -1, linuxLock->c_str());
-  if (!error && ::link(draft.c_str(), linuxLock->c_str()) != 0) error = errno;
-  if (fault::Before(fault::kUnlink, -1, draft.c_str()) == 0) ::unlink(draft.c_str());
-  return error;
+  pel::win32::fs::RemoveDeadDrafts(*lock);
+  return pel::win32::fs::PlaceNewFile(*lock, owner);
 }
 
 // A lock whose owner has ended: its process is gone or another one has its id. A lock without
@@ -158,7 +119,7 @@ namespace {
 
 struct Holds {
   std::mutex lock;
-  std::vector<std::pair<std::string, int>> held;
+  std::vector<std::pair<pel::win32::fs::MappedPath, int>> held;
   std::atomic<uint64_t> moment{0};
   std::atomic<int> still{0};
 };
@@ -172,12 +133,11 @@ Holds& TheHolds() {
 
 uint64_t Moment() { return TheHolds().moment.load(std::memory_order_acquire); }
 
-bool HeldOver(const std::string& linuxBase) {
+bool HeldOver(const pel::win32::fs::MappedPath& gate) {
   Holds& h = TheHolds();
   std::lock_guard<std::mutex> guard(h.lock);
-  const size_t n = linuxBase.size();
   for (const auto& [path, count] : h.held)
-    if (path.size() == n + sizeof kGateExtension - 1 && path.compare(0, n, linuxBase) == 0) return true;
+    if (path == gate) return true;
   return false;
 }
 
@@ -190,7 +150,7 @@ void NoteHeldStill(int by) {
   h.still.fetch_add(by, std::memory_order_acq_rel);
 }
 
-void NoteTaken(const std::string& gatePath) {
+void NoteTaken(const pel::win32::fs::MappedPath& gatePath) {
   Holds& h = TheHolds();
   std::lock_guard<std::mutex> guard(h.lock);
   h.moment.fetch_add(1, std::memory_order_acq_rel);
@@ -202,7 +162,7 @@ void NoteTaken(const std::string& gatePath) {
   h.held.emplace_back(gatePath, 1);
 }
 
-void NoteLetGo(const std::string& gatePath) {
+void NoteLetGo(const pel::win32::fs::MappedPath& gatePath) {
   Holds& h = TheHolds();
   std::lock_guard<std::mutex> guard(h.lock);
   h.moment.fetch_add(1, std::memory_order_acq_rel);
@@ -218,43 +178,34 @@ void NoteLetGo(const std::string& gatePath) {
 // The gate
 
 CommitGate::CommitGate(const std::string& base) {
-  const std::string name = base + kGateExtension;
-  auto linux = pel::win32::ToLinuxPath(name);
-  path_ = linux ? *linux : name;
+  if (auto mapped = pel::win32::fs::MappedPath::Of(base + kGateExtension)) path_ = std::move(*mapped);
 }
 
 CommitGate::CommitGate(const char* directory, const char* name)
     : CommitGate(std::string(directory ? directory : ".") + "/" + (name ? name : "")) {}
 
-CommitGate CommitGate::AtLinuxPath(std::string base) {
+CommitGate CommitGate::AtMapped(const pel::win32::fs::MappedPath& base) {
   CommitGate gate;
-  gate.path_ = std::move(base) + kGateExtension;
+  gate.path_ = base.WithSuffix(kGateExtension);
   return gate;
 }
 
-bool CommitGate::OpenNamed(int openFlags) {
-  fd_ = ::open(path_.c_str(), openFlags | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd_ < 0) return false;
-  struct stat held {};
-  if (::fstat(fd_, &held) != 0) {
-    Release();
-    return false;
-  }
-  heldDevice_ = held.st_dev;
-  heldInode_ = held.st_ino;
-  void* map = ::mmap(nullptr, kGateMapBytes, PROT_READ, MAP_SHARED, fd_, 0);
-  map_ = map == MAP_FAILED ? nullptr : static_cast<const char*>(map);
+bool CommitGate::OpenNamed(bool create) {
+  auto file = pel::win32::fs::LockFile::Open(path_, create);
+  if (!file) return false;
+  file_ = std::move(*file);
+  map_ = file_.MapHead(kGateMapBytes);
   return true;
 }
 
 bool CommitGate::StillNamed() {
-  struct stat named {};
-  if (::stat(path_.c_str(), &named) != 0 || named.st_dev != heldDevice_ || named.st_ino != heldInode_) return false;
-  namedSize_ = named.st_size;
+  auto named = path_.Look(true);
+  if (!named || named->id != file_.Identity()) return false;
+  namedSize_ = static_cast<int64_t>(named->size);
   return true;
 }
 
-bool CommitGate::Take(int openFlags, int lock, int waitMs, bool again) {
+bool CommitGate::Take(pel::win32::fs::LockMode mode, bool create, int waitMs, bool again) {
   if (!again) Release();
   timedOut_ = false;
   auto now = [] {
@@ -265,14 +216,11 @@ bool CommitGate::Take(int openFlags, int lock, int waitMs, bool again) {
   const int64_t deadline = now() + (waitMs < 0 ? 0 : waitMs);
   int pause = 2;
   for (;;) {
-    if (fd_ < 0 && !OpenNamed(openFlags)) return false;
-    const int how = waitMs < 0 ? lock : lock | LOCK_NB;
-    int r;
-    while ((r = ::flock(fd_, how)) != 0 && errno == EINTR) {
-    }
-    if (r == 0) {
+    if (!file_.IsOpen() && !OpenNamed(create)) return false;
+    const int error = file_.Lock(mode, waitMs < 0);
+    if (error == 0) {
       if (StillNamed()) {
-        if (lock == LOCK_SH && !noted_) {
+        if (mode == pel::win32::fs::LockMode::Shared && !noted_) {
           gateholds::NoteTaken(path_);
           noted_ = true;
         }
@@ -283,9 +231,9 @@ bool CommitGate::Take(int openFlags, int lock, int waitMs, bool again) {
       Release();
       continue;
     }
-    const bool busy = errno == EWOULDBLOCK;
     Release();
-    if (!busy) return false;
+    errno = error;
+    if (error != EWOULDBLOCK) return false;
     if (now() >= deadline) {
       timedOut_ = true;
       return false;
@@ -295,16 +243,18 @@ bool CommitGate::Take(int openFlags, int lock, int waitMs, bool again) {
   }
 }
 
-bool CommitGate::Exclusive() { return Take(O_RDWR | O_CREAT, LOCK_EX); }
+bool CommitGate::Exclusive() { return Take(pel::win32::fs::LockMode::Exclusive, true); }
 
-bool CommitGate::Shared() { return Take(O_RDONLY, LOCK_SH); }
+bool CommitGate::Shared() { return Take(pel::win32::fs::LockMode::Shared, false); }
 
-bool CommitGate::Shared(int waitMs) { return Take(O_RDONLY, LOCK_SH, waitMs < 0 ? 0 : waitMs); }
+bool CommitGate::Shared(int waitMs) { return Take(pel::win32::fs::LockMode::Shared, false, waitMs < 0 ? 0 : waitMs); }
 
-bool CommitGate::SharedAgain(int waitMs) { return Take(O_RDONLY, LOCK_SH, waitMs < 0 ? 0 : waitMs, true); }
+bool CommitGate::SharedAgain(int waitMs) {
+  return Take(pel::win32::fs::LockMode::Shared, false, waitMs < 0 ? 0 : waitMs, true);
+}
 
 void CommitGate::Unlock() {
-  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+  file_.Unlock();
   LetGoNote();
   locked_ = false;
 }
@@ -315,37 +265,32 @@ void CommitGate::LetGoNote() {
 }
 
 uint64_t CommitGate::Generation() const {
-  if (fd_ < 0) return 0;
+  if (!file_.IsOpen()) return 0;
   char text[24] = {};
   if (map_ && locked_ && namedSize_ > 0) {
     std::memcpy(text, map_, static_cast<size_t>(std::min<int64_t>(namedSize_, sizeof text - 1)));
     return std::strtoull(text, nullptr, 10);
   }
-  const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
+  const long n = file_.ReadAt(text, sizeof text - 1, 0);
   return n > 0 ? std::strtoull(text, nullptr, 10) : 0;
 }
 
 bool CommitGate::Advance(uint64_t past) {
-  if (fd_ < 0) return true;
+  if (!file_.IsOpen()) return true;
   const std::string text = std::to_string(std::max(Generation(), past) + 1) + "\n";
-  namespace fault = pel::win32::fault;
   // Of the same length or longer than the number before: no truncation needed.
-  int error = fault::Before(fault::kWrite, fd_, path_.c_str());
-  if (!error && ::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) error = errno ? errno : ENOSPC;
+  int error = file_.WriteAt(text.data(), text.size(), 0);
   if (!error) namedSize_ = std::max<int64_t>(namedSize_, static_cast<int64_t>(text.size()));
-  if (!error) error = fault::Before(fault::kSync, fd_, path_.c_str());
   // By data: the number's bytes and the size are what counts, its file's times are never read.
-  if (!error && ::fdatasync(fd_) != 0) error = errno;
+  if (!error) error = file_.SyncData();
   errno = error;
   return error == 0;
 }
 
 void CommitGate::Release() {
   LetGoNote();
-  if (map_) ::munmap(const_cast<char*>(map_), kGateMapBytes);
   map_ = nullptr;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.Close();
   locked_ = false;
 }
 
@@ -567,7 +512,8 @@ int OrvaneTransaction::RecoverIncompleteCommit(int32_t cachePages, int32_t pageS
   char buffer[kNameBufferSize];
   if (!BuildFileName(buffer, directory, name, searchPath, 0)) return 0;
   // Drafts of the lock that killed runs left: a box whose later runs take no lock keeps them.
-  if (auto linuxLock = pel::win32::ToLinuxPath(std::string(buffer) + kLockExtension)) RemoveDeadDrafts(*linuxLock);
+  if (auto lock = pel::win32::fs::MappedPath::Of(std::string(buffer) + kLockExtension))
+    pel::win32::fs::RemoveDeadDrafts(*lock);
   if (!CheckForCommitInProgress(buffer)) {
     // A run killed after its commit but before letting go of its lock left nothing to finish;
     // its lock is let go here, since a later run that has nothing to write never takes it. So

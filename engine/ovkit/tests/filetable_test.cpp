@@ -244,8 +244,8 @@ TEST(FileTable, OnlyAHoldOfTheFilesOwnGateSparesTheLookAtItsName) {
     WriteFile(t.dir / "new.txt", text);
     ASSERT_EQ(rename((t.dir / "new.txt").c_str(), (t.dir / "x.txt").c_str()), 0);
   };
-  CommitGate own = CommitGate::AtLinuxPath(t.dir / "x.txt");
-  CommitGate another = CommitGate::AtLinuxPath(other / "source");
+  CommitGate own = CommitGate::AtMapped(*pel::win32::fs::MappedPath::Of(t.dir / "x.txt"));
+  CommitGate another = CommitGate::AtMapped(*pel::win32::fs::MappedPath::Of(other / "source"));
   ASSERT_TRUE(own.Exclusive());
   ASSERT_TRUE(another.Exclusive());
   own.Release();

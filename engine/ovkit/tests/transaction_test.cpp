@@ -31,6 +31,7 @@
 #include "testhelp.h"
 #include "win32/crtio.h"
 #include "win32/faulthook.h"
+#include "win32/filesystem.h"
 
 using namespace orvane;
 using orvane::testing::CompareWordKeys;
@@ -39,6 +40,12 @@ using pel::testing::ScratchDir;
 using pel::testing::WriteFile;
 
 namespace {
+
+// A scratch path (plain ASCII) mapped as the engine maps its names.
+pel::win32::fs::MappedPath Mapped(const std::string& path) {
+  auto mapped = pel::win32::fs::MappedPath::Of(path);
+  return mapped ? *mapped : pel::win32::fs::MappedPath();
+}
 
 constexpr int32_t P = 1024;
 constexpr int32_t kRecordAt = BackingStore::kHeaderEnd;
@@ -209,13 +216,15 @@ bool SomeoneWaitsToLock(const std::string& path) {
   return false;
 }
 
-// A reader that has the kernel's path of its box takes that gate as it is, also in a folder
-// named beyond ASCII (whose UTF-8 name is no path in the system's form).
-TEST(Transaction, AGateAtALinuxPathIsTheFileThatPathNames) {
+// A reader that has its box's folder mapped takes the gate below that mapping as it is, also in a
+// folder named beyond ASCII (whose UTF-8 name is no path in the system's form).
+TEST(Transaction, AGateBelowAMappedFolderIsTheFileThatFolderHolds) {
   ScratchDir dir;
   const std::string folder = dir / "\xE3\x83\x9C\xE3\x83\x83\xE3\x82\xAF\xE3\x82\xB9";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-  CommitGate reader = CommitGate::AtLinuxPath(folder + "/db");
+  auto top = pel::win32::fs::MappedPath::Of(dir.path());
+  ASSERT_TRUE(top);
+  CommitGate reader = CommitGate::AtMapped(top->Child("\x83\x7B\x83\x62\x83\x4E\x83\x58").Child("db"));
   EXPECT_FALSE(reader.Shared());  // no gate file yet
   WriteFile(folder + "/db.gen", "7\n");
   ASSERT_TRUE(reader.Shared());
@@ -240,7 +249,7 @@ TEST(Transaction, AGateKeptOpenSeesEveryCommitAndEveryBoxMovedIntoItsFolder) {
   const std::string folder = dir / "box";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   WriteFile(folder + "/db.gen", "3\n");
-  CommitGate reader = CommitGate::AtLinuxPath(folder + "/db");
+  CommitGate reader = CommitGate::AtMapped(Mapped(folder + "/db"));
   auto writerGets = [&] {
     const int fd = open((folder + "/db.gen").c_str(), O_RDONLY | O_CLOEXEC);
     const bool got = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -319,7 +328,7 @@ TEST(Transaction, AKeptGateReadsEachNumberWhole) {
   ASSERT_TRUE(writer.Exclusive());  // made empty
   EXPECT_EQ(writer.Generation(), 0u);
   writer.Release();
-  CommitGate reader = CommitGate::AtLinuxPath(base);
+  CommitGate reader = CommitGate::AtMapped(Mapped(base));
   ASSERT_TRUE(reader.SharedAgain(0));
   EXPECT_EQ(reader.Generation(), 0u);
   reader.Unlock();

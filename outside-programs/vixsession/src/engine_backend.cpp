@@ -2,7 +2,6 @@
 // policy, queries weighted and scored by the engine over each database, related words taken
 // from the terms of the best hits. Folders that hold no engine database go to the folder engine.
 #include <time.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,13 +110,12 @@ int64_t NowMs() {
 }
 
 // A commit whose writer died part way: its files hold pages of two commits until it is settled.
-// Its marker looked at where the kernel names it: the folder's Linux name, read as a path in the
-// system's form, would miss a folder named beyond ASCII (and cost a search of the folder for a
+// Its marker looked at below the folder's one mapping: the folder's Linux name, read as a path in
+// the system's form, would miss a folder named beyond ASCII (and cost a search of the folder for a
 // name that is not there).
-bool CommitLeftUnfinished(const std::string& linux) {
-  struct stat marker {};
-  return ::lstat((linux + "/source.cmt").c_str(), &marker) == 0;
-}
+bool CommitLeftUnfinished(const pel::win32::fs::MappedPath& marker) { return marker.Exists(); }
+
+pel::win32::fs::MappedPath MarkerOf(const pel::win32::fs::MappedPath& folder) { return folder.Child("source.cmt"); }
 
 // The gate held shared, within the reader's wait; false when the box has no gate file.
 bool TakeShared(CommitGate& gate, const std::string& folder) {
@@ -129,11 +127,12 @@ bool TakeShared(CommitGate& gate, const std::string& folder) {
 class EngineDatabase : public SearchDatabase {
  public:
   // `gate`: the box's gate as the open took it, kept open for every hold after.
-  EngineDatabase(std::string name, std::string folder, std::string linux, std::shared_ptr<PrivateBuildDBPolicy> policy,
-                 std::unique_ptr<DatabaseCorpus> corpus, CommitGate gate)
+  EngineDatabase(std::string name, std::string folder, const pel::win32::fs::MappedPath& mapped,
+                 std::shared_ptr<PrivateBuildDBPolicy> policy, std::unique_ptr<DatabaseCorpus> corpus, CommitGate gate)
       : name_(std::move(name)),
         folder_(std::move(folder)),
-        linux_(std::move(linux)),
+        linux_(mapped.KernelText()),
+        marker_(MarkerOf(mapped)),
         policy_(std::move(policy)),
         gate_(std::move(gate)) {
     Replace(std::move(corpus), gate_.Generation());
@@ -182,11 +181,12 @@ class EngineDatabase : public SearchDatabase {
   const std::string& Folder() const { return folder_; }
   // The folder as the file system names it, taken once: each search looks at its gate.
   const std::string& LinuxFolder() const { return linux_; }
+  const pel::win32::fs::MappedPath& Marker() const { return marker_; }
   // Under the gate, at its generation. A commit moves the number before it leaves its marker:
   // a number seen once without one needs no second look.
   bool LeftUnfinished(uint64_t generation) const {
     if (generation == settledAt_) return false;
-    if (CommitLeftUnfinished(linux_)) return true;
+    if (CommitLeftUnfinished(marker_)) return true;
     settledAt_ = generation;
     return false;
   }
@@ -421,6 +421,7 @@ class EngineDatabase : public SearchDatabase {
   std::string name_;
   std::string folder_;
   std::string linux_;
+  pel::win32::fs::MappedPath marker_;
   uint64_t generation_ = 0;
   mutable uint64_t settledAt_ = ~uint64_t{0};  // the generation last seen with no unfinished commit
   mutable std::vector<int32_t> searched_;  // the documents of the last search, all live
@@ -485,12 +486,13 @@ class EngineBackend : public SearchBackend {
   void SetPreferenceFile(const std::string& file) override { folder_->SetPreferenceFile(file); }
 
   std::shared_ptr<SearchDatabase> Open(const std::string& folder, std::string* error) override {
-    std::optional<std::string> linux = pel::win32::ToLinuxPath(folder);
-    if (!linux || !HoldsEngineDatabase(folder)) return folder_->Open(folder, error);
+    std::optional<pel::win32::fs::MappedPath> mapped = pel::win32::fs::MappedPath::Of(folder);
+    if (!mapped || !HoldsEngineDatabase(folder)) return folder_->Open(folder, error);
+    const std::string* linux = &mapped->KernelText();
     Settle();
     try {
-      CommitGate gate = CommitGate::AtLinuxPath(*linux + "/source");
-      std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(folder, *linux, gate);
+      CommitGate gate = CommitGate::AtMapped(mapped->Child("source"));
+      std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(folder, MarkerOf(*mapped), gate);
       if (!corpus) {
         *error = lang_ == Language::kEnglish ? "the database cannot be opened" : "データベースを開けません";
         return nullptr;
@@ -499,7 +501,7 @@ class EngineBackend : public SearchBackend {
       while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
       size_t cut = base.find_last_of("\\/:");
       auto db = std::make_shared<EngineDatabase>(cut == std::string::npos ? base : base.substr(cut + 1), folder,
-                                                 *linux, policy_, std::move(corpus), std::move(gate));
+                                                 *mapped, policy_, std::move(corpus), std::move(gate));
       open_.push_back(db);
       return db;
     } catch (const CreationStamp_Mismatch& e) {
@@ -679,14 +681,14 @@ class EngineBackend : public SearchBackend {
   // The box's files as one commit left them, with the gate held shared (released by the
   // caller): an unfinished commit a killed builder left is settled first, and a table and files
   // of two builds (a move in progress when the open began) are opened again.
-  std::unique_ptr<DatabaseCorpus> OpenCommitted(const std::string& folder, const std::string& linux,
+  std::unique_ptr<DatabaseCorpus> OpenCommitted(const std::string& folder, const pel::win32::fs::MappedPath& marker,
                                                 CommitGate& gate) {
     if (!policy_) policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
     const int64_t deadline = NowMs() + ReaderWaitMs();
     int pause = 2;
     for (int attempt = 0;; ++attempt) {
       TakeShared(gate, folder);
-      if (CommitLeftUnfinished(linux)) {
+      if (CommitLeftUnfinished(marker)) {
         // A commit whose builder was killed: carried out (or undone) before anything is read.
         // A builder at work settles it itself, under the gate: the reader waits for it, so long.
         gate.Release();
@@ -700,7 +702,7 @@ class EngineBackend : public SearchBackend {
         } catch (const OrvaneTransaction_CannotAcquireLock&) {
           // A builder took the lock meanwhile: it settles the commit.
         }
-        if (settled == 0 && CommitLeftUnfinished(linux)) {
+        if (settled == 0 && CommitLeftUnfinished(marker)) {
           if (NowMs() >= deadline)
             RaiseStillUpdating(folder, "the unfinished commit its builder settles");
           usleep(static_cast<useconds_t>(pause) * 1000);
@@ -732,7 +734,7 @@ class EngineBackend : public SearchBackend {
     // A policy of its own: nothing the old one keeps of the box before is read again.
     policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
     CommitGate& gate = reopened.HeldGate();
-    std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(db.Folder(), db.LinuxFolder(), gate);
+    std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(db.Folder(), db.Marker(), gate);
     if (!corpus) ORV_RAISE(FatalException, "the database cannot be opened again", "EngineBackend");
     reopened.Replace(std::move(corpus), gate.Generation(), policy_);
     return hold;

@@ -7,6 +7,7 @@
 
 #include "ovkit/api.h"
 #include "ovkit/exception.h"
+#include "win32/lockfile.h"
 
 namespace orvane {
 
@@ -26,20 +27,18 @@ class ORV_API CommitGate {
   // `base`: the transaction's name with its folder ("dir\\source"), system or Linux form.
   explicit CommitGate(const std::string& base);
   CommitGate(const char* directory, const char* name);
-  // The same with `base` already the kernel's path (UTF-8, as ToLinuxPath gives it), taken as it
-  // is: converting it again would read its names as CP932 and miss a folder named beyond ASCII.
-  static CommitGate AtLinuxPath(std::string base);
+  // The same with `base` mapped already (a folder's "source" below its mapping), taken as it is:
+  // mapping its Linux form again would read its names as CP932 and miss a folder named beyond
+  // ASCII.
+  static CommitGate AtMapped(const pel::win32::fs::MappedPath& base);
   CommitGate(CommitGate&& other) noexcept
       : path_(std::move(other.path_)),
-        fd_(other.fd_),
+        file_(std::move(other.file_)),
         timedOut_(other.timedOut_),
-        heldDevice_(other.heldDevice_),
-        heldInode_(other.heldInode_),
         map_(other.map_),
         namedSize_(other.namedSize_),
         locked_(other.locked_),
         noted_(other.noted_) {
-    other.fd_ = -1;
     other.map_ = nullptr;
     other.locked_ = false;
     other.noted_ = false;
@@ -71,18 +70,16 @@ class ORV_API CommitGate {
 
  private:
   CommitGate() = default;
-  bool Take(int openFlags, int lock, int waitMs = -1, bool again = false);
-  bool OpenNamed(int openFlags);
+  bool Take(pel::win32::fs::LockMode mode, bool create, int waitMs = -1, bool again = false);
+  bool OpenNamed(bool create);
   // The file held is still the one the path names (a folder swapped in brings its own).
   bool StillNamed();
   void LetGoNote();
 
-  std::string path_;
-  int fd_ = -1;
+  pel::win32::fs::MappedPath path_;
+  // Kept open, so that the file held keeps its identity whatever its name comes to name.
+  pel::win32::fs::LockFile file_;
   bool timedOut_ = false;
-  // The file held, as it was when opened: the file is kept open, so its number stays its own.
-  uint64_t heldDevice_ = 0;
-  uint64_t heldInode_ = 0;
   // The file's first page mapped, read for the number while the lock is held and the file, as
   // the look under the lock found it, is not empty (no gate's file shrinks: its number is
   // written in place, never shorter); the size that look saw.

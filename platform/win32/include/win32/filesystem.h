@@ -84,6 +84,19 @@ class MappedPath {
   // (one that runs early on a thread of its own, and a later sync makes count) does not ask the
   // fault hook. Nothing else is touched, so that a thread of its own may do it.
   bool SyncData(bool askFaultHook = true) const;
+  // A name below the mapped folder, and the same last name with `suffix` added (".gen"), both
+  // taken as written: nothing is looked up, so a path made from one mapping costs no call. Empty
+  // when the name has no Linux form.
+  MappedPath Child(std::string_view name) const;
+  MappedPath WithSuffix(std::string_view suffix) const;
+  // Whether the name gives an entry (a link at its end not followed), in one call: a name that
+  // gives none is not looked into further for why (the last error as the call left it).
+  bool Exists() const;
+  // Removes the name (the fault hook asked first); false with the last error set.
+  bool Remove() const;
+  // The kernel's path, for messages and for the layer itself; files are reached through the
+  // functions here (win32/lockfile.h among them).
+  const std::string& KernelText() const { return kernel_; }
   bool operator==(const MappedPath& o) const { return kernel_ == o.kernel_; }
 
  private:
