@@ -358,61 +358,67 @@ void CQvBitmapListView::MoveTo(CqvListItem* T, bool back) {
   }
 }
 
-void CQvBitmapListView::MoveUp(int) { MoveTo(current_ ? Up(current_) : model_->GetHeadItem(), true); }
-void CQvBitmapListView::MoveDown(int) { MoveTo(current_ ? Down(current_) : model_->GetHeadItem(), false); }
-void CQvBitmapListView::MoveLeft(int) {
-  CqvListItem* left = current_ ? layout_->GetItemLeft(current_) : model_->GetHeadItem();
-  MoveTo(left ? left : current_, true);
-}
-void CQvBitmapListView::MoveRight(int) {
-  CqvListItem* right = current_ ? layout_->GetItemRight(current_) : model_->GetHeadItem();
-  MoveTo(right ? right : current_, false);
-}
-
-void CQvBitmapListView::MoveHome(int) {
-  CqvListItem* T = model_->GetHeadItem();
-  if (T != layout_->FirstVisible()) {
-    layout_->EnsureVisible(T);
-    InvalidateItemArea(TRUE);
+void CQvBitmapListView::Move(QvListMove to, int mods) {
+  switch (to) {
+    case QvListMove::kUp: MoveTo(current_ ? Up(current_) : model_->GetHeadItem(), true); return;
+    case QvListMove::kDown: MoveTo(current_ ? Down(current_) : model_->GetHeadItem(), false); return;
+    case QvListMove::kRight: {
+      CqvListItem* right = current_ ? layout_->GetItemRight(current_) : model_->GetHeadItem();
+      MoveTo(right ? right : current_, false);
+      return;
+    }
+    case QvListMove::kLeft: {
+      CqvListItem* left = current_ ? layout_->GetItemLeft(current_) : model_->GetHeadItem();
+      MoveTo(left ? left : current_, true);
+      return;
+    }
+    case QvListMove::kHome: {
+      CqvListItem* T = model_->GetHeadItem();
+      if (T != layout_->FirstVisible()) {
+        layout_->EnsureVisible(T);
+        InvalidateItemArea(TRUE);
+      }
+      OnCurrentChange(current_, T, TRUE);
+      return;
+    }
+    case QvListMove::kEnd: {
+      CqvListItem* T = model_->GetTailItem();
+      CqvListItem* page = layout_->GetLastPageItem();
+      if (page && page != layout_->FirstVisible()) {
+        layout_->EnsureVisible(page);
+        InvalidateItemArea(TRUE);
+      }
+      OnCurrentChange(current_, T, TRUE);
+      return;
+    }
+    case QvListMove::kPageUp: {
+      const int R = layout_->GetRows(), K = std::max(1, layout_->GetColumns());
+      if (R < 2 || !current_) return MoveUp(mods);
+      const int c = Position(current_);
+      const bool top = c < (R - 1) * K;
+      CqvListItem* T = ItemAt(top ? c % K : c - (R - 1) * K);
+      if (!Visible(layout_, T)) {
+        layout_->EnsureVisible(ItemAt(top ? 0 : RowOf(Position(T)) * K));
+        InvalidateItemArea(TRUE);
+      }
+      OnCurrentChange(current_, T, TRUE);
+      return;
+    }
+    case QvListMove::kPageDown: {
+      const int R = layout_->GetRows(), K = std::max(1, layout_->GetColumns());
+      if (R < 2 || !current_) return MoveDown(mods);
+      const int c = Position(current_);
+      CqvListItem* T = ItemAt(std::min(c + (R - 1) * K, Count() - 1));
+      if (!Visible(layout_, T)) {
+        int first = std::max(0, (RowOf(Position(T)) - (R - 1)) * K);
+        if (CqvListItem* page = layout_->GetLastPageItem()) first = std::min(first, Position(page));
+        layout_->EnsureVisible(ItemAt(first));
+        InvalidateItemArea(TRUE);
+      }
+      OnCurrentChange(current_, T, TRUE);
+      return;
+    }
   }
-  OnCurrentChange(current_, T, TRUE);
-}
-
-void CQvBitmapListView::MoveEnd(int) {
-  CqvListItem* T = model_->GetTailItem();
-  CqvListItem* page = layout_->GetLastPageItem();
-  if (page && page != layout_->FirstVisible()) {
-    layout_->EnsureVisible(page);
-    InvalidateItemArea(TRUE);
-  }
-  OnCurrentChange(current_, T, TRUE);
-}
-
-void CQvBitmapListView::MovePageUp(int mods) {
-  const int R = layout_->GetRows(), K = std::max(1, layout_->GetColumns());
-  if (R < 2 || !current_) return MoveUp(mods);
-  const int c = Position(current_);
-  const bool top = c < (R - 1) * K;
-  CqvListItem* T = ItemAt(top ? c % K : c - (R - 1) * K);
-  if (!Visible(layout_, T)) {
-    layout_->EnsureVisible(ItemAt(top ? 0 : RowOf(Position(T)) * K));
-    InvalidateItemArea(TRUE);
-  }
-  OnCurrentChange(current_, T, TRUE);
-}
-
-void CQvBitmapListView::MovePageDown(int mods) {
-  const int R = layout_->GetRows(), K = std::max(1, layout_->GetColumns());
-  if (R < 2 || !current_) return MoveDown(mods);
-  const int c = Position(current_);
-  CqvListItem* T = ItemAt(std::min(c + (R - 1) * K, Count() - 1));
-  if (!Visible(layout_, T)) {
-    int first = std::max(0, (RowOf(Position(T)) - (R - 1)) * K);
-    if (CqvListItem* page = layout_->GetLastPageItem()) first = std::min(first, Position(page));
-    layout_->EnsureVisible(ItemAt(first));
-    InvalidateItemArea(TRUE);
-  }
-  OnCurrentChange(current_, T, TRUE);
 }
 
 void CQvBitmapListView::OnEnter() {

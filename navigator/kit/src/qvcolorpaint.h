@@ -10,6 +10,25 @@ namespace qvcolor {
 
 // A context for a control: coordinate mode 1, options 1,1,1,1,1,0,0,0.
 PKCTX MakeContext();
+
+// One such context for every control of a kind: made with the first, destroyed with the last.
+class SharedContext {
+ public:
+  void Acquire() {
+    if (users_++ == 0) ctx_ = MakeContext();
+  }
+  void Release() {
+    if (--users_ == 0 && ctx_) {
+      PK_DestroyContext(ctx_);
+      ctx_ = nullptr;
+    }
+  }
+  PKCTX get() const { return ctx_; }
+
+ private:
+  PKCTX ctx_ = nullptr;
+  int users_ = 0;
+};
 // A context on a new 24-bit offscreen image of the size, filled with `initial`; the image
 // comes back in *image (the caller frees it after destroying the context).
 PKCTX MakeImage(int width, int height, COLORREF initial, PKIMAGE* image);

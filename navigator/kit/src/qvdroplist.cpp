@@ -523,58 +523,62 @@ void CQvDropListView::MoveOne(Direction d) {
   }
 }
 
-void CQvDropListView::MoveUp(int) { MoveOne(kUp); }
-void CQvDropListView::MoveDown(int) { MoveOne(kDown); }
-void CQvDropListView::MoveRight(int) { MoveOne(kRight); }
-void CQvDropListView::MoveLeft(int) { MoveOne(kLeft); }
-
-void CQvDropListView::MoveHome(int mods) {
-  CqvListItem* p = current_;
-  CQvKitListView::MoveHome(mods);
-  if (events_) events_->NotifyHome(p, model_->GetHeadItem(), 1);
-}
-
-void CQvDropListView::MoveEnd(int mods) {
-  CqvListItem* p = current_;
-  CQvKitListView::MoveEnd(mods);
-  if (events_) events_->NotifyEnd(p, model_->GetTailItem(), 1);
-}
-
-void CQvDropListView::MovePageUp(int) {
-  if (!model_->GetCount() || !layout_->HasCells()) return;
-  const int rows = layout_->GetRows(), n = std::max(1, layout_->GetColumns());
-  if (rows < 2) return;
-  CqvListItem* p = current_;
-  const int q = p ? model_->IndexOf(p) : -1;
-  int target, first;
-  if (q < n * (rows - 1)) {
-    target = q < 0 ? 0 : q % n;
-    first = 0;
-  } else {
-    target = q - n * (rows - 1);
-    first = n * (target / n);
+void CQvDropListView::Move(QvListMove to, int mods) {
+  switch (to) {
+    case QvListMove::kUp: MoveOne(kUp); return;
+    case QvListMove::kDown: MoveOne(kDown); return;
+    case QvListMove::kRight: MoveOne(kRight); return;
+    case QvListMove::kLeft: MoveOne(kLeft); return;
+    case QvListMove::kHome: {
+      CqvListItem* p = current_;
+      CQvKitListView::Move(QvListMove::kHome, mods);
+      if (events_) events_->NotifyHome(p, model_->GetHeadItem(), 1);
+      return;
+    }
+    case QvListMove::kEnd: {
+      CqvListItem* p = current_;
+      CQvKitListView::Move(QvListMove::kEnd, mods);
+      if (events_) events_->NotifyEnd(p, model_->GetTailItem(), 1);
+      return;
+    }
+    case QvListMove::kPageUp: {
+      if (!model_->GetCount() || !layout_->HasCells()) return;
+      const int rows = layout_->GetRows(), n = std::max(1, layout_->GetColumns());
+      if (rows < 2) return;
+      CqvListItem* p = current_;
+      const int q = p ? model_->IndexOf(p) : -1;
+      int target, first;
+      if (q < n * (rows - 1)) {
+        target = q < 0 ? 0 : q % n;
+        first = 0;
+      } else {
+        target = q - n * (rows - 1);
+        first = n * (target / n);
+      }
+      ScrollToFirst(model_->GetItemAt(first));
+      CqvListItem* item = target < model_->GetCount() ? model_->GetItemAt(target) : model_->GetHeadItem();
+      if (item != current_) OnCurrentChange(current_, item, TRUE);
+      if (events_) events_->NotifyPageUp(p, item, 1);
+      return;
+    }
+    case QvListMove::kPageDown: {
+      if (!model_->GetCount() || !layout_->HasCells()) return;
+      const int rows = layout_->GetRows(), n = std::max(1, layout_->GetColumns());
+      if (rows < 2) {
+        MoveDown(mods);
+        return;
+      }
+      CqvListItem* p = current_;
+      const int q = p ? model_->IndexOf(p) : -1;
+      const int target = q + n * (rows - 1);
+      const int first = q < 0 ? 0 : n * (q / n);
+      ScrollToFirst(model_->GetItemAt(first));
+      CqvListItem* item = target < model_->GetCount() ? model_->GetItemAt(target) : model_->GetTailItem();
+      if (item != current_) OnCurrentChange(current_, item, TRUE);
+      if (events_) events_->NotifyPageDown(p, item, 1);
+      return;
+    }
   }
-  ScrollToFirst(model_->GetItemAt(first));
-  CqvListItem* item = target < model_->GetCount() ? model_->GetItemAt(target) : model_->GetHeadItem();
-  if (item != current_) OnCurrentChange(current_, item, TRUE);
-  if (events_) events_->NotifyPageUp(p, item, 1);
-}
-
-void CQvDropListView::MovePageDown(int mods) {
-  if (!model_->GetCount() || !layout_->HasCells()) return;
-  const int rows = layout_->GetRows(), n = std::max(1, layout_->GetColumns());
-  if (rows < 2) {
-    MoveDown(mods);
-    return;
-  }
-  CqvListItem* p = current_;
-  const int q = p ? model_->IndexOf(p) : -1;
-  const int target = q + n * (rows - 1);
-  const int first = q < 0 ? 0 : n * (q / n);
-  ScrollToFirst(model_->GetItemAt(first));
-  CqvListItem* item = target < model_->GetCount() ? model_->GetItemAt(target) : model_->GetTailItem();
-  if (item != current_) OnCurrentChange(current_, item, TRUE);
-  if (events_) events_->NotifyPageDown(p, item, 1);
 }
 
 void CQvDropListView::OnEnter() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "gdi/owned.h"
+#include "qvcolorpaint.h"
 #include "qvkit/qvpalstore.h"
 #include "qvkit/qvutil.h"
 #include "user/controls.h"
@@ -12,38 +13,30 @@
 CQvDropSelectBase::CQvDropSelectBase() : CQvDropSelectBase(new CQvCellGrid) {}
 
 namespace {
-PKCTX g_context = nullptr;
-int g_instances = 0;
+qvcolor::SharedContext g_shared;
 }  // namespace
 
 CQvDropSelectBase::CQvDropSelectBase(CQvCellGrid* grid) : grid_(grid ? grid : new CQvCellGrid) {
   grid_->SetOwner(this);
-  if (g_instances++ == 0) {
-    g_context = PK_CreateContext(nullptr);
-    if (g_context) {
-      const int options[8] = {1, 1, 1, 1, 1, 0, 0, 0};
-      PK_SetCoordMode(g_context, 1);
-      PK_SetOptions(g_context, options);
-    }
-  }
+  g_shared.Acquire();
 }
 
 CQvDropSelectBase::~CQvDropSelectBase() {
   grid_->SetOwner(nullptr);
-  if (--g_instances == 0 && g_context) {
-    PK_DestroyContext(g_context);
-    g_context = nullptr;
-  }
+  g_shared.Release();
 }
 
-PKCTX CQvDropSelectBase::Context(HDC dc) { return g_context && PK_GetAttached(g_context) == dc ? g_context : nullptr; }
+PKCTX CQvDropSelectBase::Context(HDC dc) {
+  PKCTX ctx = g_shared.get();
+  return ctx && PK_GetAttached(ctx) == dc ? ctx : nullptr;
+}
 
 void CQvDropSelectBase::BeginDraw(HDC dc) {
-  if (g_context && !PK_GetAttached(g_context)) PK_Attach(g_context, dc);
+  if (PKCTX ctx = g_shared.get(); ctx && !PK_GetAttached(ctx)) PK_Attach(ctx, dc);
 }
 
 void CQvDropSelectBase::EndDraw(HDC dc) {
-  if (g_context && PK_GetAttached(g_context) == dc) PK_Detach(g_context);
+  if (PKCTX ctx = g_shared.get(); ctx && PK_GetAttached(ctx) == dc) PK_Detach(ctx);
 }
 
 bool CQvDropSelectBase::Disabled() const { return m_hWnd && (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_DISABLED); }

@@ -53,10 +53,8 @@ BOOL QvDrawGradation(PKCTX ctx, const RECT& target, const QvGradationRecord& rec
 }
 
 CQvTransitionColorTable* QvGradationTableOf(HWND hwnd) {
-  CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
-  if (auto* edit = dynamic_cast<PLGradationEdit10*>(wnd)) return edit->GetTable();
-  if (auto* bar = dynamic_cast<PLGradationBar10*>(wnd)) return bar->GetTable();
-  return nullptr;
+  auto* control = dynamic_cast<CQvGradationCtrlBase*>(CWnd::FromHandlePermanent(hwnd));
+  return control ? control->GetTable() : nullptr;
 }
 
 namespace {

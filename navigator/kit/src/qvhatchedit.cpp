@@ -15,35 +15,9 @@ const BYTE kCellEvent[] = {VT_I4, VT_I4, 0};
 
 COLORREF Inverted(COLORREF c) { return (~c) & 0xFFFFFF; }
 
-// Loading sets black on white, then the stock colours when the version is known.
-template <class W>
-HRESULT LoadColors(W* wnd, CQvPropReader& in, COLORREF* fore, COLORREF* back) {
-  *fore = 0;
-  *back = 0xFFFFFF;
-  uint32_t version = 0;
-  if (!in.U32(&version)) return E_FAIL;
-  HRESULT hr = wnd->Core().BaseExchange(in);
-  if (SUCCEEDED(hr) && version == kVersion) {
-    *fore = wnd->Core().foreColor;
-    *back = wnd->Core().backColor;
-  }
-  return hr;
-}
-
-HRESULT StoreColors(CQvCtrlWnd* wnd, CQvPropWriter& out) {
-  out.U32(kVersion);
-  return wnd->Core().BaseStore(out);
-}
-
 void Frame(PKCTX ctx, COLORREF color, const RECT& r) {
   qvcolor::Lines(ctx, color, {{r.left, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top},
                               {r.left, r.top}});
-}
-
-HRESULT PatternProperty(CQvPatternBits& bits, DISPID id, QvPropValue* out) {
-  if (id != QV_HATCH_PATTERN) return DISP_E_MEMBERNOTFOUND;
-  out->text = QvPatternText(bits).c_str();
-  return S_OK;
 }
 
 }  // namespace
@@ -79,17 +53,38 @@ bool QvSetPatternText(CQvPatternBits& bits, const char* text) {
   return bits.SetFromText(upper.c_str(), side) != 0;
 }
 
-// ----------------------------------------------------------------------------------- the view
+// --------------------------------------------------------------------------- what both share
 
-PLHatchingPatternView10::PLHatchingPatternView10() { bits_.Create(8, 0); }
+CQvHatchCtrlBase::CQvHatchCtrlBase() { bits_.Create(8, 0); }
 
-HRESULT PLHatchingPatternView10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
-  if (id == QV_HATCH_PATTERN) return PatternProperty(bits_, id, out);
-  return CQvColorCtrlBase::CtrlGetProperty(id, vt, out);
+HRESULT CQvHatchCtrlBase::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
+  if (id != QV_HATCH_PATTERN) return CQvHatchCtrlBase::CtrlGetProperty(id, vt, out);
+  out->text = QvPatternText(bits_).c_str();
+  return S_OK;
 }
 
+HRESULT CQvHatchCtrlBase::CtrlDoPropExchange(CQvPropReader& in) {
+  fore_ = 0;
+  back_ = 0xFFFFFF;
+  uint32_t version = 0;
+  if (!in.U32(&version)) return E_FAIL;
+  HRESULT hr = Core().BaseExchange(in);
+  if (SUCCEEDED(hr) && version == kVersion) {
+    fore_ = Core().foreColor;
+    back_ = Core().backColor;
+  }
+  return hr;
+}
+
+HRESULT CQvHatchCtrlBase::CtrlStorePropExchange(CQvPropWriter& out) {
+  out.U32(kVersion);
+  return Core().BaseStore(out);
+}
+
+// ----------------------------------------------------------------------------------- the view
+
 HRESULT PLHatchingPatternView10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
-  if (id != QV_HATCH_PATTERN) return CQvColorCtrlBase::CtrlSetProperty(id, vt, in);
+  if (id != QV_HATCH_PATTERN) return CQvHatchCtrlBase::CtrlSetProperty(id, vt, in);
   if (!QvSetPatternText(bits_, in.text)) return E_INVALIDARG;
   Repaint();
   return S_OK;
@@ -98,7 +93,7 @@ HRESULT PLHatchingPatternView10::CtrlSetProperty(DISPID id, VARTYPE vt, const Qv
 HRESULT PLHatchingPatternView10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
                                             const BYTE* argTypes, const QvPropValue* args) {
   if (!(flags & DISPATCH_METHOD) || id != QV_HATCH_VIEW_GENERATE)
-    return CQvColorCtrlBase::CtrlInvoke(id, flags, retType, ret, argTypes, args);
+    return CQvHatchCtrlBase::CtrlInvoke(id, flags, retType, ret, argTypes, args);
   if (!args) return E_INVALIDARG;
   int done = bits_.Generate(args[0].value);
   if (done) Repaint();
@@ -106,8 +101,6 @@ HRESULT PLHatchingPatternView10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retTy
   return S_OK;
 }
 
-HRESULT PLHatchingPatternView10::CtrlDoPropExchange(CQvPropReader& in) { return LoadColors(this, in, &fore_, &back_); }
-HRESULT PLHatchingPatternView10::CtrlStorePropExchange(CQvPropWriter& out) { return StoreColors(this, out); }
 
 void PLHatchingPatternView10::Paint(HDC dc, const RECT&) {
   PKCTX ctx = Context();
@@ -130,12 +123,10 @@ LRESULT PLHatchingPatternView10::WindowProc(UINT msg, WPARAM wParam, LPARAM lPar
       break;
     default: break;
   }
-  return CQvColorCtrlBase::WindowProc(msg, wParam, lParam);
+  return CQvHatchCtrlBase::WindowProc(msg, wParam, lParam);
 }
 
 // --------------------------------------------------------------------------------- the editor
-
-PLHatchingPatternEdit10::PLHatchingPatternEdit10() { bits_.Create(8, 0); }
 
 RECT PLHatchingPatternEdit10::Grid() const {
   RECT r = qvcolor::Client(m_hWnd);
@@ -180,8 +171,7 @@ HRESULT PLHatchingPatternEdit10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropVa
     out->value = bits_.GetSize();
     return S_OK;
   }
-  if (id == QV_HATCH_PATTERN) return PatternProperty(bits_, id, out);
-  return CQvColorCtrlBase::CtrlGetProperty(id, vt, out);
+  return CQvHatchCtrlBase::CtrlGetProperty(id, vt, out);
 }
 
 HRESULT PLHatchingPatternEdit10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
@@ -199,13 +189,13 @@ HRESULT PLHatchingPatternEdit10::CtrlSetProperty(DISPID id, VARTYPE vt, const Qv
     Repaint();
     return S_OK;
   }
-  return CQvColorCtrlBase::CtrlSetProperty(id, vt, in);
+  return CQvHatchCtrlBase::CtrlSetProperty(id, vt, in);
 }
 
 HRESULT PLHatchingPatternEdit10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
                                             const BYTE* argTypes, const QvPropValue* args) {
   if (!(flags & DISPATCH_METHOD) || id < QV_HATCH_CLEAR || id > QV_HATCH_GENERATE)
-    return CQvColorCtrlBase::CtrlInvoke(id, flags, retType, ret, argTypes, args);
+    return CQvHatchCtrlBase::CtrlInvoke(id, flags, retType, ret, argTypes, args);
   int result = 0;
   switch (id) {
     case QV_HATCH_CLEAR:
@@ -243,8 +233,6 @@ HRESULT PLHatchingPatternEdit10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retTy
   return S_OK;
 }
 
-HRESULT PLHatchingPatternEdit10::CtrlDoPropExchange(CQvPropReader& in) { return LoadColors(this, in, &fore_, &back_); }
-HRESULT PLHatchingPatternEdit10::CtrlStorePropExchange(CQvPropWriter& out) { return StoreColors(this, out); }
 
 void PLHatchingPatternEdit10::FillCell(PKCTX ctx, int x, int y, bool cross) {
   const COLORREF color = bits_.GetPixel(x, y) ? fore_ : back_;
@@ -401,7 +389,7 @@ BOOL PLHatchingPatternEdit10::PreTranslateMessage(MSG* msg) {
       return TRUE;
     }
   }
-  return CQvColorCtrlBase::PreTranslateMessage(msg);
+  return CQvHatchCtrlBase::PreTranslateMessage(msg);
 }
 
 LRESULT PLHatchingPatternEdit10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -461,5 +449,5 @@ LRESULT PLHatchingPatternEdit10::WindowProc(UINT msg, WPARAM wParam, LPARAM lPar
       break;
     default: break;
   }
-  return CQvColorCtrlBase::WindowProc(msg, wParam, lParam);
+  return CQvHatchCtrlBase::WindowProc(msg, wParam, lParam);
 }

@@ -573,36 +573,41 @@ void CQvImageListView::Step(CqvListItem* (CQvImageListLayout::*neighbour)(CqvLis
   Move((ImageLayout()->*neighbour)(current_), up);
 }
 
-void CQvImageListView::MoveUp(int) { Step(&CQvImageListLayout::GetEnabledItemUp, true); }
-void CQvImageListView::MoveDown(int) { Step(&CQvImageListLayout::GetEnabledItemDown, false); }
-void CQvImageListView::MoveLeft(int) { Step(&CQvImageListLayout::GetEnabledItemLeft, true); }
-void CQvImageListView::MoveRight(int) { Step(&CQvImageListLayout::GetEnabledItemRight, false); }
-
-void CQvImageListView::MoveHome(int) {
-  if (!Count() || !layout_->HasCells()) return;
-  CqvListItem* first = model_->GetHeadItem();
-  if (layout_->FirstVisible() != first) {
-    layout_->EnsureVisible(first);
-    InvalidateItemArea(TRUE);
+void CQvImageListView::Move(QvListMove to, int mods) {
+  switch (to) {
+    case QvListMove::kUp: Step(&CQvImageListLayout::GetEnabledItemUp, true); return;
+    case QvListMove::kDown: Step(&CQvImageListLayout::GetEnabledItemDown, false); return;
+    case QvListMove::kRight: Step(&CQvImageListLayout::GetEnabledItemRight, false); return;
+    case QvListMove::kLeft: Step(&CQvImageListLayout::GetEnabledItemLeft, true); return;
+    case QvListMove::kHome: {
+      if (!Count() || !layout_->HasCells()) return;
+      CqvListItem* first = model_->GetHeadItem();
+      if (layout_->FirstVisible() != first) {
+        layout_->EnsureVisible(first);
+        InvalidateItemArea(TRUE);
+      }
+      if (selectionHidden)
+        ShowSelection(first);
+      else if (first != current_)
+        SelectItem(current_, first, TRUE);
+      return;
+    }
+    case QvListMove::kEnd: {
+      if (!Count() || !layout_->HasCells()) return;
+      CqvListItem* lastPage = layout_->GetLastPageItem();
+      CqvListItem* last = model_->GetTailItem();
+      if (lastPage && layout_->FirstVisible() != lastPage) {
+        layout_->EnsureVisible(lastPage);
+        InvalidateItemArea(TRUE);
+      }
+      if (selectionHidden)
+        ShowSelection(last);
+      else if (last != current_)
+        SelectItem(current_, last, TRUE);
+      return;
+    }
+    default: CQvKitListView::Move(to, mods); return;
   }
-  if (selectionHidden)
-    ShowSelection(first);
-  else if (first != current_)
-    SelectItem(current_, first, TRUE);
-}
-
-void CQvImageListView::MoveEnd(int) {
-  if (!Count() || !layout_->HasCells()) return;
-  CqvListItem* lastPage = layout_->GetLastPageItem();
-  CqvListItem* last = model_->GetTailItem();
-  if (lastPage && layout_->FirstVisible() != lastPage) {
-    layout_->EnsureVisible(lastPage);
-    InvalidateItemArea(TRUE);
-  }
-  if (selectionHidden)
-    ShowSelection(last);
-  else if (last != current_)
-    SelectItem(current_, last, TRUE);
 }
 
 // ---------------------------------------------------------------------------------- control

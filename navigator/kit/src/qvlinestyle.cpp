@@ -24,22 +24,6 @@ void Segment(PKCTX ctx, COLORREF color, int x1, int y1, int x2, int y2) {
   PK_SetLineColor(ctx, old);
 }
 
-// Both controls persist only a version before the stock properties; the colours come from
-// the stock ones when the version is known.
-template <class F>
-HRESULT LoadVersioned(CQvCtrlWnd* wnd, CQvPropReader& in, F takeColors) {
-  uint32_t version = 0;
-  if (!in.U32(&version)) return E_FAIL;
-  HRESULT hr = wnd->Core().BaseExchange(in);
-  if (SUCCEEDED(hr) && version == kVersion) takeColors(wnd->Core().foreColor, wnd->Core().backColor);
-  return hr;
-}
-
-HRESULT StoreVersioned(CQvCtrlWnd* wnd, CQvPropWriter& out) {
-  out.U32(kVersion);
-  return wnd->Core().BaseStore(out);
-}
-
 // The view never keeps the focus: a Tab moves the dialog on.
 void PostTab(HWND hwnd) {
   ::PostMessageA(hwnd, WM_KEYDOWN, VK_TAB, 1);
@@ -76,22 +60,37 @@ std::vector<int> QvLineRuns(uint32_t pattern, int count) {
   return runs;
 }
 
+// --------------------------------------------------------------------------- what both share
+
+HRESULT CQvLineStyleCtrlBase::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
+  if (id == QV_LINESTYLE_COUNT) out->value = count_;
+  else if (id == QV_LINESTYLE_PATTERN) out->value = static_cast<int32_t>(pattern_);
+  else return CQvColorCtrlBase::CtrlGetProperty(id, vt, out);
+  return S_OK;
+}
+
+HRESULT CQvLineStyleCtrlBase::CtrlDoPropExchange(CQvPropReader& in) {
+  uint32_t version = 0;
+  if (!in.U32(&version)) return E_FAIL;
+  HRESULT hr = Core().BaseExchange(in);
+  if (SUCCEEDED(hr) && version == kVersion) TakeColors(Core().foreColor, Core().backColor);
+  return hr;
+}
+
+HRESULT CQvLineStyleCtrlBase::CtrlStorePropExchange(CQvPropWriter& out) {
+  out.U32(kVersion);
+  return Core().BaseStore(out);
+}
+
 // ----------------------------------------------------------------------------------- the view
 
-PLLineStyleView10::PLLineStyleView10() {}
+PLLineStyleView10::PLLineStyleView10() : CQvLineStyleCtrlBase(0, 0) {}
 
 void PLLineStyleView10::Layout() {
   RECT r = qvcolor::Client(m_hWnd);
   rect_ = RECT{0, 0, r.right - r.left, r.bottom - r.top};
   middle_ = (rect_.bottom - 1) / 2;
   lineWidth_ = std::max(1, static_cast<int>(rect_.bottom / 5));
-}
-
-HRESULT PLLineStyleView10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
-  if (id == QV_LINESTYLE_COUNT) out->value = count_;
-  else if (id == QV_LINESTYLE_PATTERN) out->value = static_cast<int32_t>(pattern_);
-  else return CQvColorCtrlBase::CtrlGetProperty(id, vt, out);
-  return S_OK;
 }
 
 HRESULT PLLineStyleView10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
@@ -107,14 +106,6 @@ HRESULT PLLineStyleView10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropVa
   return S_OK;
 }
 
-HRESULT PLLineStyleView10::CtrlDoPropExchange(CQvPropReader& in) {
-  return LoadVersioned(this, in, [&](COLORREF fore, COLORREF back) {
-    lineColor_ = fore;
-    backColor_ = back;
-  });
-}
-
-HRESULT PLLineStyleView10::CtrlStorePropExchange(CQvPropWriter& out) { return StoreVersioned(this, out); }
 
 void PLLineStyleView10::Paint(HDC dc, const RECT&) {
   PKCTX ctx = Context();
@@ -175,7 +166,8 @@ LRESULT PLLineStyleView10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 // --------------------------------------------------------------------------------- the editor
 
 PLLineStyleEdit10::PLLineStyleEdit10()
-    : on_(::GetSysColor(COLOR_WINDOWTEXT)), off_(::GetSysColor(COLOR_WINDOW)), face_(::GetSysColor(COLOR_BTNFACE)) {}
+    : CQvLineStyleCtrlBase(16, 0xFFFF0000u),
+      on_(::GetSysColor(COLOR_WINDOWTEXT)), off_(::GetSysColor(COLOR_WINDOW)), face_(::GetSysColor(COLOR_BTNFACE)) {}
 
 void PLLineStyleEdit10::Layout() {
   RECT r = qvcolor::Client(m_hWnd);
@@ -198,13 +190,6 @@ int PLLineStyleEdit10::CellAt(int x) const {
   return cell < 0 || cell >= count_ ? -1 : cell;
 }
 
-HRESULT PLLineStyleEdit10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
-  if (id == QV_LINESTYLE_COUNT) out->value = count_;
-  else if (id == QV_LINESTYLE_PATTERN) out->value = static_cast<int32_t>(pattern_);
-  else return CQvColorCtrlBase::CtrlGetProperty(id, vt, out);
-  return S_OK;
-}
-
 HRESULT PLLineStyleEdit10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
   if (id == QV_LINESTYLE_COUNT) SetCount(in.value);
   else if (id == QV_LINESTYLE_PATTERN) SetPattern(static_cast<uint32_t>(in.value));
@@ -225,15 +210,11 @@ HRESULT PLLineStyleEdit10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, Qv
   return S_OK;
 }
 
-HRESULT PLLineStyleEdit10::CtrlDoPropExchange(CQvPropReader& in) {
-  return LoadVersioned(this, in, [&](COLORREF fore, COLORREF back) {
-    on_ = fore;
-    off_ = back;
-    face_ = ::GetSysColor(COLOR_BTNFACE);
-  });
+void PLLineStyleEdit10::TakeColors(COLORREF fore, COLORREF back) {
+  on_ = fore;
+  off_ = back;
+  face_ = ::GetSysColor(COLOR_BTNFACE);
 }
-
-HRESULT PLLineStyleEdit10::CtrlStorePropExchange(CQvPropWriter& out) { return StoreVersioned(this, out); }
 
 int PLLineStyleEdit10::SetCount(int count) {
   if (count < 1 || count > 32 || count == count_) return 0;

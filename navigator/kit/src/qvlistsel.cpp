@@ -198,75 +198,79 @@ void CQvListBoxView::MoveOne(Neighbour next, bool back, int mods) {
   MoveToward(T, back);
 }
 
-void CQvListBoxView::MoveUp(int mods) { MoveOne(&CQvListBoxView::SelectableUp, true, mods); }
-void CQvListBoxView::MoveLeft(int mods) { MoveOne(&CQvListBoxView::SelectableLeft, true, mods); }
-void CQvListBoxView::MoveDown(int mods) { MoveOne(&CQvListBoxView::SelectableDown, false, mods); }
-void CQvListBoxView::MoveRight(int mods) { MoveOne(&CQvListBoxView::SelectableRight, false, mods); }
+void CQvListBoxView::Move(QvListMove to, int mods) {
+  switch (to) {
+    case QvListMove::kUp: MoveOne(&CQvListBoxView::SelectableUp, true, mods); return;
+    case QvListMove::kDown: MoveOne(&CQvListBoxView::SelectableDown, false, mods); return;
+    case QvListMove::kRight: MoveOne(&CQvListBoxView::SelectableRight, false, mods); return;
+    case QvListMove::kLeft: MoveOne(&CQvListBoxView::SelectableLeft, true, mods); return;
+    case QvListMove::kHome: {
+      auto* T = static_cast<CQvListBoxItem*>(model_->GetHeadItem());
+      if (!T) return;
+      ScrollToPosition(0);
+      SelectionStep(T, mods);
+      OnCurrentChange(current_, T, TRUE);
+      return;
+    }
+    case QvListMove::kEnd: {
+      auto* T = static_cast<CQvListBoxItem*>(model_->GetTailItem());
+      if (!T) return;
+      CqvListItem* page = layout_->GetLastPageItem();
+      if (page) ScrollToPosition(Position(page));
+      SelectionStep(T, mods);
+      OnCurrentChange(current_, T, TRUE);
+      return;
+    }
+    case QvListMove::kPageUp: {
+      const int R = layout_->GetRows(), K = std::max(1, layout_->GetColumns());
+      if (R < 2 || !current_) {
+        MoveUp(mods);
+        return;
+      }
+      const int c = Position(current_);
+      const bool top = c < (R - 1) * K;
+      auto* T = ItemAt(top ? c % K : c - (R - 1) * K);
+      if (T && !Selectable(T)) {
+        CQvListBoxItem* below = SelectableDown(T);
+        T = below && below != current_ ? below : SelectableUp(T);
+      }
+      if (!T) return;
+      if (!Visible(layout_, T)) ScrollToPosition(top ? 0 : RowOf(Position(T)) * K);
+      SelectionStep(T, mods);
+      OnCurrentChange(current_, T, TRUE);
+      return;
+    }
+    case QvListMove::kPageDown: {
+      const int R = layout_->GetRows(), K = std::max(1, layout_->GetColumns());
+      if (R < 2 || !current_) {
+        MoveDown(mods);
+        return;
+      }
+      const int c = Position(current_);
+      auto* T = ItemAt(std::min(c + (R - 1) * K, Count() - 1));
+      if (T && !Selectable(T)) {
+        CQvListBoxItem* above = SelectableUp(T);
+        T = above && above != current_ ? above : SelectableDown(T);
+      }
+      if (!T) return;
+      if (!Visible(layout_, T)) {
+        int first = std::max(0, (RowOf(Position(T)) - (R - 1)) * K);
+        CqvListItem* page = layout_->GetLastPageItem();
+        if (page) first = std::min(first, Position(page));
+        ScrollToPosition(first);
+      }
+      SelectionStep(T, mods);
+      OnCurrentChange(current_, T, TRUE);
+      return;
+    }
+  }
+}
 
 void CQvListBoxView::ScrollToPosition(int position) {
   CqvListItem* target = ItemAt(std::max(0, position));
   if (!target || target == layout_->FirstVisible()) return;
   layout_->EnsureVisible(target);
   InvalidateItemArea(TRUE);
-}
-
-void CQvListBoxView::MoveHome(int mods) {
-  auto* T = static_cast<CQvListBoxItem*>(model_->GetHeadItem());
-  if (!T) return;
-  ScrollToPosition(0);
-  SelectionStep(T, mods);
-  OnCurrentChange(current_, T, TRUE);
-}
-
-void CQvListBoxView::MoveEnd(int mods) {
-  auto* T = static_cast<CQvListBoxItem*>(model_->GetTailItem());
-  if (!T) return;
-  CqvListItem* page = layout_->GetLastPageItem();
-  if (page) ScrollToPosition(Position(page));
-  SelectionStep(T, mods);
-  OnCurrentChange(current_, T, TRUE);
-}
-
-void CQvListBoxView::MovePageUp(int mods) {
-  const int R = layout_->GetRows(), K = std::max(1, layout_->GetColumns());
-  if (R < 2 || !current_) {
-    MoveUp(mods);
-    return;
-  }
-  const int c = Position(current_);
-  const bool top = c < (R - 1) * K;
-  auto* T = ItemAt(top ? c % K : c - (R - 1) * K);
-  if (T && !Selectable(T)) {
-    CQvListBoxItem* below = SelectableDown(T);
-    T = below && below != current_ ? below : SelectableUp(T);
-  }
-  if (!T) return;
-  if (!Visible(layout_, T)) ScrollToPosition(top ? 0 : RowOf(Position(T)) * K);
-  SelectionStep(T, mods);
-  OnCurrentChange(current_, T, TRUE);
-}
-
-void CQvListBoxView::MovePageDown(int mods) {
-  const int R = layout_->GetRows(), K = std::max(1, layout_->GetColumns());
-  if (R < 2 || !current_) {
-    MoveDown(mods);
-    return;
-  }
-  const int c = Position(current_);
-  auto* T = ItemAt(std::min(c + (R - 1) * K, Count() - 1));
-  if (T && !Selectable(T)) {
-    CQvListBoxItem* above = SelectableUp(T);
-    T = above && above != current_ ? above : SelectableDown(T);
-  }
-  if (!T) return;
-  if (!Visible(layout_, T)) {
-    int first = std::max(0, (RowOf(Position(T)) - (R - 1)) * K);
-    CqvListItem* page = layout_->GetLastPageItem();
-    if (page) first = std::min(first, Position(page));
-    ScrollToPosition(first);
-  }
-  SelectionStep(T, mods);
-  OnCurrentChange(current_, T, TRUE);
 }
 
 void CQvListBoxView::ScrollPictureLeft() {

@@ -94,83 +94,79 @@ void CQvKitListView::MoveByOne(CqvListItem* target) {
   if (IsVisible(target)) OnCurrentChange(current_, target, TRUE);
 }
 
-void CQvKitListView::MoveUp(int) {
-  if (!model_ || !layout_) return;
-  CqvListItem* target = current_ ? layout_->GetItemUp(current_) : nullptr;
-  if (!target) target = model_->GetHeadItem();
-  MoveByOne(target);
-}
-
-void CQvKitListView::MoveDown(int) {
-  if (current_) MoveByOne(layout_->GetItemDown(current_));
-}
-
-void CQvKitListView::MoveRight(int) {
-  if (current_) MoveByOne(layout_->GetItemRight(current_));
-}
-
-void CQvKitListView::MoveLeft(int) {
-  if (current_) MoveByOne(layout_->GetItemLeft(current_));
+void CQvKitListView::Move(QvListMove to, int mods) {
+  switch (to) {
+    case QvListMove::kUp: {
+      if (!model_ || !layout_) return;
+      CqvListItem* target = current_ ? layout_->GetItemUp(current_) : nullptr;
+      if (!target) target = model_->GetHeadItem();
+      MoveByOne(target);
+      return;
+    }
+    case QvListMove::kDown: if (current_) MoveByOne(layout_->GetItemDown(current_)); return;
+    case QvListMove::kRight: if (current_) MoveByOne(layout_->GetItemRight(current_)); return;
+    case QvListMove::kLeft: if (current_) MoveByOne(layout_->GetItemLeft(current_)); return;
+    case QvListMove::kHome: {
+      if (!model_ || !model_->GetCount() || !layout_ || !layout_->HasCells()) return;
+      CqvListItem* first = model_->GetHeadItem();
+      ScrollToFirst(first);
+      if (current_ != first) OnCurrentChange(current_, first, TRUE);
+      return;
+    }
+    case QvListMove::kEnd: {
+      if (!model_ || !model_->GetCount() || !layout_ || !layout_->HasCells()) return;
+      ScrollToFirst(layout_->GetLastPageItem());
+      CqvListItem* last = model_->GetTailItem();
+      if (current_ != last) OnCurrentChange(current_, last, TRUE);
+      return;
+    }
+    case QvListMove::kPageUp: {
+      if (!model_ || !model_->GetCount() || !layout_ || !layout_->HasCells() || !current_) return;
+      if (layout_->GetRows() < 1) layout_->SetRows(1);
+      if (layout_->GetColumns() < 1) layout_->SetColumns(1);
+      const int rows = layout_->GetRows(), n = layout_->GetColumns();
+      if (rows < 2) {
+        MoveUp(mods);
+        return;
+      }
+      const int p = model_->IndexOf(current_);
+      int target, first;
+      if (p < n * (rows - 1)) {
+        target = p % n;
+        first = 0;
+      } else {
+        target = p - n * (rows - 1);
+        first = n * (target / n);
+      }
+      ScrollToFirst(model_->GetItemAt(first));
+      CqvListItem* item = target < model_->GetCount() ? model_->GetItemAt(target) : model_->GetHeadItem();
+      if (item != current_) OnCurrentChange(current_, item, TRUE);
+      return;
+    }
+    case QvListMove::kPageDown: {
+      if (!model_ || !model_->GetCount() || !layout_ || !layout_->HasCells() || !current_) return;
+      if (layout_->GetRows() < 1) layout_->SetRows(1);
+      if (layout_->GetColumns() < 1) layout_->SetColumns(1);
+      const int rows = layout_->GetRows(), n = layout_->GetColumns();
+      if (rows < 2) {
+        MoveDown(mods);
+        return;
+      }
+      const int p = model_->IndexOf(current_);
+      int first = n * (p / n);
+      const int lastPage = model_->IndexOf(layout_->GetLastPageItem());
+      if (lastPage >= 0 && lastPage < first) first = lastPage;
+      const int target = p + n * (rows - 1);
+      ScrollToFirst(model_->GetItemAt(first));
+      CqvListItem* item = target < model_->GetCount() ? model_->GetItemAt(target) : model_->GetTailItem();
+      if (item != current_) OnCurrentChange(current_, item, TRUE);
+      return;
+    }
+  }
 }
 
 void CQvKitListView::ScrollToFirst(CqvListItem* first) {
   if (!first || layout_->FirstVisible() == first) return;
   layout_->EnsureVisible(first);
   InvalidateItemArea(TRUE);
-}
-
-void CQvKitListView::MoveHome(int) {
-  if (!model_ || !model_->GetCount() || !layout_ || !layout_->HasCells()) return;
-  CqvListItem* first = model_->GetHeadItem();
-  ScrollToFirst(first);
-  if (current_ != first) OnCurrentChange(current_, first, TRUE);
-}
-
-void CQvKitListView::MoveEnd(int) {
-  if (!model_ || !model_->GetCount() || !layout_ || !layout_->HasCells()) return;
-  ScrollToFirst(layout_->GetLastPageItem());
-  CqvListItem* last = model_->GetTailItem();
-  if (current_ != last) OnCurrentChange(current_, last, TRUE);
-}
-
-void CQvKitListView::MovePageUp(int mods) {
-  if (!model_ || !model_->GetCount() || !layout_ || !layout_->HasCells() || !current_) return;
-  if (layout_->GetRows() < 1) layout_->SetRows(1);
-  if (layout_->GetColumns() < 1) layout_->SetColumns(1);
-  const int rows = layout_->GetRows(), n = layout_->GetColumns();
-  if (rows < 2) {
-    MoveUp(mods);
-    return;
-  }
-  const int p = model_->IndexOf(current_);
-  int target, first;
-  if (p < n * (rows - 1)) {
-    target = p % n;
-    first = 0;
-  } else {
-    target = p - n * (rows - 1);
-    first = n * (target / n);
-  }
-  ScrollToFirst(model_->GetItemAt(first));
-  CqvListItem* item = target < model_->GetCount() ? model_->GetItemAt(target) : model_->GetHeadItem();
-  if (item != current_) OnCurrentChange(current_, item, TRUE);
-}
-
-void CQvKitListView::MovePageDown(int mods) {
-  if (!model_ || !model_->GetCount() || !layout_ || !layout_->HasCells() || !current_) return;
-  if (layout_->GetRows() < 1) layout_->SetRows(1);
-  if (layout_->GetColumns() < 1) layout_->SetColumns(1);
-  const int rows = layout_->GetRows(), n = layout_->GetColumns();
-  if (rows < 2) {
-    MoveDown(mods);
-    return;
-  }
-  const int p = model_->IndexOf(current_);
-  int first = n * (p / n);
-  const int lastPage = model_->IndexOf(layout_->GetLastPageItem());
-  if (lastPage >= 0 && lastPage < first) first = lastPage;
-  const int target = p + n * (rows - 1);
-  ScrollToFirst(model_->GetItemAt(first));
-  CqvListItem* item = target < model_->GetCount() ? model_->GetItemAt(target) : model_->GetTailItem();
-  if (item != current_) OnCurrentChange(current_, item, TRUE);
 }

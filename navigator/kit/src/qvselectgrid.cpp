@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "gdi/owned.h"
+#include "qvcolorpaint.h"
 #include "user/imm.h"
 #include "qvkit/qvdropselect.h"
 #include "qvkit/qvgradedit.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-PKCTX g_context = nullptr;
-int g_instances = 0;
+qvcolor::SharedContext g_shared;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255), kSilver = RGB(0xC0, 0xC0, 0xC0), kGrey = RGB(0x80, 0x80, 0x80);
 
@@ -27,33 +27,24 @@ POINT PointOf(LPARAM l) { return POINT{static_cast<short>(LOWORD(l)), static_cas
 }  // namespace
 
 CQvSelectGrid::CQvSelectGrid() {
-  if (g_instances++ == 0) {
-    g_context = PK_CreateContext(nullptr);
-    if (g_context) {
-      const int options[8] = {1, 1, 1, 1, 1, 0, 0, 0};
-      PK_SetCoordMode(g_context, 1);
-      PK_SetOptions(g_context, options);
-    }
-  }
+  g_shared.Acquire();
   Core().eventMask = 0xFF;
 }
 
 CQvSelectGrid::~CQvSelectGrid() {
-  if (--g_instances == 0 && g_context) {
-    PK_DestroyContext(g_context);
-    g_context = nullptr;
-  }
+  g_shared.Release();
 }
 
 PKCTX CQvSelectGrid::Bind(HDC dc) {
-  if (!g_context) return nullptr;
-  HDC attached = PK_GetAttached(g_context);
-  if (!attached && PK_Attach(g_context, dc)) return g_context;
-  return attached == dc ? g_context : nullptr;
+  PKCTX ctx = g_shared.get();
+  if (!ctx) return nullptr;
+  HDC attached = PK_GetAttached(ctx);
+  if (!attached && PK_Attach(ctx, dc)) return ctx;
+  return attached == dc ? ctx : nullptr;
 }
 
 void CQvSelectGrid::Unbind(HDC dc) {
-  if (g_context && PK_GetAttached(g_context) == dc) PK_Detach(g_context);
+  if (PKCTX ctx = g_shared.get(); ctx && PK_GetAttached(ctx) == dc) PK_Detach(ctx);
 }
 
 // ---- geometry and arithmetic

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qvcolorhost.h"
 #include "qvkit/qvhatchedit.h"
+#include "qvkit/qvlinestyle.h"
 #include "user/dialogs.h"
 
 namespace {
@@ -225,6 +228,45 @@ TEST_F(Hatch, TheTextPropertyAndTheView) {
   bool tab = false;
   while (PeekMessageA(&m, view->m_hWnd, 0, 0, PM_REMOVE)) tab = tab || (m.message == WM_KEYDOWN && m.wParam == VK_TAB);
   EXPECT_TRUE(tab);
+}
+
+}  // namespace
+
+namespace {
+
+// The editors of both kinds take their colours from a stored control of the known version only:
+// another version leaves the hatching editor black on white and the line-style editor as made;
+// a stream without its version word is refused.
+template <class Edit, class Colours>
+void CheckColourExchange(Colours colours, std::pair<COLORREF, COLORREF> otherVersion) {
+  Edit writer;
+  writer.Core().foreColor = RGB(1, 2, 3);
+  writer.Core().backColor = RGB(4, 5, 6);
+  writer.Core().stockMask = QV_STOCK_FORECOLOR | QV_STOCK_BACKCOLOR;
+  CQvPropWriter out;
+  ASSERT_EQ(writer.CtrlStorePropExchange(out), S_OK);
+  std::vector<uint8_t> data = out.data();
+  Edit loaded;
+  CQvPropReader in(data);
+  ASSERT_EQ(loaded.CtrlDoPropExchange(in), S_OK);
+  EXPECT_EQ(colours(loaded), std::make_pair(RGB(1, 2, 3), RGB(4, 5, 6)));
+  data[0] ^= 1;
+  Edit other;
+  CQvPropReader changed(data);
+  ASSERT_EQ(other.CtrlDoPropExchange(changed), S_OK);
+  EXPECT_EQ(colours(other), otherVersion);
+  data.resize(3);
+  Edit cut;
+  CQvPropReader shortened(data);
+  EXPECT_EQ(cut.CtrlDoPropExchange(shortened), E_FAIL);
+}
+
+TEST(ColourExchange, ColoursComeFromTheKnownVersionOnly) {
+  CheckColourExchange<PLHatchingPatternEdit10>([](const PLHatchingPatternEdit10& e) { return std::make_pair(e.Fore(), e.Back()); },
+                                               {RGB(0, 0, 0), RGB(255, 255, 255)});
+  const PLLineStyleEdit10 made;
+  CheckColourExchange<PLLineStyleEdit10>([](const PLLineStyleEdit10& e) { return std::make_pair(e.OnColor(), e.OffColor()); },
+                                         {made.OnColor(), made.OffColor()});
 }
 
 }  // namespace

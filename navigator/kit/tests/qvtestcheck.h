@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "pel/pixels.h"
 #include "pel/pngread.h"
 #include "qvkit/qvdialog.h"
 #include "user/user.h"
@@ -25,12 +26,7 @@ inline std::vector<COLORREF> ClientPixels(HWND window, const RECT& r) {
   return px;
 }
 
-// How many pixels of a rectangle of a window's client area have the colour.
-inline int CountClientPixels(HWND window, const RECT& r, COLORREF colour) {
-  int n = 0;
-  for (COLORREF c : ClientPixels(window, r)) n += c == colour;
-  return n;
-}
+using pel::testing::CountClientPixels;
 
 // A window's PNG dump against the reference picture in the test data, pixel for pixel;
 // QV_WRITE_REFERENCE=1 writes the reference from the window first.

@@ -18,6 +18,7 @@
 #include "com/runtime.h"
 #include "framekit/occ.h"
 #include "gdi/gdi.h"
+#include "pel/pixels.h"
 #include "pel/testing.h"
 #include "samplebox.h"
 #include "qvkit/qvmenubutton.h"
@@ -247,18 +248,11 @@ HWND FindClass(HWND parent, const char* cls) {
   return nullptr;
 }
 
+// Pixels of `c` in the window repainted whole; 0 without a window.
 int CountColour(HWND w, COLORREF c) {
   if (!w) return 0;
   InvalidateRect(w, nullptr, TRUE);
-  UpdateWindow(w);
-  RECT r;
-  GetClientRect(w, &r);
-  HDC dc = GetDC(w);
-  int n = 0;
-  for (int y = 0; y < r.bottom; ++y)
-    for (int x = 0; x < r.right; ++x) n += GetPixel(dc, x, y) == c;
-  ReleaseDC(w, dc);
-  return n;
+  return pel::testing::CountClientPixels(w, c);
 }
 
 void SavePng(const char* name) { pel::gdi::SaveWindowPng(g_dialog, BinPath(std::string("../") + name)); }

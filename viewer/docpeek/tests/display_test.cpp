@@ -6,6 +6,7 @@
 #include "ctrl.h"
 #include "docfixture/docfixture.h"
 #include "module.h"
+#include "pel/pixels.h"
 #include "pel/testing.h"
 #include "support.h"
 #include "textviewer/textviewer.h"
@@ -60,18 +61,6 @@ class Display : public Host {
       out.push_back(w);
     return out;
   }
-  // Pixels of exactly `c` in the window.
-  static int Count(HWND w, COLORREF c) {
-    UpdateWindow(w);
-    RECT r;
-    GetClientRect(w, &r);
-    HDC dc = GetDC(w);
-    int n = 0;
-    for (int y = 0; y < r.bottom; ++y)
-      for (int x = 0; x < r.right; ++x) n += GetPixel(dc, x, y) == c;
-    ReleaseDC(w, dc);
-    return n;
-  }
   // The plain viewer (no highlights) registered for ".bin", a file of it, a document set held
   // whose summary sentence holds the term, and red as the highlight colour.
   void PrepareReshow(pel::com::ComPtr<IDispatch>* set) {
@@ -100,7 +89,7 @@ TEST_F(Display, TextFilesShareOneViewerAndMissingFilesAreSaidSo) {
   EXPECT_EQ(ViewerWindows().size(), 0u);
   EXPECT_EQ(Text(docpeek::kFilePath), u"");
   // The status is painted in the view: text pixels other than the ground.
-  EXPECT_GT(Count(control_->ViewWindow(), RGB(0, 0, 0)), 10);
+  EXPECT_GT(pel::testing::CountClientPixels(control_->ViewWindow(), RGB(0, 0, 0)), 10);
 
   pel::testing::WriteFile(dir_ / "a.txt", "晴れの日の天気。\n雨の日。\n");
   pel::testing::WriteFile(dir_ / "b.txt", "雪の日。\n");
@@ -114,7 +103,7 @@ TEST_F(Display, TextFilesShareOneViewerAndMissingFilesAreSaidSo) {
   EXPECT_EQ(Text(docpeek::kFileType), u".txt");
   EXPECT_NE(Text(docpeek::kViewerPath).find(u"textviewer.so"), std::u16string::npos);
   EXPECT_EQ(Int(docpeek::kViewerCaps), 3) << "options and highlight";
-  EXPECT_GT(Count(first[0], RGB(0, 0, 0)), 10) << "the text is drawn";
+  EXPECT_GT(pel::testing::CountClientPixels(first[0], RGB(0, 0, 0)), 10) << "the text is drawn";
   pel::gdi::SaveWindowPng(host_, pel::testing::BinPath("../review-docpeek-textfile.png"));
 
   // A document set that is no object: FALSE, and the file stays shown.
@@ -194,7 +183,7 @@ TEST_F(Display, ASummaryModeMeetingAViewerWithoutHighlightsShowsTheSetThroughThe
   EXPECT_EQ(Text(docpeek::kViewerPath), plainPath);
   EXPECT_EQ(Text(docpeek::kFileType), u".bin");
   EXPECT_EQ(Int(docpeek::kViewerCaps), 0);
-  EXPECT_GT(Count(viewer[0], red), 20) << "the summary sentence in the highlight colour";
+  EXPECT_GT(pel::testing::CountClientPixels(viewer[0], red), 20) << "the summary sentence in the highlight colour";
   pel::gdi::SaveWindowPng(host_, pel::testing::BinPath("../review-docpeek-reshow.png"));
   // The same mode again changes nothing.
   ASSERT_EQ(S_OK, PutInt(docpeek::kDisplayMode, 1));
@@ -221,15 +210,15 @@ TEST_F(Display, AFileWhoseViewerHighlightsEndsATextReshowAndTakesTheSetInTheMode
   EXPECT_EQ(Int(docpeek::kViewerCaps), 3);
   std::vector<HWND> viewer = ViewerWindows();
   ASSERT_EQ(viewer.size(), 1u);
-  EXPECT_GT(Count(viewer[0], red), 20) << "the summary sentence in the highlight colour";
+  EXPECT_GT(pel::testing::CountClientPixels(viewer[0], red), 20) << "the summary sentence in the highlight colour";
   EXPECT_EQ(Int(docpeek::kTotalSentenceCount), 3) << "the set's three sentences, not the file's one";
   // Normal display shows the file itself.
   ASSERT_EQ(S_OK, PutInt(docpeek::kDisplayMode, 0));
   EXPECT_EQ(Int(docpeek::kTotalSentenceCount), 1);
   viewer = ViewerWindows();
   ASSERT_EQ(viewer.size(), 1u);
-  EXPECT_EQ(Count(viewer[0], red), 0);
-  EXPECT_GT(Count(viewer[0], RGB(0, 0, 0)), 10);
+  EXPECT_EQ(pel::testing::CountClientPixels(viewer[0], red), 0);
+  EXPECT_GT(pel::testing::CountClientPixels(viewer[0], RGB(0, 0, 0)), 10);
 }
 
 // A box built by LWDBBLDJ from the samples, searched through the server created by ProgID.
@@ -319,15 +308,15 @@ TEST_F(DisplayFromDatabase, TheFoundDocumentShowsTheQueryTermsInTheHighlightColo
   std::vector<HWND> viewer = ViewerWindows();
   ASSERT_EQ(viewer.size(), 1u);
   pel::gdi::SaveWindowPng(host_, pel::testing::BinPath("../review-docpeek-fromdatabase.png"));
-  EXPECT_GT(Count(viewer[0], red), 20) << "the terms in the highlight colour";
-  EXPECT_GT(Count(viewer[0], RGB(0, 0, 0)), 20) << "the rest in the text colour";
+  EXPECT_GT(pel::testing::CountClientPixels(viewer[0], red), 20) << "the terms in the highlight colour";
+  EXPECT_GT(pel::testing::CountClientPixels(viewer[0], RGB(0, 0, 0)), 20) << "the rest in the text colour";
   Variant held;
   Get(docpeek::kDocumentSet, VT_DISPATCH, &held);
   EXPECT_EQ(held.pdispVal, set.Get());
   // Back to normal display: the same text without highlights.
   ASSERT_EQ(S_OK, PutInt(docpeek::kDisplayMode, 0));
-  EXPECT_EQ(Count(viewer[0], red), 0);
-  EXPECT_GT(Count(viewer[0], RGB(0, 0, 0)), 20);
+  EXPECT_EQ(pel::testing::CountClientPixels(viewer[0], red), 0);
+  EXPECT_GT(pel::testing::CountClientPixels(viewer[0], RGB(0, 0, 0)), 20);
 }
 
 // A format without a viewer of its own (CSV) is shown with UseQuickView by the shell's viewer

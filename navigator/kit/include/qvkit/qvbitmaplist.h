@@ -100,14 +100,7 @@ class CQvBitmapListView : public CQvListView {
   // The item under a double click (the control reports it), or null.
   CqvBitmapListItem* OnLButtonDblClk(int x, int y);
   void OnTimer(UINT_PTR id);
-  void MoveUp(int mods) override;
-  void MoveDown(int mods) override;
-  void MoveRight(int mods) override;
-  void MoveLeft(int mods) override;
-  void MoveHome(int mods) override;
-  void MoveEnd(int mods) override;
-  void MovePageUp(int mods) override;
-  void MovePageDown(int mods) override;
+  void Move(QvListMove to, int mods) override;
   void OnEnter() override;
   CqvListItem* Up(CqvListItem* from);
   CqvListItem* Down(CqvListItem* from);

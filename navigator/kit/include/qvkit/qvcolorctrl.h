@@ -5,6 +5,7 @@
 
 #include "gdi/owned.h"
 #include "paintkit/paintkit.h"
+#include "qvkit/qvcolortable.h"
 #include "qvkit/qvctrl.h"
 
 class CQvColorCtrlBase : public CQvCtrlWnd {
@@ -38,4 +39,15 @@ class CQvColorCtrlBase : public CQvCtrlWnd {
 
  private:
   PKCTX ctx_ = nullptr;
+};
+
+// The gradation bar and editor: the transition colour table each embeds (a property hands its
+// address out typed), told its owner window once the window is attached.
+class CQvGradationCtrlBase : public CQvColorCtrlBase {
+ public:
+  CQvTransitionColorTable* GetTable() { return &table_; }
+
+ protected:
+  void OnAttached() override { table_.SetOwnerWindow(m_hWnd); }
+  CQvTransitionColorTable table_;
 };

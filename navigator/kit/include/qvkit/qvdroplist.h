@@ -115,14 +115,7 @@ class CQvDropListView : public CQvKitListView {
   void OnLButtonUpAt(int x, int y);
   void OnMouseMove(UINT flags, int x, int y) override;
   void OnLButtonDblClk(UINT flags, int x, int y);
-  void MoveUp(int mods) override;
-  void MoveDown(int mods) override;
-  void MoveRight(int mods) override;
-  void MoveLeft(int mods) override;
-  void MoveHome(int mods) override;
-  void MoveEnd(int mods) override;
-  void MovePageUp(int mods) override;
-  void MovePageDown(int mods) override;
+  void Move(QvListMove to, int mods) override;
   void OnEnter() override;
   virtual void OnEscape() {
     if (events_) events_->NotifyEscape(1);

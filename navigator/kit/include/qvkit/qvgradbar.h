@@ -14,7 +14,7 @@
 #define QV_GRADBAREVENT_CHANGE 1
 #define QV_GRADBAREVENT_CURRENT 2
 
-class PLGradationBar10 : public CQvColorCtrlBase {
+class PLGradationBar10 : public CQvGradationCtrlBase {
  public:
   static constexpr int kMaxStops = 99;
   static constexpr int kBandHeight = 23;
@@ -22,8 +22,6 @@ class PLGradationBar10 : public CQvColorCtrlBase {
   PLGradationBar10();
   ~PLGradationBar10() override;
 
-  // The embedded table (property 3's address, handed out typed).
-  CQvTransitionColorTable* GetTable() { return &table_; }
   // Index 0 the start colour, n + 1 the end colour, otherwise stop number index; 1.
   int SetCurrentColor(COLORREF color);
   COLORREF CurrentColor() const;
@@ -45,7 +43,6 @@ class PLGradationBar10 : public CQvColorCtrlBase {
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void OnAttached() override { table_.SetOwnerWindow(m_hWnd); }
   void Paint(HDC dc, const RECT& invalid) override;
 
  private:
@@ -69,5 +66,4 @@ class PLGradationBar10 : public CQvColorCtrlBase {
   int32_t highlight_ = 1;
   int current_ = 0;
   PKIMAGE band_ = nullptr;
-  CQvTransitionColorTable table_;
 };

@@ -41,12 +41,10 @@ BOOL QvDrawGradation(PKCTX ctx, const RECT& target, const QvGradationRecord& rec
 #define QV_GRADEDITEVENT_POINTY 2
 #define QV_GRADEDITEVENT_ANGLE 3
 
-class PLGradationEdit10 : public CQvColorCtrlBase {
+class PLGradationEdit10 : public CQvGradationCtrlBase {
  public:
   PLGradationEdit10();
 
-  // The embedded table (property 7's address, handed out typed).
-  CQvTransitionColorTable* GetTable() { return &table_; }
   int PointX() const { return x_; }
   int PointY() const { return y_; }
   int Type() const { return type_; }
@@ -63,7 +61,6 @@ class PLGradationEdit10 : public CQvColorCtrlBase {
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void OnAttached() override { table_.SetOwnerWindow(m_hWnd); }
   void Paint(HDC dc, const RECT& invalid) override;
 
  private:
@@ -76,7 +73,6 @@ class PLGradationEdit10 : public CQvColorCtrlBase {
   int32_t x_ = 50, y_ = 50, type_ = 1, angle_ = 0;
   int mode_ = 0;
   bool cursorHidden_ = false;
-  CQvTransitionColorTable table_;
 };
 
 // The table of a gradation bar or gradation editor window (null for other windows).

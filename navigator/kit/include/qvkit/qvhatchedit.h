@@ -27,38 +27,41 @@ std::string QvPatternText(const CQvPatternBits& bits);
 // other. An empty text clears the bits and keeps the side.
 bool QvSetPatternText(CQvPatternBits& bits, const char* text);
 
-class PLHatchingPatternView10 : public CQvColorCtrlBase {
+// What the view and the editor share: an 8 x 8 pattern at first, the two colours, the host's
+// read of the pattern (property 7) and the exchange: a version word before the stock
+// properties, whose colours are taken only from the known version (else black on white).
+class CQvHatchCtrlBase : public CQvColorCtrlBase {
  public:
-  PLHatchingPatternView10();
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
-  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
-  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
-                     const QvPropValue* args) override;
   HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
   HRESULT CtrlStorePropExchange(CQvPropWriter& out) override;
   const CQvPatternBits& Bits() const { return bits_; }
 
  protected:
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void Paint(HDC dc, const RECT& invalid) override;
-
- private:
+  CQvHatchCtrlBase();
   CQvPatternBits bits_;
   COLORREF fore_ = 0, back_ = 0xFFFFFF;
 };
 
-class PLHatchingPatternEdit10 : public CQvColorCtrlBase {
+class PLHatchingPatternView10 : public CQvHatchCtrlBase {
  public:
-  PLHatchingPatternEdit10();
+  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                     const QvPropValue* args) override;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void Paint(HDC dc, const RECT& invalid) override;
+};
+
+class PLHatchingPatternEdit10 : public CQvHatchCtrlBase {
+ public:
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
   HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
                      const QvPropValue* args) override;
-  HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
-  HRESULT CtrlStorePropExchange(CQvPropWriter& out) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
-  const CQvPatternBits& Bits() const { return bits_; }
   POINT Caret() const { return caret_; }
   int Mode() const { return mode_; }
   // The grid (empty when the client area is no more than twice the side) and a cell of it.
@@ -84,8 +87,6 @@ class PLHatchingPatternEdit10 : public CQvColorCtrlBase {
   void Key(UINT vk, LPARAM lParam);
   bool Focused() const { return m_hWnd && ::GetFocus() == m_hWnd; }
 
-  CQvPatternBits bits_;
-  COLORREF fore_ = 0, back_ = 0xFFFFFF;
   POINT caret_{0, 0};
   int mode_ = 0;
 };

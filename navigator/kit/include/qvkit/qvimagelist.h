@@ -86,12 +86,7 @@ class CQvImageListView : public CQvKitListView {
   void OnLButtonDown(UINT flags, int x, int y) override;
   void OnLButtonUp() override;
   void OnMouseMove(UINT flags, int x, int y) override;
-  void MoveUp(int mods) override;
-  void MoveDown(int mods) override;
-  void MoveRight(int mods) override;
-  void MoveLeft(int mods) override;
-  void MoveHome(int mods) override;
-  void MoveEnd(int mods) override;
+  void Move(QvListMove to, int mods) override;
   void OnEnter() override;
   // A double click at (x, y): DblClick when it is on the current item's cell.
   bool OnLButtonDblClk(int x, int y);

@@ -22,40 +22,54 @@ std::vector<int> QvLineRuns(uint32_t pattern, int count);
 #define QV_LINESTYLE_INVERT 4
 #define QV_LINESTYLE_CHANGED 2  // event
 
-class PLLineStyleView10 : public CQvColorCtrlBase {
+// What the view and the editor share: the cell count and the pattern, read by the host as
+// properties 1 and 2, a layout made when the window is attached, and the exchange: a version
+// word before the stock properties, whose colours are taken only from the known version.
+class CQvLineStyleCtrlBase : public CQvColorCtrlBase {
  public:
-  PLLineStyleView10();
-  // Properties 1 (cell count, 0..32) and 2 (pattern) are the host's; the view fires nothing.
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
-  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
   HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
   HRESULT CtrlStorePropExchange(CQvPropWriter& out) override;
+
+ protected:
+  CQvLineStyleCtrlBase(int count, uint32_t pattern) : count_(count), pattern_(pattern) {}
+  void OnAttached() override { Layout(); }
+  virtual void Layout() = 0;
+  // The stock colours of a loaded control of the known version.
+  virtual void TakeColors(COLORREF fore, COLORREF back) = 0;
+  int count_;
+  uint32_t pattern_;
+};
+
+class PLLineStyleView10 : public CQvLineStyleCtrlBase {
+ public:
+  PLLineStyleView10();
+  // Writes of properties 1 (cell count, 0..32) and 2 (pattern) are the host's; the view fires nothing.
+  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
   int LineWidth() const { return lineWidth_; }
   int Middle() const { return middle_; }
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void OnAttached() override { Layout(); }
   void Paint(HDC dc, const RECT& invalid) override;
 
  private:
-  void Layout();
-  int count_ = 0;
-  uint32_t pattern_ = 0;
+  void Layout() override;
+  void TakeColors(COLORREF fore, COLORREF back) override {
+    lineColor_ = fore;
+    backColor_ = back;
+  }
   RECT rect_{0, 0, 0, 0};
   int middle_ = 0, lineWidth_ = 1;
   COLORREF lineColor_ = 0, backColor_ = 0xFFFFFF;
 };
 
-class PLLineStyleEdit10 : public CQvColorCtrlBase {
+class PLLineStyleEdit10 : public CQvLineStyleCtrlBase {
  public:
   PLLineStyleEdit10();
-  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
   HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
                      const QvPropValue* args) override;
-  HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
-  HRESULT CtrlStorePropExchange(CQvPropWriter& out) override;
 
   // 1 when changed (event 2); 0 for a refused or equal count.
   int SetCount(int count);
@@ -73,12 +87,12 @@ class PLLineStyleEdit10 : public CQvColorCtrlBase {
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void OnAttached() override { Layout(); }
   void Paint(HDC dc, const RECT& invalid) override;
 
  private:
   enum Mode { kSet, kClear, kToggle };
-  void Layout();
+  void Layout() override;
+  void TakeColors(COLORREF fore, COLORREF back) override;
   int Change(int cell, Mode mode);
   void DrawCell(PKCTX ctx, int cell);
   void DrawCaret(PKCTX ctx, bool show);
@@ -88,8 +102,6 @@ class PLLineStyleEdit10 : public CQvColorCtrlBase {
   void UpdateStripNow();
   void Changed() { FireEvent(QV_LINESTYLE_CHANGED); }
 
-  int count_ = 16;
-  uint32_t pattern_ = 0xFFFF0000u;
   int drawn_ = 0, caret_ = 0, margin_ = 5;
   RECT strip_{0, 0, 0, 0};
   int caretHalf_ = 0, middle_ = 0;

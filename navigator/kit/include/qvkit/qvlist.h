@@ -204,6 +204,9 @@ class CQvScrollBarPair {
   int shown_ = 0;
 };
 
+// The moves of a view's current item that keys ask for.
+enum class QvListMove { kUp, kDown, kRight, kLeft, kHome, kEnd, kPageUp, kPageDown };
+
 class CQvListView {
  public:
   explicit CQvListView(HWND control) : hwnd_(control) {}
@@ -227,14 +230,17 @@ class CQvListView {
   virtual int TopMargin() const { return 2; }
   virtual int BottomMargin() const { return 2; }
   virtual void ScrollCurrentIntoView();
-  virtual void MoveUp(int) {}
-  virtual void MoveDown(int) {}
-  virtual void MoveRight(int) {}
-  virtual void MoveLeft(int) {}
-  virtual void MoveHome(int) {}
-  virtual void MoveEnd(int) {}
-  virtual void MovePageUp(int) {}
-  virtual void MovePageDown(int) {}
+  // Moves the current item as a key asks (`mods`: the view's shift and control bits); each
+  // view moves its own way, and none by default.
+  virtual void Move(QvListMove, int) {}
+  void MoveUp(int mods) { Move(QvListMove::kUp, mods); }
+  void MoveDown(int mods) { Move(QvListMove::kDown, mods); }
+  void MoveRight(int mods) { Move(QvListMove::kRight, mods); }
+  void MoveLeft(int mods) { Move(QvListMove::kLeft, mods); }
+  void MoveHome(int mods) { Move(QvListMove::kHome, mods); }
+  void MoveEnd(int mods) { Move(QvListMove::kEnd, mods); }
+  void MovePageUp(int mods) { Move(QvListMove::kPageUp, mods); }
+  void MovePageDown(int mods) { Move(QvListMove::kPageDown, mods); }
   virtual void ToggleCheck() {}
   virtual void OnEnter() {}
 

@@ -227,14 +227,7 @@ class CQvListBoxView : public CQvListView {
   void SetCheckOfSelected(int state);
   bool AnySelectedChecked();
   void SetCheck(CQvListBoxItem* item, int state);
-  void MoveUp(int mods) override;
-  void MoveDown(int mods) override;
-  void MoveRight(int mods) override;
-  void MoveLeft(int mods) override;
-  void MoveHome(int mods) override;
-  void MoveEnd(int mods) override;
-  void MovePageUp(int mods) override;
-  void MovePageDown(int mods) override;
+  void Move(QvListMove to, int mods) override;
   void ToggleCheck() override;
   void ScrollPictureLeft();
   void ScrollPictureRight();

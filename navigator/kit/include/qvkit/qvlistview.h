@@ -15,14 +15,7 @@ class CQvKitListView : public CQvListView {
   void OnKeyDown(UINT vk) override;
   void OnLButtonDown(UINT flags, int x, int y) override;
   void OnMouseMove(UINT flags, int x, int y) override;
-  void MoveUp(int mods) override;
-  void MoveDown(int mods) override;
-  void MoveRight(int mods) override;
-  void MoveLeft(int mods) override;
-  void MoveHome(int mods) override;
-  void MoveEnd(int mods) override;
-  void MovePageUp(int mods) override;
-  void MovePageDown(int mods) override;
+  void Move(QvListMove to, int mods) override;
   virtual void OnSpace() {}
 
   // Stores the current item without repainting or notifying.

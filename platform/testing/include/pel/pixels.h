@@ -26,4 +26,22 @@ inline int CountWindowPixels(HWND h, const RECT& r, COLORREF colour) {
   return n;
 }
 
+// How many pixels of a rectangle of a window's client area have the colour.
+inline int CountClientPixels(HWND h, const RECT& r, COLORREF colour) {
+  HDC dc = GetDC(h);
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == colour;
+  ReleaseDC(h, dc);
+  return n;
+}
+
+// The same over the whole client area, once the painting due is done.
+inline int CountClientPixels(HWND h, COLORREF colour) {
+  UpdateWindow(h);
+  RECT r{};
+  GetClientRect(h, &r);
+  return CountClientPixels(h, r, colour);
+}
+
 }  // namespace pel::testing
