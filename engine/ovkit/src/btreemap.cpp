@@ -10,17 +10,14 @@
 #include "ovkit/pool.h"
 #include "ovkit/slotsearch.h"
 #include "ovkit/version.h"
+#include "ovkit/words.h"
 
 namespace orvane {
 
 namespace {
 
-inline int32_t Word(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void SetWord(char* p, int32_t v) { std::memcpy(p, &v, 4); }
+using words::SetWord;
+using words::Word;
 
 BlockPool& IteratorPool() {
   static BlockPool& pool = NewPool("BTreeMap_Iterator");
