@@ -51,6 +51,14 @@ class BuildRun : public ::testing::Test {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     lwdbbld::Run().preferencesFile = f_.preferences();
   }
+  // The run of a source phase: silent, no backup, its follow-up commands listed in "commands".
+  void StartSourceRun(const std::string& db) {
+    ASSERT_NO_FATAL_FAILURE(StartRun(db));
+    lwdbbld::RunState& run = lwdbbld::Run();
+    run.silent.store(1);
+    run.noBackup.store(1);
+    run.commandListPath = f_ / "commands";
+  }
   void AddMoreDocuments() {
     for (const char* name : {"c", "d", "e"}) WriteFile(f_ / ("docs/" + std::string(name) + ".txt"), "more words\n");
   }
@@ -472,11 +480,8 @@ TEST_F(BuildRun, AStopInTheFollowUpBuildKeepsTheOldDatabaseWithItsOwnTexts) {
   // Longer texts first: the old database read through the new source would take other bytes.
   Rewrite(f_ / "docs/a.txt", "a much longer alpha text than before\n", 1);
   AddMoreDocuments();
-  ASSERT_NO_FATAL_FAILURE(StartRun(db));
+  ASSERT_NO_FATAL_FAILURE(StartSourceRun(db));
   lwdbbld::RunState& run = lwdbbld::Run();
-  run.silent.store(1);
-  run.noBackup.store(1);
-  run.commandListPath = f_ / "commands";
   ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
   ASSERT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kSource, f_ / "abslist"), 0);
   lwdbbld::FreeSourceList();
@@ -529,12 +534,9 @@ TEST_F(BuildRun, StagedSourcesMoveInAfterTheLastFollowUpMerge) {
   const std::string db = f_ / "DB";
   const std::string source = ReadFile(db + "/source"), sizes = ReadFile(db + "/source.siz");
   WriteFile(f_ / "docs/c.txt", "gamma words\n");
-  ASSERT_NO_FATAL_FAILURE(StartRun(db));
+  ASSERT_NO_FATAL_FAILURE(StartSourceRun(db));
   lwdbbld::RunState& run = lwdbbld::Run();
-  run.silent.store(1);
-  run.noBackup.store(1);
   run.oneSourceSize = 1;  // one document a source
-  run.commandListPath = f_ / "commands";
   auto sourcePhase = [&] {
     ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
     ASSERT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kSource, f_ / "abslist"), 0);
@@ -580,11 +582,8 @@ TEST_F(BuildRun, AStopInTheFollowUpMergeOfAnUpdateKeepsSourcesInStepWithTheDatab
   ASSERT_TRUE(bldtest::SizeFileTotal(db, &totalBefore));
   fs::remove(f_ / "docs/a.txt");
   WriteFile(f_ / "docs/c.txt", "gamma words\n");
-  ASSERT_NO_FATAL_FAILURE(StartRun(db));
+  ASSERT_NO_FATAL_FAILURE(StartSourceRun(db));
   lwdbbld::RunState& run = lwdbbld::Run();
-  run.silent.store(1);
-  run.noBackup.store(1);
-  run.commandListPath = f_ / "commands";
   auto sourcePhase = [&](std::string* name) {
     ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
     ASSERT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kUpdateSource, f_ / "abslist"), 0);
