@@ -42,6 +42,36 @@ class BuildRun : public ::testing::Test {
     }
     WriteFile(f_ / "list", "DB\nfile:///" + (f_ / "docs") + "\tTRUE\n");
   }
+  // The database DB built in place from the folder's two documents by the builder program.
+  void BuildInPlace() { ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100); }
+  // This process's run on the database `db` over the documents folder (its source list in
+  // "abslist"), COM started, with the test's preferences.
+  void StartRun(const std::string& db) {
+    WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    lwdbbld::Run().preferencesFile = f_.preferences();
+  }
+  // The run of a source phase: silent, no backup, its follow-up commands listed in "commands".
+  void StartSourceRun(const std::string& db) {
+    ASSERT_NO_FATAL_FAILURE(StartRun(db));
+    lwdbbld::RunState& run = lwdbbld::Run();
+    run.silent.store(1);
+    run.noBackup.store(1);
+    run.commandListPath = f_ / "commands";
+  }
+  void AddMoreDocuments() {
+    for (const char* name : {"c", "d", "e"}) WriteFile(f_ / ("docs/" + std::string(name) + ".txt"), "more words\n");
+  }
+  // The run, with no backup and `progress` as its dialog, has read the source list that holds
+  // three more documents.
+  void StartRunOverMore(const std::string& db, lwdbbld::ProgressSink* progress) {
+    AddMoreDocuments();
+    ASSERT_NO_FATAL_FAILURE(StartRun(db));
+    lwdbbld::RunState& run = lwdbbld::Run();
+    run.progressSink = progress;
+    run.noBackup.store(1);
+    ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
+  }
   std::vector<std::string> Titles(const std::string& folder) {
     auto t = bldtest::DatabaseFieldTexts(folder, "title");
     std::sort(t.begin(), t.end());
@@ -250,15 +280,13 @@ TEST_F(BuildRun, RefusedListsAndFolders) {
 
 TEST_F(BuildRun, AStoppedRunKeepsTheLastGoodDatabase) {
   REQUIRE_ENGINE_DATA();
-  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  ASSERT_NO_FATAL_FAILURE(BuildInPlace());
   const std::string db = f_ / "DB";
   const std::string times = ReadFile(db + "/source.tim"), sizes = ReadFile(db + "/source.siz");
   WriteFile(f_ / "docs/c.txt", "gamma words\n");
-  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  ASSERT_NO_FATAL_FAILURE(StartRun(db));
   lwdbbld::RunState& run = lwdbbld::Run();
   run.silent.store(1);
-  run.preferencesFile = f_.preferences();
   ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
   run.stop.store(1);
 
@@ -294,7 +322,7 @@ class StopAtMaintenance : public lwdbbld::HeadlessProgress {
 
 TEST_F(BuildRun, AStoppedUpdateKeepsTheLastGoodDatabase) {
   REQUIRE_ENGINE_DATA();
-  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  ASSERT_NO_FATAL_FAILURE(BuildInPlace());
   const std::string db = f_ / "DB";
   auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
   const auto built = bldtest::LiveDocuments(db);
@@ -303,13 +331,10 @@ TEST_F(BuildRun, AStoppedUpdateKeepsTheLastGoodDatabase) {
   ASSERT_TRUE(bldtest::SizeFileTotal(db, &builtTotal));
   fs::remove(f_ / "docs/a.txt");
   WriteFile(f_ / "docs/c.txt", "gamma words\n");
-  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
-
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  ASSERT_NO_FATAL_FAILURE(StartRun(db));
   lwdbbld::RunState& run = lwdbbld::Run();
   StopAtMaintenance dialog;
   run.progressSink = &dialog;
-  run.preferencesFile = f_.preferences();
   ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
 
   // With a work copy: the copy is emptied, the named folder keeps its database.
@@ -356,20 +381,13 @@ TEST_F(BuildRun, AStopInTheEngineLeavesTheDatabaseInPlaceAnsweringAsBefore) {
   REQUIRE_ENGINE_DATA();
   // The engine calls back after every document.
   WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "CallbackSubdocs 1\nCallbackPostings 1\n");
-  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  ASSERT_NO_FATAL_FAILURE(BuildInPlace());
   const std::string db = f_ / "DB";
   const std::vector<std::string> before = {"alpha words", "beta words"};
   const std::string source = ReadFile(db + "/source");
-  for (const char* name : {"c", "d", "e"}) WriteFile(f_ / ("docs/" + std::string(name) + ".txt"), "more words\n");
-  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
-
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  lwdbbld::RunState& run = lwdbbld::Run();
   StopInTheEngine dialog;
-  run.progressSink = &dialog;
-  run.preferencesFile = f_.preferences();
-  run.noBackup.store(1);
-  ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
+  ASSERT_NO_FATAL_FAILURE(StartRunOverMore(db, &dialog));
+  lwdbbld::RunState& run = lwdbbld::Run();
 
   // build2 in place: neither the partial database nor its sources reach the folder.
   EXPECT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kBuild2, f_ / "abslist"), -2);
@@ -385,7 +403,7 @@ TEST_F(BuildRun, AStopInTheEngineLeavesTheDatabaseInPlaceAnsweringAsBefore) {
 TEST_F(BuildRun, AStopInTheEngineLeavesTheDatabaseOfABuildOnlyAsCommitted) {
   REQUIRE_ENGINE_DATA();
   WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "CallbackSubdocs 1\nCallbackPostings 1\n");
-  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  ASSERT_NO_FATAL_FAILURE(BuildInPlace());
   const std::string db = f_ / "DB";
   const std::string source = ReadFile(db + "/source");
   lwdbbld::RunState& run = lwdbbld::Run();
@@ -415,21 +433,14 @@ TEST_F(BuildRun, AStopInTheEngineLeavesTheDatabaseOfABuildOnlyAsCommitted) {
 TEST_F(BuildRun, AStopInTheEngineDuringAnUpdateInPlaceKeepsTheTimesAndTheTotal) {
   REQUIRE_ENGINE_DATA();
   WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "CallbackSubdocs 1\nCallbackPostings 1\n");
-  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  ASSERT_NO_FATAL_FAILURE(BuildInPlace());
   const std::string db = f_ / "DB";
   const std::string times = ReadFile(db + "/source.tim");
   uint64_t builtTotal = 0;
   ASSERT_TRUE(bldtest::SizeFileTotal(db, &builtTotal));
-  for (const char* name : {"c", "d", "e"}) WriteFile(f_ / ("docs/" + std::string(name) + ".txt"), "more words\n");
-  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
-
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  lwdbbld::RunState& run = lwdbbld::Run();
   StopInTheEngine dialog;
-  run.progressSink = &dialog;
-  run.preferencesFile = f_.preferences();
-  run.noBackup.store(1);
-  ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
+  ASSERT_NO_FATAL_FAILURE(StartRunOverMore(db, &dialog));
+  lwdbbld::RunState& run = lwdbbld::Run();
 
   // The merge never came in: the times and the total must not claim the new documents, or
   // the next update would pass over them.
@@ -468,15 +479,9 @@ TEST_F(BuildRun, AStopInTheFollowUpBuildKeepsTheOldDatabaseWithItsOwnTexts) {
                     times = ReadFile(db + "/source.tim");
   // Longer texts first: the old database read through the new source would take other bytes.
   Rewrite(f_ / "docs/a.txt", "a much longer alpha text than before\n", 1);
-  for (const char* name : {"c", "d", "e"}) WriteFile(f_ / ("docs/" + std::string(name) + ".txt"), "more words\n");
-  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
-
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  AddMoreDocuments();
+  ASSERT_NO_FATAL_FAILURE(StartSourceRun(db));
   lwdbbld::RunState& run = lwdbbld::Run();
-  run.silent.store(1);
-  run.noBackup.store(1);
-  run.preferencesFile = f_.preferences();
-  run.commandListPath = f_ / "commands";
   ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
   ASSERT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kSource, f_ / "abslist"), 0);
   lwdbbld::FreeSourceList();
@@ -525,18 +530,13 @@ TEST_F(BuildRun, ARelaunchedInPlaceBuildReplacesSourcesAndDatabaseTogether) {
 // source, and a stop before that keeps the folder as it was.
 TEST_F(BuildRun, StagedSourcesMoveInAfterTheLastFollowUpMerge) {
   REQUIRE_ENGINE_DATA();
-  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  ASSERT_NO_FATAL_FAILURE(BuildInPlace());
   const std::string db = f_ / "DB";
   const std::string source = ReadFile(db + "/source"), sizes = ReadFile(db + "/source.siz");
   WriteFile(f_ / "docs/c.txt", "gamma words\n");
-  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  ASSERT_NO_FATAL_FAILURE(StartSourceRun(db));
   lwdbbld::RunState& run = lwdbbld::Run();
-  run.silent.store(1);
-  run.noBackup.store(1);
   run.oneSourceSize = 1;  // one document a source
-  run.preferencesFile = f_.preferences();
-  run.commandListPath = f_ / "commands";
   auto sourcePhase = [&] {
     ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
     ASSERT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kSource, f_ / "abslist"), 0);
@@ -574,7 +574,7 @@ TEST_F(BuildRun, StagedSourcesMoveInAfterTheLastFollowUpMerge) {
 // it leaves the box, its total and its times as they were.
 TEST_F(BuildRun, AStopInTheFollowUpMergeOfAnUpdateKeepsSourcesInStepWithTheDatabase) {
   REQUIRE_ENGINE_DATA();
-  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  ASSERT_NO_FATAL_FAILURE(BuildInPlace());
   const std::string db = f_ / "DB";
   auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
   const std::string times = ReadFile(db + "/source.tim");
@@ -582,13 +582,8 @@ TEST_F(BuildRun, AStopInTheFollowUpMergeOfAnUpdateKeepsSourcesInStepWithTheDatab
   ASSERT_TRUE(bldtest::SizeFileTotal(db, &totalBefore));
   fs::remove(f_ / "docs/a.txt");
   WriteFile(f_ / "docs/c.txt", "gamma words\n");
-  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  ASSERT_NO_FATAL_FAILURE(StartSourceRun(db));
   lwdbbld::RunState& run = lwdbbld::Run();
-  run.silent.store(1);
-  run.noBackup.store(1);
-  run.preferencesFile = f_.preferences();
-  run.commandListPath = f_ / "commands";
   auto sourcePhase = [&](std::string* name) {
     ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
     ASSERT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kUpdateSource, f_ / "abslist"), 0);

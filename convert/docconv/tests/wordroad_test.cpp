@@ -13,6 +13,7 @@
 
 #include "docfixture/docfixture.h"
 #include "docfixture/word97.h"
+#include "pel/regfixture.h"
 #include "pel/testing.h"
 
 namespace {
@@ -22,7 +23,7 @@ using pel::testing::RunCaptured;
 using pel::testing::ScratchDir;
 using pel::testing::WriteFile;
 
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+using pel::testing::U8;
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;

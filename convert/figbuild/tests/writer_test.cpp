@@ -6,6 +6,7 @@
 
 #include "figfixture.h"
 #include "win32/eventlog.h"
+#include "writerinput.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ class Writer : public figtest::Page {
     w.ClosePage(model, block);
     Page::TearDown();
   }
-  void Points(std::initializer_list<FigPoint> p) {
-    pts.assign(p);
-    w.points = pts.data();
-    w.pointCount = static_cast<uint32_t>(pts.size());
-  }
+  void Points(std::initializer_list<FigPoint> p) { writerinput::HandPoints(w, pts, p); }
   std::vector<Record> Records() { return Page::Records(block); }
 
   CFigureDocWriter w;
@@ -255,11 +252,7 @@ TEST_F(Writer, EllipseInAFillGroupBecomesAClosedPolyline) {
   for (int16_t kind : {0, 1}) {
     w.ellipseKind = kind;
     ASSERT_EQ(w.BeginFillGroup(), 1);
-    Points({{1000, 2000}});
-    w.radiusX = 300;
-    w.radiusY = 200;
-    w.startAngle = 0;
-    w.endAngle = 5760;
+    writerinput::QuarterEllipse(w, pts);
     w.rotation = 0;
     ASSERT_EQ(w.EmitEllipse(), 1);
     Points({{0, 0}, {0, 0}});

@@ -19,6 +19,7 @@
 #include "pel/testing.h"
 #include "values.h"
 #include "win32/eventlog.h"
+#include "writerinput.h"
 
 namespace {
 
@@ -102,11 +103,7 @@ class FigWriter : public ::testing::Test {
     if (root != VESSEL_NONE) VesselReleaseStorage(root);
     FigModelEnd(model);
   }
-  void Points(std::initializer_list<FigPoint> p) {
-    pts.assign(p);
-    w.points = pts.data();
-    w.pointCount = static_cast<uint32_t>(pts.size());
-  }
+  void Points(std::initializer_list<FigPoint> p) { writerinput::HandPoints(w, pts, p); }
   std::vector<Record> Page(int32_t number = 1) {
     std::vector<FigModelPage> pages;
     EXPECT_TRUE(FigModelCollect(model, block, &pages));
@@ -148,11 +145,7 @@ TEST_F(FigWriter, OnePageSavedIntoTheDestinationAndReadBack) {
   Points({{0, 0}, {10, 10}, {20, 10}, {30, 0}});
   ASSERT_EQ(w.EmitBezier(), 1);
   ASSERT_EQ(w.BeginFillGroup(), 1);
-  Points({{1000, 2000}});
-  w.radiusX = 300;
-  w.radiusY = 200;
-  w.startAngle = 0;
-  w.endAngle = 5760;
+  writerinput::QuarterEllipse(w, pts);
   w.ellipseKind = 1;
   ASSERT_EQ(w.EmitEllipse(), 1);
   Points({{700, 1800}, {1300, 2200}});

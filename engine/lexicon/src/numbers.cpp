@@ -95,6 +95,16 @@ uint32_t Clamp(double value) {
   return static_cast<uint32_t>(value);
 }
 
+// The word read is a phrase of one word of `value`.
+int OneWordPhrase(Preprocessor* stream, WordRecord* record, uint32_t value, uint8_t category, uint8_t tag) {
+  record->value = value;
+  record->category = category;
+  record->tag = tag;
+  record->wordCount = 1;
+  stream->SetPhraseExtent(record);
+  return 1;
+}
+
 const char* OrdinalSuffix(double value, int lastDigit) {
   // fmod, since a long digit string is past what a 64-bit integer holds.
   double hundreds = std::fmod(value, 100.0);
@@ -204,6 +214,16 @@ bool OrdinalLexicon::ParseNumber(int level, int highest, double* out, int* ordin
       *ordinalOut = ordinal;
       return true;
     };
+    // A number of the levels below the one held, added to it: whether the number goes on,
+    // stops before it, or ends as an ordinal with it.
+    enum class Added { kGoOn, kStop, kOrdinal };
+    auto addLower = [&] {
+      double sub;
+      int ordinal;
+      if (!ParseNumber(state, state - 1, &sub, &ordinal)) return Added::kStop;
+      value += sub;
+      return ordinal ? Added::kOrdinal : Added::kGoOn;
+    };
     if (t.kind > highest) return stop();
     bool digits = t.kind == kInteger || t.kind == kDecimal;
     if (state == 2) {
@@ -250,11 +270,7 @@ bool OrdinalLexicon::ParseNumber(int level, int highest, double* out, int* ordin
     if (t.kind == kAnd) {
       if (state < kHundred) return stop();
       previousKind = t.kind;
-      double sub;
-      int ordinal;
-      if (!ParseNumber(state, state - 1, &sub, &ordinal)) return stop();
-      value += sub;
-      if (ordinal) return finish(1);
+      if (Added a = addLower(); a != Added::kGoOn) return a == Added::kStop ? stop() : finish(1);
       continue;
     }
     if (t.kind < kUnits || t.kind > kTrillion || ((t.kind == kUnits || t.kind == kTens) && state <= kUnits) ||
@@ -265,11 +281,7 @@ bool OrdinalLexicon::ParseNumber(int level, int highest, double* out, int* ordin
       // The lower word begins a number of its own that is added: three hundred after two thousand.
       stream->RewindLookahead(mark);
       previousKind = before;
-      double sub;
-      int ordinal;
-      if (!ParseNumber(state, state - 1, &sub, &ordinal)) return stop();
-      value += sub;
-      if (ordinal) return finish(1);
+      if (Added a = addLower(); a != Added::kGoOn) return a == Added::kStop ? stop() : finish(1);
       continue;
     }
     previousKind = t.kind;
@@ -292,13 +304,10 @@ int OrdinalLexicon::Lookup(Preprocessor* preprocessor, WordRecord* record) {
     stream = nullptr;
     return 0;
   }
-  record->value = Clamp(value);
-  record->category = ordinal ? ordinalCategory : numberCategory;
-  record->tag = ordinal ? ordinalTag : numberTag;
-  record->wordCount = 1;
-  stream->SetPhraseExtent(record);
+  Preprocessor* read = stream;
   stream = nullptr;
-  return 1;
+  return OneWordPhrase(read, record, Clamp(value), ordinal ? ordinalCategory : numberCategory,
+                       ordinal ? ordinalTag : numberTag);
 }
 
 void OrdinalLexicon::PrintMorpheme(std::ostream& out, uint32_t value) { out << value; }
@@ -316,14 +325,7 @@ int IntegerLexicon::Lookup(Preprocessor* stream, WordRecord* record) {
     double value = 0;
     int32_t i = 0;
     for (; i < length && IsDigit(text[i]); ++i) value = value * 10 + (text[i] - '0');
-    if (i == length) {
-      record->value = Clamp(value);
-      record->category = category;
-      record->tag = tag;
-      record->wordCount = 1;
-      stream->SetPhraseExtent(record);
-      return 1;
-    }
+    if (i == length) return OneWordPhrase(stream, record, Clamp(value), category, tag);
   }
   stream->RewindLookahead(mark);
   stream->EndMarking();
@@ -345,14 +347,7 @@ int CaliberLexicon::Lookup(Preprocessor* stream, WordRecord* record) {
     uint32_t value = 0;
     int32_t i = 0;
     for (; i < length - 2 && IsDigit(text[i]); ++i) value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-    if (i == length - 2) {
-      record->value = value;
-      record->category = category;
-      record->tag = tag;
-      record->wordCount = 1;
-      stream->SetPhraseExtent(record);
-      return 1;
-    }
+    if (i == length - 2) return OneWordPhrase(stream, record, value, category, tag);
   }
   stream->UnreadWord();
   return 0;
@@ -370,14 +365,7 @@ int AlphaNumericLexicon::Lookup(Preprocessor* stream, WordRecord* record) {
   int32_t length;
   if (!stream->ReadWord(&text, &length)) return 0;
   for (int32_t i = 0; i < length; ++i) {
-    if (IsDigit(text[i])) {
-      record->value = 0;
-      record->category = category;
-      record->tag = tag;
-      record->wordCount = 1;
-      stream->SetPhraseExtent(record);
-      return 1;
-    }
+    if (IsDigit(text[i])) return OneWordPhrase(stream, record, 0, category, tag);
   }
   stream->UnreadWord();
   return 0;

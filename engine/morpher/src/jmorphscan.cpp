@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "morpher/nuvautil.h"
+#include "morphcodes.h"
 #include "nlp/nlpenv.h"
 #include "nlp/nlpmsgs.h"
 #include "ovkit/exception.h"
@@ -12,16 +13,7 @@ namespace orvane {
 
 namespace {
 
-constexpr uint16_t kMask = MORPH_CODE_MASK;
-
-uint16_t CodeOf(const MorphemeEntry* e) { return e->code & kMask; }
-bool IsEnd(const MorphemeEntry* e) { return CodeOf(e) == MORPH_CODE_END; }
-bool IsNumeral(uint16_t code) { return code == 22 || code == 23; }
-bool ShortKana(int32_t k) { return k == 1 || k == 2; }
-
-bool SeparatorCode(uint16_t c) {
-  return c == 22 || c == 23 || (c >= 492 && c <= 495) || c == 501 || (c >= 503 && c <= 506) || c == 508 || c == 509;
-}
+using namespace morphcodes;
 
 }  // namespace
 

@@ -182,10 +182,7 @@ void NLParser::Parse(MemoryStack* wordBuffer, WordRecord* record, int32_t record
   MorphTerm term{};
   int32_t repeats = 0;
   for (;;) {
-    if (again_ && repeats < kMaxRepeats) {
-      ++repeats;
-    } else {
-      repeats = 0;
+    if (!RepeatRecord(&repeats)) {
       if (!adapter_->NextTerm(&term)) break;
       int32_t c = term.code;
       if (IsCorrectable(c)) {
@@ -212,15 +209,19 @@ void NLParser::Parse(MemoryStack* wordBuffer, WordRecord* record, int32_t record
   Finish(record, wordBuffer, recordSize);
 }
 
+bool NLParser::RepeatRecord(int32_t* repeats) {
+  if (again_ && *repeats < kMaxRepeats) {
+    ++*repeats;
+    return true;
+  }
+  *repeats = 0;
+  return false;
+}
+
 void NLParser::ParseTokens(MemoryStack* wordBuffer, WordRecord* record, int32_t recordSize) {
   int32_t repeats = 0;
   for (;;) {
-    if (again_ && repeats < kMaxRepeats) {
-      ++repeats;
-    } else {
-      repeats = 0;
-      if (!NextToken(record, recordSize)) break;
-    }
+    if (!RepeatRecord(&repeats) && !NextToken(record, recordSize)) break;
     again_ = 0;
     Step(record, wordBuffer, recordSize);
   }

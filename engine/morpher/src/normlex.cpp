@@ -8,17 +8,14 @@
 #include "ovkit/creationstamp.h"
 #include "ovkit/exception.h"
 #include "ovkit/osfile.h"
+#include "ovkit/words.h"
 
 namespace orvane {
 
 namespace {
 
-inline int32_t Word(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void SetWord(char* p, int32_t v) { std::memcpy(p, &v, 4); }
+using words::SetWord;
+using words::Word;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "lexicon/langspec.h"
 #include "morph/dicformat.h"
+#include "morphcodes.h"
 #include "nlp/catset.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
@@ -33,22 +34,12 @@ const void* NuvaUtil::openedResource = nullptr;
 
 namespace {
 
-constexpr uint16_t kMask = MORPH_CODE_MASK;
-
 // What the open dictionary was opened from: kept as copies, so that a resource deleted since
 // is never read.
 uint32_t gOpenedKey[4];
 std::string gOpenedPath;
 
-uint16_t CodeOf(const MorphemeEntry* e) { return e->code & kMask; }
-bool IsEnd(const MorphemeEntry* e) { return CodeOf(e) == MORPH_CODE_END; }
-bool IsNumeral(uint16_t code) { return code == 22 || code == 23; }
-bool ShortKana(int32_t k) { return k == 1 || k == 2; }
-
-// Codes a separator between the parts of a number may carry.
-bool SeparatorCode(uint16_t c) {
-  return c == 22 || c == 23 || (c >= 492 && c <= 495) || c == 501 || (c >= 503 && c <= 506) || c == 508 || c == 509;
-}
+using namespace morphcodes;
 
 using pel::cp932::IsLeadByte;
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "morpher/termlex.h"
 #include "ovkit/backingstore.h"
@@ -252,25 +254,34 @@ TEST(TermMorpher, AnUpdateWithAnotherLexiconListIsRefusedNamingTheOption) {
   EXPECT_EQ(m.StoredList(), (std::vector<std::string>{"english", "dates", "integer"}));
 }
 
-TEST(TermMorpher, FilesWithoutAStoredListStillOpen) {
-  Database db;
-  {
-    // The file as written before the list was kept: the map and the key only.
-    OSFile file(db.tix.c_str(), 2, kCreate);
-    BackingStore* store = new BackingStore(&file, 4096, true);
-    auto keyOf = [](const void* e) { return e; };
-    auto compare = [](const void* a, const void* b) { return std::memcmp(a, b, 8); };
-    BTreeMap map(&Pages(), store, 8, 4, keyOf, compare, nullptr);
-    map.AdoptStore();
+namespace {
+
+// A term file with the code map alone (one entry of `code` under the zero key, or none) and
+// the words after it.
+void WriteBareFile(const std::string& path, std::optional<uint32_t> code, const std::vector<int32_t>& words) {
+  OSFile file(path.c_str(), 2, kCreate);
+  BackingStore* store = new BackingStore(&file, 4096, true);
+  auto keyOf = [](const void* e) { return e; };
+  auto compare = [](const void* a, const void* b) { return std::memcmp(a, b, 8); };
+  BTreeMap map(&Pages(), store, 8, 4, keyOf, compare, nullptr);
+  map.AdoptStore();
+  if (code) {
     char entry[12] = {};
-    uint32_t code = 77;
-    std::memcpy(entry + 8, &code, 4);
+    std::memcpy(entry + 8, &*code, 4);
     char* slot;
     ASSERT_EQ(map.MapSlot(entry, 1, &slot), 0);
     std::memcpy(slot, entry, sizeof entry);
-    map.SaveIn(1);
-    store->StoreInt(static_cast<int32_t>(Version::MakeKey("TIX", 0)));
   }
+  map.SaveIn(1);
+  for (int32_t w : words) store->StoreInt(w);
+}
+
+}  // namespace
+
+TEST(TermMorpher, FilesWithoutAStoredListStillOpen) {
+  Database db;
+  // The file as written before the list was kept: the map and the key only.
+  WriteBareFile(db.tix, 77, {static_cast<int32_t>(Version::MakeKey("TIX", 0))});
   CodeCounter counter(1);
   OSFile file(db.tix.c_str(), 2, 0);
   TermMorpher m(db.spec.get(), &Pages(), new BackingStore(&file), &counter);
@@ -294,20 +305,12 @@ TEST(TermMorpher, OpeningRefusesAnotherKeyOrVersion) {
       {"TIX", 0, true, nullptr},
   };
   for (const Case& c : cases) {
-    {
-      OSFile file(db.tix.c_str(), 2, kCreate);
-      BackingStore* store = new BackingStore(&file, 4096, true);
-      auto keyOf = [](const void* e) { return e; };
-      auto compare = [](const void* a, const void* b) { return std::memcmp(a, b, 8); };
-      BTreeMap map(&Pages(), store, 8, 4, keyOf, compare, nullptr);
-      map.AdoptStore();
-      map.SaveIn(1);
-      store->StoreInt(static_cast<int32_t>(Version::MakeKey(c.counting ? "TIX" : c.tag, c.counting ? 0 : c.version)));
-      if (c.counting) {
-        store->StoreInt(static_cast<int32_t>(Version::MakeKey(c.tag, c.version)));
-        store->StoreInt(0);
-      }
-    }
+    if (c.counting)
+      WriteBareFile(db.tix, std::nullopt,
+                    {static_cast<int32_t>(Version::MakeKey("TIX", 0)),
+                     static_cast<int32_t>(Version::MakeKey(c.tag, c.version)), 0});
+    else
+      WriteBareFile(db.tix, std::nullopt, {static_cast<int32_t>(Version::MakeKey(c.tag, c.version))});
     OSFile file(db.tix.c_str(), 2, 0);
     CodeCounter counter;
     try {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nlp/catset.h"
+#include "namepool.h"
 #include "ovkit/exception.h"
 #include "store_fixture.h"
 
@@ -13,27 +14,8 @@ using namespace orvane;
 
 namespace {
 
-// Names back to back in one malloc block, with their offsets.
-struct NamePool {
-  explicit NamePool(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& n : names) {
-      offsets.push_back(static_cast<int32_t>(text.size()));
-      text += n;
-      text += '\0';
-    }
-    pool = static_cast<char*>(std::malloc(text.size()));
-    std::memcpy(pool, text.data(), text.size());
-  }
-  std::vector<int32_t> offsets;
-  char* pool;
-};
-
-uint32_t* Values(const std::vector<uint32_t>& v) {
-  uint32_t* p = static_cast<uint32_t*>(std::malloc(4 * (v.size() ? v.size() : 1)));
-  std::memcpy(p, v.data(), 4 * v.size());
-  return p;
-}
+using nlptest::NamePool;
+using nlptest::Values;
 
 // A language's categories: NULL (the default), NOUN10, VERB161, PART250 and ADJ_300.
 void InitSample(CategorySet& set) {

@@ -10,17 +10,14 @@
 #include "ovkit/pool.h"
 #include "ovkit/slotsearch.h"
 #include "ovkit/version.h"
+#include "ovkit/words.h"
 
 namespace orvane {
 
 namespace {
 
-inline int32_t Word(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void SetWord(char* p, int32_t v) { std::memcpy(p, &v, 4); }
+using words::SetWord;
+using words::Word;
 
 BlockPool& IteratorPool() {
   static BlockPool& pool = NewPool("BTreeMap_Iterator");
@@ -227,6 +224,15 @@ int BTreeMap::FindInLeaf(const char* childReference, char* leafData, const void*
   return FindInNode(leafData, leafData + static_cast<int64_t>(n) * entrySize_, n, entrySize_, key, position);
 }
 
+int BTreeMap::SearchLeaf(char* leaf, int32_t n, const void* key, char** at, LRUPin* pin) {
+  try {
+    return FindInNode(leaf, leaf + static_cast<int64_t>(n) * entrySize_, n, entrySize_, key, at);
+  } catch (...) {
+    pin->Release(1);
+    throw;
+  }
+}
+
 // Each node stays pinned while it is searched: comparisons may fetch other pages (the key texts
 // of an atom cache) through the same LRU cache. The leaf is handed back pinned with leafPin.
 char* BTreeMap::Descend(const void* key, Step* path, int32_t* leafPage, int32_t* leafCount, int forWrite,
@@ -274,13 +280,7 @@ char* BTreeMap::Find(const void* key, int forWrite) {
   LRUPin pin;
   char* leaf = Descend(key, path, &leafPage, &n, forWrite ? 1 : 0, &pin);
   char* at;
-  int found;
-  try {
-    found = FindInNode(leaf, leaf + static_cast<int64_t>(n) * entrySize_, n, entrySize_, key, &at);
-  } catch (...) {
-    pin.Release(1);
-    throw;
-  }
+  int found = SearchLeaf(leaf, n, key, &at, &pin);
   pin.Release(1);
   return found ? at : nullptr;
 }
@@ -393,13 +393,7 @@ int BTreeMap::MapSlot(const void* record, int32_t mode, char** entryOut) {
   // search through memory not yet touched), and marked changed below only where it changes.
   char* leaf = Descend(key, path, &leafPage, &n, kOwnLeaf, &pin);
   char* at;
-  int found;
-  try {
-    found = FindInNode(leaf, leaf + static_cast<int64_t>(n) * entrySize_, n, entrySize_, key, &at);
-  } catch (...) {
-    pin.Release(1);
-    throw;
-  }
+  int found = SearchLeaf(leaf, n, key, &at, &pin);
   int32_t index = static_cast<int32_t>((at - leaf) / entrySize_);
   auto* e = reinterpret_cast<CacheEntry*>(pin.entry);
   const int64_t from = static_cast<int64_t>(index) * entrySize_;

@@ -6,6 +6,7 @@
 #include "ovkit/backingstore.h"
 #include "ovkit/msgreg.h"
 #include "ovkit/pool.h"
+#include "ovkit/words.h"
 #include "traced.h"
 
 namespace orvane {
@@ -23,11 +24,7 @@ BlockPool& ObjectPool() {
   return pool;
 }
 
-inline int32_t Word(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+using words::Word;
 inline void SetPair(char* p, int32_t a, int32_t b) {
   std::memcpy(p, &a, 4);
   std::memcpy(p + 4, &b, 4);

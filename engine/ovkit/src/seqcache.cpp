@@ -17,6 +17,7 @@
 #include "ovkit/msgreg.h"
 #include "ovkit/pool.h"
 #include "ovkit/version.h"
+#include "ovkit/words.h"
 
 namespace orvane {
 
@@ -33,12 +34,8 @@ BlockPool& IteratorPool() {
   return pool;
 }
 
-inline int32_t Word(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void SetWord(char* p, int32_t v) { std::memcpy(p, &v, 4); }
+using words::SetWord;
+using words::Word;
 
 int32_t BitLength(int32_t v) { return v <= 0 ? 0 : 32 - __builtin_clz(static_cast<unsigned>(v)); }
 

@@ -395,18 +395,28 @@ TEST(MorphSharing, AnalysisAndWritingExcludeEachOtherAcrossProcesses) {
   EXPECT_EQ(Morph_CloseEditDictionary(MORPH_EDIT_WRITE), 0);
 }
 
+namespace {
+
+// 700 words registered in one batch of an editing open: the one block splits into four or more.
+void RegisterSplitting(const std::string& path, std::vector<std::string>* words) {
+  *words = Katakana(700);
+  ASSERT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_WRITE, path.c_str()), 0);
+  Morph_BeginBatch();
+  for (const auto& w : *words) ASSERT_EQ(Register(w, ""), 0) << w;
+  Morph_EndBatch();
+  ASSERT_EQ(Morph_CloseEditDictionary(MORPH_EDIT_WRITE), 0);
+  EXPECT_GE(BlockCount(path), 4);
+}
+
+}  // namespace
+
 TEST(MorphEditing, SplitBlocksKeepEveryWord) {
   ScratchDir dir;
   CloseAll closer;
   const std::string path = SmallBlocks(dir);
   ASSERT_EQ(BlockCount(path), 1);
-  const std::vector<std::string> words = Katakana(700);
-  ASSERT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_WRITE, path.c_str()), 0);
-  Morph_BeginBatch();
-  for (const auto& w : words) ASSERT_EQ(Register(w, ""), 0) << w;
-  Morph_EndBatch();
-  ASSERT_EQ(Morph_CloseEditDictionary(MORPH_EDIT_WRITE), 0);
-  EXPECT_GE(BlockCount(path), 4);
+  std::vector<std::string> words;
+  ASSERT_NO_FATAL_FAILURE(RegisterSplitting(path, &words));
   ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
   size_t found = 0;
   for (const auto& w : words) found += Entries(w).size() == 1;
@@ -435,13 +445,8 @@ TEST(MorphEditing, SplitsUnderAnOpenAnalysisKeepEveryWord) {
   ASSERT_EQ(BlockCount(path), 1);
   ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
   EXPECT_EQ(Entries("大学").size(), 1u);
-  const std::vector<std::string> words = Katakana(700);
-  ASSERT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_WRITE, path.c_str()), 0);
-  Morph_BeginBatch();
-  for (const auto& w : words) ASSERT_EQ(Register(w, ""), 0) << w;
-  Morph_EndBatch();
-  ASSERT_EQ(Morph_CloseEditDictionary(MORPH_EDIT_WRITE), 0);
-  EXPECT_GE(BlockCount(path), 4);
+  std::vector<std::string> words;
+  ASSERT_NO_FATAL_FAILURE(RegisterSplitting(path, &words));
   size_t found = 0;
   for (const auto& w : words) found += Entries(w).size() == 1;
   EXPECT_EQ(found, words.size());

@@ -4,6 +4,7 @@
 // provider's source at once. No walk or build leaves a file in the work folder.
 #include <sys/stat.h>
 
+#include "pel/regfixture.h"
 #include "providertest.h"
 
 namespace {
@@ -13,7 +14,7 @@ using pel::testing::RunCaptured;
 using pel::testing::ScratchDir;
 using pel::testing::WriteFile;
 
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+using pel::testing::U8;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

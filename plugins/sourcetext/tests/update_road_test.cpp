@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "pel/faultrun.h"
+#include "pel/regfixture.h"
 #include "providertest.h"
 
 namespace {
@@ -23,7 +24,7 @@ using pel::testing::RunCaptured;
 using pel::testing::ScratchDir;
 using pel::testing::WriteFile;
 
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+using pel::testing::U8;
 std::string Cp932(const std::string& utf8) { return *pel::cp932::FromUtf8(utf8); }
 
 // Nouns the analyser keeps whole, one a document.

@@ -82,6 +82,9 @@ class ORV_API NLParser {
   void Correct(MorphTerm* term, int32_t previous);
   // The English edition: the grammar over the morpher's tokens of the sentence.
   void ParseTokens(MemoryStack* wordBuffer, WordRecord* record, int32_t recordSize);
+  // Whether the step asked for the same record again and may have it (at most kMaxRepeats
+  // times in a row, counted in `repeats`).
+  bool RepeatRecord(int32_t* repeats);
   int NextToken(WordRecord* record, int32_t recordSize);
   void ClassifyUnknown(WordRecord* record);
   void Step(WordRecord* record, MemoryStack* wordBuffer, int32_t recordSize);

@@ -83,6 +83,8 @@ class ORV_API BTreeMap : public StoreCache, public Mapping {
   // is changed (Change), or with kOwnLeaf kept in its entry (Own).
   static constexpr int kOwnLeaf = 2;
   char* Descend(const void* key, Step* path, int32_t* leafPage, int32_t* leafCount, int forWrite, LRUPin* leafPin);
+  // The search of a pinned leaf of n elements; the pin goes when a comparison throws.
+  int SearchLeaf(char* leaf, int32_t n, const void* key, char** at, LRUPin* pin);
   // Puts slot before the slot path[level].index of the node at that level, splitting upwards.
   void InsertSlot(Step* path, int32_t level, const char* slot);
   void SetChildCount(Step* path, int32_t level, int32_t count);
