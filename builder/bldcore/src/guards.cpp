@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <time.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include "win32/codepage.h"
 #include "win32/crtio.h"
 #include "win32/filesystem.h"
+#include "win32/lockfile.h"
 #include "win32/owned.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
@@ -119,8 +119,8 @@ int BoxRunLock::Acquire(const std::string& folder, int waitSeconds, long* holder
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
   };
   const double deadline = now() + waitSeconds;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) {
+  while (int error = fs::LockDescriptor(fd, fs::LockMode::Exclusive, false)) {
+    if (error != EWOULDBLOCK) {
       _close(fd);
       return -1;
     }

@@ -1,9 +1,6 @@
 #include "index/blddbaux.h"
 #include "index/mrgstats.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +43,8 @@
 #include "ovpol/localovpol.h"
 #include "ovpol/objectft.h"
 #include "ovpol/policy.h"
-#include "win32/faulthook.h"
+#include "win32/filesystem.h"
+#include "win32/lockfile.h"
 
 namespace orvane {
 
@@ -667,16 +665,12 @@ ParsedDocumentSet* PrivateBuildDBPolicy::ParseDocumentSet(std::istream* input, D
 }
 
 std::unique_ptr<OSFile> PrivateBuildDBPolicy::TemporaryFile(const char* stem) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) FatalError("PrivateBuildDBPolicy: cannot create a temporary file");
-  ::close(fd);
-  auto file = std::make_unique<OSFile>(name.data(), 2, 0);
+  pel::win32::fs::MappedPath mapped;
+  auto name = pel::win32::fs::MakeTemporaryFile(stem, &mapped);
+  if (!name) FatalError("PrivateBuildDBPolicy: cannot create a temporary file");
+  auto file = std::make_unique<OSFile>(name->c_str(), 2, 0);
   // The open file keeps its data; the name goes at once.
-  if (pel::win32::fault::Before(pel::win32::fault::kUnlink, -1, name.data()) == 0) ::unlink(name.data());
+  mapped.Remove();
   return file;
 }
 
@@ -806,9 +800,9 @@ void PrivateBuildDBPolicy::CompileListOfFileDirs(const char* const* fileList, Da
   // One sorter for the whole list: its postings pass runs once, after the last file.
   std::unique_ptr<CompileState> state = StartCompile(parts, nullptr);
   for (const char* const* entry = fileList; entry && *entry && **entry; ++entry) {
-    struct stat st;
-    if (::stat(*entry, &st) != 0) continue;  // a source that cannot be found is skipped
-    if (S_ISDIR(st.st_mode)) {
+    const pel::win32::fs::Kind kind = pel::win32::fs::TargetKindOf(*entry);
+    if (kind == pel::win32::fs::Kind::Missing) continue;  // a source that cannot be found is skipped
+    if (kind == pel::win32::fs::Kind::Folder) {
       if (depth > 0) CompileDirectory(*entry, parts, state.get(), depth - 1);
     } else {
       CompileFile(*entry, parts, state.get());
@@ -822,28 +816,22 @@ void PrivateBuildDBPolicy::CompileListOfFileDirs(const char* const* fileList, Da
 
 void PrivateBuildDBPolicy::CompileDirectory(const std::string& path, DatabaseParts* parts, CompileState* state,
                                             int32_t depth) {
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(dir)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  ::closedir(dir);
-  for (const std::string& n : names) {
-    std::string full = path + "/" + n;
-    struct stat st;
-    if (::lstat(full.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
+  namespace fs = pel::win32::fs;
+  auto entries = fs::ListFolder(path);
+  if (!entries) return;
+  // A link is an entry of its own: never followed into another tree.
+  for (const fs::Entry& e : *entries) {
+    std::string full = path + "/" + e.name;
+    if (e.kind == fs::Kind::Folder) {
       if (depth > 0) CompileDirectory(full, parts, state, depth - 1);
-    } else if (S_ISREG(st.st_mode)) {
+    } else if (e.kind == fs::Kind::File) {
       CompileFile(full, parts, state);
     }
   }
 }
 
 void PrivateBuildDBPolicy::CompileFile(const std::string& path, DatabaseParts* parts, CompileState* state) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in = pel::win32::fs::InputStream(path);
   if (!in) return;
   parts->sourceName = path;
   parts->sourceNumber = parts->table->RegisterFileName(path.c_str(), nullptr, 0)->keyReference;

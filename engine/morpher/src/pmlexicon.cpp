@@ -1,7 +1,5 @@
 #include "morpher/pmlexicon.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ostream>
@@ -17,6 +15,7 @@
 #include "ovkit/sorts.h"
 #include "ovkit/storecache.h"
 #include "ovkit/version.h"
+#include "win32/filesystem.h"
 
 namespace orvane {
 
@@ -54,9 +53,9 @@ class SymbolReader : public RegexInput {
 };
 
 int64_t FileSize(BackingStore& store) {
-  struct stat st;
-  if (fstat(store.file->Descriptor(), &st) != 0) store.file->RaiseError("Failure reading file");
-  return static_cast<int64_t>(st.st_size);
+  auto open = pel::win32::fs::LookOpen(store.file->Descriptor());
+  if (!open) store.file->RaiseError("Failure reading file");
+  return static_cast<int64_t>(open->size);
 }
 
 // Sequence slots: the key reference, then the sequence's number. New slots are numbered

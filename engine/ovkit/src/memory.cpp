@@ -13,6 +13,7 @@
 #include "ovkit/osfile.h"
 #include "ovkit/slotsearch.h"
 #include "ovkit/strutil.h"
+#include "win32/lockfile.h"
 
 namespace orvane {
 
@@ -275,7 +276,7 @@ int32_t TxBuffer::ReadStream(std::istream& in, int32_t count) {
 int32_t TxBuffer::ReadFile(OSFile& file, int32_t count) {
   if (count < 1) return 0;
   MakeRoom(count);
-  ssize_t got = ::read(file.Descriptor(), base_ + cursor_, static_cast<size_t>(count));
+  const long got = pel::win32::fs::ReadOnce(file.Descriptor(), base_ + cursor_, static_cast<size_t>(count));
   if (got < 0) file.RaiseError("Failure reading file");
   cursor_ += static_cast<int32_t>(got);
   return static_cast<int32_t>(got);
@@ -284,7 +285,8 @@ int32_t TxBuffer::ReadFile(OSFile& file, int32_t count) {
 int32_t TxBuffer::ReadFileAt(OSFile& file, int32_t count, int64_t offset) {
   if (count < 1) return 0;
   MakeRoom(count);
-  ssize_t got = ::pread(file.Descriptor(), base_ + cursor_, static_cast<size_t>(count), static_cast<off_t>(offset));
+  const long got = pel::win32::fs::ReadOnceAt(file.Descriptor(), base_ + cursor_, static_cast<size_t>(count),
+                                              static_cast<uint64_t>(offset));
   if (got < 0) file.RaiseError("Failure reading file");
   cursor_ += static_cast<int32_t>(got);
   return static_cast<int32_t>(got);

@@ -24,6 +24,7 @@
 #include "win32/crtio.h"
 #include "win32/faulthook.h"
 #include "win32/filesystem.h"
+#include "win32/lockfile.h"
 #include "win32/path.h"
 #include "win32/system.h"
 #include "win32/codepage.h"
@@ -309,11 +310,10 @@ void OSFile::SynchronizeOutput() {
 
 void OSFile::SynchronizeData() {
   if (accessMode_ == 0) return;
-  if (int e = pel::win32::fault::Before(pel::win32::fault::kSync, descriptor_)) {
+  if (int e = pel::win32::fs::SyncDescriptorData(descriptor_)) {
     errno = e;
     RaiseError("Failure synchronizing file");
   }
-  if (::fdatasync(descriptor_) != 0 && errno != EINVAL) RaiseError("Failure synchronizing file");
 }
 
 void OSFile::SynchronizeDataOfAll(OSFile* const* files, size_t count) {
@@ -321,8 +321,8 @@ void OSFile::SynchronizeDataOfAll(OSFile* const* files, size_t count) {
   for (size_t i = 0; i < count; ++i)
     if (files[i]->accessMode_ != 0) errors[i] = pel::win32::fault::Before(pel::win32::fault::kSync, files[i]->descriptor_);
   auto sync = [&](size_t i) {
-    if (errors[i] == 0 && files[i]->accessMode_ != 0 && ::fdatasync(files[i]->descriptor_) != 0 && errno != EINVAL)
-      errors[i] = errno;
+    if (errors[i] == 0 && files[i]->accessMode_ != 0)
+      errors[i] = pel::win32::fs::SyncDescriptorData(files[i]->descriptor_, false);
   };
   // The first sync alone: it waits for the journal commit that takes every file's new size and
   // blocks, which syncs started beside it could split in two. The others are then only the

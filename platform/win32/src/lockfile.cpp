@@ -124,14 +124,7 @@ void LockFile::Unlock() {
 }
 
 long LockFile::ReadAt(void* buffer, size_t count, uint64_t offset) const {
-  if (fd_ < 0) {
-    errno = EBADF;
-    return -1;
-  }
-  ssize_t n;
-  while ((n = ::pread(fd_, buffer, count, static_cast<off_t>(offset))) < 0 && errno == EINTR) {
-  }
-  return static_cast<long>(n);
+  return ReadOnceAt(fd_, buffer, count, offset);
 }
 
 int LockFile::WriteAt(const void* data, size_t count, uint64_t offset) {
@@ -171,6 +164,20 @@ void LockFile::Close() {
 
 int LockDescriptor(int descriptor, LockMode mode, bool wait) {
   return descriptor < 0 ? EBADF : Flock(descriptor, mode, wait);
+}
+
+long ReadOnce(int descriptor, void* buffer, size_t count) {
+  ssize_t n;
+  while ((n = ::read(descriptor, buffer, count)) < 0 && errno == EINTR) {
+  }
+  return static_cast<long>(n);
+}
+
+long ReadOnceAt(int descriptor, void* buffer, size_t count, uint64_t offset) {
+  ssize_t n;
+  while ((n = ::pread(descriptor, buffer, count, static_cast<off_t>(offset))) < 0 && errno == EINTR) {
+  }
+  return static_cast<long>(n);
 }
 
 int SyncDescriptorData(int descriptor, bool askFaultHook) {
@@ -217,6 +224,22 @@ void RemoveDeadDrafts(const MappedPath& at) {
   ::closedir(dir);
   for (const std::string& draft : dead)
     if (fault::Before(fault::kUnlink, -1, draft.c_str()) == 0) ::unlink(draft.c_str());
+}
+
+std::optional<std::string> MakeTemporaryFile(std::string_view stem, MappedPath* mapped) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string kernel = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(stem) + "XXXXXX";
+  const int fd = ::mkostemp(kernel.data(), O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(ErrnoToWin32(errno));
+    return std::nullopt;
+  }
+  ::close(fd);
+  if (mapped) *mapped = MappedPath::OfKernel(kernel);
+  // A plain ASCII Linux path is its own system form (and is mapped back without a look).
+  bool ascii = true;
+  for (unsigned char c : kernel) ascii = ascii && c < 0x80;
+  return ascii ? kernel : FromLinuxPath(kernel);
 }
 
 }  // namespace pel::win32::fs

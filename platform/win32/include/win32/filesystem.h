@@ -98,6 +98,12 @@ class MappedPath {
   // functions here (win32/lockfile.h among them).
   const std::string& KernelText() const { return kernel_; }
   bool operator==(const MappedPath& o) const { return kernel_ == o.kernel_; }
+  // For the layer: a path the kernel gave (a new temporary file's), mapped as it is.
+  static MappedPath OfKernel(std::string kernel) {
+    MappedPath mapped;
+    mapped.kernel_ = std::move(kernel);
+    return mapped;
+  }
 
  private:
   std::string kernel_;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "win32/filesystem.h"
@@ -59,6 +60,11 @@ class LockFile {
 
 // The same lock on a descriptor opened elsewhere in the layer (CreatePrivateDescriptor's).
 int LockDescriptor(int descriptor, LockMode mode, bool wait = true);
+// One read of an open descriptor, at its position or at `offset` (which it leaves alone), an
+// interrupted call made again: what one call gives (short at the end of the file, with no second
+// call to find the end), or -1 with errno set.
+long ReadOnce(int descriptor, void* buffer, size_t count);
+long ReadOnceAt(int descriptor, void* buffer, size_t count, uint64_t offset);
 // Syncs the data and size of an open descriptor (the fault hook asked first unless the caller
 // asked it already); a file system that cannot sync has nothing to do. 0, else the errno.
 int SyncDescriptorData(int descriptor, bool askFaultHook = true);
@@ -71,5 +77,11 @@ int PlaceNewFile(const MappedPath& at, std::string_view content);
 // Removes the drafts of `at` that placers killed part way left (those of a process that is
 // gone): nothing else ever would.
 void RemoveDeadDrafts(const MappedPath& at);
+
+// A new empty file of one's own (made exclusively, 0600) in the temporary folder (TMPDIR, else
+// "/tmp"), named `stem` and six characters that make the name unique: its path in the system's
+// form, and `mapped` (if given) the same path mapped, for its removal once opened. nullopt with
+// the last error set.
+std::optional<std::string> MakeTemporaryFile(std::string_view stem, MappedPath* mapped = nullptr);
 
 }  // namespace pel::win32::fs
