@@ -18,6 +18,7 @@
 #include "boxregistry/boxregistry.h"
 #include "daemon.h"
 #include "nsfixture.h"
+#include "pel/ports.h"
 #include "pel/testing.h"
 #include "win32/stateroot.h"
 #include "sourcepath/sourcepath.h"
@@ -135,25 +136,7 @@ class WebStep : public ::testing::Test {
 
   // python3's HTTP server over folder on an ephemeral port of 127.0.0.1; its port, 0 when absent.
   int Serve(const std::string& folder) {
-    if (access("/usr/bin/python3", X_OK) != 0) return 0;
-    const std::string out = base_ + "/server.txt";
-    server_ = fork();
-    if (server_ == 0) {
-      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      if (chdir(folder.c_str()) != 0) _exit(127);
-      execl("/usr/bin/python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", nullptr);
-      _exit(127);
-    }
-    int port = 0;
-    WaitFor([&] {
-      std::string text = Exists(out) ? pel::testing::ReadFile(out) : "";
-      size_t at = text.find(" port ");
-      if (at != std::string::npos) port = std::atoi(text.c_str() + at + 6);
-      return port > 0;
-    });
-    return port;
+    return pel::testing::StartPythonHttpServer(folder, base_ + "/server.txt", &server_);
   }
 
   pel::testing::ScratchDir dir_;

@@ -85,37 +85,35 @@ std::string ReadDefaultDataFolder() {
 int NextUsedKind(const WizState& state, int kind) { return StepKind(state, kind, 1); }
 int PrevUsedKind(const WizState& state, int kind) { return StepKind(state, kind, -1); }
 
+namespace {
+
+// Makes `kind` the state's kind; false, with no kind, when it is out of range (no kind in use
+// is left that way).
+bool EnterKind(WizState& state, int kind) {
+  if (!InRange(kind)) {
+    state.kind = kKindNone;
+    return false;
+  }
+  state.kind = static_cast<short>(kind);
+  return true;
+}
+
+}  // namespace
+
 Page StartNext(WizState& state) {
   if (state.mode == 0) return Page::Source;
-  state.kind = static_cast<short>(NextUsedKind(state, kKindNone));
-  if (!InRange(state.kind)) {
-    // Next is disabled without a kind; keep the start page should it come anyway.
-    state.kind = kKindNone;
-    return Page::Start;
-  }
-  return PageOfKind(state.kind);
+  // Next is disabled without a kind; keep the start page should it come anyway.
+  return EnterKind(state, NextUsedKind(state, kKindNone)) ? PageOfKind(state.kind) : Page::Start;
 }
 
 Page SourceNext(WizState& state) {
   if (state.mode == 0) return Page::BoxName;
-  int kind = NextUsedKind(state, state.kind);
-  if (!InRange(kind)) {
-    state.kind = kKindNone;
-    return Page::Confirm;
-  }
-  state.kind = static_cast<short>(kind);
-  return PageOfKind(kind);
+  return EnterKind(state, NextUsedKind(state, state.kind)) ? PageOfKind(state.kind) : Page::Confirm;
 }
 
 Page SourceBack(WizState& state) {
   if (state.mode == 0) return Page::Start;
-  int kind = PrevUsedKind(state, state.kind);
-  if (!InRange(kind)) {
-    state.kind = kKindNone;
-    return Page::Start;
-  }
-  state.kind = static_cast<short>(kind);
-  return Page::Source;
+  return EnterKind(state, PrevUsedKind(state, state.kind)) ? Page::Source : Page::Start;
 }
 
 Page LogNext(WizState& state) {

@@ -24,6 +24,7 @@
 #include "frame.h"
 #include "view.h"
 #include "boxmodel/settings.h"
+#include "managertest.h"
 #include "support.h"
 
 namespace boxkeeper {
@@ -507,27 +508,10 @@ void Click(HWND dlg, int id) {
 }
 
 // The manager as the program makes it, with the poll stopped.
-class Manager : public ::testing::Test {
+class Manager : public testing::ManagerTest {
  protected:
-  void SetUp() override {
-    app.m_lpCmdLine = line;
-    recorder.answers[3211] = IDNO;  // the offer to start the scheduler at the first show
-    ASSERT_TRUE(app.InitApplication());
-    ASSERT_TRUE(app.InitInstance());
-    recorder.shown.clear();
-    recorder.texts.clear();
-    recorder.styles.clear();
-    frame = DYNAMIC_DOWNCAST(CMainFrame, app.m_pMainWnd);
-    ASSERT_NE(frame, nullptr);
-    frame->BoxView()->KillTimer(kPollTimer);  // the poll would reload the boxes from the registry
-    doc = static_cast<CKVTLDBDoc*>(frame->GetActiveDocument());
-    ASSERT_NE(doc, nullptr);
-  }
   void TearDown() override {
-    // Without views the exit asks nothing: the prompt for a box never built would wait for a user.
-    if (doc) doc->views = nullptr;
-    if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_CLOSE);
-    app.ExitInstance();
+    ManagerTest::TearDown();
     DrainMessages();
     testing::StopSchedulerProgram();
   }
@@ -544,11 +528,6 @@ class Manager : public ::testing::Test {
     view->SelectRow(view->SourceList(), row);
     ASSERT_EQ(doc->currentSource, source);
   }
-  Recorder recorder;
-  char line[4] = "";
-  CKVTLDBApp app;
-  CMainFrame* frame = nullptr;
-  CKVTLDBDoc* doc = nullptr;
 };
 
 // The interactive-new command runs the wizard library's entry point; a wizard cancelled on its

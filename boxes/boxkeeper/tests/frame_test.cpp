@@ -8,6 +8,7 @@
 #include "dialogsteps.h"
 #include "document.h"
 #include "frame.h"
+#include "managertest.h"
 #include "gdi/gdi.h"
 #include "view.h"
 #include "support.h"
@@ -35,29 +36,17 @@ void DrainMessages() {
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
 }
 
-class Frame : public ::testing::Test {
+class Frame : public testing::ManagerTest {
  protected:
   void SetUp() override {
-    app.m_lpCmdLine = line;  // read by the parser, and ignored
-    recorder.answers[3211] = IDNO;  // the offer to start the scheduler at the first show
-    ASSERT_TRUE(app.InitApplication());
-    ASSERT_TRUE(app.InitInstance());
-    recorder.shown.clear();
-    recorder.texts.clear();
-    recorder.styles.clear();
-    frame = DYNAMIC_DOWNCAST(CMainFrame, app.m_pMainWnd);
-    ASSERT_NE(frame, nullptr);
-    doc = static_cast<CKVTLDBDoc*>(frame->GetActiveDocument());
-    ASSERT_NE(doc, nullptr);
-    frame->BoxView()->KillTimer(kPollTimer);  // the poll would reload the boxes from the registry
+    line = "other.hfr /p printer";  // read by the parser, and ignored
+    ManagerTest::SetUp();
+    if (HasFatalFailure()) return;
     bar = ::GetMenu(frame->m_hWnd);
     ASSERT_NE(bar, nullptr);
   }
   void TearDown() override {
-    // Without views the exit asks nothing: the prompt for a box never built would wait for a user.
-    if (doc) doc->views = nullptr;
-    if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_CLOSE);
-    app.ExitInstance();
+    ManagerTest::TearDown();
     DrainMessages();
   }
   // A box with one source, current, kept in memory only.
@@ -77,11 +66,6 @@ class Frame : public ::testing::Test {
     return chosen;
   }
 
-  char line[32] = "other.hfr /p printer";
-  Recorder recorder;
-  CKVTLDBApp app;
-  CMainFrame* frame = nullptr;
-  CKVTLDBDoc* doc = nullptr;
   HMENU bar = nullptr;
 };
 

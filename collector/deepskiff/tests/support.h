@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
+#include "pel/ports.h"
 #include "pel/testing.h"
 #include "user/user.h"
 
@@ -44,24 +45,7 @@ class HttpServer {
   // The port, 0 when python3 is missing.
   int Start(const std::string& folder, const std::string& logPath) {
     log_ = logPath;
-    if (access("/usr/bin/python3", X_OK) != 0) return 0;
-    pid_ = fork();
-    if (pid_ == 0) {
-      int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      if (chdir(folder.c_str()) != 0) _exit(127);
-      execl("/usr/bin/python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", nullptr);
-      _exit(127);
-    }
-    int port = 0;
-    WaitFor([&] {
-      std::string text = Exists(logPath) ? pel::testing::ReadFile(logPath) : "";
-      size_t at = text.find(" port ");
-      if (at != std::string::npos) port = std::atoi(text.c_str() + at + 6);
-      return port > 0;
-    });
-    return port;
+    return pel::testing::StartPythonHttpServer(folder, logPath, &pid_);
   }
   void Stop() {
     if (pid_ > 0) {

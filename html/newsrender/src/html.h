@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "win32/markup.h"
+
 namespace nwr {
 
 inline char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -26,20 +28,7 @@ inline bool Same(std::string_view a, std::string_view b) { return a.compare(b) =
 
 inline bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsNoCase(a, b); }
 
-inline std::string Escape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+inline std::string Escape(std::string_view s) { return pel::markup::Escape(s); }
 
 // A news: link target: what a URL cannot hold is percent-encoded, so the text can stand in a
 // quoted attribute as it is.

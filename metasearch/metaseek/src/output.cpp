@@ -6,6 +6,7 @@
 
 #include "metaseek.h"
 #include "win32/filesystem.h"
+#include "win32/markup.h"
 
 namespace metaseek {
 
@@ -131,20 +132,7 @@ void FreeTree(std::unique_ptr<Node>& root) {
 
 }  // namespace
 
-std::string EscapeMarkup(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string EscapeMarkup(const std::string& text) { return pel::markup::Escape(text); }
 
 void WriteOutput(std::FILE* out, const std::string& keyword, CEngineSet& set, const std::vector<std::string>& names) {
   if (!out) return;

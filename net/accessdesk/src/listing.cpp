@@ -8,6 +8,7 @@
 #include "accessdesk/accessdesk.h"
 #include "ftpaccess.h"
 #include "internal.h"
+#include "win32/markup.h"
 #include "win32/strings.h"
 
 using accessdesk::detail::Lead;
@@ -55,20 +56,7 @@ bool Before(const ListingEntry& a, const ListingEntry& b) {
 
 }  // namespace
 
-std::string PageText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string PageText(std::string_view text) { return pel::markup::Escape(text); }
 
 namespace {
 std::string Href(const ListingEntry& e) {

@@ -27,6 +27,7 @@
 #include "user/messages.h"
 #include "user/user.h"
 #include "pel/testing.h"
+#include "tools.h"
 
 namespace {
 
@@ -129,12 +130,7 @@ BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM user, L
   return TRUE;
 }
 
-void Fetch(const std::string& url, Result& r) {
-  CAccessObject* a = RequestURL(url.c_str(), ACC_NO_DELAY, nullptr, 0, nullptr, 0, &Note, reinterpret_cast<LPARAM>(&r), 0);
-  ASSERT_NE(nullptr, a) << url;
-  std::unique_lock<std::mutex> hold(r.lock);
-  r.changed.wait_for(hold, std::chrono::seconds(60), [&r] { return r.end != 1; });
-}
+void Fetch(const std::string& url, Result& r) { adtest::FetchWith(url, ACC_NO_DELAY, &Note, r, 60); }
 
 std::string Random(size_t n) {
   std::mt19937 g(7);

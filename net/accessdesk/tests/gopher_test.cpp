@@ -18,7 +18,9 @@
 #include "accessdesk/accessdesk.h"
 #include "daemons.h"
 #include "ftpaccess.h"
+#include "pel/ports.h"
 #include "pel/testing.h"
+#include "tools.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/messages.h"
@@ -80,12 +82,7 @@ BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM user, L
   return TRUE;
 }
 
-void Fetch(const std::string& url, Result& r) {
-  CAccessObject* a = RequestURL(url.c_str(), ACC_NO_DELAY, nullptr, 0, nullptr, 0, &Note, reinterpret_cast<LPARAM>(&r), 0);
-  ASSERT_NE(nullptr, a) << url;
-  std::unique_lock<std::mutex> hold(r.lock);
-  r.changed.wait_for(hold, std::chrono::seconds(30), [&r] { return r.end != 1; });
-}
+void Fetch(const std::string& url, Result& r) { adtest::FetchWith(url, ACC_NO_DELAY, &Note, r, 30); }
 
 class Gopher : public ::testing::Test {
  protected:
@@ -144,15 +141,7 @@ TEST_F(Gopher, PygopherdMenuAndDocument) {
 class Scripted {
  public:
   explicit Scripted(std::string reply) : reply_(std::move(reply)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 2);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = pel::testing::ListenLoopback(2, &port_);
     thread_ = std::thread([this] {
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, 20000) != 1) return;

@@ -83,10 +83,7 @@ using adtest::Note;
 
 // Fetches url to its end; the result's end is 0 or -1 (1 when nothing came within 20 s).
 void Fetch(const std::string& url, Result& r, DWORD flags = ACC_NO_DELAY, const char* body = nullptr, int length = 0) {
-  CAccessObject* a = RequestURL(url.c_str(), flags, body, length, nullptr, 0, &Note, reinterpret_cast<LPARAM>(&r), 0);
-  ASSERT_NE(nullptr, a) << url;
-  std::unique_lock<std::mutex> hold(r.lock);
-  r.changed.wait_for(hold, std::chrono::seconds(20), [&r] { return r.end != 1; });
+  adtest::FetchWith(url, flags, &Note, r, 20, body, length);
 }
 
 class Http : public ::testing::Test {

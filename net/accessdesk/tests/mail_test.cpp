@@ -18,6 +18,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "daemons.h"
+#include "pel/ports.h"
 #include "pel/testing.h"
 #include "tools.h"
 #include "win32/codepage.h"
@@ -74,15 +75,7 @@ TEST(MailText, ReplyReaderJudgesCodesAndWholeReplies) {
 class WireServer {
  public:
   WireServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 4);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = pel::testing::ListenLoopback(4, &port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~WireServer() {

@@ -14,6 +14,7 @@
 #include "accessdesk/accessdesk.h"
 #include "daemons.h"
 #include "pel/testing.h"
+#include "tools.h"
 
 namespace {
 
@@ -130,13 +131,7 @@ BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM user, L
   return TRUE;
 }
 
-void Fetch(const std::string& url, Result& r) {
-  CAccessObject* a = RequestURL(url.c_str(), ACC_NO_DELAY | ACC_RELOAD, nullptr, 0, nullptr, 0, &Note,
-                                reinterpret_cast<LPARAM>(&r), 0);
-  ASSERT_NE(nullptr, a) << url;
-  std::unique_lock<std::mutex> hold(r.lock);
-  r.changed.wait_for(hold, std::chrono::seconds(30), [&r] { return r.end != 1; });
-}
+void Fetch(const std::string& url, Result& r) { adtest::FetchWith(url, ACC_NO_DELAY | ACC_RELOAD, &Note, r, 30); }
 
 TEST_F(News, LoaderFetchesAnArticle) {
   RegSaveNewsServer("127.0.0.1");

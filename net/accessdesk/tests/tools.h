@@ -55,4 +55,15 @@ inline BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM 
   return TRUE;
 }
 
+// Starts an access of `url` whose notify procedure `note` fills `r` (its address the first user
+// value), and waits at most `seconds` for its end.
+template <class R>
+void FetchWith(const std::string& url, DWORD flags, AccessNotifyProc note, R& r, int seconds,
+               const char* body = nullptr, int length = 0) {
+  CAccessObject* a = RequestURL(url.c_str(), flags, body, length, nullptr, 0, note, reinterpret_cast<LPARAM>(&r), 0);
+  ASSERT_NE(nullptr, a) << url;
+  std::unique_lock<std::mutex> hold(r.lock);
+  r.changed.wait_for(hold, std::chrono::seconds(seconds), [&r] { return r.end != 1; });
+}
+
 }  // namespace adtest

@@ -288,24 +288,20 @@ BOOL MailfaceStarted() {
 }
 
 extern "C" {
-void* MT_Init() { return InitFamily<CIMMailText, void>(kObjMailText); }
-int MT_Term(void* handle) { return TermFamily(handle, kObjMailText); }
-int MT_Free(void* block) { return FreeAny(block); }
-void* DT_Init() { return InitFamily<CIMDialUpTerminal, void>(kObjDialUpTerminal); }
-int DT_Term(void* handle) { return TermFamily(handle, kObjDialUpTerminal); }
-int DT_Free(void* block) { return FreeAny(block); }
-void* P3_Init() { return InitFamily<CIMPop3, CIMPop3Info>(kObjPop3); }
-int P3_Term(void* handle) { return TermFamily(handle, kObjPop3); }
-int P3_Free(void* block) { return FreeAny(block); }
-void* SP_Init() { return InitFamily<CIMSmtp, CIMSmtpInfo>(kObjSmtp); }
-int SP_Term(void* handle) { return TermFamily(handle, kObjSmtp); }
-int SP_Free(void* block) { return FreeAny(block); }
-void* MB_Init() { return InitFamily<CIMMailBox, void>(kObjMailBox); }
-int MB_Term(void* handle) { return TermFamily(handle, kObjMailBox); }
-int MB_Free(void* block) { return FreeAny(block); }
-void* MU_Init() { return InitFamily<CIMMailUniqueID, void>(kObjMailUniqueID); }
-int MU_Term(void* handle) { return TermFamily(handle, kObjMailUniqueID); }
-int MU_Free(void* block) { return FreeAny(block); }
+// A family's three exports: Init gives a new object's handle, Term ends it, Free gives back a
+// block the family handed out.
+#define MAILFACE_FAMILY(prefix, Object, Info, kind)                   \
+  void* prefix##_Init() { return InitFamily<Object, Info>(kind); }    \
+  int prefix##_Term(void* handle) { return TermFamily(handle, kind); } \
+  int prefix##_Free(void* block) { return FreeAny(block); }
+
+MAILFACE_FAMILY(MT, CIMMailText, void, kObjMailText)
+MAILFACE_FAMILY(DT, CIMDialUpTerminal, void, kObjDialUpTerminal)
+MAILFACE_FAMILY(P3, CIMPop3, CIMPop3Info, kObjPop3)
+MAILFACE_FAMILY(SP, CIMSmtp, CIMSmtpInfo, kObjSmtp)
+MAILFACE_FAMILY(MB, CIMMailBox, void, kObjMailBox)
+MAILFACE_FAMILY(MU, CIMMailUniqueID, void, kObjMailUniqueID)
+#undef MAILFACE_FAMILY
 
 int P3_EntryCallBack(void* handle, void* user, MailfaceCallBack callback) {
   return EntryCallBack<CIMPop3>(handle, kObjPop3, user, callback, &Pop3Adapter);

@@ -96,6 +96,15 @@ int ReadCount(CArchive& ar, ULONGLONG minRecord) {
   return count;
 }
 
+// A file only read: what its close reports changes nothing that was read.
+void CloseAfterRead(CFile& file) {
+  try {
+    file.Close();
+  } catch (CException* e) {
+    e->Delete();
+  }
+}
+
 }  // namespace
 
 // ---- CMailIndex
@@ -324,11 +333,7 @@ BOOL CMailBox::ReadIndex() {
       result = 0;
     }
   }
-  try {
-    file.Close();
-  } catch (CException* e) {
-    e->Delete();
-  }
+  CloseAfterRead(file);
   return result;
 }
 
@@ -486,11 +491,7 @@ BOOL CMailBox::ReadOldIndex(int kind) {
     e->Delete();
     result = 0;
   }
-  try {
-    file.Close();
-  } catch (CException* e) {
-    e->Delete();
-  }
+  CloseAfterRead(file);
   return result;
 }
 

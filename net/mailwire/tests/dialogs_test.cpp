@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "answerbox.h"
 #include "mailwire/dataope.h"
 #include "pel/testing.h"
 #include "user/commdlg.h"
@@ -19,28 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers the next "#32770" dialog from inside its modal loop: `fill` (when set) types the
-// file name, then the button.
-int g_button = IDCANCEL;
-std::string g_fill, g_text;
-int g_then = 0;  // a button for the dialog that follows, or 0
-void AnswerNextDialog(int button, const std::string& fill = "", int then = 0) {
-  g_button = button;
-  g_fill = fill;
-  g_then = then;
-  g_text.clear();
-  SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-    HWND box = FindWindowA("#32770", nullptr);
-    if (!box) return;
-    KillTimer(nullptr, id);
-    char text[512] = {};
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    g_text = text;
-    if (!g_fill.empty()) SetDlgItemTextA(box, 1152, g_fill.c_str());
-    SendMessageA(box, WM_COMMAND, static_cast<WPARAM>(g_button), 0);
-    if (g_then) AnswerNextDialog(g_then);
-  });
-}
+using mwtest::AnswerNextDialog;
 
 // The words a started argvdump received, once it has written them.
 std::string WordsWritten(const std::string& path) {
@@ -78,7 +58,7 @@ TEST_F(Programs, AProgramThatCannotStartIsReported) {
   CDataOpe ope;
   AnswerNextDialog(IDOK);
   EXPECT_FALSE(ope.ExecProgram((dir / "missing-program").c_str(), "x"));
-  EXPECT_EQ(g_text, "アプリケーションの起動に失敗しました");
+  EXPECT_EQ(mwtest::AnsweredText(), "アプリケーションの起動に失敗しました");
   AnswerNextDialog(IDOK);
   EXPECT_FALSE(ope.ExecProgram("bad\"name", ""));
 }
@@ -145,7 +125,7 @@ TEST(Dialogs, OpenFilesDialogWithTooManyNames) {
   int index = 1;
   AnswerNextDialog(IDOK, typed, IDOK);
   EXPECT_EQ(ope.OpenFilesDialog(paths, "開く", folder, "All (*.*)|*.*||", index), 0);
-  EXPECT_EQ(g_text, "選択したファイル数が多すぎます。");
+  EXPECT_EQ(mwtest::AnsweredText(), "選択したファイル数が多すぎます。");
   ASSERT_EQ(paths.GetSize(), 1);
   EXPECT_EQ(paths[0].str(), "kept");
 }

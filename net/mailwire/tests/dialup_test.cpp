@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "answerbox.h"
 #include "mailwire/dialup.h"
 #include "pel/regfixture.h"
 #include "pel/testing.h"
@@ -41,22 +42,7 @@ void WritePhonebook(const std::string& text) {
   pel::testing::WriteFile(pel::StatePath("windows/system32/ras/rasphone.pbk"), text);
 }
 
-// Answers the next message box with a button, from inside its modal loop.
-int g_button = IDYES;
-std::string g_question;
-void AnswerNextBox(int button) {
-  g_button = button;
-  g_question.clear();
-  SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-    HWND box = FindWindowA("#32770", nullptr);
-    if (!box) return;
-    KillTimer(nullptr, id);
-    char text[512] = {};
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    g_question = text;
-    SendMessageA(box, WM_COMMAND, static_cast<WPARAM>(g_button), 0);
-  });
-}
+void AnswerNextBox(int button) { mwtest::AnswerNextDialog(button); }
 
 TEST(DialUpTerminal, OnTheRemoteAccessStandIn) {
   WritePhonebook("[.]\n\n[ISP]\n[Office]\n");
@@ -87,7 +73,7 @@ TEST(DialUpTerminal, OnTheRemoteAccessStandIn) {
 
   AnswerNextBox(IDCANCEL);
   EXPECT_EQ(dial.ConfirmDisconnect(), 0);
-  EXPECT_EQ(g_question, "ISPを切断してもよいですか");
+  EXPECT_EQ(mwtest::AnsweredText(), "ISPを切断してもよいですか");
   EXPECT_EQ(dial.IsActiveEntryName("ISP"), 0) << "cancel keeps the line";
   AnswerNextBox(IDNO);
   EXPECT_EQ(dial.ConfirmDisconnect(), 1);

@@ -16,6 +16,7 @@
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
 #include "mailwire/mailreply.h"
+#include "pel/shell.h"
 #include "peers.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -30,16 +31,7 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string Shell(const std::string& command, int* status) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while (p && (n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  int r = p ? pclose(p) : -1;
-  *status = WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-  return out;
-}
+std::string Shell(const std::string& command, int* status) { return pel::testing::CommandOutput(command, status); }
 
 std::string Md5Hex(const std::string& text) {
   CMessageDigest digest;

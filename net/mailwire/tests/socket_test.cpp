@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "mailwire/plsocket.h"
+#include "pel/shell.h"
 #include "peers.h"
 #include "silent.h"
 #include "user/user.h"
@@ -24,14 +25,7 @@ double Seconds(clockid_t clock) {
 }
 
 std::string RunProbe(const std::string& args, int* status) {
-  FILE* p = popen((std::string(PEL_BIN_DIR) + "/mailwire-probe " + args + " 2>&1").c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while (p && (n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  int r = p ? pclose(p) : -1;
-  *status = WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-  return out;
+  return pel::testing::CommandOutput(std::string(PEL_BIN_DIR) + "/mailwire-probe " + args, status);
 }
 
 using mailtests::SilentListener;

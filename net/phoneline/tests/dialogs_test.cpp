@@ -15,6 +15,7 @@
 #include "app.h"
 #include "binding.h"
 #include "dialogs.h"
+#include "driven.h"
 #include "editor.h"
 #include "gdi/gdi.h"
 #include "pbkfile.h"
@@ -81,18 +82,11 @@ void Dump(HWND dlg, const std::string& name) {
   unlink(path.c_str());
 }
 
-struct Dialogs : ::testing::Test {
+struct Dialogs : DrivenTest {
   void SetUp() override {
     g_texts.clear();
     g_answer = IDYES;
-    pl::SetMessageHook(&Keep);
-    pl::SetDialogsDriven(true);
-  }
-  void TearDown() override {
-    // A dial that connected on NT 4.0 started the monitor; it goes with the test.
-    if (HWND monitor = FindWindowA("RasmonWndClass", nullptr)) PostMessageA(monitor, WM_CLOSE, 0, 0);
-    pl::SetMessageHook(nullptr);
-    pl::SetDialogsDriven(false);
+    Drive(&Keep);
   }
   // Ready for a dial outside the exports, as DLoginMng3 makes it.
   void Ready() {

@@ -11,6 +11,7 @@
 
 #include "binding.h"
 #include "credcipher/credcipher.h"
+#include "driven.h"
 #include "pel/dialogscript.h"
 #include "pel/regfixture.h"
 #include "pel/shell.h"
@@ -49,18 +50,11 @@ int Keep(HWND, const char* text, const char*, UINT style) {
   return (style & 0xF) == MB_YESNO ? g_messages->answer : IDOK;
 }
 
-struct Phoneline : ::testing::Test {
+struct Phoneline : DrivenTest {
   Messages forms;
   void SetUp() override {
     g_messages = &forms;
-    pl::SetMessageHook(&Keep);
-    pl::SetDialogsDriven(true);
-  }
-  void TearDown() override {
-    // A dial that connected on NT 4.0 started the monitor; it goes with the test.
-    if (HWND monitor = FindWindowA("RasmonWndClass", nullptr)) PostMessageA(monitor, WM_CLOSE, 0, 0);
-    pl::SetMessageHook(nullptr);
-    pl::SetDialogsDriven(false);
+    Drive(&Keep);
   }
 };
 

@@ -68,74 +68,62 @@ Bytes* Find(Stores& s, DWORD handle, DWORD* unit) {
   return &s.content[handle];
 }
 
+// `op(content, unit size, units)` on a live handle's content, under the lock; `fail` for a
+// handle that is not live.
+template <class R, class Op>
+R OnStore(DWORD handle, R fail, Op&& op) {
+  Stores& s = All();
+  std::lock_guard<std::mutex> hold(s.lock);
+  DWORD unit;
+  Bytes* v = Find(s, handle, &unit);
+  if (!v) return fail;
+  return op(*v, size_t(unit), v->size() / unit);
+}
+
 }  // namespace
 
 DWORD SunStoreRead(DWORD handle, DWORD offset, DWORD n, void* buf) {
-  Stores& s = All();
-  std::lock_guard<std::mutex> hold(s.lock);
-  DWORD unit;
-  auto* v = Find(s, handle, &unit);
-  if (!v || (n && !buf)) return 0;
-  size_t count = v->size() / unit;
-  if (offset >= count) return 0;
-  size_t take = std::min<size_t>(n, count - offset);
-  std::memcpy(buf, v->data() + size_t(offset) * unit, take * unit);
-  return DWORD(take);
+  return OnStore<DWORD>(handle, 0, [&](Bytes& v, size_t unit, size_t count) -> DWORD {
+    if ((n && !buf) || offset >= count) return 0;
+    size_t take = std::min<size_t>(n, count - offset);
+    std::memcpy(buf, v.data() + size_t(offset) * unit, take * unit);
+    return DWORD(take);
+  });
 }
 
 DWORD SunStoreInsert(DWORD handle, DWORD offset, DWORD n, const void* buf) {
-  Stores& s = All();
-  std::lock_guard<std::mutex> hold(s.lock);
-  DWORD unit;
-  auto* v = Find(s, handle, &unit);
-  if (!v || n == 0 || !buf) return 0;
-  size_t count = v->size() / unit;
-  if (offset > count) return 0;
-  if (!v->Insert(size_t(offset) * unit, static_cast<const unsigned char*>(buf), size_t(n) * unit)) return 0;
-  return n;
+  return OnStore<DWORD>(handle, 0, [&](Bytes& v, size_t unit, size_t count) -> DWORD {
+    if (n == 0 || !buf || offset > count) return 0;
+    return v.Insert(size_t(offset) * unit, static_cast<const unsigned char*>(buf), size_t(n) * unit) ? n : 0;
+  });
 }
 
 DWORD SunStoreOverwrite(DWORD handle, DWORD offset, DWORD n, const void* buf) {
-  Stores& s = All();
-  std::lock_guard<std::mutex> hold(s.lock);
-  DWORD unit;
-  auto* v = Find(s, handle, &unit);
-  if (!v || n == 0 || !buf) return 0;
-  size_t count = v->size() / unit;
-  if (offset > count || n > count - offset) return 0;
-  std::memcpy(v->data() + size_t(offset) * unit, buf, size_t(n) * unit);
-  return n;
+  return OnStore<DWORD>(handle, 0, [&](Bytes& v, size_t unit, size_t count) -> DWORD {
+    if (n == 0 || !buf || offset > count || n > count - offset) return 0;
+    std::memcpy(v.data() + size_t(offset) * unit, buf, size_t(n) * unit);
+    return n;
+  });
 }
 
 DWORD SunStoreDelete(DWORD handle, DWORD offset, DWORD n) {
-  Stores& s = All();
-  std::lock_guard<std::mutex> hold(s.lock);
-  DWORD unit;
-  auto* v = Find(s, handle, &unit);
-  if (!v) return 0;
-  size_t count = v->size() / unit;
-  if (offset >= count) return 0;
-  size_t take = std::min<size_t>(n, count - offset);
-  v->Erase(size_t(offset) * unit, take * unit);
-  return DWORD(take);
+  return OnStore<DWORD>(handle, 0, [&](Bytes& v, size_t unit, size_t count) -> DWORD {
+    if (offset >= count) return 0;
+    size_t take = std::min<size_t>(n, count - offset);
+    v.Erase(size_t(offset) * unit, take * unit);
+    return DWORD(take);
+  });
 }
 
 int SunStoreEmpty(DWORD handle) {
-  Stores& s = All();
-  std::lock_guard<std::mutex> hold(s.lock);
-  DWORD unit;
-  auto* v = Find(s, handle, &unit);
-  if (!v) return 0;
-  v->Clear();
-  return 1;
+  return OnStore<int>(handle, 0, [](Bytes& v, size_t, size_t) {
+    v.Clear();
+    return 1;
+  });
 }
 
 DWORD SunStoreCount(DWORD handle) {
-  Stores& s = All();
-  std::lock_guard<std::mutex> hold(s.lock);
-  DWORD unit;
-  auto* v = Find(s, handle, &unit);
-  return v ? DWORD(v->size() / unit) : 0;
+  return OnStore<DWORD>(handle, 0, [](Bytes&, size_t, size_t count) { return DWORD(count); });
 }
 
 void SunStoreDrop(DWORD handle) {

@@ -92,21 +92,4 @@ TEST(SundriesStores, UnitsOfARecordSizeStayWhole) {
   EXPECT_EQ(SunHandleSize(h), 0u);
 }
 
-TEST(SundriesStores, OrdinalsResolveToTheStoreCalls) {
-  HMODULE lib = LoadLibraryA("sundries32.dll");
-  ASSERT_NE(lib, nullptr);
-  struct {
-    WORD ordinal;
-    FARPROC proc;
-  } expected[] = {
-      {513, reinterpret_cast<FARPROC>(&SunHandleAlloc)},   {501, reinterpret_cast<FARPROC>(&SunStoreRead)},
-      {510, reinterpret_cast<FARPROC>(&SunStoreInsert)},   {514, reinterpret_cast<FARPROC>(&SunStoreOverwrite)},
-      {497, reinterpret_cast<FARPROC>(&SunStoreDelete)},   {500, reinterpret_cast<FARPROC>(&SunStoreEmpty)},
-      {492, reinterpret_cast<FARPROC>(&SunHandleFree)},    {16, reinterpret_cast<FARPROC>(&SunSjisToWide)},
-      {31, reinterpret_cast<FARPROC>(&SunWideToSjis)},     {235, reinterpret_cast<FARPROC>(&SunWideCompareNoCase)},
-  };
-  for (const auto& e : expected) EXPECT_EQ(GetProcAddress(lib, MAKEINTRESOURCEA(e.ordinal)), e.proc) << e.ordinal;
-  FreeLibrary(lib);
-}
-
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pel/testing.h"
+#include "sundries32/stores.h"
 #include "win32/windows.h"
 
 namespace {
@@ -231,7 +232,10 @@ TEST(SundriesExports, OrdinalsResolveToTheFunctions) {
       {340, reinterpret_cast<FARPROC>(&SunMapShareDrive)},     {373, reinterpret_cast<FARPROC>(&SunNetPathToUnc)},
       {393, reinterpret_cast<FARPROC>(&SunDriveType)},         {437, reinterpret_cast<FARPROC>(&SunJoinPath)},
       {475, reinterpret_cast<FARPROC>(&SunSplitPath)},         {492, reinterpret_cast<FARPROC>(&SunHandleFree)},
-      {513, reinterpret_cast<FARPROC>(&SunHandleAlloc)},         {528, reinterpret_cast<FARPROC>(&SunCipherKeySetup)},
+      {497, reinterpret_cast<FARPROC>(&SunStoreDelete)},       {500, reinterpret_cast<FARPROC>(&SunStoreEmpty)},
+      {501, reinterpret_cast<FARPROC>(&SunStoreRead)},         {510, reinterpret_cast<FARPROC>(&SunStoreInsert)},
+      {513, reinterpret_cast<FARPROC>(&SunHandleAlloc)},       {514, reinterpret_cast<FARPROC>(&SunStoreOverwrite)},
+      {528, reinterpret_cast<FARPROC>(&SunCipherKeySetup)},
       {529, reinterpret_cast<FARPROC>(&SunEncipher)},          {530, reinterpret_cast<FARPROC>(&SunDecipher)},
       {600, reinterpret_cast<FARPROC>(&SunProfileOpen)},       {603, reinterpret_cast<FARPROC>(&SunProfileGetString)},
       {609, reinterpret_cast<FARPROC>(&SunProfileDeleteSection)}, {611, reinterpret_cast<FARPROC>(&SunProfileEnumSubKey)},

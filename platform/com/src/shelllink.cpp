@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "com/refcounted.h"
 #include "win32/codepage.h"
 #include "win32/filesystem.h"
 
@@ -67,7 +68,7 @@ void Copy(const std::string& text, LPSTR out, int cch) {
   out[cut] = '\0';
 }
 
-class ShellLink final : public IShellLinkA, public IPersistFile {
+class ShellLink final : public pel::com::MultiRefCounted<ShellLink, IShellLinkA, IPersistFile> {
  public:
   // IUnknown (IPersistFile's are the same through the thunks below).
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
@@ -82,12 +83,6 @@ class ShellLink final : public IShellLinkA, public IPersistFile {
     }
     AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
   }
 
   // IShellLinkA
@@ -198,7 +193,6 @@ class ShellLink final : public IShellLinkA, public IPersistFile {
     return S_OK;
   }
 
-  std::atomic<ULONG> refs_{1};
   ShellLinkFields f_;
   std::string file_;
   bool dirty_ = false;

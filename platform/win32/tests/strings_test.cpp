@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "win32/markup.h"
 #include "win32/windows.h"
 
 namespace {
@@ -236,4 +237,17 @@ TEST(MbString, CaseFoldedComparisonTakesFullWidthCapitalsAndLeavesKanaWhole) {
   _mbslwr(reinterpret_cast<unsigned char*>(text.data()));
   EXPECT_EQ(text, "ｘyz" + kA);
   EXPECT_EQ(_mbsicmp(nullptr, U("a")), _NLSCMPERROR);
+}
+
+TEST(Strings, MarkupEscapeTurnsTheFourMarkupCharactersIntoEntities) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"a<b>&\"c\"'", "a&lt;b&gt;&amp;&quot;c&quot;'"},
+      {"&amp;", "&amp;amp;"},  // escaped again, not taken for an entity
+      {kA + "<" + kSmallYa, kA + "&lt;" + kSmallYa},
+      {std::string("a\0<", 3), std::string("a\0&lt;", 6)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pel::markup::Escape(c.in), c.out) << c.in;
 }

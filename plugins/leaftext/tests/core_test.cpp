@@ -157,10 +157,13 @@ TEST(LeaftextCore, ThePropertyBlockLeavesMissingDatesOut) {
 
 namespace {
 
-std::string Lay(const std::vector<Word>& words, Options options = {}) {
+// The text of one page of `words`, and how many pieces it was handed on in. Without `pieces`
+// no piece holds more than 1995 bytes (a word longer than that is handed on whole).
+std::string Lay(const std::vector<Word>& words, Options options = {}, size_t* pieces = nullptr) {
   std::string out;
   TextLayout layout(options, [&](std::string_view b) {
-    EXPECT_LE(b.size(), 1995u);
+    if (pieces) ++*pieces;
+    else EXPECT_LE(b.size(), 1995u);
     out += b;
     return true;
   });
@@ -211,16 +214,6 @@ TEST(LeaftextCore, LongTextIsHandedOnInPiecesWithNothingLost) {
   words.push_back(At(0, 20, 100000, longWord));
   expected += "\r\n" + WordBytes(longWord) + "\r\n";
   size_t pieces = 0;
-  std::string out;
-  TextLayout layout({}, [&](std::string_view b) {
-    ++pieces;
-    out += b;
-    return true;
-  });
-  layout.BeginPage();
-  for (const Word& w : words) layout.AddWord(w);
-  layout.EndPage();
-  layout.Finish();
-  EXPECT_EQ(out, expected);
+  EXPECT_EQ(Lay(words, {}, &pieces), expected);
   EXPECT_GE(pieces, 3u);
 }

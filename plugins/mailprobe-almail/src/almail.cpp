@@ -135,17 +135,11 @@ std::string Take(char* text, int length) {
   return out;
 }
 
-class AlMail : public mlp::FixedBookAnalyzer {
+class AlMail : public mf::LeasedBookAnalyzer {
  public:
-  AlMail() : FixedBookAnalyzer(kCatalogue) {}
+  AlMail() : LeasedBookAnalyzer(kCatalogue) {}
   ~AlMail() override { Release(); }
 
-  int Create() override { return lease_.Take(); }
-  int Finish() override {
-    Release();
-    return lease_.Give();
-  }
-  int AdFinish() override { return Finish(); }
 
   bool IsInstalled() override {
     ReadInstall();
@@ -175,11 +169,7 @@ class AlMail : public mlp::FixedBookAnalyzer {
     shortcuts_ = std::move(shortcuts);
     for (const std::string& path : MailboxPaths(uninst)) {
       auto user = std::make_unique<UserNode>();
-      user->mailbox = path;
-      if (Shortcut* s = FreeShortcut(path)) {
-        user->name = s->name;
-        s->taken = true;
-      } else {
+      if (!TakeShortcutName(path, user.get())) {
         user->name = Profile(mlp::Join(mlp::Join(path, "Account1"), "Account.ini"), "Property", "Title", kTitle);
         if (user->name.empty()) user->name = "AL-Mail User";
       }
@@ -279,6 +269,23 @@ class AlMail : public mlp::FixedBookAnalyzer {
     return 0;
   }
 
+  // How many parts of one kind (the bodies or the attachments) mail `mail` of node `n` has, and
+  // one of them; 0, or the answer of a failed load, or -3 for an index outside them.
+  int PartCount(void* n, int mail, std::vector<Part> Folder::*kind, int* out) {
+    Folder* f = nullptr;
+    if (int r = Load(n, mail, &f); r != 0) return r;
+    *out = static_cast<int>((f->*kind).size());
+    return 0;
+  }
+  int PartAt(void* n, int mail, std::vector<Part> Folder::*kind, int index, const Part** out) {
+    Folder* f = nullptr;
+    if (int r = Load(n, mail, &f); r != 0) return r;
+    const std::vector<Part>& parts = f->*kind;
+    if (index < 0 || static_cast<size_t>(index) >= parts.size()) return -3;
+    *out = &parts[static_cast<size_t>(index)];
+    return 0;
+  }
+
   int Source(void* n, int mail, std::string* out) override {
     Folder* f = nullptr;
     if (int r = Load(n, mail, &f); r != 0) return r;
@@ -286,32 +293,20 @@ class AlMail : public mlp::FixedBookAnalyzer {
     return 0;
   }
 
-  int BodyCount(void* n, int mail, int* out) override {
-    Folder* f = nullptr;
-    if (int r = Load(n, mail, &f); r != 0) return r;
-    *out = static_cast<int>(f->bodies.size());
-    return 0;
-  }
+  int BodyCount(void* n, int mail, int* out) override { return PartCount(n, mail, &Folder::bodies, out); }
 
   int BodyPath(void* n, int mail, int body, std::string* out) override {
-    Folder* f = nullptr;
-    if (int r = Load(n, mail, &f); r != 0) return r;
-    if (body < 0 || static_cast<size_t>(body) >= f->bodies.size()) return -3;
-    return DeliverPart(f->bodies[body], temp_, out);
+    const Part* part = nullptr;
+    if (int r = PartAt(n, mail, &Folder::bodies, body, &part); r != 0) return r;
+    return DeliverPart(*part, temp_, out);
   }
 
-  int AttachmentCount(void* n, int mail, int* out) override {
-    Folder* f = nullptr;
-    if (int r = Load(n, mail, &f); r != 0) return r;
-    *out = static_cast<int>(f->attachments.size());
-    return 0;
-  }
+  int AttachmentCount(void* n, int mail, int* out) override { return PartCount(n, mail, &Folder::attachments, out); }
 
   int AttachmentPath(void* n, int mail, int index, std::string* out) override {
-    Folder* f = nullptr;
-    if (int r = Load(n, mail, &f); r != 0) return r;
-    if (index < 0 || static_cast<size_t>(index) >= f->attachments.size()) return -3;
-    const Part& part = f->attachments[index];
+    const Part* found = nullptr;
+    if (int r = PartAt(n, mail, &Folder::attachments, index, &found); r != 0) return r;
+    const Part& part = *found;
     // Only the extension of the name the mail gives is used; it carries no separator.
     std::string extension = mlp::Extension(part.fileName);
     if (extension.find_first_of("\\/") != std::string::npos) extension.clear();
@@ -378,8 +373,7 @@ class AlMail : public mlp::FixedBookAnalyzer {
       }
     }
     nodes_.Remove(book);
-    books_.erase(std::remove_if(books_.begin(), books_.end(), [&](const auto& b) { return b.get() == book; }),
-                 books_.end());
+    mlp::EraseOwned(books_, book);
     return 0;
   }
 
@@ -545,15 +539,20 @@ class AlMail : public mlp::FixedBookAnalyzer {
     return nullptr;
   }
 
+  // The user of the mailbox at `path` takes the name of a shortcut to it that no other user took;
+  // false when there is none (the name is then the caller's to give).
+  bool TakeShortcutName(const std::string& path, UserNode* user) {
+    user->mailbox = path;
+    Shortcut* s = FreeShortcut(path);
+    if (!s) return false;
+    user->name = s->name;
+    s->taken = true;
+    return true;
+  }
+
   void AddUser(const std::string& path) {
     auto user = std::make_unique<UserNode>();
-    user->mailbox = path;
-    if (Shortcut* s = FreeShortcut(path)) {
-      user->name = s->name;
-      s->taken = true;
-    } else {
-      user->name = "DEFAULT_USER" + std::to_string(users_.size() + 1);
-    }
+    if (!TakeShortcutName(path, user.get())) user->name = "DEFAULT_USER" + std::to_string(users_.size() + 1);
     for (const std::string& dir : mlp::ListNames(path, "*", mlp::Entries::Folders)) {
       const std::string accountDir = mlp::Join(path, dir);
       if (!fs::IsFile(mlp::Join(accountDir, "Account.ini"))) continue;
@@ -708,7 +707,7 @@ class AlMail : public mlp::FixedBookAnalyzer {
     return made;
   }
 
-  void Release() {
+  void Release() override {
     wrappers_.clear();
     owner_.clear();
     books_.clear();
@@ -719,7 +718,6 @@ class AlMail : public mlp::FixedBookAnalyzer {
     delivered_.DeleteAll();
   }
 
-  mf::Lease lease_;  // first: given back after everything below
   mlp::NodeTable nodes_;
   std::vector<std::unique_ptr<UserNode>> users_;
   std::vector<std::unique_ptr<Folder>> folders_;

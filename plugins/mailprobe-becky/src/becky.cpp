@@ -107,18 +107,11 @@ int ReadMail(const std::string& path, uint64_t offset, std::string* out) {
   }
 }
 
-class Becky : public mlp::FixedBookAnalyzer {
+class Becky : public mf::LeasedBookAnalyzer {
  public:
-  Becky() : FixedBookAnalyzer(kCatalogue) {}
+  Becky() : LeasedBookAnalyzer(kCatalogue) {}
   ~Becky() override { Release(); }
 
-  int Create() override { return lease_.Take(); }
-
-  int Finish() override {
-    Release();
-    return lease_.Give();
-  }
-  int AdFinish() override { return Finish(); }
 
   bool IsInstalled() override {
     std::string dir = InstallDirectory();
@@ -366,8 +359,7 @@ class Becky : public mlp::FixedBookAnalyzer {
     Book* book = As<Book>(n, kBook);
     if (!book) return -3;
     Forget(book);
-    books_.erase(std::remove_if(books_.begin(), books_.end(), [&](const auto& b) { return b.get() == book; }),
-                 books_.end());
+    mlp::EraseOwned(books_, book);
     return 0;
   }
 
@@ -656,7 +648,7 @@ class Becky : public mlp::FixedBookAnalyzer {
     nodes_.Remove(book);
   }
 
-  void Release() {
+  void Release() override {
     books_.clear();
     folders_.clear();
     accounts_.clear();
@@ -664,7 +656,6 @@ class Becky : public mlp::FixedBookAnalyzer {
     delivered_.DeleteAll();
   }
 
-  mf::Lease lease_;  // first: given back after everything below
   mlp::NodeTable nodes_;
   std::vector<std::unique_ptr<AccountNode>> accounts_;
   std::vector<std::unique_ptr<Folder>> folders_;

@@ -53,6 +53,15 @@ std::string After(const std::string& line, const char* marker) {
   return at == std::string::npos ? std::string() : line.substr(at + strlen(marker));
 }
 
+// A double-byte character is copied whole, so that its trail byte is never read as a letter of
+// a marker word or as the start of an entity.
+bool CopiedDoubleByte(const std::string& in, size_t& i, std::string& out) {
+  if (!pel::cp932::IsLeadByte(static_cast<unsigned char>(in[i])) || i + 1 >= in.size()) return false;
+  out.append(in, i, 2);
+  i += 2;
+  return true;
+}
+
 std::string Unescaped(const std::string& text) { return static_cast<LPCSTR>(LinkFileUnescape(text.c_str())); }
 
 }  // namespace
@@ -61,12 +70,8 @@ CString LinkFileEscape(LPCSTR text) {
   std::string out;
   std::string in = text ? text : "";
   for (size_t i = 0; i < in.size();) {
+    if (CopiedDoubleByte(in, i, out)) continue;
     unsigned char c = static_cast<unsigned char>(in[i]);
-    if (pel::cp932::IsLeadByte(c) && i + 1 < in.size()) {
-      out.append(in, i, 2);
-      i += 2;
-      continue;
-    }
     if (c == '&') out += "&amp;";
     else if (c == '<') out += "&lt;";
     else if (c == '>') out += "&gt;";
@@ -88,12 +93,8 @@ CString LinkFileUnescape(LPCSTR text) {
     char c;
   } kNamed[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
   for (size_t i = 0; i < in.size();) {
+    if (CopiedDoubleByte(in, i, out)) continue;
     unsigned char c = static_cast<unsigned char>(in[i]);
-    if (pel::cp932::IsLeadByte(c) && i + 1 < in.size()) {
-      out.append(in, i, 2);
-      i += 2;
-      continue;
-    }
     if (c == '&') {
       bool done = false;
       for (const auto& n : kNamed) {

@@ -5,8 +5,10 @@
 
 #include "linkcollection/linkcollection.h"
 #include "pel/testing.h"
+#include "treehost.h"
 #include "user/clipboard.h"
 #include "win32/faulthook.h"
+#include "win32/filesystem.h"
 #include "win32/globalmem.h"
 #include "win32/owned.h"
 #include "win32/registry.h"
@@ -14,16 +16,8 @@
 
 namespace {
 
-struct Host {
-  CWnd frame;
-  CLinkCollection tree;
-  Host() {
-    frame.CreateEx(0, AfxRegisterWndClass(0), "host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 400, nullptr, nullptr);
-    tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, CRect(0, 0, 300, 400), &frame,
-                CLinkCollection::kControlId);
-    tree.NewCollection();
-  }
-  ~Host() { frame.DestroyWindow(); }
+struct Host : TreeHost {
+  Host() : TreeHost(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT) { tree.NewCollection(); }
   HTREEITEM Root() { return tree.GetRootItem(); }
   HTREEITEM Child(HTREEITEM parent, const char* text) {
     for (HTREEITEM c = tree.GetChildItem(parent); c; c = tree.GetNextSiblingItem(c))
@@ -64,16 +58,11 @@ struct Host {
 
 // Through the layer, which keeps CP932 names as UTF-8 on disk.
 std::string Text(const std::string& path) {
-  CFile f;
-  if (!f.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone)) return "(missing)";
-  std::string out(static_cast<size_t>(f.GetLength()), '\0');
-  f.Read(out.data(), static_cast<UINT>(out.size()));
-  return out;
+  return pel::win32::fs::ReadWholeFile(path, uint64_t{1} << 30, FILE_SHARE_READ | FILE_SHARE_WRITE).value_or("(missing)");
 }
 
 void Write(const std::string& path, const std::string& text) {
-  CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-  f.Write(text.data(), static_cast<UINT>(text.size()));
+  ASSERT_TRUE(pel::win32::fs::WriteWholeFile(path, text, pel::win32::fs::Keep::Plain)) << path;
 }
 
 TEST(LinkFile, AnEmptyCollectionIsTheFrameAloneAndReadsBackAsTheRoot) {

@@ -8,22 +8,18 @@
 #include "shelfjoin.h"
 #include "gdi/gdi.h"
 #include "win32/codepage.h"
+#include "win32/filesystem.h"
 #include "win32/owned.h"
 #include "win32/registry.h"
 
 namespace {
 
 std::string Text(const std::string& path) {
-  CFile f;
-  if (!f.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone)) return "(missing)";
-  std::string out(static_cast<size_t>(f.GetLength()), '\0');
-  f.Read(out.data(), static_cast<UINT>(out.size()));
-  return out;
+  return pel::win32::fs::ReadWholeFile(path, uint64_t{1} << 30, FILE_SHARE_READ | FILE_SHARE_WRITE).value_or("(missing)");
 }
 
 void Write(const std::string& path, const std::string& text) {
-  CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-  f.Write(text.data(), static_cast<UINT>(text.size()));
+  ASSERT_TRUE(pel::win32::fs::WriteWholeFile(path, text, pel::win32::fs::Keep::Plain)) << path;
 }
 
 void SetCollectionPath(const std::string& path) {

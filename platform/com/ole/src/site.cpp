@@ -6,6 +6,7 @@
 #include "com/com.h"
 #include "com/control.h"
 #include "com/font.h"
+#include "com/refcounted.h"
 
 namespace pel::com {
 
@@ -31,10 +32,8 @@ struct IdOnlyDispatch : IDispatch {
 };
 }  // namespace
 
-class ControlSite::Site final : public IOleClientSite,
-                                public IOleInPlaceSite,
-                                public IOleControlSite,
-                                public IdOnlyDispatch {
+class ControlSite::Site final : public pel::com::MultiRefCounted<ControlSite::Site, IOleClientSite, IOleInPlaceSite,
+                                                                IOleControlSite, IdOnlyDispatch> {
  public:
   explicit Site(ControlSite* owner) : owner_(owner) {}
   void Detach() { owner_ = nullptr; }
@@ -54,12 +53,6 @@ class ControlSite::Site final : public IOleClientSite,
       return E_NOINTERFACE;
     AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (!n) delete this;
-    return n;
   }
 
   // IOleClientSite
@@ -145,7 +138,6 @@ class ControlSite::Site final : public IOleClientSite,
 
  private:
   ControlSite* owner_;
-  ULONG refs_ = 1;
 };
 
 class ControlSite::Sink final : public RefCounted<Sink, IdOnlyDispatch, IID_IDispatch> {

@@ -98,18 +98,21 @@ TEST_F(FileDialogs, OpenTakesTheFilterAndSplitsTheChosenName) {
   EXPECT_EQ(pos, nullptr);
 }
 
+// Types two names into the file dialog that is up and chooses them.
+void ChooseBoth() {
+  HWND d = FileDialog();
+  ASSERT_TRUE(d);
+  SetDlgItemTextA(d, edt1, "\"other.dat\" \"memo.txt\"");
+  SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+}
+
 TEST_F(FileDialogs, SeveralNamesComeBackOneByOneFromTheCallersBuffer) {
   CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT, "すべて|*.*||", &owner);
   std::vector<char> names(26000, 0);
   dlg.m_ofn.lpstrFile = names.data();
   dlg.m_ofn.nMaxFile = static_cast<DWORD>(names.size());
   dlg.m_ofn.lpstrInitialDir = folder.c_str();
-  g_steps.push_back([&] {
-    HWND d = FileDialog();
-    ASSERT_TRUE(d);
-    SetDlgItemTextA(d, edt1, "\"other.dat\" \"memo.txt\"");
-    SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
-  });
+  g_steps.push_back(ChooseBoth);
   owner.PostMessage(WM_APP);
   ASSERT_EQ(dlg.DoModal(), IDOK);
   std::vector<std::string> got;
@@ -125,12 +128,7 @@ TEST_F(FileDialogs, SeveralNamesComeBackOneByOneFromTheCallersBuffer) {
   small.m_ofn.lpstrInitialDir = folder.c_str();
   g_steps.clear();
   g_next = 0;
-  g_steps.push_back([&] {
-    HWND d = FileDialog();
-    ASSERT_TRUE(d);
-    SetDlgItemTextA(d, edt1, "\"other.dat\" \"memo.txt\"");
-    SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
-  });
+  g_steps.push_back(ChooseBoth);
   owner.PostMessage(WM_APP);
   EXPECT_EQ(small.DoModal(), IDCANCEL);
   EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));

@@ -75,6 +75,17 @@ void DoubleClick(HWND dlg, int list, const std::string& entry) {
 
 void Click(HWND dlg, int id) { SendDlgItemMessageA(dlg, id, BM_CLICK, 0, 0); }
 
+// Closes the message box that is up with OK, logging `label` when its text holds `part` and
+// the text itself otherwise.
+void AnswerMessage(const std::string& part, const std::string& label) {
+  HWND box = DialogWith(0xFFFF);
+  ASSERT_TRUE(box);
+  char text[512];
+  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+  g_log.push_back(std::string(text).find(part) != std::string::npos ? label : text);
+  Click(box, IDOK);
+}
+
 struct Pickers : ::testing::Test {
   pel::testing::ScratchDir dir{"pickers"};
   std::string sub;  // CP932
@@ -136,14 +147,7 @@ TEST_F(Pickers, OpenDialogListsTheFilterEntersFoldersAndAddsTheDefaultExtension)
     SetDlgItemTextA(dlg, edt1, "missing");
     PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   });
-  g_steps.push_back([&] {
-    HWND box = DialogWith(0xFFFF);
-    ASSERT_TRUE(box);
-    char text[512];
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    g_log.push_back(std::string(text).find("ファイルが見つかりません") != std::string::npos ? "not found" : text);
-    Click(box, IDOK);
-  });
+  g_steps.push_back([] { AnswerMessage("ファイルが見つかりません", "not found"); });
   g_steps.push_back([&] {
     HWND dlg = DialogWith(edt1);
     ASSERT_TRUE(dlg);
@@ -364,14 +368,7 @@ TEST_F(Pickers, MultipleSelectionChecksEveryNameAndReportsAShortBuffer) {
     SetDlgItemTextA(dlg, edt1, "\"a.hfr\" \"missing.hfr\"");
     PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   });
-  g_steps.push_back([&] {
-    HWND box = DialogWith(0xFFFF);
-    ASSERT_TRUE(box);
-    char text[512];
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    g_log.push_back(std::string(text).find("missing.hfr") != std::string::npos ? "missing" : text);
-    Click(box, IDOK);
-  });
+  g_steps.push_back([] { AnswerMessage("missing.hfr", "missing"); });
   g_steps.push_back([&] {
     HWND dlg = DialogWith(edt1);
     ASSERT_TRUE(dlg);

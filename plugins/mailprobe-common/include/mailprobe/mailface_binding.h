@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "mailprobe/analyzer.h"
+
 namespace mlp::mailface {
 
 // The first step of making a context: 0, or -3 when the library cannot be loaded (the count
@@ -70,6 +72,27 @@ class Lease {
 
  private:
   bool held_ = false;
+};
+
+// An analyzer of fixed address books whose contexts parse messages through the library: Create
+// takes the context's share of the binding; Finish releases what the context holds (Release,
+// while the library is still bound) and gives the share back.
+class LeasedBookAnalyzer : public FixedBookAnalyzer {
+ public:
+  using FixedBookAnalyzer::FixedBookAnalyzer;
+
+  int Create() override { return lease_.Take(); }
+  int Finish() override {
+    Release();
+    return lease_.Give();
+  }
+  int AdFinish() override { return Finish(); }
+
+ protected:
+  virtual void Release() = 0;
+
+ private:
+  Lease lease_;  // a base's member: given back after everything the analyzer holds
 };
 
 }  // namespace mlp::mailface

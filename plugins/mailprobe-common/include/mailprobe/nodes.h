@@ -2,6 +2,7 @@
 // else a caller passes (a stale or foreign pointer answers -3 instead of being followed).
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -42,6 +43,12 @@ int Pick(const List& list, int index, void** out) {
   if (index < 0 || static_cast<size_t>(index) >= list.size()) return -3;
   *out = list[static_cast<size_t>(index)].get();
   return 0;
+}
+
+// Drops the owned node `node` from `list` (nothing when it is not there).
+template <typename T>
+void EraseOwned(std::vector<std::unique_ptr<T>>& list, const T* node) {
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == node; }), list.end());
 }
 
 // The folder files of a directory, each made into its folder node on first use and kept.

@@ -9,16 +9,12 @@
 #include "linkcollection/linkcollection.h"
 #include "pel/testing.h"
 
+#include "../treehost.h"
+
 namespace {
 
-struct Host {
-  CWnd frame;
-  CLinkCollection tree;
-  Host() {
-    frame.CreateEx(0, AfxRegisterWndClass(0), "host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 400, nullptr, nullptr);
-    tree.Create(WS_CHILD | TVS_HASBUTTONS, CRect(0, 0, 300, 400), &frame, CLinkCollection::kControlId);
-  }
-  ~Host() { frame.DestroyWindow(); }
+struct Host : TreeHost {
+  Host() : TreeHost(WS_CHILD | TVS_HASBUTTONS) {}
   std::string Dump() {
     std::vector<CLinkEntry> entries;
     if (HTREEITEM root = tree.GetRootItem())
