@@ -130,8 +130,8 @@ END_MESSAGE_MAP()
 CHFWizSheet::CHFWizSheet(CWnd* parent) : CDialog(132, parent) {
   savedResources_ = AfxGetResourceHandle();
   // The wizard's dialogs and strings come from this library, whichever module called it.
-  ownModule_ = LoadLibraryA("boxguide.DLL");
-  if (ownModule_) AfxSetResourceHandle(reinterpret_cast<HINSTANCE>(ownModule_));
+  ownModule_.reset(LoadLibraryA("boxguide.DLL"));
+  if (ownModule_) AfxSetResourceHandle(reinterpret_cast<HINSTANCE>(ownModule_.get()));
   // Each image and its mask are bitmaps of their own.
   auto add = [](CImageList& list, UINT image, UINT mask) {
     HINSTANCE module = AfxGetResourceHandle();
@@ -150,7 +150,6 @@ CHFWizSheet::~CHFWizSheet() {
   AfxSetResourceHandle(savedResources_);
   delete currentPage;
   if (pageToDelete != currentPage) delete pageToDelete;
-  if (ownModule_) FreeLibrary(ownModule_);
 }
 
 void CHFWizSheet::MoveOutOfSight() {

@@ -34,7 +34,7 @@ class CHFWizSheet : public CDialog {
 
  private:
   HINSTANCE savedResources_ = nullptr;
-  HMODULE ownModule_ = nullptr;
+  pel::win32::UniqueLibrary ownModule_;
 };
 
 // The picture on the left of a page: a device-independent bitmap resource drawn stretched over

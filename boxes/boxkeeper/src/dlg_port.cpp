@@ -10,6 +10,7 @@
 #include "boxmodel/settings.h"
 #include "user/commdlg.h"
 #include "user/menus.h"
+#include "user/ownedmenu.h"
 #include "user/resources.h"
 
 namespace boxkeeper {
@@ -318,12 +319,11 @@ UINT_PTR CALLBACK CRegistrationFileDlg::Hook(HWND child, UINT msg, WPARAM wParam
       // A right click on a control with a pop-up topic offers its one-item help menu.
       for (const PopupHelp& h : kPopupHelp) {
         if (reinterpret_cast<HWND>(wParam) != ::GetDlgItem(child, static_cast<int>(h.control))) continue;
-        HMENU bar = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(h.menu));
-        HMENU popup = bar ? GetSubMenu(bar, 0) : nullptr;
+        pel::user::UniqueMenu bar(LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(h.menu)));
+        HMENU popup = bar ? GetSubMenu(bar.get(), 0) : nullptr;
         POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         if (popup && TrackPopupMenu(popup, TPM_RETURNCMD, at.x, at.y, 0, child, nullptr))
           WinHelpA(child, "boxkeeper.hlp", kHelpContextPopup, h.topic);
-        if (bar) DestroyMenu(bar);
         return TRUE;
       }
       return FALSE;

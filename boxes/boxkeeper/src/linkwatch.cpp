@@ -19,10 +19,8 @@ DWORD PublishedProcessId() {
   UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, kProcessMapping));
   if (!mapping) return 0;
   DWORD pid = 0;
-  if (void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 4)) {
-    std::memcpy(&pid, view, 4);
-    UnmapViewOfFile(view);
-  }
+  if (const pel::win32::UniqueView view{MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 4)})
+    std::memcpy(&pid, view.get(), 4);
   return pid;
 }
 

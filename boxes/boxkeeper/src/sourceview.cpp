@@ -122,27 +122,24 @@ HWND CSourceTreeView::ControlWindow(int index) {
   }
 }
 
-HMENU CSourceTreeView::PrepareContextMenu() {
+pel::user::UniqueMenu CSourceTreeView::PrepareContextMenu() {
   static const UINT kMenus[4] = {130, 131, 133, 132};
-  if (m_kind < 0 || m_kind > 3) return nullptr;
-  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kMenus[m_kind]));
-  if (!menu) menu = LoadMenuA(nullptr, MAKEINTRESOURCEA(kMenus[m_kind]));
-  HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
-  if (!popup) {
-    if (menu) DestroyMenu(menu);
-    return nullptr;
-  }
+  if (m_kind < 0 || m_kind > 3) return {};
+  pel::user::UniqueMenu menu(LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kMenus[m_kind])));
+  if (!menu) menu.reset(LoadMenuA(nullptr, MAKEINTRESOURCEA(kMenus[m_kind])));
+  HMENU popup = menu ? GetSubMenu(menu.get(), 0) : nullptr;
+  if (!popup) return {};
   CKVTLDBDoc* doc = GetDocument();
   static const DocumentViews plain;
   const bool can = doc && doc->CanAddSource((doc->views ? doc->views : &plain)->State(*doc));
   EnableMenuItem(popup, kAddSource, MF_BYCOMMAND | (can ? MF_ENABLED : MF_GRAYED));
-  RemoveMenu(menu, 0, MF_BYPOSITION);
-  DestroyMenu(menu);
-  return popup;
+  // The caller keeps the pop-up; its bar goes.
+  RemoveMenu(menu.get(), 0, MF_BYPOSITION);
+  return pel::user::UniqueMenu(popup);
 }
 
 void CSourceTreeView::ShowContextMenu(HWND control) {
-  HMENU popup = PrepareContextMenu();
+  pel::user::UniqueMenu popup = PrepareContextMenu();
   if (!popup) return;
   // At the centre of the selected item, else of the control.
   RECT r{};
@@ -156,8 +153,8 @@ void CSourceTreeView::ShowContextMenu(HWND control) {
   POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   ::ClientToScreen(control, &at);
   CWnd* owner = GetParentFrame();
-  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, owner ? owner->m_hWnd : m_hWnd, nullptr);
-  DestroyMenu(popup);
+  TrackPopupMenu(popup.get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, owner ? owner->m_hWnd : m_hWnd,
+                 nullptr);
 }
 
 bool CSourceTreeView::IsTreeOrList(HWND hwnd) const {

@@ -7,6 +7,7 @@
 #include "boxwidgets/treectrl.h"
 #include "document.h"
 #include "mfc/afxwin.h"
+#include "user/ownedmenu.h"
 
 namespace boxkeeper {
 
@@ -52,7 +53,7 @@ class CSourceTreeView : public CView {
   HWND ControlWindow(int index);
   // The context menu of the visible kind (130 WWW, 131 mail, 133 file, 132 log) with its add
   // item's state, for the caller to track and destroy.
-  HMENU PrepareContextMenu();
+  pel::user::UniqueMenu PrepareContextMenu();
   void ShowContextMenu(HWND control);
   // Dragging a source onto the box: starts only while the selection can be added; ending it
   // over the box list view's source list (994) runs the add command. EndDrag answers whether

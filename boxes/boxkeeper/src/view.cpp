@@ -528,17 +528,14 @@ BOOL CKVTLDBView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   return CView::OnNotify(wParam, lParam, result);
 }
 
-HMENU CKVTLDBView::PrepareContextMenu(HWND list) {
+pel::user::UniqueMenu CKVTLDBView::PrepareContextMenu(HWND list) {
   CKVTLDBDoc* doc = GetDocument();
   const bool boxes = list == m_boxes.m_hWnd;
-  if (!doc || (!boxes && list != m_sources.m_hWnd)) return nullptr;
-  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(boxes ? 129 : 134));
-  if (!menu) menu = LoadMenuA(nullptr, MAKEINTRESOURCEA(boxes ? 129 : 134));
-  HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
-  if (!popup) {
-    if (menu) DestroyMenu(menu);
-    return nullptr;
-  }
+  if (!doc || (!boxes && list != m_sources.m_hWnd)) return {};
+  pel::user::UniqueMenu menu(LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(boxes ? 129 : 134)));
+  if (!menu) menu.reset(LoadMenuA(nullptr, MAKEINTRESOURCEA(boxes ? 129 : 134)));
+  HMENU popup = menu ? GetSubMenu(menu.get(), 0) : nullptr;
+  if (!popup) return {};
   auto grey = [popup](UINT id, bool off) { EnableMenuItem(popup, id, MF_BYCOMMAND | (off ? MF_GRAYED : MF_ENABLED)); };
   if (boxes) {
     const bool selected = HasSelectedBox() && doc->currentBox;
@@ -551,13 +548,12 @@ HMENU CKVTLDBView::PrepareContextMenu(HWND list) {
     grey(kRemoveSource, !doc->IsEnabled(kRemoveSource, state));
   }
   // The caller keeps the pop-up; its bar goes.
-  RemoveMenu(menu, 0, MF_BYPOSITION);
-  DestroyMenu(menu);
-  return popup;
+  RemoveMenu(menu.get(), 0, MF_BYPOSITION);
+  return pel::user::UniqueMenu(popup);
 }
 
 void CKVTLDBView::ShowContextMenu(HWND list, POINT screen, bool keyboard) {
-  HMENU popup = PrepareContextMenu(list);
+  pel::user::UniqueMenu popup = PrepareContextMenu(list);
   if (!popup) return;
   if (keyboard) {
     // The focused row's centre, not right of the client's centre; else the client's centre.
@@ -573,9 +569,8 @@ void CKVTLDBView::ShowContextMenu(HWND list, POINT screen, bool keyboard) {
     screen = at;
   }
   CWnd* owner = GetParentFrame();
-  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner ? owner->m_hWnd : m_hWnd,
-                 nullptr);
-  DestroyMenu(popup);
+  TrackPopupMenu(popup.get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                 owner ? owner->m_hWnd : m_hWnd, nullptr);
 }
 
 void CKVTLDBView::OnContextMenu(CWnd* wnd, CPoint pt) {

@@ -6,6 +6,7 @@
 #include "dlg_sources.h"
 #include "document.h"
 #include "mfc/afxwin.h"
+#include "user/ownedmenu.h"
 
 namespace boxkeeper {
 
@@ -78,7 +79,7 @@ class CKVTLDBView : public CView, public DocumentViews, public SourceTreeSelecti
   void Poll();
   // The context menu of a list (menu 129 for the boxes, 134 for the sources) with its items'
   // states, for the caller to track and destroy; null for another window.
-  HMENU PrepareContextMenu(HWND list);
+  pel::user::UniqueMenu PrepareContextMenu(HWND list);
   // At a screen point, or from the keyboard (`keyboard`) at the focused row's centre.
   void ShowContextMenu(HWND list, POINT screen, bool keyboard);
 

@@ -307,34 +307,29 @@ TEST_F(Windows, SourceRowsSortByHeaderClicksAndCutLongPaths) {
   // The context menus: the box list's by the selection and the lock, the source list's by the
   // source commands' rules.
   auto grayed = [](HMENU m, UINT id) { return (GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
-  HMENU menu = view->PrepareContextMenu(boxes.m_hWnd);
-  ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(GetMenuItemCount(menu), 7);
-  EXPECT_FALSE(grayed(menu, kProperties));
-  EXPECT_FALSE(grayed(menu, kImportRegistration));
-  DestroyMenu(menu);
+  pel::user::UniqueMenu menu = view->PrepareContextMenu(boxes.m_hWnd);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(GetMenuItemCount(menu.get()), 7);
+  EXPECT_FALSE(grayed(menu.get(), kProperties));
+  EXPECT_FALSE(grayed(menu.get(), kImportRegistration));
   beta->locked = 1;
   menu = view->PrepareContextMenu(boxes.m_hWnd);
-  EXPECT_TRUE(grayed(menu, kImportRegistration));
-  EXPECT_FALSE(grayed(menu, kExportRegistration));
-  DestroyMenu(menu);
+  EXPECT_TRUE(grayed(menu.get(), kImportRegistration));
+  EXPECT_FALSE(grayed(menu.get(), kExportRegistration));
   beta->locked = 0;
   boxes.SetItemState(RowOf("Beta"), 0, LVIS_SELECTED);
   menu = view->PrepareContextMenu(boxes.m_hWnd);
-  for (UINT id : {kProperties, kImportRegistration, kExportRegistration}) EXPECT_TRUE(grayed(menu, id)) << id;
-  EXPECT_FALSE(grayed(menu, kNewBox));
-  DestroyMenu(menu);
+  for (UINT id : {kProperties, kImportRegistration, kExportRegistration}) EXPECT_TRUE(grayed(menu.get(), id)) << id;
+  EXPECT_FALSE(grayed(menu.get(), kNewBox));
   view->SelectRow(boxes, RowOf("Beta"));
   menu = view->PrepareContextMenu(list.m_hWnd);
-  ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(grayed(menu, kChangeCollection));  // no source selected
-  DestroyMenu(menu);
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(grayed(menu.get(), kChangeCollection));  // no source selected
   view->SelectRow(list, 1);
   EXPECT_NE(doc->currentSource, nullptr);
   menu = view->PrepareContextMenu(list.m_hWnd);
-  EXPECT_FALSE(grayed(menu, kChangeCollection));
-  DestroyMenu(menu);
-  EXPECT_EQ(view->PrepareContextMenu(view->InfoBar().m_hWnd), nullptr);
+  EXPECT_FALSE(grayed(menu.get(), kChangeCollection));
+  EXPECT_FALSE(view->PrepareContextMenu(view->InfoBar().m_hWnd));
 }
 
 // The first start without stored values: 768 x 576 in the middle of the screen, the source
@@ -433,10 +428,9 @@ TEST_F(Windows, TabRunsThroughBothPanes) {
 
   // The source view's context menu: its add item greyed while nothing can be added.
   frame->SendMessage(WM_COMMAND, 32804);
-  HMENU menu = source->PrepareContextMenu();
-  ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(GetMenuState(menu, kAddSource, MF_BYCOMMAND) & MF_GRAYED);
-  DestroyMenu(menu);
+  pel::user::UniqueMenu menu = source->PrepareContextMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(GetMenuState(menu.get(), kAddSource, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 // The offer at the first show, with the real scheduler program: Yes writes the one autostart

@@ -29,16 +29,12 @@ END_MESSAGE_MAP()
 
 CLWExtCheckListCtrl::CLWExtCheckListCtrl() : m_library(boxwidgets::LoadSelf()) {
   if (m_library) {
-    m_unchecked.reset(LoadBitmapA(m_library, MAKEINTRESOURCEA(133)));
-    m_checked.reset(LoadBitmapA(m_library, MAKEINTRESOURCEA(134)));
+    m_unchecked.reset(LoadBitmapA(m_library.get(), MAKEINTRESOURCEA(133)));
+    m_checked.reset(LoadBitmapA(m_library.get(), MAKEINTRESOURCEA(134)));
   }
 }
 
-CLWExtCheckListCtrl::~CLWExtCheckListCtrl() {
-  m_unchecked.reset();
-  m_checked.reset();
-  if (m_library) FreeLibrary(m_library);
-}
+CLWExtCheckListCtrl::~CLWExtCheckListCtrl() = default;
 
 int CLWExtCheckListCtrl::InsertColumn(int index, const LVCOLUMNA* column) {
   int at = CListCtrl::InsertColumn(index, column);

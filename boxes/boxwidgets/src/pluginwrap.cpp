@@ -16,19 +16,14 @@ IMPLEMENT_DYNAMIC(CLWExtBrowserWrap, CLWExtDllWrap)
 IMPLEMENT_DYNAMIC(CLWExtMailerWrap, CLWExtDllWrap)
 
 // The tree never calls Terminate: the library is freed without the plug-in's terminate entry.
-CLWExtDllWrap::~CLWExtDllWrap() {
-  if (m_library) FreeLibrary(m_library);
-}
+CLWExtDllWrap::~CLWExtDllWrap() = default;
 
 int CLWExtDllWrap::GetIconIndex(void*, int) { return -1; }
 void* CLWExtDllWrap::CreateObject(LPCSTR) { return nullptr; }
 void* CLWExtDllWrap::EnumBookmark(void*, void*) { return nullptr; }
 int CLWExtDllWrap::GetBookmarkCount(void*) { return -1; }
 int CLWExtDllWrap::Initialize() { return 0; }
-void CLWExtDllWrap::Terminate() {
-  if (m_library) FreeLibrary(m_library);
-  m_library = nullptr;
-}
+void CLWExtDllWrap::Terminate() { m_library.reset(); }
 int CLWExtDllWrap::GetMailerName(char*) { return -1; }
 int CLWExtDllWrap::GetShortName(char*) { return -1; }
 int CLWExtDllWrap::GetName(void*, char*) { return -1; }
@@ -49,8 +44,7 @@ int CLWExtDllWrap::GetParentLevel(void*) { return -1; }
 int CLWExtDllWrap::GetFolderType(void*) { return -1; }
 
 int CLWExtDllWrap::InitializeThis(LPCSTR path) {
-  if (m_library) FreeLibrary(m_library);
-  m_library = path ? LoadLibraryA(path) : nullptr;
+  m_library.reset(path ? LoadLibraryA(path) : nullptr);
   return m_library ? 1 : 0;
 }
 

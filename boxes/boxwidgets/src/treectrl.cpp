@@ -14,11 +14,10 @@ END_MESSAGE_MAP()
 CLWExtTreeCtrl::CLWExtTreeCtrl() : m_browserPass(m_model.m_browserPass), m_treeKind(m_model.m_treeKind) {
   // The strip comes from the library's own resources: it loads itself and lets go again.
   m_images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 11, 8);
-  if (HMODULE self = boxwidgets::LoadSelf()) {
-    pel::gdi::UniqueBitmap strip(LoadBitmapA(self, MAKEINTRESOURCEA(138)));
-    pel::gdi::UniqueBitmap mask(LoadBitmapA(self, MAKEINTRESOURCEA(137)));
+  if (const pel::win32::UniqueLibrary self{boxwidgets::LoadSelf()}) {
+    pel::gdi::UniqueBitmap strip(LoadBitmapA(self.get(), MAKEINTRESOURCEA(138)));
+    pel::gdi::UniqueBitmap mask(LoadBitmapA(self.get(), MAKEINTRESOURCEA(137)));
     if (strip) m_images.Add(strip.get(), mask.get());
-    FreeLibrary(self);
   }
 }
 

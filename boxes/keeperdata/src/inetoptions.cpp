@@ -92,14 +92,11 @@ std::string CutPassword(const std::string& text) { return detail::CutBytes(text,
 
 AccessDesk::~AccessDesk() { Release(); }
 
-void AccessDesk::Release() {
-  if (module_) FreeLibrary(module_);
-  module_ = nullptr;
-}
+void AccessDesk::Release() { module_.reset(); }
 
 FARPROC AccessDesk::Entry(const char* name) {
-  if (!module_) module_ = LoadLibraryA("accessdesk.DLL");
-  FARPROC p = module_ ? GetProcAddress(module_, name) : nullptr;
+  if (!module_) module_.reset(LoadLibraryA("accessdesk.DLL"));
+  FARPROC p = module_ ? GetProcAddress(module_.get(), name) : nullptr;
   if (!p) failed_ = true;
   return p;
 }

@@ -38,7 +38,7 @@ class PEL_EXPORT CLWExtCheckListCtrl : public CListCtrl {
   DECLARE_MESSAGE_MAP()
 
  private:
-  HMODULE m_library = nullptr;
+  pel::win32::UniqueLibrary m_library;  // goes after the bitmaps loaded from it
   pel::gdi::UniqueBitmap m_unchecked, m_checked;
 };
 

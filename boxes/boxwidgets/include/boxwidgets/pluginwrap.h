@@ -53,13 +53,13 @@ class PEL_EXPORT CLWExtDllWrap : public CObject {
   CString m_password;
   CString m_userName;
   int m_treeKind = 0;
-  HMODULE m_library = nullptr;
+  pel::win32::UniqueLibrary m_library;
 
  protected:
   // The library's entry of that name, looked up at every call.
   template <typename F>
   F Entry(const char* name) const {
-    return m_library ? reinterpret_cast<F>(GetProcAddress(m_library, name)) : nullptr;
+    return m_library ? reinterpret_cast<F>(GetProcAddress(m_library.get(), name)) : nullptr;
   }
 };
 

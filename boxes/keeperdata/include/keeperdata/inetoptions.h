@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace keeperdata {
@@ -77,7 +78,7 @@ class AccessDesk {
  private:
   FARPROC Entry(const char* name);
 
-  HMODULE module_ = nullptr;
+  pel::win32::UniqueLibrary module_;
   bool failed_ = false;
 };
 
