@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <stdexcept>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
+constexpr off_t kLongLog = 64 * 1024;  // a log longer than this is written back at open
 
 // Ids are never reused (AUTOINCREMENT), so a handle to a deleted key cannot come to name a new
 // one. Roots have no parent.
@@ -122,6 +125,46 @@ void KeepOwnersThatAreRight() {
            vfs->xSetSystemCall(vfs, "fchown", reinterpret_cast<sqlite3_syscall_ptr>(&ChangeOwnerIfOther)) == SQLITE_OK;
   }();
   (void)done;
+}
+
+// The registry's file is named by a path whose every folder Open has just resolved and looked
+// at, so SQLite's own walk of it (a look at each component for a link: seven calls at a
+// one-shot query's start) finds nothing new. Everything else is the system's file layer.
+sqlite3_vfs* systemLayer = nullptr;
+
+// An absolute path without empty, "." or ".." components.
+bool IsPlainAbsolute(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (size_t at = 1; at <= path.size();) {
+    size_t end = std::min(path.find('/', at), path.size());
+    std::string_view part = path.substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+int NameAsResolved(sqlite3_vfs*, const char* name, int size, char* out) {
+  const size_t n = std::strlen(name);
+  if (!IsPlainAbsolute(std::string_view(name, n)) || n >= static_cast<size_t>(size))
+    return systemLayer->xFullPathname(systemLayer, name, size, out);
+  std::memcpy(out, name, n + 1);
+  return SQLITE_OK;
+}
+
+const char* ResolvedFileLayer() {
+  static const char* name = [] () -> const char* {
+    static sqlite3_vfs layer;
+    // The system layer's methods read its own data (pAppData), which the copy keeps.
+    systemLayer = sqlite3_vfs_find(nullptr);
+    if (!systemLayer) return nullptr;
+    layer = *systemLayer;
+    layer.pNext = nullptr;
+    layer.zName = "pel-resolved";
+    layer.xFullPathname = &NameAsResolved;
+    return sqlite3_vfs_register(&layer, 0) == SQLITE_OK ? layer.zName : nullptr;
+  }();
+  return name;
 }
 
 }  // namespace
@@ -287,14 +330,12 @@ LONG Store::Open() {
   static const bool lazyCache = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
   (void)lazyCache;
   KeepOwnersThatAreRight();
-  int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-  if (rc != SQLITE_OK) return MapError(rc);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(db_, 0);
+  file_ = file;
+  if (LONG rc = Connect(ReadsOnly(file)); rc != ERROR_SUCCESS) return rc;
   // A store already set up is only read: a program starting while another writes the registry
   // does not queue for its write lock.
   bool ready = false;
-  if (LONG rc = Run(false, [&ready](Store& s) -> LONG {
+  auto readiness = [&ready](Store& s) -> LONG {
         {
           Statement st = s.Prepare("PRAGMA user_version");
           if (!st.Step() || st.Int(0) != kSchemaVersion) return ERROR_SUCCESS;
@@ -305,11 +346,16 @@ LONG Store::Open() {
           if (KeyDepth(s, id) != 0) return ERROR_SUCCESS;
         ready = true;
         return ERROR_SUCCESS;
-      });
-      rc != ERROR_SUCCESS)
-    return rc;
+      };
+  LONG looked = Run(false, readiness);
+  if (looked != ERROR_SUCCESS && readOnly_) {
+    // What reading alone cannot do, reading and writing may.
+    if (LONG rc = Connect(false); rc != ERROR_SUCCESS) return rc;
+    looked = Run(false, readiness);
+  }
+  if (looked != ERROR_SUCCESS) return looked;
   if (ready) {
-    TrimLog(file);
+    if (!readOnly_) TrimLog(file);
     return ERROR_SUCCESS;
   }
   return Run(true, [](Store& s) -> LONG {
@@ -338,6 +384,59 @@ LONG Store::Open() {
   });
 }
 
+// A set-up registry whose log and index files exist and whose log is short is opened for
+// reading only, its index file read-only: the first process to use the registry after the
+// others have ended then takes the log as it lies on disk (none: the database file alone) in
+// place of clearing and rebuilding the index file (about thirty calls and a write of each of its
+// pages at every start). SQLite keeps such a reader safe beside writers of other processes: it
+// holds the index file's first read lock, which a checkpoint must take before it writes back,
+// and uses the writers' index once one is live. The process's first write opens the database
+// for writing in its place.
+bool Store::ReadsOnly(const std::string& file) {
+  struct stat st;
+  return lstat((file + "-shm").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+         lstat((file + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+         st.st_size < kLongLog;
+}
+
+LONG Store::Connect(bool readOnly) {
+  for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
+  cache_.clear();
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+  writeModes_ = false;
+  readOnly_ = readOnly;
+  int rc;
+  if (readOnly) {
+    // As a URI, so that SQLite reads the index file's mode from it.
+    std::string uri = "file:";
+    for (unsigned char c : file_) {
+      if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
+        static const char kHex[] = "0123456789ABCDEF";
+        uri += '%';
+        uri += kHex[c >> 4];
+        uri += kHex[c & 15];
+      } else {
+        uri += static_cast<char>(c);
+      }
+    }
+    uri += "?readonly_shm=1";
+    rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                         ResolvedFileLayer());
+    if (rc != SQLITE_OK) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      return Connect(false);
+    }
+  } else {
+    rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, ResolvedFileLayer());
+    if (rc != SQLITE_OK) return MapError(rc);
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db_, 0);
+  return ERROR_SUCCESS;
+}
+
 // Connections stay open until their process ends, so no last close ever empties the WAL, and
 // the first process to open the registry after the others have ended rebuilds the WAL's index by
 // reading all of it (up to the 1000 pages of an automatic checkpoint). A WAL of more than 16
@@ -347,7 +446,6 @@ LONG Store::Open() {
 // program about 270,000 instructions and 60 system calls; emptying them costs the one program
 // that does it two syncs.
 void Store::TrimLog(const std::string& file) {
-  constexpr off_t kLongLog = 64 * 1024;
   struct stat st;
   if (stat((file + "-wal").c_str(), &st) != 0 || st.st_size < kLongLog) return;
   sqlite3_busy_timeout(db_, 0);
@@ -383,6 +481,8 @@ LONG Store::Begin(bool write) {
     // The journal mode is kept in the file, so a WAL database is read in WAL mode from the
     // start; the modes are set before the first write (a new file's set-up included), and a
     // process that only reads is spared their statements.
+    if (write && readOnly_)
+      if (LONG rc = Connect(false); rc != ERROR_SUCCESS) return rc;
     if (write && !writeModes_) {
       Exec("PRAGMA journal_mode=WAL");
       Exec("PRAGMA synchronous=NORMAL");
@@ -404,6 +504,7 @@ void Store::Rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr
 
 LONG Store::Flush() {
   std::lock_guard<std::mutex> guard(mutex_);
+  if (readOnly_) return ERROR_SUCCESS;  // this process has written nothing
   // A passive checkpoint syncs the WAL (so every commit is durable) and never waits for readers.
   int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   return rc == SQLITE_OK || IsBusy(rc) ? ERROR_SUCCESS : MapError(rc);

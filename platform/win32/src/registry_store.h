@@ -96,6 +96,8 @@ class Store {
   explicit Store(std::string path) : path_(std::move(path)) {}
   LONG Open();
   void TrimLog(const std::string& file);
+  static bool ReadsOnly(const std::string& file);
+  LONG Connect(bool readOnly);
   LONG Begin(bool write);
   void Exec(const char* sql);
   void Rollback();
@@ -113,6 +115,8 @@ class Store {
   std::map<const char*, Cached> cache_;
   pid_t pid_ = 0;
   bool writeModes_ = false;  // journal mode and syncing set for writing
+  bool readOnly_ = false;    // opened for reading only, until the first write
+  std::string file_;         // the database file, its path resolved
 };
 
 template <class Body>

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "pel/testing.h"
+#include "win32/registry.h"
 #include "win32/windows.h"
 
 TEST(RegistryConcurrency, EightWritersLoseNothing) {
@@ -79,4 +81,58 @@ TEST(RegistryConcurrency, ThreadsOfOneProcessShareKeysAndHandles) {
             ERROR_SUCCESS);
   EXPECT_EQ(values, static_cast<DWORD>(kThreads * kValues));
   RegCloseKey(shared);
+}
+
+namespace {
+
+std::string ReadText(const char* key, const char* name) {
+  char data[64] = {};
+  DWORD size = sizeof data;
+  LONG rc = RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, data, &size);
+  return rc == ERROR_SUCCESS ? std::string(data) : "error " + std::to_string(rc);
+}
+
+}  // namespace
+
+// A process that opens a registry no one else has open only reads it: its index file is left as
+// the last process left it. It still sees what other processes write after it, and its own first
+// write reaches them.
+TEST(RegistryConcurrency, AProcessThatOnlyReadsLeavesTheRegistryAsItWasAndSeesLaterWrites) {
+  pel::testing::FreshStateRoot root;
+  const std::string peer = pel::testing::BinPath("win32_registry_peer");
+  const char* key = "Software\\Pellucrane\\Seen";
+  ASSERT_EQ(pel::testing::RunProgram({peer, "write", key, "w0", "3"}), 0);
+  // The set-up's long log is written back by the next process.
+  ASSERT_EQ(pel::testing::RunProgram({peer, "check", key, "1", "3"}), 0);
+  const std::string index = pel::registry::DatabasePath() + "-shm";
+  struct stat before, after;
+  ASSERT_EQ(stat(index.c_str(), &before), 0);
+
+  EXPECT_EQ(ReadText(key, "w0-1"), "w0:1");
+  HKEY h;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &h), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(h), ERROR_SUCCESS);
+  RegCloseKey(h);
+  ASSERT_EQ(stat(index.c_str(), &after), 0);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+
+  // Another process writes (and is alone with the registry again, the index rebuilt)...
+  ASSERT_EQ(pel::testing::RunProgram({peer, "write", key, "w1", "3"}), 0);
+  EXPECT_EQ(ReadText(key, "w1-2"), "w1:2");
+  EXPECT_EQ(ReadText(key, "w0-0"), "w0:0");
+
+  // ... and this one writes: a third process reads every value.
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr), ERROR_SUCCESS);
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "w2-" + std::to_string(i), data = "w2:" + std::to_string(i);
+    EXPECT_EQ(RegSetValueExA(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                             static_cast<DWORD>(data.size() + 1)),
+              ERROR_SUCCESS);
+  }
+  EXPECT_EQ(RegFlushKey(h), ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_EQ(pel::testing::RunProgram({peer, "check", key, "3", "3"}), 0);
+  EXPECT_EQ(ReadText(key, "w1-0"), "w1:0");
 }
