@@ -107,10 +107,11 @@ void Vertical() {
          Fmt("(10,20) -> (%ld,%ld) -> (%ld,%ld)", v.x, v.y, back.x, back.y));
 }
 
-// Once armed, inserts fail for attribute records, to see the units taken back.
+// Once armed, inserts fail for attribute records (a cell's index of its record), to see the
+// units taken back.
 bool failAttrs = false;
 DWORD FailAttrInsert(DWORD h, DWORD offset, DWORD n, const void* buf) {
-  if (failAttrs && SunHandleSize(h) == sizeof(HtmCharAttr)) return 0;
+  if (failAttrs && SunHandleSize(h) == sizeof(uint32_t)) return 0;
   return SunStoreInsert(h, offset, n, buf);
 }
 

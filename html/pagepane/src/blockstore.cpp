@@ -33,7 +33,7 @@ bool CHtmBlockStore::Open(const HtmStoreCalls* calls) {
   calls_ = calls ? calls : HtmDefaultStoreCalls();
   if (!calls_) return false;
   static const DWORD pagedSizes[kPagedCount] = {sizeof(int32_t),     sizeof(HtmFloatRecord), sizeof(HtmObjectEntry),
-                                                sizeof(HtmTextUnit), sizeof(HtmCharAttr),    sizeof(HtmCharExtent),
+                                                sizeof(HtmTextUnit), sizeof(uint32_t),       sizeof(HtmCharExtent),
                                                 sizeof(HtmLineRecord)};
   static const DWORD flatSizes[kFlatCount] = {sizeof(int32_t), sizeof(int32_t), sizeof(HtmNamedAnchorRecord),
                                               sizeof(HtmTextUnit), sizeof(HtmStyleRecord)};
@@ -74,6 +74,7 @@ void CHtmBlockStore::Close() {
   for (auto& p : paged_) p.Close();
   for (auto& f : flat_) f.Close();
   table_.Clear();
+  attrTable_.Clear();
   EmptyWindows(true);
   root_ = cur_ = kHtmNone;
   appendUnits_.clear();
@@ -138,6 +139,7 @@ bool CHtmBlockStore::Reset(bool full) {
   for (auto& p : paged_) {
     if (!p.Reset()) return false;
   }
+  attrTable_.Clear();
   for (int i = 0; i < kFlatCount; ++i) {
     if (i != kStyles && !flat_[i].Reset()) return false;
   }
@@ -179,7 +181,9 @@ int32_t CHtmBlockStore::NewBlock(const HtmBlockEntry& entry, const HtmBlockState
     if (p.NewSlot() != id) return kHtmNone;
   }
   HtmTextUnit marks[2] = {10, 10};
-  HtmCharAttr attrs[2] = {defaultAttr_, defaultAttr_};
+  uint32_t attrs[2];
+  if (!attrTable_.Intern(defaultAttr_, &attrs[0])) return kHtmNone;
+  attrs[1] = attrs[0];
   HtmCharExtent exts[2] = {defaultExtent_, defaultExtent_};
   if (!paged_[kText].Insert(id, 0, 2, marks) || !paged_[kAttrs].Insert(id, 0, 2, attrs) ||
       !paged_[kExtents].Insert(id, 0, 2, exts)) {
@@ -351,8 +355,8 @@ DWORD CHtmBlockStore::HtmPrevTextPos(DWORD pos) {
 HtmCharAttr CHtmBlockStore::ReadCharAttr(DWORD pos) {
   if (cur_ != kHtmNone) {
     if (cur_ == root_ && !appendUnits_.empty()) FlushAppendBuffer();
-    const HtmCharAttr* a = (cur_ == root_ ? rootAttrs_ : attrs_).Get(paged_[kAttrs], cur_, pos);
-    if (a) return *a;
+    const uint32_t* a = (cur_ == root_ ? rootAttrs_ : attrs_).Get(paged_[kAttrs], cur_, pos);
+    if (a) return attrTable_.At(*a);
   }
   return HtmCharAttr{};
 }
@@ -512,19 +516,22 @@ bool CHtmBlockStore::StoreRunText(DWORD pos, DWORD n, const HtmTextUnit* units, 
   if (n == 0) return true;
   std::vector<HtmCharAttr> a;
   std::vector<HtmCharExtent> e;
+  std::vector<uint32_t> indices;
   try {
     a.assign(attrs, attrs + n);
     e.assign(n, HtmCharExtent{});
+    indices.resize(n);
   } catch (const std::bad_alloc&) {
     return false;
   }
   if (makeExtents) ClassifyCells(units, n, a.data(), e.data());
+  if (!attrTable_.InternAll(a.data(), n, indices.data())) return false;
   CHtmPagedStore& t = paged_[kText];
   CHtmPagedStore& at = paged_[kAttrs];
   CHtmPagedStore& ex = paged_[kExtents];
   // Whatever any store took is taken back on a later failure, so the three stay in step.
   if (!t.Insert(cur_, pos, n, units)) return false;
-  if (!at.Insert(cur_, pos, n, a.data())) {
+  if (!at.Insert(cur_, pos, n, indices.data())) {
     t.Erase(cur_, pos, n);
     return false;
   }

@@ -229,15 +229,17 @@ bool CHtmBlockStore::ResetBlockSettings(int32_t id) {
   if (lo == 0 && hi == 0) return true;
   if (id == cur_ && id == root_ && !FlushAppendBuffer()) return false;
   CHtmPagedStore& attrs = paged_[kAttrs];
-  HtmCharAttr page[256];
+  uint32_t page[256];
   const DWORD count = attrs.Count(id);
   for (DWORD first = 0; first < count; first += 256) {
     DWORD got = attrs.Read(id, first, 256, page);
     if (got == 0) return false;
     bool changed = false;
     for (DWORD i = 0; i < got; ++i) {
-      if (page[i].style != 0 && (page[i].style == lo || page[i].style == hi)) {
-        page[i].style = 0;
+      HtmCharAttr a = attrTable_.At(page[i]);
+      if (a.style != 0 && (a.style == lo || a.style == hi)) {
+        a.style = 0;
+        if (!attrTable_.Intern(a, &page[i])) return false;
         changed = true;
       }
     }

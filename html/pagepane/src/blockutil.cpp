@@ -48,17 +48,20 @@ int CHtmBlockStore::ReapplyAttributes(DWORD from, DWORD to, bool reset, uint16_t
   const DWORD n = to - from;
   std::vector<HtmTextUnit> units;
   std::vector<HtmCharAttr> attrs;
+  std::vector<uint32_t> indices;
   std::vector<HtmCharExtent> extents;
   try {
     units.resize(n + 2);
     attrs.resize(n + 2);
+    indices.resize(n + 2);
     extents.resize(n + 2);
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  if (paged_[kText].Read(cur_, from, n, units.data()) != n || paged_[kAttrs].Read(cur_, from, n, attrs.data()) != n ||
+  if (paged_[kText].Read(cur_, from, n, units.data()) != n || paged_[kAttrs].Read(cur_, from, n, indices.data()) != n ||
       paged_[kExtents].Read(cur_, from, n, extents.data()) != n)
     return 0;
+  for (DWORD i = 0; i < n; ++i) attrs[i] = attrTable_.At(indices[i]);
   if (reset)
     for (DWORD p = from; p < to; p = HtmNextTextPos(p)) {
       uint16_t& style = attrs[p - from].style;

@@ -179,10 +179,23 @@ bool CHtmBlockStore::DeleteLines(DWORD from) {
 }
 
 bool CHtmBlockStore::OverwriteAttrs(DWORD pos, DWORD n, const HtmCharAttr* attrs) {
-  if (cur_ == kHtmNone || !paged_[kAttrs].Overwrite(cur_, pos, n, attrs)) return false;
+  if (cur_ == kHtmNone) return false;
+  uint32_t one = 0;
+  if (n == 0) return paged_[kAttrs].Overwrite(cur_, pos, 0, &one);
+  std::vector<uint32_t> many;
+  uint32_t* indices = &one;
+  if (n > 1) {
+    try {
+      many.resize(n);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    indices = many.data();
+  }
+  if (!attrTable_.InternAll(attrs, n, indices) || !paged_[kAttrs].Overwrite(cur_, pos, n, indices)) return false;
   // The window keeps its records, the overwritten ones anew: the line fill rewrites a cell at a
   // time, and a window cut at each would be read again for the next cell.
-  (cur_ == root_ ? rootAttrs_ : attrs_).Patch(cur_, pos, n, attrs);
+  (cur_ == root_ ? rootAttrs_ : attrs_).Patch(cur_, pos, n, indices);
   return true;
 }
 

@@ -15,6 +15,60 @@ F Bind(HMODULE lib, WORD ordinal) {
 
 }  // namespace
 
+// ---- attribute table
+
+// Field by field: the record's padding is not compared.
+bool CHtmAttrTable::Same(const HtmCharAttr& a, const HtmCharAttr& b) {
+  return a.size == b.size && a.spacing == b.spacing && a.rotation == b.rotation && a.style == b.style &&
+         a.sizeNumber == b.sizeNumber && a.reserved == b.reserved && a.scaleX == b.scaleX && a.scaleY == b.scaleY &&
+         a.flags == b.flags && a.color == b.color && a.decoColor == b.decoColor && a.link == b.link;
+}
+
+size_t CHtmAttrTable::Hash::operator()(const HtmCharAttr& a) const {
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 0xff51afd7ed558ccdull; };
+  mix(uint32_t(a.size));
+  mix(uint32_t(a.spacing));
+  mix(uint64_t(uint16_t(a.rotation)) | uint64_t(a.style) << 16 | uint64_t(uint8_t(a.sizeNumber)) << 32 |
+      uint64_t(a.reserved) << 40 | uint64_t(a.scaleX) << 48 | uint64_t(a.scaleY) << 56);
+  mix(a.flags);
+  mix(uint64_t(a.color) << 32 | a.decoColor);
+  mix(uint64_t(reinterpret_cast<uintptr_t>(a.link)));
+  return size_t(h ^ (h >> 29));
+}
+
+bool CHtmAttrTable::Intern(const HtmCharAttr& a, uint32_t* index) {
+  try {
+    auto it = index_.find(a);
+    if (it == index_.end()) {
+      if (records_.size() >= 0xffffffffu) return false;
+      records_.push_back(a);
+      it = index_.emplace(a, uint32_t(records_.size() - 1)).first;
+    }
+    *index = it->second;
+    return true;
+  } catch (const std::bad_alloc&) {
+    if (records_.size() > index_.size()) records_.pop_back();
+    return false;
+  }
+}
+
+bool CHtmAttrTable::InternAll(const HtmCharAttr* a, DWORD n, uint32_t* out) {
+  for (DWORD i = 0; i < n; ++i) {
+    if (i > 0 && Same(a[i], a[i - 1])) {
+      out[i] = out[i - 1];
+    } else if (!Intern(a[i], &out[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CHtmAttrTable::Clear() {
+  records_.clear();
+  index_.clear();
+}
+
 const HtmStoreCalls* HtmDefaultStoreCalls() {
   static const HtmStoreCalls* calls = [] {
     static HtmStoreCalls c{};

@@ -171,7 +171,8 @@ DWORD FailingInsert(DWORD h, DWORD offset, DWORD n, const void* buf) {
 TEST(HtmBlockStoreRollback, AFailedRunLeavesTextAttributesAndExtentsAsTheyWere) {
   HtmStoreCalls calls = *HtmDefaultStoreCalls();
   calls.insert = &FailingInsert;
-  for (DWORD size : {DWORD(sizeof(HtmTextUnit)), DWORD(sizeof(HtmCharAttr)), DWORD(sizeof(HtmCharExtent))}) {
+  // The attribute store holds 4-byte indices of the page's distinct records.
+  for (DWORD size : {DWORD(sizeof(HtmTextUnit)), DWORD(sizeof(uint32_t)), DWORD(sizeof(HtmCharExtent))}) {
     CHtmBlockStore s;
     ASSERT_TRUE(s.Open(&calls));
     for (int32_t id : {s.Root(), int32_t(kHtmNone)}) {
@@ -200,6 +201,43 @@ TEST(HtmBlockStoreRollback, AFailedRunLeavesTextAttributesAndExtentsAsTheyWere) 
       EXPECT_EQ(s.GetCharAttr(3).size, s.BaseFontHeight()) << size;
     }
   }
+}
+
+// Cells of equal attributes share one record: a change to some of them (their faces taken back
+// and chosen again) reaches those cells alone, in the root (through its append buffer) and in a
+// child block.
+TEST_F(BlockStore, CellsSharingAnAttributeRecordChangeApart) {
+  CHtmNode* link = reinterpret_cast<CHtmNode*>(&s);
+  const uint16_t own = 7;  // a face no class default takes
+  for (int32_t id : {s.Root(), Child()}) {
+    ASSERT_TRUE(s.SelectBlock(id));
+    const std::u16string text = u"abcdefgh";
+    std::vector<HtmCharAttr> attrs(text.size());
+    for (size_t i = 0; i < attrs.size(); ++i) {
+      HtmRunAttrInit(&attrs[i]);
+      attrs[i].size = 300;
+      attrs[i].style = own;
+      attrs[i].color = i < 4 ? 0x0000ff : 0x00ff00;
+      if (i >= 6) attrs[i].link = link;
+    }
+    ASSERT_TRUE(s.SetRunText(DWORD(text.size()), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data()));
+    ASSERT_EQ(s.ReapplyAttributes(3, 7, true, own, own), 1);
+    const uint16_t chosen = s.GetCharAttr(3).style;
+    EXPECT_NE(chosen, own);
+    for (DWORD pos = 1; pos <= 8; ++pos) {
+      const HtmCharAttr a = s.GetCharAttr(pos);
+      EXPECT_EQ(a.style, pos >= 3 && pos < 7 ? chosen : own) << id << " cell " << pos;
+      EXPECT_EQ(a.size, 300) << id << " cell " << pos;
+      EXPECT_EQ(a.color, pos <= 4 ? 0x0000ffu : 0x00ff00u) << id << " cell " << pos;
+      EXPECT_EQ(a.link == link, pos >= 7) << id << " cell " << pos;
+    }
+  }
+  // A reset forgets the page's records; the new page's cells read their own.
+  ASSERT_TRUE(s.Reset(true));
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  ASSERT_TRUE(Append(1, u"z"));
+  EXPECT_EQ(s.GetCharAttr(1).color, 0xffffffffu);
+  EXPECT_EQ(s.GetCharAttr(1).link, nullptr);
 }
 
 TEST_F(BlockStore, VerticalBlocksExchangeAxes) {

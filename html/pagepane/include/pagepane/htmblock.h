@@ -200,8 +200,8 @@ class PAGEPANE_API CHtmBlockStore {
   DWORD HtmNextTextPos(DWORD pos) { return HtmTextCharAt(pos + 1) == 31 ? StepOverObjects(pos + 1) : pos + 1; }
   DWORD HtmPrevTextPos(DWORD pos);
   HtmCharAttr GetCharAttr(DWORD pos) {
-    const HtmCharAttr* a = HeldCell(rootAttrs_, attrs_, pos);
-    return a ? *a : ReadCharAttr(pos);
+    const uint32_t* a = HeldCell(rootAttrs_, attrs_, pos);
+    return a ? attrTable_.At(*a) : ReadCharAttr(pos);
   }
   HtmCharExtent GetCharExtent(DWORD pos) {
     const HtmCharExtent* e = HeldCell(rootExtents_, extents_, pos);
@@ -436,7 +436,9 @@ class PAGEPANE_API CHtmBlockStore {
   std::function<void()> onCut_;
 
   CHtmCacheWindow<HtmTextUnit> rootText_{5012, 512, 1}, text_{1024, 128, 1};
-  CHtmCacheWindow<HtmCharAttr> rootAttrs_{1024, 128, 1}, attrs_{256, 32, 1};
+  // The cells' attributes are indices into attrTable_.
+  CHtmAttrTable attrTable_;
+  CHtmCacheWindow<uint32_t> rootAttrs_{1024, 128, 1}, attrs_{256, 32, 1};
   CHtmCacheWindow<HtmCharExtent> rootExtents_{1024, 128, 1}, extents_{256, 32, 1};
   CHtmCacheWindow<HtmLineRecord> rootLines_{256, 32, 0}, lines_{64, 8, 0};
   CHtmCacheWindow<HtmFloatRecord> floats_{32, 0, 0};

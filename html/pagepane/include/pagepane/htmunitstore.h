@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "pagepane/api.h"
@@ -95,6 +96,33 @@ class PAGEPANE_API HtmFlatStore {
   DWORD handle_ = 0;
   DWORD itemSize_ = 0;
   DWORD count_ = 0;
+};
+
+// The distinct cell attributes of a page: a cell stores the index of its record (4 bytes in
+// place of 40; a page's text shares a few dozen records). Records are never removed, so an
+// index stays valid until the table is cleared with the whole page.
+class PAGEPANE_API CHtmAttrTable {
+ public:
+  // The index of `a`, added when new; false when memory runs out.
+  bool Intern(const HtmCharAttr& a, uint32_t* index);
+  // Indices of n records: a cell like the one before it costs a comparison.
+  bool InternAll(const HtmCharAttr* a, DWORD n, uint32_t* out);
+  // The record of an index; the empty record for an index the table never gave.
+  const HtmCharAttr& At(uint32_t i) const { return i < records_.size() ? records_[i] : empty_; }
+  void Clear();
+  size_t Size() const { return records_.size(); }
+  static bool Same(const HtmCharAttr& a, const HtmCharAttr& b);
+
+ private:
+  struct Hash {
+    size_t operator()(const HtmCharAttr& a) const;
+  };
+  struct Equal {
+    bool operator()(const HtmCharAttr& a, const HtmCharAttr& b) const { return Same(a, b); }
+  };
+  std::vector<HtmCharAttr> records_;
+  std::unordered_map<HtmCharAttr, uint32_t, Hash, Equal> index_;
+  HtmCharAttr empty_{};
 };
 
 // Kinds of store change that the windows follow.
