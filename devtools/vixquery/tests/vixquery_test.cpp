@@ -52,18 +52,6 @@ class Vixquery : public testing::Test {
     ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("vixsession.so")}),
               0);
   }
-  // What a box build needs: the file store under the builder's storage key, .txt read as text.
-  static void RegisterBuilderPlugins() {
-    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
-              0);
-    const std::string regtool = pel::testing::BinPath("regtool");
-    ASSERT_EQ(pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
-                                        "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}),
-              0);
-    ASSERT_EQ(pel::testing::RunProgram(
-                  {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
-              0);
-  }
   // The format of the sources the builder writes into a box, as the suite ships it.
   static void WriteBoxFormat(const std::string& folder) {
     pel::testing::WriteFile(folder + "/stdfscan.def", pel::testing::ReadFile(PEL_BOX_SAMPLE_DIR "/stdfscan.def"));
@@ -77,7 +65,7 @@ class Vixquery : public testing::Test {
   // preference file that names no lexicon, so the edition's core lexicon and dictionary are taken.
   void BuildJapaneseBox(const std::vector<std::pair<const char*, const char*>>& files, std::string* db) {
     if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
-    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+    ASSERT_TRUE(pel::testing::RegisterBoxBuildPlugins());
     const std::string docs = dir_ / "docs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
@@ -321,7 +309,7 @@ class VixqueryOverEnglishBox : public Vixquery {
  protected:
   void SetUp() override {
     Vixquery::SetUp();
-    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+    ASSERT_TRUE(pel::testing::RegisterBoxBuildPlugins());
     const std::string docs = dir_ / "docs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
@@ -1081,7 +1069,7 @@ class VixqueryOverJapaneseFolderBox : public Vixquery {
   void SetUp() override {
     Vixquery::SetUp();
     if (!Built("korimo.dic")) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+    ASSERT_TRUE(pel::testing::RegisterBoxBuildPlugins());
     top_ = dir_ / U8(u8"日本語フォルダ");
     work_ = top_ + U8(u8"/作業");
     ASSERT_EQ(mkdir(top_.c_str(), 0700), 0);
@@ -1285,7 +1273,7 @@ class VixqueryOverPdfBox : public Vixquery {
     const std::string font = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
     if (::stat(font.c_str(), &st) != 0 || ::stat("/usr/bin/ps2pdf", &st) != 0)
       GTEST_SKIP() << "no IPA Gothic font or no ghostscript (scripts/setup installs them)";
-    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+    ASSERT_TRUE(pel::testing::RegisterBoxBuildPlugins());
     const std::string docs = dir_ / "pdfs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
@@ -1381,7 +1369,7 @@ std::string Cp932ToUtf8(const std::string& cp932) {
 // ovbuild; no step leaves a work folder or a name converted twice.
 TEST_F(Vixquery, JapaneseBoxNamesAndFoldersHoldThroughBuildUpdateAndOpen) {
   if (!Built("korimo.dic")) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-  ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+  ASSERT_TRUE(pel::testing::RegisterBoxBuildPlugins());
   const NamedBoxCase cases[] = {
       {"katakana name", "", "ボックス"},
       {"kanji name", "", "日本語箱"},
@@ -1463,7 +1451,7 @@ class VixqueryOverGeneratedBox : public Vixquery {
   void SetUp() override {
     Vixquery::SetUp();
     if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
-    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+    ASSERT_TRUE(pel::testing::RegisterBoxBuildPlugins());
     const std::string docs = dir_ / "docs";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     // Narrow literals are CP932.
@@ -1551,7 +1539,7 @@ struct DamageCase {
 // engine's read-only retry trace.
 TEST_F(Vixquery, ADamagedFileOfAnUpdatedBoxIsNamedAsTheUserSeesIt) {
   if (!Built("ja.clx")) GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
-  ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+  ASSERT_TRUE(pel::testing::RegisterBoxBuildPlugins());
   const char8_t* cut = u8"文書のテキストファイルが途中で切れています";
   const DamageCase cases[] = {
       {"reclaimed text linked as source", false, "10", "source", "source", cut},

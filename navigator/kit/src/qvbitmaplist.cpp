@@ -183,33 +183,37 @@ void CQvBitmapListPainter::DrawItem(HDC dc, CqvListItem* base) {
 
 CQvBitmapListScrollBars::CQvBitmapListScrollBars(CQvBitmapListView* view) : CQvScrollBarPair(view), bitmaps_(view) {}
 
-void CQvBitmapListScrollBars::LineDown() {
-  CQvListLayout* layout = bitmaps_->Layout();
-  QvListCell* last = layout->LastCell();
-  if (!last || !last->item) return;
-  if (!layout->GetItemDown(last->item) && last->item == bitmaps_->Model()->GetTailItem()) return;
-  if (layout->ScrollDownRows(1)) bitmaps_->Painter()->ScrollContentUp(32, TRUE);
+void CQvBitmapListScrollBars::Scroll(QvScrollStep what, int position) {
+  switch (what) {
+    case QvScrollStep::kLineDown: {
+      CQvListLayout* layout = bitmaps_->Layout();
+      QvListCell* last = layout->LastCell();
+      if (!last || !last->item) return;
+      if (!layout->GetItemDown(last->item) && last->item == bitmaps_->Model()->GetTailItem()) return;
+      if (layout->ScrollDownRows(1)) bitmaps_->Painter()->ScrollContentUp(32, TRUE);
+      return;
+    }
+    case QvScrollStep::kLineUp: {
+      CQvListLayout* layout = bitmaps_->Layout();
+      CqvListItem* F = layout->FirstVisible();
+      if (!F || bitmaps_->Up(F) == F) return;
+      if (layout->ScrollUpRows(1)) bitmaps_->Painter()->ScrollContentDown(32, TRUE);
+      return;
+    }
+    case QvScrollStep::kPageDown: PageDownByRow(); return;
+    case QvScrollStep::kPageUp: {
+      CQvListLayout* layout = bitmaps_->Layout();
+      CqvListItem* F = layout->FirstVisible();
+      if (!F) return;
+      const int f = bitmaps_->Position(F), K = layout->GetColumns(), R = layout->GetRows();
+      const int to = R < 2 ? f - K : f - (R - 1) * K;
+      if (f > 0) ScrollTo(bitmaps_->ItemAt(std::max(0, to)));
+      return;
+    }
+    case QvScrollStep::kThumb: ThumbToRow(position, 32); return;
+    default: CQvScrollBarPair::Scroll(what, position); return;
+  }
 }
-
-void CQvBitmapListScrollBars::LineUp() {
-  CQvListLayout* layout = bitmaps_->Layout();
-  CqvListItem* F = layout->FirstVisible();
-  if (!F || bitmaps_->Up(F) == F) return;
-  if (layout->ScrollUpRows(1)) bitmaps_->Painter()->ScrollContentDown(32, TRUE);
-}
-
-void CQvBitmapListScrollBars::PageDown() { PageDownByRow(); }
-
-void CQvBitmapListScrollBars::PageUp() {
-  CQvListLayout* layout = bitmaps_->Layout();
-  CqvListItem* F = layout->FirstVisible();
-  if (!F) return;
-  const int f = bitmaps_->Position(F), K = layout->GetColumns(), R = layout->GetRows();
-  const int to = R < 2 ? f - K : f - (R - 1) * K;
-  if (f > 0) ScrollTo(bitmaps_->ItemAt(std::max(0, to)));
-}
-
-void CQvBitmapListScrollBars::ThumbPosition(int n) { ThumbToRow(n, 32); }
 
 // ------------------------------------------------------------------------------------- view
 

@@ -246,80 +246,86 @@ void CQvImageListPainter::DrawMissingPicture(HDC dc, const RECT& r) {
 
 CQvImageListScrollBars::CQvImageListScrollBars(CQvImageListView* view) : CQvScrollBarPair(view), images_(view) {}
 
-void CQvImageListScrollBars::LineDown() {
-  CQvImageListLayout* layout = images_->ImageLayout();
-  QvListCell* last = layout->LastCell();
-  if (!last || !last->item) return;
-  if (!layout->GetItemDown(last->item) && last->item == images_->Model()->GetTailItem()) return;
-  layout->ScrollDownRows(1);
-  images_->Painter()->ScrollContentUp(layout->cellHeight, TRUE);
-}
-
-void CQvImageListScrollBars::LineUp() {
-  CQvImageListLayout* layout = images_->ImageLayout();
-  CqvListItem* first = layout->FirstVisible();
-  if (!first || !layout->GetItemUp(first)) return;
-  layout->ScrollUpRows(1);
-  images_->Painter()->ScrollContentDown(layout->cellHeight, TRUE);
-}
-
-void CQvImageListScrollBars::PageDown() {
-  CQvImageListLayout* layout = images_->ImageLayout();
-  if (!images_->Count() || !layout->HasCells()) return;
-  CqvListItem* f = layout->FirstVisible();
-  CqvListItem* L = layout->GetLastPageItem();
-  if (!f || !L) return;
-  CqvListItem* next;
-  if (layout->GetRows() < 2) {
-    if (f == L) return;
-    next = layout->GetItemDown(f);
-  } else {
-    next = images_->Position(f) < images_->Position(L) ? layout->LastCell()->item : L;
-    if (next && images_->Position(next) > images_->Position(L)) next = L;
-  }
-  if (next && next != f) ScrollTo(next);
-}
-
-void CQvImageListScrollBars::PageUp() {
-  CQvImageListLayout* layout = images_->ImageLayout();
-  if (!images_->Count() || !layout->HasCells()) return;
-  CqvListItem* f = layout->FirstVisible();
-  if (!f) return;
-  const int c = images_->Position(f), N = std::max(1, layout->GetColumns()), R = std::max(1, layout->GetRows());
-  int to;
-  if (R < 2) {
-    if (c < N) return;
-    to = c - N;
-  } else {
-    to = c < N * (R - 1) ? 0 : c - N * (R - 1);
-  }
-  if (to != c) ScrollTo(images_->ItemAt(to));
-}
-
-void CQvImageListScrollBars::ThumbPosition(int) {
-  CQvImageListLayout* layout = images_->ImageLayout();
-  if (!layout->HasCells() || !vertical_) return;
-  SCROLLINFO si{};
-  si.cbSize = sizeof si;
-  si.fMask = 0x17;
-  GetScrollInfo(vertical_, SB_CTL, &si);
-  const int N = std::max(1, layout->GetColumns()), R = std::max(1, layout->GetRows());
-  int to = N * (si.nTrackPos / N);
-  CqvListItem* L = layout->GetLastPageItem();
-  if (L) to = std::min(to, images_->Position(L));
-  CqvListItem* target = images_->ItemAt(std::max(0, to));
-  CqvListItem* first = layout->FirstVisible();
-  if (!target || target == first) return;
-  const int before = images_->Position(first);
-  layout->EnsureVisible(target);
-  const int k = std::abs(to - before) / N;
-  if (k < R) {
-    if (to > before)
-      images_->Painter()->ScrollContentUp(k * layout->cellHeight, TRUE);
-    else
-      images_->Painter()->ScrollContentDown(k * layout->cellHeight, TRUE);
-  } else {
-    images_->InvalidateItemArea(TRUE);
+void CQvImageListScrollBars::Scroll(QvScrollStep what, int position) {
+  switch (what) {
+    case QvScrollStep::kLineDown: {
+      CQvImageListLayout* layout = images_->ImageLayout();
+      QvListCell* last = layout->LastCell();
+      if (!last || !last->item) return;
+      if (!layout->GetItemDown(last->item) && last->item == images_->Model()->GetTailItem()) return;
+      layout->ScrollDownRows(1);
+      images_->Painter()->ScrollContentUp(layout->cellHeight, TRUE);
+      return;
+    }
+    case QvScrollStep::kLineUp: {
+      CQvImageListLayout* layout = images_->ImageLayout();
+      CqvListItem* first = layout->FirstVisible();
+      if (!first || !layout->GetItemUp(first)) return;
+      layout->ScrollUpRows(1);
+      images_->Painter()->ScrollContentDown(layout->cellHeight, TRUE);
+      return;
+    }
+    case QvScrollStep::kPageDown: {
+      CQvImageListLayout* layout = images_->ImageLayout();
+      if (!images_->Count() || !layout->HasCells()) return;
+      CqvListItem* f = layout->FirstVisible();
+      CqvListItem* L = layout->GetLastPageItem();
+      if (!f || !L) return;
+      CqvListItem* next;
+      if (layout->GetRows() < 2) {
+        if (f == L) return;
+        next = layout->GetItemDown(f);
+      } else {
+        next = images_->Position(f) < images_->Position(L) ? layout->LastCell()->item : L;
+        if (next && images_->Position(next) > images_->Position(L)) next = L;
+      }
+      if (next && next != f) ScrollTo(next);
+      return;
+    }
+    case QvScrollStep::kPageUp: {
+      CQvImageListLayout* layout = images_->ImageLayout();
+      if (!images_->Count() || !layout->HasCells()) return;
+      CqvListItem* f = layout->FirstVisible();
+      if (!f) return;
+      const int c = images_->Position(f), N = std::max(1, layout->GetColumns()), R = std::max(1, layout->GetRows());
+      int to;
+      if (R < 2) {
+        if (c < N) return;
+        to = c - N;
+      } else {
+        to = c < N * (R - 1) ? 0 : c - N * (R - 1);
+      }
+      if (to != c) ScrollTo(images_->ItemAt(to));
+      return;
+    }
+    case QvScrollStep::kThumb: {
+      CQvImageListLayout* layout = images_->ImageLayout();
+      if (!layout->HasCells() || !vertical_) return;
+      SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = 0x17;
+      GetScrollInfo(vertical_, SB_CTL, &si);
+      const int N = std::max(1, layout->GetColumns()), R = std::max(1, layout->GetRows());
+      int to = N * (si.nTrackPos / N);
+      CqvListItem* L = layout->GetLastPageItem();
+      if (L) to = std::min(to, images_->Position(L));
+      CqvListItem* target = images_->ItemAt(std::max(0, to));
+      CqvListItem* first = layout->FirstVisible();
+      if (!target || target == first) return;
+      const int before = images_->Position(first);
+      layout->EnsureVisible(target);
+      const int k = std::abs(to - before) / N;
+      if (k < R) {
+        if (to > before)
+          images_->Painter()->ScrollContentUp(k * layout->cellHeight, TRUE);
+        else
+          images_->Painter()->ScrollContentDown(k * layout->cellHeight, TRUE);
+      } else {
+        images_->InvalidateItemArea(TRUE);
+      }
+      return;
+    }
+    default: CQvScrollBarPair::Scroll(what, position); return;
   }
 }
 

@@ -570,35 +570,60 @@ void CQvScrollBarPair::ScrollTo(CqvListItem* item) {
   view_->InvalidateItemArea(TRUE);
 }
 
-void CQvScrollBarPair::LineDown() {
-  CQvListLayout* layout = view_->Layout();
-  QvListCell* last = layout->LastCell();
-  if (!last || !last->item || !layout->GetItemDown(last->item)) return;
-  if (layout->ScrollDownRows(1)) view_->Painter()->ScrollContentUp(last->rect.bottom - last->rect.top, TRUE);
-}
-
-void CQvScrollBarPair::LineUp() {
-  CQvListLayout* layout = view_->Layout();
-  QvListCell* first = layout->GetCell(0);
-  if (!first || !first->item || !layout->GetItemUp(first->item)) return;
-  if (layout->ScrollUpRows(1)) view_->Painter()->ScrollContentDown(first->rect.bottom - first->rect.top, TRUE);
-}
-
-void CQvScrollBarPair::PageDown() {
-  CQvListLayout* layout = view_->Layout();
-  CQvListModel* model = view_->Model();
-  CqvListItem* F = layout->FirstVisible();
-  if (!F) return;
-  CqvListItem* P = layout->GetLastPageItem();
-  const int R = std::max(1, layout->GetRows());
-  if (R < 2) {
-    if (F != P) ScrollTo(model->GetNextItem(F));
-    return;
+void CQvScrollBarPair::Scroll(QvScrollStep what, int position) {
+  switch (what) {
+    case QvScrollStep::kLineDown: {
+      CQvListLayout* layout = view_->Layout();
+      QvListCell* last = layout->LastCell();
+      if (!last || !last->item || !layout->GetItemDown(last->item)) return;
+      if (layout->ScrollDownRows(1)) view_->Painter()->ScrollContentUp(last->rect.bottom - last->rect.top, TRUE);
+      return;
+    }
+    case QvScrollStep::kLineUp: {
+      CQvListLayout* layout = view_->Layout();
+      QvListCell* first = layout->GetCell(0);
+      if (!first || !first->item || !layout->GetItemUp(first->item)) return;
+      if (layout->ScrollUpRows(1)) view_->Painter()->ScrollContentDown(first->rect.bottom - first->rect.top, TRUE);
+      return;
+    }
+    case QvScrollStep::kPageDown: {
+      CQvListLayout* layout = view_->Layout();
+      CQvListModel* model = view_->Model();
+      CqvListItem* F = layout->FirstVisible();
+      if (!F) return;
+      CqvListItem* P = layout->GetLastPageItem();
+      const int R = std::max(1, layout->GetRows());
+      if (R < 2) {
+        if (F != P) ScrollTo(model->GetNextItem(F));
+        return;
+      }
+      if (model->IndexOf(P) < model->IndexOf(F) + R - 1)
+        ScrollTo(P);
+      else
+        ScrollTo(layout->LastCell()->item ? layout->LastCell()->item : P);
+      return;
+    }
+    case QvScrollStep::kPageUp: {
+      CQvListLayout* layout = view_->Layout();
+      CQvListModel* model = view_->Model();
+      CqvListItem* F = layout->FirstVisible();
+      if (!F) return;
+      const int f = model->IndexOf(F);
+      const int R = std::max(1, layout->GetRows());
+      if (R < 2) {
+        if (f > 0) ScrollTo(model->GetPrevItem(F));
+        return;
+      }
+      ScrollTo(model->GetItemAt(f < R - 1 ? 0 : f - R + 1));
+      return;
+    }
+    case QvScrollStep::kThumb: {
+      CqvListItem* item = view_->Model()->GetItemAt(position);
+      if (item && item != view_->Layout()->FirstVisible()) ScrollTo(item);
+      return;
+    }
+    default: return;
   }
-  if (model->IndexOf(P) < model->IndexOf(F) + R - 1)
-    ScrollTo(P);
-  else
-    ScrollTo(layout->LastCell()->item ? layout->LastCell()->item : P);
 }
 
 void CQvScrollBarPair::PageDownByRow() {
@@ -609,26 +634,7 @@ void CQvScrollBarPair::PageDownByRow() {
     if (below && F != layout->GetLastPageItem()) ScrollTo(below);
     return;
   }
-  CQvScrollBarPair::PageDown();
-}
-
-void CQvScrollBarPair::PageUp() {
-  CQvListLayout* layout = view_->Layout();
-  CQvListModel* model = view_->Model();
-  CqvListItem* F = layout->FirstVisible();
-  if (!F) return;
-  const int f = model->IndexOf(F);
-  const int R = std::max(1, layout->GetRows());
-  if (R < 2) {
-    if (f > 0) ScrollTo(model->GetPrevItem(F));
-    return;
-  }
-  ScrollTo(model->GetItemAt(f < R - 1 ? 0 : f - R + 1));
-}
-
-void CQvScrollBarPair::ThumbPosition(int position) {
-  CqvListItem* item = view_->Model()->GetItemAt(position);
-  if (item && item != view_->Layout()->FirstVisible()) ScrollTo(item);
+  CQvScrollBarPair::Scroll(QvScrollStep::kPageDown, 0);
 }
 
 void CQvScrollBarPair::ThumbToRow(int n, int rowHeight) {

@@ -376,57 +376,61 @@ void CQvListBoxPainter::DrawFocus(HDC dc, CqvListItem* item) {
 
 CQvListBoxScrollBars::CQvListBoxScrollBars(CQvListBoxView* view) : CQvScrollBarPair(view), box_(view) {}
 
-void CQvListBoxScrollBars::LineDown() {
-  CQvListLayout* layout = box_->Layout();
-  QvListCell* last = layout->LastCell();
-  if (!last || !last->item) return;
-  if (!layout->GetItemDown(last->item) && last->item == box_->Model()->GetTailItem()) return;
-  if (layout->ScrollDownRows(1)) box_->Painter()->ScrollContentUp(last->rect.bottom - last->rect.top, TRUE);
-}
-
-void CQvListBoxScrollBars::PageDown() { PageDownByRow(); }
-
-void CQvListBoxScrollBars::PageUp() {
-  CQvListLayout* layout = box_->Layout();
-  CqvListItem* F = layout->FirstVisible();
-  if (!F) return;
-  const int f = box_->Position(F), K = layout->GetColumns(), R = layout->GetRows();
-  if (R < 2) {
-    if (f >= K) ScrollTo(box_->ItemAt(f - K));
-    return;
+void CQvListBoxScrollBars::Scroll(QvScrollStep what, int position) {
+  switch (what) {
+    case QvScrollStep::kLineDown: {
+      CQvListLayout* layout = box_->Layout();
+      QvListCell* last = layout->LastCell();
+      if (!last || !last->item) return;
+      if (!layout->GetItemDown(last->item) && last->item == box_->Model()->GetTailItem()) return;
+      if (layout->ScrollDownRows(1)) box_->Painter()->ScrollContentUp(last->rect.bottom - last->rect.top, TRUE);
+      return;
+    }
+    case QvScrollStep::kPageDown: PageDownByRow(); return;
+    case QvScrollStep::kPageUp: {
+      CQvListLayout* layout = box_->Layout();
+      CqvListItem* F = layout->FirstVisible();
+      if (!F) return;
+      const int f = box_->Position(F), K = layout->GetColumns(), R = layout->GetRows();
+      if (R < 2) {
+        if (f >= K) ScrollTo(box_->ItemAt(f - K));
+        return;
+      }
+      const int to = f < (R - 1) * K ? 0 : f - (R - 1) * K;
+      if (to != f) ScrollTo(box_->ItemAt(to));
+      return;
+    }
+    case QvScrollStep::kThumb: ThumbToRow(position, box_->BoxLayout()->rowHeight); return;
+    case QvScrollStep::kLineRight: box_->ScrollPictureRight(); return;
+    case QvScrollStep::kLineLeft: box_->ScrollPictureLeft(); return;
+    case QvScrollStep::kPageRight: {
+      const RECT A = box_->GetItemArea();
+      const int w = A.right - A.left, step = std::max(0, w / 5), E = box_->contentWidth, o = box_->hOffset;
+      int amount = w - step;
+      if (w * 2 - step - o >= E) amount = E + A.left + o - A.right;
+      if (amount <= 0) return;
+      box_->SetScrollOffset(o - amount);
+      return;
+    }
+    case QvScrollStep::kPageLeft: {
+      const RECT A = box_->GetItemArea();
+      const int w = A.right - A.left, step = std::max(0, w / 5), o = box_->hOffset;
+      const int amount = std::min(-o, w - step);
+      if (amount <= 0) return;
+      box_->SetScrollOffset(o + amount);
+      return;
+    }
+    case QvScrollStep::kHThumb: {
+      const int n = position;
+      const int old = box_->hOffset;
+      if (-n == old || n < 0) return;
+      box_->hOffset = -n;
+      if (horizontal_) SetScrollPos(horizontal_, SB_CTL, n, TRUE);
+      box_->Painter()->ScrollCells(old + n, 0, TRUE);
+      return;
+    }
+    default: CQvScrollBarPair::Scroll(what, position); return;
   }
-  const int to = f < (R - 1) * K ? 0 : f - (R - 1) * K;
-  if (to != f) ScrollTo(box_->ItemAt(to));
-}
-
-void CQvListBoxScrollBars::ThumbPosition(int n) { ThumbToRow(n, box_->BoxLayout()->rowHeight); }
-
-void CQvListBoxScrollBars::LineRight() { box_->ScrollPictureRight(); }
-void CQvListBoxScrollBars::LineLeft() { box_->ScrollPictureLeft(); }
-
-void CQvListBoxScrollBars::PageRight() {
-  const RECT A = box_->GetItemArea();
-  const int w = A.right - A.left, step = std::max(0, w / 5), E = box_->contentWidth, o = box_->hOffset;
-  int amount = w - step;
-  if (w * 2 - step - o >= E) amount = E + A.left + o - A.right;
-  if (amount <= 0) return;
-  box_->SetScrollOffset(o - amount);
-}
-
-void CQvListBoxScrollBars::PageLeft() {
-  const RECT A = box_->GetItemArea();
-  const int w = A.right - A.left, step = std::max(0, w / 5), o = box_->hOffset;
-  const int amount = std::min(-o, w - step);
-  if (amount <= 0) return;
-  box_->SetScrollOffset(o + amount);
-}
-
-void CQvListBoxScrollBars::HThumb(int n) {
-  const int old = box_->hOffset;
-  if (-n == old || n < 0) return;
-  box_->hOffset = -n;
-  if (horizontal_) SetScrollPos(horizontal_, SB_CTL, n, TRUE);
-  box_->Painter()->ScrollCells(old + n, 0, TRUE);
 }
 
 // ------------------------------------------------------------------------------------- view

@@ -202,18 +202,13 @@ TEST_F(Session, QueryOnABoxBuiltFromTheSamplesGivesTheServersHitCount) {
   struct stat st;
   if (::stat(pel::testing::BinPath("korimo.dic").c_str(), &st) != 0 || st.st_size == 0)
     GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-  qvtest::Register({"filestore.so"});
-  const std::string regtool = pel::testing::BinPath("regtool");
-  ASSERT_EQ(0, pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
-                                         "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}));
-  ASSERT_EQ(0, pel::testing::RunProgram(
-                   {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}));
+  ASSERT_TRUE(pel::testing::RegisterBoxBuildPlugins());
   const std::string work = dir_.path();
   const std::string query = reinterpret_cast<const char*>(u8"晴れの日の天気");
   const long expected = navtest::BuildSampleBox(work, query);
   ASSERT_GT(expected, 0);
 
-  ASSERT_EQ(0, pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\LWHF\\1.0\\PrefFileName",
+  ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regtool"), "set", "HKLM\\SOFTWARE\\Pellucrane\\LWHF\\1.0\\PrefFileName",
                                          "Japanese", "sz", work + "/ovprefs"}));
   const std::string box = work + "\\samples";
   ASSERT_TRUE(qvtest::ManagerRegisters(box, 1));

@@ -255,6 +255,14 @@ int RunProgram(const std::vector<std::string>& argv) {
   return -1;
 }
 
+bool RegisterBoxBuildPlugins() {
+  const std::string regtool = BinPath("regtool");
+  return RunProgram({BinPath("regsvr"), "/s", BinPath("filestore.so")}) == 0 &&
+         RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID", "", "sz",
+                     "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}) == 0 &&
+         RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}) == 0;
+}
+
 ProgramRun RunCaptured(const std::vector<std::string>& argv, const std::string& scratchDir,
                        const RunOptions& options) {
   if (argv.empty()) return {-1, "", "no program"};

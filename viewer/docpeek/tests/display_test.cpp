@@ -229,15 +229,8 @@ class DisplayFromDatabase : public Display {
     struct stat st;
     if (::stat(pel::testing::BinPath("korimo.dic").c_str(), &st) != 0)
       GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-    const std::string regsvr = pel::testing::BinPath("regsvr"), regtool = pel::testing::BinPath("regtool");
-    for (const char* server : {"vixsession.so", "filestore.so"})
-      ASSERT_EQ(pel::testing::RunProgram({regsvr, "/s", pel::testing::BinPath(server)}), 0);
-    ASSERT_EQ(pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
-                                        "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}),
-              0);
-    ASSERT_EQ(pel::testing::RunProgram(
-                  {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
-              0);
+    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("vixsession.so")}), 0);
+    ASSERT_TRUE(pel::testing::RegisterBoxBuildPlugins());
     const std::string work = dir_ / "work";
     ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
     pel::testing::WriteFile(work + "/stdfscan.def",

@@ -65,11 +65,7 @@ class CQvBitmapListPainter : public CQvListPainter {
 class CQvBitmapListScrollBars : public CQvScrollBarPair {
  public:
   explicit CQvBitmapListScrollBars(CQvBitmapListView* view);
-  void LineDown() override;
-  void LineUp() override;
-  void PageDown() override;
-  void PageUp() override;
-  void ThumbPosition(int position) override;
+  void Scroll(QvScrollStep step, int position) override;
 
  private:
   CQvBitmapListView* bitmaps_;

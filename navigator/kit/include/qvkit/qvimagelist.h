@@ -55,11 +55,7 @@ class CQvImageListPainter : public CQvListPainter {
 class CQvImageListScrollBars : public CQvScrollBarPair {
  public:
   explicit CQvImageListScrollBars(CQvImageListView* view);
-  void LineDown() override;
-  void LineUp() override;
-  void PageDown() override;
-  void PageUp() override;
-  void ThumbPosition(int position) override;
+  void Scroll(QvScrollStep step, int position) override;
 
  private:
   CQvImageListView* images_;

@@ -160,6 +160,9 @@ class CQvListPainter {
 void QvListDraw3dRect(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight);
 void QvListFillSolid(HDC dc, const RECT& r, COLORREF color);
 
+// The steps of a list's scroll bars.
+enum class QvScrollStep { kLineDown, kLineUp, kPageDown, kPageUp, kThumb, kLineRight, kLineLeft, kPageRight, kPageLeft, kHThumb };
+
 class CQvScrollBarPair {
  public:
   explicit CQvScrollBarPair(CQvListView* view) : view_(view) {}
@@ -169,18 +172,20 @@ class CQvScrollBarPair {
 
   virtual void Reposition();
   virtual void Show(int which, int show);
-  virtual void LineDown();
-  virtual void LineUp();
-  virtual void PageDown();
-  virtual void PageUp();
-  virtual void ThumbPosition(int position);
+  // One step the bars ask for (`position`: where a thumb was put); each list scrolls its own way.
+  // The base scrolls vertically by cells and has no horizontal steps.
+  virtual void Scroll(QvScrollStep step, int position);
+  void LineDown() { Scroll(QvScrollStep::kLineDown, 0); }
+  void LineUp() { Scroll(QvScrollStep::kLineUp, 0); }
+  void PageDown() { Scroll(QvScrollStep::kPageDown, 0); }
+  void PageUp() { Scroll(QvScrollStep::kPageUp, 0); }
+  void ThumbPosition(int position) { Scroll(QvScrollStep::kThumb, position); }
   virtual void ThumbTrack(int position) { ThumbPosition(position); }
-  // Horizontal commands; the base lists have none.
-  virtual void LineRight() {}
-  virtual void LineLeft() {}
-  virtual void PageRight() {}
-  virtual void PageLeft() {}
-  virtual void HThumb(int) {}
+  void LineRight() { Scroll(QvScrollStep::kLineRight, 0); }
+  void LineLeft() { Scroll(QvScrollStep::kLineLeft, 0); }
+  void PageRight() { Scroll(QvScrollStep::kPageRight, 0); }
+  void PageLeft() { Scroll(QvScrollStep::kPageLeft, 0); }
+  void HThumb(int position) { Scroll(QvScrollStep::kHThumb, position); }
 
   // 1 vertical, 2 horizontal.
   HWND GetScrollBar(int which) const { return which == 1 ? vertical_ : which == 2 ? horizontal_ : nullptr; }

@@ -148,15 +148,7 @@ class CQvListBoxPainter : public CQvListPainter {
 class CQvListBoxScrollBars : public CQvScrollBarPair {
  public:
   explicit CQvListBoxScrollBars(CQvListBoxView* view);
-  void LineDown() override;
-  void PageDown() override;
-  void PageUp() override;
-  void ThumbPosition(int position) override;
-  void LineRight() override;
-  void LineLeft() override;
-  void PageRight() override;
-  void PageLeft() override;
-  void HThumb(int position) override;
+  void Scroll(QvScrollStep step, int position) override;
 
  private:
   CQvListBoxView* box_;

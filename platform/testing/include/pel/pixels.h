@@ -16,12 +16,18 @@ inline COLORREF RepaintedPixel(HWND h, int x, int y) {
   return c;
 }
 
-// How many pixels of a rectangle in window coordinates (frame included) have the colour.
-inline int CountWindowPixels(HWND h, const RECT& r, COLORREF colour) {
-  HDC dc = GetWindowDC(h);
+// How many pixels of a rectangle of a device context have the colour.
+inline int CountPixels(HDC dc, const RECT& r, COLORREF colour) {
   int n = 0;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == colour;
+  return n;
+}
+
+// How many pixels of a rectangle in window coordinates (frame included) have the colour.
+inline int CountWindowPixels(HWND h, const RECT& r, COLORREF colour) {
+  HDC dc = GetWindowDC(h);
+  const int n = CountPixels(dc, r, colour);
   ReleaseDC(h, dc);
   return n;
 }
@@ -29,9 +35,7 @@ inline int CountWindowPixels(HWND h, const RECT& r, COLORREF colour) {
 // How many pixels of a rectangle of a window's client area have the colour.
 inline int CountClientPixels(HWND h, const RECT& r, COLORREF colour) {
   HDC dc = GetDC(h);
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == colour;
+  const int n = CountPixels(dc, r, colour);
   ReleaseDC(h, dc);
   return n;
 }

@@ -73,6 +73,11 @@ std::string PathOfDescriptor(int fd);
 // (the exit code, or 128 + signal); output goes where the test's goes.
 int RunProgram(const std::vector<std::string>& argv);
 
+// What a box build by LWDBBLDJ reads of its plug-ins' settings, written by the suite's own tools
+// as a user sets them up: the file store registered and named under the builder's storage key,
+// and ".txt" read as text. False when a tool failed.
+bool RegisterBoxBuildPlugins();
+
 // A program's exit status (as RunProgram gives it, -1 when it could not start) and what it wrote.
 struct ProgramRun {
   int code;
