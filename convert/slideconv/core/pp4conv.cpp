@@ -224,7 +224,7 @@ int32_t CPp4FigureReader::ConvertPass(bool master) {
       break;
     }
     uint32_t ref = master ? Get32(document_.p + 42) : Get32(slideList_.p + 16 + 16 * i + 12);
-    Span reference, slide, objects, polygons, schemeEntry;
+    Span reference, slide, objects, polygons;
     if (Entry(ref, &reference) && reference.size >= 12 && Entry(Get32(reference.p + 8), &slide) && slide.size >= 38) {
       Entry(Get32(slide.p + 4), &objects);
       Entry(Get32(slide.p + 34), &polygons);
