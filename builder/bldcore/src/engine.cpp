@@ -625,7 +625,8 @@ std::vector<std::string> SplitWords(const std::string& line) {
 }  // namespace
 
 int ReadFieldTypeFile(const std::string& path, FieldTypeList* list) {
-  std::FILE* stream = pel::win32::fs::OpenStream(path, "rb");
+  const pel::win32::fs::UniqueStream owned(pel::win32::fs::OpenStream(path, "rb"));
+  std::FILE* stream = owned.get();
   if (!stream) return 0;
   std::string line;
   int state = ReadTextLine(stream, &line);
@@ -647,7 +648,6 @@ int ReadFieldTypeFile(const std::string& path, FieldTypeList* list) {
     auto* entry = new FieldTypeEntry{words[0], words[at], words[at + 1], list->head};
     list->head = entry;
   }
-  std::fclose(stream);
   return 1;
 }
 

@@ -345,7 +345,7 @@ void OSFile::SynchronizeDataOfAll(OSFile* const* files, size_t count) {
 }
 
 void OSFile::StartWriteBack() {
-  if (accessMode_ != 0 && descriptor_ >= 0) ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (accessMode_ != 0 && descriptor_ >= 0) pel::win32::fs::StartWriteBack(descriptor_);
 }
 
 void OSFile::RaiseError(const char* failureText) { ORV_RAISE(FileException, name_, failureText); }

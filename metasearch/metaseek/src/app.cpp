@@ -111,12 +111,12 @@ struct App {
   CEngineSet set;
 
   ~App() {
-    if (out && out != stdout && out != stderr) std::fclose(out);
-    if (report && report != stdout && report != stderr) std::fclose(report);
+    if (out && out != stdout && out != stderr) pel::win32::fs::CloseStream(out);
+    if (report && report != stdout && report != stderr) pel::win32::fs::CloseStream(report);
   }
 
   void Reopen(std::FILE*& stream, const char* path) {
-    if (stream && stream != stdout && stream != stderr) std::fclose(stream);
+    if (stream && stream != stdout && stream != stderr) pel::win32::fs::CloseStream(stream);
     stream = pel::win32::fs::OpenStream(path, "w");
   }
 

@@ -128,7 +128,8 @@ void CEngine::SetKey(const std::string& key, const std::string& value) {
 }
 
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  std::FILE* f = pel::win32::fs::OpenStream(path, "rb");
+  const pel::win32::fs::UniqueStream owned(pel::win32::fs::OpenStream(path, "rb"));
+  std::FILE* f = owned.get();
   if (!f) return false;
   char buf[1024];
   while (std::fgets(buf, sizeof buf, f)) {
@@ -137,7 +138,6 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
     if (n && buf[n - 1] == '\r') --n;
     lines.emplace_back(buf, n);
   }
-  std::fclose(f);
   return true;
 }
 

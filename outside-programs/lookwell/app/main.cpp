@@ -49,7 +49,7 @@ void Trace(const std::string& line) {
   if (!path || !*path) return;
   if (std::FILE* f = pel::win32::fs::OpenStream(path, "a")) {
     std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
+    pel::win32::fs::CloseStream(f);
   }
 }
 

@@ -173,7 +173,7 @@ void TraceLine(const std::string& line) {
   if (!prefix) return;
   if (std::FILE* f = pel::win32::fs::OpenStream(std::string(prefix) + ".log", "a")) {
     std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
+    pel::win32::fs::CloseStream(f);
   }
 }
 

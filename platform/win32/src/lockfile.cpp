@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -166,6 +167,10 @@ int LockDescriptor(int descriptor, LockMode mode, bool wait) {
   return descriptor < 0 ? EBADF : Flock(descriptor, mode, wait);
 }
 
+void StartWriteBack(int descriptor) {
+  if (descriptor >= 0) ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 long ReadOnce(int descriptor, void* buffer, size_t count) {
   ssize_t n;
   while ((n = ::read(descriptor, buffer, count)) < 0 && errno == EINTR) {
@@ -186,6 +191,8 @@ int SyncDescriptorData(int descriptor, bool askFaultHook) {
     if (int error = fault::Before(fault::kSync, descriptor)) return error;
   return ::fdatasync(descriptor) == 0 || errno == EINVAL ? 0 : errno;
 }
+
+bool CloseStream(std::FILE* stream) { return stream && std::fclose(stream) == 0; }
 
 int PlaceNewFile(const MappedPath& at, std::string_view content) {
   if (at.empty()) return ENOENT;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -149,6 +150,33 @@ TEST_F(LockFiles, RemovesOnlyTheDraftsOfEndedProcesses) {
   fs::RemoveDeadDrafts(At("D:\\source.lck"));
   EXPECT_FALSE(Exists(Disk(dead)));
   for (const std::string& name : kept) EXPECT_TRUE(Exists(Disk(name))) << name;
+}
+
+TEST_F(LockFiles, AnOwnedStreamIsClosedWithItsDataWhenItsOwnerGoes) {
+  {
+    fs::UniqueStream out(fs::OpenStream("D:\\log.txt", "w"));
+    ASSERT_TRUE(out);
+    ASSERT_GE(std::fputs("line\n", out.get()), 0);
+    EXPECT_EQ(Content(Disk("log.txt")), "");  // still buffered
+  }
+  EXPECT_EQ(Content(Disk("log.txt")), "line\n");
+  EXPECT_FALSE(fs::CloseStream(nullptr));
+}
+
+TEST_F(LockFiles, MakesATemporaryFileOfItsOwnAndRemovesItByItsMapping) {
+  fs::MappedPath mapped;
+  auto name = fs::MakeTemporaryFile("trm", &mapped);
+  ASSERT_TRUE(name);
+  auto look = fs::Look(*name);
+  ASSERT_TRUE(look);
+  EXPECT_EQ(look->kind, fs::Kind::File);
+  EXPECT_EQ(look->mode & 0777, 0600u);
+  auto again = fs::MakeTemporaryFile("trm");
+  ASSERT_TRUE(again);
+  EXPECT_NE(*again, *name);
+  EXPECT_TRUE(mapped.Remove());
+  EXPECT_FALSE(fs::Look(*name));
+  EXPECT_TRUE(fs::MappedPath::Of(*again)->Remove());
 }
 
 TEST_F(LockFiles, PathsMadeFromOneMappingNameWhatTheFullMappingNames) {

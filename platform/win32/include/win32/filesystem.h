@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -155,6 +156,13 @@ bool SetPermissions(std::string_view path, unsigned mode);
 // Streams over a file for readers that take one (fopen's modes; a binary input stream). Null or
 // not open, with the last error set, when it cannot be opened.
 std::FILE* OpenStream(std::string_view path, const char* mode);
+// Closes a stream OpenStream gave; false when the close failed (what it held unwritten is lost).
+bool CloseStream(std::FILE* stream);
+struct StreamCloser {
+  void operator()(std::FILE* stream) const { CloseStream(stream); }
+};
+// An OpenStream stream closed once, when its owner goes.
+using UniqueStream = std::unique_ptr<std::FILE, StreamCloser>;
 std::ifstream InputStream(std::string_view path);
 // A binary output stream over a file created or emptied (not open, with the last error set,
 // when it cannot be made).

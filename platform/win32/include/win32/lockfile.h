@@ -1,8 +1,9 @@
 // Files that gate and lock: a small file opened by a path mapped once and held shared or
 // exclusive with the kernel's advisory lock (let go when its holder ends, however it ends), read
 // and written in place, synced by data, its first page mapped; a file placed with its content
-// already in it (never replacing one there) and the drafts that killed placers left; and the
-// same lock and sync on a descriptor another part of the layer opened.
+// already in it (never replacing one there) and the drafts that killed placers left; a new
+// temporary file; and the same lock, sync and read on a descriptor another part of the layer
+// opened (the close of its streams is in win32/filesystem.h).
 //
 // Every change asks the fault hook first (win32/faulthook.h), as the rest of the file layer does.
 // Failures return the errno (0 for success), for callers that tell a busy lock from a failure.
@@ -60,6 +61,9 @@ class LockFile {
 
 // The same lock on a descriptor opened elsewhere in the layer (CreatePrivateDescriptor's).
 int LockDescriptor(int descriptor, LockMode mode, bool wait = true);
+// Starts writing the file's changed pages to disk without waiting (a hint, so that a sync later
+// finds less to do; nothing is numbered by the fault hook, since nothing is promised).
+void StartWriteBack(int descriptor);
 // One read of an open descriptor, at its position or at `offset` (which it leaves alone), an
 // interrupted call made again: what one call gives (short at the end of the file, with no second
 // call to find the end), or -1 with errno set.
