@@ -26,6 +26,16 @@ namespace providertest {
 
 using pel::com::ComPtr;
 
+// What the road tests call by its short name: the suite's programs, runs, scratch folders and
+// files, and UTF-8 literals as bytes.
+namespace road {
+using pel::testing::BinPath;
+using pel::testing::RunCaptured;
+using pel::testing::ScratchDir;
+using pel::testing::WriteFile;
+inline std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+}  // namespace road
+
 inline std::u16string Wide(const std::string& s) { return *pel::cp932::ToUtf16(s); }
 inline std::string Narrow(const char16_t* s) { return s ? *pel::cp932::FromUtf16(s) : std::string(); }
 

@@ -8,12 +8,7 @@
 
 namespace {
 
-using pel::testing::BinPath;
-using pel::testing::RunCaptured;
-using pel::testing::ScratchDir;
-using pel::testing::WriteFile;
-
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+using namespace providertest::road;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

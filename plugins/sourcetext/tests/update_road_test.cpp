@@ -18,12 +18,8 @@
 
 namespace {
 
-using pel::testing::BinPath;
-using pel::testing::RunCaptured;
-using pel::testing::ScratchDir;
-using pel::testing::WriteFile;
+using namespace providertest::road;
 
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 std::string Cp932(const std::string& utf8) { return *pel::cp932::FromUtf8(utf8); }
 
 // Nouns the analyser keeps whole, one a document.
