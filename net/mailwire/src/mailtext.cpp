@@ -203,6 +203,15 @@ CMailText& CMailText::operator=(const CMailText& other) {
 
 CMailText::~CMailText() { Reset(); }
 
+void CMailText::ClearParsed() {
+  for (CString* s : {&strMailText, &strContentType, &strRawHeader, &strDecodedHeader, &strDecodedText,
+                     &strDecodedBody, &strRawBody})
+    s->Empty();
+  hdrRawRoot.RemoveAll();
+  hdrDecodedRoot.RemoveAll();
+  treeParts.RemoveAll();
+}
+
 void CMailText::Reset() {
   iSecurityMode = 0;
   iTextState = 0;
@@ -212,12 +221,7 @@ void CMailText::Reset() {
   strSecurityArg2.Empty();
   strSecurityArg3.Empty();
   iEnvelopeValid = iSignValid = 1;
-  for (CString* s : {&strMailText, &strContentType, &strRawHeader, &strDecodedHeader, &strDecodedText,
-                     &strDecodedBody, &strRawBody})
-    s->Empty();
-  hdrRawRoot.RemoveAll();
-  hdrDecodedRoot.RemoveAll();
-  treeParts.RemoveAll();
+  ClearParsed();
   DeleteList(listRoot);
   DeleteList(listMain);
   DeleteList(listAttach);
@@ -608,12 +612,7 @@ void CMailText::FinishParse() {
 }
 
 BOOL CMailText::BuildMailText(int securityMode) {
-  for (CString* s : {&strMailText, &strContentType, &strRawHeader, &strDecodedHeader, &strDecodedText,
-                     &strDecodedBody, &strRawBody})
-    s->Empty();
-  hdrRawRoot.RemoveAll();
-  hdrDecodedRoot.RemoveAll();
-  treeParts.RemoveAll();
+  ClearParsed();
   if (listMain.IsEmpty()) return FALSE;
   CBlockWriter writer;
   if (!writer.Build(listRoot, listMain, listAttach, treeParts, strMailText)) {
