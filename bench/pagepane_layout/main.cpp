@@ -13,17 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "benchkit/clock.h"
 #include "pagepane/htmblock.h"
 #include "win32/windows.h"
 
 namespace {
 
-double Now() {
-  LARGE_INTEGER c, f;
-  QueryPerformanceCounter(&c);
-  QueryPerformanceFrequency(&f);
-  return double(c.QuadPart) / double(f.QuadPart);
-}
+using benchkit::Now;
 
 std::u16string FromSjis(const std::string& in) {
   std::u16string out(in.size() + 1, u'\0');

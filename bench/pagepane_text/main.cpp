@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "benchkit/clock.h"
 #include "pagekit/genbuffer.h"
 #include "pagepane/htmblock.h"
 #include "pagepane/htmlayout.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-double Now() {
-  LARGE_INTEGER c, f;
-  QueryPerformanceCounter(&c);
-  QueryPerformanceFrequency(&f);
-  return double(c.QuadPart) / double(f.QuadPart);
-}
+using benchkit::Now;
 
 }  // namespace
 

@@ -10,18 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "benchkit/clock.h"
 #include "lwdbbld/changelist.h"
 #include "lwdbbld/maintain.h"
 #include "lwdbbld/sizefiles.h"
 #include "maintdb.h"
 
 namespace benchkit {
-
-inline double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // The sources of a walk over `documents` documents of one size: `kindOf(i)` 0 for a source
 // gone (not in the change list), 1 for one changed since the build, anything else unchanged.

@@ -16,6 +16,7 @@
 #include "keeperdata/builderstore.h"
 #include "boxmodel/scheduler.h"
 #include "boxmodel/settings.h"
+#include "pel/fakeopener.h"
 #include "support.h"
 
 namespace boxkeeper {
@@ -361,26 +362,7 @@ TEST_F(InternetOptions, ProxyPageEnablesByModeAndTheManualDialogSavesBothProtoco
 namespace boxkeeper {
 namespace {
 
-// A stand-in of the desktop's opener found along PATH, recording the one argument it got.
-struct FakeOpener {
-  FakeOpener() {
-    pel::testing::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (bin / "opened.tmp") +
-                                                  "\"\nmv \"" + (bin / "opened.tmp") + "\" \"" + (bin / "opened") +
-                                                  "\"\n");
-    chmod((bin / "xdg-open").c_str(), 0700);
-    char path[4096] = {};
-    GetEnvironmentVariableA("PATH", path, sizeof path);
-    saved = path;
-    SetEnvironmentVariableA("PATH", (bin.path() + ":" + path).c_str());
-  }
-  ~FakeOpener() { SetEnvironmentVariableA("PATH", saved.c_str()); }
-  std::string Take(const std::string& name = "opened") {
-    for (int i = 0; i < 200 && access((bin / name).c_str(), F_OK) != 0; ++i) usleep(25000);
-    return access((bin / name).c_str(), F_OK) == 0 ? pel::testing::ReadFile(bin / name) : std::string();
-  }
-  pel::testing::ScratchDir bin{"opener"};
-  std::string saved;
-};
+using pel::testing::FakeOpener;
 
 TEST(SupportCommands, HomePageOpensTheStoredOrBuiltInAddress) {
   SetRegistryRoots();

@@ -7,41 +7,18 @@
 #include <functional>
 
 #include "app.h"
+#include "pel/started.h"
 #include "support.h"
 
 namespace boxkeeper {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  for (int waited = 0; waited < ms; waited += 50) {
-    if (done()) return true;
-    Sleep(50);
-  }
-  return done();
-}
+using pel::testing::WaitFor;
 
-struct Started {
-  PROCESS_INFORMATION pi = {};
-  bool ok = false;
-  explicit Started(std::string line, const char* app = nullptr) {
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    std::string exe = app ? app : pel::testing::BinPath("boxkeeper");
-    ok = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-  }
-  // The exit code, or -1 when it did not end in time.
-  int Wait(DWORD ms = 20000) {
-    if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    return static_cast<int>(code);
-  }
-  ~Started() {
-    if (!ok) return;
-    if (Wait(0) == -1) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
+// boxkeeper, or `app` (a program that starts it), with the command line `line`.
+struct Started : pel::testing::StartedProgram {
+  explicit Started(std::string line, const char* app = nullptr)
+      : StartedProgram(app ? app : pel::testing::BinPath("boxkeeper"), std::move(line)) {}
 };
 
 // The first show asks whether to start the scheduler (3211); the tests say No.

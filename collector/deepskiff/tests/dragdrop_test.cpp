@@ -11,6 +11,7 @@
 
 #include "com/dragdrop.h"
 #include "panes.h"
+#include "pel/droptarget.h"
 #include "support.h"
 #include "user/controls.h"
 #include "user/messages.h"
@@ -20,27 +21,8 @@ using namespace deepskiff;
 
 namespace {
 
-// A foreign window's target: takes any text as a copy and keeps what was dropped.
-class Recorder final : public pel::com::RefCounted<Recorder, IDropTarget, IID_IDropTarget> {
- public:
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
-    *effect &= DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
-    *effect &= DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
-    std::string text;
-    pel::ole::GetDataText(data, CF_TEXT, &text);
-    dropped.push_back(text);
-    *effect &= DROPEFFECT_COPY;
-    return S_OK;
-  }
-  std::vector<std::string> dropped;
-};
+// A foreign window's target.
+using Recorder = pel::testing::TextDropRecorder;
 
 CCollectorPanes* g_panes = nullptr;
 

@@ -9,6 +9,7 @@
 #include "com/runtime.h"
 #include "com/server.h"
 #include "com/typelib.h"
+#include "com/typelibreg.h"
 #include "pagepane/htmctrlauto.h"
 #include "pagepane/htmframe.h"
 #include "user/resources.h"
@@ -137,14 +138,7 @@ extern "C" PEL_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, voi
 // The type library first, then the classes; 0x80040200 and 0x80040201 name which failed.
 extern "C" PEL_EXPORT HRESULT DllRegisterServer() {
   const std::string path = pel::com::ModulePath(reinterpret_cast<void*>(&DllRegisterServer));
-  const std::optional<std::u16string> wide = pel::cp932::ToUtf16(path);
-  ITypeLib* lib = nullptr;
-  HRESULT hr = wide ? LoadTypeLib(reinterpret_cast<LPCOLESTR>(wide->c_str()), &lib) : E_FAIL;
-  if (SUCCEEDED(hr)) {
-    hr = RegisterTypeLib(lib, reinterpret_cast<LPCOLESTR>(wide->c_str()), nullptr);
-    lib->Release();
-  }
-  if (FAILED(hr)) return SELFREG_E_TYPELIB;
+  if (pel::com::RegisterModuleTypeLib(path) != S_OK) return SELFREG_E_TYPELIB;
   // The type names come from the module's strings, as the pages' captions do.
   std::vector<std::string> names;
   std::vector<pel::com::ServerClass> entries = ClassEntries();

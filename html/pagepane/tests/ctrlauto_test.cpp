@@ -8,6 +8,7 @@
 #include "accessdesk/accstring.h"
 #include "dispatchsink.h"
 #include "loadhelpers.h"
+#include "pagepane/drawdatacall.h"
 #include "pagepane/htmrequest.h"
 #include "pagepane/htmctrlauto.h"
 #include "pagepane/htmview.h"
@@ -72,16 +73,8 @@ class Automation : public ::testing::Test {
   }
   // DrawData(url, 0, empty, target, id, 0, "", 0, 0, "", 0) by DISPID.
   bool Draw(const std::string& url, const char* target = "", LONG id = 0) {
-    pel::com::Variant a[11];
-    a[0].vt = a[3].vt = a[6].vt = a[9].vt = VT_BSTR;
-    a[0].bstrVal = pel::com::BstrFromCp932(url);
-    a[3].bstrVal = pel::com::BstrFromCp932(target);
-    a[6].bstrVal = pel::com::BstrFromCp932("");
-    a[9].bstrVal = pel::com::BstrFromCp932("");
-    for (int i : {1, 4, 5, 7, 8, 10}) a[i].vt = VT_I4, a[i].lVal = 0;
-    a[4].lVal = id;
     pel::com::Variant result;
-    EXPECT_EQ(pel::com::InvokeByDispid(ctl, drawData, DISPATCH_METHOD, a, 11, &result), S_OK);
+    EXPECT_EQ(CallDrawData(ctl, drawData, url, target, id, &result), S_OK);
     return result.vt == VT_BOOL && result.boolVal != 0;
   }
   void Call(const char16_t* name) {

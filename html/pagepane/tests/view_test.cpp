@@ -14,6 +14,7 @@
 #include "pagepane/htmimage.h"
 #include "pagepane/htmimgelem.h"
 #include "pagepane/htmview.h"
+#include "pel/droptarget.h"
 #include "pel/pngread.h"
 #include "user/controls.h"
 
@@ -401,26 +402,7 @@ TEST_F(ViewPage, BeforeTheFirstLayoutOnlyTheArrowShows) {
   View().m_bPanning = 0;
 }
 
-// A drop target that keeps the texts dropped on it.
-class TextTarget final : public pel::com::RefCounted<TextTarget, IDropTarget, IID_IDropTarget> {
- public:
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
-    *effect &= DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
-    *effect &= DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
-    std::string text;
-    if (pel::ole::GetDataText(data, CF_TEXT, &text)) dropped.push_back(text);
-    *effect = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  std::vector<std::string> dropped;
-};
+using TextTarget = pel::testing::TextDropRecorder;
 
 // Over a link of a page from nginx: MouseOnAnchor carries its absolute address; pressing it and
 // moving off drags that address as text, while moving over it does not.

@@ -4,10 +4,7 @@
 #include "win32/exports.h"
 
 namespace {
-struct Lifetime {
-  Lifetime() { MailfaceStart(); }
-  ~Lifetime() { MailfaceEnd(); }
-} g_lifetime;
+const MailfaceLifetime g_lifetime;
 }  // namespace
 
 PEL_EXPORT_TABLE(

@@ -208,6 +208,20 @@ int ClearCancel(void* handle, int kind) {
 }
 
 bool OwnCode(int code) { return code >= 20000 && code <= 24999; }
+
+// The messages mailface gives itself: none for 0 (TRUE), its own codes' texts (FALSE); false for
+// a code that is the client's to explain.
+bool OwnErrorMessage(int code, CString& text, BOOL* result) {
+  if (code == 0) {
+    text.Empty();
+    *result = TRUE;
+    return true;
+  }
+  if (!OwnCode(code)) return false;
+  text = MailfaceErrorText(code);
+  *result = FALSE;
+  return true;
+}
 }  // namespace
 
 CString MailfaceErrorText(int code) {
@@ -227,27 +241,13 @@ CString MailfaceErrorText(int code) {
 }
 
 BOOL CIMPop3::GetErrorMessage(int code, CString& text) {
-  if (code == 0) {
-    text.Empty();
-    return TRUE;
-  }
-  if (OwnCode(code)) {
-    text = MailfaceErrorText(code);
-    return FALSE;
-  }
-  return CPop3::GetErrorMessage(code, text);
+  BOOL result = FALSE;
+  return OwnErrorMessage(code, text, &result) ? result : CPop3::GetErrorMessage(code, text);
 }
 
 BOOL CIMSmtp::GetErrorMessage(int code, CString& text) {
-  if (code == 0) {
-    text.Empty();
-    return TRUE;
-  }
-  if (OwnCode(code)) {
-    text = MailfaceErrorText(code);
-    return FALSE;
-  }
-  return CSmtp::GetErrorMessage(code, text);
+  BOOL result = FALSE;
+  return OwnErrorMessage(code, text, &result) ? result : CSmtp::GetErrorMessage(code, text);
 }
 
 SessionRun::SessionRun(std::atomic<DWORD>& slot) : slot_(slot) {

@@ -96,6 +96,15 @@ int ReadCount(CArchive& ar, ULONGLONG minRecord) {
   return count;
 }
 
+// The index opened to be read beside other readers; a failed open goes to `fail`.
+template <class Fail>
+bool OpenIndexToRead(CFile& file, const CString& path, Fail&& fail) {
+  CFileException error;
+  if (file.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, &error)) return true;
+  fail(&error);
+  return false;
+}
+
 // A file only read: what its close reports changes nothing that was read.
 void CloseAfterRead(CFile& file) {
   try {
@@ -316,11 +325,7 @@ BOOL CMailBox::ReadIndex() {
   HeldLock held;
   if (!TakeLock(held.mutex, held.lock)) return 0;
   CFile file;
-  CFileException error;
-  if (!file.Open(m_strIndexFile, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, &error)) {
-    Inspect(&error);
-    return 0;
-  }
+  if (!OpenIndexToRead(file, m_strIndexFile, [&](CFileException* e) { Inspect(e); })) return 0;
   BOOL result = 0;
   try {
     OverArchive(file, CArchive::load, [&](CArchive& ar) { result = SerializeIndex(ar); });
@@ -460,11 +465,7 @@ BOOL CMailBox::ReadIndexV020() { return ReadOldIndex(kV020); }
 // whole of it; what was read before the fault stays in memory.
 BOOL CMailBox::ReadOldIndex(int kind) {
   CFile file;
-  CFileException error;
-  if (!file.Open(m_strIndexFile, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, &error)) {
-    Inspect(&error);
-    return 0;
-  }
+  if (!OpenIndexToRead(file, m_strIndexFile, [&](CFileException* e) { Inspect(e); })) return 0;
   BOOL result = 0;
   try {
     OverArchive(file, CArchive::load, [&](CArchive& ar) {

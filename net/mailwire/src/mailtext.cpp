@@ -161,6 +161,14 @@ struct Split {
   Split& operator=(const Split&) = delete;
 };
 
+// `take(split)` over the tree's main texts and attachments; nothing for a text without parts.
+template <class Take>
+void WithSplit(CTreeList& tree, Take&& take) {
+  if (!tree.GetCount()) return;
+  Split split(tree);
+  take(split);
+}
+
 void Clear(std::initializer_list<CString*> strings, std::initializer_list<CStringArray*> arrays,
            std::initializer_list<CStringPtrArray*> pointers) {
   for (CString* s : strings)
@@ -195,6 +203,15 @@ CMailText& CMailText::operator=(const CMailText& other) {
 
 CMailText::~CMailText() { Reset(); }
 
+void CMailText::ClearParsed() {
+  for (CString* s : {&strMailText, &strContentType, &strRawHeader, &strDecodedHeader, &strDecodedText,
+                     &strDecodedBody, &strRawBody})
+    s->Empty();
+  hdrRawRoot.RemoveAll();
+  hdrDecodedRoot.RemoveAll();
+  treeParts.RemoveAll();
+}
+
 void CMailText::Reset() {
   iSecurityMode = 0;
   iTextState = 0;
@@ -204,12 +221,7 @@ void CMailText::Reset() {
   strSecurityArg2.Empty();
   strSecurityArg3.Empty();
   iEnvelopeValid = iSignValid = 1;
-  for (CString* s : {&strMailText, &strContentType, &strRawHeader, &strDecodedHeader, &strDecodedText,
-                     &strDecodedBody, &strRawBody})
-    s->Empty();
-  hdrRawRoot.RemoveAll();
-  hdrDecodedRoot.RemoveAll();
-  treeParts.RemoveAll();
+  ClearParsed();
   DeleteList(listRoot);
   DeleteList(listMain);
   DeleteList(listAttach);
@@ -600,12 +612,7 @@ void CMailText::FinishParse() {
 }
 
 BOOL CMailText::BuildMailText(int securityMode) {
-  for (CString* s : {&strMailText, &strContentType, &strRawHeader, &strDecodedHeader, &strDecodedText,
-                     &strDecodedBody, &strRawBody})
-    s->Empty();
-  hdrRawRoot.RemoveAll();
-  hdrDecodedRoot.RemoveAll();
-  treeParts.RemoveAll();
+  ClearParsed();
   if (listMain.IsEmpty()) return FALSE;
   CBlockWriter writer;
   if (!writer.Build(listRoot, listMain, listAttach, treeParts, strMailText)) {
@@ -914,25 +921,25 @@ BOOL CMailText::CollectRoot(CObList& list) {
 
 BOOL CMailText::CollectMain(CObList& list) {
   DeleteList(list);
-  if (!treeParts.GetCount()) return TRUE;
-  Split split(treeParts);
-  for (POSITION p = split.mains.GetHeadPosition(); p;) {
-    CMainMail* group = new CMainMail;
-    ForEachNode(split.mains.GetNext(p), [&](CNodePart& node) { ItemRecords(node, group->m_records, 0); });
-    list.AddTail(group);
-  }
+  WithSplit(treeParts, [&](Split& split) {
+    for (POSITION p = split.mains.GetHeadPosition(); p;) {
+      CMainMail* group = new CMainMail;
+      ForEachNode(split.mains.GetNext(p), [&](CNodePart& node) { ItemRecords(node, group->m_records, 0); });
+      list.AddTail(group);
+    }
+  });
   return TRUE;
 }
 
 BOOL CMailText::CollectAttach(CObList& list) {
   DeleteList(list);
-  if (!treeParts.GetCount()) return TRUE;
-  Split split(treeParts);
-  for (POSITION p = split.attachments.GetHeadPosition(); p;)
-    ForEachNode(split.attachments.GetNext(p), [&](CNodePart& node) {
-      if (node.nodeKind == 2) ItemRecords(node, list, 0);
-      else if (node.nodeKind == 1 && (node.nodeAttr == 3 || node.nodeAttr == 4)) ItemRecords(node, list, 1);
-    });
+  WithSplit(treeParts, [&](Split& split) {
+    for (POSITION p = split.attachments.GetHeadPosition(); p;)
+      ForEachNode(split.attachments.GetNext(p), [&](CNodePart& node) {
+        if (node.nodeKind == 2) ItemRecords(node, list, 0);
+        else if (node.nodeKind == 1 && (node.nodeAttr == 3 || node.nodeAttr == 4)) ItemRecords(node, list, 1);
+      });
+  });
   return TRUE;
 }
 

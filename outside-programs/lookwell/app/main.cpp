@@ -24,6 +24,7 @@
 #include "dde/ddeml.h"
 #include "gdi/gdi.h"
 #include "lookwell/requests.h"
+#include "pagepane/drawdatacall.h"
 #include "pagepane/htmctrlauto.h"
 #include "pagepane/htmview.h"
 #include "win32/globalmem.h"
@@ -143,16 +144,8 @@ void Draw(Viewer* v, const std::string& url, const std::string& target, LONG fra
   }
   DISPID drawData = 0;
   if (pel::com::DispatchIdOf(v->control, u"DrawData", &drawData) != S_OK) return;
-  pel::com::Variant a[11];
-  a[0].vt = a[3].vt = a[6].vt = a[9].vt = VT_BSTR;
-  a[0].bstrVal = pel::com::BstrFromCp932(url);
-  a[3].bstrVal = pel::com::BstrFromCp932(target);
-  a[6].bstrVal = pel::com::BstrFromCp932("");
-  a[9].bstrVal = pel::com::BstrFromCp932("");
-  for (int i : {1, 4, 5, 7, 8, 10}) a[i].vt = VT_I4, a[i].lVal = 0;
-  a[4].lVal = frameId;
   pel::com::Variant result;
-  pel::com::InvokeByDispid(v->control, drawData, DISPATCH_METHOD, a, 11, &result);
+  CallDrawData(v->control, drawData, url, target, frameId, &result);
 }
 
 Viewer* FindViewer(HWND top) {

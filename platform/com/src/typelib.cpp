@@ -9,6 +9,7 @@
 
 #include "casefold.h"
 #include "com/com.h"
+#include "com/typelibreg.h"
 #include "registry_access.h"
 #include "win32/codepage.h"
 #include "win32/windows.h"
@@ -532,4 +533,14 @@ STDAPI LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, ITypeLib
 STDAPI DispGetIDsOfNames(ITypeInfo* info, LPOLESTR* names, UINT count, DISPID* ids) {
   if (!info) return E_INVALIDARG;
   return info->GetIDsOfNames(names, count, ids);
+}
+
+HRESULT pel::com::RegisterModuleTypeLib(const std::string& modulePath) {
+  std::optional<std::u16string> wide = pel::cp932::ToUtf16(modulePath);
+  if (!wide) return SELFREG_E_TYPELIB;
+  auto path = reinterpret_cast<LPCOLESTR>(wide->c_str());
+  pel::com::ComPtr<ITypeLib> lib;
+  HRESULT hr = LoadTypeLib(path, lib.Out());
+  if (SUCCEEDED(hr)) hr = RegisterTypeLib(lib.Get(), path, nullptr);
+  return SUCCEEDED(hr) ? S_OK : SELFREG_E_TYPELIB;
 }

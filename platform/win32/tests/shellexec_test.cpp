@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pel/fakeopener.h"
 #include "pel/testing.h"
 #include "win32/codepage.h"
 #include "win32/shellexec.h"
@@ -13,33 +14,8 @@
 
 namespace {
 
+using pel::testing::FakeOpener;
 using pel::testing::ScratchDir;
-
-// A stand-in opener found along PATH: it records the one argument it was given.
-struct FakeOpener {
-  FakeOpener() {
-    pel::testing::WriteFile(bin / "xdg-open", "#!/bin/sh\n[ $# -eq 1 ] || exit 3\nprintf '%s' \"$1\" > \"" +
-                                                  (bin / "opened.tmp") + "\"\nmv \"" + (bin / "opened.tmp") + "\" \"" +
-                                                  (bin / "opened") + "\"\n");
-    chmod((bin / "xdg-open").c_str(), 0700);
-    char path[4096] = {};
-    GetEnvironmentVariableA("PATH", path, sizeof path);
-    saved = path;
-    SetEnvironmentVariableA("PATH", (bin.path() + ":" + path).c_str());
-  }
-  ~FakeOpener() { SetEnvironmentVariableA("PATH", saved.c_str()); }
-  // What the opener recorded once it has run, and forgets it; empty when it never ran.
-  std::string Take() {
-    for (int i = 0; i < 200 && access((bin / "opened").c_str(), F_OK) != 0; ++i)
-      usleep(25000);
-    if (access((bin / "opened").c_str(), F_OK) != 0) return std::string();
-    std::string s = pel::testing::ReadFile(bin / "opened");
-    unlink((bin / "opened").c_str());
-    return s;
-  }
-  ScratchDir bin{"opener"};
-  std::string saved;
-};
 
 INT_PTR Open(const std::string& file, LPCSTR verb = "open") {
   return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, verb, file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));

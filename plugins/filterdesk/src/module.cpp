@@ -1,6 +1,7 @@
 // filterdesk's exports, module state, class factory and registration.
 #include <new>
 
+#include "com/typelibreg.h"
 #include "filefilter.h"
 #include "filterdesk/filterdesk.h"
 #include "module.h"
@@ -134,14 +135,7 @@ extern "C" PEL_EXPORT const pel::com::TypeLibDescription* PelTypeLibrary() { ret
 extern "C" PEL_EXPORT HRESULT DllRegisterServer() {
   const std::string path = pel::com::ModulePath(reinterpret_cast<void*>(&DllRegisterServer));
   if (pel::com::RegisterServerClasses(kEmulatorClass, 1, path) != S_OK) return SELFREG_E_CLASS;
-  std::optional<std::u16string> wide = pel::cp932::ToUtf16(path);
-  ITypeLib* lib = nullptr;
-  HRESULT hr = wide ? LoadTypeLib(reinterpret_cast<LPCOLESTR>(wide->c_str()), &lib) : E_FAIL;
-  if (SUCCEEDED(hr)) {
-    hr = RegisterTypeLib(lib, reinterpret_cast<LPCOLESTR>(wide->c_str()), nullptr);
-    lib->Release();
-  }
-  if (FAILED(hr)) return SELFREG_E_TYPELIB;
+  if (pel::com::RegisterModuleTypeLib(path) != S_OK) return SELFREG_E_TYPELIB;
   return pel::com::RegisterServerClasses(kClasses + 1, 1, path) == S_OK ? S_OK : SELFREG_E_CLASS;
 }
 

@@ -137,7 +137,7 @@ std::string Take(char* text, int length) {
 
 class AlMail : public mf::LeasedBookAnalyzer {
  public:
-  AlMail() : LeasedBookAnalyzer(kCatalogue) {}
+  AlMail() : LeasedBookAnalyzer(kCatalogue, kTempName) {}
   ~AlMail() override { Release(); }
 
 
@@ -311,12 +311,6 @@ class AlMail : public mf::LeasedBookAnalyzer {
     std::string extension = mlp::Extension(part.fileName);
     if (extension.find_first_of("\\/") != std::string::npos) extension.clear();
     return DeliverPart(part, extension.empty() ? temp_ : mlp::WithoutExtension(temp_) + extension, out);
-  }
-
-  int SetTempFileName(const std::string& path) override {
-    if (path.empty() || path.size() > kTempName) return -3;
-    temp_ = path;
-    return 0;
   }
 
   // ---- address book
@@ -726,7 +720,7 @@ class AlMail : public mf::LeasedBookAnalyzer {
   std::map<const Node*, Book*> owner_;
   std::vector<Shortcut> shortcuts_;
   mlp::DeliveredFiles delivered_;
-  std::string installPath_, installDir_, temp_;
+  std::string installPath_, installDir_;
   bool installed_ = false;
 };
 

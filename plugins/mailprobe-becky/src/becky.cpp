@@ -109,7 +109,7 @@ int ReadMail(const std::string& path, uint64_t offset, std::string* out) {
 
 class Becky : public mf::LeasedBookAnalyzer {
  public:
-  Becky() : LeasedBookAnalyzer(kCatalogue) {}
+  Becky() : LeasedBookAnalyzer(kCatalogue, kTempName) {}
   ~Becky() override { Release(); }
 
 
@@ -306,12 +306,6 @@ class Becky : public mf::LeasedBookAnalyzer {
     if (!content) return -3;
     if (int r = mlp::Deliver(path, *content); r != 0) return r;
     *out = path;
-    return 0;
-  }
-
-  int SetTempFileName(const std::string& path) override {
-    if (path.empty() || path.size() > kTempName) return -3;
-    temp_ = path;
     return 0;
   }
 
@@ -661,7 +655,7 @@ class Becky : public mf::LeasedBookAnalyzer {
   std::vector<std::unique_ptr<Folder>> folders_;
   std::vector<std::unique_ptr<Book>> books_;
   mlp::DeliveredFiles delivered_;
-  std::string home_, temp_;
+  std::string home_;
   bool ready_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pel/regfixture.h"
 #include "pel/testing.h"
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
@@ -25,6 +26,16 @@ extern char** environ;
 namespace providertest {
 
 using pel::com::ComPtr;
+
+// What the road tests call by its short name: the suite's programs, runs, scratch folders and
+// files, and UTF-8 literals as bytes.
+namespace road {
+using pel::testing::BinPath;
+using pel::testing::RunCaptured;
+using pel::testing::ScratchDir;
+using pel::testing::WriteFile;
+using pel::testing::U8;
+}  // namespace road
 
 inline std::u16string Wide(const std::string& s) { return *pel::cp932::ToUtf16(s); }
 inline std::string Narrow(const char16_t* s) { return s ? *pel::cp932::FromUtf16(s) : std::string(); }

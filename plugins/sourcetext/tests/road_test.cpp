@@ -9,12 +9,7 @@
 
 namespace {
 
-using pel::testing::BinPath;
-using pel::testing::RunCaptured;
-using pel::testing::ScratchDir;
-using pel::testing::WriteFile;
-
-using pel::testing::U8;
+using namespace providertest::road;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

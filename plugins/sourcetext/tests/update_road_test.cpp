@@ -19,12 +19,8 @@
 
 namespace {
 
-using pel::testing::BinPath;
-using pel::testing::RunCaptured;
-using pel::testing::ScratchDir;
-using pel::testing::WriteFile;
+using namespace providertest::road;
 
-using pel::testing::U8;
 std::string Cp932(const std::string& utf8) { return *pel::cp932::FromUtf8(utf8); }
 
 // Nouns the analyser keeps whole, one a document.

@@ -8,6 +8,7 @@
 
 #include "linkshelf.h"
 #include "pel/regfixture.h"
+#include "pel/started.h"
 #include "win32/owned.h"
 #include "pel/testing.h"
 #include "user/messages.h"
@@ -20,38 +21,10 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  for (int waited = 0; waited < ms; waited += 50) {
-    if (done()) return true;
-    Sleep(50);
-  }
-  return done();
-}
+using pel::testing::WaitFor;
 
-struct Started {
-  PROCESS_INFORMATION pi = {};
-  bool ok = false;
-  Started() {
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    std::string exe = pel::testing::BinPath("linkshelf");
-    std::string line = exe;
-    ok = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-  }
-  int Wait(DWORD ms = 20000) {
-    if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    return static_cast<int>(code);
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-  ~Started() {
-    if (!ok) return;
-    if (Wait(0) == -1) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
+struct Started : pel::testing::StartedProgram {
+  Started() : StartedProgram(pel::testing::BinPath("linkshelf"), pel::testing::BinPath("linkshelf")) {}
 };
 
 // The manager's side: the setup folder, the collection path and the two events it creates.
@@ -119,7 +92,7 @@ TEST(Program, StartPublishesTheEditorAndASecondStartEnds) {
     GetWindowTextA(frame, caption, sizeof caption);
     return expected == caption;
   })) << caption;
-  EXPECT_TRUE(WaitFor([&] { return PublishedPid() == first.pi.dwProcessId; }));
+  EXPECT_TRUE(WaitFor([&] { return PublishedPid() == first.processId; }));
 
   Started second;
   ASSERT_TRUE(second.ok);

@@ -335,5 +335,12 @@ PEL_EXPORT int DT_DisplayAccessPoint(void* handle);
 BOOL MailfaceStart();
 void MailfaceEnd();
 BOOL MailfaceStarted();
+// The library's start and end as one static object of the shared library that carries them.
+struct MailfaceLifetime {
+  MailfaceLifetime() { MailfaceStart(); }
+  ~MailfaceLifetime() { MailfaceEnd(); }
+  MailfaceLifetime(const MailfaceLifetime&) = delete;
+  MailfaceLifetime& operator=(const MailfaceLifetime&) = delete;
+};
 // mailface's own error texts (codes 20000 to 24999).
 CString MailfaceErrorText(int code);

@@ -317,6 +317,8 @@ class CMailText : public CWnd {
                 int direction) const;
   BOOL Parsed() const { return iTextState == 2 || iTextState == 3; }
   void FinishParse();
+  // Drops the texts, headers and part tree of the last parse or build.
+  void ClearParsed();
   CBlockMail* NewBlock(LPCSTR type, LPCSTR name, LPCSTR fileName, LPCSTR contentId, const CString& content) const;
   void FillGroup(CMainMail& group, LPCSTR type, LPCSTR name, LPCSTR fileName, LPCSTR contentId,
                  const CString& content, const CStringArray* types, const CStringArray* names,

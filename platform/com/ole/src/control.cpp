@@ -6,6 +6,7 @@
 #include <new>
 
 #include "com/com.h"
+#include "com/typelibreg.h"
 #include "win32/codepage.h"
 
 STDAPI OleTranslateColor(OLE_COLOR color, HPALETTE palette, COLORREF* out) {
@@ -450,13 +451,7 @@ HRESULT ControlClassTypeInfo(const ControlClassInfo& info, ITypeInfo** out) {
 HRESULT RegisterControlServer(const ServerClass* classes, size_t count, const std::string& modulePath) {
   HRESULT hr = RegisterServerClasses(classes, count, modulePath);
   if (FAILED(hr)) return hr;
-  std::optional<std::u16string> wide = pel::cp932::ToUtf16(modulePath);
-  if (!wide) return SELFREG_E_TYPELIB;
-  auto path = reinterpret_cast<LPCOLESTR>(wide->c_str());
-  ComPtr<ITypeLib> lib;
-  hr = LoadTypeLib(path, lib.Out());
-  if (SUCCEEDED(hr)) hr = RegisterTypeLib(lib.Get(), path, nullptr);
-  return SUCCEEDED(hr) ? S_OK : SELFREG_E_TYPELIB;
+  return RegisterModuleTypeLib(modulePath);
 }
 
 HRESULT UnregisterControlServer(const ServerClass* classes, size_t count, const TypeLibDescription& lib) {

@@ -75,6 +75,12 @@ void DoubleClick(HWND dlg, int list, const std::string& entry) {
 
 void Click(HWND dlg, int id) { SendDlgItemMessageA(dlg, id, BM_CLICK, 0, 0); }
 
+// Types `names` into the file name and presses Open, its answer left to the next step.
+void TypeAndOpen(HWND dlg, const std::string& names) {
+  SetDlgItemTextA(dlg, edt1, names.c_str());
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
 // Closes the message box that is up with OK, logging `label` when its text holds `part` and
 // the text itself otherwise.
 void AnswerMessage(const std::string& part, const std::string& label) {
@@ -111,6 +117,15 @@ struct Pickers : ::testing::Test {
   void TearDown() override { DestroyWindow(owner); }
   std::string Folder() { return pel::cp932::FromUtf8(dir.path()).value(); }
   void Run() { PostMessageA(owner, WM_APP, 0, 0); }
+  // The steps run on the folder picker: the list it answers (the caller frees it), and the
+  // folder that list names in `path`.
+  LPITEMIDLIST PickFolder(BROWSEINFOA* bi, std::string* path) {
+    Run();
+    LPITEMIDLIST list = SHBrowseForFolderA(bi);
+    char chosen[MAX_PATH] = "";
+    if (list && SHGetPathFromIDListA(list, chosen)) *path = chosen;
+    return list;
+  }
   OPENFILENAMEA Ofn(char* file, DWORD size, DWORD flags) {
     OPENFILENAMEA o{};
     o.lStructSize = sizeof o;
@@ -144,8 +159,7 @@ TEST_F(Pickers, OpenDialogListsTheFilterEntersFoldersAndAddsTheDefaultExtension)
     DoubleClick(dlg, lst1, "[" + sub + "]");
     EXPECT_EQ(Entries(dlg, lst1), (std::vector<std::string>{"[..]", "c.hfr"}));
     // A name that does not exist is refused with a message.
-    SetDlgItemTextA(dlg, edt1, "missing");
-    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    TypeAndOpen(dlg, "missing");
   });
   g_steps.push_back([] { AnswerMessage("ファイルが見つかりません", "not found"); });
   g_steps.push_back([&] {
@@ -365,16 +379,14 @@ TEST_F(Pickers, MultipleSelectionChecksEveryNameAndReportsAShortBuffer) {
   OPENFILENAMEA o = Ofn(file, sizeof file, OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
   g_steps.push_back([&] {
     HWND dlg = DialogWith(edt1);
-    SetDlgItemTextA(dlg, edt1, "\"a.hfr\" \"missing.hfr\"");
-    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    TypeAndOpen(dlg, "\"a.hfr\" \"missing.hfr\"");
   });
   g_steps.push_back([] { AnswerMessage("missing.hfr", "missing"); });
   g_steps.push_back([&] {
     HWND dlg = DialogWith(edt1);
     ASSERT_TRUE(dlg);
     // A name in another folder has no place among several.
-    SetDlgItemTextA(dlg, edt1, ("\"a.hfr\" \"" + sub + "/c.hfr\"").c_str());
-    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    TypeAndOpen(dlg, "\"a.hfr\" \"" + sub + "/c.hfr\"");
   });
   g_steps.push_back([&] {
     HWND box = DialogWith(0xFFFF);
@@ -473,12 +485,10 @@ TEST_F(Pickers, FolderPickerOpensTheTreeAtTheGivenFolderAndReturnsTheChosenOne) 
     EXPECT_EQ(std::string(shown), start + "/" + sub);
     Click(dlg, IDOK);
   });
-  Run();
-  LPITEMIDLIST list = SHBrowseForFolderA(&bi);
+  std::string path;
+  LPITEMIDLIST list = PickFolder(&bi, &path);
   ASSERT_TRUE(list);
-  char path[MAX_PATH];
-  ASSERT_TRUE(SHGetPathFromIDListA(list, path));
-  EXPECT_EQ(std::string(path), start + "/" + sub);
+  EXPECT_EQ(path, start + "/" + sub);
   EXPECT_EQ(std::string(name), sub);
   CoTaskMemFree(list);
   // The start, the given folder, the chosen one.
@@ -524,12 +534,10 @@ TEST_F(Pickers, FolderPickerBelowARootOffersOnlyThatTree) {
     EXPECT_EQ(it.cChildren, 0);
     Click(dlg, IDOK);
   });
-  Run();
-  LPITEMIDLIST list = SHBrowseForFolderA(&bi);
+  std::string path;
+  LPITEMIDLIST list = PickFolder(&bi, &path);
   ASSERT_TRUE(list);
-  char path[MAX_PATH];
-  ASSERT_TRUE(SHGetPathFromIDListA(list, path));
-  EXPECT_EQ(std::string(path), root);
+  EXPECT_EQ(path, root);
   ILFree(list);
   ILFree(rootList);
   EXPECT_EQ(g_log, std::vector<std::string>{"selchanged " + root});

@@ -5,10 +5,7 @@
 #include "win32/exports.h"
 
 namespace {
-struct Lifetime {
-  Lifetime() { MailfaceStart(); }
-  ~Lifetime() { MailfaceEnd(); }
-} g_lifetime;
+const MailfaceLifetime g_lifetime;
 }  // namespace
 
 PEL_EXPORT_TABLE({"MT_Init", 0, PEL_EXPORT_FN(MT_Init)}, {"MT_Term", 0, PEL_EXPORT_FN(MT_Term)},

@@ -4,7 +4,9 @@
 // table have no lock: contexts are made and destroyed on one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "mailprobe/analyzer.h"
 
@@ -77,9 +79,12 @@ class Lease {
 // An analyzer of fixed address books whose contexts parse messages through the library: Create
 // takes the context's share of the binding; Finish releases what the context holds (Release,
 // while the library is still bound) and gives the share back.
+// The caller may name the temporary file the parts are delivered to (at most `tempNameLimit`
+// bytes).
 class LeasedBookAnalyzer : public FixedBookAnalyzer {
  public:
-  using FixedBookAnalyzer::FixedBookAnalyzer;
+  LeasedBookAnalyzer(const FieldCatalogue& fields, size_t tempNameLimit)
+      : FixedBookAnalyzer(fields), tempNameLimit_(tempNameLimit) {}
 
   int Create() override { return lease_.Take(); }
   int Finish() override {
@@ -88,11 +93,20 @@ class LeasedBookAnalyzer : public FixedBookAnalyzer {
   }
   int AdFinish() override { return Finish(); }
 
+  int SetTempFileName(const std::string& path) override {
+    if (path.empty() || path.size() > tempNameLimit_) return -3;
+    temp_ = path;
+    return 0;
+  }
+
  protected:
   virtual void Release() = 0;
 
+  std::string temp_;  // where parts are delivered
+
  private:
   Lease lease_;  // a base's member: given back after everything the analyzer holds
+  size_t tempNameLimit_;
 };
 
 }  // namespace mlp::mailface
