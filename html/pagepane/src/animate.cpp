@@ -102,8 +102,8 @@ std::vector<HtmAnimFrame> HtmFramesOfImage(CHtmImageData* image) {
   for (const HtmImageFrame& f : image->m_frames) {
     if (!f.dib) break;
     HtmAnimFrame a;
-    a.dib = f.dib;
-    a.mask = f.mask;
+    a.dib = f.dib.get();
+    a.mask = f.mask.get();
     a.width = image->m_width;
     a.height = image->m_height;
     a.delay = f.delay * 10;
@@ -210,7 +210,7 @@ HBITMAP HtmDrawTiled(CHtmImageData* image, HDC dc, const RECT& origin, int origi
   HBITMAP tile = nullptr;
   int w = 0, h = 0;
   if (!image->m_frames.empty()) {
-    LockedDib dib(image->m_frames[0].dib);
+    LockedDib dib(image->m_frames[0].dib.get());
     if (dib.info) {
       tile = HtmCreateDIBSection(dc, dib.info, dib.bits);
       w = dib.info->bmiHeader.biWidth;
@@ -241,7 +241,8 @@ void CHtmElementBitmapCache::UseKey(const HtmBitmapKey& key) {
 }
 
 HBITMAP CHtmElementBitmapCache::Get(int frame) const {
-  return frame >= 0 && frame < static_cast<int>(bitmaps_.size()) ? bitmaps_[static_cast<size_t>(frame)] : nullptr;
+  return frame >= 0 && frame < static_cast<int>(bitmaps_.size()) ? bitmaps_[static_cast<size_t>(frame)].get()
+                                                                  : nullptr;
 }
 
 bool CHtmElementBitmapCache::Keep(int frame, HBITMAP bitmap) {
@@ -251,27 +252,22 @@ bool CHtmElementBitmapCache::Keep(int frame, HBITMAP bitmap) {
   do {
     if (held >= g_bitmapLimit.load()) return false;
   } while (!g_cachedBitmaps.compare_exchange_weak(held, held + 1));
-  if (static_cast<size_t>(frame) >= bitmaps_.size()) bitmaps_.resize(static_cast<size_t>(frame) + 1, nullptr);
-  HBITMAP& slot = bitmaps_[static_cast<size_t>(frame)];
-  if (slot) {
-    DeleteObject(slot);
-    --g_cachedBitmaps;
-  }
-  slot = bitmap;
+  if (static_cast<size_t>(frame) >= bitmaps_.size()) bitmaps_.resize(static_cast<size_t>(frame) + 1);
+  pel::gdi::UniqueBitmap& slot = bitmaps_[static_cast<size_t>(frame)];
+  if (slot) --g_cachedBitmaps;
+  slot.reset(bitmap);
   return true;
 }
 
 void CHtmElementBitmapCache::Clear() {
-  for (HBITMAP b : bitmaps_)
-    if (b) {
-      DeleteObject(b);
-      --g_cachedBitmaps;
-    }
+  for (const pel::gdi::UniqueBitmap& b : bitmaps_)
+    if (b) --g_cachedBitmaps;
   bitmaps_.clear();
 }
 
 int CHtmElementBitmapCache::Size() const {
-  return static_cast<int>(std::count_if(bitmaps_.begin(), bitmaps_.end(), [](HBITMAP b) { return b != nullptr; }));
+  return static_cast<int>(
+      std::count_if(bitmaps_.begin(), bitmaps_.end(), [](const pel::gdi::UniqueBitmap& b) { return bool(b); }));
 }
 
 bool HtmAnimatedElement::Draw(HDC dc, const RECT& dest, const RECT* clip, const std::vector<HtmAnimFrame>& frames,
@@ -283,10 +279,10 @@ bool HtmAnimatedElement::Draw(HDC dc, const RECT& dest, const RECT* clip, const 
   if (HBITMAP kept = cache.Get(n)) {
     ok = HtmBlitBitmap(dc, dest, clip, kept) != FALSE;
   } else {
-    HBITMAP made = HtmComposeFrame(dc, dest, clip, frames.data(), static_cast<int>(frames.size()), n, screenWidth,
-                                   screenHeight, paint, nullptr);
-    ok = made != nullptr;
-    if (made && !cache.Keep(n, made)) DeleteObject(made);
+    pel::gdi::UniqueBitmap made(HtmComposeFrame(dc, dest, clip, frames.data(), static_cast<int>(frames.size()), n,
+                                                screenWidth, screenHeight, paint, nullptr));
+    ok = bool(made);
+    if (made && cache.Keep(n, made.get())) made.release();
   }
   if (ok && n == static_cast<int>(frames.size()) - 1) ++loops;
   return ok;
@@ -296,17 +292,15 @@ bool HtmAnimatedElement::Draw(HDC dc, const RECT& dest, const RECT* clip, const 
 
 CHtmAnimator::CHtmAnimator(std::vector<int> delaysMs) : delays_(std::move(delaysMs)) {
   if (delays_.empty()) delays_.push_back(0);
-  ended_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  ended_.reset(CreateEventA(nullptr, TRUE, TRUE, nullptr));
 }
 
 CHtmAnimator::~CHtmAnimator() {
   users_ = 0;
   if (thread_) {
-    WaitForSingleObject(ended_, INFINITE);
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
+    WaitForSingleObject(ended_.get(), INFINITE);
+    WaitForSingleObject(thread_.get(), INFINITE);
   }
-  if (ended_) CloseHandle(ended_);
 }
 
 void CHtmAnimator::AddWindow(HWND window) {
@@ -323,20 +317,19 @@ void CHtmAnimator::SetWindows(std::vector<HWND> windows) {
 void CHtmAnimator::AddUser() {
   if (++users_ != 1) return;
   if (thread_) {
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
+    WaitForSingleObject(thread_.get(), INFINITE);
+    thread_.reset();
   }
-  ResetEvent(ended_);
-  thread_ = CreateThread(
+  ResetEvent(ended_.get());
+  thread_.reset(CreateThread(
       nullptr, 0,
       [](LPVOID self) -> DWORD {
         static_cast<CHtmAnimator*>(self)->Run();
         return 0;
       },
-      this, 0, nullptr);
-  if (thread_) SetThreadPriority(thread_, THREAD_PRIORITY_BELOW_NORMAL);
-  else SetEvent(ended_);
+      this, 0, nullptr));
+  if (thread_) SetThreadPriority(thread_.get(), THREAD_PRIORITY_BELOW_NORMAL);
+  else SetEvent(ended_.get());
 }
 
 void CHtmAnimator::RemoveUser() {
@@ -378,5 +371,5 @@ void CHtmAnimator::Run() {
       break;
     }
   }
-  SetEvent(ended_);
+  SetEvent(ended_.get());
 }

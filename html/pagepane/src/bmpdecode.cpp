@@ -296,8 +296,7 @@ bool Finish(CHtmImageData* image, BmpState* s) {
   }
   HtmImageFrame* frame = image->GetFrame(0);
   if (!frame) return false;
-  if (frame->dib) GlobalFree(frame->dib);
-  frame->dib = s->picture.release();
+  frame->dib = std::move(s->picture);
   image->m_width = s->header.biWidth;
   image->m_height = s->header.biHeight;
   image->m_sizeKnown = true;

@@ -120,7 +120,7 @@ namespace {
 
 struct SharedPalette {
   std::mutex lock;
-  HPALETTE palette = nullptr;
+  pel::gdi::OwnedObject<HPALETTE> palette;
   int mode = -1;
   std::atomic<UINT> changed{0};
 };
@@ -142,7 +142,7 @@ void DecidePalette(SharedPalette& p) {
   lp->palVersion = 0x300;
   lp->palNumEntries = 256;
   GENGetPaletteEntry(lp->palPalEntry);
-  p.palette = CreatePalette(lp);
+  p.palette.reset(CreatePalette(lp));
 }
 SharedPalette& Palette() {
   static SharedPalette p;
@@ -153,13 +153,13 @@ SharedPalette& Palette() {
 
 }  // namespace
 
-HPALETTE HtmGetSharedPalette() { return Palette().palette; }
+HPALETTE HtmGetSharedPalette() { return Palette().palette.get(); }
 int HtmPaletteMode() { return Palette().mode; }
 
 UINT HtmRealizeSharedPalette(HDC dc, BOOL background) {
   SharedPalette& p = Palette();
   if (!p.palette || !dc) return 0;
-  SelectPalette(dc, p.palette, background);
+  SelectPalette(dc, p.palette.get(), background);
   const UINT n = RealizePalette(dc);
   p.changed |= n;
   return p.changed.load();
@@ -170,8 +170,7 @@ void HtmResetPaletteFlag() { Palette().changed = 0; }
 void HtmRedecideSharedPalette() {
   SharedPalette& p = Palette();
   std::lock_guard<std::mutex> hold(p.lock);
-  if (p.palette) DeleteObject(p.palette);
-  p.palette = nullptr;
+  p.palette.reset();
   p.mode = -1;
   DecidePalette(p);
 }

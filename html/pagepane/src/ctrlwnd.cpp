@@ -57,10 +57,6 @@ bool CRURUrizareCtrl::RegisterWindowClasses() {
 
 CRURUrizareCtrl::InPlaceMenu::InPlaceMenu() : menu(LoadMenuA(ResourceModule(), MAKEINTRESOURCEA(kMenuId))) {}
 
-CRURUrizareCtrl::InPlaceMenu::~InPlaceMenu() {
-  if (menu) DestroyMenu(menu);
-}
-
 CRURUrizareCtrl::OwnWindow::~OwnWindow() {
   if (!hwnd) return;
   SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);

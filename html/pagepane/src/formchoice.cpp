@@ -362,13 +362,13 @@ int CHtmTextAreaElement::CreateControl(HWND parent) {
   HtmHookControlWindow(m_hWnd, this);
   const std::string& text = !m_strValue.empty() ? m_strValue : m_strDefault;
   if (!text.empty()) SetWindowTextA(m_hWnd, text.c_str());
-  if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), TRUE);
+  if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font.get()), TRUE);
   return 1;
 }
 
 void CHtmTextAreaElement::RecalcSize() {
   AreaSize();
-  if (m_hWnd && m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), TRUE);
+  if (m_hWnd && m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font.get()), TRUE);
 }
 
 // Without a window the value set last stays current.
@@ -451,7 +451,7 @@ void CHtmSelectElement::Measure(bool list) {
   m_nWidth = GetSystemMetrics(SM_CXVSCROLL) + tm.tmAveCharWidth * (chars + 1) + 2 * GetSystemMetrics(SM_CXBORDER);
   // Average widths undercount a proportional font ("two" drew as "twc"): the widest option as
   // the font draws it, with the field's edges and text insets and one character to spare.
-  const int widest = WidestOption(m_font.font, m_options);
+  const int widest = WidestOption(m_font.font.get(), m_options);
   if (widest > 0)
     m_nWidth = std::max(m_nWidth, GetSystemMetrics(SM_CXVSCROLL) + widest + tm.tmAveCharWidth +
                                       2 * GetSystemMetrics(SM_CXBORDER) + 4 * GetSystemMetrics(SM_CXEDGE));
@@ -477,7 +477,7 @@ int CHtmSelectElement::CreateControl(HWND parent) {
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
   HtmHookControlWindow(m_hWnd, this);
-  if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), list ? TRUE : FALSE);
+  if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font.get()), list ? TRUE : FALSE);
   for (size_t i = 0; i < m_options.size(); ++i) {
     const LPARAM text = reinterpret_cast<LPARAM>(m_options[i].text.c_str());
     SendMessageA(m_hWnd, list ? LB_ADDSTRING : CB_ADDSTRING, 0, text);
@@ -496,7 +496,7 @@ int CHtmSelectElement::CreateControl(HWND parent) {
 
 void CHtmSelectElement::RecalcSize() {
   Measure(IsList());
-  if (m_hWnd && m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), IsList());
+  if (m_hWnd && m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font.get()), IsList());
 }
 
 int CHtmSelectElement::GetBoxSize(LONG* pair) {

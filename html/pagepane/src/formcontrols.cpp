@@ -24,18 +24,13 @@ enum : DWORD { kShown = 1, kOwnFocus = 2, kInFocus = 4, kInClick = 8, kInChange 
 
 // ---- font
 
-HtmControlFont::~HtmControlFont() {
-  if (font) DeleteObject(font);
-}
-
 bool HtmControlFont::IsSame(int size, const char* newFace) const {
   if (hasFace) return newFace && size == pointSize && face == newFace;
   return newFace == nullptr;
 }
 
 void HtmControlFont::Set(HFONT made, int size, const char* newFace, HWND parent) {
-  if (font && font != made) DeleteObject(font);
-  font = made;
+  font.reset(made);
   pel::gdi::WindowDC dc(parent);
   if (dc) {
     HGDIOBJ old = SelectObject(dc.get(), made);
@@ -68,7 +63,7 @@ CHtmFormControl::~CHtmFormControl() {
   m_dwFlags |= kInFocus | kInClick | kInChange | kInBlur;
   if (m_hWnd) DestroyWindow(m_hWnd);
   // A stock font is never deleted.
-  if (!m_font.hasFace) m_font.font = nullptr;
+  if (!m_font.hasFace) m_font.font.release();
 }
 
 std::function<int(CHtmFormControl*, int, const std::string&)>& CHtmFormControl::EventHook() {
@@ -199,7 +194,7 @@ void CHtmFormControl::FireFocus() {
 
 void CHtmButtonElement::RecalcSize() {
   ControlSize(static_cast<int>(Label().size()), true);
-  if (m_hWnd && m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), TRUE);
+  if (m_hWnd && m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font.get()), TRUE);
 }
 
 int CHtmButtonElement::CreateControl(HWND parent) {
@@ -208,7 +203,7 @@ int CHtmButtonElement::CreateControl(HWND parent) {
   m_hWnd = CreateWindowExA(0, "BUTTON", Label().c_str(), WS_CHILD | BS_VCENTER, 0, 0, m_nWidth, m_nHeight, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
-  if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), FALSE);
+  if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font.get()), FALSE);
   HtmHookControlWindow(m_hWnd, this);
   return 1;
 }
@@ -266,7 +261,7 @@ bool CHtmSubmitElement::AppendFormPart(std::string& body, int charset) {
 
 void CHtmLineEditElement::RecalcSize() {
   ControlSize(m_nSize > 0 ? m_nSize : 20, false);
-  if (m_hWnd && m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), TRUE);
+  if (m_hWnd && m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font.get()), TRUE);
 }
 
 int CHtmLineEditElement::CreateControl(HWND parent) {
@@ -280,7 +275,7 @@ int CHtmLineEditElement::CreateControl(HWND parent) {
   m_hWnd = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", style, 0, 0, m_nWidth, m_nHeight, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_nControlId)), nullptr, nullptr);
   if (!m_hWnd) return 0;
-  if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font), FALSE);
+  if (m_font.font) SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.font.get()), FALSE);
   const std::string& text = !m_strValue.empty() ? m_strValue : m_strDefault;
   if (!text.empty()) SetWindowTextA(m_hWnd, text.c_str());
   if (m_nMaxLength > 0) SendMessageA(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(m_nMaxLength), 0);

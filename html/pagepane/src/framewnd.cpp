@@ -109,8 +109,7 @@ CHtmFrameWnd::~CHtmFrameWnd() {
   // The child frames go before this window, each taking its own children down first.
   m_frameSet.Reset();
   m_pView.reset();
-  if (m_hBackTile) DeleteObject(m_hBackTile);
-  m_hBackTile = nullptr;
+  m_hBackTile.reset();
   if (m_hWnd) {
     if (!m_bCleaned) {
       m_bCleaned = true;
@@ -549,17 +548,15 @@ CHtmImageData* CHtmDocument::ReadyBackground() {
 bool CHtmFrameWnd::TileBackground(HDC dc, HWND wnd, const RECT& area) {
   if (m_pControl && m_pControl->Settings().color.nonDocColor) return false;
   CHtmImageData* image = m_document.ReadyBackground();
-  if (image != m_pBackTileOf && m_hBackTile) {
-    DeleteObject(m_hBackTile);
-    m_hBackTile = nullptr;
-  }
+  if (image != m_pBackTileOf) m_hBackTile.reset();
   m_pBackTileOf = image;
   CHtmPainter* painter = Painter();
   if (!image || !painter || !dc || !wnd) return false;
   RECT client{0, 0, 0, 0};
   GetClientRect(wnd, &client);
-  HBITMAP kept = HtmDrawTiled(image, dc, client, painter->ScrollX(), painter->ToDevice(painter->m_scroll.y), area, m_hBackTile);
-  if (kept) m_hBackTile = kept;
+  HBITMAP kept = HtmDrawTiled(image, dc, client, painter->ScrollX(), painter->ToDevice(painter->m_scroll.y), area,
+                             m_hBackTile.get());
+  if (kept) m_hBackTile.reset(kept);
   return true;
 }
 

@@ -75,12 +75,12 @@ bool CHtmImageData::GetSize(int32_t* width, int32_t* height) {
 
 bool CHtmImageData::IsReady() {
   Hold h(&m_lock);
-  return !m_frames.empty() && m_frames[0].dib != nullptr;
+  return !m_frames.empty() && bool(m_frames[0].dib);
 }
 
 void CHtmImageData::PostIfReady(HWND window) {
   Hold h(&m_lock);
-  const bool ready = !m_frames.empty() && m_frames[0].dib != nullptr;
+  const bool ready = !m_frames.empty() && bool(m_frames[0].dib);
   if ((m_flags & 0xC) || ready) PostMessageA(window, kHtmImageReadyMessage, 0, 0);
 }
 
@@ -95,10 +95,6 @@ HtmImageFrame* CHtmImageData::GetFrame(int index) {
 }
 
 void CHtmImageData::DropPicture() {
-  for (HtmImageFrame& f : m_frames) {
-    if (f.dib) GlobalFree(f.dib);
-    if (f.mask) GlobalFree(f.mask);
-  }
   m_frames.clear();
   m_currentFrame = 0;
   m_width = m_height = 0;
@@ -166,7 +162,8 @@ size_t CHtmImageData::UserCount() {
 size_t CHtmImageData::DecodedBytes() {
   Hold h(&m_lock);
   size_t n = 0;
-  for (const HtmImageFrame& f : m_frames) n += (f.dib ? GlobalSize(f.dib) : 0) + (f.mask ? GlobalSize(f.mask) : 0);
+  for (const HtmImageFrame& f : m_frames)
+    n += (f.dib ? GlobalSize(f.dib.get()) : 0) + (f.mask ? GlobalSize(f.mask.get()) : 0);
   return n;
 }
 

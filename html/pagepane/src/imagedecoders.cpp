@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 #include "gfcdecoder/gfcdecoder.h"
 #include "gifkit/agif.h"
@@ -91,12 +92,9 @@ std::string BesideProgram(const char* name) {
 }
 
 void FreeModule(uint16_t format, HMODULE module) {
-  if (format == kHtmImageJpeg) {
-    std::lock_guard<std::mutex> g(jpegLock);
-    FreeLibrary(module);
-  } else {
-    FreeLibrary(module);
-  }
+  std::unique_lock<std::mutex> g(jpegLock, std::defer_lock);
+  if (format == kHtmImageJpeg) g.lock();
+  FreeLibrary(module);
 }
 
 bool Prefix(const char* text, const char* prefix) { return strncasecmp(text, prefix, std::strlen(prefix)) == 0; }
@@ -200,10 +198,8 @@ bool CHtmImageData::FeedGif(const void* data, size_t count, bool final) {
       if (int64_t(rec->block.block.width) * rec->block.block.height > kHtmMostPicturePixels) return false;
       HtmImageFrame* f = dib ? GetFrame(rec->block.frame) : nullptr;
       if (f) {
-        if (f->dib) GlobalFree(f->dib);
-        if (f->mask) GlobalFree(f->mask);
-        f->dib = dib.release();
-        f->mask = mask.release();
+        f->dib = std::move(dib);
+        f->mask = std::move(mask);
         f->delay = rec->block.delay;
         m_width = rec->block.block.width;
         m_height = rec->block.block.height;
@@ -243,14 +239,10 @@ bool CHtmImageData::FeedDecoder(const void* data, size_t count, bool final) {
         at += n;
         if (rec->block.status == -2) return false;
         if (rec->block.status == 1) {
+          pel::win32::UniqueGlobal picture(std::exchange(rec->block.bitmap, nullptr));
           HtmImageFrame* f = GetFrame(0);
-          if (!f) {
-            GlobalFree(rec->block.bitmap);
-            return false;
-          }
-          if (f->dib) GlobalFree(f->dib);
-          f->dib = rec->block.bitmap;
-          rec->block.bitmap = nullptr;
+          if (!f) return false;
+          f->dib = std::move(picture);
           m_width = rec->block.width;
           m_height = rec->block.height;
           m_sizeKnown = true;
@@ -278,20 +270,15 @@ bool CHtmImageData::FeedDecoder(const void* data, size_t count, bool final) {
       m_whole.clear();
       m_whole.shrink_to_fit();
       if (source.status != 1 || !rec->frames[0]) return false;
+      pel::win32::UniqueGlobal picture(std::exchange(rec->frames[0], nullptr));
       HtmImageFrame* f = GetFrame(0);
-      if (!f) {
-        GlobalFree(rec->frames[0]);
-        rec->frames[0] = nullptr;
-        return false;
-      }
-      if (f->dib) GlobalFree(f->dib);
-      f->dib = rec->frames[0];
-      rec->frames[0] = nullptr;
-      if (auto* dib = static_cast<const uint8_t*>(GlobalLock(f->dib))) {
+      if (!f) return false;
+      f->dib = std::move(picture);
+      if (auto* dib = static_cast<const uint8_t*>(GlobalLock(f->dib.get()))) {
         int32_t w, h;
         std::memcpy(&w, dib + 4, 4);
         std::memcpy(&h, dib + 8, 4);
-        GlobalUnlock(f->dib);
+        GlobalUnlock(f->dib.get());
         m_width = w;
         m_height = std::abs(h);
         m_sizeKnown = true;

@@ -192,7 +192,7 @@ CHtmMarqueeElement::~CHtmMarqueeElement() {
   }
   HtmUnmapControl(this);
   // A stock font is never deleted.
-  if (!m_pFont->hasFace) m_pFont->font = nullptr;
+  if (!m_pFont->hasFace) m_pFont->font.release();
 }
 
 void CHtmMarqueeElement::Init(CHtmDocContext* document) {
@@ -220,7 +220,7 @@ bool CHtmMarqueeElement::MakeFont(int scaled, const char* face, HWND window) {
   }
   if (!made) return false;
   // The stock font of a record without face is not the record's to delete.
-  if (!m_pFont->hasFace) m_pFont->font = nullptr;
+  if (!m_pFont->hasFace) m_pFont->font.release();
   m_pFont->Set(made, scaled, face, window);
   m_nMinHeight = m_pFont->metrics.tmHeight + m_pFont->metrics.tmExternalLeading;
   return true;

@@ -48,9 +48,7 @@ void FillSolid(HDC dc, const RECT& r, COLORREF c) {
 
 CHtmPainter::CHtmPainter(CHtmBlockStore& store) : store_(store) {}
 
-CHtmPainter::~CHtmPainter() {
-  for (FontEntry& f : fonts_) DeleteObject(f.font);
-}
+CHtmPainter::~CHtmPainter() = default;
 
 int32_t CHtmPainter::ToDevice(int32_t v) const {
   const int64_t s = m_nHimetric100 > 0 ? m_nHimetric100 : 2646;
@@ -114,10 +112,8 @@ void CHtmPainter::GetBackgroundColour(CHtmNode*, COLORREF* colour, bool* image) 
 int CHtmPainter::GetFontObject(const HtmCharAttr& a, int mode, HFONT* out) {
   for (size_t i = 0; i < fonts_.size(); ++i)
     if (fonts_[i].mode == mode && SameAttr(fonts_[i].attr, a)) {
-      FontEntry hit = fonts_[i];
-      fonts_.erase(fonts_.begin() + static_cast<long>(i));
-      fonts_.insert(fonts_.begin(), hit);
-      *out = hit.font;
+      std::rotate(fonts_.begin(), fonts_.begin() + static_cast<long>(i), fonts_.begin() + static_cast<long>(i) + 1);
+      *out = fonts_.front().font.get();
       return i == 0 ? 3 : 2;
     }
   LOGFONTA lf{};
@@ -142,11 +138,8 @@ int CHtmPainter::GetFontObject(const HtmCharAttr& a, int mode, HFONT* out) {
   std::memcpy(lf.lfFaceName + at, face, faceLength);  // cut at the field; lf is zeroed, so it ends there
   HFONT font = CreateFontIndirectA(&lf);
   if (!font) return 0;
-  if (static_cast<int>(fonts_.size()) == kFontEntries) {
-    DeleteObject(fonts_.back().font);
-    fonts_.pop_back();
-  }
-  fonts_.insert(fonts_.begin(), FontEntry{a, mode, font});
+  if (static_cast<int>(fonts_.size()) == kFontEntries) fonts_.pop_back();
+  fonts_.insert(fonts_.begin(), FontEntry{a, mode, pel::gdi::UniqueFont(font)});
   *out = font;
   return 1;
 }

@@ -64,15 +64,12 @@ const char kHtmPluginUserAgent[] = "Mozilla/2.0 (compatible; Lookwell3.0; Window
 // ---- entries
 
 HMODULE CHtmPluginEntry::Load() {
-  if (!m_hModule) m_hModule = LoadLibraryA(m_strPath.c_str());
-  return m_hModule;
+  if (!m_hModule) m_hModule.reset(LoadLibraryA(m_strPath.c_str()));
+  return m_hModule.get();
 }
 
 void CHtmPluginEntry::Unload() {
-  if (m_hModule && m_instances.empty()) {
-    FreeLibrary(m_hModule);
-    m_hModule = nullptr;
-  }
+  if (m_instances.empty()) m_hModule.reset();
 }
 
 // ---- the registry

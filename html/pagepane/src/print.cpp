@@ -200,8 +200,9 @@ BOOL CHtmPrintJob::Run() {
   store.SetLayoutFlags(store.LayoutFlags() | 1);
   view_->Painter().m_bPrinting = true;
   int result = 1;
-  if (PrintDlgA(&pd) && pd.hDC) result = Print(pd.hDC, std::max<int>(1, pd.nCopies));
-  if (pd.hDC) DeleteDC(pd.hDC);
+  const BOOL chosen = PrintDlgA(&pd);
+  const pel::gdi::MemoryDC printer(pd.hDC);  // the dialog's printer DC is ours to delete
+  if (chosen && printer) result = Print(printer.get(), std::max<int>(1, pd.nCopies));
   store.SetLayoutFlags(store.LayoutFlags() & ~1);
   view_->Painter().m_bPrinting = false;
   // The pictures are made for the screen again: the next page that shows one asks for it anew

@@ -191,9 +191,9 @@ bool HtmPrepareScreenBitmap(CHtmImageData* image, HtmScreenBitmaps* bitmaps) {
   EnterCriticalSection(&image->m_lock);
   if (!bitmaps->picture && !image->m_frames.empty()) {
     const HtmImageFrame& frame = image->m_frames.front();
-    LockedDib dib(frame.dib);
+    LockedDib dib(frame.dib.get());
     if (dib.bits) {
-      LockedDib mask(frame.mask);
+      LockedDib mask(frame.mask.get());
       // The mask must cover the picture pixel for pixel to be folded into it.
       const bool foldable = mask.bits && dib.header->biBitCount <= 8 && mask.header->biBitCount == 1 &&
                             mask.header->biWidth == dib.header->biWidth &&

@@ -20,6 +20,7 @@
 #include "user/resources.h"
 #include "user/user.h"
 #include "win32/globalmem.h"
+#include "user/ownedmenu.h"
 #include "win32/owned.h"
 #include "win32/registry.h"
 
@@ -28,7 +29,7 @@ namespace {
 // One left-button press is processed at a time, across all views.
 bool g_pressBusy = false;
 // The one context menu object, destroyed before the next is built.
-HMENU g_contextMenu = nullptr;
+pel::user::UniqueMenu g_contextMenu;
 // The cached "Speed" setting: -1 until read.
 int g_speedLimited = -1;
 
@@ -420,9 +421,8 @@ void CHtmView::OnRButtonDown(POINT pt) {
 }
 
 HMENU CHtmView::BuildContextMenu(POINT client) {
-  if (g_contextMenu) DestroyMenu(g_contextMenu);
-  g_contextMenu = LoadMenuA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(kHtmContextMenu));
-  HMENU menu = g_contextMenu ? GetSubMenu(g_contextMenu, 0) : nullptr;
+  g_contextMenu.reset(LoadMenuA(CRURUrizareCtrl::ResourceModule(), MAKEINTRESOURCEA(kHtmContextMenu)));
+  HMENU menu = g_contextMenu ? GetSubMenu(g_contextMenu.get(), 0) : nullptr;
   if (!menu) return nullptr;
   m_bMenuLink = m_bMenuImage = false;
   m_strMenuLink.clear();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmimage.h"
 #include "pel/canvas.h"
@@ -193,6 +194,41 @@ TEST_F(Animation, BitmapLimitStillDrawsAndDeletesTheNewBitmap) {
   EXPECT_FALSE(HtmKeepsTile(0, 120, 120));
 }
 
+// The cache owns what it keeps: a replaced frame's bitmap and, at Clear, every bitmap go once;
+// a bitmap drawn past the limit goes at once. The layer's object count comes back to the start.
+TEST_F(Animation, BitmapCacheDeletesEachBitmapOnce) {
+  Canvas c(20, 10);
+  const size_t start = pel::gdi::ObjectCount();
+  const int cached = HtmCachedBitmaps();
+  {
+    CHtmElementBitmapCache cache;
+    HBITMAP first = CreateBitmap(4, 4, 1, 1, nullptr), second = CreateBitmap(4, 4, 1, 1, nullptr);
+    ASSERT_TRUE(cache.Keep(0, first));
+    ASSERT_TRUE(cache.Keep(0, second));
+    BITMAP bm{};
+    EXPECT_EQ(GetObjectA(first, sizeof bm, &bm), 0) << "the replaced bitmap is deleted";
+    EXPECT_EQ(GetObjectA(second, sizeof bm, &bm), int(sizeof bm));
+    EXPECT_TRUE(cache.Keep(0, second)) << "keeping the held bitmap again keeps it";
+    EXPECT_EQ(GetObjectA(second, sizeof bm, &bm), int(sizeof bm));
+    ASSERT_TRUE(cache.Keep(3, CreateBitmap(4, 4, 1, 1, nullptr)));
+    EXPECT_EQ(cache.Size(), 2);
+    EXPECT_EQ(HtmCachedBitmaps(), cached + 2);
+    cache.Clear();
+    EXPECT_EQ(cache.Size(), 0);
+    EXPECT_EQ(HtmCachedBitmaps(), cached);
+    EXPECT_EQ(pel::gdi::ObjectCount(), start);
+    ASSERT_TRUE(cache.Keep(1, CreateBitmap(4, 4, 1, 1, nullptr)));
+  }
+  EXPECT_EQ(HtmCachedBitmaps(), cached);
+  EXPECT_EQ(pel::gdi::ObjectCount(), start) << "the cache's bitmaps go with it";
+  HtmSetBitmapLimit(0);
+  HtmAnimatedElement refused;
+  EXPECT_TRUE(refused.Draw(c.dc, {0, 0, 20, 10}, nullptr, gif_.frames, 0, 20, 10, 0, nullptr));
+  EXPECT_EQ(refused.cache.Size(), 0);
+  EXPECT_EQ(pel::gdi::ObjectCount(), start) << "a bitmap the cache refused is deleted after drawing";
+  HtmSetBitmapLimit(50);
+}
+
 // The frame messages a window got so far, pumped for a little real time.
 std::vector<WPARAM> FrameMessages(HWND window, int ms) {
   std::vector<WPARAM> seen;
@@ -242,7 +278,7 @@ void FillImage(CHtmImageData* image, int side) {
       if (x == 0 && y == 0) p[0] = 255;
       else p[2] = 255;
     }
-  image->GetFrame(0)->dib = PackedDib(side, side, 24, rows);
+  image->GetFrame(0)->dib.reset(PackedDib(side, side, 24, rows));
 }
 
 TEST(ImagePlacing, BackgroundTilesKeptFrom100Pixels) {
@@ -263,8 +299,7 @@ TEST(ImagePlacing, BackgroundTilesKeptFrom100Pixels) {
       EXPECT_EQ(GetPixel(c.dc, side - 7, side), RGB(0, 0, 255));
       DeleteObject(kept);
     }
-    GlobalFree(image.GetFrame(0)->dib);
-    image.GetFrame(0)->dib = nullptr;
+    image.GetFrame(0)->dib.reset();
   }
 }
 

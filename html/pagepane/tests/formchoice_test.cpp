@@ -215,7 +215,8 @@ TEST_F(Choices, SelectBoxesAreWideEnoughForTheirWidestOption) {
   HDC dc = GetDC(view);
   for (auto* s : selects) {
     ASSERT_EQ(s->Realize(view, 100, nullptr), 1);
-    HGDIOBJ old = SelectObject(dc, s->m_font.font ? static_cast<HGDIOBJ>(s->m_font.font) : GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ old =
+        SelectObject(dc, s->m_font.font ? static_cast<HGDIOBJ>(s->m_font.font.get()) : GetStockObject(DEFAULT_GUI_FONT));
     int widest = 0;
     for (const auto& o : s->m_options) {
       SIZE size{};

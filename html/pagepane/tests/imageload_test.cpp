@@ -312,24 +312,24 @@ TEST_F(ImageLoading, AnimatedGifShowsFramesAsTheyArrive) {
   ASSERT_EQ(image->m_frames.size(), 3u);
   std::vector<int> delays;
   for (const HtmImageFrame& f : image->m_frames) {
-    EXPECT_NE(f.dib, nullptr);
+    EXPECT_TRUE(f.dib);
     delays.push_back(f.delay);
   }
   EXPECT_EQ(delays, (std::vector<int>{20, 35, 50}));
 
   const HtmImageFrame& first = image->m_frames[0];
-  ASSERT_NE(first.mask, nullptr) << "the right half of the first frame is transparent";
+  ASSERT_TRUE(first.mask) << "the right half of the first frame is transparent";
   pel::testing::Canvas canvas(260, 200);
   for (int y = 0; y < canvas.h; ++y)
     for (int x = 0; x < canvas.w; ++x) SetPixel(canvas.dc, x, y, Ground(x, y));
-  auto* dib = static_cast<const uint8_t*>(GlobalLock(first.dib));
-  auto* mask = static_cast<const uint8_t*>(GlobalLock(first.mask));
+  auto* dib = static_cast<const uint8_t*>(GlobalLock(first.dib.get()));
+  auto* mask = static_cast<const uint8_t*>(GlobalLock(first.mask.get()));
   ASSERT_TRUE(dib && mask);
   RECT at{10, 10, 250, 190};
   HBITMAP work = HtmDrawImage(canvas.dc, &at, reinterpret_cast<const BITMAPINFO*>(dib), DibBits(dib),
                               reinterpret_cast<const BITMAPINFO*>(mask), DibBits(mask), nullptr, nullptr);
-  GlobalUnlock(first.mask);
-  GlobalUnlock(first.dib);
+  GlobalUnlock(first.mask.get());
+  GlobalUnlock(first.dib.get());
   ASSERT_NE(work, nullptr);
   DeleteObject(work);
   if (const char* dir = std::getenv("PAGEPANE_DRAW_DUMP")) {

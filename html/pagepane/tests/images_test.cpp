@@ -110,7 +110,7 @@ Decoded DecodeBmp(const std::vector<uint8_t>& file, size_t block) {
   }
   if (d.result != 1) return d;
   HtmImageFrame* f = image.GetFrame(0);
-  auto* dib = static_cast<const uint8_t*>(GlobalLock(f->dib));
+  auto* dib = static_cast<const uint8_t*>(GlobalLock(f->dib.get()));
   BITMAPINFOHEADER h;
   std::memcpy(&h, dib, 40);
   d.width = h.biWidth;
@@ -120,7 +120,7 @@ Decoded DecodeBmp(const std::vector<uint8_t>& file, size_t block) {
   EXPECT_EQ(image.m_height, d.height);
   for (int y = 0; y < d.height; ++y)
     for (int x = 0; x < d.width; ++x) d.pixels.push_back(DibPixel(dib, x, y));
-  GlobalUnlock(f->dib);
+  GlobalUnlock(f->dib.get());
   return d;
 }
 
@@ -360,7 +360,7 @@ TEST(Images, DecoderLibrariesAreBoundByName) {
     EXPECT_TRUE(image.IsReady());
     // Drawn plain, the 125-colour DIB shows its black and white pixels as the bits say.
     pel::testing::Canvas canvas(40, 40);
-    HGLOBAL dibHandle = image.GetFrame(0)->dib;
+    HGLOBAL dibHandle = image.GetFrame(0)->dib.get();
     auto* dib = static_cast<const uint8_t*>(GlobalLock(dibHandle));
     RECT at{4, 4, 36, 36};
     HBITMAP drawn = HtmDrawImagePlain(canvas.dc, &at, reinterpret_cast<const BITMAPINFO*>(dib), dib + 40 + 125 * 4);
@@ -540,7 +540,7 @@ TEST(Images, TheCacheSharesUsableImagesByUrl) {
   EXPECT_EQ(small.Count(), 2u);
   // Memory counts once and comes off when trimmed.
   CHtmImageData* counted = small.GetImage(&r[0], "http://h/m", false, false, &created);
-  counted->GetFrame(0)->dib = GlobalAlloc(GMEM_MOVEABLE, 1000);
+  counted->GetFrame(0)->dib.reset(GlobalAlloc(GMEM_MOVEABLE, 1000));
   small.CountMemory(counted);
   small.CountMemory(counted);
   EXPECT_EQ(small.MemoryUsed(), 1000u);
@@ -566,7 +566,7 @@ TEST(Images, TheCacheSharesUsableImagesByUrl) {
   pending.PostIfReady(window);
   EXPECT_TRUE(PeekMessageA(&msg, window, kHtmImageReadyMessage, kHtmImageReadyMessage, PM_REMOVE));
   pending.m_flags = 0;
-  pending.GetFrame(0)->dib = GlobalAlloc(GMEM_MOVEABLE, 40);
+  pending.GetFrame(0)->dib.reset(GlobalAlloc(GMEM_MOVEABLE, 40));
   pending.PostIfReady(window);
   ASSERT_TRUE(PeekMessageA(&msg, window, kHtmImageReadyMessage, kHtmImageReadyMessage, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 0u);

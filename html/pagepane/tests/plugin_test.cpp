@@ -180,10 +180,10 @@ TEST_F(PluginTest, EmbedGetsItsPairsAndTheFileIn16KChunksThenShutdownOnce) {
   instance->StartFeeding();
   CHtmPluginEntry* entry = HtmPluginRegistry().Entry(0);
   ASSERT_NE(entry, nullptr);
-  EXPECT_NE(entry->m_hModule, nullptr);
-  EXPECT_EQ(GetModuleHandleA("nptest.so"), entry->m_hModule);
+  EXPECT_NE(entry->m_hModule.get(), nullptr);
+  EXPECT_EQ(GetModuleHandleA("nptest.so"), entry->m_hModule.get());
   e.reset();
-  EXPECT_EQ(entry->m_hModule, nullptr);
+  EXPECT_EQ(entry->m_hModule.get(), nullptr);
   EXPECT_EQ(entry->m_nShutdowns, 1);
   EXPECT_EQ(GetModuleHandleA("nptest.so"), nullptr) << "the module left the process";
   const std::vector<std::string> expected = {
@@ -250,11 +250,11 @@ TEST_F(PluginTest, OrdinalOnlyPluginRunsAndEveryOpenInitialisesWhileTheLastEndSh
   EXPECT_EQ(Count("initialize Mozilla"), 2u);
   first.reset();
   EXPECT_EQ(Count("shutdown"), 0u);
-  EXPECT_NE(HtmPluginRegistry().Entry(0)->m_hModule, nullptr);
+  EXPECT_NE(HtmPluginRegistry().Entry(0)->m_hModule.get(), nullptr);
   second.reset();
   EXPECT_EQ(Count("shutdown"), 1u);
   EXPECT_EQ(Count("destroystream 0"), 2u);
-  EXPECT_EQ(HtmPluginRegistry().Entry(0)->m_hModule, nullptr);
+  EXPECT_EQ(HtmPluginRegistry().Entry(0)->m_hModule.get(), nullptr);
 }
 
 TEST_F(PluginTest, OnlyTheTrustedFolderIsScanned) {
@@ -303,7 +303,7 @@ TEST_F(PluginTest, ARefusingPluginGivesWayToTheNextOneForTheType) {
   EXPECT_EQ(e->m_nEntry, 0);
   ASSERT_EQ(e->StartInstance(parent_, nullptr), 1);
   EXPECT_EQ(e->m_nEntry, 1);
-  EXPECT_EQ(r.Entry(0)->m_hModule, nullptr);  // freed again after its refusal
+  EXPECT_EQ(r.Entry(0)->m_hModule.get(), nullptr);  // freed again after its refusal
   EXPECT_EQ(Count("new "), 1u);
 }
 

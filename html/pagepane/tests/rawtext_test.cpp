@@ -236,8 +236,8 @@ TEST(ScreenBitmap, WhiteEntryFoldsTheMaskElseTheMaskStaysApart) {
     CHtmImageData image("http://host/a.gif");
     HtmImageFrame* frame = image.GetFrame(0);
     ASSERT_TRUE(frame);
-    frame->dib = MakeDib(c.bpp, 4, 2, c.palette, c.used, pixels);
-    if (c.withMask) frame->mask = MakeDib(1, 4, 2, {kBlack, kWhite}, 2, {0xA0, 0, 0, 0, 0xF0, 0, 0, 0});
+    frame->dib.reset(MakeDib(c.bpp, 4, 2, c.palette, c.used, pixels));
+    if (c.withMask) frame->mask.reset(MakeDib(1, 4, 2, {kBlack, kWhite}, 2, {0xA0, 0, 0, 0, 0xF0, 0, 0, 0}));
     HtmScreenBitmaps bitmaps;
     ASSERT_TRUE(HtmPrepareScreenBitmap(&image, &bitmaps));
     ASSERT_TRUE(bitmaps.picture);
@@ -276,7 +276,7 @@ TEST(ScreenBitmap, NoPixelsNoBitmap) {
   h->biHeight = 400;
   h->biBitCount = 8;
   GlobalUnlock(g);
-  shortImage.GetFrame(0)->dib = g;
+  shortImage.GetFrame(0)->dib.reset(g);
   EXPECT_FALSE(HtmPrepareScreenBitmap(&shortImage, &bitmaps));
   EXPECT_FALSE(HtmPrepareScreenBitmap(nullptr, &bitmaps));
   HtmReleaseScreenBitmaps(&empty, &bitmaps);

@@ -318,16 +318,13 @@ int CPlkReguler::GetReplacedString(char* buffer, int size) {
 
 CPlkQoba::CPlkQoba() { mode_ = PLF_DEFAULT_RULE; }
 
-CPlkQoba::~CPlkQoba() {
-  CloseHandle();
-  if (library_) FreeLibrary(library_);
-}
+CPlkQoba::~CPlkQoba() { CloseMatcher(); }
 
 BOOL CPlkQoba::Initialize() {
-  library_ = LoadLibraryA(WordsplitName().c_str());
+  library_.reset(LoadLibraryA(WordsplitName().c_str()));
   if (!library_) return FALSE;
   auto bind = [&](auto& slot, const char* name) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(library_, name));
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(library_.get(), name));
   };
   bind(getVersion_, "QobaGetVersion");
   bind(open_, "QobaOpen");
@@ -352,7 +349,7 @@ BOOL CPlkQoba::SetMode(int mode, int flag) {
   return TRUE;
 }
 
-void CPlkQoba::CloseHandle() {
+void CPlkQoba::CloseMatcher() {
   if (handle_ && close_) close_(handle_);
   handle_ = 0;
   pending_ = false;
@@ -376,7 +373,7 @@ BOOL CPlkQoba::ApplyRules() {
 }
 
 BOOL CPlkQoba::SetFindString(const char* text) {
-  CloseHandle();
+  CloseMatcher();
   if (!text || !*text || !open_) return FALSE;
   auto units = Convert(text, std::strlen(text));
   if (!units) return FALSE;

@@ -14,6 +14,7 @@
 #include "win32/errors.h"
 #include "win32/handles.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
 #include "win32/sync.h"
 
@@ -27,7 +28,7 @@ const DWORD kListSize = 4096;
 const DWORD kMaxSlots = 1023;
 
 CSharedBlock* g_list = nullptr;
-HANDLE g_listMutex = nullptr;
+pel::win32::UniqueHandle g_listMutex;
 
 uint32_t* Slots() { return g_list ? reinterpret_cast<uint32_t*>(g_list->GetData()) : nullptr; }
 
@@ -42,12 +43,12 @@ struct ListLock {
   bool held = false;
   ListLock() {
     if (g_listMutex) {
-      const DWORD r = WaitForSingleObject(g_listMutex, INFINITE);
+      const DWORD r = WaitForSingleObject(g_listMutex.get(), INFINITE);
       held = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
     }
   }
   ~ListLock() {
-    if (held) ReleaseMutex(g_listMutex);
+    if (held) ReleaseMutex(g_listMutex.get());
   }
 };
 
@@ -58,7 +59,7 @@ HWND HandleOf(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>
 
 LONG RegisterWindow(HWND hwnd) {
   if (!g_list) g_list = new CSharedBlock;
-  if (!g_listMutex) g_listMutex = CreateMutexA(nullptr, FALSE, kListMutex);
+  if (!g_listMutex) g_listMutex.reset(CreateMutexA(nullptr, FALSE, kListMutex));
   ListLock lock;
   if (!g_list->IsOpen() && !g_list->Open(kListName, 0)) {
     if (!g_list->Create(kListName, 0, kListSize)) {
@@ -103,8 +104,7 @@ void UnregisterWindow(HWND hwnd) {
   }
   delete g_list;
   g_list = nullptr;
-  if (g_listMutex) CloseHandle(g_listMutex);
-  g_listMutex = nullptr;
+  g_listMutex.reset();
 }
 
 LONG GetWindowSlotCount() {

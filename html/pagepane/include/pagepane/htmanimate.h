@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "pagepane/api.h"
 #include "pagepane/htmdraw.h"
 #include "user/user.h"
@@ -91,7 +92,7 @@ class PAGEPANE_API CHtmElementBitmapCache {
 
  private:
   HtmBitmapKey key_;
-  std::vector<HBITMAP> bitmaps_;
+  std::vector<pel::gdi::UniqueBitmap> bitmaps_;
 };
 
 // Draws frame n of the frames through the element's cache: a cached bitmap is blitted, else the
@@ -136,6 +137,6 @@ class PAGEPANE_API CHtmAnimator {
   std::atomic<int> users_{0};
   std::atomic<int> current_{0};
   std::atomic<uint32_t> flags_{0};  // bits 8 and 9: a frame message is outstanding
-  HANDLE thread_ = nullptr;
-  HANDLE ended_ = nullptr;
+  pel::win32::UniqueHandle thread_;
+  pel::win32::UniqueHandle ended_;
 };

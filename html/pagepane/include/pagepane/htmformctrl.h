@@ -6,14 +6,14 @@
 #include <string>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "pagepane/htmform.h"
 #include "pagepane/htmobject.h"  // the image input's kind
 
 struct PAGEPANE_API HtmControlFont {
-  ~HtmControlFont();
   bool IsSame(int pointSize, const char* face) const;
   void Set(HFONT font, int pointSize, const char* face, HWND parent);
-  HFONT font = nullptr;
+  pel::gdi::UniqueFont font;
   TEXTMETRICA metrics{};
   std::string face;
   bool hasFace = false;

@@ -19,6 +19,7 @@
 #include "pagepane/htmparser.h"
 #include "pagepane/htmscript.h"
 #include "pagepane/htmsettings.h"
+#include "user/ownedmenu.h"
 
 class CHtmImageData;
 class CHtmImageElement;
@@ -537,7 +538,7 @@ class PAGEPANE_API CHtmFrameWnd {
   std::unique_ptr<CHtmPageStream> m_pPageStream;
   std::string m_strName;  // the target name
   std::string m_strURL, m_strLocation, m_strAnchor;
-  HBITMAP m_hBackTile = nullptr;  // the converted tile, kept for a large ready picture
+  pel::gdi::UniqueBitmap m_hBackTile;  // the converted tile, kept for a large ready picture
   const void* m_pBackTileOf = nullptr;
   bool m_bPendingPoint = false;
   POINT m_ptPending{0, 0};
@@ -692,7 +693,7 @@ class PAGEPANE_API CRURUrizareCtrl {
   BOOL PreTranslateMessage(MSG* msg);
   // The commands of the hot keys this control carries out itself; FALSE for the others.
   BOOL OnCommand(UINT id);
-  HMENU GetInPlaceMenu() const { return m_inPlaceMenu.menu; }
+  HMENU GetInPlaceMenu() const { return m_inPlaceMenu.menu.get(); }
   HACCEL GetAccelerators() const { return m_hAccel; }
   // The module's window class (every frame and view window) and the control's own; once.
   static bool RegisterWindowClasses();
@@ -724,10 +725,7 @@ class PAGEPANE_API CRURUrizareCtrl {
  private:
   struct PAGEPANE_API InPlaceMenu {
     InPlaceMenu();  // menu 208
-    ~InPlaceMenu();
-    InPlaceMenu(const InPlaceMenu&) = delete;
-    InPlaceMenu& operator=(const InPlaceMenu&) = delete;
-    HMENU menu = nullptr;
+    pel::user::UniqueMenu menu;
   };
   struct PAGEPANE_API OwnWindow {
     OwnWindow() = default;

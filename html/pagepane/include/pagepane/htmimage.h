@@ -13,6 +13,7 @@
 #include "gdi/gdi.h"
 #include "pagepane/api.h"
 #include "user/user.h"
+#include "win32/owned.h"
 #include "win32/thread.h"
 
 // The message that tells a frame window an image it shows became ready.
@@ -73,8 +74,8 @@ struct HtmDecoderRecord {
 // One frame: a packed DIB in movable global memory and, for a transparent picture, its 1-bit
 // mask; both the image's.
 struct HtmImageFrame {
-  HGLOBAL dib = nullptr;
-  HGLOBAL mask = nullptr;
+  pel::win32::UniqueGlobal dib;
+  pel::win32::UniqueGlobal mask;
   uint16_t delay = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "pagepane/api.h"
 #include "pagepane/htmblock.h"
 #include "pagepane/htmsettings.h"
@@ -276,7 +277,7 @@ class PAGEPANE_API CHtmPainter {
   struct FontEntry {
     HtmCharAttr attr;
     int mode;
-    HFONT font;
+    pel::gdi::UniqueFont font;
   };
   bool Ignored() const { return m_pSettings && m_pSettings->nonDocColor; }
   void PaintBlockLines(HDC dc, int32_t id, const HtmRect& paint);

@@ -13,6 +13,7 @@
 #include "mfc/sync.h"
 #include "pagepane/api.h"
 #include "pagepane/htmpluginapi.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 PAGEPANE_API extern const char kHtmPluginUserAgent[];
@@ -36,7 +37,7 @@ class PAGEPANE_API CHtmPluginEntry {
   // Frees the module once no instance is left.
   void Unload();
 
-  HMODULE m_hModule = nullptr;
+  pel::win32::UniqueLibrary m_hModule;
   std::string m_strPath;
   std::string m_strExtensions;   // FileExtents: tokens separated by "|" or ","
   std::string m_strMimeTypes;    // MIMEType: types separated by "|"

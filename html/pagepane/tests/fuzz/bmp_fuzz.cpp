@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HtmImageFrame* f = image.GetFrame(0);
     if (!f || !f->dib) std::abort();
     BITMAPINFOHEADER h;
-    std::memcpy(&h, GlobalLock(f->dib), 40);
-    GlobalUnlock(f->dib);
+    std::memcpy(&h, GlobalLock(f->dib.get()), 40);
+    GlobalUnlock(f->dib.get());
     const uint32_t colours = h.biBitCount <= 8 ? h.biClrUsed : 0;
     const size_t need = 40 + 4 * size_t(colours) + size_t(((h.biWidth * h.biBitCount + 31) / 32) * 4) * size_t(h.biHeight);
-    if (h.biHeight <= 0 || GlobalSize(f->dib) < need) std::abort();
+    if (h.biHeight <= 0 || GlobalSize(f->dib.get()) < need) std::abort();
   }
   HtmSetPaletteDisplay(false);
   return 0;

@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ok && !image.IsReady()) std::abort();
   for (const HtmImageFrame& f : image.m_frames) {
     if (ok && !f.dib) std::abort();
-    CheckDib(f.dib, image.m_width, image.m_height);
-    CheckDib(f.mask, image.m_width, image.m_height);
+    CheckDib(f.dib.get(), image.m_width, image.m_height);
+    CheckDib(f.mask.get(), image.m_width, image.m_height);
   }
   if (image.m_frames.size() > 20) std::abort();
   image.DestroyDecoder();

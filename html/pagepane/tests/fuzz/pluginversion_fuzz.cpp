@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!e->m_strExtensions.empty() && !e->m_strMimeTypes.empty());
     for (const std::string* s : {&e->m_strExtensions, &e->m_strMimeTypes, &e->m_strDescription, &e->m_strProductName})
       Check(s->size() <= text.size());
-    Check(e->m_hModule == nullptr);
+    Check(!e->m_hModule);
     registry.FindByType(e->m_strMimeTypes.c_str(), 0);
     HtmPluginExtensionMatches(e->m_strExtensions.c_str(), text.c_str());
   }

@@ -11,6 +11,7 @@
 #include "seekstring/regexp.h"
 #include "seekstring/rule.h"
 #include "user/types.h"
+#include "win32/owned.h"
 #include "wordsplit/qoba.h"
 
 #define PLF_KIND_REGEXP 1
@@ -107,9 +108,9 @@ class SEEKSTRING_API CPlkQoba : public CPlkFindObj {
 
  private:
   BOOL ApplyRules();
-  void CloseHandle();
+  void CloseMatcher();
 
-  HMODULE library_ = nullptr;
+  pel::win32::UniqueLibrary library_;
   QobaGetVersionProc getVersion_ = nullptr;
   QobaOpenProc open_ = nullptr;
   QobaSetRuleProc setRule_ = nullptr;
