@@ -105,8 +105,9 @@ bool BeginCopy(CAccessObject* a) {
     made = MakeCacheFile(a);
   }
   if (!made) return false;
-  a->cacheWriteFile = CreateFileA(a->cacheFile, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (a->cacheWriteFile == INVALID_HANDLE_VALUE) {
+  a->cacheWriteFile.reset(
+      CreateFileA(a->cacheFile, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!a->cacheWriteFile) {
     DeleteFileA(a->cacheFile);
     accflat::Empty(&a->cacheFile);
     return false;
@@ -115,18 +116,15 @@ bool BeginCopy(CAccessObject* a) {
 }
 
 void WriteCopy(CAccessObject* a, const char* data, int count) {
-  if (a->cacheWriteFile == INVALID_HANDLE_VALUE || count <= 0) return;
+  if (!a->cacheWriteFile || count <= 0) return;
   DWORD written = 0;
-  if (!WriteFile(a->cacheWriteFile, data, static_cast<DWORD>(count), &written, nullptr) ||
+  if (!WriteFile(a->cacheWriteFile.get(), data, static_cast<DWORD>(count), &written, nullptr) ||
       written != static_cast<DWORD>(count))
     a->Set(0x800);  // a copy with a hole is dropped at the end
 }
 
 void EndCopy(CAccessObject* a) {
-  if (a->cacheWriteFile != INVALID_HANDLE_VALUE) {
-    CloseHandle(a->cacheWriteFile);
-    a->cacheWriteFile = INVALID_HANDLE_VALUE;
-  }
+  a->cacheWriteFile.reset();
   if (a->Has(0x8)) {
     bool keep = (a->Has(0x40) || a->Has(0x400)) && !a->Has(0x80) && !a->Has(0x800) && !accflat::IsEmpty(a->cacheFile);
     if (keep && !accflat::IsEmpty(a->url)) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "accessdesk/accessdesk.h"
 #include "internal.h"
@@ -23,7 +24,7 @@ typedef int (*RasErrorFn)(int, char*, int, int*);
 
 struct Dialup {
   std::atomic<int> state{0};  // 0 not tried, 1 bound, -1 failed for good
-  HMODULE module = nullptr;
+  pel::win32::UniqueLibrary module;
   LoginMngFn loginMng = nullptr;
   LoginMng2Fn loginMng2 = nullptr;
   EntryFn connectStatus = nullptr;
@@ -51,7 +52,7 @@ bool Bind(Dialup& d) {
       !GetProc(m, "DGetConnectStatus", &d.connectStatus) || !GetProc(m, "DConnectEntry", &d.connectEntry) ||
       !GetProc(m, "DMustDisConnect", &d.mustDisConnect) || !GetProc(m, "DGetRASError", &d.rasError))
     return false;
-  d.module = library.release();  // kept while the library is loaded
+  d.module = std::move(library);  // kept while the library is loaded
   return true;
 }
 
@@ -96,8 +97,7 @@ BOOL LoadDialup() {
   }
   char buffer[272] = {};
   if (d.connectEntry(buffer) == -2) {  // the dial-up service is not installed
-    FreeLibrary(d.module);
-    d.module = nullptr;
+    d.module.reset();
     d.state = -1;
     return FALSE;
   }

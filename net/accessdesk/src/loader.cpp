@@ -102,7 +102,7 @@ int ReadText(CAccessObject*, char* buffer, int size, void* context) {
 
 int ReadLocalFile(CAccessObject* a, char* buffer, int size, void*) {
   DWORD got = 0;
-  if (!ReadFile(a->localFile, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;  // ends like the end
+  if (!ReadFile(a->localFile.get(), buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;  // ends like the end
   return static_cast<int>(got);
 }
 
@@ -171,16 +171,16 @@ void FileLoader(CAccessObject* a) {
     listing.text = static_cast<const char*>(page);
     ReadLoop(a, buffer.data(), kReadBlock, &ReadText, &listing);
   } else {
-    a->localFile = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (a->localFile == INVALID_HANDLE_VALUE) {
+    a->localFile.reset(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!a->localFile) {
       CAccString text;
       text.Format("ファイル %s をオープンできませんでした。", static_cast<const char*>(path));
       a->SetError(9999, text);
       AccessNotify(a, nullptr, -1);
     } else {
       DWORD high = 0;
-      a->dataSize = static_cast<INT_PTR>(GetFileSize(a->localFile, &high));
+      a->dataSize = static_cast<INT_PTR>(GetFileSize(a->localFile.get(), &high));
       ReadLoop(a, buffer.data(), kReadBlock, &ReadLocalFile, nullptr);
     }
   }
@@ -190,7 +190,7 @@ void FileLoader(CAccessObject* a) {
 }  // namespace
 
 CAccessObject::CAccessObject()
-    : localFile(INVALID_HANDLE_VALUE), socket(INVALID_SOCKET), cacheWriteFile(INVALID_HANDLE_VALUE), thread(new AccessLife) {}
+    : socket(INVALID_SOCKET), thread(new AccessLife) {}
 
 CAccessObject::~CAccessObject() {
   ReleaseAccessResources(this);
@@ -322,8 +322,7 @@ void AccessNotify(CAccessObject* a, const char* data, int count) {
 }
 
 void CloseAccessHandles(CAccessObject* a) {
-  if (a->localFile != INVALID_HANDLE_VALUE) CloseHandle(a->localFile);
-  a->localFile = INVALID_HANDLE_VALUE;
+  a->localFile.reset();
   {
     std::lock_guard<std::mutex> hold(a->thread->lock);
     if (a->socket != INVALID_SOCKET) {
@@ -333,8 +332,7 @@ void CloseAccessHandles(CAccessObject* a) {
     }
     a->socket = INVALID_SOCKET;
   }
-  if (a->cacheWriteFile != INVALID_HANDLE_VALUE) CloseHandle(a->cacheWriteFile);
-  a->cacheWriteFile = INVALID_HANDLE_VALUE;
+  a->cacheWriteFile.reset();
 }
 
 void ReleaseAccessResources(CAccessObject* a) {
@@ -375,7 +373,7 @@ BOOL UseCacheCopy(CAccessObject* a) {
 
 BOOL StartAccess(CAccessObject* a, const char* url, DWORD flags, const char* body, int bodyLength,
                  const char* const* headerPairs, int pairCount, AccessNotifyProc proc, LPARAM user1, LPARAM user2) {
-  if (a->localFile != INVALID_HANDLE_VALUE || a->socket != INVALID_SOCKET || a->cacheWriteFile != INVALID_HANDLE_VALUE ||
+  if (a->localFile || a->socket != INVALID_SOCKET || a->cacheWriteFile ||
       a->receiveBuffer || a->pushBack || a->body)
     ReleaseAccessResources(a);
   CAccString normal;

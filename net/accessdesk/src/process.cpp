@@ -514,9 +514,9 @@ BOOL ProcessAccessData(CAccessObject* a, const char* data, int count) {
     f.failAtEnd = true;
   }
   const int endReport = f.failAtEnd ? -1 : 0;
-  if (a->localFile != INVALID_HANDLE_VALUE && a->dataSize == 0 && !parsedNow) {
+  if (a->localFile && a->dataSize == 0 && !parsedNow) {
     DWORD high = 0;
-    a->dataSize = static_cast<INT_PTR>(GetFileSize(a->localFile, &high));
+    a->dataSize = static_cast<INT_PTR>(GetFileSize(a->localFile.get(), &high));
   }
   if (!a->Has(0x4)) a->loadDate = static_cast<INT_PTR>(std::time(nullptr));
   if (count == 0 && !a->Has(0x80) && !f.failAtEnd) a->Set(0x40);
@@ -627,7 +627,7 @@ BOOL ProcessAccessData(CAccessObject* a, const char* data, int count) {
   if (a->Has(0x20)) {
     a->Clear(0x20);
     // The first data: a response of status 2xx gets its cache copy.
-    if (a->Has(0x8) && a->statusCode >= 200 && a->statusCode <= 299 && a->cacheWriteFile == INVALID_HANDLE_VALUE &&
+    if (a->Has(0x8) && a->statusCode >= 200 && a->statusCode <= 299 && !a->cacheWriteFile &&
         !accessdesk::cache::BeginCopy(a))
       return Fail(a, "キャッシュファイルを作成できませんでした。");
   }

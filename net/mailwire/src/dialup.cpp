@@ -67,26 +67,25 @@ CDialUpTerminal::~CDialUpTerminal() { FreeDialUp(); }
 
 BOOL CDialUpTerminal::LoadDialUp() {
   if (m_bLoaded) return 1;
-  m_hLibrary = LoadLibraryA(m_strLibrary);
+  m_hLibrary.reset(LoadLibraryA(m_strLibrary));
   if (!m_hLibrary) return 0;
-  if (Bind(m_hLibrary, "DLoginMng", m_pLoginMng) && Bind(m_hLibrary, "DLoginMng2", m_pLoginMng2) &&
-      Bind(m_hLibrary, "DGetConnectStatus", m_pGetConnectStatus) && Bind(m_hLibrary, "DConnectEntry", m_pConnectEntry) &&
-      Bind(m_hLibrary, "DMustDisConnect", m_pMustDisConnect) && Bind(m_hLibrary, "DDisConnect", m_pDisConnect) &&
-      Bind(m_hLibrary, "DGetEntryAll", m_pGetEntryAll) && Bind(m_hLibrary, "DGetRASError", m_pGetRASError) &&
-      Bind(m_hLibrary, "DGetDefaultUser", m_pGetDefaultUser) && Bind(m_hLibrary, "DSetDefaultUser", m_pSetDefaultUser)) {
+  HMODULE lib = m_hLibrary.get();
+  if (Bind(lib, "DLoginMng", m_pLoginMng) && Bind(lib, "DLoginMng2", m_pLoginMng2) &&
+      Bind(lib, "DGetConnectStatus", m_pGetConnectStatus) && Bind(lib, "DConnectEntry", m_pConnectEntry) &&
+      Bind(lib, "DMustDisConnect", m_pMustDisConnect) && Bind(lib, "DDisConnect", m_pDisConnect) &&
+      Bind(lib, "DGetEntryAll", m_pGetEntryAll) && Bind(lib, "DGetRASError", m_pGetRASError) &&
+      Bind(lib, "DGetDefaultUser", m_pGetDefaultUser) && Bind(lib, "DSetDefaultUser", m_pSetDefaultUser)) {
     m_bLoaded = 1;
     return 1;
   }
-  FreeLibrary(m_hLibrary);
-  m_hLibrary = nullptr;
+  m_hLibrary.reset();
   m_bLoaded = 0;
   return 0;
 }
 
 BOOL CDialUpTerminal::FreeDialUp() {
   if (!m_hLibrary) return 0;
-  FreeLibrary(m_hLibrary);
-  m_hLibrary = nullptr;
+  m_hLibrary.reset();
   m_bLoaded = 0;
   return 1;
 }

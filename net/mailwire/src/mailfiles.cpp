@@ -184,30 +184,28 @@ BOOL CMemoryMappedFile::Map(void*& address, DWORD& length) {
     m_strError = size ? "the file is too large to map" : "an empty file cannot be mapped";
     return FALSE;
   }
-  m_hMapping = CreateFileMappingA(m_pFile->m_hFile, nullptr, m_mode == 1 ? PAGE_READWRITE : PAGE_READONLY, 0, 0,
-                                  nullptr);
+  m_pView.reset();
+  m_hMapping.reset(
+      CreateFileMappingA(m_pFile->m_hFile, nullptr, m_mode == 1 ? PAGE_READWRITE : PAGE_READONLY, 0, 0, nullptr));
   if (!m_hMapping) {
     m_strError.Format("the file cannot be mapped (error %lu)", static_cast<unsigned long>(::GetLastError()));
     return FALSE;
   }
   m_createdNew = 1;
-  m_pView = MapViewOfFile(m_hMapping, m_mode == 1 ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, 0);
+  m_pView.reset(MapViewOfFile(m_hMapping.get(), m_mode == 1 ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, 0));
   if (!m_pView) {
     m_strError.Format("the file cannot be mapped (error %lu)", static_cast<unsigned long>(::GetLastError()));
-    CloseHandle(m_hMapping);
-    m_hMapping = nullptr;
+    m_hMapping.reset();
     return FALSE;
   }
-  address = m_pView;
+  address = m_pView.get();
   length = static_cast<DWORD>(size);
   return TRUE;
 }
 
 void CMemoryMappedFile::Unmap() {
-  if (m_pView) UnmapViewOfFile(m_pView);
-  if (m_hMapping) CloseHandle(m_hMapping);
-  m_pView = nullptr;
-  m_hMapping = nullptr;
+  m_pView.reset();
+  m_hMapping.reset();
 }
 
 void CMemoryMappedFile::Close() {

@@ -468,7 +468,7 @@ void FixedColour(int i, BYTE* r, BYTE* g, BYTE* b) {
 }
 
 struct PaletteState {
-  HPALETTE palette = nullptr;
+  pel::gdi::OwnedObject<HPALETTE> palette;
   bool tried = false;
   bool known = false, uses = false;
 } g_palette;
@@ -487,10 +487,9 @@ bool DisplayUsesPalette(HDC dc, bool force) {
 }  // namespace
 
 HPALETTE GetDialupPalette(bool force) {
-  if (g_palette.tried && !force) return g_palette.palette;
+  if (g_palette.tried && !force) return g_palette.palette.get();
   g_palette.tried = true;
-  if (g_palette.palette) DeleteObject(g_palette.palette);
-  g_palette.palette = nullptr;
+  g_palette.palette.reset();
   if (!DisplayUsesPalette(nullptr, force)) return nullptr;
   std::string block(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY), '\0');
   auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
@@ -519,8 +518,8 @@ HPALETTE GetDialupPalette(bool force) {
     PALETTEENTRY& e = lp->palPalEntry[slot++];
     e.peRed = GetRValue(c), e.peGreen = GetGValue(c), e.peBlue = GetBValue(c);
   }
-  g_palette.palette = CreatePalette(lp);
-  return g_palette.palette;
+  g_palette.palette.reset(CreatePalette(lp));
+  return g_palette.palette.get();
 }
 
 int RunLoginDialog(HWND owner) {

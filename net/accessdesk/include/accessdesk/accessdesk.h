@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "accessdesk/accstring.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 // ---- URLs
@@ -345,7 +346,7 @@ class CAccessObject {
   CAccessObject& operator=(const CAccessObject&) = delete;
 
   char* requestTarget = nullptr;
-  HANDLE localFile;
+  pel::win32::UniqueHandle localFile;
   UINT_PTR socket;
   INT_PTR cacheMode = 2;
   INT_PTR cacheDays = 3;
@@ -379,7 +380,7 @@ class CAccessObject {
   INT_PTR loadDate = -1;
   INT_PTR lastModified = -1;
   INT_PTR dataSize = 0;
-  HANDLE cacheWriteFile;
+  pel::win32::UniqueHandle cacheWriteFile;
   UINT_PTR startTick = 0;
   INT_PTR received = 0;
   HANDLE newsArticle = nullptr;

@@ -7,6 +7,7 @@
 #include "mfc/afxwin.h"
 #include "mfc/coll.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 
 class CDialUpTerminal : public CWnd {
  public:
@@ -53,7 +54,7 @@ class CDialUpTerminal : public CWnd {
 
   CWnd* m_pOwner;
   int m_bLoaded = 0;
-  HMODULE m_hLibrary = nullptr;
+  pel::win32::UniqueLibrary m_hLibrary;
   LoginFn* m_pLoginMng = nullptr;
   Login2Fn* m_pLoginMng2 = nullptr;
   StatusFn* m_pGetConnectStatus = nullptr;

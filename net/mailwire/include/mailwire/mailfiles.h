@@ -5,6 +5,7 @@
 #include "mfc/afxwin.h"
 #include "mfc/file.h"
 #include "mfc/sync.h"
+#include "win32/owned.h"
 
 // A file held under its path's mutex ("ZEVADAR_Mutex_RandomFile_" and the path's digest) from
 // open to close; each read and append also locks its byte range.
@@ -52,8 +53,8 @@ class CMemoryMappedFile : public CWnd {
   CString m_strMappingName;
   CFile* m_pFile = nullptr;
   int m_createdNew = 0;
-  HANDLE m_hMapping = nullptr;
-  void* m_pView = nullptr;
+  pel::win32::UniqueHandle m_hMapping;
+  pel::win32::UniqueView m_pView;  // goes before its mapping
   int m_mode = 1;
   CMutex* m_pMutex = nullptr;
   CSingleLock* m_pLock = nullptr;
