@@ -27,6 +27,7 @@
 #include "user/commdlg.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
+#include "user/ownedmenu.h"
 #include "user/user.h"
 #include "view.h"
 #include "win32/mapping.h"
@@ -806,18 +807,19 @@ void OnCommand(App& app, int id) {
 
 // A pane's context menu at a screen point; the chosen command runs.
 void ShowContextMenu(App& app, HWND pane, POINT at) {
-  HMENU menu = nullptr;
+  pel::user::UniqueMenu menu;
   if (pane == app.panes.SiteTree()) {
-    menu = BuildSiteTreeMenu();
-    UpdateSiteTreeMenu(menu, pane);
+    menu.reset(BuildSiteTreeMenu());
+    UpdateSiteTreeMenu(menu.get(), pane);
   } else if (pane == app.panes.Received().Window()) {
-    menu = BuildReceivedListMenu();
+    menu.reset(BuildReceivedListMenu());
   } else if (pane == app.panes.ReceivedTreeWindow()) {
-    menu = BuildReceivedTreeMenu();
+    menu.reset(BuildReceivedTreeMenu());
   }
   if (!menu) return;
-  const int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x + 10, at.y + 10, 0, app.frame, nullptr);
-  DestroyMenu(menu);
+  const int id =
+      TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x + 10, at.y + 10, 0, app.frame, nullptr);
+  menu.reset();
   if (id) OnCommand(app, id);
 }
 

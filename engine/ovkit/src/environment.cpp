@@ -17,6 +17,7 @@
 #include "ovkit/scanhelp.h"
 #include "ovkit/slotsearch.h"
 #include "ovkit/strutil.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace orvane {
@@ -61,7 +62,7 @@ struct EnvState {
     bool open = false;
     const char* forProgram = nullptr;
     DWORD openedAt = 0;
-    HKEY maker = nullptr, program = nullptr, exe = nullptr;
+    pel::win32::UniqueKey exe, program, maker;  // closed in this order
   } keys;
 };
 
@@ -159,11 +160,7 @@ bool ComputeExeBase(EnvState* s) {
 // key made or removed later is seen as before, at the next lookup after it.
 constexpr DWORD kKeysKeptMs = 1000;
 
-void CloseKeys(EnvState::RegistryKeys& k) {
-  for (HKEY key : {k.exe, k.program, k.maker})
-    if (key) RegCloseKey(key);
-  k = EnvState::RegistryKeys{};
-}
+void CloseKeys(EnvState::RegistryKeys& k) { k = EnvState::RegistryKeys{}; }
 
 // The maker, program and executable keys (null where missing), opened again when stale.
 const EnvState::RegistryKeys& OpenKeys(EnvState* s) {
@@ -171,13 +168,16 @@ const EnvState::RegistryKeys& OpenKeys(EnvState* s) {
   const DWORD now = GetTickCount();
   if (k.open && k.forProgram == s->programName && now - k.openedAt < kKeysKeptMs) return k;
   CloseKeys(k);
-  HKEY software = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &software) == ERROR_SUCCESS) {
-    if (RegOpenKeyExA(software, "ORVANETEK", 0, KEY_READ, &k.maker) != ERROR_SUCCESS) k.maker = nullptr;
-    if (k.maker && RegOpenKeyExA(k.maker, s->programName, 0, KEY_READ, &k.program) != ERROR_SUCCESS)
-      k.program = nullptr;
-    if (k.program && RegOpenKeyExA(k.program, s->exeBase, 0, KEY_READ, &k.exe) != ERROR_SUCCESS) k.exe = nullptr;
-    RegCloseKey(software);
+  pel::win32::UniqueKey software;
+  // A failed open may leave anything in its slot: that is dropped unclosed.
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, software.put()) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(software.get(), "ORVANETEK", 0, KEY_READ, k.maker.put()) != ERROR_SUCCESS) k.maker.release();
+    if (k.maker && RegOpenKeyExA(k.maker.get(), s->programName, 0, KEY_READ, k.program.put()) != ERROR_SUCCESS)
+      k.program.release();
+    if (k.program && RegOpenKeyExA(k.program.get(), s->exeBase, 0, KEY_READ, k.exe.put()) != ERROR_SUCCESS)
+      k.exe.release();
+  } else {
+    software.release();
   }
   k.open = true;
   k.forProgram = s->programName;
@@ -192,9 +192,9 @@ bool LookupRegistryValue(const char* name, VarData* record) {
   const EnvState::RegistryKeys& k = OpenKeys(s);
   std::string value;
   bool taken = false;
-  if (k.exe) taken = QueryString(k.exe, name, false, &value);
-  if (!taken && k.program) taken = QueryString(k.program, name, false, &value);
-  if (!taken && k.maker) taken = QueryString(k.maker, name, true, &value);
+  if (k.exe) taken = QueryString(k.exe.get(), name, false, &value);
+  if (!taken && k.program) taken = QueryString(k.program.get(), name, false, &value);
+  if (!taken && k.maker) taken = QueryString(k.maker.get(), name, true, &value);
   if (!taken) return false;
   record->value = Copy(value.c_str());
   record->source = kSourceRegistry;

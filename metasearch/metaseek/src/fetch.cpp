@@ -241,8 +241,8 @@ DWORD WINAPI EngineThread(LPVOID parameter) {
   return 0;
 }
 
-std::vector<HANDLE>& EngineThreads() {
-  static std::vector<HANDLE> threads;
+std::vector<pel::win32::UniqueHandle>& EngineThreads() {
+  static std::vector<pel::win32::UniqueHandle> threads;
   return threads;
 }
 
@@ -275,13 +275,13 @@ void RunEngineSet(CEngineSet& set) {
     }
     ++s.running;
     anyThread = true;
-    HANDLE t = CreateThread(nullptr, 0, &EngineThread, new ThreadStart{e.get()}, 0, nullptr);
+    pel::win32::UniqueHandle t(CreateThread(nullptr, 0, &EngineThread, new ThreadStart{e.get()}, 0, nullptr));
     if (!t) {
       --s.running;
       e->finished = 1;
       continue;
     }
-    EngineThreads().push_back(t);
+    EngineThreads().push_back(std::move(t));
   }
   if (set.threadCount > 0) {
     bool all = true;
@@ -298,10 +298,7 @@ void RunEngineSet(CEngineSet& set) {
 // Engine threads still running hold their engines: they end within their fetch limits, and the
 // engines are freed only after them.
 void JoinEngineThreads() {
-  for (HANDLE t : EngineThreads()) {
-    WaitForSingleObject(t, INFINITE);
-    CloseHandle(t);
-  }
+  for (const pel::win32::UniqueHandle& t : EngineThreads()) WaitForSingleObject(t.get(), INFINITE);
   EngineThreads().clear();
 }
 

@@ -33,7 +33,7 @@ bool Dictionary::ReadAt(uint64_t offset, void* buffer, size_t size) {
     at.OffsetHigh = DWORD(offset >> 32);
     DWORD n = 0;
     const DWORD want = DWORD(std::min<size_t>(size, 1u << 30));
-    if (!ReadFile(file_, p, want, &n, &at) || n == 0) return false;
+    if (!ReadFile(file_.get(), p, want, &n, &at) || n == 0) return false;
     p += n;
     offset += n;
     size -= n;
@@ -51,7 +51,7 @@ bool Dictionary::WriteAt(uint64_t offset, const void* buffer, size_t size, DWORD
   at.Offset = DWORD(offset);
   at.OffsetHigh = DWORD(offset >> 32);
   DWORD n = 0;
-  if (!WriteFile(file_, buffer, DWORD(size), &n, &at) || n != size) {
+  if (!WriteFile(file_.get(), buffer, DWORD(size), &n, &at) || n != size) {
     *error = GetLastError();
     if (*error == 0) *error = ERROR_WRITE_FAULT;
     return false;
@@ -77,7 +77,7 @@ OpenFault Dictionary::Open(const char* path, bool writable, PrivateHeap* heap) {
     if (e == ERROR_ACCESS_DENIED && writable) return OpenFault::ReadOnly;
     return OpenFault::CannotOpen;
   }
-  file_ = h;
+  file_.reset(h);
   writable_ = writable;
   const OpenFault fault = ReadStructure();
   if (fault != OpenFault::None) Close();
@@ -93,7 +93,7 @@ OpenFault Dictionary::Reopen(bool writable) {
   DropCachedBlocks();
   map_.Unmap();
   // Our own handle shares only reading: it must go before a writable one can come.
-  CloseHandle(file_);
+  file_.reset();
   auto openWith = [&](bool w) {
     return CreateFileA(path_.c_str(), w ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ, FILE_SHARE_READ, nullptr,
                        OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
@@ -107,19 +107,18 @@ OpenFault Dictionary::Reopen(bool writable) {
                                          : OpenFault::CannotOpen;
     h = openWith(writable_);
     if (h == INVALID_HANDLE_VALUE) {
-      file_ = nullptr;
       Close();
       return fault;
     }
   } else {
     writable_ = writable;
   }
-  file_ = h;
+  file_.reset(h);
   // Another process may have changed the file between our handles.
   if (fault == OpenFault::None) {
     uint8_t now[kDirectorySize];
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file_, &size)) return OpenFault::Read;
+    if (!GetFileSizeEx(file_.get(), &size)) return OpenFault::Read;
     fileSize_ = uint64_t(size.QuadPart);
     if (!ReadAt(kDirectoryOffset, now, sizeof now)) return OpenFault::Read;
     if (std::memcmp(now, directory_, sizeof now) != 0) {
@@ -142,12 +141,12 @@ OpenFault Dictionary::Reopen(bool writable) {
 
 void Dictionary::MapFile() {
   map_.Unmap();
-  if (file_ && !writable_) map_.Map(pel::win32::FileHandleDescriptor(file_), fileSize_);
+  if (file_ && !writable_) map_.Map(pel::win32::FileHandleDescriptor(file_.get()), fileSize_);
 }
 
 OpenFault Dictionary::ReadStructure() {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file_, &size)) return OpenFault::Read;
+  if (!GetFileSizeEx(file_.get(), &size)) return OpenFault::Read;
   fileSize_ = uint64_t(size.QuadPart);
   uint8_t header[kHeaderSize];
   if (!ReadAt(0, header, sizeof header)) return OpenFault::Read;
@@ -341,8 +340,7 @@ void Dictionary::FreeStructure() {
 }
 
 void Dictionary::Close() {
-  if (file_) CloseHandle(file_);
-  file_ = nullptr;
+  file_.reset();
   writable_ = false;
   grammarLoaded_ = false;
   FreeStructure();
@@ -907,10 +905,10 @@ CommitResult Dictionary::Commit(const std::vector<BlockImage>& images, size_t in
     if (!WriteAt(table[im.index].offset, im.bytes.data(), im.bytes.size(), &error)) return failed();
   if (!WriteAt(slot, slotBytes.data(), slotBytes.size(), &error)) return failed();
   // Everything the new directory names is on the disk before the directory is.
-  if (!FlushFileBuffers(file_)) return CommitResult::Failed;
+  if (!FlushFileBuffers(file_.get())) return CommitResult::Failed;
   if (!WriteAt(kDirectoryOffset, newDirectory, sizeof newDirectory, &error)) return failed();
   // And the directory before a later edit reuses what this one freed.
-  if (!FlushFileBuffers(file_)) return CommitResult::Failed;
+  if (!FlushFileBuffers(file_.get())) return CommitResult::Failed;
 
   std::memcpy(directory_, newDirectory, sizeof directory_);
   std::copy(table.begin(), table.end(), table_);

@@ -20,6 +20,7 @@
 #include "heap.h"
 #include "morph/dicformat.h"
 #include "win32/file.h"
+#include "win32/owned.h"
 
 namespace morphkit {
 
@@ -124,7 +125,7 @@ class Dictionary {
   // Opens the same file again with other access; on failure the old handle is kept open.
   OpenFault Reopen(bool writable);
   void Close();
-  bool open() const { return file_ != nullptr; }
+  bool open() const { return bool(file_); }
   bool writable() const { return writable_; }
 
   friend class PrefixWalk;
@@ -150,7 +151,7 @@ class Dictionary {
   // Raw reads and writes at file offsets.
   bool ReadAt(uint64_t offset, void* buffer, size_t size);
   bool WriteAt(uint64_t offset, const void* buffer, size_t size, DWORD* error);
-  bool Flush() { return file_ && FlushFileBuffers(file_); }
+  bool Flush() { return file_ && FlushFileBuffers(file_.get()); }
   uint32_t Dir32(size_t at) const { return morph::dic::Get32(directory_ + at); }
   uint16_t Dir16(size_t at) const { return morph::dic::Get16(directory_ + at); }
   uint64_t fileSize() const { return fileSize_; }
@@ -215,7 +216,7 @@ class Dictionary {
   bool LayoutConsistent() const;
   void FreeStructure();
 
-  HANDLE file_ = nullptr;
+  pel::win32::UniqueHandle file_;
   FileMapping map_;
   bool writable_ = false;
   bool grammarLoaded_ = false;

@@ -10,6 +10,7 @@
 #include "syspath.h"
 #include "wordfile.h"
 #include "words.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace morphkit {
@@ -53,7 +54,7 @@ struct OldKey {
 };
 
 struct Source {
-  HANDLE file = nullptr;
+  pel::win32::UniqueHandle file;
   uint64_t size = 0;
   int16_t codes[256] = {};
   std::vector<BlockEntry> table;
@@ -76,7 +77,7 @@ bool ReadAt(const Source& s, uint64_t offset, void* buffer, size_t size) {
   at.Offset = DWORD(offset);
   at.OffsetHigh = DWORD(offset >> 32);
   DWORD n = 0;
-  return ReadFile(s.file, buffer, DWORD(size), &n, &at) && n == size;
+  return ReadFile(s.file.get(), buffer, DWORD(size), &n, &at) && n == size;
 }
 
 uint16_t NewCode(uint16_t old) {
@@ -215,9 +216,8 @@ int16_t OpenMergeSource(const char* path) {
   const HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION ? -8 : -1;
   s = Source{};
-  s.file = h;
+  s.file.reset(h);
   auto fail = [&](int16_t code) {
-    CloseHandle(s.file);
     s = Source{};
     return code;
   };
@@ -256,7 +256,6 @@ int16_t OpenMergeSource(const char* path) {
 int16_t CloseMergeSource() {
   Source& s = Old();
   if (!s.file) return -1;
-  CloseHandle(s.file);
   s = Source{};
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "syspath.h"
 #include "wordfile.h"
 #include "words.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace morphkit {
@@ -37,7 +38,7 @@ struct OldName {
 const OldName kOldNames[] = {{"一般名詞", 1}, {"固有人名", 4}, {"接尾辞", 21}, {"ハ行五段", 32}};
 
 struct WordFile {
-  HANDLE file = nullptr;
+  pel::win32::UniqueHandle file;
   int kind = 0;
   uint64_t size = 0;
   uint64_t consumed = 0;  // bytes taken from the file into lines
@@ -54,7 +55,7 @@ WordFile& WF() {
 
 // An output file with the disk check before every write.
 struct OutFile {
-  HANDLE file = nullptr;
+  pel::win32::UniqueHandle file;
   std::string folder;
   bool wroteLine = false;
   uint32_t attemptsAtStart = 0;
@@ -69,11 +70,6 @@ OutFile& List() {
   return f;
 }
 
-void CloseHandleOf(HANDLE* h) {
-  if (*h) CloseHandle(*h);
-  *h = nullptr;
-}
-
 // 0, -1 a write failure, -2 the disk is full.
 int16_t Write(OutFile& f, const std::string& text) {
   if (!f.file) return -1;
@@ -82,7 +78,7 @@ int16_t Write(OutFile& f, const std::string& text) {
       uint64_t(clusters) * sectors * bytes < text.size())
     return -2;
   DWORD n = 0;
-  if (!WriteFile(f.file, text.data(), DWORD(text.size()), &n, nullptr) || n != text.size())
+  if (!WriteFile(f.file.get(), text.data(), DWORD(text.size()), &n, nullptr) || n != text.size())
     return GetLastError() == ERROR_DISK_FULL ? -2 : -1;
   return 0;
 }
@@ -107,7 +103,7 @@ std::string FolderOf(const std::string& path) {
 // Opens an output file: -2 path not acceptable, -3 read-only, -1 missing while appending or
 // another failure, -4 in use.
 int16_t Create(OutFile& f, bool append, const char* path, const std::string& header) {
-  CloseHandleOf(&f.file);
+  f.file.reset();
   if (!path || !CheckDictionaryPath(path, PathUse::Writable)) return -2;
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return -3;
@@ -115,7 +111,7 @@ int16_t Create(OutFile& f, bool append, const char* path, const std::string& hea
   const HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                append ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION ? -4 : -1;
-  f.file = h;
+  f.file.reset(h);
   f.folder = FolderOf(path);
   f.wroteLine = false;
   f.attemptsAtStart = Session().attempts;
@@ -137,7 +133,7 @@ int16_t Create(OutFile& f, bool append, const char* path, const std::string& hea
     SetFilePointerEx(h, move, nullptr, FILE_END);
   }
   if (Write(f, header) != 0) {
-    CloseHandleOf(&f.file);
+    f.file.reset();
     return -1;
   }
   return 0;
@@ -147,8 +143,7 @@ int16_t CloseOut(OutFile& f, const std::string& noLines) {
   if (!f.file) return -1;
   int16_t r = 0;
   if (!f.wroteLine && Write(f, noLines + "\r\n") != 0) r = -1;
-  if (!CloseHandle(f.file)) r = -1;
-  f.file = nullptr;
+  if (!CloseHandle(f.file.release())) r = -1;  // a failed close is a failed write
   return r;
 }
 
@@ -164,7 +159,7 @@ bool NextLine(WordFile& w, std::string* line, bool* tooLong) {
       if (w.eof) return !line->empty() || *tooLong;
       w.buffer.resize(kChunk);
       DWORD n = 0;
-      if (!ReadFile(w.file, w.buffer.data(), DWORD(kChunk), &n, nullptr)) {
+      if (!ReadFile(w.file.get(), w.buffer.data(), DWORD(kChunk), &n, nullptr)) {
         w.readError = true;
         w.buffer.clear();
         w.at = 0;
@@ -303,7 +298,6 @@ using namespace morphkit;
 
 extern "C" int16_t Morph_OpenWordFile(const char* path) {
   WordFile& w = WF();
-  CloseHandleOf(&w.file);
   w = WordFile{};
   if (!path || !CheckDictionaryPath(path, PathUse::Analysis)) return -3;
   const DWORD attributes = GetFileAttributesA(path);
@@ -311,14 +305,14 @@ extern "C" int16_t Morph_OpenWordFile(const char* path) {
   const HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION ? -4 : -1;
-  w.file = h;
+  w.file.reset(h);
   LARGE_INTEGER size{};
   GetFileSizeEx(h, &size);
   w.size = uint64_t(size.QuadPart);
   std::string first;
   bool tooLong;
   if (!NextLine(w, &first, &tooLong) || tooLong) {
-    CloseHandleOf(&w.file);
+    w.file.reset();
     return -2;
   }
   while (!first.empty() && (first.back() == ' ' || first.back() == '\t')) first.pop_back();
@@ -328,7 +322,7 @@ extern "C" int16_t Morph_OpenWordFile(const char* path) {
   for (int k = 0; k < 4; ++k)
     if (first == kKinds[k]) w.kind = k;
   if (w.kind < 0) {
-    CloseHandleOf(&w.file);
+    w.file.reset();
     return -2;
   }
   return 0;
@@ -337,7 +331,6 @@ extern "C" int16_t Morph_OpenWordFile(const char* path) {
 extern "C" int16_t Morph_CloseWordFile() {
   WordFile& w = WF();
   if (!w.file) return -1;
-  CloseHandleOf(&w.file);
   w = WordFile{};
   return 0;
 }

@@ -59,14 +59,15 @@ const BITMAPINFO* QvLockDibResource(LPCSTR name) {
 QvBitmapSlot& QvBitmapSlot::operator=(QvBitmapSlot&& o) noexcept {
   if (this == &o) return *this;
   Free();
-  bitmap = o.bitmap, owned = o.owned, named = o.named, name = std::move(o.name), id = o.id;
-  o.bitmap = nullptr, o.owned = o.named = false, o.id = 0;
+  owner = std::move(o.owner);
+  bitmap = o.bitmap, named = o.named, name = std::move(o.name), id = o.id;
+  o.bitmap = nullptr, o.named = false, o.id = 0;
   return *this;
 }
 
 void QvBitmapSlot::Free() {
-  if (bitmap && owned) ::DeleteObject(bitmap);
-  bitmap = nullptr, owned = named = false, id = 0;
+  owner.reset();
+  bitmap = nullptr, named = false, id = 0;
   name.clear();
 }
 
@@ -76,7 +77,8 @@ bool QvBitmapSlot::Load(LPCSTR resource, bool sysColors) {
   HBITMAP b = sysColors ? QvLoadBitmapResource(module, resource) : ::LoadBitmapA(module, resource);
   if (!b) return false;
   Free();
-  bitmap = b, owned = true;
+  bitmap = b;
+  owner.reset(b);
   if (sysColors) {
     named = true;
     if (IS_INTRESOURCE(resource)) id = static_cast<UINT>(reinterpret_cast<uintptr_t>(resource));

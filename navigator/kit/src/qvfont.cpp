@@ -41,14 +41,14 @@ HFONT CQvFontHolder::GetFontHandle(long clientHeight, long extentHimetric) {
   LOGFONTA lf = LogFont(clientHeight, extentHimetric);
   if (font_) {
     LOGFONTA have{};
-    if (GetObjectA(font_, sizeof have, &have) && have.lfHeight == lf.lfHeight) return font_;
+    if (GetObjectA(font_.get(), sizeof have, &have) && have.lfHeight == lf.lfHeight) return font_.get();
     ReleaseFont();
   }
-  font_ = CreateFontIndirectA(&lf);
-  return font_;
+  font_.reset(CreateFontIndirectA(&lf));
+  return font_.get();
 }
 
 void CQvFontHolder::ReleaseFont(bool owned) {
-  if (font_ && owned) DeleteObject(font_);
-  font_ = nullptr;
+  if (owned) font_.reset();
+  else font_.release();
 }

@@ -160,7 +160,8 @@ LRESULT PLBitmapLabel10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 int PLMultiBitmapLabel10::AddLabelBitmap(HBITMAP bitmap, bool repaint, bool owned) {
   if (images_.empty()) images_.reserve(10);
   QvBitmapSlot slot;
-  slot.bitmap = bitmap, slot.owned = owned;
+  slot.bitmap = bitmap;
+  if (owned) slot.owner.reset(bitmap);
   images_.push_back(std::move(slot));
   if (repaint && Count() == current_) Repaint();
   return 1;

@@ -4,6 +4,7 @@
 #include "linkcollection/linkcollection.h"
 #include "user/clipboard.h"
 #include "user/menus.h"
+#include "user/ownedmenu.h"
 #include "win32/codepage.h"
 #include "win32/globalmem.h"
 #include "win32/owned.h"
@@ -267,13 +268,12 @@ void CLinkCollection::FindItems(HTREEITEM first, LPCSTR text, std::vector<HTREEI
 void CLinkCollection::ShowContextMenu(CPoint screen, HTREEITEM item) {
   if (!item) return;
   UINT id = item == GetRootItem() ? 130 : IsFolder(item) ? 131 : 132;
-  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
+  pel::user::UniqueMenu menu(LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id)));
   if (!menu) return;
   CWnd* frame = reinterpret_cast<CWnd*>(GetParentFrame());
   HWND owner = frame ? frame->GetSafeHwnd() : GetSafeHwnd();
-  if (HMENU popup = GetSubMenu(menu, 0))
+  if (HMENU popup = GetSubMenu(menu.get(), 0))
     TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner, nullptr);
-  DestroyMenu(menu);
 }
 
 BOOL CLinkCollection::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

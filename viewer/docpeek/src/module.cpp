@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "gdi/owned.h"
 #include "user/commctrl.h"
 #include "user/user.h"
 #include "win32/codepage.h"
@@ -18,15 +19,15 @@ namespace {
 constexpr char kPaletteClass[] = "DocpeekPaletteClass";
 
 struct ModuleObjects {
-  HBRUSH face = nullptr;
+  pel::gdi::UniqueBrush face;
   DWORD version = 0;
   ModuleObjects() {
     InitCommonControls();
-    face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    face.reset(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = face;
+    wc.hbrBackground = face.get();
     wc.lpszClassName = kPaletteClass;
     RegisterClassA(&wc);
     version = GetVersion();
@@ -35,7 +36,6 @@ struct ModuleObjects {
     // No control is left when the module goes: nothing keeps a window procedure of it.
     UnregisterClassA(kViewClass, nullptr);
     UnregisterClassA(kPaletteClass, nullptr);
-    if (face) DeleteObject(face);
   }
 };
 
@@ -77,7 +77,7 @@ const framekit::ModuleState& ModuleState() {
   return state;
 }
 
-HBRUSH FaceBrush() { return Objects().face; }
+HBRUSH FaceBrush() { return Objects().face.get(); }
 const char* PaletteClassName() {
   Objects();
   return kPaletteClass;

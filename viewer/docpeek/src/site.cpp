@@ -18,14 +18,12 @@ CDocpeekSite::CDocpeekSite(CDOCPEEKCtrl* control) : control_(control) {
   info_.font.cbSizeofstruct = sizeof(FONTDESC);
 }
 
-CDocpeekSite::~CDocpeekSite() {
-  if (info_.fontHandle) DeleteObject(info_.fontHandle);
-}
+CDocpeekSite::~CDocpeekSite() = default;
 
 void CDocpeekSite::SetFont(const framekit::FontSetting& setting, HFONT handle) {
   face_ = setting;  // the block's face name points into it
   info_.font = framekit::DescOf(face_);
-  if (info_.fontHandle) DeleteObject(info_.fontHandle);
+  font_.reset(handle);
   info_.fontHandle = handle;
 }
 

@@ -7,6 +7,7 @@
 #include "docpeek/viewerifaces.h"
 #include "framekit/fontholder.h"
 #include "framekit/imap.h"
+#include "gdi/owned.h"
 
 namespace docpeek {
 
@@ -70,6 +71,7 @@ class CDocpeekSite : public framekit::InterfaceOwner {
  private:
   CDOCPEEKCtrl* control_;
   ViewerInitInfo info_{};
+  pel::gdi::UniqueFont font_;  // what info_.fontHandle names
   framekit::FontSetting face_;
   LONG width_ = 0, height_ = 0;
 };

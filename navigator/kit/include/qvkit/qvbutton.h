@@ -30,16 +30,13 @@ const BITMAPINFO* QvLockDibResource(LPCSTR name);
 // A bitmap loaded from a resource, with the name kept for reloading in the system colours.
 struct QvBitmapSlot {
   HBITMAP bitmap = nullptr;
-  bool owned = false;
+  pel::gdi::UniqueBitmap owner;  // holds `bitmap` when the slot owns it
   bool named = false;
   std::string name;  // a string resource name
   UINT id = 0;       // an integer one
   QvBitmapSlot() = default;
-  QvBitmapSlot(const QvBitmapSlot&) = delete;
-  QvBitmapSlot& operator=(const QvBitmapSlot&) = delete;
   QvBitmapSlot(QvBitmapSlot&& o) noexcept { *this = std::move(o); }
   QvBitmapSlot& operator=(QvBitmapSlot&& o) noexcept;
-  ~QvBitmapSlot() { Free(); }
   void Free();
   // Loads the resource (system colours mapped in when `sysColors`), replacing the slot on
   // success; the name is kept only with `sysColors`. False leaves the slot as it was.

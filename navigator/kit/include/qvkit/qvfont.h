@@ -3,15 +3,13 @@
 #pragma once
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "qvkit/qvpersist.h"
 
 class CQvFontHolder {
  public:
   // The default description: the system's proportional Gothic face, 9 points.
   CQvFontHolder();
-  ~CQvFontHolder() { ReleaseFont(); }
-  CQvFontHolder(const CQvFontHolder&) = delete;
-  CQvFontHolder& operator=(const CQvFontHolder&) = delete;
 
   void SetDescription(const QvFontStream& desc);
   const QvFontStream& Description() const { return desc_; }
@@ -20,12 +18,12 @@ class CQvFontHolder {
   LOGFONTA LogFont(long clientHeight, long extentHimetric) const;
   // The realised font for that height; the holder keeps it until ReleaseFont or a new height.
   HFONT GetFontHandle(long clientHeight, long extentHimetric);
-  bool HasRealizedFont() const { return font_ != nullptr; }
-  HFONT RealizedFont() const { return font_; }
+  bool HasRealizedFont() const { return bool(font_); }
+  HFONT RealizedFont() const { return font_.get(); }
   // Forgets the realised font; owned: deletes it as well.
   void ReleaseFont(bool owned = true);
 
  private:
   QvFontStream desc_;
-  HFONT font_ = nullptr;
+  pel::gdi::UniqueFont font_;
 };
