@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "win32/codepage.h"
 
 namespace {
@@ -291,9 +292,8 @@ int PKG_PatternBrush(PKCTX ctx, const PKBrushRecord* r, PKGOBJ* out) {
   if (r->hatch >= HS_HORIZONTAL && r->hatch <= HS_DIAGCROSS) {
     brush = CreateHatchBrush(r->hatch, r->color & 0xFFFFFF);
   } else if (r->hatch == -1 && r->bits && r->width > 0 && r->height > 0 && r->width <= 256 && r->height <= 256) {
-    HBITMAP bits = CreateBitmap(r->width, r->height, 1, 1, r->bits);
-    if (bits) brush = CreatePatternBrush(bits);
-    if (bits) DeleteObject(bits);
+    const pel::gdi::UniqueBitmap bits(CreateBitmap(r->width, r->height, 1, 1, r->bits));
+    if (bits) brush = CreatePatternBrush(bits.get());
   }
   *out = Keep(brush, kBrush);
   return *out ? 1 : 0;

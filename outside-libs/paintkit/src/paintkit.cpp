@@ -19,7 +19,7 @@
 
 struct PKImageData {
   int width = 0, height = 0, bpp = 24;
-  HBITMAP bitmap = nullptr;
+  pel::gdi::UniqueBitmap bitmap;
   uint32_t* bits = nullptr;  // 0x00RRGGBB, top row first
 };
 
@@ -33,7 +33,7 @@ struct PKObjectData {
 
 struct PKContext {
   HDC dc = nullptr;         // attached device context
-  HDC imageDC = nullptr;    // own DC of an image context
+  pel::gdi::MemoryDC imageDC;  // own DC of an image context
   HGDIOBJ oldBitmap = nullptr;
   int coordMode = 1;
   int options[8] = {1, 1, 1, 1, 1, 0, 0, 0};
@@ -147,7 +147,7 @@ uint32_t Apply(int rop, uint32_t src, uint32_t dest) {
   }
 }
 
-HDC Target(const PKContext& c) { return c.imageDC ? c.imageDC : c.dc; }
+HDC Target(const PKContext& c) { return c.imageDC ? c.imageDC.get() : c.dc; }
 
 // Draws a figure: `path` lays it out on a cairo context in device coordinates; `fill`
 // selects filling, `stroke` the outline with the context's pen.
@@ -297,8 +297,8 @@ PKCTX PK_CreateContext(HANDLE) {
 void PK_DestroyContext(PKCTX c) {
   if (!Live(c)) return;
   if (c->imageDC) {
-    SelectObject(c->imageDC, c->oldBitmap);
-    DeleteDC(c->imageDC);
+    SelectObject(c->imageDC.get(), c->oldBitmap);
+    c->imageDC.reset();
   }
   std::lock_guard<std::mutex> guard(g_mutex);
   g_contexts.erase(c);
@@ -368,7 +368,7 @@ PKImageData* NewImage(int width, int height, int depth, COLORREF initial) {
   BITMAPINFO bi{};
   bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  img->bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  img->bitmap.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!img->bitmap) {
     delete img;
     return nullptr;
@@ -390,16 +390,16 @@ PKCTX PK_CreateImageContext(PKImageRecord* r) {
   if (!img) return nullptr;
   PKCTX c = PK_CreateContext(nullptr);
   memcpy(c->options, r->options, sizeof c->options);
-  c->imageDC = CreateCompatibleDC(nullptr);
-  c->oldBitmap = SelectObject(c->imageDC, img->bitmap);
-  SetViewportOrgEx(c->imageDC, -r->origin.x, -r->origin.y, nullptr);
+  c->imageDC.reset(CreateCompatibleDC(nullptr));
+  c->oldBitmap = SelectObject(c->imageDC.get(), img->bitmap.get());
+  SetViewportOrgEx(c->imageDC.get(), -r->origin.x, -r->origin.y, nullptr);
   r->image = img;
   return c;
 }
 
 void PK_FreeImage(PKIMAGE img) {
   if (!Live(img)) return;
-  DeleteObject(img->bitmap);
+  img->bitmap.reset();
   std::lock_guard<std::mutex> guard(g_mutex);
   g_images.erase(img);
   delete img;
@@ -410,7 +410,7 @@ PKIMAGE PK_CreateImage(int width, int height, int depth) { return NewImage(width
 BOOL PK_LoadImageBits(PKIMAGE img, const BITMAPINFO* info, const void* bits) {
   if (!Live(img) || !info || !bits) return FALSE;
   pel::gdi::MemoryDC mem(CreateCompatibleDC(nullptr));
-  HGDIOBJ old = SelectObject(mem.get(), img->bitmap);
+  HGDIOBJ old = SelectObject(mem.get(), img->bitmap.get());
   int rows = std::abs(info->bmiHeader.biHeight);
   int done = StretchDIBits(mem.get(), 0, 0, img->width, img->height, 0, 0, info->bmiHeader.biWidth, rows, bits,
                            info, DIB_RGB_COLORS, SRCCOPY);
@@ -431,7 +431,7 @@ COLORREF PK_GetImagePixel(PKIMAGE img, int x, int y) {
 BOOL PK_DrawImage(PKCTX c, PKIMAGE img, const RECT* r) {
   if (!Live(c) || !Live(img) || !r || !Target(*c)) return FALSE;
   pel::gdi::MemoryDC mem(CreateCompatibleDC(nullptr));
-  HGDIOBJ old = SelectObject(mem.get(), img->bitmap);
+  HGDIOBJ old = SelectObject(mem.get(), img->bitmap.get());
   SetStretchBltMode(Target(*c), COLORONCOLOR);
   BOOL ok = StretchBlt(Target(*c), r->left, r->top, r->right - r->left, r->bottom - r->top, mem.get(), 0, 0,
                        img->width, img->height, SRCCOPY);

@@ -55,9 +55,9 @@ int32_t VesselOpenFile(int32_t parent, uint32_t, const WCHAR* path, VesselHandle
   // the attributes, to answer as a look at them before the open would have.
   auto file = std::make_shared<FileObject>();
   file->path = *name;
-  file->file = CreateFileA(name->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file->file == INVALID_HANDLE_VALUE) {
+  file->file.reset(CreateFileA(name->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file->file) {
     const DWORD refused = GetLastError();
     DWORD attributes = GetFileAttributesA(name->c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return OpenFailure(GetLastError());
@@ -96,9 +96,9 @@ int32_t VesselCreateTempFile(const WCHAR* nameTemplate, uint32_t, VesselHandle* 
     auto file = std::make_shared<FileObject>();
     file->path = path;
     file->writable = true;
-    file->file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-    if (file->file == INVALID_HANDLE_VALUE) {
+    file->file.reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file->file) {
       int32_t code = OpenFailure(GetLastError());
       DeleteFileA(path.c_str());
       return code;

@@ -38,17 +38,14 @@ std::string EntryPrefix(const std::string& library) {
 // keeper is made after the first load, so the loader's own tables outlive it.
 class EngineKeeper {
  public:
-  ~EngineKeeper() {
-    for (auto& [name, module] : modules_) FreeLibrary(module);
-  }
   HMODULE Find(const std::string& name) {
     auto it = modules_.find(name);
-    return it == modules_.end() ? nullptr : it->second;
+    return it == modules_.end() ? nullptr : it->second.get();
   }
-  void Keep(const std::string& name, HMODULE module) { modules_.emplace(name, module); }
+  void Keep(const std::string& name, HMODULE module) { modules_.emplace(name, pel::win32::UniqueLibrary(module)); }
 
  private:
-  std::map<std::string, HMODULE> modules_;
+  std::map<std::string, pel::win32::UniqueLibrary> modules_;
 };
 
 std::mutex g_engineLock;

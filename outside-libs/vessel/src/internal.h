@@ -10,13 +10,14 @@
 
 #include "detect.h"
 #include "vessel/vessel.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace vessel {
 
 struct FileObject {
   ~FileObject();
-  HANDLE file = INVALID_HANDLE_VALUE;
+  pel::win32::UniqueHandle file;
   std::string path;  // the system's form, CP932
   bool writable = false;
   std::u16string password;  // set by the reader that opened it

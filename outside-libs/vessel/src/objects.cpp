@@ -12,17 +12,17 @@ Handles& Handles::Get() {
 }
 
 FileObject::~FileObject() {
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  file.reset();  // closed before the file can go
   if (removeWhenClosed && !path.empty()) DeleteFileA(path.c_str());
 }
 
 int64_t FileObject::ReadAt(int64_t offset, void* buffer, size_t count) const {
-  return pel::win32::ReadAt(file, offset, buffer, count);
+  return pel::win32::ReadAt(file.get(), offset, buffer, count);
 }
 
 int64_t FileObject::Size() const {
   LARGE_INTEGER size{};
-  return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
+  return GetFileSizeEx(file.get(), &size) ? size.QuadPart : -1;
 }
 
 std::string FileObject::Prefix(size_t limit, bool* complete) const {

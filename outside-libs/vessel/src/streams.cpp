@@ -161,7 +161,7 @@ int32_t VesselWrite(VesselHandle h, uint32_t flags, const void* data, uint32_t c
     if (written) *written = count;
     return int32_t(count);
   }
-  if (!pel::win32::WriteAt(s->file->file, at, data, count)) return STG_E_WRITEFAULT;
+  if (!pel::win32::WriteAt(s->file->file.get(), at, data, count)) return STG_E_WRITEFAULT;
   s->position = at + int64_t(count);
   if (written) *written = uint32_t(count);
   return int32_t(count);

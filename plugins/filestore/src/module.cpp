@@ -71,11 +71,8 @@ Settings ReadSettings() {
 
 // filterdesk, bound on first use and freed when this library is unloaded.
 struct Binding {
-  ~Binding() {
-    if (module) FreeLibrary(module);
-  }
   std::once_flag once;
-  HMODULE module = nullptr;
+  pel::win32::UniqueLibrary module;
   LoadIFilterProc load = nullptr;
 };
 Binding g_filterdesk;
@@ -91,9 +88,9 @@ pel::com::ServerModule& Module() { return g_module; }
 
 HRESULT LoadIFilter(LPCOLESTR path, IFilter** filter) {
   std::call_once(g_filterdesk.once, [] {
-    g_filterdesk.module = LoadLibraryA("filterdesk.dll");
+    g_filterdesk.module.reset(LoadLibraryA("filterdesk.dll"));
     if (g_filterdesk.module)
-      g_filterdesk.load = reinterpret_cast<LoadIFilterProc>(GetProcAddress(g_filterdesk.module, "LoadIFilter"));
+      g_filterdesk.load = reinterpret_cast<LoadIFilterProc>(GetProcAddress(g_filterdesk.module.get(), "LoadIFilter"));
   });
   if (!g_filterdesk.load) return E_FAIL;
   return g_filterdesk.load(path, nullptr, filter);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 
 namespace framekit {
 
@@ -10,34 +11,22 @@ template <typename Handle>
 class GdiObject {
  public:
   GdiObject() = default;
-  explicit GdiObject(Handle h) : handle_(h) {}
-  ~GdiObject() { DeleteObject(); }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
+  explicit GdiObject(Handle h) : owned_(h) {}
 
-  Handle handle() const { return handle_; }
-  operator Handle() const { return handle_; }
+  Handle handle() const { return owned_.get(); }
+  operator Handle() const { return owned_.get(); }
   // Takes a handle (deleting the one held); false for null.
   bool Attach(Handle h) {
-    DeleteObject();
-    handle_ = h;
+    owned_.reset(h);
     return h != nullptr;
   }
   // Gives the handle up without deleting it.
-  Handle Detach() {
-    Handle h = handle_;
-    handle_ = nullptr;
-    return h;
-  }
-  bool DeleteObject() {
-    if (!handle_) return false;
-    BOOL ok = ::DeleteObject(handle_);
-    handle_ = nullptr;
-    return ok;
-  }
+  Handle Detach() { return owned_.release(); }
+  // Deletes the handle now; false when none was held or the layer refused it.
+  bool DeleteObject() { return owned_ && ::DeleteObject(owned_.release()); }
 
  protected:
-  Handle handle_ = nullptr;
+  pel::gdi::OwnedObject<Handle> owned_;
 };
 
 class Pen : public GdiObject<HPEN> {
