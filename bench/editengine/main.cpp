@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "qvkit/qvedit.h"
 
 extern char** environ;
@@ -93,7 +94,8 @@ int main() {
   Host host;
   if (!host.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr))
     return 1;
-  HFONT font = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ Ｐゴシック");
+  const pel::gdi::UniqueFont owned(CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ Ｐゴシック"));
+  HFONT font = owned.get();
   auto make = [&](int multiLine, int bars) {
     auto* e = new CQvEditEngine(&host);
     host.engine = e;
@@ -139,7 +141,6 @@ int main() {
   }
   host.engine = nullptr;
   host.DestroyWindow();
-  DeleteObject(font);
 
   std::map<std::string, double> peer = Peer();
   std::printf("%-28s %12s %14s %8s\n", "measure (ms)", "edit engine", "GtkTextView", "ratio");

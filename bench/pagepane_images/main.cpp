@@ -24,6 +24,7 @@
 #include "user/user.h"
 #include "win32/globalmem.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 #include "xbm.h"
 
 namespace {
@@ -49,9 +50,9 @@ int Dither(int rounds, const char* file) {
         uint8_t* q = &dib[40 + size_t(h - 1 - y) * stride + size_t(x) * 3];
         q[0] = uint8_t(p[2]), q[1] = uint8_t(p[1]), q[2] = uint8_t(p[0]);
       }
-    HGLOBAL out = HtmDitherToWebPalette(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), nullptr, dib.size());
+    const pel::win32::UniqueGlobal out(
+        HtmDitherToWebPalette(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), nullptr, dib.size()));
     if (!out) return 1;
-    GlobalFree(out);
   }
   std::printf("dither pixels %lld rounds %d seconds %.6f\n", static_cast<long long>(w) * h, rounds, Seconds() - start);
   return 0;

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win32/globalmem.h"
 #include "win32/library.h"
+#include "win32/owned.h"
 #include "gfcdecoder/gfcblock.h"
 
 double Seconds() {
@@ -27,7 +29,8 @@ std::string ReadFile(const char* path) {
 }
 
 int Xbm(int rounds, int count, char** files) {
-  HMODULE m = LoadLibraryA("xbmdecode.DLL");
+  const pel::win32::UniqueLibrary library(LoadLibraryA("xbmdecode.DLL"));
+  HMODULE m = library.get();
   auto construct = m ? reinterpret_cast<GFCConstructBlockProc>(GetProcAddress(m, "GFCConstructXbm")) : nullptr;
   auto convert = m ? reinterpret_cast<GFCConvertBlockProc>(GetProcAddress(m, "GFCConvertXbm")) : nullptr;
   auto destruct = m ? reinterpret_cast<GFCDestructBlockProc>(GetProcAddress(m, "GFCDestructXbm")) : nullptr;
@@ -48,15 +51,13 @@ int Xbm(int rounds, int count, char** files) {
         block.data = t.data() + at;
         convert(ctx, &block, 0);
         if (block.status == 1) {
-          GlobalFree(block.bitmap);
-          block.bitmap = nullptr;
+          const pel::win32::UniqueGlobal picture(std::exchange(block.bitmap, nullptr));  // decoded, not kept
         }
       }
       decoded += block.status == 1;
       destruct(ctx);
     }
   std::printf("xbm files %d rounds %d decoded %d seconds %.6f\n", count, rounds, decoded, Seconds() - start);
-  FreeLibrary(m);
   return 0;
 }
 

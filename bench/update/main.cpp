@@ -35,6 +35,7 @@
 #include "benchkit/stalewalk.h"
 #include "maintdb.h"
 #include "sourceformat.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 using namespace lwdbbld;
@@ -56,10 +57,13 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 void SetText(const std::string& key, const char* name, const std::string& text) {
-  HKEY k = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != 0) return;
-  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(k);
+  pel::win32::UniqueKey k;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.put(), nullptr) != 0) {
+    k.release();  // a failed create leaves nothing to close
+    return;
+  }
+  RegSetValueExA(k.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>(text.size() + 1));
 }
 
 // A document of words from a skewed vocabulary; `generation` changes its text.

@@ -13,12 +13,13 @@
 
 #include "browsenotes/brw.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace {
 
 struct Reader {
-  HMODULE lib = nullptr;
+  pel::win32::UniqueLibrary lib;
   BRW_Initialize_t initialize = nullptr;
   BRW_OpenRootFolder_t open = nullptr;
   BRW_CloseRootFolder_t close = nullptr;
@@ -117,21 +118,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   Reader r;
-  r.lib = LoadLibraryA(argv[1]);
-  if (!r.lib) {
+  r.lib.reset(LoadLibraryA(argv[1]));
+  HMODULE lib = r.lib.get();
+  if (!lib) {
     std::fprintf(stderr, "brw-dump: %s does not load (error %u)\n", argv[1], static_cast<unsigned>(GetLastError()));
     return 2;
   }
-  bool ok = Bind(r.lib, "BRW_Initialize", &r.initialize) && Bind(r.lib, "BRW_OpenRootFolder", &r.open) &&
-            Bind(r.lib, "BRW_CloseRootFolder", &r.close) && Bind(r.lib, "BRW_GetBrowserName", &r.browserName) &&
-            Bind(r.lib, "BRW_GetChildFolderCount", &r.count) && Bind(r.lib, "BRW_GetChildFolder", &r.child) &&
-            Bind(r.lib, "BRW_GetFolderType", &r.type) && Bind(r.lib, "BRW_GetBookmarkCount", &r.bookmarks) &&
-            Bind(r.lib, "BRW_GetFolderName", &r.name) && Bind(r.lib, "BRW_GetURL", &r.url) &&
-            Bind(r.lib, "BRW_GetFullPath", &r.path) && Bind(r.lib, "BRW_GetCacheCount", &r.cacheCount) &&
-            Bind(r.lib, "BRW_GetCacheURL", &r.cacheUrl) && Bind(r.lib, "BRW_GetCacheFileName", &r.cacheFile) &&
-            Bind(r.lib, "BRW_GetCacheFileSize", &r.cacheSize) && Bind(r.lib, "BRW_GetCacheTime", &r.cacheTime) &&
-            Bind(r.lib, "BRW_GetHistoryCount", &r.historyCount) && Bind(r.lib, "BRW_GetHistoryURL", &r.historyUrl) &&
-            Bind(r.lib, "BRW_GetHistoryTitle", &r.historyTitle) && Bind(r.lib, "BRW_GetHistoryTime", &r.historyTime);
+  bool ok = Bind(lib, "BRW_Initialize", &r.initialize) && Bind(lib, "BRW_OpenRootFolder", &r.open) &&
+            Bind(lib, "BRW_CloseRootFolder", &r.close) && Bind(lib, "BRW_GetBrowserName", &r.browserName) &&
+            Bind(lib, "BRW_GetChildFolderCount", &r.count) && Bind(lib, "BRW_GetChildFolder", &r.child) &&
+            Bind(lib, "BRW_GetFolderType", &r.type) && Bind(lib, "BRW_GetBookmarkCount", &r.bookmarks) &&
+            Bind(lib, "BRW_GetFolderName", &r.name) && Bind(lib, "BRW_GetURL", &r.url) &&
+            Bind(lib, "BRW_GetFullPath", &r.path) && Bind(lib, "BRW_GetCacheCount", &r.cacheCount) &&
+            Bind(lib, "BRW_GetCacheURL", &r.cacheUrl) && Bind(lib, "BRW_GetCacheFileName", &r.cacheFile) &&
+            Bind(lib, "BRW_GetCacheFileSize", &r.cacheSize) && Bind(lib, "BRW_GetCacheTime", &r.cacheTime) &&
+            Bind(lib, "BRW_GetHistoryCount", &r.historyCount) && Bind(lib, "BRW_GetHistoryURL", &r.historyUrl) &&
+            Bind(lib, "BRW_GetHistoryTitle", &r.historyTitle) && Bind(lib, "BRW_GetHistoryTime", &r.historyTime);
   if (!ok) return 2;
   int initialized = r.initialize();
   std::string browser(static_cast<size_t>(std::max(0, r.browserName(nullptr))) + 1, '\0');
@@ -139,18 +141,15 @@ int main(int argc, char** argv) {
   std::printf("browser\t%s\n", Shown(browser.c_str()).c_str());
   if (!initialized) {
     std::fprintf(stderr, "brw-dump: no supported browser is installed\n");
-    FreeLibrary(r.lib);
     return 3;
   }
   BRWHANDLE root = r.open(0);
   if (!root) {
     std::fprintf(stderr, "brw-dump: the reader opened no tree\n");
-    FreeLibrary(r.lib);
     return 2;
   }
   Print(r, root, 0);
   r.close(root);
-  if (auto terminate = reinterpret_cast<BRW_Terminate_t>(GetProcAddress(r.lib, "BRW_Terminate"))) terminate();
-  FreeLibrary(r.lib);
+  if (auto terminate = reinterpret_cast<BRW_Terminate_t>(GetProcAddress(r.lib.get(), "BRW_Terminate"))) terminate();
   return 0;
 }

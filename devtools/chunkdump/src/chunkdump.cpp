@@ -4,6 +4,7 @@
 
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace chunkdump {
@@ -70,23 +71,20 @@ std::string Value(const PROPVARIANT* v) {
 void SetFilterOptions(const std::vector<std::string>& asText, const std::string& maxSize) {
   if (!asText.empty()) {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kAsTextKey);
-    HKEY key = nullptr;
-    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, kAsTextKey, &key) == ERROR_SUCCESS) {
+    pel::win32::UniqueKey key;
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, kAsTextKey, key.put()) == ERROR_SUCCESS) {
       for (size_t i = 0; i < asText.size(); ++i) {
         std::string name = std::to_string(i + 1);
-        RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(asText[i].c_str()),
+        RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(asText[i].c_str()),
                        DWORD(asText[i].size() + 1));
       }
-      RegCloseKey(key);
     }
   }
   if (!maxSize.empty()) {
-    HKEY key = nullptr;
-    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, kOptionKey, &key) == ERROR_SUCCESS) {
-      RegSetValueExA(key, "FileMaxSize", 0, REG_SZ, reinterpret_cast<const BYTE*>(maxSize.c_str()),
+    pel::win32::UniqueKey key;
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, kOptionKey, key.put()) == ERROR_SUCCESS)
+      RegSetValueExA(key.get(), "FileMaxSize", 0, REG_SZ, reinterpret_cast<const BYTE*>(maxSize.c_str()),
                      DWORD(maxSize.size() + 1));
-      RegCloseKey(key);
-    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "docconv/docconv.h"
 #include "convhost/convhost.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace {
@@ -57,7 +58,8 @@ bool Number(const char* text, unsigned long limit, uint16_t* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  HMODULE module = LoadLibraryA("docconv.dll");
+  const pel::win32::UniqueLibrary library(LoadLibraryA("docconv.dll"));
+  HMODULE module = library.get();
   if (!module) return Fail("docconv.dll cannot be loaded", int32_t(GetLastError()));
   auto supported = reinterpret_cast<DocconvGetSupportedConvertProc>(
       GetProcAddress(module, "DOCCONV_Plfc_GetSupportedConvert"));
@@ -134,7 +136,6 @@ int main(int argc, char** argv) {
   VesselReleaseStorage(source);
   VesselFreeValue(sources);
   VesselFreeValue(targets);
-  FreeLibrary(module);
   if (r < 0) std::fprintf(stderr, "docconv-cli: the conversion failed (0x%08X)\n", unsigned(r));
   return code;
 }

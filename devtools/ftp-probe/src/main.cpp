@@ -15,6 +15,7 @@
 #include "user/user.h"
 #include "win32/file.h"
 #include "win32/handles.h"
+#include "win32/owned.h"
 
 namespace {
 
@@ -89,8 +90,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ftp-probe: the socket layer did not start\n");
     return 1;
   }
-  HANDLE file = out.empty() ? GetStdHandle(STD_OUTPUT_HANDLE)
-                            : CreateFileA(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  pel::win32::UniqueHandle made(
+      out.empty() ? nullptr : CreateFileA(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  HANDLE file = out.empty() ? GetStdHandle(STD_OUTPUT_HANDLE) : made.get();  // standard output is not ours
   if (file == INVALID_HANDLE_VALUE || !file) {
     std::fprintf(stderr, "ftp-probe: cannot write %s\n", out.c_str());
     return 1;
@@ -141,19 +143,18 @@ int main(int argc, char** argv) {
     transcript += log.c_str();
   }
   if (!out.empty()) {
-    CloseHandle(file);
+    made.reset();
     // A fetch that failed leaves no file behind: an empty one would pass for the server's.
     if (result != 0) DeleteFileA(out.c_str());
   }
   if (!logFile.empty()) {
-    HANDLE l = CreateFileA(logFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const pel::win32::UniqueHandle l(
+        CreateFileA(logFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
-    if (l == INVALID_HANDLE_VALUE ||
-        !WriteFile(l, transcript.data(), static_cast<DWORD>(transcript.size()), &written, nullptr)) {
+    if (!l || !WriteFile(l.get(), transcript.data(), static_cast<DWORD>(transcript.size()), &written, nullptr)) {
       std::fprintf(stderr, "ftp-probe: cannot write %s\n", logFile.c_str());
       result = result == 0 ? -1 : result;
     }
-    if (l != INVALID_HANDLE_VALUE) CloseHandle(l);
   }
   if (progress)
     std::fprintf(stderr, "size %lld, progress messages %lld, last %lld\n", g_counts.size, g_counts.messages,

@@ -18,6 +18,7 @@
 #include "pagekit/genbuffer.h"
 #include "pagepane/htmparser.h"
 #include "win32/handles.h"
+#include "win32/owned.h"
 #include "win32/sync.h"
 #include "win32/codepage.h"
 
@@ -175,9 +176,8 @@ int main(int argc, char** argv) {
   });
   if (stopAfter >= 0) {
     // Stop while the parser may still wait for data.
-    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    WaitForSingleObject(never, static_cast<DWORD>(stopAfter));
-    CloseHandle(never);
+    const pel::win32::UniqueHandle never(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    WaitForSingleObject(never.get(), static_cast<DWORD>(stopAfter));
     int ended = parser->Stop(1);
     std::printf("Stop(1) -> %d\n", ended);
   } else {

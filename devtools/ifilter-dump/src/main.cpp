@@ -15,6 +15,7 @@
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
 #include "win32/process.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 #include "win32/stateroot.h"
 
@@ -75,8 +76,9 @@ int main() {
   if (!path) return Usage();
 
   CoInitialize(nullptr);
-  HMODULE filterdesk = LoadLibraryA("filterdesk.dll");
-  auto load = filterdesk ? reinterpret_cast<LoadIFilterProc>(GetProcAddress(filterdesk, "LoadIFilter")) : nullptr;
+  pel::win32::UniqueLibrary filterdesk(LoadLibraryA("filterdesk.dll"));
+  auto load =
+      filterdesk ? reinterpret_cast<LoadIFilterProc>(GetProcAddress(filterdesk.get(), "LoadIFilter")) : nullptr;
   if (!load) {
     fprintf(stderr, "ifilter-dump: filterdesk could not be loaded\n");
     return 3;
@@ -95,7 +97,7 @@ int main() {
     }
     filter->Release();
   }
-  FreeLibrary(filterdesk);
+  filterdesk.reset();  // before COM goes
   CoUninitialize();
   fflush(stdout);
   return status;

@@ -8,6 +8,7 @@
 #include "leaftext/leaftext.h"
 #include "leaftext_core.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace {
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: leaftext-convert FILE.pdf\n");
     return 2;
   }
-  HMODULE module = LoadLibraryA("leaftext.dll");
+  const pel::win32::UniqueLibrary library(LoadLibraryA("leaftext.dll"));
+  HMODULE module = library.get();
   if (!module) return Fail("leaftext.dll cannot be loaded", int32_t(GetLastError()));
   auto check = reinterpret_cast<LeaftextCheckFileKindProc>(GetProcAddress(module, "LEAFTEXT_Plfc_CheckFileKind"));
   auto convert = reinterpret_cast<LeaftextConvertProc>(GetProcAddress(module, "LEAFTEXT_Plfc_Convert"));
@@ -128,6 +130,5 @@ int main(int argc, char** argv) {
   VesselFreeValue(targets);
   VesselCloseStream(source);
   VesselCloseFile(file);
-  FreeLibrary(module);
   return code;
 }

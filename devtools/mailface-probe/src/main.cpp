@@ -12,6 +12,7 @@
 #include <string>
 
 #include "win32/library.h"
+#include "win32/owned.h"
 
 namespace {
 const char* const kNames[] = {
@@ -224,11 +225,11 @@ const char* const kNames[] = {
     "SP_SendMail",
     "SP_Term"};
 
-HMODULE g_lib = nullptr;
+pel::win32::UniqueLibrary g_lib;
 
 template <class F>
 F Bind(const char* name) {
-  return reinterpret_cast<F>(GetProcAddress(g_lib, name));
+  return reinterpret_cast<F>(GetProcAddress(g_lib.get(), name));
 }
 
 int Usage() {
@@ -400,14 +401,14 @@ int Parse(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
-  g_lib = LoadLibraryA(argv[1]);
+  g_lib.reset(LoadLibraryA(argv[1]));
   if (!g_lib) {
     std::fprintf(stderr, "mailface-probe: cannot load %s\n", argv[1]);
     return 1;
   }
   int missing = 0;
   for (const char* name : kNames)
-    if (!GetProcAddress(g_lib, name)) {
+    if (!GetProcAddress(g_lib.get(), name)) {
       std::printf("missing: %s\n", name);
       ++missing;
     }
@@ -426,6 +427,6 @@ int main(int argc, char** argv) {
     rc = DialUp();
   else
     rc = Usage();
-  FreeLibrary(g_lib);
+  g_lib.reset();
   return rc;
 }

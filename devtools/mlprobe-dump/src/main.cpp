@@ -14,16 +14,17 @@
 #include "mailprobe/ml.h"
 #include "win32/codepage.h"
 #include "win32/path.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace {
 
-HMODULE lib = nullptr;
+pel::win32::UniqueLibrary lib;
 std::vector<std::string> delivered;
 
 template <typename F>
 F Bind(const char* name) {
-  auto f = reinterpret_cast<F>(GetProcAddress(lib, name));
+  auto f = reinterpret_cast<F>(GetProcAddress(lib.get(), name));
   if (!f) {
     std::fprintf(stderr, "mlprobe-dump: the analyzer has no %s\n", name);
     std::exit(2);
@@ -267,7 +268,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mlprobe-dump [--temp PATH] LIBRARY\n");
     return 1;
   }
-  lib = LoadLibraryA(path.c_str());
+  lib.reset(LoadLibraryA(path.c_str()));
   if (!lib) {
     std::fprintf(stderr, "mlprobe-dump: cannot load %s\n", path.c_str());
     return 2;
@@ -320,6 +321,6 @@ int main(int argc, char** argv) {
   }
   AddressBook();
   std::printf("left after terminate\t%d\n", left);
-  FreeLibrary(lib);
+  lib.reset();
   return 0;
 }

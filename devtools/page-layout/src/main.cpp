@@ -21,6 +21,7 @@
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmparser.h"
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "win32/codepage.h"
 #include "win32/windows.h"
 
@@ -68,16 +69,17 @@ bool DrawCells(CHtmBlockStore& store, const char* path) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const pel::gdi::MemoryDC memory(CreateCompatibleDC(nullptr));
+  HDC dc = memory.get();
+  const pel::gdi::UniqueBitmap bitmap(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!dc || !bitmap || !bits) return false;
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap.get());
   RECT all{0, 0, w, h};
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  HBRUSH pale = CreateSolidBrush(RGB(220, 235, 255));
+  const pel::gdi::UniqueBrush pale(CreateSolidBrush(RGB(220, 235, 255)));
   SetBkMode(dc, TRANSPARENT);
   SetTextAlign(dc, TA_BASELINE);
-  std::map<std::pair<int, int>, HFONT> fonts;
+  std::map<std::pair<int, int>, pel::gdi::UniqueFont> fonts;
   const int32_t left = st.innerBlock.left == kHtmNone ? 0 : st.innerBlock.left;
   for (int32_t n = 0; n < lines; ++n) {
     int count = 0;
@@ -91,7 +93,7 @@ bool DrawCells(CHtmBlockStore& store, const char* path) {
       if (it.code > 32) {
         const HtmCharAttr a = store.GetCharAttr(DWORD(it.pos));
         const int size = std::max(1, a.size / px);
-        HFONT& font = fonts[{a.style, size}];
+        pel::gdi::UniqueFont& font = fonts[{a.style, size}];
         if (!font) {
           LOGFONTA lf{};
           lf.lfHeight = -size;
@@ -103,12 +105,12 @@ bool DrawCells(CHtmBlockStore& store, const char* path) {
             const std::string name = pel::cp932::FromUtf16(face).value_or("");
             std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", name.c_str());
           }
-          font = CreateFontIndirectA(&lf);
+          font.reset(CreateFontIndirectA(&lf));
         }
         const int x0 = int(x / px), x1 = int((x + it.width) / px), y = int(base / px);
         RECT box{x0, y - size * 7 / 8, std::max(x0 + 1, x1), y + size / 8};
-        FillRect(dc, &box, pale);
-        HGDIOBJ oldFont = SelectObject(dc, font);
+        FillRect(dc, &box, pale.get());
+        HGDIOBJ oldFont = SelectObject(dc, font.get());
         const std::string text = pel::cp932::FromUtf16(std::u16string(1, char16_t(it.code))).value_or("?");
         TextOutA(dc, x0, y, text.data(), int(text.size()));
         SelectObject(dc, oldFont);
@@ -116,12 +118,11 @@ bool DrawCells(CHtmBlockStore& store, const char* path) {
       x += int64_t(it.width) + it.extra;
     }
   }
-  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  const pel::gdi::UniqueBrush grey(CreateSolidBrush(RGB(128, 128, 128)));
   for (const HtmRect& r : boxes) {
     RECT box{int(r.left / px), int(r.top / px), int(r.right / px), int(r.bottom / px)};
-    FrameRect(dc, &box, grey);
+    FrameRect(dc, &box, grey.get());
   }
-  DeleteObject(grey);
   bool ok = false;
   if (FILE* out = std::fopen(path, "wb")) {
     std::fprintf(out, "P6\n%d %d\n255\n", w, h);
@@ -133,11 +134,7 @@ bool DrawCells(CHtmBlockStore& store, const char* path) {
     }
     ok = std::fclose(out) == 0;
   }
-  for (auto& f : fonts) DeleteObject(f.second);
-  DeleteObject(pale);
-  SelectObject(dc, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
+  SelectObject(dc, oldBitmap);  // the bitmap goes out of the DC before both go
   return ok;
 }
 

@@ -25,6 +25,7 @@
 
 #include "pagepane/htmpaint.h"
 #include "pagepane/htmtable.h"
+#include "gdi/owned.h"
 #include "win32/windows.h"
 
 namespace {
@@ -180,16 +181,15 @@ class Probe {
     HtmBlockEntry root;
     store_.ReadBlockEntry(store_.Root(), &root);
     for (auto& t : tables_) store_.RepositionSubtree(t->Block(), store_.Root(), root);
-    HDC dc = CreateCompatibleDC(nullptr);
+    const pel::gdi::MemoryDC memory(CreateCompatibleDC(nullptr));
+    HDC dc = memory.get();
     BITMAPINFO bi{};
     bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    const pel::gdi::UniqueBitmap bitmap(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    HGDIOBJ old = SelectObject(dc, bitmap.get());
     const RECT all{0, 0, w, h};
-    HBRUSH back = CreateSolidBrush(painter_.m_pageBackground & 0x00FFFFFF);
-    FillRect(dc, &all, back);
-    DeleteObject(back);
+    FillRect(dc, &all, pel::gdi::UniqueBrush(CreateSolidBrush(painter_.m_pageBackground & 0x00FFFFFF)).get());
     painter_.m_isVisited = [this](CHtmNode* n) {
       for (CHtmNode* v : visited_)
         if (v == n) return true;
@@ -199,8 +199,6 @@ class Probe {
     std::printf("runs %d\n", painter_.m_nRunsDrawn);
     const bool ok = WritePng(dc, w, h, out);
     SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
     return ok;
   }
 

@@ -14,6 +14,7 @@
 #include "slideconv/slideconv.h"
 #include "convhost/convhost.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace {
@@ -86,7 +87,8 @@ int KindOf(const Entries& e, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  HMODULE module = LoadLibraryA("slideconv.dll");
+  const pel::win32::UniqueLibrary library(LoadLibraryA("slideconv.dll"));
+  HMODULE module = library.get();
   if (!module) return Fail("slideconv.dll cannot be loaded", int32_t(GetLastError()));
   Entries e;
   e.supported = reinterpret_cast<SlideconvGetSupportedConvertProc>(
@@ -158,6 +160,5 @@ int main(int argc, char** argv) {
   }
   VesselFreeValue(sources);
   VesselFreeValue(targets);
-  FreeLibrary(module);
   return code == 2 ? Usage() : code;
 }

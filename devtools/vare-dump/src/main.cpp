@@ -12,6 +12,7 @@
 #include "win32/codepage.h"
 #include "win32/process.h"
 #include "win32/stateroot.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace {
@@ -102,7 +103,7 @@ int main() {
   VareFunction entry = nullptr;
   VesselHandle module = VESSEL_NONE, handle = VESSEL_NONE;
   ConvFileKind* format = nullptr;
-  HMODULE library = nullptr;
+  pel::win32::UniqueLibrary library;
   if (!file.empty()) {
     std::optional<std::u16string> path = pel::cp932::ToUtf16(file);
     if (!path) return Usage();
@@ -122,10 +123,10 @@ int main() {
     if (int32_t r = VesselLoadEngine(format, "RetrieveSubEngine", &module); r < 0) return Failed("loading the engine", r);
     if (int32_t r = VesselResolveEntry(module, "VARE_Function", &entry); r < 0) return Failed("resolving the entry", r);
   } else {
-    library = LoadLibraryA(engine.c_str());
+    library.reset(LoadLibraryA(engine.c_str()));
     std::string base = engine.substr(engine.find_last_of("\\/") + 1);
     base = pel::cp932::UpperAscii(base.substr(0, base.find('.'))) + "_VARE_Function";
-    entry = library ? reinterpret_cast<VareFunction>(GetProcAddress(library, base.c_str())) : nullptr;
+    entry = library ? reinterpret_cast<VareFunction>(GetProcAddress(library.get(), base.c_str())) : nullptr;
     if (!entry) return Failed("loading the engine", -1);
   }
 
@@ -181,7 +182,7 @@ int main() {
   VesselFreeValue(format);
   VesselCloseFile(handle);
   if (module != VESSEL_NONE) VesselUnloadEngine(module);
-  if (library) FreeLibrary(library);
+  library.reset();
   VesselSessionEnd(nullptr);
   fflush(stdout);
   return exitCode;
