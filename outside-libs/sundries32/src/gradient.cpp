@@ -172,6 +172,7 @@ SUN_API HGLOBAL SunGradationDib(int width, int height, const void* record) {
   const PaintCalls& pk = Paint();
   if (!pk.ready) return nullptr;
   if (!SunGradation(width, height, record, &g)) return nullptr;
+  const pel::win32::UniqueGlobal stops(GlobalHandle(g.stops));  // ours: the record is read here only
   PKGradient fill{};
   fill.kind = g.kind;
   fill.value = g.value;
@@ -180,7 +181,6 @@ SUN_API HGLOBAL SunGradationDib(int width, int height, const void* record) {
   fill.rect = RECT{0, 0, g.width, g.height};
   fill.count = g.count;
   for (int i = 0; i < g.count; ++i) fill.stops[i] = PKGradientStop{g.stops[i].position, g.stops[i].color};
-  GlobalFree(GlobalHandle(g.stops));
   int w = g.width, h = g.height;
   PKImageRecord image{};
   image.width = w;
