@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 #include "gfcdecoder/gfcdecoder.h"
 #include "gifkit/agif.h"

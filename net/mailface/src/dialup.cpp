@@ -60,9 +60,9 @@ int EntryCall(void* handle, const char* entry, Call call) {
 CIMDialUpTerminal::CIMDialUpTerminal(LPCSTR libraryName)
     : CDialUpTerminal(nullptr, libraryName ? libraryName : "phoneline.dll") {
   if (IsLoading() != 1) return;
-  m_pLoginMng3 = reinterpret_cast<Login3Fn*>(GetProcAddress(m_hLibrary, "DLoginMng3"));
-  m_pConfig = reinterpret_cast<ConfigFn*>(GetProcAddress(m_hLibrary, "DConfig"));
-  m_pConfig2 = reinterpret_cast<Config2Fn*>(GetProcAddress(m_hLibrary, "DConfig2"));
+  m_pLoginMng3 = reinterpret_cast<Login3Fn*>(GetProcAddress(m_hLibrary.get(), "DLoginMng3"));
+  m_pConfig = reinterpret_cast<ConfigFn*>(GetProcAddress(m_hLibrary.get(), "DConfig"));
+  m_pConfig2 = reinterpret_cast<Config2Fn*>(GetProcAddress(m_hLibrary.get(), "DConfig2"));
 }
 
 extern "C" {

@@ -173,8 +173,8 @@ SUN_API HGLOBAL SunGradationDib(int width, int height, const void* record) {
   const PaintCalls& pk = Paint();
   if (!pk.ready) return nullptr;
   if (!SunGradation(width, height, record, &g)) return nullptr;
+  const pel::win32::UniqueGlobal stops(GlobalHandle(g.stops));  // ours: the record is read here only
   const PKGradient fill = SunGradientFill(g);
-  GlobalFree(GlobalHandle(g.stops));
   int w = g.width, h = g.height;
   PKImageRecord image{};
   image.width = w;
