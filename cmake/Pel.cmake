@@ -29,6 +29,12 @@ endif()
 # The system's text is CP932: narrow literals are stored as the originals held them.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fexec-charset=CP932 -Wall -Wextra)
+  # Programs reach the data of the libraries they use through the GOT, never by a copy of
+  # their own (no copy relocations; the linker refuses one against a library so marked), so a
+  # library binds its own data at link time (see cmake/pel-dynamic-list). g++ only: clang's
+  # fuzzing build does without.
+  add_compile_options(-mno-direct-extern-access)
+  set(PEL_INDIRECT_EXTERN_ACCESS ON)
 elseif(PEL_LIBFUZZER)
   add_compile_options(-Wall -Wextra)
 else()
@@ -123,6 +129,11 @@ endfunction()
 # bound at link time as its function calls are (see _pel_bind_own_functions). It stays loaded
 # once loaded: the engine's libraries enter their messages and texts in tables of the core
 # library, which outlive a FreeLibrary.
+if(PEL_INDIRECT_EXTERN_ACCESS)
+  set(_pel_data_kept shared-copies)
+else()
+  set(_pel_data_kept all)
+endif()
 function(pel_library name)
   cmake_parse_arguments(A "SHARED;STATIC;MODULE;HIDDEN;LOCAL_TYPES" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT A_SOURCES)
@@ -165,7 +176,8 @@ function(pel_library name)
   if(A_LOCAL_TYPES)
     add_custom_command(TARGET ${name} PRE_LINK
                        COMMAND ${CMAKE_SOURCE_DIR}/cmake/pel-dynamic-list ${CMAKE_NM}
-                               ${CMAKE_BINARY_DIR}/lib/${name}.dynamic-list $<TARGET_OBJECTS:${name}>
+                               ${CMAKE_BINARY_DIR}/lib/${name}.dynamic-list ${_pel_data_kept}
+                               $<TARGET_OBJECTS:${name}>
                        COMMAND_EXPAND_LISTS VERBATIM)
     target_link_options(${name} PRIVATE -Wl,-z,nodelete)
   endif()
@@ -227,7 +239,7 @@ function(_pel_make_engine)
   set_target_properties(${PEL_ENGINE_LIBRARY} PROPERTIES PEL_LOCAL_TYPES ON)
   add_custom_command(TARGET ${PEL_ENGINE_LIBRARY} PRE_LINK
                      COMMAND ${CMAKE_SOURCE_DIR}/cmake/pel-dynamic-list ${CMAKE_NM}
-                             ${CMAKE_BINARY_DIR}/lib/${PEL_ENGINE_LIBRARY}.dynamic-list ${objects}
+                             ${CMAKE_BINARY_DIR}/lib/${PEL_ENGINE_LIBRARY}.dynamic-list ${_pel_data_kept} ${objects}
                      COMMAND_EXPAND_LISTS VERBATIM)
   target_link_options(${PEL_ENGINE_LIBRARY} PRIVATE -Wl,-z,nodelete)
 endfunction()
