@@ -236,6 +236,18 @@ int CGenByteStream::scanUntil(BYTE d, BYTE*& start, int& len, int mode, int minL
       ++len;
       return 0;
     }
+    if (mode == kPlainDelimiter) {
+      // No quotes or line ends to follow: the delimiter is looked for alone (a page's text
+      // runs to its next tag).
+      const BYTE* from = m_pBase + m_nRead;
+      const LONG have = m_nWrite - m_nRead;
+      const void* hit = std::memchr(from, d, size_t(have));
+      const LONG n = hit ? LONG(static_cast<const BYTE*>(hit) - from) + 1 : have;
+      m_nRead += n;
+      len += n;
+      if (hit) goto done;
+      continue;
+    }
     while (m_nRead < m_nWrite) {
       BYTE c = m_pBase[m_nRead];
       if (mode == kLineEnds && lineEnd && c != '\r' && c != '\n' && c != d) goto done;

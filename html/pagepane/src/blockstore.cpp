@@ -1,5 +1,6 @@
 // The block store over the unit stores.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -352,13 +353,13 @@ DWORD CHtmBlockStore::HtmPrevTextPos(DWORD pos) {
   return p;
 }
 
-HtmCharAttr CHtmBlockStore::ReadCharAttr(DWORD pos) {
+uint32_t CHtmBlockStore::ReadAttrIndex(DWORD pos) {
   if (cur_ != kHtmNone) {
     if (cur_ == root_ && !appendUnits_.empty()) FlushAppendBuffer();
     const uint32_t* a = (cur_ == root_ ? rootAttrs_ : attrs_).Get(paged_[kAttrs], cur_, pos);
-    if (a) return attrTable_.At(*a);
+    if (a) return *a;
   }
-  return HtmCharAttr{};
+  return 0xffffffffu;
 }
 
 HtmCharExtent CHtmBlockStore::ReadCharExtent(DWORD pos) {
@@ -438,6 +439,12 @@ void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmChar
 void CHtmBlockStore::ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e) {
   DWORD lastText = kHtmNone;  // the previous text cell of the run
   std::vector<DWORD> copies;  // layout codes that follow the cell before them
+  // The last style asked and whether it is measured, the last size number's em: neighbours
+  // share them.
+  int32_t lastStyle = -1;
+  bool lastMeasured = false;
+  int lastSizeNumber = INT32_MIN;
+  int32_t lastHeight = 0;
   for (DWORD i = 0; i < n; ++i) {
     const HtmTextUnit c = units[i];
     if (c == 31) {
@@ -469,7 +476,11 @@ void CHtmBlockStore::ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAtt
       } else {
         // Ruby and rotated groups without a size of their own are a step smaller.
         if (at.sizeNumber == 0) at.sizeNumber = (at.flags & 0x600) ? int8_t(-1) : 3;
-        at.size = GetFontHeight(at.sizeNumber);
+        if (at.sizeNumber != lastSizeNumber) {
+          lastSizeNumber = at.sizeNumber;
+          lastHeight = GetFontHeight(at.sizeNumber);
+        }
+        at.size = lastHeight;
       }
     }
     const int cls = HtmCharClass(c);
@@ -499,8 +510,12 @@ void CHtmBlockStore::ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAtt
       const uint32_t faces = uint32_t(curState_.faces[0]);
       if (at.style == 0) at.style = uint16_t(cls == 2 ? faces & 0xffff : faces >> 16);
     }
-    const HtmStyleRecord* r = GetStyleRecord(at.style);
-    if (r && (r->flags[0] & 0x02)) e[i].flags |= kHtmExtOwnWidth;
+    if (at.style != lastStyle) {
+      lastStyle = at.style;
+      const HtmStyleRecord* r = GetStyleRecord(at.style);
+      lastMeasured = r && (r->flags[0] & 0x02);
+    }
+    if (lastMeasured) e[i].flags |= kHtmExtOwnWidth;
   }
   MeasureRunWidths(units, n, a, e);
   // Their width too, now that it is measured.

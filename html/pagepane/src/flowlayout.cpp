@@ -708,7 +708,7 @@ void CHtmBlockStore::FinishLine(int32_t n, HtmLineRecord* line, int count, DWORD
       TrackItemExtent(i, 1, items[i].height);
       // Cells of a rotated group reach half their em above the baseline at least, those of a
       // ruby group half their em below it.
-      const HtmCharAttr at = GetCharAttr(DWORD(items[i].pos));
+      const HtmCharAttr& at = CharAttrAt(DWORD(items[i].pos));
       const int32_t half = std::max(0, at.size) / 2;
       if ((at.flags & kHtmAttrRotatedGroup) && half > w.ascent) w.ascent = half;
       if ((at.flags & kHtmAttrRubyGroup) && half > w.descent) w.descent = half;

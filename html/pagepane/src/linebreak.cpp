@@ -60,11 +60,6 @@ int CharBreakClass(uint16_t code) {
 
 bool IsHangingChar(uint16_t code) { return In(code, kHangingBit); }
 
-bool IsHalfWidthChar(uint16_t code) { return code < 256 || (code >= 0xff61 && code <= 0xff9f && code != 0xff65); }
-
-bool IsWordChar(uint16_t code) {
-  return code > 31 && IsHalfWidthChar(code) && code != 0x09 && code != 0x20 && code != 0x3000;
-}
 
 bool IsBracketChar(uint16_t code) { return In(code, kBracketBit); }
 
@@ -75,25 +70,41 @@ int32_t ScaleBy1024(int32_t value, int32_t factor) {
   return int32_t(factor >= 0 ? (v + 512) / 1024 : (v - 512) / 1024);
 }
 
-void ApplyJapaneseSpacing(CHtmBlockStore& store, HtmLineItem& item, uint16_t code, DWORD pos, const HtmCharAttr&) {
-  DWORD nextPos = store.HtmNextTextPos(pos);
+namespace {
+
+// The spacing of a cell whose extent flags the caller has read already.
+void Spacing(CHtmBlockStore& store, HtmLineItem& item, uint16_t code, DWORD pos, int32_t flags) {
+  // The next text cell, past an embedded object (HtmNextTextPos, its code read once).
+  DWORD nextPos = pos + 1;
   uint16_t next = store.HtmTextCharAt(nextPos);
-  bool opening = In(code, kOpeningBit), closing = In(code, kClosingBit), punct = In(code, kPunctBit);
-  if (!IsBracketChar(code) && !punct) {
-    bool here = store.GetCharExtent(pos).flags & kHtmExtAlnum;
-    bool there = next > 31 && (store.GetCharExtent(nextPos).flags & kHtmExtAlnum);
-    if (here != there && next > 31) item.extra = item.width / 4;
+  if (next == 31) {
+    nextPos = store.HtmNextTextPos(pos);
+    next = store.HtmTextCharAt(nextPos);
+  }
+  const uint8_t sets = kSets[code];
+  if (!(sets & (kBracketBit | kPunctBit))) {
+    if (next > 31) {
+      const bool here = flags & kHtmExtAlnum;
+      const bool there = store.GetCharExtent(nextPos).flags & kHtmExtAlnum;
+      if (here != there) item.extra = item.width / 4;
+    }
     return;
   }
   // A proportional face sets its brackets and punctuation tight already.
-  if (store.GetCharExtent(pos).flags & kHtmExtOwnWidth) return;
-  if (opening) {
+  if (flags & kHtmExtOwnWidth) return;
+  if (sets & kOpeningBit) {
     if (In(next, kOpeningBit)) item.width /= 2;
-  } else if (closing) {
+  } else if (sets & kClosingBit) {
     if (In(next, kClosingBit) || In(next, kPunctBit)) item.width /= 2;
-  } else if (punct) {
+  } else if (sets & kPunctBit) {
     if (In(next, kOpeningBit)) item.width /= 2;
   }
+}
+
+}  // namespace
+
+void ApplyJapaneseSpacing(CHtmBlockStore& store, HtmLineItem& item, uint16_t code, DWORD pos, const HtmCharAttr&) {
+  Spacing(store, item, code, pos, store.GetCharExtent(pos).flags);
 }
 
 bool MeasureCell(CHtmBlockStore& store, HtmLineItem* items, int index, DWORD pos) {
@@ -102,8 +113,8 @@ bool MeasureCell(CHtmBlockStore& store, HtmLineItem* items, int index, DWORD pos
   uint16_t code = store.HtmTextCharAt(pos);
   it = HtmLineItem{code, int32_t(pos), 0, 0, 0};
   if (code <= 31) return true;  // controls are laid out by the flow layout
-  HtmCharAttr a = store.GetCharAttr(pos);
-  HtmCharExtent e = store.GetCharExtent(pos);
+  const HtmCharExtent e = store.GetCharExtent(pos);
+  const HtmCharAttr& a = store.CharAttrAt(pos);
   // Page sizes are bounded here so that the scales below stay within 32 bits.
   const int32_t size = std::clamp<int32_t>(a.size, 0, 1 << 24);
   int32_t w = size, h = size;
@@ -121,7 +132,7 @@ bool MeasureCell(CHtmBlockStore& store, HtmLineItem* items, int index, DWORD pos
   it.width = w;
   it.height = h;
   it.extra = ScaleBy1024(w, a.spacing);
-  if (!(a.flags & 0x1000)) ApplyJapaneseSpacing(store, it, code, pos, a);
+  if (!(a.flags & 0x1000)) Spacing(store, it, code, pos, e.flags);
   return true;
 }
 

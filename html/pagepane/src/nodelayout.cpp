@@ -1,5 +1,6 @@
 // Node placement: the walk over sibling nodes and the cells each kind of node gives.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -40,7 +41,9 @@ int HtmCharProperty(uint16_t c) {
   return calls->property ? calls->property(nullptr, c) : 0;
 }
 
-int HtmCharClass(uint16_t c) {
+namespace {
+
+int CharClassOf(uint16_t c) {
   if (c < 32) return 1;
   if (c < 256) {
     switch (c) {
@@ -56,6 +59,22 @@ int HtmCharClass(uint16_t c) {
   if (p & 0x01) return 1;
   if (p & 0x44) return 2;
   return 1;
+}
+
+// Each code's class (1 to 4; 0 not asked yet), asked of the text library once a process:
+// every cell of a page asks. Layouts on other threads may fill an entry at once, with the same
+// value.
+std::atomic<uint8_t> classes[0x10000];
+
+}  // namespace
+
+int HtmCharClass(uint16_t c) {
+  uint8_t v = classes[c].load(std::memory_order_relaxed);
+  if (v == 0) {
+    v = uint8_t(CharClassOf(c));
+    classes[c].store(v, std::memory_order_relaxed);
+  }
+  return v;
 }
 
 void HtmBlockAlignCodes(int align, int* first, int* second) {

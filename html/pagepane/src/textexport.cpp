@@ -68,8 +68,17 @@ struct HtmTextExport {
   // The positions [start, end) of the selected block; `atEnd` when `end` is the block's end.
   bool Walk(CHtmBlockStore& s, DWORD start, DWORD end, bool atEnd, int depth) {
     const int32_t id = s.Current();
-    for (DWORD p = start; p < end && !failed; p = s.HtmNextTextPos(p)) {
-      const HtmTextUnit u = s.HtmTextCharAt(p);
+    // Each cell's code is read once: the step to the next cell reads it (HtmNextTextPos).
+    HtmTextUnit next = start < end ? s.HtmTextCharAt(start) : 0;
+    for (DWORD p = start; p < end && !failed;) {
+      const HtmTextUnit u = next;
+      const DWORD here = p;
+      p = here + 1;
+      next = s.HtmTextCharAt(p);
+      if (next == 31) {
+        p = s.HtmNextTextPos(here);
+        next = s.HtmTextCharAt(p);
+      }
       if (u >= 32) {
         Put(u);
       } else if (u == 9) {
@@ -77,13 +86,14 @@ struct HtmTextExport {
       } else if (u == 10 || u == 12 || u == 13) {
         Lines();
       } else if (u >= 5 && u <= 7) {
-        nestedItem = s.GetCharAttr(p);
+        nestedItem = s.GetCharAttr(here);
         const int32_t nested = nestedItem.size;
         if (nested == id || nested == s.root_ || done.count(nested) || (nested != kHtmNone && LeftOut(s, nested)))
           continue;
         if (!Nested(s, nested, depth + 1)) return false;
         Lines();
         if (!s.SelectBlock(id)) return false;
+        next = s.HtmTextCharAt(p);
       }
     }
     HtmBlockEntry e;

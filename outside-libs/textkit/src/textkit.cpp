@@ -284,7 +284,7 @@ std::vector<long> RawAdvances(TkFont* f, const std::vector<char32_t>& cps) {
   if (f->contextual) return ShapedAdvances(f, cps);
   const size_t n = cps.size();
   std::vector<long> out(n, 0);
-  std::vector<bool> free(n);
+  std::vector<char> free(n);  // bytes: a bit vector's reads and writes were a tenth of this call
   for (size_t i = 0; i < n; ++i) {
     const int32_t a = PlainAdvance(f, cps[i]);
     free[i] = a != kShaped;

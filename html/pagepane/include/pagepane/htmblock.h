@@ -199,9 +199,11 @@ class PAGEPANE_API CHtmBlockStore {
   }
   DWORD HtmNextTextPos(DWORD pos) { return HtmTextCharAt(pos + 1) == 31 ? StepOverObjects(pos + 1) : pos + 1; }
   DWORD HtmPrevTextPos(DWORD pos);
-  HtmCharAttr GetCharAttr(DWORD pos) {
+  HtmCharAttr GetCharAttr(DWORD pos) { return CharAttrAt(pos); }
+  // The same without the copy, valid until the next cell is stored or changed.
+  const HtmCharAttr& CharAttrAt(DWORD pos) {
     const uint32_t* a = HeldCell(rootAttrs_, attrs_, pos);
-    return a ? attrTable_.At(*a) : ReadCharAttr(pos);
+    return attrTable_.At(a ? *a : ReadAttrIndex(pos));
   }
   HtmCharExtent GetCharExtent(DWORD pos) {
     const HtmCharExtent* e = HeldCell(rootExtents_, extents_, pos);
@@ -397,13 +399,13 @@ class PAGEPANE_API CHtmBlockStore {
 
   template <class T>
   const T* HeldCell(const CHtmCacheWindow<T>& root, const CHtmCacheWindow<T>& other, DWORD pos) const {
-    if (cur_ == kHtmNone) return nullptr;
+    // No block selected: the windows hold nothing for kHtmNone.
     if (cur_ != root_) return other.Held(cur_, pos);
     return appendUnits_.empty() ? root.Held(cur_, pos) : nullptr;
   }
   HtmTextUnit ReadTextCharAt(DWORD pos);
   DWORD StepOverObjects(DWORD p);
-  HtmCharAttr ReadCharAttr(DWORD pos);
+  uint32_t ReadAttrIndex(DWORD pos);  // past the table's end where the store has none
   HtmCharExtent ReadCharExtent(DWORD pos);
 
   const HtmStoreCalls* calls_ = nullptr;

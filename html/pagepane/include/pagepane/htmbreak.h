@@ -19,8 +19,13 @@ constexpr int kHtmLineItems = 501;
 
 PAGEPANE_API int CharBreakClass(uint16_t code);  // 1, 2 (not at a line start), 3 (not at an end)
 PAGEPANE_API bool IsHangingChar(uint16_t code);
-PAGEPANE_API bool IsHalfWidthChar(uint16_t code);
-PAGEPANE_API bool IsWordChar(uint16_t code);
+// Asked of every cell by the layout: inline.
+inline bool IsHalfWidthChar(uint16_t code) {
+  return code < 256 || (code >= 0xff61 && code <= 0xff9f && code != 0xff65);
+}
+inline bool IsWordChar(uint16_t code) {
+  return code > 31 && IsHalfWidthChar(code) && code != 0x09 && code != 0x20 && code != 0x3000;
+}
 PAGEPANE_API bool IsBracketChar(uint16_t code);
 PAGEPANE_API bool IsRotatedEscapement(int32_t escapement);
 PAGEPANE_API int32_t ScaleBy1024(int32_t value, int32_t factor);

@@ -1,6 +1,6 @@
 // The stores under the block store: the sundries32 calls bound by ordinal, the chunked block
-// table, the block-indexed paged stores and flat stores of fixed items, and the read windows in
-// front of a paged store.
+// table, the block-indexed paged stores and flat stores of fixed items, the read windows in
+// front of a paged store, and the page's table of distinct cell attributes.
 #pragma once
 
 #include <algorithm>
@@ -134,9 +134,10 @@ template <typename T>
 class CHtmCacheWindow {
  public:
   CHtmCacheWindow(DWORD size, DWORD lookBehind, DWORD lowest) : size_(size), behind_(lookBehind), lowest_(lowest) {}
-  // The record at i when the window holds it for `block`, without reading.
+  // The record at i when the window holds it for `block`, without reading (an empty window
+  // holds nothing for any block, kHtmNone too).
   const T* Held(int32_t block, DWORD i) const {
-    return block == block_ && i >= first_ && i < end_ ? &records_[i - first_] : nullptr;
+    return block == block_ && i - first_ < end_ - first_ ? records_.data() + (i - first_) : nullptr;
   }
   // The record at i, or null when the store has none there.
   const T* Get(const CHtmPagedStore& store, int32_t block, DWORD i) {
