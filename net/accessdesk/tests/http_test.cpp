@@ -566,7 +566,9 @@ TEST_F(Http, TheLimitAndJoiningOnASlowServer) {
   }
   const std::string same = peer.Url("/slow?0");
   ASSERT_NE(nullptr, RequestURL(same.c_str(), ACC_NO_DELAY, nullptr, 0, nullptr, 0, &Note, reinterpret_cast<LPARAM>(&again), 0));
-  Sleep(400);
+  // Five reach the peer at once; the sixth and the joined one start only when one of them ends,
+  // 0.8 s after it came (waited for, not slept: a loaded machine may take a while to send five).
+  for (int waited = 0; waited < 10000 && Count(peer.Heads(), "GET /slow?") < 5; waited += 10) Sleep(10);
   EXPECT_EQ(5u, Count(peer.Heads(), "GET /slow?")) << "five run, the sixth and the joined one wait";
   EXPECT_EQ(7, GetAccessCount());
   ASSERT_TRUE(WaitCleanupAccess());
