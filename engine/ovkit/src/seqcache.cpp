@@ -541,9 +541,51 @@ int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAcces
       }
       return k < (highs[a] & mask);
     };
+    // A block in word order either way (as most are: a short list fills from its end) loses its
+    // ranges' stretches, found by binary search, its other words moved up behind them in order.
+    auto word = [&](int32_t i) { return static_cast<uint32_t>(Word(p + static_cast<int64_t>(i) * 4)) & mask; };
+    bool ascending = ranges > 1 && E == 4, descending = ascending;
+    for (int32_t i = 1; (ascending || descending) && i < n; ++i) {
+      ascending = ascending && word(i - 1) <= word(i);
+      descending = descending && word(i - 1) >= word(i);
+    }
+    const bool ordered = ascending || descending;
+    if (ordered) {
+      // Searched below `end` only: the words above it have been moved.
+      int32_t end = n, dest = n;
+      // The first place below `end` whose word is at or above w (ascending), or below w.
+      auto firstPast = [&](uint32_t w) {
+        int32_t a = 0, b = end;
+        while (a < b) {
+          const int32_t m = a + (b - a) / 2;
+          if (ascending ? word(m) < w : word(m) >= w)
+            a = m + 1;
+          else
+            b = m;
+        }
+        return a;
+      };
+      for (int32_t i = 0; i < ranges; ++i) {
+        // From the block's end: the highest range first when ascending, the lowest when not.
+        const int32_t r = ascending ? ranges - 1 - i : i;
+        const uint32_t first = (ascending ? lows[r] : highs[r]) & mask, last = (ascending ? highs[r] : lows[r]) & mask;
+        const int32_t a = firstPast(first), b = std::max(a, firstPast(last));
+        if (b < end) {
+          dest -= end - b;
+          std::memmove(p + static_cast<int64_t>(dest) * 4, p + static_cast<int64_t>(b) * 4,
+                       static_cast<size_t>(end - b) * 4);
+        }
+        end = a;
+      }
+      if (end > 0) {
+        dest -= end;
+        std::memmove(p + static_cast<int64_t>(dest) * 4, p, static_cast<size_t>(end) * 4);
+      }
+      front = dest;
+    }
     // Words ahead of the scan are never moved yet: they can be looked at in bulk.
     const bool skips = E == 4 && lo < hi;
-    for (int32_t i = skips ? SkipWordsOutside(p, 0, n, mask, lo, hi) : 0; i < n; ++i) {
+    for (int32_t i = ordered ? n : skips ? SkipWordsOutside(p, 0, n, mask, lo, hi) : 0; i < n; ++i) {
       char* e = p + static_cast<int64_t>(i) * E;
       const uint32_t k = static_cast<uint32_t>(Word(e)) & mask;
       if (inside(k)) {

@@ -563,6 +563,9 @@ TEST(SequenceCache, RemovingSeveralWordRangesAtOnceMatchesOneByOne) {
         std::vector<int32_t> v(static_cast<size_t>(length));
         for (auto& x : v)
           x = static_cast<int32_t>((random() % 5000) | (static_cast<uint32_t>(random() % 16) << 28));
+        // Every other list in word order, as most lists are (runs of equal words among them).
+        if (round % 2)
+          std::stable_sort(v.begin(), v.end(), [](int32_t a, int32_t b) { return CompareMaskedWords(&a, &b) < 0; });
         // Sorted disjoint ranges; the last rounds take all but one word, or all.
         std::vector<uint32_t> lows, highs;
         if (round == 10) {
@@ -600,7 +603,15 @@ TEST(SequenceCache, RemovingSeveralWordRangesAtOnceMatchesOneByOne) {
           EXPECT_EQ(s.address, -1);
         } else {
           std::sort(model.begin(), model.end());
-          ASSERT_EQ(Sorted(Read(*c, s)), model) << length << " round " << round;
+          std::vector<int32_t> left = Read(*c, s);
+          // A list of one block in word order (either way) stays so where the cache knows the order.
+          if (round % 2 && c == worded.cache.get() && length <= c->MaxSequenceElements()) {
+            auto before = [](int32_t a, int32_t b) { return CompareMaskedWords(&a, &b) < 0; };
+            EXPECT_TRUE(std::is_sorted(left.begin(), left.end(), before) ||
+                        std::is_sorted(left.rbegin(), left.rend(), before))
+                << length << " round " << round;
+          }
+          ASSERT_EQ(Sorted(left), model) << length << " round " << round;
           c->FreeSequence(s.length, s.address, nullptr);
         }
       }
