@@ -611,10 +611,11 @@ bool IsRegular(const std::string& path) { return pel::win32::fs::KindOf(path) ==
 
 // An update's staged time file is written unsynced: no run takes a staging it did not make
 // (its source phase clears the folder first), so only the move into the box needs it durable.
+// Its data and size are what count: a full sync also waited for a journal commit of the times
+// the staging's own rename changed, after the early sync had made the text durable already.
 bool SyncFile(const std::string& path) {
-  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file && FlushFileBuffers(file.get());
+  auto file = pel::win32::fs::MappedPath::Of(path);
+  return file && file->SyncData();
 }
 
 // Starts that sync on a thread of its own: the journal commit it waits for, with all that the

@@ -1,7 +1,11 @@
 #include "index/idfstats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "corpus/termstore.h"
 #include "morpher/morpher.h"
@@ -16,6 +20,27 @@ int32_t gDefaultPostingWeight = static_cast<int32_t>(std::floor(256.5));
 double IdfWeight(double total, double n) { return n > 0 ? std::log(total / n) + 1.0 : 0.0; }
 
 PostingsStore::~PostingsStore() = default;
+
+int PostingsStore::RemoveRanges(const uint32_t* firsts, const uint32_t* lasts, int32_t ranges, int32_t* position,
+                                int32_t* count, uint32_t* lastRemaining) {
+  int any = 0;
+  uint32_t left = 0;
+  for (int32_t i = 0; i < ranges && *count > 0; ++i) {
+    if (*position < 0) {
+      // The one posting left was given back: a later range may still take it.
+      const uint32_t d = left & kDocumentMask;
+      for (int32_t j = i; j < ranges; ++j)
+        if ((firsts[j] & kDocumentMask) <= d && d < (lasts[j] & kDocumentMask)) {
+          *count = 0;
+          return 1;
+        }
+      break;
+    }
+    any |= RemoveRange(&firsts[i], &lasts[i], position, count, &left);
+  }
+  if (any && lastRemaining && *count == 1 && *position < 0) *lastRemaining = left;
+  return any;
+}
 
 namespace {
 
@@ -186,30 +211,42 @@ ElementIterator* IDFStatistics::ElementPostings(int32_t element) {
 }
 
 int IDFStatistics::RemovePostings(int32_t element, const uint32_t* first, const uint32_t* last) {
-  if (!postings_) return 0;
+  uint32_t lo = *first, hi = *last;
+  return RemovePostingRanges(element, &lo, &hi, 1);
+}
+
+int IDFStatistics::RemovePostingRanges(int32_t element, uint32_t* firsts, uint32_t* lasts, int32_t ranges) {
+  if (!postings_ || ranges <= 0) return 0;
   LRUPin pin;
   uint32_t* r = Lookup(element, 0, &pin);
   if (!r || (r[0] & kAwaitingPostings) || r[0] == 0) {
     Unpin(pin);
     return 0;
   }
-  uint32_t lo = *first & kDocumentMask, hi = *last & kDocumentMask;
   int removed = 0;
   if (r[0] == 1 && postings_->Kind() == 4) {
     uint32_t d = r[1] & kDocumentMask;
-    if (lo <= d && d < hi) {
-      r[0] = 0;
-      r[1] = static_cast<uint32_t>(-1);
-      removed = 1;
-    }
+    for (int32_t i = 0; i < ranges && !removed; ++i)
+      if ((firsts[i] & kDocumentMask) <= d && d < (lasts[i] & kDocumentMask)) {
+        r[0] = 0;
+        r[1] = static_cast<uint32_t>(-1);
+        removed = 1;
+      }
     Unpin(pin);
     return removed;
   }
   int32_t position = static_cast<int32_t>(r[1]), count = static_cast<int32_t>(r[0]);
   uint32_t copy[2] = {r[0], r[1]};
   Unpin(pin);
+  if (ranges > 1) {
+    // The stores take them in document order.
+    std::vector<std::pair<uint32_t, uint32_t>> sorted(static_cast<size_t>(ranges));
+    for (int32_t i = 0; i < ranges; ++i) sorted[i] = {firsts[i] & kDocumentMask, lasts[i] & kDocumentMask};
+    std::sort(sorted.begin(), sorted.end());
+    for (int32_t i = 0; i < ranges; ++i) std::tie(firsts[i], lasts[i]) = sorted[i];
+  }
   uint32_t remaining = 0;
-  removed = postings_->RemoveRange(first, last, &position, &count, &remaining) ? 1 : 0;
+  removed = postings_->RemoveRanges(firsts, lasts, ranges, &position, &count, &remaining) ? 1 : 0;
   if (!removed) return 0;
   if (count == 1 && postings_->Kind() == 4) {
     if (position != -1) {

@@ -106,6 +106,15 @@ int IDFWeights::RemoveRange(const uint32_t* first, const uint32_t* last, int32_t
   return removed > 0 ? 1 : 0;
 }
 
+int IDFWeights::RemoveRanges(const uint32_t* firsts, const uint32_t* lasts, int32_t ranges, int32_t* position,
+                             int32_t* count, uint32_t* lastRemaining) {
+  int32_t value = 0;
+  int32_t removed = SequenceCache::RemoveWordRanges(firsts, lasts, ranges, IdentityAccessor, CompareDocuments,
+                                                    position, count, &value);
+  if (removed > 0 && *count == 1 && *position == -1 && lastRemaining) *lastRemaining = static_cast<uint32_t>(value);
+  return removed > 0 ? 1 : 0;
+}
+
 void IDFWeights::Release(int32_t count, int32_t position, char* address) { FreeSequence(count, position, address); }
 
 ElementIterator* IDFWeights::NewIterator(int32_t position, int32_t count) {

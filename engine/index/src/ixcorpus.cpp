@@ -518,7 +518,14 @@ int32_t DatabaseCorpus::DeleteDocuments(const std::vector<int32_t>& numbers) {
   // A value's set was rewritten once per document: an update that replaces many documents of one
   // value (a date, a size) rewrote that set as many times.
   ValueRemovals removals;
+  // A term's list was walked once per document: a word of most documents was walked as many
+  // times as documents went.
+  PostingRemovals postings;
   auto removeValues = [&] {
+    for (auto& [element, ranges] : postings)
+      statistics_->RemovePostingRanges(static_cast<int32_t>(element), ranges.first.data(), ranges.second.data(),
+                                       static_cast<int32_t>(ranges.first.size()));
+    postings.clear();
     for (auto& [key, documents] : removals) {
       std::sort(documents.begin(), documents.end());
       DocumentRuns removed(documents, kWideDocumentBound);
@@ -530,12 +537,14 @@ int32_t DatabaseCorpus::DeleteDocuments(const std::vector<int32_t>& numbers) {
   try {
     for (int32_t number : numbers) {
       if (number < 0 || !IsDocumentValid(number)) continue;
-      if (DeleteDocumentPostings(number, 1, build ? &removals : nullptr) <= 0) continue;
+      if (DeleteDocumentPostings(number, 1, build ? &removals : nullptr, statistics_ ? &postings : nullptr) <= 0)
+        continue;
       dbinfo_->FreeDocument(number);
       ++deleted;
     }
   } catch (...) {
-    // The documents deleted before the failure leave their values' sets as one by one.
+    // The documents deleted before the failure leave their terms' lists and values' sets as one
+    // by one.
     try {
       removeValues();
     } catch (...) {
@@ -550,7 +559,8 @@ int32_t DatabaseCorpus::DeleteDocumentPostings(int32_t first, int32_t count) {
   return DeleteDocumentPostings(first, count, nullptr);
 }
 
-int32_t DatabaseCorpus::DeleteDocumentPostings(int32_t first, int32_t count, ValueRemovals* removals) {
+int32_t DatabaseCorpus::DeleteDocumentPostings(int32_t first, int32_t count, ValueRemovals* removals,
+                                               PostingRemovals* postings) {
   IX_TRACE("IndexedCorpus", "DeleteDocumentPostings");
   IX_SUBGOAL(Msg8048);
   if (!dbinfo_) return 0;
@@ -596,7 +606,13 @@ int32_t DatabaseCorpus::DeleteDocumentPostings(int32_t first, int32_t count, Val
     while (cursor->Next(&entry)) {
       uint32_t element;
       std::memcpy(&element, entry, 4);
-      statistics_->RemovePostings(static_cast<int32_t>(element), &rangeStart, &end);
+      if (postings) {
+        auto& ranges = (*postings)[element];
+        ranges.first.push_back(rangeStart);
+        ranges.second.push_back(end);
+      } else {
+        statistics_->RemovePostings(static_cast<int32_t>(element), &rangeStart, &end);
+      }
     }
   }
   IX_SUBGOAL_NUMBER(Msg8049, processed);

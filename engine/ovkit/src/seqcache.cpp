@@ -515,7 +515,8 @@ void SequenceCache::FreeSequence(int32_t length, int32_t address, char* pointer)
 }
 
 int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAccessor keyOf, Comparison compare,
-                                     int32_t* address, int32_t* length, int32_t* inlineValue, bool pageBlock) {
+                                     int32_t* address, int32_t* length, int32_t* inlineValue, bool pageBlock,
+                                     const uint32_t* lows, const uint32_t* highs, int32_t ranges) {
   int32_t E = eltSize_, n = *length;
   LRUPin pin;
   char* p = GetAddress(*address, &pin, 1);
@@ -523,14 +524,71 @@ int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAcces
   int32_t front = 0;
   if (wordOrderMask_) {
     const uint32_t mask = wordOrderMask_;
-    const uint32_t lo = static_cast<uint32_t>(Word(static_cast<const char*>(low))) & mask;
-    const uint32_t hi = static_cast<uint32_t>(Word(static_cast<const char*>(high))) & mask;
+    // Several ranges are skipped over as their hull, a word inside it placed by a binary search.
+    const uint32_t lo = (ranges > 0 ? lows[0] : static_cast<uint32_t>(Word(static_cast<const char*>(low)))) & mask;
+    const uint32_t hi =
+        (ranges > 0 ? highs[ranges - 1] : static_cast<uint32_t>(Word(static_cast<const char*>(high)))) & mask;
+    auto inside = [&](uint32_t k) {
+      if (k < lo || k >= hi) return false;
+      if (ranges <= 1) return true;
+      int32_t a = 0, b = ranges;
+      while (b - a > 1) {
+        const int32_t m = a + (b - a) / 2;
+        if ((lows[m] & mask) <= k)
+          a = m;
+        else
+          b = m;
+      }
+      return k < (highs[a] & mask);
+    };
+    // A block in word order either way (as most are: a short list fills from its end) loses its
+    // ranges' stretches, found by binary search, its other words moved up behind them in order.
+    auto word = [&](int32_t i) { return static_cast<uint32_t>(Word(p + static_cast<int64_t>(i) * 4)) & mask; };
+    bool ascending = ranges > 1 && E == 4, descending = ascending;
+    for (int32_t i = 1; (ascending || descending) && i < n; ++i) {
+      ascending = ascending && word(i - 1) <= word(i);
+      descending = descending && word(i - 1) >= word(i);
+    }
+    const bool ordered = ascending || descending;
+    if (ordered) {
+      // Searched below `end` only: the words above it have been moved.
+      int32_t end = n, dest = n;
+      // The first place below `end` whose word is at or above w (ascending), or below w.
+      auto firstPast = [&](uint32_t w) {
+        int32_t a = 0, b = end;
+        while (a < b) {
+          const int32_t m = a + (b - a) / 2;
+          if (ascending ? word(m) < w : word(m) >= w)
+            a = m + 1;
+          else
+            b = m;
+        }
+        return a;
+      };
+      for (int32_t i = 0; i < ranges; ++i) {
+        // From the block's end: the highest range first when ascending, the lowest when not.
+        const int32_t r = ascending ? ranges - 1 - i : i;
+        const uint32_t first = (ascending ? lows[r] : highs[r]) & mask, last = (ascending ? highs[r] : lows[r]) & mask;
+        const int32_t a = firstPast(first), b = std::max(a, firstPast(last));
+        if (b < end) {
+          dest -= end - b;
+          std::memmove(p + static_cast<int64_t>(dest) * 4, p + static_cast<int64_t>(b) * 4,
+                       static_cast<size_t>(end - b) * 4);
+        }
+        end = a;
+      }
+      if (end > 0) {
+        dest -= end;
+        std::memmove(p + static_cast<int64_t>(dest) * 4, p, static_cast<size_t>(end) * 4);
+      }
+      front = dest;
+    }
     // Words ahead of the scan are never moved yet: they can be looked at in bulk.
     const bool skips = E == 4 && lo < hi;
-    for (int32_t i = skips ? SkipWordsOutside(p, 0, n, mask, lo, hi) : 0; i < n; ++i) {
+    for (int32_t i = ordered ? n : skips ? SkipWordsOutside(p, 0, n, mask, lo, hi) : 0; i < n; ++i) {
       char* e = p + static_cast<int64_t>(i) * E;
       const uint32_t k = static_cast<uint32_t>(Word(e)) & mask;
-      if (lo <= k && k < hi) {
+      if (inside(k)) {
         if (i != front) std::memcpy(e, p + static_cast<int64_t>(front) * E, static_cast<size_t>(E));
         ++front;
       } else if (skips && (i & 15) == 15) {
@@ -643,6 +701,37 @@ int32_t SequenceCache::RemoveRange(const void* low, const void* high, KeyAccesso
   SetHeader(lastData, lastLink, lastIndex, lastUsed);
   *address = lastData;
   *length = n;
+  return removed;
+}
+
+int32_t SequenceCache::RemoveWordRanges(const uint32_t* lows, const uint32_t* highs, int32_t ranges,
+                                        KeyAccessor keyOf, Comparison compare, int32_t* address, int32_t* length,
+                                        int32_t* inlineValue) {
+  if (ranges <= 0 || *address < 0 || *length <= 0) return 0;
+  if (wordOrderMask_ && *length <= maxSeqElts_) {
+    TakeIndex(*address);
+    return RemoveInBlock(nullptr, nullptr, keyOf, compare, address, length, inlineValue, *length == maxSeqElts_,
+                         lows, highs, ranges);
+  }
+  // A longer list keeps its removal index from one range to the next.
+  int32_t removed = 0, value = 0;
+  for (int32_t i = 0; i < ranges; ++i) {
+    if (*address < 0) {
+      // The one element left lives with the caller now: a later range may still take it.
+      if (*length == 1) {
+        const void* k = keyOf(&value);
+        for (int32_t j = i; j < ranges; ++j)
+          if (compare(&lows[j], k) <= 0 && compare(k, &highs[j]) < 0) {
+            *length = 0;
+            ++removed;
+            break;
+          }
+      }
+      break;
+    }
+    removed += RemoveRange(&lows[i], &highs[i], keyOf, compare, address, length, &value);
+  }
+  if (inlineValue && *address < 0 && *length == 1) *inlineValue = value;
   return removed;
 }
 

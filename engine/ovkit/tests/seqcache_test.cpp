@@ -550,6 +550,75 @@ TEST(SequenceCache, WordOrderRemovalOfScatteredWordsMatchesTheWalk) {
   }
 }
 
+// Several ranges removed at once (one pass over a list of one block, range by range over a
+// longer one or without a word order) leave what removing them one by one leaves: the same
+// elements, length and inline value, down to one element left and none.
+TEST(SequenceCache, RemovingSeveralWordRangesAtOnceMatchesOneByOne) {
+  SeqFile worded, plain;
+  worded.cache->SetWordOrder(kWordMask);
+  std::mt19937 random(19);
+  for (SequenceCache* c : {worded.cache.get(), plain.cache.get()})
+    for (int32_t length : {1, 2, 30, 1000, c->MaxSequenceElements(), 1500, 4000})
+      for (int round = 0; round < 12; ++round) {
+        std::vector<int32_t> v(static_cast<size_t>(length));
+        for (auto& x : v)
+          x = static_cast<int32_t>((random() % 5000) | (static_cast<uint32_t>(random() % 16) << 28));
+        // Every other list in word order, as most lists are (runs of equal words among them).
+        if (round % 2)
+          std::stable_sort(v.begin(), v.end(), [](int32_t a, int32_t b) { return CompareMaskedWords(&a, &b) < 0; });
+        // Sorted disjoint ranges; the last rounds take all but one word, or all.
+        std::vector<uint32_t> lows, highs;
+        if (round == 10) {
+          const uint32_t keep = static_cast<uint32_t>(v[0]) & kWordMask;
+          lows = {0, keep + 1};
+          highs = {keep, 5000};
+        } else if (round == 11) {
+          lows = {0, 2500};
+          highs = {2500, 5000};
+        } else {
+          for (uint32_t at = static_cast<uint32_t>(random() % 400); at < 5000; at += 1 + random() % 900) {
+            lows.push_back(at | (static_cast<uint32_t>(random() % 16) << 28));
+            at += 1 + static_cast<uint32_t>(random() % 300);
+            highs.push_back(at | (static_cast<uint32_t>(random() % 16) << 28));
+          }
+        }
+        std::vector<int32_t> model;
+        for (int32_t x : v) {
+          const uint32_t k = static_cast<uint32_t>(x) & kWordMask;
+          bool in = false;
+          for (size_t i = 0; i < lows.size(); ++i) in |= (lows[i] & kWordMask) <= k && k < (highs[i] & kWordMask);
+          if (!in) model.push_back(x);
+        }
+        Seq s = Make(*c, v);
+        int32_t inl = -1;
+        const int32_t removed = c->RemoveWordRanges(lows.data(), highs.data(), static_cast<int32_t>(lows.size()),
+                                                    IdentityAccessor, CompareMaskedWords, &s.address, &s.length, &inl);
+        ASSERT_EQ(removed, length - static_cast<int32_t>(model.size())) << length << " round " << round;
+        ASSERT_EQ(s.length, static_cast<int32_t>(model.size()));
+        if (model.size() == 1 && removed > 0) {
+          // The one left comes back inline.
+          ASSERT_EQ(s.address, -1);
+          EXPECT_EQ(inl, model[0]);
+        } else if (model.empty()) {
+          EXPECT_EQ(s.address, -1);
+        } else {
+          std::sort(model.begin(), model.end());
+          std::vector<int32_t> left = Read(*c, s);
+          // A list of one block in word order (either way) stays so where the cache knows the order.
+          if (round % 2 && c == worded.cache.get() && length <= c->MaxSequenceElements()) {
+            auto before = [](int32_t a, int32_t b) { return CompareMaskedWords(&a, &b) < 0; };
+            EXPECT_TRUE(std::is_sorted(left.begin(), left.end(), before) ||
+                        std::is_sorted(left.rbegin(), left.rend(), before))
+                << length << " round " << round;
+          }
+          ASSERT_EQ(Sorted(left), model) << length << " round " << round;
+          c->FreeSequence(s.length, s.address, nullptr);
+        }
+      }
+  EXPECT_EQ(worded.cache->Count(), 0);
+  EXPECT_EQ(plain.cache->Count(), 0);
+}
+
 TEST(SequenceCache, StatisticsTraceAfterSave) {
   SeqFile f;
   // Live neighbours keep the freed run from joining the rest of the page.

@@ -67,6 +67,9 @@ class ORV_API PostingsStore {
   // posting left when exactly one remains and the store gave it back (position then -1).
   virtual int RemoveRange(const uint32_t* first, const uint32_t* last, int32_t* position, int32_t* count,
                           uint32_t* lastRemaining) = 0;
+  // As RemoveRange for each of `ranges` ranges, sorted by document and disjoint.
+  virtual int RemoveRanges(const uint32_t* firsts, const uint32_t* lasts, int32_t ranges, int32_t* position,
+                           int32_t* count, uint32_t* lastRemaining);
   virtual void Release(int32_t count, int32_t position, char* address) = 0;
   virtual ElementIterator* NewIterator(int32_t position, int32_t count) = 0;
   // The posting size in bytes; 4 lets a single posting live in its statistics record.
@@ -120,6 +123,9 @@ class ORV_API IDFStatistics {
   void AddElementPosting(int32_t element, const uint32_t* documentWord, int32_t weightArgument);
   // 1 when postings with first <= document < last were removed.
   int RemovePostings(int32_t element, const uint32_t* first, const uint32_t* last);
+  // The same for several ranges of documents at once (disjoint, in any order; `firsts` and
+  // `lasts` are sorted in place).
+  int RemovePostingRanges(int32_t element, uint32_t* firsts, uint32_t* lasts, int32_t ranges);
   void ReleaseElement(int32_t element);
 
   // Element numbering: released numbers first, else the next one.

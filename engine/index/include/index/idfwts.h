@@ -41,6 +41,8 @@ class ORV_API IDFWeights : public PostingsStore, public SequenceCache {
   char* FindPosting(uint32_t document, int32_t position, int32_t count) override;
   int RemoveRange(const uint32_t* first, const uint32_t* last, int32_t* position, int32_t* count,
                   uint32_t* lastRemaining) override;
+  int RemoveRanges(const uint32_t* firsts, const uint32_t* lasts, int32_t ranges, int32_t* position, int32_t* count,
+                   uint32_t* lastRemaining) override;
   void Release(int32_t count, int32_t position, char* address) override;
   ElementIterator* NewIterator(int32_t position, int32_t count) override;
   int32_t Kind() const override { return EltSize(); }

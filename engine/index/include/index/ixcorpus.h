@@ -206,8 +206,12 @@ class ORV_API DatabaseCorpus : public IndexedCorpus {
   void CheckTextFiles();
   // Field value removals gathered by (tag, value), the documents in the order met.
   using ValueRemovals = std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>>;
-  // With removals, a field value's postings are noted there instead of removed.
-  int32_t DeleteDocumentPostings(int32_t first, int32_t count, ValueRemovals* removals);
+  // Term postings removals gathered by element: the subdocument ranges of the documents.
+  using PostingRemovals = std::map<uint32_t, std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>;
+  // With removals, a field value's postings are noted there instead of removed; with postings,
+  // a term's.
+  int32_t DeleteDocumentPostings(int32_t first, int32_t count, ValueRemovals* removals,
+                                 PostingRemovals* postings = nullptr);
 
   DBInfo* dbinfo_;
   char* name_;

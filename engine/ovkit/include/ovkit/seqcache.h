@@ -34,6 +34,10 @@ class ORV_API SequenceCache : public ElementCache {
   virtual void AllocateSequence(int32_t n, int32_t* address, char** pointer, int32_t filled);
   virtual int32_t RemoveRange(const void* low, const void* high, KeyAccessor keyOf, Comparison compare,
                               int32_t* address, int32_t* length, int32_t* inlineValue);
+  // As RemoveRange for each of `ranges` word ranges [lows[i], highs[i]), sorted and disjoint in
+  // the cache's word order (keys are words): a list of one block is walked once for them all.
+  int32_t RemoveWordRanges(const uint32_t* lows, const uint32_t* highs, int32_t ranges, KeyAccessor keyOf,
+                           Comparison compare, int32_t* address, int32_t* length, int32_t* inlineValue);
   virtual char* FindInSequence(const void* key, KeyAccessor keyOf, Comparison compare, int32_t address,
                                int32_t length, int forWrite);
   virtual ElementIterator* CreateSequenceIterator(int32_t address, int32_t length, int forWrite);
@@ -97,8 +101,10 @@ class ORV_API SequenceCache : public ElementCache {
   void SetHeader(int32_t dataAddress, int32_t link, int32_t index, int32_t used);
   int32_t NewBlock(int32_t n, int32_t link, int32_t index, int32_t used);
   void FreeLastBlock(int32_t dataAddress, int32_t beyond);
+  // With `ranges` > 0 (a cache ordered by words) the words of lows/highs stand for low/high.
   int32_t RemoveInBlock(const void* low, const void* high, KeyAccessor keyOf, Comparison compare,
-                        int32_t* address, int32_t* length, int32_t* inlineValue, bool pageBlock);
+                        int32_t* address, int32_t* length, int32_t* inlineValue, bool pageBlock,
+                        const uint32_t* lows = nullptr, const uint32_t* highs = nullptr, int32_t ranges = 0);
   // A list of several blocks as removals see it: element i lives at blocks[i / M] + (i % M) * E,
   // every block but the last full. `keys` copies the elements by number; `order` holds the element
   // numbers sorted by key, -1 where an element was removed.
