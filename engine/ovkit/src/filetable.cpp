@@ -125,7 +125,7 @@ Extraction& SlotFor(const char* name) {
 // the open file.
 bool StillNamed(Extraction& e) {
   if (e.named.empty()) return false;
-  auto named = e.named.Look(true);
+  auto named = e.named.Peek(true);
   if (!named) return true;
   if (named->id != e.id) return false;
   e.changed = named->changed;
@@ -172,7 +172,7 @@ std::string SoleLook(const char* stored, const Path* searchPath) {
 // would find it there again.
 bool StillThere(Extraction& e) {
   if (e.named.empty()) return false;
-  auto named = e.named.Look(false);
+  auto named = e.named.Peek(false);
   if (!named || named->kind != pel::win32::fs::Kind::File || named->id != e.id) return false;
   e.changed = named->changed;
   e.links = named->links;

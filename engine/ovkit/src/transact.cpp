@@ -199,7 +199,7 @@ bool CommitGate::OpenNamed(bool create) {
 }
 
 bool CommitGate::StillNamed() {
-  auto named = path_.Look(true);
+  auto named = path_.Peek(true);
   if (!named || named->id != file_.Identity()) return false;
   namedSize_ = static_cast<int64_t>(named->size);
   return true;

@@ -34,16 +34,9 @@ std::optional<MappedPath> MappedPath::Of(std::string_view path) {
 }
 
 std::optional<Entry> MappedPath::Look(bool throughLinks) const {
-  struct stat st;
-  if (kernel_.empty()) {
-    SetLastError(ERROR_INVALID_NAME);
-    return std::nullopt;
-  }
-  if ((throughLinks ? stat(kernel_.c_str(), &st) : lstat(kernel_.c_str(), &st)) != 0) {
-    SetLastError(detail::ReadError(errno, kernel_));
-    return std::nullopt;
-  }
-  return detail::EntryOf(NameFromLinux(detail::BaseName(detail::TrimmedLinux(kernel_))), st);
+  auto entry = Peek(throughLinks);
+  if (entry) entry->name = NameFromLinux(detail::BaseName(detail::TrimmedLinux(kernel_)));
+  return entry;
 }
 
 std::ifstream MappedPath::InputStream() const {

@@ -60,6 +60,19 @@ MappedPath MappedPath::WithSuffix(std::string_view suffix) const {
   return named;
 }
 
+std::optional<Entry> MappedPath::Peek(bool throughLinks) const {
+  struct stat st;
+  if (kernel_.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return std::nullopt;
+  }
+  if ((throughLinks ? ::stat(kernel_.c_str(), &st) : ::lstat(kernel_.c_str(), &st)) != 0) {
+    SetLastError(detail::ReadError(errno, kernel_));
+    return std::nullopt;
+  }
+  return detail::EntryOf(std::string(), st);
+}
+
 bool MappedPath::Exists() const {
   struct stat st;
   if (kernel_.empty()) {

@@ -189,6 +189,11 @@ TEST_F(LockFiles, PathsMadeFromOneMappingNameWhatTheFullMappingNames) {
   auto look = child.WithSuffix(".gen").Look();
   ASSERT_TRUE(look);
   EXPECT_EQ(look->size, 2u);
+  EXPECT_EQ(look->name, "source.gen");
+  auto peek = child.WithSuffix(".gen").Peek();
+  ASSERT_TRUE(peek);
+  EXPECT_EQ(peek->id, look->id);
+  EXPECT_TRUE(peek->name.empty());
   EXPECT_TRUE(child.WithSuffix(".gen").Exists());
   EXPECT_TRUE(child.WithSuffix(".gen").Remove());
   EXPECT_FALSE(child.WithSuffix(".gen").Exists());

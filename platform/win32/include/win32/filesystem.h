@@ -90,6 +90,9 @@ class MappedPath {
   // when the name has no Linux form.
   MappedPath Child(std::string_view name) const;
   MappedPath WithSuffix(std::string_view suffix) const;
+  // As Look, for a caller that keeps watching one file: the entry's name is left empty (no
+  // conversion of it at every look).
+  std::optional<Entry> Peek(bool throughLinks = false) const;
   // Whether the name gives an entry (a link at its end not followed), in one call: a name that
   // gives none is not looked into further for why (the last error as the call left it).
   bool Exists() const;
