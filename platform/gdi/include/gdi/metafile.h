@@ -139,4 +139,6 @@ struct MetafilePlayback {
   bool truncated = false;  // a record ran past the end (or was malformed): playback stopped
 };
 MetafilePlayback LastMetafilePlayback();
+// Live metafiles of this process, Windows and enhanced (for tests).
+size_t MetafileCount();
 }  // namespace pel::gdi
