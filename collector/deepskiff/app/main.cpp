@@ -27,6 +27,7 @@
 #include "user/commdlg.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
+#include "user/ownedimagelist.h"
 #include "user/ownedmenu.h"
 #include "user/user.h"
 #include "view.h"
@@ -53,7 +54,7 @@ constexpr UINT_PTR kClockTimer = 4096;
 struct App {
   CVornKeelView view;
   HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr, viewWnd = nullptr, toolBar = nullptr;
-  HIMAGELIST toolImages = nullptr;  // the bar does not own the list it was given
+  pel::user::UniqueImageList toolImages;  // the bar does not own the list it was given
   CCollectorPanes panes;
   bool splitDrag = false;
   pel::win32::UniqueHandle map;
@@ -550,9 +551,9 @@ void RunCacheJob(App& app, CacheJob job) {
 
 void RebuildToolbar(App& app, bool large) {
   if (app.toolBar) DestroyWindow(app.toolBar);
-  if (app.toolImages) ImageList_Destroy(app.toolImages);
+  app.toolImages.reset();
   app.toolBar = CreateCollectorToolbar(app.frame, large);
-  app.toolImages = app.toolBar ? reinterpret_cast<HIMAGELIST>(SendMessageA(app.toolBar, TB_GETIMAGELIST, 0, 0)) : nullptr;
+  app.toolImages.reset(app.toolBar ? reinterpret_cast<HIMAGELIST>(SendMessageA(app.toolBar, TB_GETIMAGELIST, 0, 0)) : nullptr);
   if (app.toolBar) ShowWindow(app.toolBar, SW_SHOW);
   LayoutFrame(app);
 }
@@ -987,7 +988,7 @@ bool CreateFrameWindows(App& app) {
   RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", &showTools);
   app.toolBar = CreateCollectorToolbar(app.frame, iconSize != 0);
   if (!app.toolBar) return false;
-  app.toolImages = reinterpret_cast<HIMAGELIST>(SendMessageA(app.toolBar, TB_GETIMAGELIST, 0, 0));
+  app.toolImages.reset(reinterpret_cast<HIMAGELIST>(SendMessageA(app.toolBar, TB_GETIMAGELIST, 0, 0)));
   if (showTools) ShowWindow(app.toolBar, SW_SHOW);
   app.urlBar = CreateWindowExA(0, kUrlBarClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, app.frameH + 14,
                                app.frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBarId)), nullptr, nullptr);
@@ -1045,7 +1046,7 @@ int TakePicture(App& app, const std::string& png, const std::string& crawl) {
   bool saved = pel::gdi::SaveWindowPng(app.frame, png);
   app.viewWnd = nullptr;  // a picture run leaves the stored list alone
   DestroyWindow(app.frame);
-  if (app.toolImages) ImageList_Destroy(app.toolImages);
+  app.toolImages.reset();
   return saved ? 0 : 1;
 }
 
@@ -1170,7 +1171,7 @@ int main(int argc, char** argv) {
     DispatchMessageA(&msg);
   }
   app.map.reset();
-  if (app.toolImages) ImageList_Destroy(app.toolImages);
+  app.toolImages.reset();
   TerminateCacheData();
   g_app = nullptr;
   return 0;

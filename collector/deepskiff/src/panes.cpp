@@ -47,22 +47,19 @@ bool CCollectorPanes::Create(HWND view, HWND urlBox) {
   SendMessageA(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
   list_.Attach(list);
   tree_.Attach(receivedTree_);
-  siteImages_ = MakeSiteTreeImages();
-  listImages_ = MakeReceivedListImages();
-  treeImages_ = MakeReceivedTreeImages();
-  SendMessageA(siteTree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(siteImages_));
-  SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(listImages_));
-  SendMessageA(receivedTree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(treeImages_));
+  siteImages_.reset(MakeSiteTreeImages());
+  listImages_.reset(MakeReceivedListImages());
+  treeImages_.reset(MakeReceivedTreeImages());
+  SendMessageA(siteTree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(siteImages_.get()));
+  SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(listImages_.get()));
+  SendMessageA(receivedTree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(treeImages_.get()));
   DragAcceptFiles(view, TRUE);
   drop_.Register(view, siteTree_, urlBox_, [this] { return DraggingOut(); });
   Layout();
   return true;
 }
 
-CCollectorPanes::~CCollectorPanes() {
-  for (HIMAGELIST images : {siteImages_, listImages_, treeImages_})
-    if (images) ImageList_Destroy(images);
-}
+CCollectorPanes::~CCollectorPanes() = default;
 
 void CCollectorPanes::SetSplit(int x) {
   split_ = x;

@@ -8,6 +8,7 @@
 #include "dragout.h"
 #include "receivedlist.h"
 #include "sitetree.h"
+#include "user/ownedimagelist.h"
 
 namespace deepskiff {
 
@@ -52,7 +53,7 @@ class CCollectorPanes {
   // The view's own status bar: message and progress, the timer schedule, the data received.
   HWND StatusBar() const { return status_; }
   // The received list's pictures, for its owner drawing.
-  HIMAGELIST ReceivedListImages() const { return listImages_; }
+  HIMAGELIST ReceivedListImages() const { return listImages_.get(); }
   // Puts the three texts into its panes where they changed.
   void ShowStatus(const std::string texts[3]);
 
@@ -105,7 +106,7 @@ class CCollectorPanes {
   HWND view_ = nullptr, urlBox_ = nullptr;
   HWND siteTree_ = nullptr, receivedTree_ = nullptr, status_ = nullptr;
   std::string shown_[3];
-  HIMAGELIST siteImages_ = nullptr, listImages_ = nullptr, treeImages_ = nullptr;
+  pel::user::UniqueImageList siteImages_, listImages_, treeImages_;
   CReceivedList list_;
   CReceivedTree tree_;
   int split_ = -1;

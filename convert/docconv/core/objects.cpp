@@ -6,9 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "com/owned.h"
 #include "com/runtime.h"
-#include "docconv/docconv.h"
 #include "com/unknown.h"
+#include "docconv/docconv.h"
 #include "pictures.h"
 #include "text.h"
 #include "values.h"
@@ -119,13 +120,11 @@ int32_t CWordConverter::EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int3
     if (id == 0 || m_drawing.ReadObjectInfo(id, &storageName, clsid, &icon) < 0) {
       d.kind = 1;
     } else {
-      LPOLESTR name = nullptr;
+      pel::com::UniqueTaskMem<OLECHAR> name;
       GUID guid;
       std::memcpy(&guid, clsid, sizeof guid);
-      if (ProgIDFromCLSID(guid, &name) >= 0 && name) {
-        for (const WCHAR* p = name; *p; ++p) progId.push_back(char16_t(*p));
-        CoTaskMemFree(name);
-      }
+      if (ProgIDFromCLSID(guid, name.put()) >= 0 && name)
+        for (const WCHAR* p = name.get(); *p; ++p) progId.push_back(char16_t(*p));
       std::u16string head = progId.substr(0, 12);
       for (auto& c : head)
         if (c >= u'a' && c <= u'z') c = char16_t(c - 32);

@@ -50,20 +50,19 @@ int32_t RecordDib(const uint8_t* dib, uint32_t size, uint32_t offset, void** out
   HDC dc = CreateMetaFileA(nullptr);
   if (!dc) return kFail;
   if (!SetWindowExtEx(dc, h->biWidth, std::abs(h->biHeight), nullptr)) {
-    DeleteMetaFile(CloseMetaFile(dc));
+    pel::gdi::UniqueMetafile dropped(CloseMetaFile(dc));
     return kFail;
   }
   int rows = std::abs(h->biHeight);
   StretchDIBits(dc, 0, 0, h->biWidth, rows, 0, 0, h->biWidth, rows, dib + bitsAt,
                 reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY);
-  HMETAFILE mf = CloseMetaFile(dc);
-  UINT n = GetMetaFileBitsEx(mf, 0, nullptr);
+  pel::gdi::UniqueMetafile mf(CloseMetaFile(dc));
+  UINT n = GetMetaFileBitsEx(mf.get(), 0, nullptr);
   int32_t r = n ? Val_CreateBytes(n + offset, out) : kFail;
   if (r >= 0) {
-    GetMetaFileBitsEx(mf, n, static_cast<uint8_t*>(*out) + offset);
+    GetMetaFileBitsEx(mf.get(), n, static_cast<uint8_t*>(*out) + offset);
     *outSize = n + offset;
   }
-  DeleteMetaFile(mf);
   return r;
 }
 
@@ -163,11 +162,9 @@ int32_t DibToWmf(const uint8_t* dib, uint32_t size, void** wmf, uint32_t* wmfSiz
 
 int32_t EmfToDib(const uint8_t* emf, uint32_t size, void** dib, uint32_t* dibSize) {
   Clear(dib, dibSize);
-  HENHMETAFILE h = SetEnhMetaFileBits(size, emf);
+  pel::gdi::UniqueEnhMetafile h(SetEnhMetaFileBits(size, emf));
   if (!h) return kFail;
-  int32_t r = RenderEmf(h, dib, dibSize);
-  DeleteEnhMetaFile(h);
-  return r;
+  return RenderEmf(h.get(), dib, dibSize);
 }
 
 int32_t WmfToDib(const uint8_t* wmf, uint32_t size, void** dib, uint32_t* dibSize) {
@@ -183,15 +180,15 @@ int32_t WmfToDib(const uint8_t* wmf, uint32_t size, void** dib, uint32_t* dibSiz
 int32_t EmfToWmf(const uint8_t* emf, uint32_t size, int32_t xExt, int32_t yExt, void** wmf, uint32_t* wmfSize,
                  METAFILEPICT* pict) {
   Clear(wmf, wmfSize);
-  HENHMETAFILE h = SetEnhMetaFileBits(size, emf);
+  pel::gdi::UniqueEnhMetafile h(SetEnhMetaFileBits(size, emf));
   if (!h) return kFail;
   pel::gdi::WindowDC screen(nullptr);
   int32_t r = kFail;
   if (screen) {
-    UINT n = GetWinMetaFileBits(h, 0, nullptr, MM_ANISOTROPIC, screen.get());
+    UINT n = GetWinMetaFileBits(h.get(), 0, nullptr, MM_ANISOTROPIC, screen.get());
     r = n ? Val_CreateBytes(n, wmf) : kFail;
     if (r >= 0) {
-      if (GetWinMetaFileBits(h, n, static_cast<uint8_t*>(*wmf), MM_ANISOTROPIC, screen.get()) != n) {
+      if (GetWinMetaFileBits(h.get(), n, static_cast<uint8_t*>(*wmf), MM_ANISOTROPIC, screen.get()) != n) {
         Val_Free(*wmf);
         *wmf = nullptr;
         r = kFail;
@@ -201,7 +198,6 @@ int32_t EmfToWmf(const uint8_t* emf, uint32_t size, int32_t xExt, int32_t yExt, 
       }
     }
   }
-  DeleteEnhMetaFile(h);
   return r;
 }
 
@@ -210,17 +206,16 @@ int32_t WmfToEmf(const uint8_t* wmf, uint32_t size, int32_t xExt, int32_t yExt, 
   Clear(emf, emfSize);
   pel::gdi::WindowDC screen(nullptr);
   if (!screen) return kFail;
-  HENHMETAFILE h = SetWinMetaFileBits(size, wmf, screen.get(), nullptr);
+  pel::gdi::UniqueEnhMetafile h(SetWinMetaFileBits(size, wmf, screen.get(), nullptr));
   int32_t r = kFail;
   if (h) {
-    UINT n = GetEnhMetaFileBits(h, 0, nullptr);
+    UINT n = GetEnhMetaFileBits(h.get(), 0, nullptr);
     r = n ? Val_CreateBytes(n, emf) : kFail;
     if (r >= 0) {
-      GetEnhMetaFileBits(h, n, static_cast<uint8_t*>(*emf));
+      GetEnhMetaFileBits(h.get(), n, static_cast<uint8_t*>(*emf));
       *emfSize = n;
       Pict(pict, xExt, yExt);
     }
-    DeleteEnhMetaFile(h);
   }
   return r;
 }

@@ -6,12 +6,13 @@
 
 #include "com/control.h"
 #include "com/oleauto.h"
+#include "com/owned.h"
 #include "framekit/occ.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qvlabel.h"
-#include "qvkit/qvmenubutton.h"
 #include "qvkit/qvlistbox10.h"
+#include "qvkit/qvmenubutton.h"
 #include "qvkit/qvutil.h"
 
 namespace {
@@ -209,10 +210,7 @@ std::u16string CQvListBoxAlias::GetItemText(int position) {
   arg.lVal = position;
   std::u16string out;
   if (SUCCEEDED(SiteInvoke(25, DISPATCH_PROPERTYGET, VT_VARIANT, &result, "\x03", std::span<VARIANT>(&arg, 1)))) {
-    if (BSTR text = QvTakeVariantString(&result)) {
-      out.assign(text, SysStringLen(text));
-      SysFreeString(text);
-    }
+    if (pel::com::UniqueBstr text{QvTakeVariantString(&result)}) out.assign(text.get(), SysStringLen(text.get()));
   }
   VariantClear(&result);
   return out;

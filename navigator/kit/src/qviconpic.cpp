@@ -126,17 +126,15 @@ HGLOBAL QvMakeIconPicture(const char* file, int index, const std::string& label)
     std::snprintf(number, sizeof number, "%d", index);
     Comment(mf, number);
     Comment(mf, label);
-    HMETAFILE metafile = ::CloseMetaFile(mf);
+    pel::gdi::UniqueMetafile metafile(::CloseMetaFile(mf));
     pel::win32::UniqueGlobal mem(metafile ? ::GlobalAlloc(GMEM_SHARE | GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(METAFILEPICT)) : nullptr);
     if (pel::win32::GlobalLockGuard pict{mem.get()}) {
       pict.as<METAFILEPICT>()->mm = MM_ANISOTROPIC;
       pict.as<METAFILEPICT>()->xExt = Himetric(width, dpiX);
       pict.as<METAFILEPICT>()->yExt = Himetric(height, dpiY);
-      pict.as<METAFILEPICT>()->hMF = metafile;
+      pict.as<METAFILEPICT>()->hMF = metafile.release();  // the picture block holds it now
       pict.reset();
       result = mem.release();
-    } else if (metafile) {
-      ::DeleteMetaFile(metafile);
     }
   }
   return result;
@@ -145,7 +143,7 @@ HGLOBAL QvMakeIconPicture(const char* file, int index, const std::string& label)
 void QvFreeIconPicture(HGLOBAL picture) {
   pel::win32::UniqueGlobal owner(picture);
   pel::win32::GlobalLockGuard pict(picture);
-  if (pict && pict.as<METAFILEPICT>()->hMF) ::DeleteMetaFile(pict.as<METAFILEPICT>()->hMF);
+  if (pict) pel::gdi::UniqueMetafile held(pict.as<METAFILEPICT>()->hMF);
 }
 
 // ---- the control
@@ -173,14 +171,13 @@ HGLOBAL PLDispIcon10::CopyPicture() const {
   HGLOBAL copy = nullptr;
   UINT size = ::GetMetaFileBitsEx(from->hMF, 0, nullptr);
   std::vector<BYTE> bits(size);
-  HMETAFILE metafile = size && ::GetMetaFileBitsEx(from->hMF, size, bits.data()) ? ::SetMetaFileBitsEx(size, bits.data()) : nullptr;
+  pel::gdi::UniqueMetafile metafile(
+      size && ::GetMetaFileBitsEx(from->hMF, size, bits.data()) ? ::SetMetaFileBitsEx(size, bits.data()) : nullptr);
   if (metafile && (copy = ::GlobalAlloc(GMEM_SHARE | GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(METAFILEPICT)))) {
     auto* to = static_cast<METAFILEPICT*>(::GlobalLock(copy));
     *to = *from;
-    to->hMF = metafile;
+    to->hMF = metafile.release();
     ::GlobalUnlock(copy);
-  } else if (metafile) {
-    ::DeleteMetaFile(metafile);
   }
   ::GlobalUnlock(picture_);
   return copy;
@@ -288,10 +285,9 @@ void PLDispIcon10::Paint(HDC dc) {
   UINT size = pict ? ::GetMetaFileBitsEx(pict->hMF, 0, nullptr) : 0;
   std::vector<BYTE> bits(size);
   if (size && ::GetMetaFileBitsEx(pict->hMF, size, bits.data())) {
-    if (HENHMETAFILE emf = ::SetWinMetaFileBits(size, bits.data(), dc, pict)) {
+    if (pel::gdi::UniqueEnhMetafile emf{::SetWinMetaFileBits(size, bits.data(), dc, pict)}) {
       ::IntersectClipRect(dc, target.left, target.top, target.right, target.bottom);
-      ::PlayEnhMetaFile(dc, emf, &target);
-      ::DeleteEnhMetaFile(emf);
+      ::PlayEnhMetaFile(dc, emf.get(), &target);
     }
   }
   if (pict) ::GlobalUnlock(picture_);

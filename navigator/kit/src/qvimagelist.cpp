@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "com/oleauto.h"
+#include "com/owned.h"
 #include "gdi/owned.h"
 #include "qvkit/qvutil.h"
 #include "user/controls.h"
@@ -13,7 +15,6 @@
 #include "user/imm.h"
 #include "user/user.h"
 #include "win32/codepage.h"
-#include "com/oleauto.h"
 
 namespace {
 
@@ -634,11 +635,13 @@ void PLImageList10::FireEvent(int event, int number, const char* path) {
     MultiByteToWideChar(932, 0, path, -1, reinterpret_cast<LPWSTR>(wide.data()), n);
     wide.resize(wide.size() - 1);
   }
-  BSTR text = SysAllocString(wide.c_str());
+  // A handler may put a string of its own in its place: the owner frees whichever is left.
+  pel::com::UniqueBstr text;
+  BSTR* slot = text.put();
+  *slot = SysAllocString(wide.c_str());
   const BYTE types[] = {VT_I4, VT_BSTR | 0x40, 0};
-  QvEventArg args[] = {QvEventArg::Number(number), QvEventArg::Ref(&text)};
+  QvEventArg args[] = {QvEventArg::Number(number), QvEventArg::Ref(slot)};
   CQvCtrlWnd::FireEvent(event, types, args);
-  SysFreeString(text);
 }
 
 void PLImageList10::Relayout() {

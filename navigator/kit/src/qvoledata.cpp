@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "com/owned.h"
 #include "mfc/afxole.h"
 #include "win32/codepage.h"
 #include "win32/owned.h"
@@ -450,12 +451,11 @@ bool CQvOleClipboard::DescribeFromOwnerLink() {
   std::u16string text = Widen(value, std::strlen(value));
   CLSID clsid{};
   if (FAILED(CLSIDFromString(reinterpret_cast<LPCOLESTR>(text.c_str()), &clsid)) || clsid == kNoClass) return false;
-  LPOLESTR userType = nullptr;
-  if (FAILED(OleRegGetUserType(clsid, USERCLASSTYPE_FULL, &userType)) || !userType) return false;
+  pel::com::UniqueTaskMem<OLECHAR> userType;
+  if (FAILED(OleRegGetUserType(clsid, USERCLASSTYPE_FULL, userType.put())) || !userType) return false;
   size_t n = 0;
-  while (userType[n] && n < 127) m_szUserType[n] = userType[n], ++n;
+  while (userType.get()[n] && n < 127) m_szUserType[n] = userType.get()[n], ++n;
   m_szUserType[n] = 0;
-  CoTaskMemFree(userType);
   m_clsid = clsid;
   std::string source = s[1] + s[2];
   SetSource(Widen(source.data(), source.size()));
@@ -471,15 +471,15 @@ bool CQvOleClipboard::DescribeFromStorage() {
     if (m.tymed == TYMED_ISTORAGE && m.pstg) {
       CLSID clsid{};
       CLIPFORMAT cf = 0;
-      LPOLESTR userType = nullptr;
-      if (SUCCEEDED(ReadClassStg(m.pstg, &clsid)) && SUCCEEDED(ReadFmtUserTypeStg(m.pstg, &cf, &userType)) && userType) {
+      pel::com::UniqueTaskMem<OLECHAR> userType;
+      if (SUCCEEDED(ReadClassStg(m.pstg, &clsid)) && SUCCEEDED(ReadFmtUserTypeStg(m.pstg, &cf, userType.put())) &&
+          userType) {
         size_t n = 0;
-        while (userType[n] && n < 127) m_szUserType[n] = userType[n], ++n;
+        while (userType.get()[n] && n < 127) m_szUserType[n] = userType.get()[n], ++n;
         m_szUserType[n] = 0;
         m_clsid = clsid;
         ok = true;
       }
-      if (userType) CoTaskMemFree(userType);
     }
     ReleaseStgMedium(&m);
     if (ok) return true;
@@ -509,10 +509,9 @@ bool CQvOleClipboard::DescribeLink() {
   IMoniker* moniker = nullptr;
   if (SUCCEEDED(OleLoadFromStream(m.pstm, kMonikerIid, reinterpret_cast<void**>(&moniker))) && moniker) {
     IBindCtx* bind = nullptr;
-    LPOLESTR name = nullptr;
-    if (SUCCEEDED(CreateBindCtx(0, &bind)) && SUCCEEDED(moniker->GetDisplayName(bind, nullptr, &name)) && name) {
-      SetSource(name);
-      CoTaskMemFree(name);
+    pel::com::UniqueTaskMem<OLECHAR> name;
+    if (SUCCEEDED(CreateBindCtx(0, &bind)) && SUCCEEDED(moniker->GetDisplayName(bind, nullptr, name.put())) && name) {
+      SetSource(name.get());
       ok = true;
     }
     if (bind) bind->Release();

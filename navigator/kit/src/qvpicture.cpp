@@ -335,14 +335,13 @@ PKIMAGE QvImageFromDib(HGLOBAL dib, int width, int height, int depth, BOOL keepA
 
 PKIMAGE QvRenderMetafile(const char* path, int width, int height, int depth, COLORREF background, BOOL keepAspect) {
   if (!path) return nullptr;
-  HENHMETAFILE emf = GetEnhMetaFileA(path);
+  pel::gdi::UniqueEnhMetafile emf(GetEnhMetaFileA(path));
   double ownW = 0, ownH = 0;
   if (!emf) {
-    if (HMETAFILE wmf = GetMetaFileA(path)) {
-      UINT n = GetMetaFileBitsEx(wmf, 0, nullptr);
+    if (pel::gdi::UniqueMetafile wmf{GetMetaFileA(path)}) {
+      UINT n = GetMetaFileBitsEx(wmf.get(), 0, nullptr);
       std::vector<BYTE> bits(n);
-      if (n && GetMetaFileBitsEx(wmf, n, bits.data()) == n) emf = SetWinMetaFileBits(n, bits.data(), nullptr, nullptr);
-      DeleteMetaFile(wmf);
+      if (n && GetMetaFileBitsEx(wmf.get(), n, bits.data()) == n) emf.reset(SetWinMetaFileBits(n, bits.data(), nullptr, nullptr));
     }
   }
   if (!emf) {
@@ -362,7 +361,7 @@ PKIMAGE QvRenderMetafile(const char* path, int width, int height, int depth, COL
             std::vector<BYTE> bits(static_cast<size_t>(bytes));
             std::memcpy(bits.data(), head + 22, 18);
             if (file.Read(bits.data() + 18, UINT(bytes - 18)) == bytes - 18) {
-              emf = SetWinMetaFileBits(UINT(bytes), bits.data(), nullptr, nullptr);
+              emf.reset(SetWinMetaFileBits(UINT(bytes), bits.data(), nullptr, nullptr));
               int16_t l = int16_t(U16(head + 6)), t = int16_t(U16(head + 8)), r = int16_t(U16(head + 10)),
                       b = int16_t(U16(head + 12));
               ownW = std::abs(r - l), ownH = std::abs(b - t);
@@ -378,7 +377,7 @@ PKIMAGE QvRenderMetafile(const char* path, int width, int height, int depth, COL
   if (!emf) return nullptr;
   if (ownW == 0 || ownH == 0) {
     ENHMETAHEADER h{};
-    GetEnhMetaFileHeader(emf, sizeof h, &h);
+    GetEnhMetaFileHeader(emf.get(), sizeof h, &h);
     ownW = double(h.rclBounds.right) - h.rclBounds.left;
     ownH = double(h.rclBounds.bottom) - h.rclBounds.top;
   }
@@ -400,7 +399,7 @@ PKIMAGE QvRenderMetafile(const char* path, int width, int height, int depth, COL
       RECT all{0, 0, target.cx, target.cy};
       FillRect(mem.get(), &all, pel::gdi::UniqueBrush(CreateSolidBrush(background)).get());
       RECT into{0, 0, target.cx - 1, target.cy - 1};
-      PlayEnhMetaFile(mem.get(), emf, &into);
+      PlayEnhMetaFile(mem.get(), emf.get(), &into);
       SelectObject(mem.get(), old);
       const uint64_t stride = RowBytes(uint64_t(target.cx), 24);
       const size_t image = size_t(stride) * size_t(target.cy);
@@ -426,7 +425,6 @@ PKIMAGE QvRenderMetafile(const char* path, int width, int height, int depth, COL
       }
     }
   }
-  DeleteEnhMetaFile(emf);
   return result;
 }
 

@@ -1,6 +1,7 @@
 // The utilities' dialogs, program starts and message pumping.
 #include <string>
 
+#include "com/owned.h"
 #include "com/unknown.h"
 #include "mailwire/dataope.h"
 #include "mfc/afxfdlg.h"
@@ -8,10 +9,10 @@
 #include "user/dialogs.h"
 #include "user/messages.h"
 #include "user/shell.h"
+#include "win32/filesystem.h"
 #include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/process.h"
-#include "win32/filesystem.h"
 #include "win32/shellexec.h"
 #include "win32/time.h"
 
@@ -42,11 +43,10 @@ BOOL CDataOpe::BrowseFolder(CString& folder, HWND owner) {
   info.pszDisplayName = name;
   info.lpszTitle = "ﾌｫﾙﾀﾞを選んでください";
   info.ulFlags = BIF_RETURNONLYFSDIRS;
-  LPITEMIDLIST list = SHBrowseForFolderA(&info);
+  pel::com::UniqueTaskMem<ITEMIDLIST> list(SHBrowseForFolderA(&info));
   if (list) {
     char path[MAX_PATH] = {};
-    if (SHGetPathFromIDListA(list, path)) folder = path;
-    CoTaskMemFree(list);
+    if (SHGetPathFromIDListA(list.get(), path)) folder = path;
   }
   return 1;
 }

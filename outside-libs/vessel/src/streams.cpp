@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "com/owned.h"
 #include "internal.h"
 #include "win32/codepage.h"
 
@@ -446,9 +447,8 @@ int32_t ParentOf(VesselHandle handle, Parent* p) {
 std::u16string StoredName(IStream* stream, const std::u16string& asked) {
   STATSTG st{};
   if (FAILED(stream->Stat(&st, STATFLAG_DEFAULT)) || !st.pwcsName) return asked;
-  std::u16string name(reinterpret_cast<const char16_t*>(st.pwcsName));
-  CoTaskMemFree(st.pwcsName);
-  return name;
+  pel::com::UniqueTaskMem<OLECHAR> held(st.pwcsName);
+  return std::u16string(reinterpret_cast<const char16_t*>(held.get()));
 }
 
 constexpr DWORD kShare = STGM_SHARE_EXCLUSIVE;

@@ -1,20 +1,24 @@
 // The task allocator. Each block carries its size in a 16-byte header (alignment kept), so
 // GetSize answers exactly and a block freed with the wrong allocator fails loudly.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "com/com.h"
+#include "com/owned.h"
 
 namespace {
 
 constexpr size_t kHeader = 16;
+std::atomic<size_t> g_live{0};
 
 void* Allocate(SIZE_T cb) {
   if (cb > SIZE_MAX - kHeader) return nullptr;
   auto* p = static_cast<unsigned char*>(malloc(cb + kHeader));
   if (!p) return nullptr;
   memcpy(p, &cb, sizeof cb);
+  ++g_live;
   return p + kHeader;
 }
 
@@ -67,8 +71,12 @@ LPVOID CoTaskMemRealloc(LPVOID pv, SIZE_T cb) {
 }
 
 void CoTaskMemFree(LPVOID pv) {
-  if (pv) free(Block(pv));
+  if (!pv) return;
+  --g_live;
+  free(Block(pv));
 }
+
+size_t pel::com::TaskMemoryCount() { return g_live; }
 
 HRESULT CoGetMalloc(DWORD dwMemContext, LPMALLOC* ppMalloc) {
   if (!ppMalloc) return E_INVALIDARG;

@@ -1,4 +1,5 @@
 // BSTR, VARIANT coercion, dispatch argument fetching and OLE dates.
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,9 +8,12 @@
 #include <limits>
 
 #include "com/com.h"
+#include "com/owned.h"
 #include "win32/codepage.h"
 
 namespace {
+
+std::atomic<size_t> g_bstrs{0};
 
 // A BSTR's block: a 32-bit byte count, then the characters and a NUL character.
 BSTR AllocBytes(const void* data, UINT bytes) {
@@ -23,6 +27,7 @@ BSTR AllocBytes(const void* data, UINT bytes) {
   else
     memset(chars, 0, bytes);
   memset(chars + bytes, 0, sizeof(char16_t) + 1);
+  ++g_bstrs;
   return reinterpret_cast<BSTR>(chars);
 }
 
@@ -33,6 +38,8 @@ size_t WideLength(const OLECHAR* s) {
 }
 
 }  // namespace
+
+size_t pel::com::BstrCount() { return g_bstrs; }
 
 BSTR SysAllocString(const OLECHAR* psz) {
   if (!psz) return nullptr;
@@ -68,7 +75,9 @@ INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len) {
 }
 
 void SysFreeString(BSTR b) {
-  if (b) free(reinterpret_cast<unsigned char*>(b) - sizeof(uint32_t));
+  if (!b) return;
+  --g_bstrs;
+  free(reinterpret_cast<unsigned char*>(b) - sizeof(uint32_t));
 }
 
 UINT SysStringByteLen(BSTR b) {

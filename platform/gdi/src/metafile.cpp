@@ -1195,6 +1195,11 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect) {
 
 pel::gdi::MetafilePlayback pel::gdi::LastMetafilePlayback() { return lastPlayback; }
 
+size_t pel::gdi::MetafileCount() {
+  std::lock_guard<std::mutex> g(T().lock);
+  return T().enh.size() + T().wmf.size();
+}
+
 // ---- Windows metafile handles
 
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* bits) {

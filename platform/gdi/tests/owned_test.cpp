@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pel/owned_cases.h"
 
 using namespace pel::gdi;
@@ -56,6 +58,33 @@ struct MemoryDCCase : DCCase {
   static bool Close(HDC h) { return DeleteDC(h) != FALSE; }
 };
 
+// Metafiles live in a table of their own.
+HMETAFILE RecordedMetafile() {
+  HDC dc = CreateMetaFileA(nullptr);
+  Rectangle(dc, 0, 0, 5, 5);
+  return CloseMetaFile(dc);
+}
+struct InMetafileTable {
+  static size_t Live() { return MetafileCount(); }
+};
+struct MetafileCase : InMetafileTable {
+  using Owner = UniqueMetafile;
+  static Owner Open() { return Owner(RecordedMetafile()); }
+  static bool Close(HMETAFILE h) { return DeleteMetaFile(h) != FALSE; }
+  static bool Alive(HMETAFILE h) { return GetMetaFileBitsEx(h, 0, nullptr) != 0; }
+};
+struct EnhMetafileCase : InMetafileTable {
+  using Owner = UniqueEnhMetafile;
+  static Owner Open() {
+    UniqueMetafile wmf(RecordedMetafile());
+    std::vector<BYTE> bits(GetMetaFileBitsEx(wmf.get(), 0, nullptr));
+    GetMetaFileBitsEx(wmf.get(), UINT(bits.size()), bits.data());
+    return Owner(SetWinMetaFileBits(UINT(bits.size()), bits.data(), nullptr, nullptr));
+  }
+  static bool Close(HENHMETAFILE h) { return DeleteEnhMetaFile(h) != FALSE; }
+  static bool Alive(HENHMETAFILE h) { return GetEnhMetaFileHeader(h, 0, nullptr) != 0; }
+};
+
 HWND Window() {
   static HWND window = [] {
     WNDCLASSA wc{};
@@ -76,7 +105,8 @@ struct WindowDCCase : DCCase {
 }  // namespace
 
 namespace pel::testing {
-using GdiOwners = ::testing::Types<BrushCase, BitmapCase, IconCase, MemoryDCCase, WindowDCCase>;
+using GdiOwners =
+    ::testing::Types<BrushCase, BitmapCase, IconCase, MemoryDCCase, WindowDCCase, MetafileCase, EnhMetafileCase>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Gdi, OwnedCases, GdiOwners);
 }  // namespace pel::testing
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "com/owned.h"
 #include "internal.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
@@ -164,11 +165,10 @@ std::optional<std::string> ChooseFolder(HWND owner) {
   info.pszDisplayName = name;
   info.lpszTitle = "ﾃﾞｨﾚｸﾄﾘの選択";
   info.ulFlags = BIF_RETURNONLYFSDIRS;
-  LPITEMIDLIST list = SHBrowseForFolderA(&info);
+  pel::com::UniqueTaskMem<ITEMIDLIST> list(SHBrowseForFolderA(&info));
   if (!list) return std::nullopt;
   char path[MAX_PATH] = {};
-  const bool got = SHGetPathFromIDListA(list, path);
-  CoTaskMemFree(list);
+  const bool got = SHGetPathFromIDListA(list.get(), path);
   if (!got) return std::nullopt;
   return std::string(path);
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "com/com.h"
+#include "com/owned.h"
 #include "scrivseek.h"
 #include "vessel/subengine.h"
 #include "vessel/vessel.h"
@@ -100,9 +101,9 @@ std::unique_ptr<Context> NewContext(VesselHandle* stream, const ConvFileKind* fo
     STATSTG st{};
     ULONG got = 0;
     while (list->Next(1, &st, &got) == S_OK && got == 1) {
-      if (st.type == STGTY_STORAGE && st.pwcsName && st.pwcsName[0])
-        c->sheetNames.emplace_back(reinterpret_cast<const char16_t*>(st.pwcsName));
-      CoTaskMemFree(st.pwcsName);
+      pel::com::UniqueTaskMem<OLECHAR> name(st.pwcsName);
+      if (st.type == STGTY_STORAGE && name && name.get()[0])
+        c->sheetNames.emplace_back(reinterpret_cast<const char16_t*>(name.get()));
     }
     list->Release();
   }

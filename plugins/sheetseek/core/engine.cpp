@@ -9,6 +9,7 @@
 
 #include "cellstore.h"
 #include "com/com.h"
+#include "com/owned.h"
 #include "framekit/framekit.h"
 #include "sheetseek.h"
 #include "vessel/subengine.h"
@@ -755,8 +756,8 @@ HRESULT CopyEmbedding(IStorage* item, const std::u16string& path) {
   STATSTG st{};
   ULONG got = 0;
   while (SUCCEEDED(hr) && list->Next(1, &st, &got) == S_OK && got == 1) {
-    std::u16string name(reinterpret_cast<const char16_t*>(st.pwcsName));
-    CoTaskMemFree(st.pwcsName);
+    pel::com::UniqueTaskMem<OLECHAR> held(st.pwcsName);
+    std::u16string name(reinterpret_cast<const char16_t*>(held.get()));
     const WCHAR* n = reinterpret_cast<const WCHAR*>(name.c_str());
     if (st.type == STGTY_STORAGE) {
       IStorage *from = nullptr, *to = nullptr;

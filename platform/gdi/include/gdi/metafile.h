@@ -20,9 +20,7 @@ DECLARE_HANDLE(HMETAFILE);
 typedef struct tagRECTL {
   LONG left, top, right, bottom;
 } RECTL;
-typedef struct tagSIZEL {
-  LONG cx, cy;
-} SIZEL;
+typedef SIZE SIZEL;  // as the control interfaces declare it
 
 // The first record of an enhanced metafile as it is stored (88 bytes).
 typedef struct tagENHMETAHEADER {
@@ -139,4 +137,6 @@ struct MetafilePlayback {
   bool truncated = false;  // a record ran past the end (or was malformed): playback stopped
 };
 MetafilePlayback LastMetafilePlayback();
+// Live metafiles of this process, Windows and enhanced (for tests).
+size_t MetafileCount();
 }  // namespace pel::gdi

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gdi/gdi.h"
+#include "gdi/metafile.h"
 #include "win32/owned.h"
 
 namespace pel::gdi {
@@ -34,6 +35,21 @@ struct IconTraits {
   static void Close(HICON h) noexcept { ::DestroyIcon(h); }
 };
 using UniqueIcon = pel::win32::Owned<IconTraits>;
+
+// A Windows metafile (CloseMetaFile, SetMetaFileBitsEx) and an enhanced one. A metafile given
+// to a METAFILEPICT that goes on to the clipboard or a data object passes on with it: release().
+struct MetafileTraits {
+  using Value = HMETAFILE;
+  static bool Valid(HMETAFILE h) noexcept { return h != nullptr; }
+  static void Close(HMETAFILE h) noexcept { ::DeleteMetaFile(h); }
+};
+using UniqueMetafile = pel::win32::Owned<MetafileTraits>;
+struct EnhMetafileTraits {
+  using Value = HENHMETAFILE;
+  static bool Valid(HENHMETAFILE h) noexcept { return h != nullptr; }
+  static void Close(HENHMETAFILE h) noexcept { ::DeleteEnhMetaFile(h); }
+};
+using UniqueEnhMetafile = pel::win32::Owned<EnhMetafileTraits>;
 
 // A DC of CreateCompatibleDC, deleted with DeleteDC.
 struct MemoryDCTraits {

@@ -7,6 +7,7 @@
 
 #include "common.h"
 #include "user/commctrl.h"
+#include "user/ownedimagelist.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int) {
   std::lock_guard<std::mutex> guard(g_lock);
   g_lists.insert(l);
   return reinterpret_cast<HIMAGELIST>(l);
+}
+
+size_t pel::user::ImageListCount() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_lists.size();
 }
 
 BOOL ImageList_Destroy(HIMAGELIST h) {
