@@ -529,9 +529,21 @@ bool CHtmBlockStore::StoreRunText(DWORD pos, DWORD n, const HtmTextUnit* units, 
                                   bool makeExtents) {
   if (cur_ == kHtmNone || !units || !attrs || pos > DWORD(curState_.textLength)) return false;
   if (n == 0) return true;
-  std::vector<HtmCharAttr> a;
-  std::vector<HtmCharExtent> e;
-  std::vector<uint32_t> indices;
+  // The work arrays stay between runs up to a slice of plain text (64K cells): fresh ones
+  // were a fifth of a long page's page faults.
+  std::vector<HtmCharAttr>& a = runAttrs_;
+  std::vector<HtmCharExtent>& e = runExtents_;
+  std::vector<uint32_t>& indices = runIndices_;
+  struct Trim {
+    CHtmBlockStore& s;
+    ~Trim() {
+      if (s.runAttrs_.capacity() > kKeptRunCells) {
+        std::vector<HtmCharAttr>().swap(s.runAttrs_);
+        std::vector<HtmCharExtent>().swap(s.runExtents_);
+        std::vector<uint32_t>().swap(s.runIndices_);
+      }
+    }
+  } trim{*this};
   try {
     a.assign(attrs, attrs + n);
     e.assign(n, HtmCharExtent{});

@@ -447,6 +447,11 @@ class PAGEPANE_API CHtmBlockStore {
   // Line write-back window.
   DWORD wbFirst_ = 0, wbEnd_ = 0;
   HtmLineRecord wb_[64] = {};
+  // StoreRunText's work arrays, kept up to kKeptRunCells.
+  static constexpr size_t kKeptRunCells = size_t(1) << 16;
+  std::vector<HtmCharAttr> runAttrs_;
+  std::vector<HtmCharExtent> runExtents_;
+  std::vector<uint32_t> runIndices_;
   // Root append buffer.
   std::vector<HtmTextUnit> appendUnits_;
   std::vector<HtmCharAttr> appendAttrs_;
