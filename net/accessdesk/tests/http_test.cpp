@@ -557,7 +557,7 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 }  // namespace
 
-// Against a server that takes 0.8 s per answer: the sixth request and a joined one wait.
+// Against a server that takes 2 s per answer: the sixth request and a joined one wait.
 TEST_F(Http, TheLimitAndJoiningOnASlowServer) {
   Result r[6], again;
   for (int i = 0; i < 6; ++i) {
@@ -566,11 +566,11 @@ TEST_F(Http, TheLimitAndJoiningOnASlowServer) {
   }
   const std::string same = peer.Url("/slow?0");
   ASSERT_NE(nullptr, RequestURL(same.c_str(), ACC_NO_DELAY, nullptr, 0, nullptr, 0, &Note, reinterpret_cast<LPARAM>(&again), 0));
+  EXPECT_EQ(7, GetAccessCount());
   // Five reach the peer at once; the sixth and the joined one start only when one of them ends,
-  // 0.8 s after it came (waited for, not slept: a loaded machine may take a while to send five).
+  // 2 s after it came (waited for, not slept: a loaded machine may take a while to send five).
   for (int waited = 0; waited < 10000 && Count(peer.Heads(), "GET /slow?") < 5; waited += 10) Sleep(10);
   EXPECT_EQ(5u, Count(peer.Heads(), "GET /slow?")) << "five run, the sixth and the joined one wait";
-  EXPECT_EQ(7, GetAccessCount());
   ASSERT_TRUE(WaitCleanupAccess());
   for (Result& x : r) EXPECT_EQ("slow", x.data);
   EXPECT_EQ("slow", again.data);

@@ -681,8 +681,10 @@ struct Run {
         std::vector<uint32_t> shownBefore = x.Grab(er);
         x.Key("Home");
         x.Key("End", ScreenDriver::kShift);
-        // Capitals and digits: the test input method composes lower-case letters only.
-        std::string typed = digits ? "7" : "PEL7Q";
+        // Capitals and digits: the test input method composes lower-case letters only. Never the
+        // text it holds (a field of the current hour holds 7 from seven to eight o'clock), whose
+        // typing would show nothing new.
+        std::string typed = digits ? (before == "7" ? "8" : "7") : (before == "PEL7Q" ? "PEL8Q" : "PEL7Q");
         x.Type(typed);
         size_t limit = static_cast<size_t>(SendMessageA(e, EM_GETLIMITTEXT, 0, 0));
         std::string want = typed.substr(0, std::min(limit, typed.size()));

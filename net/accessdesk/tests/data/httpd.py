@@ -60,7 +60,7 @@ class Handler(socketserver.BaseRequestHandler):
             s.sendall(answer("413 Too Large", [("Content-Type", "text/plain")], b"no"))
             time.sleep(0.5)
         elif path.startswith("/slow"):
-            time.sleep(0.8)
+            time.sleep(2.0)
             s.sendall(answer("200 OK", [("Content-Type", "text/plain")], b"slow"))
         elif path == "/gif":
             s.sendall(answer("200 OK", [], b"GIF89a" + bytes(range(256)) * 8))
