@@ -261,13 +261,10 @@ void* CLWExtMailerWrap::OpenRootFolder(LPCSTR subkey) {
     if (m_existOptionSet) {
       IStorageNode* node = nullptr;
       if (SUCCEEDED(object->QueryInterface(IID_IStorageNode, reinterpret_cast<void**>(&node))) && node) {
-        LPOLESTR user = nullptr, password = nullptr, data = nullptr;
+        pel::com::UniqueTaskMem<OLECHAR> user, password, data;  // what the dialog answers is not kept
         LONG length = 0;
-        HRESULT answer = node->EditOptions(nullptr, object, &user, &password, &length, &data, 1);
+        HRESULT answer = node->EditOptions(nullptr, object, user.put(), password.put(), &length, data.put(), 1);
         node->Release();
-        CoTaskMemFree(user);
-        CoTaskMemFree(password);
-        CoTaskMemFree(data);
         if (answer != S_OK) {
           // Cancelled: the program is no longer offered.
           object->Release();
