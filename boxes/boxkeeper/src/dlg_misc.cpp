@@ -4,6 +4,7 @@
 
 #include "boxwidgets/text.h"
 #include "com/com.h"
+#include "com/owned.h"
 #include "gdi/gdi.h"
 #include "dlg_box.h"
 #include "dlg_change.h"
@@ -206,14 +207,10 @@ void COfferedListDlg::OnSettings() {
     return;
   IStorageNode* node = nullptr;
   if (SUCCEEDED(system->QueryInterface(IID_IStorageNode, reinterpret_cast<void**>(&node))) && node) {
-    LPOLESTR user = nullptr, password = nullptr, data = nullptr;
+    pel::com::UniqueTaskMem<OLECHAR> user, password, data;  // what the dialog answers is not kept, whatever it answers
     LONG length = 0;
     CWnd* owner = AfxGetMainWnd();
-    if (node->EditOptions(owner ? owner->m_hWnd : nullptr, system, &user, &password, &length, &data, 1) == S_OK) {
-      CoTaskMemFree(user);
-      CoTaskMemFree(password);
-      CoTaskMemFree(data);
-    }
+    node->EditOptions(owner ? owner->m_hWnd : nullptr, system, user.put(), password.put(), &length, data.put(), 1);
     node->Release();
   }
   system->Release();

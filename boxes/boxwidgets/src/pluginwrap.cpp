@@ -5,6 +5,7 @@
 
 #include "browsenotes/brw.h"
 #include "com/com.h"
+#include "com/owned.h"
 #include "storageapi/storage.h"
 #include "win32/owned.h"
 
@@ -185,12 +186,9 @@ IStorageSystem* WalkFolders(IStorageSystem* parent, int index, int* count) {
 }  // namespace
 
 bool CLWExtMailerWrap::IsFolder(IStorageSystem* child) {
-  LPOLESTR scheme = nullptr, host = nullptr, path = nullptr;
-  if (FAILED(child->GetUrlParts(&scheme, &host, &path))) return false;
-  std::u16string p = path ? path : u"";
-  CoTaskMemFree(scheme);
-  CoTaskMemFree(host);
-  CoTaskMemFree(path);
+  pel::com::UniqueTaskMem<OLECHAR> scheme, host, path;
+  if (FAILED(child->GetUrlParts(scheme.put(), host.put(), path.put()))) return false;
+  std::u16string p = path ? path.get() : u"";
   return !p.empty() && p.back() == u'/' && p != u"//";
 }
 
@@ -263,13 +261,10 @@ void* CLWExtMailerWrap::OpenRootFolder(LPCSTR subkey) {
     if (m_existOptionSet) {
       IStorageNode* node = nullptr;
       if (SUCCEEDED(object->QueryInterface(IID_IStorageNode, reinterpret_cast<void**>(&node))) && node) {
-        LPOLESTR user = nullptr, password = nullptr, data = nullptr;
+        pel::com::UniqueTaskMem<OLECHAR> user, password, data;  // what the dialog answers is not kept
         LONG length = 0;
-        HRESULT answer = node->EditOptions(nullptr, object, &user, &password, &length, &data, 1);
+        HRESULT answer = node->EditOptions(nullptr, object, user.put(), password.put(), &length, data.put(), 1);
         node->Release();
-        CoTaskMemFree(user);
-        CoTaskMemFree(password);
-        CoTaskMemFree(data);
         if (answer != S_OK) {
           // Cancelled: the program is no longer offered.
           object->Release();
@@ -299,15 +294,12 @@ void* CLWExtMailerWrap::OpenRootFolder(LPCSTR subkey) {
     object->Release();
     return nullptr;
   }
-  LPOLESTR user = nullptr, password = nullptr, text = nullptr;
+  pel::com::UniqueTaskMem<OLECHAR> user, password, text;
   LONG number = 0;
-  if (SUCCEEDED(options->GetOptions(&user, &password, &number, &text))) {
-    m_userName = Narrow(user).c_str();
-    m_password = Narrow(password).c_str();
+  if (SUCCEEDED(options->GetOptions(user.put(), password.put(), &number, text.put()))) {
+    m_userName = Narrow(user.get()).c_str();
+    m_password = Narrow(password.get()).c_str();
   }
-  CoTaskMemFree(user);
-  CoTaskMemFree(password);
-  CoTaskMemFree(text);
   options->Release();
   object->Release();
   object = openNew();
@@ -327,21 +319,17 @@ void CLWExtMailerWrap::CloseRootFolder(void* folder) {
 
 int CLWExtMailerWrap::GetName(void* folder, char* buffer) {
   if (!folder) return -1;
-  LPOLESTR name = nullptr;
-  if (FAILED(Storage(folder)->GetName(&name))) return -1;
-  std::string s = Narrow(name);
-  CoTaskMemFree(name);
+  pel::com::UniqueTaskMem<OLECHAR> name;
+  if (FAILED(Storage(folder)->GetName(name.put()))) return -1;
+  std::string s = Narrow(name.get());
   return Hand(s, buffer);
 }
 
 int CLWExtMailerWrap::GetURL(void* folder, char* buffer) {
   if (!folder) return -1;
-  LPOLESTR scheme = nullptr, host = nullptr, path = nullptr;
-  if (FAILED(Storage(folder)->GetUrlParts(&scheme, &host, &path))) return -1;
-  std::string s = Narrow(scheme) + ":///" + Narrow(host) + Narrow(path);
-  CoTaskMemFree(scheme);
-  CoTaskMemFree(host);
-  CoTaskMemFree(path);
+  pel::com::UniqueTaskMem<OLECHAR> scheme, host, path;
+  if (FAILED(Storage(folder)->GetUrlParts(scheme.put(), host.put(), path.put()))) return -1;
+  std::string s = Narrow(scheme.get()) + ":///" + Narrow(host.get()) + Narrow(path.get());
   return Hand(s, buffer);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chunkdump/chunkdump.h"
+#include "com/owned.h"
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
 #include "win32/process.h"
@@ -59,20 +60,19 @@ ComPtr<IStorageSystem> CreateProvider(const std::string& progId) {
 
 void Walk(IStorageSystem* node, int depth, int maxDepth, bool filters) {
   std::string indent(size_t(depth) * 2, ' ');
-  LPOLESTR name = nullptr;
-  node->GetName(&name);
+  pel::com::UniqueTaskMem<OLECHAR> name;
+  node->GetName(name.put());
   DWORD low = 0, high = 0;
   FILETIME written{};
   bool sized = SUCCEEDED(node->GetSize(&low, &high));
   bool timed = SUCCEEDED(node->GetLastWriteTime(&written));
   LONG children = 0;
   node->GetChildCount(&children);
-  printf("%s%s", indent.c_str(), Shown(name).c_str());
+  printf("%s%s", indent.c_str(), Shown(name.get()).c_str());
   if (children) printf("/ (%ld)", long(children));
   if (sized) printf("  %llu bytes", (unsigned long long)(uint64_t(high) << 32 | low));
   if (timed) printf("  %s", chunkdump::LocalTime(written).c_str());
   printf("\n");
-  CoTaskMemFree(name);
   if (filters) {
     ComPtr<IFilter> filter;
     HRESULT hr = node->GetFilter(filter.Out());

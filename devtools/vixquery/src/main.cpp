@@ -31,6 +31,7 @@
 
 #include "com/callarg.h"
 #include "com/com.h"
+#include "com/owned.h"
 #include "win32/codepage.h"
 #include "win32/path.h"
 #include "win32/stateroot.h"
@@ -106,13 +107,8 @@ void Invoke(IDispatch* obj, DISPID id, WORD flags, std::vector<Arg>&& args, VARI
   for (auto& a : args) raw.push_back(a.v);
   EXCEPINFO ex{};
   HRESULT hr = pel::com::InvokeByDispid(obj, id, flags, raw.data(), UINT(raw.size()), result, &ex);
-  if (hr == DISP_E_EXCEPTION) {
-    std::string m = pel::com::Cp932FromBstr(ex.bstrDescription);
-    SysFreeString(ex.bstrSource);
-    SysFreeString(ex.bstrDescription);
-    SysFreeString(ex.bstrHelpFile);
-    throw CallError{m};
-  }
+  pel::com::UniqueBstr source(ex.bstrSource), description(ex.bstrDescription), helpFile(ex.bstrHelpFile);
+  if (hr == DISP_E_EXCEPTION) throw CallError{pel::com::Cp932FromBstr(description.get())};
   if (FAILED(hr)) {
     char buf[80];
     snprintf(buf, sizeof buf, "DISPID %ld failed (0x%08lX)", long(id), (unsigned long)hr);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "com/owned.h"
+
 using pel::com::Variant;
 
 CQvArg::CQvArg(long v) {
@@ -74,11 +76,10 @@ void CQvDispatch::Invoke(DISPID id, WORD flags, const std::vector<CQvArg>& args,
   EXCEPINFO info{};
   HRESULT hr = pel::com::InvokeByDispid(object_.Get(), id, flags, list.data(), static_cast<UINT>(list.size()), result,
                                         &info);
+  // The texts of the exception are ours to free.
+  pel::com::UniqueBstr description(info.bstrDescription), source(info.bstrSource), helpFile(info.bstrHelpFile);
   if (FAILED(hr)) {
-    std::string text = info.bstrDescription ? pel::com::Cp932FromBstr(info.bstrDescription) : std::string();
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrHelpFile);
+    std::string text = description ? pel::com::Cp932FromBstr(description.get()) : std::string();
     if (text.empty()) {
       char buf[48];
       std::snprintf(buf, sizeof buf, "DISPID %ld: 0x%08lX", static_cast<long>(id), static_cast<unsigned long>(hr));
