@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "com/owned.h"
 #include "lwdbbld/changelist.h"
 #include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
@@ -34,11 +35,8 @@ constexpr size_t kMaxCandidates = 8;
 const std::string kBodyTag = "<body>";
 const std::string kTitleTag = "<title>";
 
-struct TaskText {
-  LPOLESTR text = nullptr;
-  ~TaskText() { CoTaskMemFree(text); }
-  std::string System() const { return text ? WideToSystem(text) : std::string(); }
-};
+using TaskText = pel::com::UniqueTaskMem<OLECHAR>;
+std::string System(const TaskText& text) { return text ? WideToSystem(text.get()) : std::string(); }
 
 void ReportDiskFull(const std::string& fileName) { ReportWarning("Disk Full Error", fileName.c_str()); }
 
@@ -296,23 +294,22 @@ int ChunkCopier::CopyChunks() {
       int copied = CopyText(body);
       if (copied != 0) return copied;
     } else {
-      PROPVARIANT* value = nullptr;
+      pel::com::UniqueTaskMem<PROPVARIANT> value;
       SCODE got;
       try {
-        got = filter_->GetValue(&value);
+        got = filter_->GetValue(value.put());
       } catch (...) {
         ReportFilterException("GetValue", fileName_);
         continue;
       }
       if (SUCCEEDED(got) && value) {
-        if (WriteValueChunk(stat.flags, attribute, *value, out_, &titleSeen, isNew, map_)) {
+        if (WriteValueChunk(stat.flags, attribute, *value.get(), out_, &titleSeen, isNew, map_)) {
           havePrevious_ = true;
           previous_ = attribute;
           previousTag_ = LookupChunkTag(stat.flags, attribute, map_);
           CloseCandidate();
         }
-        PropVariantClear(value);
-        CoTaskMemFree(value);
+        PropVariantClear(value.get());
       }
     }
   }
@@ -561,15 +558,15 @@ int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettin
   } filterRef{filter};
 
   TaskText protocol, host, file;
-  if (FAILED(node->GetLocation(&protocol.text, &host.text, &file.text))) return -1;
-  std::string protocolText = protocol.System(), hostText = host.System(), fileText = file.System();
+  if (FAILED(node->GetLocation(protocol.put(), host.put(), file.put()))) return -1;
+  std::string protocolText = System(protocol), hostText = System(host), fileText = System(file);
   std::string url = protocolText + "://" + hostText + "/" + fileText;
   run.status.Set(url);
   struct StatusClear {
     RunState& r;
     ~StatusClear() { r.status.Clear(); }
   } statusClear{run};
-  if (file.text) LogNodeFile(file.text);
+  if (file) LogNodeFile(file.get());
 
   AttributeList own;
   const AttributeList* attributes = settings.attributes;

@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 
+#include "com/owned.h"
 #include "lwdbbld/changelist.h"
 #include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
@@ -94,11 +95,8 @@ Provider* LogonAndOpen(Provider* provider, const std::string& url, const std::st
   return provider;
 }
 
-struct TaskText {
-  LPOLESTR text = nullptr;
-  ~TaskText() { CoTaskMemFree(text); }
-  std::string System() const { return text ? WideToSystem(text) : std::string(); }
-};
+using TaskText = pel::com::UniqueTaskMem<OLECHAR>;
+std::string System(const TaskText& text) { return text ? WideToSystem(text.get()) : std::string(); }
 
 }  // namespace
 
@@ -129,8 +127,8 @@ IStorageSystem* OpenStorageSystemReusing(IStorageSystem* object, const std::stri
   if (object) {
     TaskText protocol, host, path;
     auto scheme = GetUrlScheme(url);
-    bool same = object->GetLocation(&protocol.text, &host.text, &path.text) == S_OK && scheme &&
-                _stricmp(protocol.System().c_str(), scheme->c_str()) == 0;
+    bool same = object->GetLocation(protocol.put(), host.put(), path.put()) == S_OK && scheme &&
+                _stricmp(System(protocol).c_str(), scheme->c_str()) == 0;
     if (!same) {
       object->Release();
       object = nullptr;
@@ -177,8 +175,8 @@ int ProviderReportsSince(const std::string& url, uint64_t referenceTime) {
 
 bool GetNodeUrl(IStorageSystem* node, std::string* url) {
   TaskText protocol, host, path;
-  if (node->GetLocation(&protocol.text, &host.text, &path.text) != S_OK) return false;
-  *url = protocol.System() + "://" + host.System() + "/" + path.System();
+  if (node->GetLocation(protocol.put(), host.put(), path.put()) != S_OK) return false;
+  *url = System(protocol) + "://" + System(host) + "/" + System(path);
   return true;
 }
 
@@ -307,8 +305,8 @@ int CollectOfferedProperties(IStorageSystem* source, const PropertyMap& map, Att
     FULLPROPSPEC full{};
     DWORD type = 0;
     if (source->NextProperty(&full, &type) != S_OK) return false;
+    const pel::com::UniqueTaskMem<OLECHAR> name(full.psProperty.ulKind == PRSPEC_LPWSTR ? full.psProperty.lpwstr : nullptr);
     if (spec) *spec = ToPropertySpec(full);
-    if (full.psProperty.ulKind == PRSPEC_LPWSTR) CoTaskMemFree(full.psProperty.lpwstr);
     return true;
   };
   source->ResetProperties();

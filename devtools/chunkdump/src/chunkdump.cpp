@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "com/owned.h"
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
 #include "win32/owned.h"
@@ -122,7 +123,7 @@ HRESULT Dump(IFilter* filter, ULONG flags, const std::vector<FULLPROPSPEC>& attr
     if (hr == FILTER_E_END_OF_CHUNKS) return S_OK;
     if (FAILED(hr)) return hr;
     std::u16string text;
-    PROPVARIANT* value = nullptr;
+    pel::com::UniqueTaskMem<PROPVARIANT> value;
     if (c.flags & CHUNK_TEXT) {
       WCHAR buffer[1024];
       for (;;) {
@@ -132,8 +133,8 @@ HRESULT Dump(IFilter* filter, ULONG flags, const std::vector<FULLPROPSPEC>& attr
         text.append(buffer, n);
         if (r == FILTER_S_LAST_TEXT) break;
       }
-    } else if (FAILED(filter->GetValue(&value))) {
-      value = nullptr;
+    } else if (FAILED(filter->GetValue(value.put()))) {
+      value.reset();
     }
     if (textOnly) {
       std::u16string visible;
@@ -156,9 +157,9 @@ HRESULT Dump(IFilter* filter, ULONG flags, const std::vector<FULLPROPSPEC>& attr
       if (c.flags & CHUNK_TEXT)
         fprintf(out, "%s  %s\n", indent.c_str(), Shown(text).c_str());
       else
-        fprintf(out, "%s  %s\n", indent.c_str(), value ? Value(value).c_str() : "(no value)");
+        fprintf(out, "%s  %s\n", indent.c_str(), value ? Value(value.get()).c_str() : "(no value)");
     }
-    if (value) CoTaskMemFree(value);
+    if (value) PropVariantClear(value.get());
   }
 }
 

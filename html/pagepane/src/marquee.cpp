@@ -9,6 +9,7 @@
 
 #include "com/control.h"
 #include "com/font.h"
+#include "com/owned.h"
 #include "pagepane/htmattr.h"
 #include "pagepane/htmformctrl.h"
 #include "pagepane/htmmarquee.h"
@@ -246,11 +247,11 @@ int CHtmMarqueeElement::SetControlFont(int pointSize, const char*, HWND window) 
   if (!m_pControl) return 1;
   IDispatch* font = m_pControl->GetDispatchProperty(HTM_DISPID_FONT);
   if (font) {
+    const pel::com::UniqueBstr faceName(pel::com::BstrFromCp932(face));
     VARIANT name;
     name.vt = VT_BSTR;
-    name.bstrVal = pel::com::BstrFromCp932(face);
+    name.bstrVal = faceName.get();
     PutFontValue(font, DISPID_FONT_NAME, name);
-    SysFreeString(name.bstrVal);
     PutFontValue(font, DISPID_FONT_SIZE, SizeValue(scaled));
   }
   HideControl();
@@ -286,11 +287,11 @@ void CHtmMarqueeElement::SendFont(bool withStyle) {
     }
   }
   if (m_pFont->hasFace) {
+    const pel::com::UniqueBstr faceName(pel::com::BstrFromCp932(m_pFont->face));
     VARIANT name;
     name.vt = VT_BSTR;
-    name.bstrVal = pel::com::BstrFromCp932(m_pFont->face);
+    name.bstrVal = faceName.get();
     PutFontValue(font, DISPID_FONT_NAME, name);
-    SysFreeString(name.bstrVal);
     PutFontValue(font, DISPID_FONT_SIZE, SizeValue(m_pFont->pointSize));
   }
   m_pControl->PutDispatch(HTM_DISPID_FONT, font);

@@ -11,6 +11,7 @@
 
 #include "com/control.h"
 #include "com/font.h"
+#include "com/owned.h"
 #include "gdi/owned.h"
 #include "rowlist/rowlist.h"
 #include "user/clipboard.h"
@@ -872,12 +873,12 @@ int32_t SourceLong(IDispatch* d, DISPID id) {
 }
 
 std::u16string SourceField(IDispatch* d, const char16_t* name) {
+  const pel::com::UniqueBstr field(SysAllocString(reinterpret_cast<const OLECHAR*>(name)));
   VARIANT arg;
   arg.vt = VT_BSTR;
-  arg.bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(name));
+  arg.bstrVal = field.get();
   Variant v;
   HRESULT hr = pel::com::InvokeByDispid(d, ds::kFieldText, DISPATCH_METHOD, &arg, 1, &v);
-  SysFreeString(arg.bstrVal);
   if (FAILED(hr) || v.vt != VT_BSTR) return u"";
   return std::u16string(pel::com::BstrView(v.bstrVal));
 }

@@ -1,5 +1,6 @@
 #include "filterdesk/chunks.h"
 
+#include "com/owned.h"
 #include "storageapi/storage.h"
 #include "win32/windows.h"
 
@@ -243,8 +244,9 @@ SCODE ChunkWalker::GetValue(PROPVARIANT** value) {
   if (!value) return E_INVALIDARG;
   *value = nullptr;
   if (end_ || delivered_ || !IsValueKind(kind_)) return FILTER_E_NO_VALUES;
-  auto* v = static_cast<PROPVARIANT*>(CoTaskMemAlloc(sizeof(PROPVARIANT)));
-  if (!v) return E_OUTOFMEMORY;
+  pel::com::UniqueTaskMem<PROPVARIANT> held(static_cast<PROPVARIANT*>(CoTaskMemAlloc(sizeof(PROPVARIANT))));
+  if (!held) return E_OUTOFMEMORY;
+  PROPVARIANT* v = held.get();
   *v = PROPVARIANT{};
   std::u16string_view text(text_);
   bool ok;
@@ -259,11 +261,8 @@ SCODE ChunkWalker::GetValue(PROPVARIANT** value) {
     ok = ParseLocalDate(text, &v->date);
   }
   delivered_ = true;
-  if (!ok) {
-    CoTaskMemFree(v);
-    return E_FAIL;
-  }
-  *value = v;
+  if (!ok) return E_FAIL;
+  *value = held.release();
   return S_OK;
 }
 

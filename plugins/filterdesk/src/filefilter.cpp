@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "com/owned.h"
 #include "com/multi.h"
 #include "com/typelib.h"
 #include "filefilter.h"
@@ -344,8 +345,10 @@ HRESULT PLFileFilter::Init(DISPPARAMS* p, VARIANT* result, UINT* argErr) {
     if (e > i) ++runs;
     i = e + 1;
   }
-  auto* attributes = static_cast<FULLPROPSPEC*>(CoTaskMemAlloc(std::max<size_t>(runs, 1) * sizeof(FULLPROPSPEC)));
-  if (!attributes) return kCodeEight;
+  const pel::com::UniqueTaskMem<FULLPROPSPEC> held(
+      static_cast<FULLPROPSPEC*>(CoTaskMemAlloc(std::max<size_t>(runs, 1) * sizeof(FULLPROPSPEC))));
+  if (!held) return kCodeEight;
+  FULLPROPSPEC* attributes = held.get();
   ULONG kept = 0;
   for (size_t i = 0; i < props.size();) {
     size_t e = props.find(u',', i);
@@ -366,7 +369,6 @@ HRESULT PLFileFilter::Init(DISPPARAMS* p, VARIANT* result, UINT* argErr) {
   }
   ULONG outFlags = 0;
   hr = filter_->Init(0, kept, attributes, &outFlags);
-  CoTaskMemFree(attributes);
   textPending_ = false;
   if (FAILED(hr)) return hr;
   if (result) {
@@ -402,11 +404,11 @@ HRESULT PLFileFilter::GetChunk(DISPPARAMS* p, VARIANT* result) {
       if (stat.attribute.psProperty.ulKind != PRSPEC_PROPID) continue;
       attribute_ = stat.attribute;
       if (stat.flags & CHUNK_VALUE) {
-        PROPVARIANT* value = nullptr;
-        if (FAILED(filter_->GetValue(&value)) || !value) continue;
+        pel::com::UniqueTaskMem<PROPVARIANT> held;
+        if (FAILED(filter_->GetValue(held.put())) || !held) continue;
+        PROPVARIANT* value = held.get();
         if (!target || !writeProp(AttributeText(attribute_))) {
           PropVariantClear(value);
-          CoTaskMemFree(value);
           return kCodeEight;
         }
         VariantClear(target);
@@ -414,17 +416,16 @@ HRESULT PLFileFilter::GetChunk(DISPPARAMS* p, VARIANT* result) {
         if (value->vt == VT_I4) target->lVal = value->lVal;
         if (value->vt == VT_DATE) target->date = value->date;
         PropVariantClear(value);
-        CoTaskMemFree(value);
         return S_OK;  // result false although the value was written
       }
       textPending_ = true;
     }
-    auto* buffer = static_cast<WCHAR*>(CoTaskMemAlloc(0x20000));
-    if (!buffer) return kCodeEight;
+    const pel::com::UniqueTaskMem<WCHAR> held(static_cast<WCHAR*>(CoTaskMemAlloc(0x20000)));
+    if (!held) return kCodeEight;
+    WCHAR* buffer = held.get();
     ULONG n = 65535;
     SCODE t = filter_->GetText(&n, buffer);
     if ((t != S_OK && t != FILTER_S_LAST_TEXT) || n == 0) {
-      CoTaskMemFree(buffer);
       textPending_ = false;
       continue;
     }
@@ -432,7 +433,6 @@ HRESULT PLFileFilter::GetChunk(DISPPARAMS* p, VARIANT* result) {
     text.reserve(n);
     for (ULONG i = 0; i < n; ++i)
       if (buffer[i] != 0) text += char16_t(buffer[i]);
-    CoTaskMemFree(buffer);
     if (!target || !writeProp(AttributeText(attribute_))) return kCodeEight;
     VariantClear(target);
     target->vt = VT_BSTR;

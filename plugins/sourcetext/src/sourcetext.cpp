@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 
+#include "com/owned.h"
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
 #include "win32/filesystem.h"
@@ -239,18 +240,14 @@ void DescribeChunk(STAT_CHUNK* chunk, ULONG id, bool text, const GUID& set, PROP
 
 HRESULT HandOutLocation(const std::string& scheme, const std::string& path, LPOLESTR* schemeOut, LPOLESTR* hostOut,
                         LPOLESTR* pathOut) {
-  LPOLESTR parts[3] = {OleText(scheme), OleText(""), OleText(path)};
-  if (!parts[0] || !parts[1] || !parts[2]) {
-    for (LPOLESTR p : parts) CoTaskMemFree(p);
-    return E_OUTOFMEMORY;
-  }
+  pel::com::UniqueTaskMem<OLECHAR> parts[3] = {pel::com::UniqueTaskMem<OLECHAR>(OleText(scheme)),
+                                              pel::com::UniqueTaskMem<OLECHAR>(OleText("")),
+                                              pel::com::UniqueTaskMem<OLECHAR>(OleText(path))};
+  if (!parts[0] || !parts[1] || !parts[2]) return E_OUTOFMEMORY;
+  // Each asked part passes to the caller; the others go with the owners.
   LPOLESTR* outs[3] = {schemeOut, hostOut, pathOut};
-  for (int i = 0; i < 3; ++i) {
-    if (outs[i])
-      *outs[i] = parts[i];
-    else
-      CoTaskMemFree(parts[i]);
-  }
+  for (int i = 0; i < 3; ++i)
+    if (outs[i]) *outs[i] = parts[i].release();
   return S_OK;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "com/owned.h"
 #include "pel/regfixture.h"
 #include "pel/testing.h"
 #include "storageapi/storage.h"
@@ -72,21 +73,15 @@ inline ComPtr<IStorageSystem> Create(const char16_t* progId) {
 }
 
 inline std::string NameOf(IStorageSystem* s) {
-  LPOLESTR name = nullptr;
-  EXPECT_EQ(s->GetName(&name), S_OK);
-  std::string out = Narrow(name);
-  CoTaskMemFree(name);
-  return out;
+  pel::com::UniqueTaskMem<OLECHAR> name;
+  EXPECT_EQ(s->GetName(name.put()), S_OK);
+  return Narrow(name.get());
 }
 
 inline std::string PathOf(IStorageSystem* s) {
-  LPOLESTR scheme = nullptr, host = nullptr, path = nullptr;
-  EXPECT_EQ(s->GetUrlParts(&scheme, &host, &path), S_OK);
-  std::string out = Narrow(path);
-  CoTaskMemFree(scheme);
-  CoTaskMemFree(host);
-  CoTaskMemFree(path);
-  return out;
+  pel::com::UniqueTaskMem<OLECHAR> scheme, host, path;
+  EXPECT_EQ(s->GetUrlParts(scheme.put(), host.put(), path.put()), S_OK);
+  return Narrow(path.get());
 }
 
 // The children NextChild hands out until S_FALSE, which comes with a null child.
