@@ -20,6 +20,7 @@
 #include "win32/codepage.h"
 #include "win32/time.h"
 #include "win32/windows.h"
+#include "providers_internal.h"
 
 namespace lwdbbld {
 
@@ -34,9 +35,6 @@ constexpr size_t kMaxCandidates = 8;
 
 const std::string kBodyTag = "<body>";
 const std::string kTitleTag = "<title>";
-
-using TaskText = pel::com::UniqueTaskMem<OLECHAR>;
-std::string System(const TaskText& text) { return text ? WideToSystem(text.get()) : std::string(); }
 
 void ReportDiskFull(const std::string& fileName) { ReportWarning("Disk Full Error", fileName.c_str()); }
 
@@ -559,7 +557,7 @@ int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettin
 
   TaskText protocol, host, file;
   if (FAILED(node->GetLocation(protocol.put(), host.put(), file.put()))) return -1;
-  std::string protocolText = System(protocol), hostText = System(host), fileText = System(file);
+  std::string protocolText = SystemText(protocol), hostText = SystemText(host), fileText = SystemText(file);
   std::string url = protocolText + "://" + hostText + "/" + fileText;
   run.status.Set(url);
   struct StatusClear {

@@ -5,7 +5,6 @@
 #include <new>
 #include <type_traits>
 
-#include "com/owned.h"
 #include "lwdbbld/changelist.h"
 #include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
@@ -95,8 +94,6 @@ Provider* LogonAndOpen(Provider* provider, const std::string& url, const std::st
   return provider;
 }
 
-using TaskText = pel::com::UniqueTaskMem<OLECHAR>;
-std::string System(const TaskText& text) { return text ? WideToSystem(text.get()) : std::string(); }
 
 }  // namespace
 
@@ -128,7 +125,7 @@ IStorageSystem* OpenStorageSystemReusing(IStorageSystem* object, const std::stri
     TaskText protocol, host, path;
     auto scheme = GetUrlScheme(url);
     bool same = object->GetLocation(protocol.put(), host.put(), path.put()) == S_OK && scheme &&
-                _stricmp(System(protocol).c_str(), scheme->c_str()) == 0;
+                _stricmp(SystemText(protocol).c_str(), scheme->c_str()) == 0;
     if (!same) {
       object->Release();
       object = nullptr;
@@ -176,7 +173,7 @@ int ProviderReportsSince(const std::string& url, uint64_t referenceTime) {
 bool GetNodeUrl(IStorageSystem* node, std::string* url) {
   TaskText protocol, host, path;
   if (node->GetLocation(protocol.put(), host.put(), path.put()) != S_OK) return false;
-  *url = System(protocol) + "://" + System(host) + "/" + System(path);
+  *url = SystemText(protocol) + "://" + SystemText(host) + "/" + SystemText(path);
   return true;
 }
 

@@ -219,8 +219,8 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
   // A look-up walks every document holding each word of the value, and values such as paths
   // share words that every document holds, while reading one text costs about what a few steps
   // of that walk do: with many documents merged, all texts are read before the first look-up.
-  if (static_cast<int64_t>(source->DocumentCount()) * documentsPerMerged >= destination->DocumentCount() &&
-      documentsPerMerged > 0)
+  if (documentsPerMerged > 0 &&
+      static_cast<int64_t>(source->DocumentCount()) * documentsPerMerged >= destination->DocumentCount())
     identities.ReadAll();
   int32_t index;
   for (source->FirstDocumentIndex(&index); index >= 0; source->NextDocumentIndex(&index, index, 1)) {
