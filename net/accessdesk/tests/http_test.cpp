@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <csignal>
 #include <filesystem>
@@ -567,11 +568,15 @@ TEST_F(Http, TheLimitAndJoiningOnASlowServer) {
   const std::string same = peer.Url("/slow?0");
   ASSERT_NE(nullptr, RequestURL(same.c_str(), ACC_NO_DELAY, nullptr, 0, nullptr, 0, &Note, reinterpret_cast<LPARAM>(&again), 0));
   EXPECT_EQ(7, GetAccessCount());
-  // Five reach the peer at once; the sixth and the joined one start only when one of them ends,
-  // 2 s after it came (waited for, not slept: a loaded machine may take a while to send five).
-  for (int waited = 0; waited < 10000 && Count(peer.Heads(), "GET /slow?") < 5; waited += 10) Sleep(10);
-  EXPECT_EQ(5u, Count(peer.Heads(), "GET /slow?")) << "five run, the sixth and the joined one wait";
   ASSERT_TRUE(WaitCleanupAccess());
+  // Five at the peer at once, never more: the sixth and the joined one start only when one of
+  // them ends. The peer counts its answers under way (a count looked at from here at one moment
+  // depends on how fast a loaded machine runs this thread).
+  size_t most = 0;
+  const std::string heads = peer.Heads();
+  for (size_t at = heads.find("in flight "); at != std::string::npos; at = heads.find("in flight ", at + 1))
+    most = std::max(most, static_cast<size_t>(std::strtoul(heads.c_str() + at + 10, nullptr, 10)));
+  EXPECT_EQ(5u, most) << "five run, the sixth and the joined one wait";
   for (Result& x : r) EXPECT_EQ("slow", x.data);
   EXPECT_EQ("slow", again.data);
   EXPECT_EQ(2u, Count(peer.Heads(), "GET /slow?0 ")) << "the joined request is loaded after the first";

@@ -4,10 +4,13 @@ killed. Each path gives one kind of answer; the log of request heads goes to arg
 import socket
 import socketserver
 import sys
+import threading
 import time
 import urllib.parse
 
 LOG = sys.argv[1] if len(sys.argv) > 1 else None
+# Answers of /slow under way, each change logged as "in flight N".
+SLOW = {"lock": threading.Lock(), "running": 0}
 EUC = "<html><body>日本語のページ\n二行目\n</body></html>\n".encode("euc_jp")
 
 
@@ -60,8 +63,15 @@ class Handler(socketserver.BaseRequestHandler):
             s.sendall(answer("413 Too Large", [("Content-Type", "text/plain")], b"no"))
             time.sleep(0.5)
         elif path.startswith("/slow"):
+            with SLOW["lock"]:
+                SLOW["running"] += 1
+                if LOG:
+                    with open(LOG, "a") as f:
+                        f.write("in flight %d\n\n" % SLOW["running"])
             time.sleep(2.0)
             s.sendall(answer("200 OK", [("Content-Type", "text/plain")], b"slow"))
+            with SLOW["lock"]:
+                SLOW["running"] -= 1
         elif path == "/gif":
             s.sendall(answer("200 OK", [], b"GIF89a" + bytes(range(256)) * 8))
         elif path.startswith("/as?"):  # type= the Content-Type (none when absent), hex= the body
