@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "pagepane/htmbreak.h"
 #include "pagepane/htmhelpers.h"
 
 namespace {
@@ -311,19 +312,12 @@ bool CHtmBlockStore::FindPageBreak(const HtmRect& page, HtmRect* out, bool* last
   return true;
 }
 
-bool HtmIsHalfWidthChar(uint16_t c) { return c < 256 || (c >= 0xff61 && c <= 0xff9f && c != 0xff65); }
+// The helpers' names for the line breaker's set tests: one rule each.
+bool HtmIsHalfWidthChar(uint16_t c) { return IsHalfWidthChar(c); }
 
-bool HtmIsSteepAngle(uint16_t t) { return (t >= 450 && t <= 1350) || (t >= 2250 && t <= 3150); }
+bool HtmIsSteepAngle(uint16_t t) { return IsRotatedEscapement(t); }
 
-bool HtmIsBracketChar(uint16_t c) {
-  switch (c) {
-    case 0x2018: case 0x2019: case 0x201c: case 0x201d: case 0x3014: case 0x3015:
-    case 0xff08: case 0xff09: case 0xff3b: case 0xff3d: case 0xff5b: case 0xff5d:
-      return true;
-    default:
-      return c >= 0x3008 && c <= 0x3011;
-  }
-}
+bool HtmIsBracketChar(uint16_t c) { return IsBracketChar(c); }
 
 // ---- run records
 
