@@ -332,33 +332,32 @@ LONG Store::Open() {
   KeepOwnersThatAreRight();
   file_ = file;
   if (LONG rc = Connect(ReadsOnly(file)); rc != ERROR_SUCCESS) return rc;
+  // A connection that only reads finds the store set up in its first transaction, the one of
+  // the process's first look-up (see Run): no transaction of its own at every start.
+  if (readOnly_) return ERROR_SUCCESS;
   // A store already set up is only read: a program starting while another writes the registry
   // does not queue for its write lock.
-  bool ready = false;
-  auto readiness = [&ready](Store& s) -> LONG {
-        {
-          Statement st = s.Prepare("PRAGMA user_version");
-          if (!st.Step() || st.Int(0) != kSchemaVersion) return ERROR_SUCCESS;
-        }
-        // Only roots have depth 0. The key-depth statement is the one handles use later, and
-        // parses in half the time of a count over the roots.
-        for (int64_t id = kClassesRootId; id <= kUsersId; ++id)
-          if (KeyDepth(s, id) != 0) return ERROR_SUCCESS;
-        ready = true;
-        return ERROR_SUCCESS;
-      };
-  LONG looked = Run(false, readiness);
-  if (looked != ERROR_SUCCESS && readOnly_) {
-    // What reading alone cannot do, reading and writing may.
-    if (LONG rc = Connect(false); rc != ERROR_SUCCESS) return rc;
-    looked = Run(false, readiness);
+  if (LONG rc = Run(false, [](Store&) -> LONG { return ERROR_SUCCESS; }); rc != ERROR_SUCCESS) return rc;
+  TrimLog(file);
+  return ERROR_SUCCESS;
+}
+
+bool Store::FoundSetUp() {
+  {
+    Statement st = Prepare("PRAGMA user_version");
+    if (!st.Step() || st.Int(0) != kSchemaVersion) return false;
   }
-  if (looked != ERROR_SUCCESS) return looked;
-  if (ready) {
-    if (!readOnly_) TrimLog(file);
-    return ERROR_SUCCESS;
-  }
-  return Run(true, [](Store& s) -> LONG {
+  // Only roots have depth 0. The key-depth statement is the one handles use later, and parses in
+  // half the time of a count over the roots.
+  for (int64_t id = kClassesRootId; id <= kUsersId; ++id)
+    if (KeyDepth(*this, id) != 0) return false;
+  return true;
+}
+
+LONG Store::SetUp() {
+  // The body sets up only what is missing; its transaction does not look again.
+  setUp_ = true;
+  LONG rc = RunLocked(true, [](Store& s) -> LONG {
     int64_t version = 0;
     {
       Statement st = s.Prepare("PRAGMA user_version");
@@ -382,6 +381,8 @@ LONG Store::Open() {
     }
     return ERROR_SUCCESS;
   });
+  if (rc != ERROR_SUCCESS) setUp_ = false;
+  return rc;
 }
 
 // A set-up registry whose log and index files exist and whose log is short is opened for
