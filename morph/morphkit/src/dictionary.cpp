@@ -86,13 +86,7 @@ OpenFault Dictionary::Open(const char* path, bool writable, PrivateHeap* heap) {
   file_.reset(h);
   writable_ = writable;
   // Mapped before its structure is read, so that the structure's reads come from the mapping.
-  if (!writable) {
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(file_.get(), &size)) {
-      fileSize_ = uint64_t(size.QuadPart);
-      MapFile();
-    }
-  }
+  if (!writable) map_.MapWhole(pel::win32::FileHandleDescriptor(file_.get()), &fileSize_);
   const OpenFault fault = ReadStructure();
   if (fault != OpenFault::None) Close();
   else if (!map_.data()) MapFile();
