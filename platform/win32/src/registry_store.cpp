@@ -24,6 +24,7 @@ namespace pel::registry {
 namespace {
 
 constexpr int kSchemaVersion = 1;
+constexpr const char kDatabaseName[] = "/registry/registry.db";
 constexpr int kBusyTimeoutMs = 10000;
 constexpr off_t kLongLog = 64 * 1024;  // a log longer than this is written back at open
 
@@ -266,12 +267,26 @@ bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, col
 
 // ---- Store ----
 
+namespace {
+
+// Stores stay open for the life of the process; a test that switches state roots gets one store
+// per root.
+struct OpenStores {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<Store>> byPath;
+};
+
+OpenStores& TheOpenStores() {
+  static auto* stores = new OpenStores;
+  return *stores;
+}
+
+}  // namespace
+
 std::shared_ptr<Store> Store::Get(const std::string& path, LONG* error) {
-  static std::mutex* lock = new std::mutex;
-  // Stores stay open for the life of the process; a test that switches state roots gets one
-  // store per root.
-  static auto* stores = new std::map<std::string, std::shared_ptr<Store>>;
-  std::lock_guard<std::mutex> guard(*lock);
+  OpenStores& open = TheOpenStores();
+  std::lock_guard<std::mutex> guard(open.lock);
+  auto* stores = &open.byPath;
   auto it = stores->find(path);
   if (it != stores->end() && it->second->pid_ == getpid()) return it->second;
   std::shared_ptr<Store> store(new Store(path));
@@ -546,6 +561,18 @@ void Store::Backoff(int attempt) {
   usleep(static_cast<useconds_t>(ms) * 1000);  // <chrono> does not build with the CP932 charset
 }
 
-std::string DatabasePath() { return StateRoot() + "/registry/registry.db"; }
+std::string DatabasePath() { return StateRoot() + kDatabaseName; }
+
+std::string OpenDatabasePath() {
+  // A store open at the state root's name is the one that answers for it: the root's look (and
+  // its making) would not change that, and is not made at every use of a root key.
+  std::string path = StateRootName() + kDatabaseName;
+  {
+    OpenStores& open = TheOpenStores();
+    std::lock_guard<std::mutex> guard(open.lock);
+    if (open.byPath.count(path)) return path;
+  }
+  return DatabasePath();
+}
 
 }  // namespace pel::registry

@@ -32,6 +32,10 @@ struct SqlError {
 };
 
 
+// The database path of the state root, as DatabasePath gives it; without a look at the root
+// when a store is open there already.
+std::string OpenDatabasePath();
+
 // FILETIME of now, as a 64-bit count of 100 ns since 1601.
 int64_t FileTimeNow();
 
