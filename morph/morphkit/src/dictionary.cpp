@@ -27,6 +27,12 @@ bool Overlaps(const Interval& a, const Interval& b) { return a.start < b.end && 
 bool Dictionary::ReadAt(uint64_t offset, void* buffer, size_t size) {
   if (!file_ || offset > fileSize_ || size > fileSize_ - offset) return false;
   auto* p = static_cast<uint8_t*>(buffer);
+  // A read-only file is mapped whole: its tables are copied from the mapping, a read each fewer.
+  // A file cut short under it reads zeros there and fails, as the read past its end would.
+  if (map_.data()) {
+    if (size) std::memcpy(p, map_.data() + offset, size);
+    return !map_.Cut();
+  }
   while (size > 0) {
     OVERLAPPED at{};
     at.Offset = DWORD(offset);
@@ -79,9 +85,11 @@ OpenFault Dictionary::Open(const char* path, bool writable, PrivateHeap* heap) {
   }
   file_.reset(h);
   writable_ = writable;
+  // Mapped before its structure is read, so that the structure's reads come from the mapping.
+  if (!writable) map_.MapWhole(pel::win32::FileHandleDescriptor(file_.get()), &fileSize_);
   const OpenFault fault = ReadStructure();
   if (fault != OpenFault::None) Close();
-  else MapFile();
+  else if (!map_.data()) MapFile();
   return fault;
 }
 
@@ -145,9 +153,12 @@ void Dictionary::MapFile() {
 }
 
 OpenFault Dictionary::ReadStructure() {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file_.get(), &size)) return OpenFault::Read;
-  fileSize_ = uint64_t(size.QuadPart);
+  // A mapping was made at the size its file has now.
+  if (!map_.data()) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file_.get(), &size)) return OpenFault::Read;
+    fileSize_ = uint64_t(size.QuadPart);
+  }
   uint8_t header[kHeaderSize];
   if (!ReadAt(0, header, sizeof header)) return OpenFault::Read;
   if (std::memcmp(header, kSignature1, 4) != 0) return OpenFault::FirstSignature;

@@ -16,6 +16,9 @@ class FileMapping {
   // Maps the first `size` bytes of a regular file whose present size is exactly `size`; false,
   // with nothing mapped, otherwise.
   bool Map(int descriptor, uint64_t size);
+  // Maps a whole regular file at the size it has now, given in *size; false, with nothing
+  // mapped, otherwise.
+  bool MapWhole(int descriptor, uint64_t* size);
   void Unmap() { map_.Unmap(); }
   const uint8_t* data() const { return map_.data(); }
   bool Holds(const void* p) const {

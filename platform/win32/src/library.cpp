@@ -142,6 +142,9 @@ FolderId FolderOf(const std::string& file) {
 // its load, so that a missing import fails LoadLibrary, as it must, instead of the call.
 bool BesideTheLayer(const std::string& file) {
   if (file.find('/') == std::string::npos) return false;
+  // Named in the folder the layer's library is named in: no look at the folder.
+  const std::string& self = detail::LayerLibraryFile();
+  if (!self.empty() && detail::ParentFolder(self) == detail::ParentFolder(file)) return true;
   const FolderId mine = FolderOf(file);
   // The layer's folder is taken at the first load; named as the module's, it is the look just
   // taken.
@@ -230,9 +233,12 @@ HMODULE LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto linuxName = LinuxPathOf(name);
+  struct stat seen {};
+  auto linuxName = HasFolder(name) ? detail::ToLinuxPathSeen(name, &seen) : LinuxPathOf(name);
   if (!linuxName) return nullptr;
-  auto path = FindLibraryFile(*linuxName);
+  // A path that names a regular file itself (no link) is the library's file: the look that
+  // mapped it was the look for it.
+  auto path = S_ISREG(seen.st_mode) ? std::optional<std::string>(*linuxName) : FindLibraryFile(*linuxName);
   // A plain name that no folder holds may still be one the system's loader knows.
   std::string target = path ? *path : (HasFolder(name) ? std::string() : *linuxName);
   if (target.empty()) {

@@ -56,7 +56,7 @@ LONG Resolve(HKEY key, KeyRef* ref) {
   if (!key || !HandleValue(key, &value)) return ERROR_INVALID_HANDLE;
   if (value >= 0x80000000u) {
     if (value > 0x80000003u) return ERROR_INVALID_HANDLE;
-    ref->db = DatabasePath();
+    ref->db = OpenDatabasePath();
     ref->id = kClassesRootId + (value - 0x80000000u);
     ref->access = KEY_ALL_ACCESS;
     return ERROR_SUCCESS;

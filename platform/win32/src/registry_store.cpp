@@ -24,6 +24,7 @@ namespace pel::registry {
 namespace {
 
 constexpr int kSchemaVersion = 1;
+constexpr const char kDatabaseName[] = "/registry/registry.db";
 constexpr int kBusyTimeoutMs = 10000;
 constexpr off_t kLongLog = 64 * 1024;  // a log longer than this is written back at open
 
@@ -266,12 +267,26 @@ bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, col
 
 // ---- Store ----
 
+namespace {
+
+// Stores stay open for the life of the process; a test that switches state roots gets one store
+// per root.
+struct OpenStores {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<Store>> byPath;
+};
+
+OpenStores& TheOpenStores() {
+  static auto* stores = new OpenStores;
+  return *stores;
+}
+
+}  // namespace
+
 std::shared_ptr<Store> Store::Get(const std::string& path, LONG* error) {
-  static std::mutex* lock = new std::mutex;
-  // Stores stay open for the life of the process; a test that switches state roots gets one
-  // store per root.
-  static auto* stores = new std::map<std::string, std::shared_ptr<Store>>;
-  std::lock_guard<std::mutex> guard(*lock);
+  OpenStores& open = TheOpenStores();
+  std::lock_guard<std::mutex> guard(open.lock);
+  auto* stores = &open.byPath;
   auto it = stores->find(path);
   if (it != stores->end() && it->second->pid_ == getpid()) return it->second;
   std::shared_ptr<Store> store(new Store(path));
@@ -332,33 +347,32 @@ LONG Store::Open() {
   KeepOwnersThatAreRight();
   file_ = file;
   if (LONG rc = Connect(ReadsOnly(file)); rc != ERROR_SUCCESS) return rc;
+  // A connection that only reads finds the store set up in its first transaction, the one of
+  // the process's first look-up (see Run): no transaction of its own at every start.
+  if (readOnly_) return ERROR_SUCCESS;
   // A store already set up is only read: a program starting while another writes the registry
   // does not queue for its write lock.
-  bool ready = false;
-  auto readiness = [&ready](Store& s) -> LONG {
-        {
-          Statement st = s.Prepare("PRAGMA user_version");
-          if (!st.Step() || st.Int(0) != kSchemaVersion) return ERROR_SUCCESS;
-        }
-        // Only roots have depth 0. The key-depth statement is the one handles use later, and
-        // parses in half the time of a count over the roots.
-        for (int64_t id = kClassesRootId; id <= kUsersId; ++id)
-          if (KeyDepth(s, id) != 0) return ERROR_SUCCESS;
-        ready = true;
-        return ERROR_SUCCESS;
-      };
-  LONG looked = Run(false, readiness);
-  if (looked != ERROR_SUCCESS && readOnly_) {
-    // What reading alone cannot do, reading and writing may.
-    if (LONG rc = Connect(false); rc != ERROR_SUCCESS) return rc;
-    looked = Run(false, readiness);
+  if (LONG rc = Run(false, [](Store&) -> LONG { return ERROR_SUCCESS; }); rc != ERROR_SUCCESS) return rc;
+  TrimLog(file);
+  return ERROR_SUCCESS;
+}
+
+bool Store::FoundSetUp() {
+  {
+    Statement st = Prepare("PRAGMA user_version");
+    if (!st.Step() || st.Int(0) != kSchemaVersion) return false;
   }
-  if (looked != ERROR_SUCCESS) return looked;
-  if (ready) {
-    if (!readOnly_) TrimLog(file);
-    return ERROR_SUCCESS;
-  }
-  return Run(true, [](Store& s) -> LONG {
+  // Only roots have depth 0. The key-depth statement is the one handles use later, and parses in
+  // half the time of a count over the roots.
+  for (int64_t id = kClassesRootId; id <= kUsersId; ++id)
+    if (KeyDepth(*this, id) != 0) return false;
+  return true;
+}
+
+LONG Store::SetUp() {
+  // The body sets up only what is missing; its transaction does not look again.
+  setUp_ = true;
+  LONG rc = RunLocked(true, [](Store& s) -> LONG {
     int64_t version = 0;
     {
       Statement st = s.Prepare("PRAGMA user_version");
@@ -382,6 +396,8 @@ LONG Store::Open() {
     }
     return ERROR_SUCCESS;
   });
+  if (rc != ERROR_SUCCESS) setUp_ = false;
+  return rc;
 }
 
 // A set-up registry whose log and index files exist and whose log is short is opened for
@@ -545,6 +561,18 @@ void Store::Backoff(int attempt) {
   usleep(static_cast<useconds_t>(ms) * 1000);  // <chrono> does not build with the CP932 charset
 }
 
-std::string DatabasePath() { return StateRoot() + "/registry/registry.db"; }
+std::string DatabasePath() { return StateRoot() + kDatabaseName; }
+
+std::string OpenDatabasePath() {
+  // A store open at the state root's name is the one that answers for it: the root's look (and
+  // its making) would not change that, and is not made at every use of a root key.
+  std::string path = StateRootName() + kDatabaseName;
+  {
+    OpenStores& open = TheOpenStores();
+    std::lock_guard<std::mutex> guard(open.lock);
+    if (open.byPath.count(path)) return path;
+  }
+  return DatabasePath();
+}
 
 }  // namespace pel::registry

@@ -32,6 +32,10 @@ struct SqlError {
 };
 
 
+// The database path of the state root, as DatabasePath gives it; without a look at the root
+// when a store is open there already.
+std::string OpenDatabasePath();
+
 // FILETIME of now, as a 64-bit count of 100 ns since 1601.
 int64_t FileTimeNow();
 
@@ -98,6 +102,11 @@ class Store {
   void TrimLog(const std::string& file);
   static bool ReadsOnly(const std::string& file);
   LONG Connect(bool readOnly);
+  template <class Body>
+  LONG RunLocked(bool write, Body&& body);
+  // Whether the schema and the roots are there (in a transaction); SetUp makes what is missing.
+  bool FoundSetUp();
+  LONG SetUp();
   LONG Begin(bool write);
   void Exec(const char* sql);
   void Rollback();
@@ -116,12 +125,18 @@ class Store {
   pid_t pid_ = 0;
   bool writeModes_ = false;  // journal mode and syncing set for writing
   bool readOnly_ = false;    // opened for reading only, until the first write
+  bool setUp_ = false;       // the schema and the roots were found or made
   std::string file_;         // the database file, its path resolved
 };
 
 template <class Body>
 LONG Store::Run(bool write, Body&& body) {
   std::lock_guard<std::mutex> guard(mutex_);
+  return RunLocked(write, body);
+}
+
+template <class Body>
+LONG Store::RunLocked(bool write, Body&& body) {
   for (int attempt = 0;; ++attempt) {
     constexpr int kAttempts = 20;
     LONG rc = Begin(write);
@@ -129,8 +144,24 @@ LONG Store::Run(bool write, Body&& body) {
       Backoff(attempt);
       continue;
     }
-    if (rc != ERROR_SUCCESS) return rc;
+    if (rc != ERROR_SUCCESS) {
+      // What reading alone cannot do, reading and writing may.
+      if (!setUp_ && readOnly_) {
+        if (LONG c = Connect(false); c != ERROR_SUCCESS) return c;
+        continue;
+      }
+      return rc;
+    }
     try {
+      // The first transaction looks whether the store is set up before its body runs.
+      if (!setUp_) {
+        if (!FoundSetUp()) {
+          Rollback();
+          if (LONG e = SetUp(); e != ERROR_SUCCESS) return e;
+          continue;
+        }
+        setUp_ = true;
+      }
       rc = body(*this);
       if (rc == ERROR_SUCCESS) {
         Prepare("COMMIT").Run();
@@ -142,6 +173,10 @@ LONG Store::Run(bool write, Body&& body) {
       Rollback();
       if (IsBusy(e.code) && attempt < kAttempts) {
         Backoff(attempt);
+        continue;
+      }
+      if (!setUp_ && readOnly_) {
+        if (LONG c = Connect(false); c != ERROR_SUCCESS) return c;
         continue;
       }
       return MapError(e.code);

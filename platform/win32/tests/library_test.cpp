@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -121,6 +122,26 @@ TEST(Libraries, NamesLoadCountsAndModuleHandles) {
   EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(reinterpret_cast<uintptr_t>(self) + 4096), "GetProcAddress"),
             nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+// A module named by its path, by a link to it, with its name's letters in another case or
+// without its ending is the one module the plain name loads.
+TEST(Libraries, APathALinkAndAnotherCaseLoadTheOneModule) {
+  const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "win32_testlib.so";
+  pel::testing::ScratchDir dir;
+  const std::string link = dir / "linked.so";
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+  HMODULE byName = LoadLibraryA("win32_testlib.dll");
+  ASSERT_TRUE(byName) << GetLastError();
+  for (const std::string& name : {file.string(), link, (file.parent_path() / "WIN32_TESTLIB.SO").string(),
+                                  (file.parent_path() / "win32_testlib.dll").string()}) {
+    HMODULE h = LoadLibraryA(name.c_str());
+    EXPECT_EQ(h, byName) << name;
+    if (h) {
+      EXPECT_TRUE(FreeLibrary(h));
+    }
+  }
+  EXPECT_TRUE(FreeLibrary(byName));
 }
 
 TEST(Libraries, LoadFailures) {

@@ -587,6 +587,13 @@ TEST(Registry, AnExistingDatabaseFileIsUsedOnlyWhenPlainAndMadePrivate) {
   }
 }
 
+// Empty log and index files beside the database, as a program that ended in its set-up leaves
+// them: the next program opens the database for reading alone.
+static void LeaveLogAndIndex(const std::string& db) {
+  pel::testing::WriteFile(db + "-wal", "");
+  pel::testing::WriteFile(db + "-shm", "");
+}
+
 TEST(Registry, DamagedOrNewerDatabaseGivesAnError) {
   struct Case {
     const char* what;
@@ -604,21 +611,25 @@ TEST(Registry, DamagedOrNewerDatabaseGivesAnError) {
        },
        ERROR_BADDB},
   };
-  for (const Case& c : cases) {
-    pel::testing::FreshStateRoot root;
-    // Another process makes the database and writes it through, so this one opens only the
-    // spoilt file.
-    ASSERT_EQ(pel::testing::RunProgram(
-                  {pel::testing::BinPath("win32_registry_peer"), "write", "Software\\First", "v", "1"}),
-              0);
-    std::string db = pel::registry::DatabasePath();
-    unlink((db + "-wal").c_str());
-    unlink((db + "-shm").c_str());
-    c.spoil(db);
-    HKEY h;
-    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Second", &h), c.expected) << c.what;
-    EXPECT_EQ(Query(HKEY_CURRENT_USER, "x").rc, c.expected) << c.what;
-  }
+  // With log and index files left beside it, the file is first opened for reading alone.
+  for (bool leftFiles : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(leftFiles ? "with a log and an index file" : "the file alone");
+      pel::testing::FreshStateRoot root;
+      // Another process makes the database and writes it through, so this one opens only the
+      // spoilt file.
+      ASSERT_EQ(pel::testing::RunProgram(
+                    {pel::testing::BinPath("win32_registry_peer"), "write", "Software\\First", "v", "1"}),
+                0);
+      std::string db = pel::registry::DatabasePath();
+      unlink((db + "-wal").c_str());
+      unlink((db + "-shm").c_str());
+      c.spoil(db);
+      if (leftFiles) LeaveLogAndIndex(db);
+      EXPECT_EQ(Query(HKEY_CURRENT_USER, "x").rc, c.expected) << c.what;
+      HKEY h;
+      EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Second", &h), c.expected) << c.what;
+    }
 }
 
 // A program that finds the registry's roots or version spoilt (by a tool, or an older layer's
@@ -636,33 +647,38 @@ TEST(Registry, AnOpenSetsUpWhatIsMissingAndKeepsTheRest) {
       {"a middle root taken away", "DELETE FROM keys WHERE id = 3"},
       {"no version", "PRAGMA user_version = 0"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    pel::testing::FreshStateRoot root;
-    ASSERT_EQ(pel::testing::RunProgram(
-                  {pel::testing::BinPath("win32_registry_peer"), "write", "Software\\Kept", "w0", "1"}),
-              0);
-    std::string db = pel::registry::DatabasePath();
-    ASSERT_EQ(pel::testing::RunProgram({"/usr/bin/sqlite3", db, c.sql}), 0);
-    char text[64];
-    DWORD size = sizeof text;
-    EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, "software\\KEPT", "W0-0", RRF_RT_REG_SZ, nullptr, text, &size),
-              ERROR_SUCCESS);
-    EXPECT_EQ(std::string(text, size), std::string("w0:0\0", 5));
-    for (HKEY top : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS}) {
-      OpenKey made("Software\\Made", top);
-      ASSERT_EQ(SetText(made, "w", "x"), ERROR_SUCCESS);
-      size = sizeof text;
-      EXPECT_EQ(RegGetValueA(top, "Software\\Made", "w", RRF_RT_REG_SZ, nullptr, text, &size), ERROR_SUCCESS);
-      size = sizeof text;
-      EXPECT_EQ(RegGetValueA(top, "Software\\Missing", "w", RRF_RT_ANY, nullptr, text, &size),
-                ERROR_FILE_NOT_FOUND);
+  // With log and index files left beside it (a program that ended in its set-up), the file is
+  // first opened for reading alone.
+  for (bool leftFiles : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(leftFiles ? "with a log and an index file" : "the file alone");
+      pel::testing::FreshStateRoot root;
+      ASSERT_EQ(pel::testing::RunProgram(
+                    {pel::testing::BinPath("win32_registry_peer"), "write", "Software\\Kept", "w0", "1"}),
+                0);
+      std::string db = pel::registry::DatabasePath();
+      ASSERT_EQ(pel::testing::RunProgram({"/usr/bin/sqlite3", db, c.sql}), 0);
+      if (leftFiles) LeaveLogAndIndex(db);
+      char text[64];
+      DWORD size = sizeof text;
+      EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, "software\\KEPT", "W0-0", RRF_RT_REG_SZ, nullptr, text, &size),
+                ERROR_SUCCESS);
+      EXPECT_EQ(std::string(text, size), std::string("w0:0\0", 5));
+      for (HKEY top : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS}) {
+        OpenKey made("Software\\Made", top);
+        ASSERT_EQ(SetText(made, "w", "x"), ERROR_SUCCESS);
+        size = sizeof text;
+        EXPECT_EQ(RegGetValueA(top, "Software\\Made", "w", RRF_RT_REG_SZ, nullptr, text, &size), ERROR_SUCCESS);
+        size = sizeof text;
+        EXPECT_EQ(RegGetValueA(top, "Software\\Missing", "w", RRF_RT_ANY, nullptr, text, &size),
+                  ERROR_FILE_NOT_FOUND);
+      }
+      // A second program opens the mended file as one set up from the start.
+      EXPECT_EQ(pel::testing::RunProgram(
+                    {pel::testing::BinPath("win32_registry_peer"), "check", "Software\\Kept", "1", "1"}),
+                0);
     }
-    // A second program opens the mended file as one set up from the start.
-    EXPECT_EQ(pel::testing::RunProgram(
-                  {pel::testing::BinPath("win32_registry_peer"), "check", "Software\\Kept", "1", "1"}),
-              0);
-  }
 }
 
 TEST(Registry, ALongLogIsEmptiedWhenTheNextProgramOpensIt) {
