@@ -93,12 +93,15 @@ uint64_t CountMembers(ElementRangeSet& set) {
   uint64_t n = 0;
   int32_t ends[512];
   int32_t s, v, got;
-  while ((got = coded.NextRuns(ends, 512, &s, &v)) > 0)
-    for (int32_t i = 0; i < got; ++i) {
-      if (v) n += static_cast<uint64_t>(ends[i] - s + 1);
-      s = ends[i] + 1;
-      v ^= 1;
-    }
+  // Each run's length from the end before it, kept where its value is 1: no branch and no value
+  // carried from run to run, as CRoaring's side only adds each block's count.
+  while ((got = coded.NextRuns(ends, 512, &s, &v)) > 0) {
+    uint64_t block = v ? static_cast<uint64_t>(ends[0] - s + 1) : 0;
+    const uint32_t odd = static_cast<uint32_t>(v ^ 1);
+    for (int32_t i = 1; i < got; ++i)
+      block += static_cast<uint32_t>(ends[i] - ends[i - 1]) & (0u - ((static_cast<uint32_t>(i) & 1) ^ odd ^ 1));
+    n += block;
+  }
   return n;
 }
 

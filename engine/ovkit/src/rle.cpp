@@ -652,15 +652,17 @@ inline uint32_t ChunkAdvance(const uint32_t* q) {
 }
 
 #ifdef __SSE2__
-// The words of q[0..kSkipChunk) that PassBefore passes, a vector of four at a time: those before
-// the first that cannot be summed or whose advance brings the position `room` elements ahead or
-// further (the unit before q[0] has the value in bit 15 of `before`); their advance in *sum,
-// and when copied, their members read with polarity `flip` in *members.
+// The words of q[0..span) that PassBefore passes, a vector of four at a time (span a multiple of
+// four, kSkipChunk unless copied): those before the first that cannot be summed or whose advance
+// brings the position `room` elements ahead or further (the unit before q[0] has the value in bit
+// 15 of `before`); their advance in *sum, and when copied, their members read with polarity `flip`
+// in *members.
 template <bool copy>
 inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint32_t flip, uint32_t* sum,
-                         uint32_t* members) {
+                         uint32_t* members, int32_t span = kSkipChunk) {
   static_assert(kSkipChunk % 4 == 0);
-  // Advances of a chunk sum to at most 2^21: a room beyond that is never reached.
+  // A room beyond 2^22 is taken as 2^22: the pass stops there at the latest (the caller goes on
+  // from it), so that no sum of advances (at most 2^18 a vector) passes 2^31.
   const __m128i within = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(room, int64_t{1} << 22) - 1));
   const __m128i lengths = _mm_set1_epi32(0x7FFF7FFF), units = _mm_set1_epi16(1), zero = _mm_setzero_si128();
   // Each word's advance is its two lengths and two elements left out, less one where the low
@@ -671,7 +673,7 @@ inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint3
   // and each element left out before a unit of value 0 (the two in every lane added after the sum).
   const __m128i polarity = _mm_set1_epi32(flip ? static_cast<int32_t>(0x80008000u) : 0);
   __m128i base = zero, memberBase = zero;
-  for (int32_t v = 0; v < kSkipChunk; v += 4) {
+  for (int32_t v = 0; v < span; v += 4) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + v));
     __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + v - 1));
     if (v == 0) previous = _mm_insert_epi16(previous, static_cast<int>(before & 0x8000), 0);
@@ -716,7 +718,7 @@ inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint3
   }
   *sum = static_cast<uint32_t>(_mm_cvtsi128_si32(base));
   *members = static_cast<uint32_t>(_mm_cvtsi128_si32(memberBase));
-  return kSkipChunk;
+  return span;
 }
 #endif
 
@@ -864,11 +866,15 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     }
     int32_t k = 0;
     int64_t at = position_;
+    // A copy passes as many of the buffer's words as it can in one go (the next chunk's set-up
+    // cost as much as its words), a skip a chunk, after which it indexes the buffer.
+    int32_t span = kChunk;
 #ifdef __SSE2__
     if (n >= kChunk) {
       uint32_t sum, members = 0;
+      if constexpr (copy) span = static_cast<int32_t>(n & ~int64_t{3});
       k = PassChunk<copy>(q, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15, std::max<int64_t>(limit - at, 0), flip,
-                          &sum, &members);
+                          &sum, &members, span);
       if (k == 0) break;
       at += sum;
       copyMembers += members;
@@ -925,7 +931,10 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
       LoadNext();
       continue;
     }
-    if (k < kChunk) break;
+    // A copy that stopped short goes on: the next pass finds at once whether it stopped at the
+    // target, before a word that cannot be summed, or at a room taken as 2^22.
+    if constexpr (!copy)
+      if (k < span) break;
   }
   putCopied();
   return passed;

@@ -723,6 +723,40 @@ TEST(RunLengthCode, CopiedCodeIsTheCodeOfTheMembers) {
       }
 }
 
+// A copy over more than 2^22 elements (a scattered set beside a run of the other that covers
+// nearly the whole universe) passes its words in more than one go: the result is still the
+// code of its members, for the difference and the union, read fresh and from the store given
+// back as it is read.
+TEST(RunLengthCode, CopiesReachingOverMillionsOfElements) {
+  std::mt19937 rng(91);
+  const int32_t last = 12'000'000;
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  const std::vector<int32_t> many = RandomSet(rng, last, 750'000, 0);
+  const std::vector<int32_t> few = {5, 6'000'001, last - 3};
+  for (int op : {0, 2})
+    for (int freeAsRead : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "op " << op << " free as read " << freeAsRead);
+      SetDescriptor d[2];
+      Build(s.store.get(), many, last)->TerminateSet(&d[0]);
+      Build(s.store.get(), few, last)->TerminateSet(&d[1]);
+      std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&d[0], last, 0, freeAsRead));
+      std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&d[1], last, 0, 0));
+      a->Reset(0, freeAsRead);
+      b->Reset(op == 2, 0);
+      std::vector<int32_t> want;
+      if (op == 2)
+        std::set_difference(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(want));
+      else
+        std::set_union(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(want));
+      std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op == 2, a.get(), b.get(), last, 1));
+      ExpectCodeOfMembers(s, *c, want, last, 1);
+      c->ClearSet(1, 1, 1, 0, -1);
+      if (!freeAsRead) a->ClearSet(1, 1, 1, 0, -1);
+      b->ClearSet(1, 1, 1, 0, -1);
+    }
+}
+
 // A reader passes words of code a chunk at a time up to where the other set's next run begins
 // (and a writer copies them): every stopping place matters. The other set is one member or
 // two, or a stretch, at the edges of runs among the first chunks and where the first page ends,
