@@ -239,6 +239,19 @@ int RLESet::UseRunArray() {
   return 1;
 }
 
+int RLESet::ReadCodeAgain() {
+  if (!runArray_ || decoded_ != runArray_.get() || nextDecoded_ != 1 || released_ || handle_ == 0) return 0;
+  // inverted_ is the polarity asked for; ResetCode takes it against the stored one.
+  ResetCode(inverted_ ^ storedPolarity_, 0);
+  return 1;
+}
+
+int64_t RLESet::MostRuns() const {
+  if (count_ == kEveryElement) return 1;
+  const int64_t members = count_;
+  return 2 * std::min(members, static_cast<int64_t>(lastElement_) + 1 - members) + 1;
+}
+
 void RLESet::ResetCode(int invert, int freeAsRead) {
   indexFrom_ = nullptr;
   decoded_ = decodedBlock_;
@@ -1277,6 +1290,15 @@ void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRang
   // One reader given twice (or the builder itself) is read run by run as it always was.
   if (built && plainB && plainA != plainB && plainA != built && plainB != built) {
     const int32_t other = op ^ 1;
+    // A set read again hands out its run array, which has no code to copy: beside a stream of
+    // far fewer runs (a rare term beside a common one), most of the result may be the larger
+    // set's code as it is, so that set is read from its code (decoding and coding each of its
+    // runs cost several times the copy).
+    constexpr int64_t kFarFewer = 16;
+    if (plainA->MostRuns() >= kFarFewer * plainB->MostRuns())
+      plainA->ReadCodeAgain();
+    else if (plainB->MostRuns() >= kFarFewer * plainA->MostRuns())
+      plainB->ReadCodeAgain();
     CombineBlocks(op, plainA, plainB, lastElement_, built, [built, other](const int32_t* ends, int32_t n, int64_t start) {
       built->GenerateRuns(ends, n, start, other);
     });
