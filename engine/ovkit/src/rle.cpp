@@ -882,10 +882,15 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     // A copy passes as many of the buffer's words as it can in one go (the next chunk's set-up
     // cost as much as its words), a skip a chunk, after which it indexes the buffer.
     int32_t span = kChunk;
+    // Whether the pass may have stopped at a room taken as 2^22, short of the target.
+    bool capped = false;
 #ifdef __SSE2__
     if (n >= kChunk) {
       uint32_t sum, members = 0;
-      if constexpr (copy) span = static_cast<int32_t>(n & ~int64_t{3});
+      if constexpr (copy) {
+        span = static_cast<int32_t>(n & ~int64_t{3});
+        capped = limit - at >= int64_t{1} << 22;
+      }
       k = PassChunk<copy>(q, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15, std::max<int64_t>(limit - at, 0), flip,
                           &sum, &members, span);
       if (k == 0) break;
@@ -944,10 +949,8 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
       LoadNext();
       continue;
     }
-    // A copy that stopped short goes on: the next pass finds at once whether it stopped at the
-    // target, before a word that cannot be summed, or at a room taken as 2^22.
-    if constexpr (!copy)
-      if (k < span) break;
+    // A copy that may have stopped at the room taken as 2^22 goes on from there.
+    if (k < span && !capped) break;
   }
   putCopied();
   return passed;
