@@ -1,8 +1,10 @@
 // Two parts, each printing the engine's time beside its peers' from the same run:
 // 1. Union, intersection and difference of two sets of 10^6 element numbers (and of 10^6 and 10^4): the engine's run-length coded
-//    sets (read from their store, combined, the result read through in blocks of runs, and not read: "unread"), CRoaring
-//    bitmaps (the result's cardinality, and every member read through in blocks: "roar+read"), and
-//    std::set_intersection / std::set_union on sorted vectors.
+//    sets (read from their store, combined, the result stored and read through in blocks of runs, and not read:
+//    "unread"), CRoaring bitmaps read from their portable bytes, the result written out (its cardinality, and
+//    every member read through in blocks: "roar+read"), and std::set_intersection / std::set_union on sorted
+//    vectors; then both from sets already read: the engine's readers read once before ("held"), CRoaring's
+//    bitmaps in memory ("roar mem"), each result stored.
 // 2. The external heap sort of 10^7 random 8-byte records with 4 and with 16 pages of 8 KiB,
 //    beside GNU sort of the same keys as fixed-width hexadecimal lines (LC_ALL=C), with its
 //    default threads and with one; the engine's order is checked against sort's output.
@@ -91,12 +93,15 @@ uint64_t CountMembers(ElementRangeSet& set) {
   uint64_t n = 0;
   int32_t ends[512];
   int32_t s, v, got;
-  while ((got = coded.NextRuns(ends, 512, &s, &v)) > 0)
-    for (int32_t i = 0; i < got; ++i) {
-      if (v) n += static_cast<uint64_t>(ends[i] - s + 1);
-      s = ends[i] + 1;
-      v ^= 1;
-    }
+  // Each run's length from the end before it, kept where its value is 1: no branch and no value
+  // carried from run to run, as CRoaring's side only adds each block's count.
+  while ((got = coded.NextRuns(ends, 512, &s, &v)) > 0) {
+    uint64_t block = v ? static_cast<uint64_t>(ends[0] - s + 1) : 0;
+    const uint32_t odd = static_cast<uint32_t>(v ^ 1);
+    for (int32_t i = 1; i < got; ++i)
+      block += static_cast<uint32_t>(ends[i] - ends[i - 1]) & (0u - ((static_cast<uint32_t>(i) & 1) ^ odd ^ 1));
+    n += block;
+  }
   return n;
 }
 
@@ -200,8 +205,20 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
   std::vector<uint32_t> out;
   out.reserve(a.size() + b.size());
   std::printf("\n%s: two sets of %zu and %zu elements over 0..%d\n", label, a.size(), b.size(), last);
-  std::printf("%-14s %12s %12s %12s %10s %10s %12s %10s %12s %10s\n", "operation", "engine s", "CRoaring s", "std::set_ s",
-              "eng/roar", "eng/std", "unread s", "unr/roar", "roar+read s", "eng/r+read");
+  // CRoaring's inputs as stored bytes (its portable format), read each round as the engine reads
+  // its sets from the store, and its result written out as the engine stores its own.
+  std::vector<char> storedA(roaring_bitmap_portable_size_in_bytes(ra)), storedB(roaring_bitmap_portable_size_in_bytes(rb));
+  roaring_bitmap_portable_serialize(ra, storedA.data());
+  roaring_bitmap_portable_serialize(rb, storedB.data());
+  std::vector<char> storedResult;
+  auto storeResult = [&](const roaring_bitmap_t* r) {
+    const size_t bytes = roaring_bitmap_portable_size_in_bytes(r);
+    if (storedResult.size() < bytes) storedResult.resize(bytes);
+    Check(roaring_bitmap_portable_serialize(r, storedResult.data()) == bytes, "CRoaring's result written");
+  };
+  std::printf("%-14s %12s %12s %12s %10s %10s %12s %10s %12s %10s %12s %12s %10s\n", "operation", "engine s",
+              "CRoaring s", "std::set_ s", "eng/roar", "eng/std", "unread s", "unr/roar", "roar+read s", "eng/r+read",
+              "held s", "roar mem s", "held/mem");
   // 1 intersection, 0 union, 2 difference (the intersection with the second set read inverted).
   for (int op : {1, 0, 2}) {
     uint64_t engineCount = 0, roaringCount = 0;
@@ -221,26 +238,59 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
     };
     double engine = Best(5, [&] { combine(true); });
     double unread = Best(5, [&] { combine(false); });
-    auto roaringOp = [&] {
-      return op == 2 ? roaring_bitmap_andnot(ra, rb) : op ? roaring_bitmap_and(ra, rb) : roaring_bitmap_or(ra, rb);
+    // Inputs already read, as a server that holds them would combine them: readers opened and read
+    // once (from then on read from their run arrays), the result stored and not read back.
+    double held;
+    {
+      EltRangeSetFactory factory(&store);
+      std::unique_ptr<ElementRangeSet> sa(factory.OpenSet(&da, last, 0, 0));
+      std::unique_ptr<ElementRangeSet> sb(factory.OpenSet(&db, last, op == 2 ? 1 : 0, 0));
+      CountMembers(*sa);
+      CountMembers(*sb);
+      held = Best(5, [&] {
+        sa->Reset(0, 0);
+        sb->Reset(0, 0);
+        std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op ? 1 : 0, sa.get(), sb.get(), last, 0));
+        SetDescriptor d;
+        static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()))->TerminateSet(&d);
+        Check(static_cast<uint64_t>(d.count) == engineCount, "the held sets' result");
+        c->ClearSet(1, 1, 1, 0, -1);
+      });
+    }
+    auto roaringOp = [&](const roaring_bitmap_t* x, const roaring_bitmap_t* y) {
+      return op == 2 ? roaring_bitmap_andnot(x, y) : op ? roaring_bitmap_and(x, y) : roaring_bitmap_or(x, y);
     };
-    double roaring = Best(5, [&] {
-      roaring_bitmap_t* r = roaringOp();
-      roaringCount = roaring_bitmap_get_cardinality(r);
-      roaring_bitmap_free(r);
-    });
-    // The same work as the engine's row with its read-back: every member of the result read
-    // through, a block of 512 at a time.
-    uint64_t roaringRead = 0;
-    double roaringReadBack = Best(5, [&] {
-      roaring_bitmap_t* r = roaringOp();
-      roaring_uint32_iterator_t* it = roaring_create_iterator(r);
-      uint32_t block[512];
+    // CRoaring's side from its stored bytes: both inputs read, the result written out, and its
+    // cardinality, or (readBack) every member read through in blocks of 512 as the engine's row
+    // reads its result back.
+    auto roaringStored = [&](bool readBack) {
+      roaring_bitmap_t* x = roaring_bitmap_portable_deserialize_safe(storedA.data(), storedA.size());
+      roaring_bitmap_t* y = roaring_bitmap_portable_deserialize_safe(storedB.data(), storedB.size());
+      Check(x && y, "CRoaring's inputs read");
+      roaring_bitmap_t* r = roaringOp(x, y);
+      roaring_bitmap_free(x);
+      roaring_bitmap_free(y);
       uint64_t n = 0;
-      for (uint32_t got; (got = roaring_read_uint32_iterator(it, block, 512)) > 0;) n += got;
-      roaring_free_uint32_iterator(it);
+      if (readBack) {
+        roaring_uint32_iterator_t* it = roaring_create_iterator(r);
+        uint32_t block[512];
+        for (uint32_t got; (got = roaring_read_uint32_iterator(it, block, 512)) > 0;) n += got;
+        roaring_free_uint32_iterator(it);
+      } else {
+        n = roaring_bitmap_get_cardinality(r);
+      }
+      storeResult(r);
       roaring_bitmap_free(r);
-      roaringRead = n;
+      return n;
+    };
+    double roaring = Best(5, [&] { roaringCount = roaringStored(false); });
+    uint64_t roaringRead = 0;
+    double roaringReadBack = Best(5, [&] { roaringRead = roaringStored(true); });
+    // In memory, beside the held sets: the result written out.
+    double roaringMemory = Best(5, [&] {
+      roaring_bitmap_t* r = roaringOp(ra, rb);
+      storeResult(r);
+      roaring_bitmap_free(r);
     });
     double sorted = Best(5, [&] {
       out.clear();
@@ -252,10 +302,10 @@ void SetOperations(const std::string& dir, const char* label, uint32_t universe,
         std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
     });
     Check(engineCount == roaringCount && roaringCount == out.size() && roaringRead == roaringCount, "set results agree");
-    std::printf("%-14s %12.5f %12.5f %12.5f %10.2f %10.2f %12.5f %10.2f %12.5f %10.2f   (%llu members)\n",
+    std::printf("%-14s %12.5f %12.5f %12.5f %10.2f %10.2f %12.5f %10.2f %12.5f %10.2f %12.5f %12.5f %10.2f   (%llu members)\n",
                 op == 2 ? "difference" : op ? "intersection" : "union", engine, roaring, sorted, engine / roaring,
-                engine / sorted, unread, unread / roaring, roaringReadBack, engine / roaringReadBack,
-                static_cast<unsigned long long>(engineCount));
+                engine / sorted, unread, unread / roaring, roaringReadBack, engine / roaringReadBack, held,
+                roaringMemory, held / roaringMemory, static_cast<unsigned long long>(engineCount));
   }
   roaring_bitmap_free(ra);
   roaring_bitmap_free(rb);

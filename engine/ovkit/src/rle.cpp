@@ -239,6 +239,19 @@ int RLESet::UseRunArray() {
   return 1;
 }
 
+int RLESet::ReadCodeAgain() {
+  if (!runArray_ || decoded_ != runArray_.get() || nextDecoded_ != 1 || released_ || handle_ == 0) return 0;
+  // inverted_ is the polarity asked for; ResetCode takes it against the stored one.
+  ResetCode(inverted_ ^ storedPolarity_, 0);
+  return 1;
+}
+
+int64_t RLESet::MostRuns() const {
+  if (count_ == kEveryElement) return 1;
+  const int64_t members = count_;
+  return 2 * std::min(members, static_cast<int64_t>(lastElement_) + 1 - members) + 1;
+}
+
 void RLESet::ResetCode(int invert, int freeAsRead) {
   indexFrom_ = nullptr;
   decoded_ = decodedBlock_;
@@ -652,15 +665,17 @@ inline uint32_t ChunkAdvance(const uint32_t* q) {
 }
 
 #ifdef __SSE2__
-// The words of q[0..kSkipChunk) that PassBefore passes, a vector of four at a time: those before
-// the first that cannot be summed or whose advance brings the position `room` elements ahead or
-// further (the unit before q[0] has the value in bit 15 of `before`); their advance in *sum,
-// and when copied, their members read with polarity `flip` in *members.
+// The words of q[0..span) that PassBefore passes, a vector of four at a time (span a multiple of
+// four, kSkipChunk unless copied): those before the first that cannot be summed or whose advance
+// brings the position `room` elements ahead or further (the unit before q[0] has the value in bit
+// 15 of `before`); their advance in *sum, and when copied, their members read with polarity `flip`
+// in *members.
 template <bool copy>
 inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint32_t flip, uint32_t* sum,
-                         uint32_t* members) {
+                         uint32_t* members, int32_t span = kSkipChunk) {
   static_assert(kSkipChunk % 4 == 0);
-  // Advances of a chunk sum to at most 2^21: a room beyond that is never reached.
+  // A room beyond 2^22 is taken as 2^22: the pass stops there at the latest (the caller goes on
+  // from it), so that no sum of advances (at most 2^18 a vector) passes 2^31.
   const __m128i within = _mm_set1_epi32(static_cast<int32_t>(std::min<int64_t>(room, int64_t{1} << 22) - 1));
   const __m128i lengths = _mm_set1_epi32(0x7FFF7FFF), units = _mm_set1_epi16(1), zero = _mm_setzero_si128();
   // Each word's advance is its two lengths and two elements left out, less one where the low
@@ -671,7 +686,7 @@ inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint3
   // and each element left out before a unit of value 0 (the two in every lane added after the sum).
   const __m128i polarity = _mm_set1_epi32(flip ? static_cast<int32_t>(0x80008000u) : 0);
   __m128i base = zero, memberBase = zero;
-  for (int32_t v = 0; v < kSkipChunk; v += 4) {
+  for (int32_t v = 0; v < span; v += 4) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + v));
     __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + v - 1));
     if (v == 0) previous = _mm_insert_epi16(previous, static_cast<int>(before & 0x8000), 0);
@@ -716,7 +731,7 @@ inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint3
   }
   *sum = static_cast<uint32_t>(_mm_cvtsi128_si32(base));
   *members = static_cast<uint32_t>(_mm_cvtsi128_si32(memberBase));
-  return kSkipChunk;
+  return span;
 }
 #endif
 
@@ -864,11 +879,20 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     }
     int32_t k = 0;
     int64_t at = position_;
+    // A copy passes as many of the buffer's words as it can in one go (the next chunk's set-up
+    // cost as much as its words), a skip a chunk, after which it indexes the buffer.
+    int32_t span = kChunk;
+    // Whether the pass may have stopped at a room taken as 2^22, short of the target.
+    bool capped = false;
 #ifdef __SSE2__
     if (n >= kChunk) {
       uint32_t sum, members = 0;
+      if constexpr (copy) {
+        span = static_cast<int32_t>(n & ~int64_t{3});
+        capped = limit - at >= int64_t{1} << 22;
+      }
       k = PassChunk<copy>(q, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15, std::max<int64_t>(limit - at, 0), flip,
-                          &sum, &members);
+                          &sum, &members, span);
       if (k == 0) break;
       at += sum;
       copyMembers += members;
@@ -925,7 +949,8 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
       LoadNext();
       continue;
     }
-    if (k < kChunk) break;
+    // A copy that may have stopped at the room taken as 2^22 goes on from there.
+    if (k < span && !capped) break;
   }
   putCopied();
   return passed;
@@ -1268,6 +1293,15 @@ void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRang
   // One reader given twice (or the builder itself) is read run by run as it always was.
   if (built && plainB && plainA != plainB && plainA != built && plainB != built) {
     const int32_t other = op ^ 1;
+    // A set read again hands out its run array, which has no code to copy: beside a stream of
+    // far fewer runs (a rare term beside a common one), most of the result may be the larger
+    // set's code as it is, so that set is read from its code (decoding and coding each of its
+    // runs cost several times the copy).
+    constexpr int64_t kFarFewer = 16;
+    if (plainA->MostRuns() >= kFarFewer * plainB->MostRuns())
+      plainA->ReadCodeAgain();
+    else if (plainB->MostRuns() >= kFarFewer * plainA->MostRuns())
+      plainB->ReadCodeAgain();
     CombineBlocks(op, plainA, plainB, lastElement_, built, [built, other](const int32_t* ends, int32_t n, int64_t start) {
       built->GenerateRuns(ends, n, start, other);
     });

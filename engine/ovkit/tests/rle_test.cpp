@@ -723,6 +723,81 @@ TEST(RunLengthCode, CopiedCodeIsTheCodeOfTheMembers) {
       }
 }
 
+// A copy over more than 2^22 elements (a scattered set beside a run of the other that covers
+// nearly the whole universe) passes its words in more than one go: the result is still the
+// code of its members, for the difference and the union, read fresh and from the store given
+// back as it is read.
+TEST(RunLengthCode, CopiesReachingOverMillionsOfElements) {
+  std::mt19937 rng(91);
+  const int32_t last = 12'000'000;
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  const std::vector<int32_t> many = RandomSet(rng, last, 750'000, 0);
+  const std::vector<int32_t> few = {5, 6'000'001, last - 3};
+  for (int op : {0, 2})
+    for (int freeAsRead : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "op " << op << " free as read " << freeAsRead);
+      SetDescriptor d[2];
+      Build(s.store.get(), many, last)->TerminateSet(&d[0]);
+      Build(s.store.get(), few, last)->TerminateSet(&d[1]);
+      std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&d[0], last, 0, freeAsRead));
+      std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&d[1], last, 0, 0));
+      a->Reset(0, freeAsRead);
+      b->Reset(op == 2, 0);
+      std::vector<int32_t> want;
+      if (op == 2)
+        std::set_difference(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(want));
+      else
+        std::set_union(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(want));
+      std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op == 2, a.get(), b.get(), last, 1));
+      ExpectCodeOfMembers(s, *c, want, last, 1);
+      c->ClearSet(1, 1, 1, 0, -1);
+      if (!freeAsRead) a->ClearSet(1, 1, 1, 0, -1);
+      b->ClearSet(1, 1, 1, 0, -1);
+    }
+}
+
+// A set read before hands out its run array; beside a set of far fewer runs it is read from its
+// code again for the combination: read as stored or inverted, first or second, its result is
+// still the code of its members, and so is the next combination, read again.
+TEST(RunLengthCode, ASetReadBeforeBesideARareOneCombinesFromItsCode) {
+  std::mt19937 rng(17);
+  const int32_t last = 400'000;
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  const std::vector<int32_t> many = RandomSet(rng, last, 40'000, 0), few = RandomSet(rng, last, 30, 0);
+  SetDescriptor d[2];
+  Build(s.store.get(), many, last)->TerminateSet(&d[0]);
+  Build(s.store.get(), few, last)->TerminateSet(&d[1]);
+  std::vector<char> in[2];
+  for (int op : {0, 1})
+    for (int invertMany : {0, 1})
+      for (int swapped : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "op " << op << " many inverted " << invertMany << " swapped " << swapped);
+        std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&d[0], last, 0, 0));
+        std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&d[1], last, 0, 0));
+        // Read once: the next reading hands out the run array.
+        Members(*a, last);
+        for (int i = 0; i < 2; ++i) {
+          in[i].assign(static_cast<size_t>(last) + 1, static_cast<char>(i == 0 && invertMany));
+          for (int32_t x : i ? few : many) in[i][static_cast<size_t>(x)] ^= 1;
+        }
+        std::vector<int32_t> want;
+        for (int32_t x = 0; x <= last; ++x)
+          if (op ? in[0][x] && in[1][x] : in[0][x] || in[1][x]) want.push_back(x);
+        for (int round = 0; round < 2; ++round) {
+          a->Reset(invertMany, 0);
+          b->Reset(0, 0);
+          std::unique_ptr<ElementRangeSet> c(
+              factory.CreateCombinedSet(op, swapped ? b.get() : a.get(), swapped ? a.get() : b.get(), last, 1));
+          ExpectCodeOfMembers(s, *c, want, last, 1);
+          c->ClearSet(1, 1, 1, 0, -1);
+        }
+        EXPECT_EQ(Members(*a, last, invertMany).size(), invertMany ? last + 1 - many.size() : many.size());
+        if (HasFailure()) return;
+      }
+}
+
 // A reader passes words of code a chunk at a time up to where the other set's next run begins
 // (and a writer copies them): every stopping place matters. The other set is one member or
 // two, or a stretch, at the edges of runs among the first chunks and where the first page ends,

@@ -107,6 +107,12 @@ class ORV_API RLESet : public ElementRangeSet {
   int AtWordBoundary() const;
   // The end of the last run read from the code.
   int32_t ReadTo() const { return position_; }
+  // A reading that hands out the run array and has not begun reads from the code instead (whose
+  // words a combination can pass over and copy); 0 when it cannot.
+  int ReadCodeAgain();
+  // The most runs the set can have, from its count: two for each member or each element left
+  // out, whichever are fewer.
+  int64_t MostRuns() const;
 
   int32_t Handle() const { return handle_; }
   SetDescriptor Descriptor() const { return SetDescriptor{count_, handle_}; }
