@@ -68,6 +68,19 @@ int32_t SkipWordsOutside(const char* p, int32_t i, int32_t n, uint32_t mask, uin
   return i;
 }
 
+// Which of `ranges` sorted disjoint word ranges [lows[i], highs[i]) holds the masked word w, or -1.
+int32_t RangeHolding(const uint32_t* lows, const uint32_t* highs, int32_t ranges, uint32_t mask, uint32_t w) {
+  int32_t a = 0, b = ranges;
+  while (b - a > 1) {
+    const int32_t m = a + (b - a) / 2;
+    if ((lows[m] & mask) <= w)
+      a = m;
+    else
+      b = m;
+  }
+  return (lows[a] & mask) <= w && w < (highs[a] & mask) ? a : -1;
+}
+
 }  // namespace
 
 SequenceCache::SequenceCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize, int32_t align,
@@ -530,16 +543,7 @@ int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAcces
         (ranges > 0 ? highs[ranges - 1] : static_cast<uint32_t>(Word(static_cast<const char*>(high)))) & mask;
     auto inside = [&](uint32_t k) {
       if (k < lo || k >= hi) return false;
-      if (ranges <= 1) return true;
-      int32_t a = 0, b = ranges;
-      while (b - a > 1) {
-        const int32_t m = a + (b - a) / 2;
-        if ((lows[m] & mask) <= k)
-          a = m;
-        else
-          b = m;
-      }
-      return k < (highs[a] & mask);
+      return ranges <= 1 || RangeHolding(lows, highs, ranges, mask, k) >= 0;
     };
     // A block in word order either way (as most are: a short list fills from its end) loses its
     // ranges' stretches, found by binary search, its other words moved up behind them in order.
@@ -743,7 +747,9 @@ int32_t SequenceCache::RemoveScanned(const uint32_t* lows, const uint32_t* highs
   *done = 0;
   const int32_t E = eltSize_, M = maxSeqElts_;
   const uint32_t mask = wordOrderMask_;
-  if (*address < 0 || *length <= M) return 0;
+  // One range, or a list whose index is kept, goes by the index: a document deleted alone takes
+  // one range from each of its lists, and the next document takes the next from the same index.
+  if (*address < 0 || *length <= M || ranges < 2 || removalIndexes_.count(*address)) return 0;
   for (int32_t r = 0; r < ranges; ++r)
     if ((lows[r] & mask) > (highs[r] & mask) || (r > 0 && (highs[r - 1] & mask) > (lows[r] & mask))) return 0;
   int32_t link, lastIndex, lastUsed;
@@ -758,8 +764,6 @@ int32_t SequenceCache::RemoveScanned(const uint32_t* lows, const uint32_t* highs
     if (li != b || lu != M) return 0;
     blocks[b] = data;
   }
-  // A kept index would outlive the list it describes.
-  TakeIndex(*address);
 
   // Every element of some range, by its place, and the range that takes it.
   std::vector<int32_t> where, rangeOf;
@@ -789,15 +793,7 @@ int32_t SequenceCache::RemoveScanned(const uint32_t* lows, const uint32_t* highs
         continue;
       }
       if (!bits.empty() && !((bits[(w - lo) >> 6] >> ((w - lo) & 63)) & 1)) continue;
-      int32_t a = 0, z = ranges;
-      while (z - a > 1) {
-        const int32_t m = a + (z - a) / 2;
-        if ((lows[m] & mask) <= w)
-          a = m;
-        else
-          z = m;
-      }
-      if ((lows[a] & mask) <= w && w < (highs[a] & mask)) {
+      if (const int32_t a = RangeHolding(lows, highs, ranges, mask, w); a >= 0) {
         where.push_back(b * M + i);
         rangeOf.push_back(a);
       }

@@ -814,6 +814,18 @@ TEST(SequenceCache, SeveralWordRangesFromLongListsMatchTheWalk) {
         }
         if (lows.empty()) continue;
         Seq seqs[2] = {walked.Make(words), scanned.Make(words)};
+        // One word removed alone first and one after: an index kept for the list by the first must
+        // serve the ranges (or be dropped), and the last must find the list as it is.
+        auto removeOne = [&](uint32_t word) {
+          int32_t low = static_cast<int32_t>(word), high = static_cast<int32_t>(word + 1), got[2], one[2] = {0, 0};
+          got[0] = walked.cache->RemoveRange(&low, &high, IdentityAccessor, CompareMaskedWords, &seqs[0].address,
+                                             &seqs[0].length, &one[0]);
+          got[1] = scanned.cache->RemoveRange(&low, &high, IdentityAccessor, CompareMaskedWords, &seqs[1].address,
+                                              &seqs[1].length, &one[1]);
+          ASSERT_EQ(got[1], got[0]);
+          ASSERT_EQ(scanned.Read(seqs[1]), walked.Read(seqs[0]));
+        };
+        if (round % 2 && c.length > 2 * M) removeOne(static_cast<uint32_t>(words[words.size() / 2]) & kWordMask);
         int32_t removed[2], inl[2] = {-1, -1};
         removed[0] = 0;
         for (size_t r = 0; r < lows.size(); ++r) {
@@ -840,6 +852,7 @@ TEST(SequenceCache, SeveralWordRangesFromLongListsMatchTheWalk) {
           ASSERT_EQ(inl[1], inl[0]);
         }
         ASSERT_EQ(scanned.Read(seqs[1]), walked.Read(seqs[0])) << size << " " << c.length << " round " << round;
+        if (seqs[0].length > M) removeOne(static_cast<uint32_t>(walked.Read(seqs[0])[0]) & kWordMask);
         for (int k = 0; k < 2; ++k)
           if (seqs[k].address >= 0) kept[k].push_back(seqs[k]);
       }
