@@ -14,6 +14,7 @@
 //   BENCH_FILES=1 lists the files of the grown box and of the fresh one.
 //   bench_update --prepare N        a box of N documents with 1 % of them rewritten, kept, and the
 //                                   command of its update printed (for a profiler)
+//   bench_update --deletion         only the deletion of one document in eight
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -252,6 +253,12 @@ int main(int argc, char** argv) {
     WriteText(work + "/list", box + "\nfile:///" + folder + "\tTRUE\n");
     std::printf("export PELLUCRANE_HOME='%s/state'; cd '%s' && '%s/LWDBBLDJ' /b /c /s update list /L314572800\n"
                 "(the built box is kept in %s.built)\n", work.c_str(), work.c_str(), bin.c_str(), box.c_str());
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--deletion") {
+    const double small = DeleteEighth(work, 10000), large = DeleteEighth(work, 100000);
+    std::printf("deleting one document in eight: 10000 documents %.3f s, 100000 documents %.3f s\n", small, large);
+    Shell("rm -rf '" + work + "'");
     return 0;
   }
   std::vector<SizeRow> rows;

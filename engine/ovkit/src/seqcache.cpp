@@ -68,6 +68,19 @@ int32_t SkipWordsOutside(const char* p, int32_t i, int32_t n, uint32_t mask, uin
   return i;
 }
 
+// Which of `ranges` sorted disjoint word ranges [lows[i], highs[i]) holds the masked word w, or -1.
+int32_t RangeHolding(const uint32_t* lows, const uint32_t* highs, int32_t ranges, uint32_t mask, uint32_t w) {
+  int32_t a = 0, b = ranges;
+  while (b - a > 1) {
+    const int32_t m = a + (b - a) / 2;
+    if ((lows[m] & mask) <= w)
+      a = m;
+    else
+      b = m;
+  }
+  return (lows[a] & mask) <= w && w < (highs[a] & mask) ? a : -1;
+}
+
 }  // namespace
 
 SequenceCache::SequenceCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize, int32_t align,
@@ -530,16 +543,7 @@ int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAcces
         (ranges > 0 ? highs[ranges - 1] : static_cast<uint32_t>(Word(static_cast<const char*>(high)))) & mask;
     auto inside = [&](uint32_t k) {
       if (k < lo || k >= hi) return false;
-      if (ranges <= 1) return true;
-      int32_t a = 0, b = ranges;
-      while (b - a > 1) {
-        const int32_t m = a + (b - a) / 2;
-        if ((lows[m] & mask) <= k)
-          a = m;
-        else
-          b = m;
-      }
-      return k < (highs[a] & mask);
+      return ranges <= 1 || RangeHolding(lows, highs, ranges, mask, k) >= 0;
     };
     // A block in word order either way (as most are: a short list fills from its end) loses its
     // ranges' stretches, found by binary search, its other words moved up behind them in order.
@@ -713,9 +717,11 @@ int32_t SequenceCache::RemoveWordRanges(const uint32_t* lows, const uint32_t* hi
     return RemoveInBlock(nullptr, nullptr, keyOf, compare, address, length, inlineValue, *length == maxSeqElts_,
                          lows, highs, ranges);
   }
+  int32_t removed = 0, value = 0, i = 0;
+  if (wordOrderMask_ && indexRemovals_)
+    removed = RemoveScanned(lows, highs, ranges, keyOf, compare, address, length, &value, &i);
   // A longer list keeps its removal index from one range to the next.
-  int32_t removed = 0, value = 0;
-  for (int32_t i = 0; i < ranges; ++i) {
+  for (; i < ranges; ++i) {
     if (*address < 0) {
       // The one element left lives with the caller now: a later range may still take it.
       if (*length == 1) {
@@ -732,6 +738,139 @@ int32_t SequenceCache::RemoveWordRanges(const uint32_t* lows, const uint32_t* hi
     removed += RemoveRange(&lows[i], &highs[i], keyOf, compare, address, length, &value);
   }
   if (inlineValue && *address < 0 && *length == 1) *inlineValue = value;
+  return removed;
+}
+
+int32_t SequenceCache::RemoveScanned(const uint32_t* lows, const uint32_t* highs, int32_t ranges, KeyAccessor keyOf,
+                                     Comparison compare, int32_t* address, int32_t* length, int32_t* inlineValue,
+                                     int32_t* done) {
+  *done = 0;
+  const int32_t E = eltSize_, M = maxSeqElts_;
+  const uint32_t mask = wordOrderMask_;
+  // One range, or a list whose index is kept, goes by the index: a document deleted alone takes
+  // one range from each of its lists, and the next document takes the next from the same index.
+  if (*address < 0 || *length <= M || ranges < 2 || removalIndexes_.count(*address)) return 0;
+  for (int32_t r = 0; r < ranges; ++r)
+    if ((lows[r] & mask) > (highs[r] & mask) || (r > 0 && (highs[r - 1] & mask) > (lows[r] & mask))) return 0;
+  int32_t link, lastIndex, lastUsed;
+  Header(*address, &link, &lastIndex, &lastUsed);
+  if (static_cast<int64_t>(lastIndex) * M + lastUsed != *length) return 0;
+  std::vector<int32_t> blocks(static_cast<size_t>(lastIndex) + 1);
+  blocks[lastIndex] = *address;
+  for (int32_t b = lastIndex - 1; b >= 0; --b) {
+    if (link < 0) return 0;
+    int32_t data = link, li, lu;
+    Header(data, &link, &li, &lu);
+    if (li != b || lu != M) return 0;
+    blocks[b] = data;
+  }
+
+  // Every element of some range, by its place, and the range that takes it.
+  std::vector<int32_t> where, rangeOf;
+  const uint32_t lo = lows[0] & mask, hi = highs[ranges - 1] & mask;
+  if (lo >= hi) {
+    *done = ranges;
+    return 0;
+  }
+  // The words of the ranges as bits over their hull, where that costs less than the scan: most
+  // words of a long list lie inside the hull of a few scattered documents' ranges.
+  std::vector<uint64_t> bits;
+  if (((hi - lo) >> 6) <= static_cast<uint32_t>(*length)) {
+    bits.assign(((hi - lo) >> 6) + 1, 0);
+    for (int32_t r = 0; r < ranges; ++r)
+      for (uint32_t w = (lows[r] & mask) - lo, end = (highs[r] & mask) - lo; w < end; ++w)
+        bits[w >> 6] |= uint64_t{1} << (w & 63);
+  }
+  for (int32_t b = 0; b <= lastIndex; ++b) {
+    LRUPin pin;
+    const char* p = GetAddress(blocks[b], &pin, 0);
+    if (!p) RaiseDamagedCache(store_, "Damaged sequence address in file");
+    const int32_t n = b == lastIndex ? lastUsed : M;
+    for (int32_t i = E == 4 ? SkipWordsOutside(p, 0, n, mask, lo, hi) : 0; i < n; ++i) {
+      const uint32_t w = static_cast<uint32_t>(Word(p + static_cast<int64_t>(i) * E)) & mask;
+      if (w < lo || w >= hi) {
+        if (E == 4 && (i & 15) == 15) i = SkipWordsOutside(p, i + 1, n, mask, lo, hi) - 1;
+        continue;
+      }
+      if (!bits.empty() && !((bits[(w - lo) >> 6] >> ((w - lo) & 63)) & 1)) continue;
+      if (const int32_t a = RangeHolding(lows, highs, ranges, mask, w); a >= 0) {
+        where.push_back(b * M + i);
+        rangeOf.push_back(a);
+      }
+    }
+    pin.Release(1);
+  }
+  if (where.empty()) {
+    *done = ranges;
+    return 0;
+  }
+  // The found elements range by range; each one's place as the removals move it.
+  std::vector<int32_t> byRange(where.size());
+  for (size_t h = 0; h < byRange.size(); ++h) byRange[h] = static_cast<int32_t>(h);
+  std::stable_sort(byRange.begin(), byRange.end(), [&](int32_t x, int32_t y) { return rangeOf[x] < rangeOf[y]; });
+  std::unordered_map<int32_t, int32_t> foundAt;  // place -> found element
+  foundAt.reserve(where.size() * 2);
+  for (size_t h = 0; h < where.size(); ++h) foundAt.emplace(where[h], static_cast<int32_t>(h));
+  auto addressOf = [&](int32_t i) { return blocks[static_cast<size_t>(i / M)] + (i % M) * E; };
+
+  int32_t n = *length, removed = 0;
+  std::vector<char> moved(static_cast<size_t>(E));
+  std::vector<int32_t> matches;
+  for (size_t next = 0; next < byRange.size();) {
+    const int32_t r = rangeOf[byRange[next]];
+    matches.clear();
+    for (; next < byRange.size() && rangeOf[byRange[next]] == r; ++next) matches.push_back(byRange[next]);
+    // From the end of the list backwards, each place filled with the list's last element.
+    std::sort(matches.begin(), matches.end(), [&](int32_t x, int32_t y) { return where[x] > where[y]; });
+    int32_t lastCap = CapacityClass(lastUsed);
+    bool toOneBlock = false;
+    for (int32_t h : matches) {
+      const int32_t p = where[h], t = lastIndex * M + lastUsed - 1;
+      foundAt.erase(p);
+      if (p != t) {
+        std::memcpy(moved.data(), Element(addressOf(t), 0), static_cast<size_t>(E));
+        std::memcpy(Element(addressOf(p), 1), moved.data(), static_cast<size_t>(E));
+        if (auto tail = foundAt.find(t); tail != foundAt.end()) {
+          const int32_t f = tail->second;
+          foundAt.erase(tail);
+          foundAt.emplace(p, f);
+          where[f] = p;
+        }
+      }
+      --lastUsed;
+      --n;
+      ++removed;
+      if (lastUsed == 0) {
+        const int32_t lastData = blocks.back();
+        if (lastCap < M)
+          AddFreeRun(hdrElts_ + lastCap, lastData - hdrBytes_);
+        else
+          FreeWholePage(lastData - hdrBytes_);
+        blocks.pop_back();
+        --lastIndex;
+        lastUsed = M;
+        lastCap = M;
+      }
+      if (n == M) {
+        toOneBlock = true;
+        break;
+      }
+    }
+    const int32_t lastData = blocks.back();
+    *address = lastData;
+    *length = n;
+    if (toOneBlock) {
+      count_ -= removed;
+      SetHeader(lastData, -1, 0, M);
+      *done = r + 1;
+      return removed + RemoveInBlock(&lows[r], &highs[r], keyOf, compare, address, length, inlineValue, true);
+    }
+    const int32_t cap = CapacityClass(lastUsed);
+    if (cap < lastCap) AddFreeRun(lastCap - cap, lastData + cap * E);
+    SetHeader(lastData, blocks[static_cast<size_t>(lastIndex) - 1], lastIndex, lastUsed);
+  }
+  count_ -= removed;
+  *done = ranges;
   return removed;
 }
 

@@ -739,3 +739,139 @@ TEST(SequenceCache, ShortSequencesGoWhereTheReferencePolicyPutsThem) {
     }
   }
 }
+
+namespace {
+
+// Lists of 4- and 8-byte elements (a word and the element's number), for removals over lists of
+// several blocks.
+struct WideSeqFile {
+  explicit WideSeqFile(int32_t eltSize) : size(eltSize) {}
+  int32_t size;
+  ScratchDir dir;
+  std::string name = dir / "seq.dat";
+  LRUCache lru{16, 4096 + static_cast<int32_t>(sizeof(CacheEntry))};
+  std::unique_ptr<OSFile> file = std::make_unique<OSFile>(name.c_str(), 2, kCreate);
+  std::unique_ptr<SequenceCache> cache = std::make_unique<SequenceCache>(&lru, 4096, file.get(), size, 0, nullptr);
+
+  Seq Make(const std::vector<int32_t>& words) {
+    Seq s;
+    char* p;
+    s.length = static_cast<int32_t>(words.size());
+    cache->AllocateSequence(s.length, &s.address, &p, 0);
+    for (size_t i = 0; i < words.size(); ++i) {
+      char* slot = cache->AppendToSequence(&s.address, s.length, &p);
+      std::memcpy(slot, &words[i], 4);
+      if (size == 8) std::memcpy(slot + 4, &i, 4);
+    }
+    return s;
+  }
+  std::vector<int64_t> Read(const Seq& s) {
+    std::vector<int64_t> out;
+    if (s.address < 0) return out;
+    std::unique_ptr<ElementIterator> it(cache->CreateSequenceIterator(s.address, s.length, 0));
+    char* e;
+    while (it->Next(&e)) {
+      int64_t v = 0;
+      std::memcpy(&v, e, static_cast<size_t>(size));
+      out.push_back(v);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+// Word ranges taken from a list of several blocks at once (one scan for them all) leave exactly
+// what the walk leaves taking them one by one: the same elements in the same places, inline
+// value, free space and file. Among the cases: tail elements moved into a place that a later
+// range then takes, empty ranges, flagged words, equal words, and lists that come down to one
+// block, to one element and to none part way through.
+TEST(SequenceCache, SeveralWordRangesFromLongListsMatchTheWalk) {
+  for (int32_t size : {4, 8}) {
+    WideSeqFile walked(size), scanned(size);
+    walked.cache->SetRemovalIndexing(false);
+    scanned.cache->SetWordOrder(kWordMask);
+    const int32_t M = scanned.cache->MaxSequenceElements();
+    std::mt19937 random(static_cast<unsigned>(size * 31));
+    struct Case {
+      int32_t length, spread, rangeEvery, rangeWidth;
+    };
+    // Few wide ranges, many narrow ones (a document's postings), and ranges taking almost all.
+    const Case cases[] = {{M + 1, 5000, 900, 300}, {3 * M + 7, 5000, 40, 2}, {5 * M, 6000, 30, 1},
+                          {2 * M + 50, 300, 7, 1}, {4 * M + 3, 600, 1, 4},   {2 * M, 1500, 2, 1}};
+    std::vector<Seq> kept[2];
+    for (const Case& c : cases)
+      for (int round = 0; round < 6; ++round) {
+        std::vector<int32_t> words(static_cast<size_t>(c.length));
+        for (auto& w : words)
+          w = static_cast<int32_t>((random() % static_cast<uint32_t>(c.spread)) | (static_cast<uint32_t>(random() % 16) << 28));
+        std::vector<uint32_t> lows, highs;
+        for (uint32_t at = static_cast<uint32_t>(random() % static_cast<uint32_t>(c.rangeEvery));
+             at < static_cast<uint32_t>(c.spread); at += 1 + random() % static_cast<uint32_t>(c.rangeEvery)) {
+          lows.push_back(at | (static_cast<uint32_t>(random() % 16) << 28));
+          at += round == 5 ? 0 : 1 + static_cast<uint32_t>(random() % static_cast<uint32_t>(c.rangeWidth));
+          highs.push_back(at | (static_cast<uint32_t>(random() % 16) << 28));
+        }
+        if (lows.empty()) continue;
+        Seq seqs[2] = {walked.Make(words), scanned.Make(words)};
+        // One word removed alone first and one after: an index kept for the list by the first must
+        // serve the ranges (or be dropped), and the last must find the list as it is.
+        auto removeOne = [&](uint32_t word) {
+          int32_t low = static_cast<int32_t>(word), high = static_cast<int32_t>(word + 1), got[2], one[2] = {0, 0};
+          got[0] = walked.cache->RemoveRange(&low, &high, IdentityAccessor, CompareMaskedWords, &seqs[0].address,
+                                             &seqs[0].length, &one[0]);
+          got[1] = scanned.cache->RemoveRange(&low, &high, IdentityAccessor, CompareMaskedWords, &seqs[1].address,
+                                              &seqs[1].length, &one[1]);
+          ASSERT_EQ(got[1], got[0]);
+          ASSERT_EQ(scanned.Read(seqs[1]), walked.Read(seqs[0]));
+        };
+        if (round % 2 && c.length > 2 * M) removeOne(static_cast<uint32_t>(words[words.size() / 2]) & kWordMask);
+        int32_t removed[2], inl[2] = {-1, -1};
+        removed[0] = 0;
+        for (size_t r = 0; r < lows.size(); ++r) {
+          int32_t low = static_cast<int32_t>(lows[r]), high = static_cast<int32_t>(highs[r]);
+          if (seqs[0].address < 0 && seqs[0].length == 1) {
+            // The one left lives with the caller: a later range may still take it.
+            const uint32_t k = static_cast<uint32_t>(inl[0]) & kWordMask;
+            if ((lows[r] & kWordMask) <= k && k < (highs[r] & kWordMask)) {
+              seqs[0].length = 0;
+              ++removed[0];
+            }
+            continue;
+          }
+          removed[0] += walked.cache->RemoveRange(&low, &high, IdentityAccessor, CompareMaskedWords, &seqs[0].address,
+                                                  &seqs[0].length, &inl[0]);
+        }
+        removed[1] = scanned.cache->RemoveWordRanges(lows.data(), highs.data(), static_cast<int32_t>(lows.size()),
+                                                     IdentityAccessor, CompareMaskedWords, &seqs[1].address,
+                                                     &seqs[1].length, &inl[1]);
+        ASSERT_EQ(removed[1], removed[0]) << size << " " << c.length << " round " << round;
+        ASSERT_EQ(seqs[1].address, seqs[0].address);
+        ASSERT_EQ(seqs[1].length, seqs[0].length);
+        if (seqs[0].address < 0 && seqs[0].length == 1) {
+          ASSERT_EQ(inl[1], inl[0]);
+        }
+        ASSERT_EQ(scanned.Read(seqs[1]), walked.Read(seqs[0])) << size << " " << c.length << " round " << round;
+        if (seqs[0].length > M) removeOne(static_cast<uint32_t>(walked.Read(seqs[0])[0]) & kWordMask);
+        for (int k = 0; k < 2; ++k)
+          if (seqs[k].address >= 0) kept[k].push_back(seqs[k]);
+      }
+    EXPECT_EQ(scanned.cache->Count(), walked.cache->Count());
+    ASSERT_EQ(scanned.cache->FreeRunCount(), walked.cache->FreeRunCount());
+    for (int32_t i = 0; i < walked.cache->FreeRunCount(); ++i) {
+      EXPECT_EQ(scanned.cache->FreeRunAt(i).size, walked.cache->FreeRunAt(i).size);
+      EXPECT_EQ(scanned.cache->FreeRunAt(i).address, walked.cache->FreeRunAt(i).address);
+    }
+    EXPECT_EQ(scanned.cache->FirstFreePage(), walked.cache->FirstFreePage());
+    for (WideSeqFile* f : {&walked, &scanned}) {
+      f->cache->SaveIn(1);
+      f->cache.reset();
+      f->file.reset();
+    }
+    // The pages after the first: the first holds the files' own creation times.
+    const std::string a = FileBytes(scanned.name), b = FileBytes(walked.name);
+    ASSERT_GT(b.size(), 4096u);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a.compare(4096, std::string::npos, b, 4096, std::string::npos) == 0) << size;
+  }
+}

@@ -119,6 +119,12 @@ class ORV_API SequenceCache : public ElementCache {
   int32_t RemoveIndexed(std::unique_ptr<RemovalIndex> index, const void* low, const void* high, KeyAccessor keyOf,
                         Comparison compare, int32_t* address, int32_t* length, int32_t* inlineValue);
   std::unique_ptr<RemovalIndex> TakeIndex(int32_t address);
+  // RemoveWordRanges of several ranges over a list of several blocks without a kept index: one
+  // scan finds every element of any range, and the ranges are then taken one by one as
+  // RemoveRange takes them, with the same outcome. Stops where the list comes down to one block;
+  // *done is the ranges taken (0: not this way).
+  int32_t RemoveScanned(const uint32_t* lows, const uint32_t* highs, int32_t ranges, KeyAccessor keyOf,
+                        Comparison compare, int32_t* address, int32_t* length, int32_t* inlineValue, int32_t* done);
   void ForgetIndex(int32_t address) {
     if (!removalIndexes_.empty()) removalIndexes_.erase(address);
   }
