@@ -28,6 +28,9 @@ enum { kDomain, kPath, kName, kValue };
 enum { kExpires, kFlags, kSetTime };
 
 struct Process {
+  // Loaders open the store on first use at once: the handles are made under this lock, so no
+  // thread replaces (and closes) a handle that another one holds the mutex through.
+  std::mutex making;
   pel::win32::UniqueHandle data, file;
 };
 Process& P() {
@@ -107,9 +110,12 @@ void ReadFile() {
 
 bool Open() {
   if (T().Mapped()) return true;
-  if (!P().data) P().data.reset(CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCookieData"));
-  if (!P().file) P().file.reset(CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCookieFile"));
-  if (!P().data || !P().file) return false;
+  {
+    std::lock_guard<std::mutex> made(P().making);
+    if (!P().data) P().data.reset(CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCookieData"));
+    if (!P().file) P().file.reset(CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCookieFile"));
+    if (!P().data || !P().file) return false;
+  }
   Hold hold;
   if (!hold.ok()) return false;
   bool created = false;
@@ -388,7 +394,9 @@ void CloseCookieData() {
     SaveLocked();
   }
   T().Unmap();
-  P() = Process{};
+  std::lock_guard<std::mutex> made(P().making);
+  P().data.reset();
+  P().file.reset();
 }
 
 }  // namespace accessdesk::cookie

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 #include "credcipher/credcipher.h"
@@ -35,6 +36,7 @@ void WipeString(std::string& s) {
 }
 
 struct Store {
+  std::mutex making;  // the mutex's handle is made once, never replaced under a holder
   pel::win32::UniqueHandle mutex;
   shared::Table* table = nullptr;
   std::string name;
@@ -70,6 +72,7 @@ class Hold : public shared::MutexHold {
  public:
   Hold() : shared::MutexHold(Mutex()) {}
   static HANDLE Mutex() {
+    std::lock_guard<std::mutex> made(S().making);
     if (!S().mutex) S().mutex.reset(CreateMutexA(nullptr, FALSE, "CgXkiGdhFdzMalvOzoi"));
     return S().mutex.get();
   }
@@ -167,7 +170,10 @@ void CloseStore() {
     delete s.table;
     s.table = nullptr;
   }
-  s.mutex.reset();
+  {
+    std::lock_guard<std::mutex> made(s.making);
+    s.mutex.reset();
+  }
   WipeString(s.name);
 }
 

@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "accessdesk/accessdesk.h"
 #include "cookie.h"
 #include "publicsuffix.h"
 #include "pel/testing.h"
+#include "win32/sync.h"
 
 namespace cookie = accessdesk::cookie;
 
@@ -157,6 +161,35 @@ TEST_F(Cookies, AHolderThatDiedInsideTheListingBlocksNoOne) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(SetCookie("after.example", "/", kFuture, 0, "a", "1"));
   EXPECT_EQ(Header("http://after.example/"), "Cookie: a=1\r\n");
+}
+
+// Loaders of one process open the store at once on their first request. Each holds the
+// store's mutex through the process's handle; a handle replaced under a holder was closed, its
+// release failed, and the mutex stayed taken until that loader's thread ended (the others
+// waited a whole answer).
+TEST_F(Cookies, LoadersOpeningTheStoreAtOnceLeaveItFree) {
+  ASSERT_TRUE(SetCookie("race.example", "/", kFuture, 0, "a", "1"));
+  for (int round = 0; round < 400; ++round) {
+    cookie::CloseCookieData();
+    std::atomic<int> ready{0};
+    std::atomic<int> right{0};
+    std::vector<std::thread> loaders;
+    for (int i = 0; i < 12; ++i)
+      loaders.emplace_back([&] {
+        ready.fetch_add(1);
+        while (ready.load() < 12) std::this_thread::yield();
+        if (Header("http://race.example/") == "Cookie: a=1\r\n") right.fetch_add(1);
+      });
+    for (std::thread& t : loaders) t.join();
+    EXPECT_EQ(right.load(), 12) << "round " << round;
+    HANDLE m = CreateMutexA(nullptr, FALSE, "PlMtxVidOzeCookieData");
+    ASSERT_NE(m, nullptr);
+    const DWORD w = WaitForSingleObject(m, 0);
+    EXPECT_EQ(w, WAIT_OBJECT_0) << "round " << round << ": the store's mutex was left taken";
+    if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) ReleaseMutex(m);
+    CloseHandle(m);
+    if (w != WAIT_OBJECT_0) break;
+  }
 }
 
 namespace {

@@ -576,7 +576,7 @@ TEST_F(Http, TheLimitAndJoiningOnASlowServer) {
   const std::string heads = peer.Heads();
   for (size_t at = heads.find("in flight "); at != std::string::npos; at = heads.find("in flight ", at + 1))
     most = std::max(most, static_cast<size_t>(std::strtoul(heads.c_str() + at + 10, nullptr, 10)));
-  EXPECT_EQ(5u, most) << "five run, the sixth and the joined one wait";
+  EXPECT_EQ(5u, most) << "five run, the sixth and the joined one wait\n" << heads;
   for (Result& x : r) EXPECT_EQ("slow", x.data);
   EXPECT_EQ("slow", again.data);
   EXPECT_EQ(2u, Count(peer.Heads(), "GET /slow?0 ")) << "the joined request is loaded after the first";
