@@ -271,32 +271,41 @@ class EngineDatabase : public SearchDatabase {
   // A hit's row, its title, its file and its scheme (what a list shows of a hit), is read under
   // one hold, from one commit: the row's other fields are answered from it (a commit since is
   // seen by the next document read), so a row costs one lock and one look at the gate, and the
-  // lock is never kept for a client.
+  // lock is never kept for a client. Rows read together (ReadRows) are answered the same way.
   std::string Field(int32_t doc, std::string_view name) const override {
     const std::string f = Lower(name);
     const bool inRow = f == "title" || f == "file" || f == "protocol";
     if (inRow) {
       std::lock_guard<std::mutex> guard(rowLock_);
-      if (row_.doc == doc && row_.generation == generation_ && corpus_ && (f != "protocol" || row_.schemeRead))
-        return f == "title" ? row_.title : f == "file" ? row_.file : row_.protocol;
+      for (const Row& row : rows_)
+        if (row.doc == doc && row.generation == generation_ && corpus_ && (f != "protocol" || row.schemeRead))
+          return f == "title" ? row.title : f == "file" ? row.file : row.protocol;
     }
     Hold hold = Reading();
     if (!inRow) return FieldNow(doc, f);
-    Row row;
-    row.doc = doc;
-    row.generation = generation_;
-    row.title = FieldNow(doc, "title");
-    row.file = FieldNow(doc, "file");
-    try {
-      row.protocol = SchemeNow(doc, row.file);
-      row.schemeRead = true;
-    } catch (const SearchFailure&) {
-      if (f == "protocol") throw;  // a damaged scheme fails only the read that asks for it
-    }
+    Row row = RowNow(doc, f == "protocol");
     std::string asked = f == "title" ? row.title : f == "file" ? row.file : row.protocol;
     std::lock_guard<std::mutex> guard(rowLock_);
-    row_ = std::move(row);
+    rows_.assign(1, std::move(row));
     return asked;
+  }
+  // The rows of the hits a list is about to show, under one hold: one commit for them all, and
+  // a lock, a look at the gate and a look at the text file for the lot rather than for each. A
+  // row that cannot be read is left to its own read, which raises.
+  void ReadRows(const std::vector<int32_t>& docs) const override {
+    if (docs.size() < 2) return;
+    Hold hold = Reading();
+    std::vector<Row> rows;
+    rows.reserve(docs.size());
+    for (int32_t doc : docs) {
+      try {
+        rows.push_back(RowNow(doc, false));
+      } catch (const SearchFailure&) {
+      } catch (const Exception&) {
+      }
+    }
+    std::lock_guard<std::mutex> guard(rowLock_);
+    rows_ = std::move(rows);
   }
 
   // A live record, wherever it lies: deletions leave holes below the highest number.
@@ -338,7 +347,7 @@ class EngineDatabase : public SearchDatabase {
   }
   void ForgetRow() const {
     std::lock_guard<std::mutex> guard(rowLock_);
-    row_ = Row{};
+    rows_.clear();
   }
   bool HoldsNow(int32_t doc) const { return corpus_ && doc >= 0 && corpus_->IsDocumentValid(doc); }
   std::string FieldNow(int32_t doc, std::string_view name) const {
@@ -443,7 +452,22 @@ class EngineDatabase : public SearchDatabase {
     std::string title, file, protocol;
     bool schemeRead = false;
   };
-  mutable Row row_;  // the last row read (see Field)
+  mutable std::vector<Row> rows_;  // the last rows read (see Field)
+  // Under a hold. A damaged scheme fails only a read that asks for it (schemeAsked).
+  Row RowNow(int32_t doc, bool schemeAsked) const {
+    Row row;
+    row.doc = doc;
+    row.generation = generation_;
+    row.title = FieldNow(doc, "title");
+    row.file = FieldNow(doc, "file");
+    try {
+      row.protocol = SchemeNow(doc, row.file);
+      row.schemeRead = true;
+    } catch (const SearchFailure&) {
+      if (schemeAsked) throw;
+    }
+    return row;
+  }
   mutable std::mutex rowLock_;
   mutable CommitGate gate_;
   mutable std::recursive_mutex holding_;

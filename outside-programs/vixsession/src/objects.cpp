@@ -434,6 +434,7 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
   std::string FieldText(std::string name) {
     const ResultEntry& e = Current();
     try {
+      ReadRowsFrom(name);
       return e.db->Field(e.doc, name);
     } catch (const BoxChanged&) {
       throw;
@@ -480,10 +481,31 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
     if (current_ < 1 || current_ > Count()) Raise(*run_, InLanguage(*run_, "there is no current document", "現在の文書がありません。"));
     return (*result_)[size_t(current_ - 1)];
   }
+  // A list reads the rows of its hits in turn: the first row read past the ones read so far
+  // has its box read the rows of the next hits with it, under one hold of each box. Only hits
+  // ranked already are read so (the current one is): the rest are not ranked for it, and the
+  // entries do not move under the caller's.
+  static constexpr int32_t kRowsRead = 10;
+  void ReadRowsFrom(const std::string& name) {
+    const std::string f = Lower(name);
+    if (f != "title" && f != "file" && f != "protocol") return;
+    if (current_ >= rowsFrom_ && current_ < rowsTo_) return;
+    rowsFrom_ = current_;
+    rowsTo_ = std::min(int32_t(result_->entries.size()) + 1, current_ + kRowsRead);
+    std::vector<std::pair<const SearchDatabase*, std::vector<int32_t>>> byBox;
+    for (int32_t n = rowsFrom_; n < rowsTo_; ++n) {
+      const ResultEntry& e = result_->entries[size_t(n - 1)];
+      auto it = std::find_if(byBox.begin(), byBox.end(), [&](const auto& b) { return b.first == e.db; });
+      if (it == byBox.end()) it = byBox.insert(byBox.end(), {e.db, {}});
+      it->second.push_back(e.doc);
+    }
+    for (const auto& [db, docs] : byBox) db->ReadRows(docs);
+  }
   std::shared_ptr<RunState> run_;
   std::shared_ptr<const Result> result_;
   std::vector<std::string> terms_;
   int32_t current_;
+  int32_t rowsFrom_ = 0, rowsTo_ = 0;  // the entries whose rows were read together last
   bool active_ = true;
 };
 

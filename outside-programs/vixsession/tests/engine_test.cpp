@@ -160,6 +160,36 @@ TEST_F(EngineBox, ACommitBetweenFieldReadsIsSeenByTheNextDocumentsRead) {
   for (const vix::Hit& h : after) EXPECT_FALSE(db->Field(h.doc, "file").empty());
 }
 
+// The rows a list reads together come from one commit: a commit after them leaves each row as
+// it was read (title, file and scheme of one document) and is seen by the next read outside them.
+TEST_F(EngineBox, RowsReadTogetherAreAnsweredFromTheirCommitAfterAnother) {
+  BuildTwoRainDocuments();
+  auto backend = vix::MakeEngineBackend(vix::Language::kJapanese);
+  std::shared_ptr<vix::SearchDatabase> db = OpenBox(*backend);
+  ASSERT_TRUE(db);
+  const std::vector<vix::Hit> hits = backend->Search(*db, backend->QueryTerms("rain"));
+  ASSERT_EQ(hits.size(), 2u);
+  std::vector<int32_t> docs;
+  std::vector<std::vector<std::string>> alone;
+  for (const vix::Hit& h : hits) {
+    docs.push_back(h.doc);
+    alone.push_back({db->Field(h.doc, "title"), db->Field(h.doc, "file"), db->Field(h.doc, "protocol")});
+  }
+  ASSERT_NE(alone[0][1], alone[1][1]);
+  db->ReadRows(docs);
+  WriteFile(docs_ + "/a.txt", "rain in the harbour\nboats at anchor\n");
+  WriteFile(docs_ + "/b.txt", "rain and sunshine\nover the hills\n");
+  WriteFile(docs_ + "/c.txt", "rain on the roses\nin the garden\n");
+  Build("update");
+  for (size_t i = 0; i < hits.size(); ++i) {
+    EXPECT_EQ(db->Field(hits[i].doc, "protocol"), alone[i][2]);
+    EXPECT_EQ(db->Field(hits[i].doc, "file"), alone[i][1]);
+    EXPECT_EQ(db->Field(hits[i].doc, "title"), alone[i][0]);
+  }
+  EXPECT_THROW(db->Field(hits[0].doc, "author"), vix::BoxChanged);
+  EXPECT_THROW(db->Text(hits[1].doc), vix::BoxChanged);
+}
+
 // A hit's fields read in any order, across documents, are what a database opened afresh for
 // each read answers; a box built again (the same document numbers for other texts) answers from
 // its own documents.

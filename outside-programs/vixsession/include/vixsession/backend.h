@@ -32,6 +32,9 @@ class SearchDatabase {
   virtual std::string Text(int32_t doc) const = 0;
   // "file", "protocol", "host", "title", "author", "PubDate"; empty when the document has none.
   virtual std::string Field(int32_t doc, std::string_view name) const = 0;
+  // The hits a list is about to show: their rows ("title", "file", "protocol") may be read now,
+  // together, and answered from then on as Field would have read them one at a time.
+  virtual void ReadRows(const std::vector<int32_t>& docs) const { (void)docs; }
 };
 
 // A search or a query's analysis that failed, with the engine's message: reported to the
