@@ -210,6 +210,18 @@ BackingStore::~BackingStore() { delete scrambler; }
 
 bool BackingStore::PagesMapped() const { return mapping_ && mapping_->Mapped() && !mapping_->Cut(); }
 
+bool BackingStore::Writes() const { return file->AccessMode() != 0 && !file->ReadOnlyForReaders(); }
+
+void BackingStore::ReadOnlyFor(bool readers) {
+  if (readers == file->ReadOnlyForReaders() || (readers && file->AccessMode() == 0)) return;
+  file->ReadOnlyFor(readers);
+  // What was read ahead or mapped for one way of reading is not kept for the other: the next
+  // read looks at the file afresh.
+  aheadNext_ = -1;
+  aheadDescriptor_ = -1;
+  mapDescriptor_ = -1;
+}
+
 void BackingStore::RetireMapping() {
   if (handedInPlace_) {
     retired_.push_back(std::move(mapping_));
@@ -227,7 +239,7 @@ bool BackingStore::GiveUpMapping() {
 bool BackingStore::MapFile(int64_t end) {
   if (log) return false;
   const int fd = file->Descriptor();
-  const bool written = file->AccessMode() != 0;
+  const bool written = Writes();
   if (!mapping_ || fd != mapDescriptor_ || file->Openings() != mapOpenings_) {
     // Tried once per open file: one that cannot be mapped (or was cut short since) is read.
     mapDescriptor_ = fd;
@@ -266,7 +278,7 @@ bool BackingStore::CopyMapped(int64_t offset, void* buffer, int32_t count) {
 }
 
 bool BackingStore::RetrieveFromMapping(void* buffer, int32_t count) {
-  if (count <= 0 || log || !mapping_ || !mapping_->Mapped() || file->AccessMode() != 0 ||
+  if (count <= 0 || log || !mapping_ || !mapping_->Mapped() || Writes() ||
       file->Descriptor() != mapDescriptor_ || file->Openings() != mapOpenings_)
     return false;
   if (!CopyMapped(position, buffer, count)) return false;
@@ -276,7 +288,7 @@ bool BackingStore::RetrieveFromMapping(void* buffer, int32_t count) {
 
 const char* BackingStore::PageInPlace(int32_t offset, int32_t pageMode) {
   if ((pageMode == kWordPage && swapBytes) || (pageMode == kScrambledPage && scrambler) || pageMode < kRawPage ||
-      pageMode > kScrambledPage)
+      pageMode > kScrambledPage || file->ReadOnlyForReaders())
     return nullptr;
   ORV_TRACE("BackingStore", "RetrievePage");
   ORV_SUBGOAL0(Msg1073);
@@ -427,6 +439,7 @@ void BackingStore::RetrievePage(int32_t offset, void* buffer, int32_t pageMode) 
 }
 
 void BackingStore::StorePage(int32_t offset, void* buffer, int32_t pageMode, bool restore) {
+  ReadOnlyFor(false);
   ORV_TRACE("BackingStore", "StorePage");
   ORV_SUBGOAL0(Msg1074);
   if (buffer == nullptr) InvalidArgumentError("(buffer != NULL)", "BackingStore::StorePage");
@@ -455,8 +468,8 @@ void BackingStore::StorePageRange(int32_t offset, void* buffer, int32_t from, in
                          pageMode < kRawPage || pageMode > kScrambledPage;
   // The bytes outside the range are the file's only while the file as now open holds the page
   // (and was never seen cut short).
-  if (log || converted || buffer == nullptr || from < 0 || to > pageSize || from >= to || offset < 0 ||
-      static_cast<int64_t>(offset) + pageSize > fileBytes_ || mapGivenUp_ || mapDescriptor_ < 0 ||
+  if (log || file->ReadOnlyForReaders() || converted || buffer == nullptr || from < 0 || to > pageSize ||
+      from >= to || offset < 0 || static_cast<int64_t>(offset) + pageSize > fileBytes_ || mapGivenUp_ || mapDescriptor_ < 0 ||
       file->Descriptor() != mapDescriptor_ || file->Openings() != mapOpenings_) {
     StorePage(offset, buffer, pageMode, restore);
     return;
@@ -519,7 +532,7 @@ bool BackingStore::RetrieveAhead(void* buffer, int32_t count) {
   constexpr int32_t kWindow = kAheadWindow;
   // A store open for writing reads ahead only while nothing can write it: its header in the
   // constructor, or an owner's record under RecordReading.
-  if (count <= 0 || count >= kWindow || log || (file->AccessMode() != 0 && !readingHeader_ && recordReads_ == 0))
+  if (count <= 0 || count >= kWindow || log || (Writes() && !readingHeader_ && recordReads_ == 0))
     return false;
   const int fd = file->Descriptor();
   const int64_t end = static_cast<int64_t>(position) + count;
@@ -549,7 +562,7 @@ bool BackingStore::TakeAhead(void* buffer, int32_t count) {
     return false;
   const int64_t end = static_cast<int64_t>(position) + count;
   if (position < aheadAt_ || end > static_cast<int64_t>(aheadAt_) + aheadLength_ || end > INT32_MAX ||
-      file->Descriptor() != aheadDescriptor_ || (file->AccessMode() != 0 && !readingHeader_ && recordReads_ == 0))
+      file->Descriptor() != aheadDescriptor_ || (Writes() && !readingHeader_ && recordReads_ == 0))
     return false;
   std::memcpy(buffer, ahead_.get() + (position - aheadAt_), static_cast<size_t>(count));
   position = aheadNext_ = static_cast<int32_t>(end);
@@ -558,11 +571,11 @@ bool BackingStore::TakeAhead(void* buffer, int32_t count) {
 
 // The window starts afresh with each outermost record: what the store wrote before is not in it.
 BackingStore::RecordReading::RecordReading(BackingStore& store) : store_(store) {
-  if (store_.recordReads_++ == 0 && store_.file->AccessMode() != 0) store_.aheadNext_ = -1;
+  if (store_.recordReads_++ == 0 && store_.Writes()) store_.aheadNext_ = -1;
 }
 
 BackingStore::RecordReading::~RecordReading() {
-  if (--store_.recordReads_ == 0 && store_.file->AccessMode() != 0) store_.aheadNext_ = -1;
+  if (--store_.recordReads_ == 0 && store_.Writes()) store_.aheadNext_ = -1;
 }
 
 void BackingStore::ReadAgainFrom(int32_t at) {
@@ -577,6 +590,7 @@ int64_t BackingStore::BytesLeftInFile() {
 }
 
 int32_t BackingStore::StoreChars(void* buffer, int32_t count, bool scramble, bool restore) {
+  ReadOnlyFor(false);
   ORV_TRACE("BackingStore", "StoreChars");
   ORV_SUBGOAL0(Msg1077);
   if (count < 0 || (buffer == nullptr && count > 0))

@@ -45,7 +45,7 @@ CorpusFileTable::~CorpusFileTable() {
 }
 
 CorpusFileTable* CorpusFileTable::Open(const char* directory, LRUCache* lru, const char* rootName, int modifiable,
-                                       const Path* dataPath) {
+                                       const Path* dataPath, bool forReadersFirst) {
   ORV_POL_GOAL("CorpusFileTable", "Open");
   const char* root = rootName ? rootName : (PolicyOptions::OutputRoot ? PolicyOptions::OutputRoot : "source");
   ORV_POL_SUBGOAL1(Msg2014, root);
@@ -58,6 +58,7 @@ CorpusFileTable* CorpusFileTable::Open(const char* directory, LRUCache* lru, con
   Path search(dir.c_str(), NoCheck);
   std::unique_ptr<OSFile> file(
       FileUtil::OpenFile(search, root, ".oft", modifiable, "corpus file table", nullptr));
+  if (forReadersFirst) file->ReadOnlyFor(true);
   auto* table = new CorpusFileTable(search.Text(), lru, file.get(), 1, modifiable, dataPath);
   file.release();
   return table;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "ovkit/backingstore.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/msgreg.h"
 #include "ovkit/osdir.h"
@@ -153,7 +154,9 @@ CorpusFileTable* ObjectFileTableSet::Open(const char* directory, int modifiable)
   LRUCache* lru = lru_ ? lru_ : LocalOVPOL::SharedCache();
   if (!s.table) {
     try {
-      s.table = CorpusFileTable::Open(resolved.c_str(), lru, nullptr, 1, dataPath_);
+      // Opened for writing so that a writer of this process may take it up later; until one
+      // does, its readers read it as a file open for reading.
+      s.table = CorpusFileTable::Open(resolved.c_str(), lru, nullptr, 1, dataPath_, !modifiable);
       if (s.table && !modifiable) s.table->SetReadOnly(1);
     } catch (const Exception& e) {
       if (modifiable) throw;
@@ -169,6 +172,7 @@ CorpusFileTable* ObjectFileTableSet::Open(const char* directory, int modifiable)
       s.table = CorpusFileTable::Open(resolved.c_str(), lru, nullptr, 0, dataPath_);
     }
   } else if (modifiable) {
+    s.table->Store()->ReadOnlyFor(false);
     s.table->SetReadOnly(0);
   }
   ++s.openCount;

@@ -131,6 +131,32 @@ TEST(Policy, DataPathFindsTheDatabaseInTheSecondDirectoryAndTheSetSharesItsTable
   EXPECT_EQ(set->Open("nothere", 0), nullptr);
 }
 
+// A reader's table is read as a file open for reading; a writer of the process that takes it up
+// writes it, and the table opened afresh reads what it wrote.
+TEST(Policy, ATableOpenedForReadersIsWrittenByAWriterThatTakesItUp) {
+  ScratchDir root;
+  MakeDir(root / "db");
+  MakeDatabase(root / "db");
+  auto policy = MakePolicy({"prog", "--DataPath=" + root.path()});
+  LocalOVPOL local(policy.get(), 1);
+  LocalOFTSetOVPOL sets(policy.get(), 0);
+  ObjectFileTableSet* set = LocalOVPOL::ObjectFileTables();
+  TestSupport support;
+  CorpusFileTable* table = set->Open("db", 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Names(*table, PostingsRole, support), (std::vector<std::string>{"c.ob", "a.ob", "b.ob"}));
+  ASSERT_EQ(set->Open("db", 1), table);
+  CreationStamp stamp = MakeObjectFile(root / "db/d.ob");
+  table->RegisterObject("d.ob", &stamp, PostingsRole, nullptr, nullptr, &support, 0);
+  table->SaveIn(1);
+  EXPECT_EQ(Names(*table, PostingsRole, support), (std::vector<std::string>{"c.ob", "a.ob", "b.ob", "d.ob"}));
+  set->Close("db", 1);
+  table = set->Open("db", 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Names(*table, PostingsRole, support), (std::vector<std::string>{"c.ob", "a.ob", "b.ob", "d.ob"}));
+  set->Close("db", 1);
+}
+
 TEST(Policy, TableThatCannotBeWrittenIsOpenedReadOnlyForReaders) {
   ScratchDir root;
   MakeDir(root / "db");

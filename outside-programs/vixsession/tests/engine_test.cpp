@@ -72,6 +72,19 @@ class EngineBox : public ::testing::Test {
     WriteFile(docs_ + "/b.txt", "rain in the harbour\nboats at anchor\n");
     Build("build");
   }
+  // The two rain documents built and searched in the box opened in db: the hits.
+  std::vector<vix::Hit> RainHits(vix::SearchBackend& backend, std::shared_ptr<vix::SearchDatabase>& db) {
+    BuildTwoRainDocuments();
+    db = OpenBox(backend);
+    return db ? backend.Search(*db, backend.QueryTerms("rain")) : std::vector<vix::Hit>{};
+  }
+  // An update that gives the two files each other's text and adds a third.
+  void SwapTheRainTexts() {
+    WriteFile(docs_ + "/a.txt", "rain in the harbour\nboats at anchor\n");
+    WriteFile(docs_ + "/b.txt", "rain and sunshine\nover the hills\n");
+    WriteFile(docs_ + "/c.txt", "rain on the roses\nin the garden\n");
+    Build("update");
+  }
   std::shared_ptr<vix::SearchDatabase> OpenBox(vix::SearchBackend& backend) {
     std::string error;
     std::shared_ptr<vix::SearchDatabase> db = backend.Open(pel::win32::FromLinuxPath(box_), &error);
@@ -126,11 +139,9 @@ TEST_F(EngineBox, AnUnfinishedCommitIsSettledBeforeTheOpenAndLaterCommitsAreSeen
 // never between the row's two fields. The search's own hits are live in the state it searched;
 // any other question of liveness after the commit is refused as well.
 TEST_F(EngineBox, ACommitBetweenFieldReadsIsSeenByTheNextDocumentsRead) {
-  BuildTwoRainDocuments();
   auto backend = vix::MakeEngineBackend(vix::Language::kJapanese);
-  std::shared_ptr<vix::SearchDatabase> db = OpenBox(*backend);
-  ASSERT_TRUE(db);
-  const std::vector<vix::Hit> hits = backend->Search(*db, backend->QueryTerms("rain"));
+  std::shared_ptr<vix::SearchDatabase> db;
+  const std::vector<vix::Hit> hits = RainHits(*backend, db);
   ASSERT_EQ(hits.size(), 2u);
   std::vector<int32_t> docs;
   for (const vix::Hit& h : hits) docs.push_back(h.doc);
@@ -141,10 +152,7 @@ TEST_F(EngineBox, ACommitBetweenFieldReadsIsSeenByTheNextDocumentsRead) {
   ASSERT_NE(title0, title1);
   // The update gives both files each other's text: the row's file must still be the one of its
   // title, the box's other file than the second hit's.
-  WriteFile(docs_ + "/a.txt", "rain in the harbour\nboats at anchor\n");
-  WriteFile(docs_ + "/b.txt", "rain and sunshine\nover the hills\n");
-  WriteFile(docs_ + "/c.txt", "rain on the roses\nin the garden\n");
-  Build("update");
+  SwapTheRainTexts();
   const std::string file0 = db->Field(hits[0].doc, "file");
   const std::string name0 = file0.substr(file0.find_last_of("/\\") + 1);
   EXPECT_TRUE(name0 == "a.txt" || name0 == "b.txt") << file0;
@@ -163,11 +171,9 @@ TEST_F(EngineBox, ACommitBetweenFieldReadsIsSeenByTheNextDocumentsRead) {
 // The rows a list reads together come from one commit: a commit after them leaves each row as
 // it was read (title, file and scheme of one document) and is seen by the next read outside them.
 TEST_F(EngineBox, RowsReadTogetherAreAnsweredFromTheirCommitAfterAnother) {
-  BuildTwoRainDocuments();
   auto backend = vix::MakeEngineBackend(vix::Language::kJapanese);
-  std::shared_ptr<vix::SearchDatabase> db = OpenBox(*backend);
-  ASSERT_TRUE(db);
-  const std::vector<vix::Hit> hits = backend->Search(*db, backend->QueryTerms("rain"));
+  std::shared_ptr<vix::SearchDatabase> db;
+  const std::vector<vix::Hit> hits = RainHits(*backend, db);
   ASSERT_EQ(hits.size(), 2u);
   std::vector<int32_t> docs;
   std::vector<std::vector<std::string>> alone;
@@ -177,10 +183,7 @@ TEST_F(EngineBox, RowsReadTogetherAreAnsweredFromTheirCommitAfterAnother) {
   }
   ASSERT_NE(alone[0][1], alone[1][1]);
   db->ReadRows(docs);
-  WriteFile(docs_ + "/a.txt", "rain in the harbour\nboats at anchor\n");
-  WriteFile(docs_ + "/b.txt", "rain and sunshine\nover the hills\n");
-  WriteFile(docs_ + "/c.txt", "rain on the roses\nin the garden\n");
-  Build("update");
+  SwapTheRainTexts();
   for (size_t i = 0; i < hits.size(); ++i) {
     EXPECT_EQ(db->Field(hits[i].doc, "protocol"), alone[i][2]);
     EXPECT_EQ(db->Field(hits[i].doc, "file"), alone[i][1]);

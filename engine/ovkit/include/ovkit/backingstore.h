@@ -105,6 +105,10 @@ class ORV_API BackingStore {
   void ReadAgainFrom(int32_t at);
   // Whether pages are read from a mapping of the file.
   bool PagesMapped() const;
+  // A store whose file is open for writing and kept read-only for its readers (OSFile's
+  // ReadOnlyFor) is read as a store open for reading is, through the read-ahead window and
+  // copies from a mapping, never pages handed in place. A write through it ends that first.
+  void ReadOnlyFor(bool readers);
 
   // While it lives, an owner reads its record from a store open for writing through the
   // read-ahead window, as a store open for reading does: the owner writes nothing meanwhile.
@@ -161,6 +165,8 @@ class ORV_API BackingStore {
   // and on to 512 within one look at the file, the window serves any read inside it.
   std::unique_ptr<char[]> ahead_;
   bool readingHeader_ = false;
+  // Written through now: open for writing and not kept read-only by its owner.
+  bool Writes() const;
   int recordReads_ = 0;  // RecordReading scopes alive
   int32_t aheadAt_ = 0;
   int32_t aheadLength_ = 0;

@@ -59,6 +59,10 @@ class ORV_API OSFile {
   // still the file it was (a number alone may come back for another file).
   uint32_t Openings() const { return openings_; }
   bool IsTemporary() const { return isTemporary_; }
+  // A file open for writing that its owner only reads until told otherwise (a table kept
+  // read-only for its readers): its stores read it as they read a file open for reading.
+  void ReadOnlyFor(bool readers) { readOnlyFor_ = readers && accessMode_ != 0; }
+  bool ReadOnlyForReaders() const { return readOnlyFor_; }
 
   static int Initialize();
   static const char* TempDir();
@@ -76,6 +80,7 @@ class ORV_API OSFile {
   char* name_ = nullptr;
   bool isTemporary_ = false;
   bool deleteWhenReleased_ = false;
+  bool readOnlyFor_ = false;
   int32_t accessMode_ = 0;
   int32_t openFlags_ = 0;
   int32_t descriptor_ = -1;

@@ -14,9 +14,10 @@ class ORV_API CorpusFileTable : public ObjectFileTable {
                   const Path* dataPath);
   ~CorpusFileTable() override;
 
-  // A new table owned by the caller; a missing table raises.
+  // A new table owned by the caller; a missing table raises. A modifiable one opened for its
+  // readers first is read as a file open for reading until its store's ReadOnlyFor(false).
   static CorpusFileTable* Open(const char* directory, LRUCache* lru, const char* rootName, int modifiable,
-                               const Path* dataPath);
+                               const Path* dataPath, bool forReadersFirst = false);
 
  private:
   Path databasePath_;
