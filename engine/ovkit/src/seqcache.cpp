@@ -741,6 +741,22 @@ int32_t SequenceCache::RemoveWordRanges(const uint32_t* lows, const uint32_t* hi
   return removed;
 }
 
+// A removal emptied its list's last block: the block's room is freed and the block before it,
+// full, is last.
+void SequenceCache::DropEmptiedLastBlock(std::vector<int32_t>& blocks, int32_t* lastIndex, int32_t* lastUsed,
+                                         int32_t* lastCap) {
+  const int32_t M = maxSeqElts_;
+  const int32_t lastData = blocks.back();
+  if (*lastCap < M)
+    AddFreeRun(hdrElts_ + *lastCap, lastData - hdrBytes_);
+  else
+    FreeWholePage(lastData - hdrBytes_);
+  blocks.pop_back();
+  --*lastIndex;
+  *lastUsed = M;
+  *lastCap = M;
+}
+
 int32_t SequenceCache::RemoveScanned(const uint32_t* lows, const uint32_t* highs, int32_t ranges, KeyAccessor keyOf,
                                      Comparison compare, int32_t* address, int32_t* length, int32_t* inlineValue,
                                      int32_t* done) {
@@ -840,17 +856,7 @@ int32_t SequenceCache::RemoveScanned(const uint32_t* lows, const uint32_t* highs
       --lastUsed;
       --n;
       ++removed;
-      if (lastUsed == 0) {
-        const int32_t lastData = blocks.back();
-        if (lastCap < M)
-          AddFreeRun(hdrElts_ + lastCap, lastData - hdrBytes_);
-        else
-          FreeWholePage(lastData - hdrBytes_);
-        blocks.pop_back();
-        --lastIndex;
-        lastUsed = M;
-        lastCap = M;
-      }
+      if (lastUsed == 0) DropEmptiedLastBlock(blocks, &lastIndex, &lastUsed, &lastCap);
       if (n == M) {
         toOneBlock = true;
         break;
@@ -1018,17 +1024,7 @@ int32_t SequenceCache::RemoveIndexed(std::unique_ptr<RemovalIndex> owned, const 
     --lastUsed;
     --n;
     ++removed;
-    if (lastUsed == 0) {
-      const int32_t lastData = x.blocks.back();
-      if (lastCap < M)
-        AddFreeRun(hdrElts_ + lastCap, lastData - hdrBytes_);
-      else
-        FreeWholePage(lastData - hdrBytes_);
-      x.blocks.pop_back();
-      --lastIndex;
-      lastUsed = M;
-      lastCap = M;
-    }
+    if (lastUsed == 0) DropEmptiedLastBlock(x.blocks, &lastIndex, &lastUsed, &lastCap);
     if (n == M) {
       toOneBlock = true;
       break;

@@ -93,6 +93,7 @@ class ORV_API SequenceCache : public ElementCache {
   void ChainRuns();
   int32_t NewSequencePage();
   void FreeWholePage(int32_t pageAddress);
+  void DropEmptiedLastBlock(std::vector<int32_t>& blocks, int32_t* lastIndex, int32_t* lastUsed, int32_t* lastCap);
   char* Element(int32_t address, int forWrite);
   // COUNT elements from ADDRESS where the store's mapping holds them, or null: a page handed
   // out in place stays where it is while the store lives.
