@@ -274,7 +274,7 @@ class EngineDatabase : public SearchDatabase {
   // lock is never kept for a client. Rows read together (ReadRows) are answered the same way.
   std::string Field(int32_t doc, std::string_view name) const override {
     const std::string f = Lower(name);
-    const bool inRow = f == "title" || f == "file" || f == "protocol";
+    const bool inRow = IsRowField(f);
     if (inRow) {
       std::lock_guard<std::mutex> guard(rowLock_);
       for (const Row& row : rows_)

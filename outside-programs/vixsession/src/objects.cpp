@@ -487,8 +487,7 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
   // entries do not move under the caller's.
   static constexpr int32_t kRowsRead = 10;
   void ReadRowsFrom(const std::string& name) {
-    const std::string f = Lower(name);
-    if (f != "title" && f != "file" && f != "protocol") return;
+    if (!IsRowField(Lower(name))) return;
     if (current_ >= rowsFrom_ && current_ < rowsTo_) return;
     rowsFrom_ = current_;
     rowsTo_ = std::min(int32_t(result_->entries.size()) + 1, current_ + kRowsRead);

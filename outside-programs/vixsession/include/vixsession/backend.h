@@ -37,6 +37,9 @@ class SearchDatabase {
   virtual void ReadRows(const std::vector<int32_t>& docs) const { (void)docs; }
 };
 
+// Whether a field name (lower case) is one of a row's, which ReadRows reads together.
+inline bool IsRowField(std::string_view name) { return name == "title" || name == "file" || name == "protocol"; }
+
 // A search or a query's analysis that failed, with the engine's message: reported to the
 // caller, never answered as "nothing found".
 class SearchFailure : public std::runtime_error {
