@@ -741,6 +741,25 @@ int32_t SequenceCache::RemoveWordRanges(const uint32_t* lows, const uint32_t* hi
   return removed;
 }
 
+// The blocks of a list of several, first to last, and the last one's count; false for a list
+// whose blocks do not hold exactly its length with all but the last full.
+bool SequenceCache::ListBlocks(int32_t address, int32_t length, std::vector<int32_t>* blocks, int32_t* used) {
+  const int32_t M = maxSeqElts_;
+  int32_t link, last;
+  Header(address, &link, &last, used);
+  if (static_cast<int64_t>(last) * M + *used != length) return false;
+  blocks->assign(static_cast<size_t>(last) + 1, 0);
+  (*blocks)[static_cast<size_t>(last)] = address;
+  for (int32_t b = last - 1; b >= 0; --b) {
+    if (link < 0) return false;
+    int32_t data = link, li, lu;
+    Header(data, &link, &li, &lu);
+    if (li != b || lu != M) return false;
+    (*blocks)[static_cast<size_t>(b)] = data;
+  }
+  return true;
+}
+
 // A removal emptied its list's last block: the block's room is freed and the block before it,
 // full, is last.
 void SequenceCache::DropEmptiedLastBlock(std::vector<int32_t>& blocks, int32_t* lastIndex, int32_t* lastUsed,
@@ -768,18 +787,10 @@ int32_t SequenceCache::RemoveScanned(const uint32_t* lows, const uint32_t* highs
   if (*address < 0 || *length <= M || ranges < 2 || removalIndexes_.count(*address)) return 0;
   for (int32_t r = 0; r < ranges; ++r)
     if ((lows[r] & mask) > (highs[r] & mask) || (r > 0 && (highs[r - 1] & mask) > (lows[r] & mask))) return 0;
-  int32_t link, lastIndex, lastUsed;
-  Header(*address, &link, &lastIndex, &lastUsed);
-  if (static_cast<int64_t>(lastIndex) * M + lastUsed != *length) return 0;
-  std::vector<int32_t> blocks(static_cast<size_t>(lastIndex) + 1);
-  blocks[lastIndex] = *address;
-  for (int32_t b = lastIndex - 1; b >= 0; --b) {
-    if (link < 0) return 0;
-    int32_t data = link, li, lu;
-    Header(data, &link, &li, &lu);
-    if (li != b || lu != M) return 0;
-    blocks[b] = data;
-  }
+  std::vector<int32_t> blocks;
+  int32_t lastUsed;
+  if (!ListBlocks(*address, *length, &blocks, &lastUsed)) return 0;
+  int32_t lastIndex = static_cast<int32_t>(blocks.size()) - 1;
 
   // Every element of some range, by its place, and the range that takes it.
   std::vector<int32_t> where, rangeOf;
@@ -892,22 +903,11 @@ std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::TakeIndex(int32_t ad
 std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::BuildIndex(int32_t address, int32_t length,
                                                                        KeyAccessor keyOf, Comparison compare) {
   const int32_t E = eltSize_, M = maxSeqElts_;
-  int32_t link, last, used;
-  Header(address, &link, &last, &used);
+  auto index = std::make_unique<RemovalIndex>();
   // Only a list whose blocks hold exactly its length, all but the last full; any other shape
   // takes the walk.
-  if (static_cast<int64_t>(last) * M + used != length) return nullptr;
-  auto index = std::make_unique<RemovalIndex>();
-  index->blocks.resize(static_cast<size_t>(last) + 1);
-  index->blocks[last] = address;
-  index->used = used;
-  for (int32_t b = last - 1; b >= 0; --b) {
-    if (link < 0) return nullptr;
-    int32_t data = link, li, lu;
-    Header(data, &link, &li, &lu);
-    if (li != b || lu != M) return nullptr;
-    index->blocks[b] = data;
-  }
+  if (!ListBlocks(address, length, &index->blocks, &index->used)) return nullptr;
+  const int32_t last = static_cast<int32_t>(index->blocks.size()) - 1;
   // Filled as they are made, not cleared first: an update builds an index for each long list it
   // deletes from, most of them already in order, and the clearing cost as much as the rest.
   index->keys.reserve(static_cast<size_t>(length) * E);
@@ -915,7 +915,7 @@ std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::BuildIndex(int32_t a
     LRUPin pin;
     const char* p = GetAddress(index->blocks[b], &pin, 0);
     if (!p) RaiseDamagedCache(store_, "Damaged sequence address in file");
-    index->keys.insert(index->keys.end(), p, p + static_cast<int64_t>(b == last ? used : M) * E);
+    index->keys.insert(index->keys.end(), p, p + static_cast<int64_t>(b == last ? index->used : M) * E);
     pin.Release(1);
   }
   const char* keys = index->keys.data();

@@ -93,6 +93,7 @@ class ORV_API SequenceCache : public ElementCache {
   void ChainRuns();
   int32_t NewSequencePage();
   void FreeWholePage(int32_t pageAddress);
+  bool ListBlocks(int32_t address, int32_t length, std::vector<int32_t>* blocks, int32_t* used);
   void DropEmptiedLastBlock(std::vector<int32_t>& blocks, int32_t* lastIndex, int32_t* lastUsed, int32_t* lastCap);
   char* Element(int32_t address, int forWrite);
   // COUNT elements from ADDRESS where the store's mapping holds them, or null: a page handed
