@@ -104,6 +104,16 @@ class Store {
   LONG Connect(bool readOnly);
   template <class Body>
   LONG RunLocked(bool write, Body&& body);
+  // What reading alone cannot do before the store is found set up, reading and writing may: a
+  // read-only connection is made again for both (true, to retry), or *rc is the failure.
+  bool RetriesForWriting(LONG* rc) {
+    if (setUp_ || !readOnly_) return false;
+    if (LONG c = Connect(false); c != ERROR_SUCCESS) {
+      *rc = c;
+      return false;
+    }
+    return true;
+  }
   // Whether the schema and the roots are there (in a transaction); SetUp makes what is missing.
   bool FoundSetUp();
   LONG SetUp();
@@ -145,12 +155,8 @@ LONG Store::RunLocked(bool write, Body&& body) {
       continue;
     }
     if (rc != ERROR_SUCCESS) {
-      // What reading alone cannot do, reading and writing may.
-      if (!setUp_ && readOnly_) {
-        if (LONG c = Connect(false); c != ERROR_SUCCESS) return c;
-        continue;
-      }
-      return rc;
+      if (!RetriesForWriting(&rc)) return rc;
+      continue;
     }
     try {
       // The first transaction looks whether the store is set up before its body runs.
@@ -175,11 +181,9 @@ LONG Store::RunLocked(bool write, Body&& body) {
         Backoff(attempt);
         continue;
       }
-      if (!setUp_ && readOnly_) {
-        if (LONG c = Connect(false); c != ERROR_SUCCESS) return c;
-        continue;
-      }
-      return MapError(e.code);
+      rc = MapError(e.code);
+      if (!RetriesForWriting(&rc)) return rc;
+      continue;
     } catch (...) {
       Rollback();
       throw;
