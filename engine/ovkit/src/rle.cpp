@@ -842,26 +842,25 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     if (q < buffer_ + 1 || q >= bufferEnd_ || *q != currentWord_) break;
     const int64_t n = bufferEnd_ - q;
     if constexpr (!copy) {
-      // Indexed words: those that end before the target found by doubling steps and halving.
+      // Indexed words: those that end before the target.
       const int64_t i0 = indexFrom_ ? q - indexFrom_ : -1;
       if (i0 >= 0 && i0 < indexWords_ && wordEnds_[i0] == static_cast<uint32_t>(position_)) {
         const uint32_t* ends = wordEnds_.get() + 1;
         const int64_t count = indexWords_;
-        int64_t low = i0 - 1, step = 1;
-        // ends[low] < limit (or low is before i0); ends[high] >= limit or high == count.
-        while (low + step < count && static_cast<int64_t>(ends[low + step]) < limit) {
-          low += step;
-          step *= 2;
+        // Sixteen entries passed at a time by the last of them (the loads do not wait on each
+        // other, unlike a binary search's), then the entries before the limit counted in the
+        // sixteen that hold it.
+        const uint32_t bound = limit > 0 ? static_cast<uint32_t>(limit) : 0;
+        int64_t high = i0;
+        while (high + 16 <= count && ends[high + 15] < bound) high += 16;
+        if (high + 16 <= count) {
+          const uint32_t* block = ends + high;
+          int32_t before = 0;
+          for (int32_t t = 0; t < 16; ++t) before += block[t] < bound;
+          high += before;
+        } else {
+          while (high < count && ends[high] < bound) ++high;
         }
-        // The first of (low, min(low + step, count)] that ends at or after the limit, or the
-        // bound: halved without a branch on each comparison.
-        int64_t high = low + 1, length = std::min(low + step, count) - high;
-        while (length > 1) {
-          const int64_t half = length / 2;
-          high = static_cast<int64_t>(ends[high + half - 1]) < limit ? high + half : high;
-          length -= half;
-        }
-        if (length == 1) high += static_cast<int64_t>(ends[high]) < limit;
         const int32_t k = static_cast<int32_t>(high - i0);
         if (k == 0) break;
         position_ = static_cast<int32_t>(ends[high - 1]);
@@ -1282,6 +1281,74 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
   }
 }
 
+// The elements a reader hands out as members (of value 1 as it reads them).
+int64_t MembersRead(const RLESet* set) {
+  const int64_t stored = set->Count() == kEveryElement ? static_cast<int64_t>(set->LastElement()) + 1 : set->Count();
+  return set->Inverted() ? static_cast<int64_t>(set->LastElement()) + 1 - stored : stored;
+}
+
+// The intersection where `few` has far fewer members than `many` has runs (a rare term beside a
+// common one): each of few's runs is looked for in many, which passes its words before it by its
+// index and decodes only the few runs there. The result's members are few's at most, so nothing
+// of many's code is worth copying. Runs go to `put` as CombineBlocks hands them out.
+template <class Put>
+void CombineFew(RLESet* few, RLESet* many, int32_t lastElement, Put&& put) {
+  constexpr int32_t kOut = 1024;
+  int32_t out[kOut];
+  int32_t k = 0;
+  int64_t start = 0;
+  auto flush = [&] {
+    if (!k) return;
+    put(out, k, start);
+    start = static_cast<int64_t>(out[k - 1]) + 1;
+    k = 0;
+  };
+  RunBlocks f(few);
+  // many's runs decoded last: run t from (t ? ends[t - 1] + 1 : first) to ends[t], of value
+  // value ^ (t & 1).
+  int32_t ends[kSmallBlockRuns];
+  int32_t first = 0, value = 0, n = 0, t = 0;
+  for (int32_t nf; (nf = f.Fill(1, -1)) > 0;) {
+    for (int32_t r = 0; r < nf; ++r) {
+      const int32_t s = f.starts[r], e = f.ends[r];
+      // Up to the run of many that holds s: words before it passed unread, then runs decoded.
+      if (n == 0 || ends[n - 1] < s) {
+        many->SkipBefore(s);
+        n = many->NextRuns(ends, kSmallBlockRuns, &first, &value);
+        t = 0;
+        if (n == 0) goto done;
+      }
+      for (;;) {
+        while (t < n && ends[t] < s) ++t;
+        if (t == n) {
+          n = many->NextRuns(ends, kSmallBlockRuns, &first, &value);
+          t = 0;
+          if (n == 0) goto done;
+          continue;
+        }
+        // Run t ends at or after s; it starts at or before e, or the next run of few goes on.
+        const int32_t runStart = t ? ends[t - 1] + 1 : first;
+        if (runStart > e) break;
+        if (((value ^ t) & 1) != 0) {
+          if (k > kOut - 2) flush();
+          out[k] = std::max(runStart, s) - 1;
+          out[k + 1] = std::min(ends[t], e);
+          k += 2;
+        }
+        if (ends[t] > e) break;
+        ++t;
+      }
+    }
+  }
+done:
+  flush();
+  if (lastElement >= start) {
+    out[0] = lastElement;
+    k = 1;
+    flush();
+  }
+}
+
 }  // namespace
 
 void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRangeSet* b) {
@@ -1298,13 +1365,22 @@ void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRang
     // set's code as it is, so that set is read from its code (decoding and coding each of its
     // runs cost several times the copy).
     constexpr int64_t kFarFewer = 16;
+    auto generate = [built, other](const int32_t* ends, int32_t n, int64_t start) {
+      built->GenerateRuns(ends, n, start, other);
+    };
+    if (op == 1 && MembersRead(plainB) * kFarFewer <= plainA->MostRuns()) {
+      CombineFew(plainB, plainA, lastElement_, generate);
+      return;
+    }
+    if (op == 1 && MembersRead(plainA) * kFarFewer <= plainB->MostRuns()) {
+      CombineFew(plainA, plainB, lastElement_, generate);
+      return;
+    }
     if (plainA->MostRuns() >= kFarFewer * plainB->MostRuns())
       plainA->ReadCodeAgain();
     else if (plainB->MostRuns() >= kFarFewer * plainA->MostRuns())
       plainB->ReadCodeAgain();
-    CombineBlocks(op, plainA, plainB, lastElement_, built, [built, other](const int32_t* ends, int32_t n, int64_t start) {
-      built->GenerateRuns(ends, n, start, other);
-    });
+    CombineBlocks(op, plainA, plainB, lastElement_, built, generate);
   } else if (built)
     CombineRuns(op, RunSource(a), RunSource(b), lastElement_,
                 [built](int32_t s, int32_t e, int32_t v) __attribute__((always_inline)) { built->Generate(s, e, v); });

@@ -798,6 +798,70 @@ TEST(RunLengthCode, ASetReadBeforeBesideARareOneCombinesFromItsCode) {
       }
 }
 
+// An intersection with a set of far fewer members looks each of its runs up in the larger set
+// (passing the words before it by their positions): members just before, at and after the
+// larger set's members, and anywhere, across its pages, stretches over many of its runs, the few
+// members read as the complement of a nearly full set, the larger set read fresh and read
+// before, first and second. The result is the code of its members written directly.
+TEST(RunLengthCode, AnIntersectionWithFewMembersLooksEachUpInTheLargerSet) {
+  std::mt19937 rng(29);
+  const int32_t last = 3'000'000;
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  const std::vector<int32_t> many = RandomSet(rng, last, 200'000, 0);
+  std::set<int32_t> near, stretches;
+  // One element each, as a rare term's members are (three next to each other would be one run).
+  for (size_t i = 0; i < many.size(); i += 41) {
+    const int32_t x = many[i] + static_cast<int32_t>(i / 41 % 3) - 1;
+    if (x >= 0 && x <= last) near.insert(x);
+  }
+  for (int k = 0; k < 3000; ++k) near.insert(std::uniform_int_distribution<int32_t>(0, last)(rng));
+  near.insert(0);
+  near.insert(last);
+  for (int k = 0; k < 12; ++k)
+    for (int32_t x = std::uniform_int_distribution<int32_t>(0, last)(rng), n = 1500; n > 0 && x <= last; ++x, --n)
+      stretches.insert(x);
+  struct Few {
+    const char* name;
+    std::vector<int32_t> members;
+    int inverted;  // stored as the complement and read inverted
+  };
+  std::vector<Few> cases{{"near", {near.begin(), near.end()}, 0},
+                         {"stretches", {stretches.begin(), stretches.end()}, 0},
+                         {"complement", {near.begin(), near.end()}, 1}};
+  SetDescriptor dm;
+  Build(s.store.get(), many, last)->TerminateSet(&dm);
+  for (const Few& f : cases) {
+    std::vector<int32_t> stored = f.members;
+    if (f.inverted) {
+      stored.clear();
+      for (int32_t x = 0, i = 0; x <= last; ++x)
+        if (i < static_cast<int32_t>(f.members.size()) && f.members[static_cast<size_t>(i)] == x)
+          ++i;
+        else
+          stored.push_back(x);
+    }
+    SetDescriptor df;
+    Build(s.store.get(), stored, last)->TerminateSet(&df);
+    std::vector<int32_t> want;
+    std::set_intersection(many.begin(), many.end(), f.members.begin(), f.members.end(), std::back_inserter(want));
+    for (int readBefore : {0, 1})
+      for (int swapped : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << f.name << " read before " << readBefore << " swapped " << swapped);
+        std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&dm, last, 0, 0));
+        std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&df, last, 0, 0));
+        if (readBefore) Members(*a, last);
+        a->Reset(0, 0);
+        b->Reset(f.inverted, 0);
+        std::unique_ptr<ElementRangeSet> c(
+            factory.CreateCombinedSet(1, swapped ? b.get() : a.get(), swapped ? a.get() : b.get(), last, 1));
+        ExpectCodeOfMembers(s, *c, want, last, 1);
+        c->ClearSet(1, 1, 1, 0, -1);
+        if (HasFailure()) return;
+      }
+  }
+}
+
 // A reader passes words of code a chunk at a time up to where the other set's next run begins
 // (and a writer copies them): every stopping place matters. The other set is one member or
 // two, or a stretch, at the edges of runs among the first chunks and where the first page ends,
