@@ -554,7 +554,69 @@ int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
       out += 2;
       word = *p++;
     }
-    const int64_t until = words > kRecheck ? words - kRecheck : 0;
+    int64_t until = words > kRecheck ? words - kRecheck : 0;
+#ifdef __SSE2__
+    // Any shape, four words at a time: each unit's run and the element left out before it where
+    // its value is that of the unit before, their ends summed along a vector onto the position.
+    // (The word after the four is in the buffer.)
+    // The position stays in a vector from four words to the next.
+    __m128i base = _mm_set1_epi32(static_cast<int32_t>(position));
+    const __m128i sign = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    const __m128i bound = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(last)), sign);
+    for (; words >= 4; words -= 4) {
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+      const __m128i low15 = _mm_set1_epi32(0x7FFF), one = _mm_set1_epi32(1);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(g, _mm_set1_epi32(0x7FFF7FFF)), _mm_setzero_si128())))
+        break;
+      const __m128i high = _mm_and_si128(_mm_srli_epi32(g, 16), low15), low = _mm_and_si128(g, low15);
+      const __m128i highValue = _mm_srli_epi32(g, 31), lowValue = _mm_and_si128(_mm_srli_epi32(g, 15), one);
+      // The value of the unit before each word's high unit.
+      const __m128i before =
+          _mm_or_si128(_mm_slli_si128(lowValue, 4), _mm_cvtsi32_si128(static_cast<int32_t>(expected ^ 1)));
+      // 1 where an element is left out before the high unit, and before the low one.
+      const __m128i leftHigh = _mm_xor_si128(_mm_xor_si128(highValue, before), one);
+      const __m128i leftLow = _mm_xor_si128(_mm_xor_si128(lowValue, highValue), one);
+      const __m128i highEnd = _mm_add_epi32(leftHigh, high);
+      const __m128i advance = _mm_add_epi32(_mm_add_epi32(highEnd, leftLow), low);
+      __m128i after = _mm_add_epi32(advance, _mm_slli_si128(advance, 4));
+      after = _mm_add_epi32(after, _mm_slli_si128(after, 8));
+      after = _mm_add_epi32(after, base);
+      // Past the universe (positions compared unsigned): the word loop below finds the word
+      // that passes it.
+      if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_xor_si128(after, sign), bound))) break;
+      // Each word's runs in order in four lanes: the element left out before the high unit
+      // (where it is), the high unit's run, the element left out before the low unit (where it
+      // is), the low unit's run; two to four of them hold runs.
+      const __m128i from = _mm_sub_epi32(after, advance);
+      const __m128i high1 = _mm_add_epi32(from, highEnd), high2 = _mm_add_epi32(high1, one);
+      const __m128i outHigh = _mm_sub_epi32(_mm_setzero_si128(), leftHigh);
+      const __m128i outLow = _mm_sub_epi32(_mm_setzero_si128(), leftLow);
+      auto select = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+      };
+      const __m128i r0 = _mm_add_epi32(from, select(outHigh, one, high));
+      const __m128i r1 = select(outHigh, high1, select(outLow, high2, after));
+      const __m128i r2 = select(_mm_and_si128(outHigh, outLow), high2, after);
+      const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, after);
+      const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, after);
+      const int highs = _mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(leftHigh, 31)));
+      const int lows = _mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(leftLow, 31)));
+      // A word's four lanes stored, the next word's from its last run on.
+      const int32_t n1 = 2 + (highs & 1) + (lows & 1), n2 = n1 + 2 + (highs >> 1 & 1) + (lows >> 1 & 1);
+      const int32_t n3 = n2 + 2 + (highs >> 2 & 1) + (lows >> 2 & 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(t0, t1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n1), _mm_unpackhi_epi64(t0, t1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n2), _mm_unpacklo_epi64(t2, t3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n3), _mm_unpackhi_epi64(t2, t3));
+      out += n3 + 2 + (highs >> 3) + (lows >> 3);
+      expected = (p[2] >> 15 & 1) ^ 1;
+      base = _mm_shuffle_epi32(after, 0xFF);
+      word = p[3];
+      p += 4;
+    }
+    position = static_cast<uint32_t>(_mm_cvtsi128_si32(base));
+    if (words < until) until = words > kRecheck ? words - kRecheck : 0;
+#endif
     for (; words > until; --words) {
       if (!plain(word)) goto end;
       const uint32_t value = word >> 31;
