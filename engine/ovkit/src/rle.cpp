@@ -1367,8 +1367,10 @@ void CombineFew(RLESet* few, RLESet* many, int32_t lastElement, Put&& put) {
   };
   RunBlocks f(few);
   // many's runs decoded last: run t from (t ? ends[t - 1] + 1 : first) to ends[t], of value
-  // value ^ (t & 1).
-  int32_t ends[kSmallBlockRuns];
+  // value ^ (t & 1); a word's worth at a time (measured on the skewed rows of bench/rlesets: 8
+  // and 16 were slower).
+  constexpr int32_t kFewRuns = 4;
+  int32_t ends[kFewRuns];
   int32_t first = 0, value = 0, n = 0, t = 0;
   for (int32_t nf; (nf = f.Fill(1, -1)) > 0;) {
     for (int32_t r = 0; r < nf; ++r) {
@@ -1376,14 +1378,14 @@ void CombineFew(RLESet* few, RLESet* many, int32_t lastElement, Put&& put) {
       // Up to the run of many that holds s: words before it passed unread, then runs decoded.
       if (n == 0 || ends[n - 1] < s) {
         many->SkipBefore(s);
-        n = many->NextRuns(ends, kSmallBlockRuns, &first, &value);
+        n = many->NextRuns(ends, kFewRuns, &first, &value);
         t = 0;
         if (n == 0) goto done;
       }
       for (;;) {
         while (t < n && ends[t] < s) ++t;
         if (t == n) {
-          n = many->NextRuns(ends, kSmallBlockRuns, &first, &value);
+          n = many->NextRuns(ends, kFewRuns, &first, &value);
           t = 0;
           if (n == 0) goto done;
           continue;
