@@ -487,6 +487,37 @@ int32_t RLESet::NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32
   return n;
 }
 
+int32_t RLESet::WordRuns(int32_t* ends, int32_t* firstStart, int32_t* firstValue) {
+  const uint32_t w = currentWord_;
+  // DecodeWords' loop for one word of two plain units, which the buffer holds a word after.
+  if (decoded_ != decodedBlock_ || nextDecoded_ < decodedCount_ || exhausted_ || !half_ || pendingLength_ ||
+      readPosition_ >= bufferEnd_ || (((w & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u))
+    return NextRuns(ends, 4, firstStart, firstValue);
+  const uint32_t expected = static_cast<uint32_t>(expectedValue_);
+  const uint32_t value = w >> 31, lowValue = (w >> 15) & 1;
+  uint32_t skip = value ^ expected;
+  uint32_t at = static_cast<uint32_t>(position_) + skip;
+  int32_t* o = ends;
+  *o = static_cast<int32_t>(at);
+  o += skip;
+  at += (w >> 16) & 0x7FFF;
+  *o++ = static_cast<int32_t>(at);
+  skip = lowValue ^ value ^ 1;
+  at += skip;
+  *o = static_cast<int32_t>(at);
+  o += skip;
+  at += w & 0x7FFF;
+  *o++ = static_cast<int32_t>(at);
+  // Past the universe: NextRuns raises at the run that passes it.
+  if (at > static_cast<uint32_t>(lastElement_ < 0 ? 0 : lastElement_)) return NextRuns(ends, 4, firstStart, firstValue);
+  *firstStart = position_ + 1;
+  *firstValue = inverted_ ^ expectedValue_;
+  position_ = static_cast<int32_t>(at);
+  expectedValue_ = static_cast<int32_t>(lowValue ^ 1);
+  currentWord_ = *readPosition_++;
+  return static_cast<int32_t>(o - ends);
+}
+
 // Each unit is one run, or two when its value is that of the run it follows (the single
 // element between was left out). The loop stops before a word it cannot take whole, so the
 // reader's state is always that of a run boundary and UnitRun carries on from it.
@@ -1369,8 +1400,7 @@ void CombineFew(RLESet* few, RLESet* many, int32_t lastElement, Put&& put) {
   // many's runs decoded last: run t from (t ? ends[t - 1] + 1 : first) to ends[t], of value
   // value ^ (t & 1); a word's worth at a time (measured on the skewed rows of bench/rlesets: 8
   // and 16 were slower).
-  constexpr int32_t kFewRuns = 4;
-  int32_t ends[kFewRuns];
+  int32_t ends[4];
   int32_t first = 0, value = 0, n = 0, t = 0;
   for (int32_t nf; (nf = f.Fill(1, -1)) > 0;) {
     for (int32_t r = 0; r < nf; ++r) {
@@ -1378,14 +1408,14 @@ void CombineFew(RLESet* few, RLESet* many, int32_t lastElement, Put&& put) {
       // Up to the run of many that holds s: words before it passed unread, then runs decoded.
       if (n == 0 || ends[n - 1] < s) {
         many->SkipBefore(s);
-        n = many->NextRuns(ends, kFewRuns, &first, &value);
+        n = many->WordRuns(ends, &first, &value);
         t = 0;
         if (n == 0) goto done;
       }
       for (;;) {
         while (t < n && ends[t] < s) ++t;
         if (t == n) {
-          n = many->NextRuns(ends, kFewRuns, &first, &value);
+          n = many->WordRuns(ends, &first, &value);
           t = 0;
           if (n == 0) goto done;
           continue;

@@ -97,6 +97,9 @@ class ORV_API RLESet : public ElementRangeSet {
   // first one's start and value, and every run's end (values alternate, each run starts after
   // the one before). 0 at the end of the set.
   int32_t NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32_t* firstValue);
+  // NextRuns for up to four runs: those of the next word of code where the reading stands before
+  // one (the loop of a rare set's look-ups, which wants only the runs near a place).
+  int32_t WordRuns(int32_t* ends, int32_t* firstStart, int32_t* firstValue);
   // Passes over whole words of code whose runs all end before `target`, without handing them
   // out (a combination's stream that the other one has left behind): the words passed.
   int32_t SkipBefore(int32_t target);
