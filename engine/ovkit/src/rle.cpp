@@ -1257,22 +1257,49 @@ inline bool PairedMerge(const RunBlocks& x, int32_t nx, const RunBlocks& y, int3
   return true;
 }
 
+// The ends of runs that alternate from the other value, gathered and handed to `put` a block at
+// a time; `start` is where the next block's first run begins.
+template <class Put>
+class RunOutput {
+ public:
+  static constexpr int32_t kOut = 1024;
+  explicit RunOutput(Put& put) : put_(put) {}
+  void Flush() {
+    if (!k) return;
+    put_(out, k, start);
+    start = static_cast<int64_t>(out[k - 1]) + 1;
+    k = 0;
+  }
+  // The last run, of the other value up to the last element.
+  void Finish(int32_t lastElement) {
+    Flush();
+    if (lastElement >= start) {
+      out[0] = lastElement;
+      k = 1;
+      Flush();
+    }
+  }
+
+  int32_t out[kOut];
+  int32_t k = 0;
+  int64_t start = 0;
+
+ private:
+  Put& put_;
+};
+
 // CombineRuns for two run-length coded readers: the same runs, handed to `put` a block at a
 // time as the ends of runs that alternate from the other value, the first from `start` (the
 // first of them may be empty: an overlap at 0 has no run before it), or copied into `built` as
 // words of code.
 template <class Put>
 void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildRLE* built, Put&& put) {
-  constexpr int32_t kOut = 1024;
-  int32_t out[kOut];
-  int32_t k = 0;
-  int64_t start = 0;
-  auto flush = [&] {
-    if (!k) return;
-    put(out, k, start);
-    start = static_cast<int64_t>(out[k - 1]) + 1;
-    k = 0;
-  };
+  RunOutput<Put> output(put);
+  constexpr int32_t kOut = RunOutput<Put>::kOut;
+  int32_t* const out = output.out;
+  int32_t& k = output.k;
+  int64_t& start = output.start;
+  auto flush = [&] { output.Flush(); };
   // Once the block of `from` is combined, while the other stream's run [otherStart, otherEnd]
   // goes on past it: 1 when words were copied.
   auto copy = [&](RLESet* from, const int32_t* fromEnds, int32_t n, int32_t otherStart, int32_t otherEnd) {
@@ -1366,12 +1393,7 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
       j = 0;
     }
   }
-  flush();
-  if (lastElement >= start) {
-    out[0] = lastElement;
-    k = 1;
-    flush();
-  }
+  output.Finish(lastElement);
 }
 
 // The elements a reader hands out as members (of value 1 as it reads them).
@@ -1386,16 +1408,10 @@ int64_t MembersRead(const RLESet* set) {
 // of many's code is worth copying. Runs go to `put` as CombineBlocks hands them out.
 template <class Put>
 void CombineFew(RLESet* few, RLESet* many, int32_t lastElement, Put&& put) {
-  constexpr int32_t kOut = 1024;
-  int32_t out[kOut];
-  int32_t k = 0;
-  int64_t start = 0;
-  auto flush = [&] {
-    if (!k) return;
-    put(out, k, start);
-    start = static_cast<int64_t>(out[k - 1]) + 1;
-    k = 0;
-  };
+  RunOutput<Put> output(put);
+  constexpr int32_t kOut = RunOutput<Put>::kOut;
+  int32_t* const out = output.out;
+  int32_t& k = output.k;
   RunBlocks f(few);
   // many's runs decoded last: run t from (t ? ends[t - 1] + 1 : first) to ends[t], of value
   // value ^ (t & 1); a word's worth at a time (measured on the skewed rows of bench/rlesets: 8
@@ -1424,7 +1440,7 @@ void CombineFew(RLESet* few, RLESet* many, int32_t lastElement, Put&& put) {
         const int32_t runStart = t ? ends[t - 1] + 1 : first;
         if (runStart > e) break;
         if (((value ^ t) & 1) != 0) {
-          if (k > kOut - 2) flush();
+          if (k > kOut - 2) output.Flush();
           out[k] = std::max(runStart, s) - 1;
           out[k + 1] = std::min(ends[t], e);
           k += 2;
@@ -1435,12 +1451,7 @@ void CombineFew(RLESet* few, RLESet* many, int32_t lastElement, Put&& put) {
     }
   }
 done:
-  flush();
-  if (lastElement >= start) {
-    out[0] = lastElement;
-    k = 1;
-    flush();
-  }
+  output.Finish(lastElement);
 }
 
 }  // namespace
