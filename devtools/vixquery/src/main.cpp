@@ -269,6 +269,17 @@ int Run(const Options& o) {
     std::fprintf(stderr, "vixquery: %s\n", ToTerminal(e.message).c_str());
     code = 1;
   }
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "vixquery: cannot write the results: %s\n", std::strerror(errno));
+    code = 1;
+  }
+#ifndef __SANITIZE_ADDRESS__
+  // The run ends here: what the server holds (the boxes' files, their mappings and share
+  // claims, the gate's hold, the registry's read lock) is let go by the kernel at exit, as the
+  // server's own teardown would. The sanitizer build tears down, so that its leak check sees it.
+  std::fflush(stderr);
+  _exit(code);
+#endif
   try {
     Invoke(rs.Get(), kRsTerminate, DISPATCH_METHOD, {}, nullptr);
   } catch (const CallError&) {
