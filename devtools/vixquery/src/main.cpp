@@ -269,6 +269,17 @@ int Run(const Options& o) {
     std::fprintf(stderr, "vixquery: %s\n", ToTerminal(e.message).c_str());
     code = 1;
   }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vixquery: the results could not be written\n");
+    code = 1;
+  }
+#ifndef __SANITIZE_ADDRESS__
+  // The run ends here: what the server holds (the boxes' files, their mappings and share
+  // claims, the gate's hold, the registry's read lock) the kernel lets go of at exit, as the
+  // server's teardown would, without its thirty calls. Exit handlers still run. The sanitizer
+  // build tears down, so that its leak check sees every object let go.
+  std::exit(code);
+#endif
   try {
     Invoke(rs.Get(), kRsTerminate, DISPATCH_METHOD, {}, nullptr);
   } catch (const CallError&) {

@@ -82,16 +82,17 @@ class Vixquery : public testing::Test {
     ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "build2", "list"}, box);
     ASSERT_EQ(built.code, 100) << built.err;
   }
-  ToolRun Run(std::vector<std::string> args) {
+  ToolRun Run(std::vector<std::string> args, const std::string& output = {}) {
     args.insert(args.begin(), pel::testing::BinPath("vixquery"));
-    return Spawn(args, "");
+    return Spawn(args, "", output);
   }
-  // A program of the suite, run in the folder (empty: here).
-  ToolRun Spawn(std::vector<std::string> args, const std::string& folder) {
+  // A program of the suite, run in the folder (empty: here), its output written to `output`
+  // (empty: a file that is read back).
+  ToolRun Spawn(std::vector<std::string> args, const std::string& folder, const std::string& output = {}) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string out = dir_ / "out.txt", err = dir_ / "err.txt";
+    const std::string out = output.empty() ? dir_ / "out.txt" : output, err = dir_ / "err.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -101,7 +102,8 @@ class Vixquery : public testing::Test {
     int status = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out), pel::testing::ReadFile(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output.empty() ? pel::testing::ReadFile(out) : std::string(),
+            pel::testing::ReadFile(err)};
   }
   // The words after "related: ", each with its score, as printed.
   struct RelatedWords {
@@ -192,6 +194,16 @@ TEST_F(Vixquery, AnEnglishFolderAnswersThroughTheEnglishServer) {
   auto rows = Rows(r.out);
   ASSERT_EQ(rows.size(), 1u) << r.out;
   EXPECT_EQ(rows[0][2], "Morning trains");
+}
+
+TEST_F(Vixquery, ResultsThatCannotBeWrittenFailTheRun) {
+  // The run ends as soon as its results are written: one that could not write them says so.
+  ToolRun full = Run({"--plain-folder", "--db", PEL_SAMPLES_DIR, U8(u8"台風")}, "/dev/full");
+  EXPECT_EQ(full.code, 1);
+  EXPECT_NE(full.err.find("the results could not be written"), std::string::npos) << full.err;
+  ToolRun written = Run({"--plain-folder", "--db", PEL_SAMPLES_DIR, U8(u8"台風")});
+  EXPECT_EQ(written.code, 0) << written.err;
+  EXPECT_NE(written.out.find("hits: "), std::string::npos) << written.out;
 }
 
 TEST_F(Vixquery, AMissingDatabaseFolderIsNamedByTheServersMessage) {

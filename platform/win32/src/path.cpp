@@ -713,23 +713,10 @@ bool SetDriveFolder(char letter, std::string_view linuxFolder) {
 
 
 std::optional<std::string> ResolvedLinuxPath(const std::string& linuxPath) {
-  // realpath reads every component as a link; the kernel already knows the answer.
-  int fd = open(linuxPath.c_str(), O_PATH | O_CLOEXEC);
-  if (fd >= 0) {
-    char link[32];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char name[PATH_MAX];
-    ssize_t n = readlink(link, name, sizeof name);
-    close(fd);
-    constexpr std::string_view kGone = " (deleted)";
-    std::string_view got(name, n > 0 ? static_cast<size_t>(n) : 0);
-    // Without /proc, outside the process's root, or removed meanwhile: realpath says.
-    if (n > 0 && n < static_cast<ssize_t>(sizeof name) && name[0] == '/' &&
-        !(got.size() > kGone.size() && got.substr(got.size() - kGone.size()) == kGone))
-      return std::string(got);
-  } else if (errno == ENOENT || errno == ENOTDIR) {
-    return std::nullopt;
-  }
+  // realpath's walk (a look at each component, a few microseconds for the paths of a state
+  // root or a program's folder) costs half what the kernel's name of an open descriptor does:
+  // that goes through the process's /proc entries, made afresh in every process at its first
+  // use.
   char buf[PATH_MAX];
   if (!realpath(linuxPath.c_str(), buf)) return std::nullopt;
   return std::string(buf);

@@ -341,9 +341,11 @@ LONG Store::Open() {
 
   // Page cache lines are allocated as pages are read: the registry is a few pages, and the bulk
   // allocation a connection makes by default is written through (faulted in) whole at its first
-  // read. Set before SQLite's first use in the process, or it keeps its default.
-  static const bool lazyCache = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
-  (void)lazyCache;
+  // read. No one reads SQLite's memory counts, which cost a lock and an update at every
+  // allocation. Set before SQLite's first use in the process, or it keeps its default.
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK &&
+                                 sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
   KeepOwnersThatAreRight();
   file_ = file;
   if (LONG rc = Connect(ReadsOnly(file)); rc != ERROR_SUCCESS) return rc;
@@ -415,6 +417,8 @@ bool Store::ReadsOnly(const std::string& file) {
          st.st_size < kLongLog;
 }
 
+// A connection is only used under the store's mutex (its statement cache is not guarded
+// otherwise), so SQLite's own lock around every call on it is left out.
 LONG Store::Connect(bool readOnly) {
   for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
   cache_.clear();
@@ -437,7 +441,8 @@ LONG Store::Connect(bool readOnly) {
       }
     }
     uri += "?readonly_shm=1";
-    rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+    rc = sqlite3_open_v2(uri.c_str(), &db_,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                          ResolvedFileLayer());
     if (rc != SQLITE_OK) {
       sqlite3_close(db_);
@@ -445,7 +450,8 @@ LONG Store::Connect(bool readOnly) {
       return Connect(false);
     }
   } else {
-    rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, ResolvedFileLayer());
+    rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                         ResolvedFileLayer());
     if (rc != SQLITE_OK) return MapError(rc);
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);

@@ -78,7 +78,7 @@ std::optional<std::string> DriveFolder(char letter);
 bool SetDriveFolder(char letter, std::string_view linuxFolder);
 
 // Where `linuxPath` leads, every link resolved (realpath's answer), or nullopt when it leads
-// nowhere. The kernel names it in three calls however deep the path lies.
+// nowhere.
 std::optional<std::string> ResolvedLinuxPath(const std::string& linuxPath);
 
 }  // namespace pel::win32
