@@ -149,7 +149,7 @@ struct Look {
 // The looks of a large folder's entries are shared among a few threads: each look is a system
 // call that waits on the kernel's inode cache, and a folder of tens of thousands of documents
 // (an update's walk) spent most of its listing in them. The outcome is the same as one by one.
-constexpr size_t kEntriesPerThread = 2048;
+constexpr size_t kEntriesPerThread = 1024;
 constexpr unsigned kMostThreads = 4;
 
 void LookAtAll(int dfd, std::vector<Look>* looks) {
