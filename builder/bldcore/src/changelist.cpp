@@ -28,10 +28,11 @@ int AppendChange(ChangeList* list, const std::string& url, int type, const std::
     e.user = user;
     e.password = password;
     e.data = data;
-    auto& slot = list->index[url];
     list->entries.push_back(std::move(e));
+    const ChangePosition added = std::prev(list->entries.end());
     try {
-      slot.push_back(std::prev(list->entries.end()));
+      auto [slot, fresh] = list->index.try_emplace(added->url, ChangeList::Slot{added, {}});
+      if (!fresh) slot->second.later.push_back(added);
     } catch (const std::bad_alloc&) {
       list->entries.pop_back();
       throw;
@@ -58,21 +59,43 @@ int NextChange(ChangeList* list, std::string* url, std::string* user, std::strin
 
 bool FindChange(ChangeList* list, const std::string& url, ChangePosition* entry) {
   auto it = list->index.find(url);
-  if (it == list->index.end() || it->second.empty()) return false;
-  *entry = it->second.front();
+  if (it == list->index.end()) return false;
+  *entry = it->second.first;
   return true;
 }
 
-void RemoveChange(ChangeList* list, ChangePosition entry) {
-  auto it = list->index.find(entry->url);
-  if (it != list->index.end()) {
-    auto& slot = it->second;
-    slot.erase(std::remove(slot.begin(), slot.end(), entry), slot.end());
-    if (slot.empty()) list->index.erase(it);
+namespace {
+
+// The entry leaves its URL's slot; the next of the URL, if any, becomes the first and its key.
+void Unindex(ChangeList* list, std::unordered_map<std::string_view, ChangeList::Slot>::iterator it,
+             ChangePosition entry) {
+  ChangeList::Slot& slot = it->second;
+  if (slot.first != entry) {
+    slot.later.erase(std::remove(slot.later.begin(), slot.later.end(), entry), slot.later.end());
+    return;
   }
+  if (slot.later.empty()) {
+    list->index.erase(it);
+    return;
+  }
+  auto node = list->index.extract(it);
+  node.mapped().first = node.mapped().later.front();
+  node.mapped().later.erase(node.mapped().later.begin());
+  node.key() = node.mapped().first->url;
+  list->index.insert(std::move(node));
+}
+
+void Unlink(ChangeList* list, ChangePosition entry) {
   if (list->cursor == entry)
     list->cursor = entry == list->entries.begin() ? list->entries.end() : std::prev(entry);
   list->entries.erase(entry);
+}
+
+}  // namespace
+
+void RemoveChange(ChangeList* list, ChangePosition entry) {
+  if (auto it = list->index.find(entry->url); it != list->index.end()) Unindex(list, it, entry);
+  Unlink(list, entry);
 }
 
 void MarkUnreachable(ChangeList* list, const std::string& source) {
@@ -197,10 +220,13 @@ long ChangeTimeSeconds(uint64_t fileTime) {
 }
 
 int TakeIfUnchanged(const std::string& url, long seconds, ChangeList* list) {
-  ChangePosition entry;
-  if (!FindChange(list, url, &entry)) return 0;
+  // One look-up for the find and the removal: the stale pass asks for every document.
+  auto it = list->index.find(url);
+  if (it == list->index.end()) return 0;
+  const ChangePosition entry = it->second.first;
   if (ChangeTimeSeconds(entry->time) != seconds) return 0;
-  RemoveChange(list, entry);
+  Unindex(list, it, entry);
+  Unlink(list, entry);
   return 1;
 }
 

@@ -88,6 +88,21 @@ TEST(ChangeList, KeepsOrderAndFindsTheFirstOfEqualUrlsThroughRemovals) {
   EXPECT_EQ(Walk(list.get()), (std::vector<std::string>{"b", "c", "A"}));
   EXPECT_EQ(list->entries.size(), 3u);
   EXPECT_FALSE(FindChange(list.get(), "zz", &e));
+
+  // A URL listed three times (long enough to live apart from its entry), the middle one
+  // removed first, then the first: the look-ups follow to the last.
+  const std::string url = "file:///home/taro/documents/a-rather-long-folder-name/report.txt";
+  auto three = Make({url.c_str(), "b", url.c_str(), url.c_str()});
+  auto middle = std::next(three->entries.begin(), 2);
+  RemoveChange(three.get(), middle);
+  ASSERT_TRUE(FindChange(three.get(), url, &e));
+  EXPECT_EQ(e->sequence, 1u);
+  RemoveChange(three.get(), e);
+  ASSERT_TRUE(FindChange(three.get(), url, &e));
+  EXPECT_EQ(e->sequence, 4u);
+  EXPECT_EQ(TakeIfUnchanged(url, ChangeTimeSeconds(0), three.get()), 1);
+  EXPECT_FALSE(FindChange(three.get(), url, &e));
+  EXPECT_EQ(Walk(three.get()), (std::vector<std::string>{"b"}));
 }
 
 TEST(ChangeList, RemovingTheCurrentEntryLetsTheWalkGoOnWithItsFollower) {

@@ -18,6 +18,7 @@
 #include "index/ixcorpus.h"
 #include "ixgoals.h"
 #include "ovkit/exception.h"
+#include "ovkit/filetable.h"
 #include "ovkit/memory.h"
 #include "ovkit/msgreg.h"
 #include "ovkit/strutil.h"
@@ -378,7 +379,12 @@ TransactionLog* MergeTransaction::MakeChanges() {
     destination = std::make_unique<LocalIndexedCorpus>(&destinationPolicy, destinationDirectory_, destinationTable.get(), 1, 0,
                                                        nullptr);
   }
-  deleted_ += destination->DeleteDocuments(toDelete_);
+  {
+    // The transaction's lock keeps every writer out and readers change no text: the replaced
+    // texts the deletions read again are looked up by name once, not at each document's field.
+    TextFilesHeldStill still;
+    deleted_ += destination->DeleteDocuments(toDelete_);
+  }
   if (!sourceName_) {
     performed_ = kNotRun;
     destinationTable->SaveIn(1);

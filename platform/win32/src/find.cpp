@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "fileutil.h"
@@ -133,6 +135,53 @@ bool LookAtEntry(int dfd, const char* name, struct stat* st, FILETIME* created, 
   return true;
 }
 
+// One listed entry's look, taken before the entries are made.
+struct Look {
+  std::string linuxName, name;
+  bool dots = false;
+  bool seen = false;  // the look found the entry (else `error` holds its errno)
+  int error = 0;
+  bool followed = false;
+  struct stat st {};
+  FILETIME created{};
+};
+
+// The looks of a large folder's entries are shared among a few threads: each look is a system
+// call that waits on the kernel's inode cache, and a folder of tens of thousands of documents
+// (an update's walk) spent most of its listing in them. The outcome is the same as one by one.
+constexpr size_t kEntriesPerThread = 1024;
+constexpr unsigned kMostThreads = 4;
+
+void LookAtAll(int dfd, std::vector<Look>* looks) {
+  auto look = [dfd, looks](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      Look& l = (*looks)[i];
+      l.seen = LookAtEntry(dfd, l.linuxName.c_str(), &l.st, &l.created, &l.followed);
+      l.error = l.seen ? 0 : errno;
+    }
+  };
+  const size_t n = looks->size();
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = static_cast<unsigned>(std::min<size_t>({n / kEntriesPerThread, kMostThreads, cores}));
+  if (threads <= 1) {
+    look(0, n);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  const size_t share = (n + threads - 1) / threads;
+  try {
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(look, std::min(n, t * share), std::min(n, (t + 1) * share));
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest is looked at here.
+    for (std::thread& h : helpers) h.join();
+    look(helpers.size() * share + share, n);
+    look(0, share);
+    return;
+  }
+  look(0, share);
+  for (std::thread& h : helpers) h.join();
+}
+
 HANDLE FindFail(DWORD error) {
   SetLastError(error);
   return INVALID_HANDLE_VALUE;
@@ -162,35 +211,42 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
   auto find = std::make_shared<FindObject>();
   bool wild = HasWildcard(pattern);
   int dfd = dirfd(dir);
+  std::vector<Look> looks;
   while (dirent* e = readdir(dir)) {
     bool dots = !strcmp(e->d_name, ".") || !strcmp(e->d_name, "..");
     if (dots && atRoot) continue;
     std::string name = NameFromLinux(e->d_name);
     if (name.size() >= MAX_PATH) continue;
     if (!MatchesPattern(pattern, name)) continue;
-    struct stat st;
-    FoundEntry found;
-    bool followed = false;
-    if (!LookAtEntry(dfd, e->d_name, &st, &found.created, &followed)) {
+    Look& look = looks.emplace_back();
+    look.linuxName = e->d_name;
+    look.name = std::move(name);
+    look.dots = dots;
+  }
+  LookAtAll(dfd, &looks);
+  closedir(dir);
+  find->entries.reserve(looks.size());
+  for (Look& look : looks) {
+    if (!look.seen) {
       // A folder that may be read but not searched names its entries and shows none of them:
       // it cannot be listed.
-      if (errno == EACCES) {
-        closedir(dir);
-        return FindFail(ERROR_ACCESS_DENIED);
-      }
+      if (look.error == EACCES) return FindFail(ERROR_ACCESS_DENIED);
       continue;
     }
-    found.attributes = AttributesOf(e->d_name, st);
-    found.plain = followed && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+    const struct stat& st = look.st;
+    FoundEntry found;
+    found.created = look.created;
+    found.attributes = AttributesOf(look.linuxName, st);
+    found.plain = look.followed && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
     found.accessed = ToFileTime(st.st_atim);
     found.written = ToFileTime(st.st_mtim);
     found.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     // "." and ".." come first, as Windows lists them.
-    found.sortKey = dots ? std::string(1, !strcmp(e->d_name, ".") ? '\x01' : '\x02') : std::string(1, '\x03').append(FoldedName(name));
-    found.name = std::move(name);
+    found.sortKey = look.dots ? std::string(1, look.linuxName == "." ? '\x01' : '\x02')
+                              : std::string(1, '\x03').append(FoldedName(look.name));
+    found.name = std::move(look.name);
     find->entries.push_back(std::move(found));
   }
-  closedir(dir);
   {
     // Sorted by place, then moved once: an entry is two strings and its times.
     std::vector<uint32_t> order(find->entries.size());

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+
+#include <cstdio>
 #include <vector>
 
 #include "filetest.h"
@@ -159,4 +162,54 @@ TEST_F(FindTest, EachEntryIsToldAsALookAtItsPathWouldTell) {
   // Data not filled in by a listing is never taken for one.
   WIN32_FIND_DATAA blank{};
   EXPECT_FALSE(pel::win32::FoundPlainOrFolder(blank));
+}
+
+// A folder large enough that its entries are looked at on several threads: each entry still
+// carries its own size, time and kind, in the listing's order.
+TEST_F(FindTest, ALargeFolderListsEachEntryWithItsOwnLook) {
+  ASSERT_TRUE(CreateDirectoryA("D:\\big", nullptr));
+  constexpr int kFiles = 9000;
+  Names expected = {".", ".."};
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%05d", i);
+    expected.push_back(name);
+    const std::string path = Disk("big/" + std::string(name));
+    if (i % 1000 == 999) {
+      ASSERT_EQ(symlink("nothing", path.c_str()), 0);  // listed, not plain
+      continue;
+    }
+    if (i % 1000 == 500) {
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+      continue;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, i % 97), 0);
+    const struct timespec times[2] = {{1600000000 + i, 0}, {1600000000 + i, 0}};
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+  }
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA("D:\\big\\*", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  Names names;
+  int wrong = 0;
+  do {
+    names.push_back(data.cFileName);
+    if (data.cFileName[0] != 'f') continue;
+    const int i = std::atoi(data.cFileName + 1);
+    const bool folder = i % 1000 == 500, dangling = i % 1000 == 999;
+    const uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    const uint64_t written = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+    const bool right =
+        dangling ? !pel::win32::FoundPlainOrFolder(data)
+        : folder ? (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && pel::win32::FoundPlainOrFolder(data)
+                 : pel::win32::FoundPlainOrFolder(data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                       size == uint64_t(i % 97) && written == (uint64_t(1600000000 + i) + 11644473600ull) * 10000000ull;
+    if (!right && ++wrong < 5) ADD_FAILURE() << data.cFileName;
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(names, expected);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,8 +29,13 @@ struct ChangeList {
   ChangeList(const ChangeList&) = delete;
   ChangeList& operator=(const ChangeList&) = delete;
   std::list<ChangeEntry> entries;
-  // Each URL's entries, earliest first.
-  std::unordered_map<std::string, std::vector<std::list<ChangeEntry>::iterator>> index;
+  // Each URL's entries, earliest first: a URL is mostly listed once, so the first needs no
+  // vector of its own. The key is the first entry's URL (entries never move).
+  struct Slot {
+    std::list<ChangeEntry>::iterator first;
+    std::vector<std::list<ChangeEntry>::iterator> later;
+  };
+  std::unordered_map<std::string_view, Slot> index;
   // The entry last handed out by NextChange; end() (before the first) after creation and
   // after a rewind.
   std::list<ChangeEntry>::iterator cursor = entries.end();
