@@ -3,8 +3,9 @@
 // updated (stale pass, extraction of the changed documents, merge build) and, beside it, the
 // whole changed folder is built anew, alternating, a few rounds; the table gives min and median
 // of the update as a share of the fresh build. Both run the builder program as the scheduler
-// starts it. Then the box after ten updates that each rewrite another 5 % of the documents,
-// against a fresh build of the same documents: the box should track its live text. Last the
+// starts it. Then an update that finds nothing changed (the floor of every update), and the box
+// after ten updates that each rewrite another 5 % of the documents, against a fresh build of
+// the same documents: the box should track its live text. Last the
 // deletion of one document in eight from databases of 10,000 and 100,000 documents that all
 // share a word (the time should grow about tenfold), and the size after ten updates of the same
 // tenth (it should stop growing). Between them, an update of half the documents with the replaced
@@ -130,6 +131,8 @@ double Median(std::vector<double> v) {
 struct SizeRow {
   int documents = 0;
   std::vector<double> fresh, share[2];
+  // An update that finds nothing changed (the walk and the stale pass alone), in seconds.
+  std::vector<double> unchanged;
   long long grown = 0, rebuilt = 0;
   // An update of half the documents without and with the reclaim of the replaced text.
   std::vector<double> kept, reclaimed;
@@ -170,6 +173,14 @@ bool MeasureSize(const std::string& bin, const std::string& work, int documents,
       row->share[p].push_back(update / build);
       std::fprintf(stderr, "%d documents, %d %%: update %.2f s, build %.2f s\n", documents, percents[p], update, build);
     }
+  // The floor of every update: the walk and the stale pass over a box whose folder is as built.
+  for (int round = 0; round < rounds; ++round) {
+    const std::string copy = work + "/copy" + n;
+    if (!Shell("rm -rf '" + copy + "' && cp -a '" + base + "' '" + copy + "'")) return false;
+    const double update = Run(bin, "update", work, copy, folder);
+    if (update < 0) return false;
+    row->unchanged.push_back(update);
+  }
   // Ten updates, each rewriting another 5 % of the documents.
   const std::string grow = work + "/grow" + n, fresh = work + "/fresh" + n;
   if (!Shell("rm -rf '" + grow + "' '" + fresh + "' && cp -a '" + base + "' '" + grow + "'")) return false;
@@ -278,6 +289,13 @@ int main(int argc, char** argv) {
     std::printf("%9d %6.2f /%6.2f %7.3f /%7.3f %7.3f /%7.3f %14lld %14lld %6.2f\n", r.documents, Min(r.fresh),
                 Median(r.fresh), Min(r.share[0]), Median(r.share[0]), Min(r.share[1]), Median(r.share[1]), r.grown,
                 r.rebuilt, r.rebuilt > 0 ? double(r.grown) / double(r.rebuilt) : 0.0);
+  std::printf("an update that finds nothing changed (the walk and the stale pass: the floor of every update),\n"
+              "min / median of %d, and its share of the fresh build's median\n", rounds);
+  std::printf("%9s %17s %17s\n", "documents", "unchanged s", "unchanged/build");
+  for (const SizeRow& r : rows)
+    std::printf("%9d %7.3f /%7.3f %7.3f /%7.3f\n", r.documents, Min(r.unchanged), Median(r.unchanged),
+                Median(r.fresh) > 0 ? Min(r.unchanged) / Median(r.fresh) : 0.0,
+                Median(r.fresh) > 0 ? Median(r.unchanged) / Median(r.fresh) : 0.0);
   std::printf("an update of half the documents keeping the replaced text (\"ReclaimTextPercent\" 0) and reclaiming\n"
               "it (the default), min / median of %d, alternating\n", rounds);
   std::printf("%9s %17s %17s %8s\n", "documents", "kept s", "reclaimed s", "ratio");
