@@ -514,6 +514,17 @@ std::set<int32_t> RandomMembers(std::mt19937& rng, int32_t last) {
   return m;
 }
 
+// The elements from 0 to last not in `members` (sorted).
+std::vector<int32_t> Complement(const std::vector<int32_t>& members, int32_t last) {
+  std::vector<int32_t> rest;
+  for (int32_t x = 0, i = 0; x <= last; ++x)
+    if (i < static_cast<int32_t>(members.size()) && members[static_cast<size_t>(i)] == x)
+      ++i;
+    else
+      rest.push_back(x);
+  return rest;
+}
+
 // The runs from 0 to last of the elements flagged in `in`.
 std::vector<std::array<int32_t, 3>> RunsOf(const std::vector<char>& in, int32_t last) {
   std::vector<std::array<int32_t, 3>> runs;
@@ -832,15 +843,7 @@ TEST(RunLengthCode, AnIntersectionWithFewMembersLooksEachUpInTheLargerSet) {
   SetDescriptor dm;
   Build(s.store.get(), many, last)->TerminateSet(&dm);
   for (const Few& f : cases) {
-    std::vector<int32_t> stored = f.members;
-    if (f.inverted) {
-      stored.clear();
-      for (int32_t x = 0, i = 0; x <= last; ++x)
-        if (i < static_cast<int32_t>(f.members.size()) && f.members[static_cast<size_t>(i)] == x)
-          ++i;
-        else
-          stored.push_back(x);
-    }
+    const std::vector<int32_t> stored = f.inverted ? Complement(f.members, last) : f.members;
     SetDescriptor df;
     Build(s.store.get(), stored, last)->TerminateSet(&df);
     std::vector<int32_t> want;
@@ -865,8 +868,8 @@ TEST(RunLengthCode, AnIntersectionWithFewMembersLooksEachUpInTheLargerSet) {
 // A union or difference beside a set of far fewer runs takes the larger set's code as it is
 // between the other's members and codes again only about them: members a few elements apart for
 // more runs than the writer is handed at once, at the ends and starts of the larger set's runs
-// (which the result joins), and far apart; read as stored or as the complement, the larger set fresh or read before, first or
-// second. The result is the code of its members written directly.
+// (which the result joins), and far apart; read as stored or as the complement, the larger set
+// fresh or read before, first or second. The result is the code of its members written directly.
 TEST(RunLengthCode, CombinationsBesideARareSetCodeOnlyAboutItsMembers) {
   std::mt19937 rng(61);
   const int32_t last = 2'000'000;
@@ -881,16 +884,10 @@ TEST(RunLengthCode, CombinationsBesideARareSetCodeOnlyAboutItsMembers) {
   edits.insert(last);
   const std::vector<int32_t> few(edits.begin(), edits.end());
   ASSERT_GT(few.size(), 5000u);
-  std::vector<int32_t> complement;
-  for (int32_t x = 0, i = 0; x <= last; ++x)
-    if (i < static_cast<int32_t>(few.size()) && few[static_cast<size_t>(i)] == x)
-      ++i;
-    else
-      complement.push_back(x);
   SetDescriptor dm, df[2];
   Build(s.store.get(), many, last)->TerminateSet(&dm);
   Build(s.store.get(), few, last)->TerminateSet(&df[0]);
-  Build(s.store.get(), complement, last)->TerminateSet(&df[1]);
+  Build(s.store.get(), Complement(few, last), last)->TerminateSet(&df[1]);
   for (int op : {0, 2})
     for (int stored : {0, 1})
       for (int readBefore : {0, 1})
