@@ -1454,6 +1454,103 @@ done:
   output.Finish(lastElement);
 }
 
+// A combination where `few` has far fewer runs than `many` (a rare term beside a common one, or
+// its complement): the result is many's runs except where few's runs of the other value (the
+// edits) lie, which are runs of that value in the result. Between two edits many's words of code
+// go to the writer as they are, and only the words an edit falls in are decoded and coded again.
+// Where a stream ends before the last element, the rest is of the other value, as CombineBlocks
+// takes it.
+template <class Put>
+void CombineEdits(int32_t op, RLESet* few, RLESet* many, int32_t lastElement, BuildRLE* built, Put&& put) {
+  RunOutput<Put> output(put);
+  constexpr int32_t kOut = RunOutput<Put>::kOut;
+  int32_t* const out = output.out;
+  int32_t& k = output.k;
+  const int32_t other = op ^ 1;
+  // The next element of the result, and the value of the last run given out.
+  int64_t p = 0;
+  int32_t lastValue = other;
+  // A run of value v up to `end` from p (out's entries alternate from the other value: an empty
+  // run of the other keeps them so). The writer codes each run it is given as one, so a run of
+  // the last one's value lengthens it; out is handed on only before a run of the other value.
+  auto emit = [&](int32_t end, int32_t v) {
+    p = static_cast<int64_t>(end) + 1;
+    if (k && v == lastValue) {
+      out[k - 1] = end;
+      return;
+    }
+    if (k > kOut - 2) output.Flush();
+    if (v != ((k & 1) ? op : other)) {
+      out[k] = k ? out[k - 1] : static_cast<int32_t>(output.start - 1);
+      ++k;
+    }
+    out[k++] = end;
+    lastValue = v;
+  };
+  // many's runs decoded last, a word's worth: run t from (t ? ends[t - 1] + 1 : first) to
+  // ends[t], of value value ^ (t & 1).
+  int32_t ends[4];
+  int32_t first = 0, value = 0, n = 0, t = 0;
+  auto decode = [&] {
+    n = many->WordRuns(ends, &first, &value);
+    t = 0;
+    return n > 0;
+  };
+  // many's runs over p..limit; false once many has no more.
+  auto manyUpTo = [&](int64_t limit) {
+    while (p <= limit) {
+      if (t == n) {
+        // Every run read is given out, the last as many's: the words whose runs end before
+        // limit are copied (the run at limit is given out after them, so that an edit after it
+        // can lengthen it).
+        if (n && lastValue == ((value ^ (n - 1)) & 1) && limit - p >= kLeastCopy && many->AtWordBoundary()) {
+          output.Flush();
+          if (many->CopyBefore(static_cast<int32_t>(limit), built, lastValue) > 0) {
+            p = output.start = static_cast<int64_t>(many->ReadTo()) + 1;
+            if (!decode()) return false;
+            lastValue = (value ^ 1) & 1;
+            continue;
+          }
+        }
+        if (!decode()) return false;
+        continue;
+      }
+      const int32_t v = (value ^ t) & 1;
+      if (ends[t] <= limit) {
+        if (ends[t] >= p) emit(ends[t], v);
+        ++t;
+      } else {
+        emit(static_cast<int32_t>(limit), v);
+      }
+    }
+    return true;
+  };
+  // many's runs up to `end` passed unread (an edit covers them).
+  auto skipPast = [&](int32_t end) {
+    for (;;) {
+      while (t < n && ends[t] <= end) ++t;
+      if (t < n) return true;
+      many->SkipBefore(end + 1);
+      if (!decode()) return false;
+    }
+  };
+  int32_t fewEnds[kBlockRuns];
+  int64_t fewEnd = -1;
+  for (int32_t nf, fewFirst, fewValue; (nf = few->NextRuns(fewEnds, kBlockRuns, &fewFirst, &fewValue)) > 0;) {
+    fewEnd = fewEnds[nf - 1];
+    for (int32_t r = (fewValue ^ other) & 1; r < nf; r += 2) {
+      const int32_t s = r ? fewEnds[r - 1] + 1 : fewFirst, e = fewEnds[r];
+      if (!manyUpTo(static_cast<int64_t>(s) - 1)) goto done;
+      emit(e, other);
+      if (e >= lastElement || !skipPast(e)) goto done;
+    }
+  }
+  manyUpTo(std::min<int64_t>(fewEnd, lastElement));
+done:
+  if (p <= lastElement) emit(lastElement, other);
+  output.Finish(lastElement);
+}
+
 }  // namespace
 
 void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRangeSet* b) {
@@ -1481,10 +1578,16 @@ void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRang
       CombineFew(plainA, plainB, lastElement_, generate);
       return;
     }
-    if (plainA->MostRuns() >= kFarFewer * plainB->MostRuns())
+    if (plainA->MostRuns() >= kFarFewer * plainB->MostRuns()) {
       plainA->ReadCodeAgain();
-    else if (plainB->MostRuns() >= kFarFewer * plainA->MostRuns())
+      CombineEdits(op, plainB, plainA, lastElement_, built, generate);
+      return;
+    }
+    if (plainB->MostRuns() >= kFarFewer * plainA->MostRuns()) {
       plainB->ReadCodeAgain();
+      CombineEdits(op, plainA, plainB, lastElement_, built, generate);
+      return;
+    }
     CombineBlocks(op, plainA, plainB, lastElement_, built, generate);
   } else if (built)
     CombineRuns(op, RunSource(a), RunSource(b), lastElement_,

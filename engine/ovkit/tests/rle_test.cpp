@@ -514,6 +514,17 @@ std::set<int32_t> RandomMembers(std::mt19937& rng, int32_t last) {
   return m;
 }
 
+// The elements from 0 to last not in `members` (sorted).
+std::vector<int32_t> Complement(const std::vector<int32_t>& members, int32_t last) {
+  std::vector<int32_t> rest;
+  for (int32_t x = 0, i = 0; x <= last; ++x)
+    if (i < static_cast<int32_t>(members.size()) && members[static_cast<size_t>(i)] == x)
+      ++i;
+    else
+      rest.push_back(x);
+  return rest;
+}
+
 // The runs from 0 to last of the elements flagged in `in`.
 std::vector<std::array<int32_t, 3>> RunsOf(const std::vector<char>& in, int32_t last) {
   std::vector<std::array<int32_t, 3>> runs;
@@ -832,15 +843,7 @@ TEST(RunLengthCode, AnIntersectionWithFewMembersLooksEachUpInTheLargerSet) {
   SetDescriptor dm;
   Build(s.store.get(), many, last)->TerminateSet(&dm);
   for (const Few& f : cases) {
-    std::vector<int32_t> stored = f.members;
-    if (f.inverted) {
-      stored.clear();
-      for (int32_t x = 0, i = 0; x <= last; ++x)
-        if (i < static_cast<int32_t>(f.members.size()) && f.members[static_cast<size_t>(i)] == x)
-          ++i;
-        else
-          stored.push_back(x);
-    }
+    const std::vector<int32_t> stored = f.inverted ? Complement(f.members, last) : f.members;
     SetDescriptor df;
     Build(s.store.get(), stored, last)->TerminateSet(&df);
     std::vector<int32_t> want;
@@ -860,6 +863,55 @@ TEST(RunLengthCode, AnIntersectionWithFewMembersLooksEachUpInTheLargerSet) {
         if (HasFailure()) return;
       }
   }
+}
+
+// A union or difference beside a set of far fewer runs takes the larger set's code as it is
+// between the other's members and codes again only about them: members a few elements apart for
+// more runs than the writer is handed at once, at the ends and starts of the larger set's runs
+// (which the result joins), and far apart; read as stored or as the complement, the larger set
+// fresh or read before, first or second. The result is the code of its members written directly.
+TEST(RunLengthCode, CombinationsBesideARareSetCodeOnlyAboutItsMembers) {
+  std::mt19937 rng(61);
+  const int32_t last = 2'000'000;
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  const std::vector<int32_t> many = RandomSet(rng, last, 300'000, 0);
+  std::set<int32_t> edits;
+  // Dense: one element in every 30, right after, at or before a member of the larger set.
+  for (size_t i = 0; i < many.size() && many[i] < 200'000; i += 4)
+    edits.insert(std::clamp(many[i] + static_cast<int32_t>(i / 4 % 3) - 1, 0, last));
+  for (int k = 0; k < 2000; ++k) edits.insert(std::uniform_int_distribution<int32_t>(200'000, last)(rng));
+  edits.insert(last);
+  const std::vector<int32_t> few(edits.begin(), edits.end());
+  ASSERT_GT(few.size(), 5000u);
+  SetDescriptor dm, df[2];
+  Build(s.store.get(), many, last)->TerminateSet(&dm);
+  Build(s.store.get(), few, last)->TerminateSet(&df[0]);
+  Build(s.store.get(), Complement(few, last), last)->TerminateSet(&df[1]);
+  for (int op : {0, 2})
+    for (int stored : {0, 1})
+      for (int readBefore : {0, 1})
+        for (int swapped : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "op " << op << " complement " << stored << " read before " << readBefore
+                                          << " swapped " << swapped);
+          std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&dm, last, 0, 0));
+          std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&df[stored], last, 0, 0));
+          if (readBefore) Members(*a, last);
+          a->Reset(0, 0);
+          // The few members are read as they are for the union and as the complement for the
+          // difference.
+          b->Reset(stored != (op == 2), 0);
+          std::vector<int32_t> want;
+          if (op == 2)
+            std::set_difference(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(want));
+          else
+            std::set_union(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(want));
+          std::unique_ptr<ElementRangeSet> c(
+              factory.CreateCombinedSet(op == 2, swapped ? b.get() : a.get(), swapped ? a.get() : b.get(), last, 1));
+          ExpectCodeOfMembers(s, *c, want, last, 1);
+          c->ClearSet(1, 1, 1, 0, -1);
+          if (HasFailure()) return;
+        }
 }
 
 // A reader passes words of code a chunk at a time up to where the other set's next run begins
