@@ -57,20 +57,34 @@ bool HeldStillNow(const Extraction& e) {
 // The name was seen to give the open file under the holds of now.
 bool SeenUnderHold(const Extraction& e) { return e.seenAt == gateholds::Moment() && HeldStillNow(e); }
 
-// A short run of the file held still, through the window; any other read as it always was.
+// A short run through the window of the file, while nothing can change what it holds: the text
+// files are held still (a build reading its own, forward: the window runs on from the run), or
+// the gate of the file's folder is held shared (whatever rewrites a box's files in place holds it
+// exclusively; an append leaves the bytes a commit named as they were). A window serves only
+// the holds it was read under: any gate this process takes or lets go ends it. Under the gate
+// the runs are a list's rows, anywhere in the file, each row's fields a few kilobytes apart and
+// before or after the first one read: the window lies around the run. Any other read as it
+// always was.
 int32_t ReadRun(Extraction& e, TxBuffer& buffer, int32_t length, int32_t offset) {
   constexpr int32_t kWindow = 64 * 1024;
-  if (length < 1 || length > kWindow / 4 || !gateholds::HeldStill()) return buffer.ReadFileAt(*e.file, length, offset);
+  constexpr int32_t kRowWindow = 16 * 1024;
+  const bool still = gateholds::HeldStill();
+  if (length < 1 || length > kWindow / 4 || !(still || HeldStillNow(e)))
+    return buffer.ReadFileAt(*e.file, length, offset);
   const uint64_t now = gateholds::Moment();
   const int64_t end = static_cast<int64_t>(offset) + length;
   if (!e.window || e.windowMoment != now || offset < e.windowAt || end > e.windowAt + e.windowLength) {
-    if (!e.window) e.window = std::make_unique<char[]>(kWindow);
+    // Not zeroed: only what a read brings in is touched (and served).
+    if (!e.window) e.window.reset(new char[kWindow]);
     e.windowMoment = ~uint64_t{0};
+    const int32_t from = still ? offset : std::max(0, offset - kRowWindow / 2);
+    const int32_t want = still ? kWindow : std::max(kRowWindow, static_cast<int32_t>(end - from));
     int n;
-    while ((n = _readat(e.file->Descriptor(), e.window.get(), kWindow, offset)) < 0 && errno == EINTR) {
+    while ((n = _readat(e.file->Descriptor(), e.window.get(), static_cast<unsigned>(want), from)) < 0 &&
+           errno == EINTR) {
     }
     if (n < 0) return buffer.ReadFileAt(*e.file, length, offset);  // raises what the read always raised
-    e.windowAt = offset;
+    e.windowAt = from;
     e.windowLength = n;
     e.windowMoment = now;
   }

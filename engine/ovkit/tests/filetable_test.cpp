@@ -2,7 +2,10 @@
 // files opened and extracted along a search path; the stamp check.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -301,23 +304,40 @@ TEST(FileTable, ExtractionsAcrossManyTextFilesReadEachOnesOwnText) {
   }
 }
 
+// A table naming one text file of 200,000 bytes of numbers, x.txt, and runs extracted from it.
+struct NumbersText {
+  TableFile t;
+  std::string text;
+  NumbersText() {
+    for (int i = 0; text.size() < 200000; ++i) text += std::to_string(i * 7919) + (i % 9 ? " " : "\n");
+    WriteFile(t.dir / "x.txt", text);
+  }
+  // Opens the table (after any child process that must not share its files has started).
+  void Open() {
+    file = std::make_unique<OSFile>(t.name.c_str(), 2, kCreate);
+    table = std::make_unique<FileTable>(&t.lru, P, file.get(), 24, nullptr);
+    x = Copy(table->RegisterFileName("x.txt", nullptr, 0)).keyReference;
+  }
+  std::string Extract(int32_t offset, int32_t length) {
+    TxBuffer buffer(64, SystemAllocator::Instance());
+    const int32_t got = table->Extract(x, offset, length, buffer, &path);
+    return got > 0 ? std::string(buffer.CString(), static_cast<size_t>(got)) : std::string();
+  }
+  std::unique_ptr<OSFile> file;
+  std::unique_ptr<FileTable> table;
+  int32_t x = 0;
+  Path path{t.dir.path().c_str(), NoCheck};
+};
+
 // While the text files are held still, short runs come through a window of the file: every run
 // (inside one window, across its end, past the file's end, longer than a window may serve) reads
 // what the file holds, and once the hold ends a change in place is read again.
 TEST(FileTable, RunsReadWhileTheTextIsHeldStillAreTheFilesBytes) {
-  TableFile t;
-  std::string text;
-  for (int i = 0; text.size() < 200000; ++i) text += std::to_string(i * 7919) + (i % 9 ? " " : "\n");
-  WriteFile(t.dir / "x.txt", text);
-  OSFile file(t.name.c_str(), 2, kCreate);
-  FileTable table(&t.lru, P, &file, 24, nullptr);
-  const int32_t x = Copy(table.RegisterFileName("x.txt", nullptr, 0)).keyReference;
-  Path path(t.dir.path().c_str(), NoCheck);
-  auto extract = [&](int32_t offset, int32_t length) {
-    TxBuffer buffer(64, SystemAllocator::Instance());
-    const int32_t got = table.Extract(x, offset, length, buffer, &path);
-    return got > 0 ? std::string(buffer.CString(), static_cast<size_t>(got)) : std::string();
-  };
+  NumbersText n;
+  n.Open();
+  TableFile& t = n.t;
+  const std::string& text = n.text;
+  auto extract = [&](int32_t offset, int32_t length) { return n.Extract(offset, length); };
   const int32_t size = static_cast<int32_t>(text.size());
   const struct {
     int32_t offset, length;
@@ -336,6 +356,71 @@ TEST(FileTable, RunsReadWhileTheTextIsHeldStillAreTheFilesBytes) {
     f.write("XY", 2);
   }
   EXPECT_EQ(extract(0, 5), text.substr(0, 2) + "XY" + text.substr(4, 1));
+}
+
+// Under a shared hold of the text file's own gate, a list's rows come through a window around
+// each run: every run (after and before the first, across the window's ends, up to the file's
+// end) reads what the file holds while another process appends to it; a writer that changes the
+// file in place waits for the hold, and the next hold reads its change.
+TEST(FileTable, RunsReadUnderTheFilesGateAreTheFilesBytesBesideWriters) {
+  NumbersText n;
+  TableFile& t = n.t;
+  const std::string& text = n.text;
+  const auto mapped = pel::win32::fs::MappedPath::Of(t.dir / "x.txt");
+  ASSERT_TRUE(mapped);
+  // The writers start before this process opens anything: a lock is its open file's, which a
+  // child would share.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t changer = fork();
+  if (changer == 0) {
+    char c;
+    close(go[1]);
+    if (read(go[0], &c, 1) != 1) _exit(2);
+    CommitGate own = CommitGate::AtMapped(*mapped);
+    if (!own.Exclusive()) _exit(3);
+    const int fd = open((t.dir / "x.txt").c_str(), O_WRONLY);
+    if (fd < 0 || pwrite(fd, "XY", 2, 2) != 2 || !own.Advance()) _exit(4);
+    _exit(0);
+  }
+  close(go[0]);
+  const pid_t appender = fork();
+  if (appender == 0) {
+    const int fd = open((t.dir / "x.txt").c_str(), O_WRONLY | O_APPEND);
+    for (;;)
+      if (fd < 0 || write(fd, "appended ", 9) != 9) _exit(1);
+  }
+  n.Open();
+  auto extract = [&](int32_t offset, int32_t length) { return n.Extract(offset, length); };
+  CommitGate gate = CommitGate::AtMapped(*mapped);
+  ASSERT_TRUE(gate.Exclusive());  // makes the gate's file
+  gate.Release();
+
+  const int32_t size = static_cast<int32_t>(text.size());
+  const struct {
+    int32_t offset, length;
+  } runs[] = {{13081, 10}, {10514, 43}, {10503, 5}, {20353, 9}, {15879, 43}, {15868, 5}, {0, 48},
+              {8190, 16384}, {100000, 9000}, {size - 10, 10}, {size - 16384, 16384}, {12, 1}};
+  ASSERT_TRUE(gate.Shared());
+  for (int round = 0; round < 2; ++round)
+    for (const auto& r : runs)
+      EXPECT_EQ(extract(r.offset, r.length),
+                text.substr(static_cast<size_t>(r.offset), static_cast<size_t>(r.length)))
+          << r.offset << " " << r.length;
+  kill(appender, SIGKILL);
+  waitpid(appender, nullptr, 0);
+  // The changer waits for the hold: the bytes are those before it.
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  close(go[1]);
+  EXPECT_EQ(extract(0, 5), text.substr(0, 5));
+  gate.Release();
+  int status = 0;
+  ASSERT_EQ(waitpid(changer, &status, 0), changer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(gate.Shared());
+  EXPECT_EQ(extract(0, 5), text.substr(0, 2) + "XY" + text.substr(4, 1));
+  EXPECT_EQ(extract(13081, 10), text.substr(13081, 10));
+  gate.Release();
 }
 
 // A text file given a second name by a commit of the database since the table was opened (a
