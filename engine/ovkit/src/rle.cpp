@@ -763,7 +763,7 @@ inline uint32_t ChunkAdvance(const uint32_t* q) {
 // brings the position `room` elements ahead or further (the unit before q[0] has the value in bit
 // 15 of `before`); their advance in *sum, and when copied, their members read with polarity `flip`
 // in *members.
-template <bool copy>
+template <bool copy, bool tally = copy>
 inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint32_t flip, uint32_t* sum,
                          uint32_t* members, int32_t span = kSkipChunk) {
   static_assert(kSkipChunk % 4 == 0);
@@ -800,7 +800,7 @@ inline int32_t PassChunk(const uint32_t* q, uint32_t before, int64_t room, uint3
     a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
     a = _mm_add_epi32(a, _mm_add_epi32(base, leftOut));
     __m128i m = zero;
-    if (copy) {
+    if (tally) {
       const __m128i read = _mm_xor_si128(w, polarity);
       m = _mm_madd_epi16(_mm_and_si128(length, _mm_srai_epi16(read, 15)), units);
       m = _mm_add_epi32(m, _mm_or_si128(differBefore, _mm_srai_epi32(read, 31)));
@@ -889,6 +889,14 @@ int32_t RLESet::CopyBefore(int32_t target, BuildRLE* to, int32_t lastValue) {
   return PassBefore<true>(target, to);
 }
 
+int32_t RLESet::CopyUncounted(int32_t target, BuildRLE* to, int32_t lastValue) {
+  if (!AtWordBoundary() || !to->TakesWords(lastValue ? 1 : 0, static_cast<int32_t>(currentWord_ >> 31) ^ inverted_))
+    return 0;
+  return PassBefore<true, false>(target, to);
+}
+
+int32_t RLESet::CountBefore(int32_t target, int64_t* members) { return PassBefore<false, true>(target, nullptr, members); }
+
 int RLESet::AtWordBoundary() const {
   return decoded_ == decodedBlock_ && nextDecoded_ >= decodedCount_ && !exhausted_ && half_ && !pendingLength_ &&
          readPosition_ - 1 >= buffer_ + 1 && readPosition_ - 1 < bufferEnd_ && readPosition_[-1] == currentWord_;
@@ -896,11 +904,13 @@ int RLESet::AtWordBoundary() const {
 
 // Chunks of words are passed over whole while they end before the target, then single words
 // up to it. The reader stays on a run boundary, where DecodeWords goes on.
-template <bool copy>
-int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
+template <bool copy, bool tally>
+int32_t RLESet::PassBefore(int32_t target, BuildRLE* to, int64_t* members) {
+  // A pass that copies or counts reads each word; a plain skip goes by the index.
+  constexpr bool wide = copy || tally;
   if (decoded_ != decodedBlock_) {
-    // Decoded runs have no code to copy.
-    if constexpr (copy) return 0;
+    // Decoded runs have no code to copy (nor words to count).
+    if constexpr (wide) return 0;
     // In the run array: the first run from the next one that ends at or after the target.
     int32_t low = nextDecoded_, n = decodedCount_;
     if (low >= n || decoded_[low] >= target) return 0;
@@ -923,8 +933,11 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
   const uint32_t flip = static_cast<uint32_t>(inverted_);
   auto putCopied = [&] {
     if constexpr (copy) {
-      if (copyCount) to->PutWords(copyFrom, copyCount, copyBefore, flip, copyMembers);
+      if (copyCount) to->PutWords(copyFrom, copyCount, copyBefore, flip, tally ? copyMembers : -1);
       copyCount = 0;
+    }
+    if constexpr (tally) {
+      if (members) *members += copyMembers;
       copyMembers = 0;
     }
   };
@@ -934,7 +947,7 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     const uint32_t* q = readPosition_ - 1;
     if (q < buffer_ + 1 || q >= bufferEnd_ || *q != currentWord_) break;
     const int64_t n = bufferEnd_ - q;
-    if constexpr (!copy) {
+    if constexpr (!wide) {
       // Indexed words: those that end before the target.
       const int64_t i0 = indexFrom_ ? q - indexFrom_ : -1;
       if (i0 >= 0 && i0 < indexWords_ && wordEnds_[i0] == static_cast<uint32_t>(position_)) {
@@ -978,16 +991,16 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
     bool capped = false;
 #ifdef __SSE2__
     if (n >= kChunk) {
-      uint32_t sum, members = 0;
-      if constexpr (copy) {
+      uint32_t sum, inChunk = 0;
+      if constexpr (wide) {
         span = static_cast<int32_t>(n & ~int64_t{3});
         capped = limit - at >= int64_t{1} << 22;
       }
-      k = PassChunk<copy>(q, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15, std::max<int64_t>(limit - at, 0), flip,
-                          &sum, &members, span);
+      k = PassChunk<copy, tally>(q, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15,
+                                 std::max<int64_t>(limit - at, 0), flip, &sum, &inChunk, span);
       if (k == 0) break;
       at += sum;
-      copyMembers += members;
+      copyMembers += inChunk;
     } else
 #endif
     {
@@ -1013,7 +1026,7 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
           ++k;
         }
       }
-      if constexpr (copy)
+      if constexpr (tally)
         for (int32_t t = 0; t < k; ++t)
           copyMembers += WordMembers(q[t], t ? (q[t - 1] >> 15) & 1 : (static_cast<uint32_t>(expectedValue_) ^ 1) & 1, flip);
     }
@@ -1031,7 +1044,7 @@ int32_t RLESet::PassBefore(int32_t target, BuildRLE* to) {
       currentWord_ = q[k];
       readPosition_ = const_cast<uint32_t*>(q + k + 1);
       // A whole chunk passed: the rest of the buffer is indexed for this skip and the next ones.
-      if constexpr (!copy)
+      if constexpr (!wide)
         if (k == kChunk) {
           IndexWords(q + k, position_, (static_cast<uint32_t>(expectedValue_) ^ 1) << 15);
           continue;
@@ -1491,9 +1504,18 @@ void CombineEdits(int32_t op, RLESet* few, RLESet* many, int32_t lastElement, Bu
   // ends[t], of value value ^ (t & 1).
   int32_t ends[4];
   int32_t first = 0, value = 0, n = 0, t = 0;
+  // The words copied are not counted as they pass (summing their members cost as much as the
+  // copy): their members are many's less those of the rest of its code, each word of which is
+  // decoded or counted. Where many's universe is not the result's, the copy counts them.
+  const bool derive = many->LastElement() == lastElement;
+  const int64_t manyMembers = MembersRead(many);
+  int64_t notCopied = 0;
   auto decode = [&] {
     n = many->WordRuns(ends, &first, &value);
     t = 0;
+    if (derive)
+      for (int32_t r = 0; r < n; ++r)
+        if (((value ^ r) & 1) != 0) notCopied += static_cast<int64_t>(ends[r]) - (r ? ends[r - 1] + 1 : first) + 1;
     return n > 0;
   };
   // many's runs over p..limit; false once many has no more.
@@ -1505,7 +1527,9 @@ void CombineEdits(int32_t op, RLESet* few, RLESet* many, int32_t lastElement, Bu
         // can lengthen it).
         if (n && lastValue == ((value ^ (n - 1)) & 1) && limit - p >= kLeastCopy && many->AtWordBoundary()) {
           output.Flush();
-          if (many->CopyBefore(static_cast<int32_t>(limit), built, lastValue) > 0) {
+          const int32_t copied = derive ? many->CopyUncounted(static_cast<int32_t>(limit), built, lastValue)
+                                        : many->CopyBefore(static_cast<int32_t>(limit), built, lastValue);
+          if (copied > 0) {
             p = output.start = static_cast<int64_t>(many->ReadTo()) + 1;
             if (!decode()) return false;
             lastValue = (value ^ 1) & 1;
@@ -1530,7 +1554,10 @@ void CombineEdits(int32_t op, RLESet* few, RLESet* many, int32_t lastElement, Bu
     for (;;) {
       while (t < n && ends[t] <= end) ++t;
       if (t < n) return true;
-      many->SkipBefore(end + 1);
+      if (derive)
+        many->CountBefore(end + 1, &notCopied);
+      else
+        many->SkipBefore(end + 1);
       if (!decode()) return false;
     }
   };
@@ -1548,6 +1575,12 @@ void CombineEdits(int32_t op, RLESet* few, RLESet* many, int32_t lastElement, Bu
   manyUpTo(std::min<int64_t>(fewEnd, lastElement));
 done:
   if (p <= lastElement) emit(lastElement, other);
+  if (derive) {
+    // The rest of many's code, which the result does not take.
+    do many->CountBefore(lastElement, &notCopied);
+    while (decode());
+    built->AddMembers(manyMembers - notCopied);
+  }
   output.Finish(lastElement);
 }
 
@@ -1888,14 +1921,13 @@ void BuildRLE::PutUnits(const uint16_t* units, int32_t n) {
 void BuildRLE::PutWords(const uint32_t* words, int32_t n, [[maybe_unused]] uint32_t before, uint32_t flip,
                         int64_t members) {
   if (n <= 0) return;
-  int64_t count = static_cast<int64_t>(RLESet::count_) + members;
 #ifndef NDEBUG
   // The count the reader summed as it passed the words.
   int64_t counted = WordMembers(words[0], before, flip);
   for (int32_t i = 1; i < n; ++i) counted += WordMembers(words[i], (words[i - 1] >> 15) & 1, flip);
-  if (counted != members) InvalidArgumentError("(members of the words)", "BuildRLE::PutWords");
+  if (members >= 0 && counted != members) InvalidArgumentError("(members of the words)", "BuildRLE::PutWords");
 #endif
-  RLESet::count_ = RangeMinimizer::count_ = count < kEveryElement ? static_cast<int32_t>(count) : kEveryElement;
+  if (members >= 0) AddMembers(members);
   // A single element left out before the first word is given by its first unit.
   runState_ = 2;
   const uint32_t mask = flip ? 0x80008000u : 0;
@@ -1919,6 +1951,11 @@ void BuildRLE::PutWords(const uint32_t* words, int32_t n, [[maybe_unused]] uint3
     readPosition_ = at + m;
     i += m;
   }
+}
+
+void BuildRLE::AddMembers(int64_t members) {
+  const int64_t count = static_cast<int64_t>(RLESet::count_) + members;
+  RLESet::count_ = RangeMinimizer::count_ = count < kEveryElement ? static_cast<int32_t>(count) : kEveryElement;
 }
 
 // Only this part of writing a unit can fail: its goal is the unit's.

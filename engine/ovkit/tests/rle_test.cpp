@@ -868,8 +868,10 @@ TEST(RunLengthCode, AnIntersectionWithFewMembersLooksEachUpInTheLargerSet) {
 // A union or difference beside a set of far fewer runs takes the larger set's code as it is
 // between the other's members and codes again only about them: members a few elements apart for
 // more runs than the writer is handed at once, at the ends and starts of the larger set's runs
-// (which the result joins), and far apart; read as stored or as the complement, the larger set
-// fresh or read before, first or second. The result is the code of its members written directly.
+// (which the result joins), far apart, and a stretch over many of its words; the same ending in
+// a stretch to the last element (the larger set's code under it is not taken); read as stored or as
+// the complement, the larger set fresh or read before, first or second. The result is the code
+// of its members written directly, and its count theirs.
 TEST(RunLengthCode, CombinationsBesideARareSetCodeOnlyAboutItsMembers) {
   std::mt19937 rng(61);
   const int32_t last = 2'000'000;
@@ -881,37 +883,45 @@ TEST(RunLengthCode, CombinationsBesideARareSetCodeOnlyAboutItsMembers) {
   for (size_t i = 0; i < many.size() && many[i] < 200'000; i += 4)
     edits.insert(std::clamp(many[i] + static_cast<int32_t>(i / 4 % 3) - 1, 0, last));
   for (int k = 0; k < 2000; ++k) edits.insert(std::uniform_int_distribution<int32_t>(200'000, last)(rng));
+  for (int32_t x = 700'000; x < 702'500; ++x) edits.insert(x);
+  std::vector<int32_t> early(edits.begin(), edits.lower_bound(1'200'000));
+  for (int32_t x = last - 2500; x <= last; ++x) early.push_back(x);
   edits.insert(last);
-  const std::vector<int32_t> few(edits.begin(), edits.end());
-  ASSERT_GT(few.size(), 5000u);
-  SetDescriptor dm, df[2];
+  const std::vector<int32_t> whole(edits.begin(), edits.end());
+  ASSERT_GT(early.size(), 5000u);
+  SetDescriptor dm, df[2][2];
   Build(s.store.get(), many, last)->TerminateSet(&dm);
-  Build(s.store.get(), few, last)->TerminateSet(&df[0]);
-  Build(s.store.get(), Complement(few, last), last)->TerminateSet(&df[1]);
+  for (int e : {0, 1}) {
+    const std::vector<int32_t>& few = e ? early : whole;
+    Build(s.store.get(), few, last)->TerminateSet(&df[e][0]);
+    Build(s.store.get(), Complement(few, last), last)->TerminateSet(&df[e][1]);
+  }
   for (int op : {0, 2})
-    for (int stored : {0, 1})
-      for (int readBefore : {0, 1})
-        for (int swapped : {0, 1}) {
-          SCOPED_TRACE(testing::Message() << "op " << op << " complement " << stored << " read before " << readBefore
-                                          << " swapped " << swapped);
-          std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&dm, last, 0, 0));
-          std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&df[stored], last, 0, 0));
-          if (readBefore) Members(*a, last);
-          a->Reset(0, 0);
-          // The few members are read as they are for the union and as the complement for the
-          // difference.
-          b->Reset(stored != (op == 2), 0);
-          std::vector<int32_t> want;
-          if (op == 2)
-            std::set_difference(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(want));
-          else
-            std::set_union(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(want));
-          std::unique_ptr<ElementRangeSet> c(
-              factory.CreateCombinedSet(op == 2, swapped ? b.get() : a.get(), swapped ? a.get() : b.get(), last, 1));
-          ExpectCodeOfMembers(s, *c, want, last, 1);
-          c->ClearSet(1, 1, 1, 0, -1);
-          if (HasFailure()) return;
-        }
+    for (int e : {0, 1})
+      for (int stored : {0, 1})
+        for (int readBefore : {0, 1})
+          for (int swapped : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "op " << op << " a stretch to the end " << e << " complement " << stored
+                                            << " read before " << readBefore << " swapped " << swapped);
+            const std::vector<int32_t>& few = e ? early : whole;
+            std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&dm, last, 0, 0));
+            std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&df[e][stored], last, 0, 0));
+            if (readBefore) Members(*a, last);
+            a->Reset(0, 0);
+            // The few members are read as they are for the union and as the complement for the
+            // difference.
+            b->Reset(stored != (op == 2), 0);
+            std::vector<int32_t> want;
+            if (op == 2)
+              std::set_difference(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(want));
+            else
+              std::set_union(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(want));
+            std::unique_ptr<ElementRangeSet> c(
+                factory.CreateCombinedSet(op == 2, swapped ? b.get() : a.get(), swapped ? a.get() : b.get(), last, 1));
+            ExpectCodeOfMembers(s, *c, want, last, 1);
+            c->ClearSet(1, 1, 1, 0, -1);
+            if (HasFailure()) return;
+          }
 }
 
 // A reader passes words of code a chunk at a time up to where the other set's next run begins

@@ -106,6 +106,12 @@ class ORV_API RLESet : public ElementRangeSet {
   // SkipBefore that also hands the words it passes to `to`, whose runs end where this reader
   // stands, the last of value `lastValue`; 0 when `to` cannot go on with them.
   int32_t CopyBefore(int32_t target, BuildRLE* to, int32_t lastValue);
+  // CopyBefore that leaves the members of the words copied to the caller to count (the writer's
+  // count does not take them in).
+  int32_t CopyUncounted(int32_t target, BuildRLE* to, int32_t lastValue);
+  // SkipBefore that adds the members of the words it passes to *members (passing fewer words
+  // in one go: no index of word positions serves it).
+  int32_t CountBefore(int32_t target, int64_t* members);
   // 1 when the reading stands between whole words of code, where CopyBefore can begin.
   int AtWordBoundary() const;
   // The end of the last run read from the code.
@@ -139,8 +145,8 @@ class ORV_API RLESet : public ElementRangeSet {
   // A set read before is decoded whole once into a run array, and every later reading hands
   // out the array's runs (0 when the set is too large for one, or has none).
   int UseRunArray();
-  template <bool copy>
-  int32_t PassBefore(int32_t target, BuildRLE* to);
+  template <bool copy, bool tally = copy>
+  int32_t PassBefore(int32_t target, BuildRLE* to, int64_t* members = nullptr);
   // Indexes the loaded buffer's words from q, whose runs follow position `at` and a unit of the
   // value in bit 15 of `before`: the position after each, up to the first that cannot be summed.
   void IndexWords(const uint32_t* q, int64_t at, uint32_t before);
@@ -225,6 +231,8 @@ class ORV_API BuildRLE : public RLESet, public RangeMinimizer {
   int TakesWords(int32_t last, int32_t next) const {
     return RLESet::count_ >= 2 && (runState_ == 2 || (runState_ == 1 && next != last));
   }
+  // Members of words given to PutWords uncounted.
+  void AddMembers(int64_t members);
 
   static void* operator new(size_t size) { return ElementRangeSet::operator new(size); }
   static void operator delete(void* block, size_t size) { ElementRangeSet::operator delete(block, size); }
@@ -243,7 +251,8 @@ class ORV_API BuildRLE : public RLESet, public RangeMinimizer {
   int32_t CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* start, int32_t* value);
   void PutUnits(const uint16_t* units, int32_t n);
   // Words of another set's code, read with `flip` as its polarity against this one's; `before`
-  // is the value bit of the unit before the first; `members` of the set are in them.
+  // is the value bit of the unit before the first; `members` of the set are in them (-1: the
+  // caller adds them with AddMembers).
   void PutWords(const uint32_t* words, int32_t n, uint32_t before, uint32_t flip, int64_t members);
   void PutRun(int32_t length, int32_t value);
   void PutEncoding(uint16_t unit);
