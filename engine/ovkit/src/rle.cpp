@@ -1312,7 +1312,6 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
   int32_t* const out = output.out;
   int32_t& k = output.k;
   int64_t& start = output.start;
-  auto flush = [&] { output.Flush(); };
   // Once the block of `from` is combined, while the other stream's run [otherStart, otherEnd]
   // goes on past it: 1 when words were copied.
   auto copy = [&](RLESet* from, const int32_t* fromEnds, int32_t n, int32_t otherStart, int32_t otherEnd) {
@@ -1323,7 +1322,7 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
     if (n == 0 || written != fromEnds[n - 1] || otherStart > static_cast<int64_t>(at) + 1 ||
         static_cast<int64_t>(otherEnd) - at < kLeastCopy || !from->AtWordBoundary())
       return false;
-    flush();
+    output.Flush();
     if (at > written) {
       // The run of the other value up to the reading position; the next run of `from` is of
       // the wanted value from at + 1, which the other stream's run holds, so the next overlap
@@ -1351,7 +1350,7 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
   int32_t ny = nx ? y.Fill(op, x.starts[0]) : 0;
   int32_t i = 0, j = 0;
   auto append = [&](const int32_t* runs, int32_t n) {
-    if (k + n > kOut) flush();
+    if (k + n > kOut) output.Flush();
     std::memcpy(out + k, runs, static_cast<size_t>(n) * sizeof(int32_t));
     k += n;
   };
@@ -1392,7 +1391,7 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, BuildR
         j += ye <= xe;
       }
     }
-    if (k > kOut - 2) flush();
+    if (k > kOut - 2) output.Flush();
     // The next block is small after words copied, and where the other stream's run after this
     // one is long enough to copy over (one whose runs are long and now and then short).
     if (i == nx) {
